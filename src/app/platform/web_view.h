@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QCoroTask>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+// One embedded web view: user scripts, named script handlers and script evaluation.
+// Pages post to a handler with window.velmora.postMessage(name, value).
+class WebView : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual QWidget *widget() = 0;
+    virtual void load(QUrl url) = 0;
+    virtual void setHtml(QString html, QUrl baseUrl) = 0;
+    // Script injected into every page at document creation.
+    virtual void addUserScript(QString source) = 0;
+    virtual void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) = 0;
+    virtual QCoro::Task<QVariant> evaluate(QString script) = 0;
+
+Q_SIGNALS:
+    void loadFinished(bool ok);
+};
+
+// Creates web views; the host loads the web engine only on the first call.
+class WebViewFactory : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual WebView *create(QWidget *parent) = 0;
+};

@@ -1,0 +1,66 @@
+#include "fake_platform.h"
+
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<std::optional<QString>> FakePreferences::getString(QString key)
+{
+    if (failReads)
+        throw PlatformError(PlatformError::Kind::Failed, u"preferences"_s, u"read failed"_s);
+    if (!values.contains(key))
+        co_return std::nullopt;
+    co_return values.value(key);
+}
+
+QCoro::Task<> FakePreferences::setString(QString key, QString value)
+{
+    if (failWrites)
+        throw PlatformError(PlatformError::Kind::Failed, u"preferences"_s, u"write failed"_s);
+    values.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<> FakePreferences::remove(QString key)
+{
+    if (failWrites)
+        throw PlatformError(PlatformError::Kind::Failed, u"preferences"_s, u"write failed"_s);
+    values.remove(key);
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
+{
+    if (failReads)
+        throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"read failed"_s);
+    if (!values.contains(key))
+        co_return std::nullopt;
+    co_return values.value(key);
+}
+
+QCoro::Task<> FakeSecureStorage::write(QString key, QString value)
+{
+    if (failWrites || (!failWriteKeyPrefix.isEmpty() && key.startsWith(failWriteKeyPrefix)))
+        throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"write failed"_s);
+    values.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<> FakeSecureStorage::remove(QString key)
+{
+    if (failWrites)
+        throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"write failed"_s);
+    values.remove(key);
+    co_return;
+}
+
+FakePlatform FakePlatform::install()
+{
+    auto *prefs = new FakePreferences;
+    auto *secure = new FakeSecureStorage;
+    auto &registry = PlatformRegistry::instance();
+    registry.set(QLatin1String(PlatformComponent::Preferences), prefs);
+    registry.set(QLatin1String(PlatformComponent::SecureStorage), secure);
+    return {prefs, secure};
+}
