@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// Base of the errors that POS readers and builders raise with fixed Portuguese texts.
+// The text is the user-facing message; screens pass it through the error-text mapping.
+class PosException : public std::exception
+{
+public:
+    explicit PosException(QString message) : _message(std::move(message)), _what(_message.toUtf8()) {}
+    const QString &message() const { return _message; }
+    const char *what() const noexcept override { return _what.constData(); }
+
+private:
+    QString _message;
+    QByteArray _what;
+};
+
+// A reply or a value that does not have the expected form (also an unreadable XML reply).
+class PosFormatException : public PosException
+{
+public:
+    using PosException::PosException;
+};
+
+// A caller handed a value the operation cannot use; nothing was sent.
+class PosArgumentException : public PosException
+{
+public:
+    PosArgumentException(QString name, QString value, QString message)
+        : PosException(std::move(message)), _name(std::move(name)), _value(std::move(value))
+    {
+    }
+    const QString &name() const { return _name; }
+    const QString &value() const { return _value; }
+
+private:
+    QString _name;
+    QString _value;
+};
+
+// A server answer that refuses or does not confirm what was asked.
+class PosStateException : public PosException
+{
+public:
+    using PosException::PosException;
+};

@@ -1,0 +1,78 @@
+#include "pos_partial_close_line.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+PosPartialCloseLine PosPartialCloseLine::fromLinha(const LinhaPos &line, double selectedQuantity)
+{
+    PosPartialCloseLine chosen;
+    chosen.numeroLinha = line.numeroLinha;
+    chosen.numeroLinhaDocumento = line.numeroLinhaDocumento;
+    chosen.referencia = line.referencia;
+    chosen.descricao = line.descricao;
+    chosen.selectedQuantity = selectedQuantity;
+    chosen.originalQuantity = _parseMoney(line.quantidade);
+    chosen.valor = line.valor;
+    chosen.valorLinhaTotal = line.valorLinhaTotal;
+    chosen.percentagemImposto = line.percentagemImposto;
+    chosen.flavours = line.flavours;
+    chosen.lei = line.lei;
+    return chosen;
+}
+
+LinhaPos PosPartialCloseLine::toLinhaPos() const
+{
+    const double ratio = originalQuantity > 0 ? selectedQuantity / originalQuantity : 1.0;
+    LinhaPos line;
+    line.numeroLinha = numeroLinha;
+    line.numeroLinhaDocumento = numeroLinhaDocumento;
+    line.referencia = referencia;
+    line.descricao = descricao;
+    line.quantidade = _formatQuantity(selectedQuantity);
+    line.valor = valor;
+    line.valorLinhaTotal = _formatMoney(_parseMoney(valorLinhaTotal) * ratio);
+    line.percentagemImposto = percentagemImposto.value_or(QString());
+    line.flavours = flavours.value_or(QString());
+    line.lei = lei.value_or(QString());
+    return line;
+}
+
+double PosPartialCloseLine::_parseMoney(const std::optional<QString> &text)
+{
+    if (!text)
+        return 0;
+    QString value = text->trimmed();
+    value.remove(QRegularExpression(u"\\s"_s));
+    if (value.isEmpty())
+        return 0;
+    if (value.contains(u'.') && value.contains(u',')) {
+        value.remove(u'.');
+        value.replace(u',', u'.');
+    } else if (value.contains(u',')) {
+        value.replace(u',', u'.');
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : 0;
+}
+
+QString PosPartialCloseLine::_formatMoney(double value)
+{
+    return QString::number(value, 'f', 2).replace(u'.', u',');
+}
+
+QString PosPartialCloseLine::_formatQuantity(double value)
+{
+    static const QRegularExpression trailingZeros(u",?0+$"_s);
+    QString text = QString::number(value, 'f', 3).replace(u'.', u',');
+    // Only a fraction may lose zeros: "10,000" -> "10", never "1" from "10".
+    if (text.contains(u',')) {
+        const auto match = trailingZeros.match(text);
+        if (match.hasMatch())
+            text.chop(match.capturedLength());
+        if (text.endsWith(u','))
+            text.chop(1);
+    }
+    return text;
+}

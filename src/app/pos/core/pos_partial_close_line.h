@@ -1,0 +1,34 @@
+#pragma once
+
+#include "linha_pos.h"
+
+#include <QString>
+#include <optional>
+
+// One ticket line chosen for a partial close, with the quantity chosen. Also holds the shared
+// POS money and quantity text rules.
+class PosPartialCloseLine
+{
+public:
+    QString numeroLinha;
+    QString numeroLinhaDocumento;
+    QString referencia;
+    QString descricao;
+    double selectedQuantity = 0;
+    double originalQuantity = 0;
+    QString valor;
+    QString valorLinhaTotal;
+    std::optional<QString> percentagemImposto;
+    std::optional<QString> flavours;
+    std::optional<QString> lei;
+
+    static PosPartialCloseLine fromLinha(const LinhaPos &line, double selectedQuantity);
+    LinhaPos toLinhaPos() const;
+
+    // A money text with "," or "." as decimal mark (thousands separators allowed); 0 when unreadable.
+    static double _parseMoney(const std::optional<QString> &text);
+    // Two decimals, decimal comma.
+    static QString _formatMoney(double value);
+    // Up to three decimals, decimal comma, trailing zeros dropped.
+    static QString _formatQuantity(double value);
+};

@@ -1,0 +1,135 @@
+#include "shared_functions.h"
+
+#include "foundation/runtime/vl_timings.h"
+#include "pos_error.h"
+#include "pos_session_expired_exception.h"
+#include "pos_session_navigation.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+QString SharedFunctions::serviceNamespace()
+{
+    return u"http://velmora.desk/backoffice/"_s;
+}
+
+QString SharedFunctions::mobSoapAction()
+{
+    return serviceNamespace() + u"Mob"_s;
+}
+
+std::optional<QUrl> SharedFunctions::normalizeApiUri(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        return std::nullopt;
+    url.setScheme(u"https"_s);
+    QString path = url.path().trimmed();
+    if (!path.toLower().endsWith(u"/service.asmx"_s)) {
+        if (path.endsWith(u'/'))
+            path.chop(1);
+        path += u"/service.asmx"_s;
+    }
+    url.setPath(path);
+    return url;
+}
+
+QString SharedFunctions::_compactXml(const QString &text)
+{
+    static const QRegularExpression betweenTags(u">\\s+<"_s);
+    QString compact = text.trimmed();
+    compact.replace(betweenTags, u"><"_s);
+    return compact;
+}
+
+namespace {
+
+// Decodes the body with the charset the reply names; Latin-1 when it names none (or one we cannot decode).
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetPattern(u"charset\\s*=\\s*\"?([^\";\\s]+)"_s,
+                                                   QRegularExpression::CaseInsensitiveOption);
+    const auto match = charsetPattern.match(QString::fromLatin1(contentType));
+    if (match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+QNetworkAccessManager &sharedAccessManager()
+{
+    // One client per thread: each request still closes its connection ("Connection: close").
+    thread_local QNetworkAccessManager manager;
+    return manager;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
+                                                             std::optional<QString> address,
+                                                             std::optional<std::chrono::milliseconds> timeout)
+{
+    std::optional<QUrl> target;
+    if (address)
+        target = normalizeApiUri(*address);
+    else
+        target = co_await _configuredApiUri();
+    if (!target)
+        co_return std::nullopt;
+
+    const QByteArray body = _compactXml(envelope).toUtf8();
+    QNetworkRequest request(*target);
+    request.setRawHeader("SOAPAction", soapAction.toUtf8());
+    request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
+    request.setRawHeader("Connection", "close");
+
+    const auto limit = timeout.value_or(VlTimings::current().posRequest);
+    QNetworkReply *reply = sharedAccessManager().post(request, body);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+        r->abort();
+        r->deleteLater();
+    });
+    QTimer::singleShot(limit, reply, [reply] { reply->abort(); });
+    if (!reply->isFinished())
+        co_await reply;
+
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Connection, TLS, proxy and protocol failures, a cut body and the time-out all answer nothing;
+    // only the errors that merely mirror an HTTP status keep the body.
+    const int error = int(reply->error());
+    if (!statusValue.isValid() || (error > 0 && error < 200) || (error > 300 && error < 400))
+        co_return std::nullopt;
+    const int status = statusValue.toInt();
+    const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+
+    if (PosError::responseHasExpiredSession(text)) {
+        co_await PosSessionNavigation::warnAndReturnToLogin();
+        throw PosSessionExpiredException();
+    }
+    if (status == 200)
+        co_return text;
+    if (!text.trimmed().isEmpty())
+        co_return text;
+    co_return std::nullopt;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+// The POS transport: posts one SOAP 1.1 envelope of the Mob operation over HTTPS and
+// answers the reply text, or nothing when the exchange failed. An expired session is the
+// one failure it raises (PosSessionExpiredException).
+class SharedFunctions
+{
+public:
+    // Default namespace of the Mob element; the SOAPAction of a POS request is this plus "Mob".
+    static QString serviceNamespace();
+    static QString mobSoapAction();
+
+    // address: the service address to use, normalised here; none takes the configured one.
+    // timeout: the whole exchange; none means VlTimings::current().posRequest.
+    QCoro::Task<std::optional<QString>> soapPost(QString soapAction, QString envelope,
+                                                 std::optional<QString> address = std::nullopt,
+                                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    // The https service address made from a typed, stored or session address; none when unusable.
+    static std::optional<QUrl> normalizeApiUri(const QString &text);
+    QCoro::Task<std::optional<QUrl>> _configuredApiUri();
+    static QString _compactXml(const QString &text);
+};
