@@ -4,6 +4,7 @@
 #include "pos_error.h"
 #include "pos_session_expired_exception.h"
 #include "pos_session_navigation.h"
+#include "settings/config_service.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -83,7 +84,16 @@ QNetworkAccessManager &sharedAccessManager()
 
 QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
 {
-    co_return std::nullopt;
+    std::optional<AppConfig> config;
+    try {
+        config = co_await ConfigService().load();
+    } catch (const std::exception &) {
+        // The transport never raises for a failed exchange: an unreadable store means no address.
+        co_return std::nullopt;
+    }
+    if (!config)
+        co_return std::nullopt;
+    co_return normalizeApiUri(config->apiUrl());
 }
 
 QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
