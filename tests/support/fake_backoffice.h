@@ -17,15 +17,37 @@ struct FakeSoapRequest
     QByteArray rawBody;                       // the exact bytes received
     QByteArray rawHeaders;                    // request line and headers, exactly as received
     QMap<QByteArray, QByteArray> headers;     // lower-cased names
+    QByteArray method;                        // "POST", ...
+    QByteArray path;                          // request target as sent ("/service.asmx")
     QString operation;                        // "VL", "Access" or "Mob" (element under Body)
+    QString operationNamespace;               // default namespace of the operation element
     // Job element children of VL/Mob (Session, ComId, Action, Version, Query, Page ...)
     // and, for Access, its children (Username, Password, IP, Programa).
     QMap<QString, QString> job;
     QString action() const { return job.value(QStringLiteral("Action")); }
     // Field elements of the request (children of the fields/record element), in order.
     QList<QPair<QString, QString>> fields;
+    QString recordElement;                    // name of the record element holding the fields ("EntidadeFicha"), if any
     QString fieldsXml;                        // the inner XML of the job after the fixed elements
+    QString parseError;                       // empty when the envelope was read
+
+    QString field(const QString &name) const
+    {
+        for (const auto &f : fields)
+            if (f.first == name)
+                return f.second;
+        return {};
+    }
+    bool hasField(const QString &name) const
+    {
+        for (const auto &f : fields)
+            if (f.first == name)
+                return true;
+        return false;
+    }
 };
+
+using FakeRow = QList<QPair<QString, QString>>;
 
 // What a handler answers. Fault modes make the server misbehave on purpose.
 struct FakeSoapReply
@@ -48,12 +70,36 @@ struct FakeSoapReply
     QString faultString;
     int delayMs = 0;
 
-    // Rows as the back-office sends them: <Row><Field>value</Field>...</Row>, escaped.
-    static FakeSoapReply rows(const QList<QList<QPair<QString, QString>>> &rows);
+    // Rows as the back-office sends them: <Empresa><Field>value</Field>...</Empresa>,
+    // values escaped. Sign-in rows use rowElement "Session"; POS rows often "Table".
+    static FakeSoapReply rows(const QList<FakeRow> &rows, const QString &rowElement = QStringLiteral("Empresa"));
+    static QString rowsXmlOf(const QList<FakeRow> &rows, const QString &rowElement = QStringLiteral("Empresa"));
+    // HTTP 500 with a SOAP fault whose faultstring is the given text.
     static FakeSoapReply fault(const QString &faultString);
+    // The given inner result XML, wrapped in the SOAP response.
+    static FakeSoapReply xml(const QString &rowsXml);
+    // Any status, content type and body, sent as is.
+    static FakeSoapReply raw(int status, const QByteArray &contentType, const QByteArray &body);
+    static FakeSoapReply withMode(Mode mode, int delayMs = 0);
+    // Escapes a text for element content.
+    static QString escape(const QString &text);
 };
 
 using FakeSoapHandler = std::function<FakeSoapReply(const FakeSoapRequest &)>;
+
+// Seeded demo data, answered when no handler is set. Public so that tests and
+// later actions can read and change it; rows keep the server's field names.
+struct FakeDemoData
+{
+    QString userName;              // sign-in user (password is a separate member)
+    QString password;
+    QList<FakeRow> sessions;       // Session rows answered by Access (one per company)
+    QList<FakeRow> customers;      // Entity rows
+    QList<FakeRow> categories;
+    QList<FakeRow> articles;
+    QList<FakeRow> tables;         // POS tables, with open tickets where Talao is set
+    QList<FakeRow> ticketLines;    // lines of the open tickets (Talao, Referencia, ...)
+};
 
 // A real HTTPS SOAP 1.1 server on 127.0.0.1 with a certificate made at start-up
 // by a throw-away test CA. Answers from per-action handlers, else from its demo data.
@@ -64,28 +110,39 @@ public:
     explicit FakeBackoffice(QObject *parent = nullptr);
     ~FakeBackoffice() override;
 
-    // Listens on a free port (or the given one). Returns false on failure.
+    // Listens on a free port (or the given one). Returns false on failure
+    // (errorString() tells why).
     bool start(quint16 port = 0);
+    QString errorString() const;
     quint16 port() const;
     // "https://127.0.0.1:<port>/" ; the service path the client posts to is accepted under any path.
     QString baseUrl() const;
+    // baseUrl() + "service.asmx"
+    QString serviceUrl() const;
     // Adds the test CA to QSslConfiguration::defaultConfiguration() so clients trust it.
     void trustCaForThisProcess() const;
     QSslCertificate caCertificate() const;
+    // Writes the CA certificate as PEM (for the demo program's trust bundle).
+    bool writeCaCertificate(const QString &path) const;
 
     // Handler for an action of VL/Mob ("Entity.Query") or for an operation ("Access").
+    // An operation handler ("VL", "Mob") also answers every action of it without its own handler.
     void setHandler(const QString &actionOrOperation, FakeSoapHandler handler);
     void clearHandlers();
-    // Fault applied to the next request only (any action).
+    // Fault applied to the next request only (any action). Delay and LoseAfterCommit
+    // without a body of their own answer (or lose) what the handler answers.
     void failNext(FakeSoapReply reply);
 
     QList<FakeSoapRequest> requests() const;
     QList<FakeSoapRequest> requestsFor(const QString &actionOrOperation) const;
     void clearRequests();
+    // Connections accepted so far (to check keep-alive reuse).
+    int connectionCount() const;
 
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.
     void seedDemoData();
+    FakeDemoData &demoData();
 
 Q_SIGNALS:
     void requestReceived(const FakeSoapRequest &request);
@@ -93,4 +150,5 @@ Q_SIGNALS:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    friend struct FakeConnection;
 };
