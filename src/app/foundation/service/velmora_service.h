@@ -1,0 +1,102 @@
+#pragma once
+
+#include "entities/entity_search.h"
+#include "foundation/service/velmora_exception.h"
+#include "foundation/service/velmora_reply_document.h"
+#include "foundation/service/velmora_row.h"
+#include "foundation/service/velmora_session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Deployment values of the back-office service.
+namespace VelmoraConfig {
+// The default server's service address (https, path "/service.asmx").
+QUrl api();
+// The service namespace: default namespace of the operation element and prefix of SOAPAction.
+QString serviceNamespace();
+} // namespace VelmoraConfig
+
+// Optional parts of an execute request:
+//   VelmoraExecuteOptions().withFields(f).withQuery(u"12"_s).withPage(1)
+struct VelmoraExecuteOptions
+{
+    VelmoraFields fields;            // in the caller's order
+    bool includeEmptyFields = false;
+    int page = 0;
+    QString query;
+
+    VelmoraExecuteOptions withFields(VelmoraFields f) const { auto o = *this; o.fields = std::move(f); return o; }
+    VelmoraExecuteOptions withEmptyFields(bool on = true) const { auto o = *this; o.includeEmptyFields = on; return o; }
+    VelmoraExecuteOptions withPage(int p) const { auto o = *this; o.page = p; return o; }
+    VelmoraExecuteOptions withQuery(QString q) const { auto o = *this; o.query = std::move(q); return o; }
+};
+
+// The one client through which the workspace talks to the back-office server: SOAP 1.1
+// over HTTPS, operation VL for actions and Access for sign-in. Every failure is a
+// VelmoraException. All operations run on the event loop that owns the object.
+class VelmoraService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VelmoraService(QObject *parent = nullptr);
+    ~VelmoraService() override;
+
+    // Address every request is posted to; an http address is sent as https.
+    QUrl uri() const { return _uri; }
+    void setUri(const QUrl &uri) { _uri = uri; }
+    quint64 requestCounter() const { return _requestCounter; }
+    EntitySessionSearch &entitySearch() { return _entitySearch; }
+
+    // One named action of a session; answers the reply's rows.
+    QCoro::Task<VelmoraRows> execute(VelmoraSession session, QString action, VelmoraExecuteOptions options = {});
+    // The same request with a query text and page only.
+    QCoro::Task<VelmoraRows> query(VelmoraSession session, QString action, QString text, int page = 0);
+
+    static QString xmlText(const QString &text);
+    // Codigo_Lingua for the language-dependent actions; nullopt for the others.
+    static std::optional<QString> entityLookupLanguage(const QString &action, const QString &fallbackCode);
+    static bool _validAction(const QString &action);
+    // True when key may be written as an element name (XML Name: a letter or "_",
+    // then letters, digits, "_", "." or "-").
+    static bool isXmlName(const QString &key);
+
+    // Wraps body in the envelope of operation, posts it and answers the reply document.
+    QCoro::Task<VelmoraReplyDocument> _post(QString operation, QString body);
+    // Drops the entity caches; the client is not used afterwards.
+    void close();
+
+    // Sign-in: the accepted sessions in reply order (never empty).
+    QCoro::Task<QList<VelmoraSession>> loginSessions(QString userName, QString password);
+    // Demonstration sign-in: the session of the demonstration company.
+    QCoro::Task<VelmoraSession> login();
+
+    QCoro::Task<EntitySearchResult> searchEntities(VelmoraSession session, bool refresh, QString text);
+    QCoro::Task<> saveEntity(VelmoraSession session, VelmoraFields fields, bool isNew);
+    void clearEntitySessionLists();
+
+    // Reply readers.
+    static VelmoraRows rows(const VelmoraReplyDocument &document, const QString &elementName);
+    static VelmoraRows _actionRows(const VelmoraReplyDocument &document, const QString &action);
+    static void _checkErrors(const VelmoraRows &rows, bool fiscalStatus = false);
+    static VelmoraException _faultError(const VelmoraReplyDocument &document, int faultElement);
+    QCoro::Task<std::optional<QString>> _documentCloseReason(VelmoraSession session, QString number);
+
+    // Largest reply body read into memory.
+    static constexpr qint64 MaxReplyBytes = 64LL * 1024 * 1024;
+
+private:
+    QString nextComId();
+    QString jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
+                       const QString &inner);
+
+    QNetworkAccessManager *_client = nullptr;
+    QUrl _uri;
+    quint64 _requestCounter = 0;
+    EntitySessionSearch _entitySearch;
+    bool _closed = false;
+};
