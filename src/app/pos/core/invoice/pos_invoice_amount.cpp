@@ -1,0 +1,100 @@
+#include "pos/core/invoice/pos_invoice_amount.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+mpz_class pow10(unsigned long exponent)
+{
+    mpz_class result;
+    mpz_ui_pow_ui(result.get_mpz_t(), 10, exponent);
+    return result;
+}
+
+// Exponents beyond this range leave the range of a double: such texts are not amounts.
+constexpr long kMaxExponent = 308;
+
+QString plainDigits(const mpz_class &value)
+{
+    return QString::fromStdString(value.get_str(10));
+}
+
+} // namespace
+
+mpq_class PosInvoiceAmount::read(const QString &text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            s.append(c);
+    }
+    if (s.isEmpty())
+        return 0;
+    if (s.contains(u',') && s.contains(u'.'))
+        s.remove(u'.');
+    s.replace(u',', u'.');
+
+    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,6}))?$"));
+    const auto m = number.match(s);
+    if (!m.hasMatch())
+        return 0;
+    const QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return 0;
+    long exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toLong();
+    if (exponent > kMaxExponent || exponent < -kMaxExponent)
+        return 0;
+
+    const QString digits = whole + fraction;
+    mpz_class numerator(digits.isEmpty() ? std::string("0") : digits.toStdString(), 10);
+    exponent -= fraction.size();
+    mpq_class value;
+    if (exponent >= 0) {
+        value = mpq_class(numerator * pow10(static_cast<unsigned long>(exponent)));
+    } else {
+        value = mpq_class(numerator, pow10(static_cast<unsigned long>(-exponent)));
+        value.canonicalize();
+    }
+    if (m.captured(1) == QLatin1String("-"))
+        value = -value;
+    return value;
+}
+
+mpz_class PosInvoiceAmount::cents(const mpq_class &value)
+{
+    const mpq_class scaled = value * 100;
+    mpq_class magnitude = abs(scaled);
+    magnitude += mpq_class(1, 2);
+    mpz_class rounded;
+    mpz_fdiv_q(rounded.get_mpz_t(), magnitude.get_num_mpz_t(), magnitude.get_den_mpz_t());
+    return sgn(scaled) < 0 ? mpz_class(-rounded) : rounded;
+}
+
+QString PosInvoiceAmount::formatCents(const mpz_class &cents)
+{
+    const mpz_class magnitude = abs(cents);
+    const mpz_class units = magnitude / 100;
+    const mpz_class rest = magnitude % 100;
+    QString decimals = plainDigits(rest);
+    if (decimals.size() < 2)
+        decimals.prepend(u'0');
+    // A negative amount that rounds to zero is written without a sign.
+    const QString sign = sgn(cents) < 0 ? QStringLiteral("-") : QString();
+    return sign + plainDigits(units) + u',' + decimals;
+}
+
+QString PosInvoiceAmount::format(const mpq_class &value)
+{
+    return formatCents(cents(value));
+}
+
+QString PosInvoiceAmount::formatRate(const mpq_class &value)
+{
+    if (isWhole(value))
+        return plainDigits(value.get_num());
+    QString text = format(value);
+    text.replace(u',', u'.');
+    return text;
+}

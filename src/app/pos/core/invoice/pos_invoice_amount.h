@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <gmpxx.h>
+
+// Exact reading and writing of the money texts of an invoice. The server writes amounts
+// as decimal texts; reading them as exact rationals keeps every comparison and sum of
+// the invoice right to the cent, where binary floating point would drift.
+class PosInvoiceAmount
+{
+public:
+    // Trimmed, blanks removed; with both "," and "." every "." is a grouping mark;
+    // "," is the decimal mark. Unreadable or non-finite texts read as 0.
+    static mpq_class read(const QString &text);
+    // Whole cents of a reading, halves rounded away from zero.
+    static mpz_class cents(const mpq_class &value);
+    static mpz_class cents(const QString &text) { return cents(read(text)); }
+    // Two decimals and a decimal comma, halves rounded away from zero ("12,50", "-3,00").
+    static QString format(const mpq_class &value);
+    static QString formatCents(const mpz_class &cents);
+    // The value with no decimals when whole, else two decimals, with a decimal point
+    // (VAT rates: 23 -> "23", 13.5 -> "13.50").
+    static QString formatRate(const mpq_class &value);
+    static bool isWhole(const mpq_class &value) { return value.get_den() == 1; }
+};
