@@ -6,6 +6,7 @@
 #include "pos_session_navigation.h"
 #include "settings/config_service.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -73,11 +74,44 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
     return QString::fromLatin1(body);
 }
 
+// The request body as a device that cannot be rewound. The HTTP client silently sends a request
+// again when the server closes the connection before answering; for a POS action that the server
+// may already have carried out (a close, an insert) that second send must never happen.
+class SendOnceBody : public QIODevice
+{
+public:
+    explicit SendOnceBody(QByteArray bytes, QObject *parent) : QIODevice(parent), _bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return _bytes.size() - _position + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return _bytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, _bytes.size() - _position);
+        memcpy(data, _bytes.constData() + _position, size_t(count));
+        _position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _position = 0;
+};
+
 QNetworkAccessManager &sharedAccessManager()
 {
-    // One client per thread: each request still closes its connection ("Connection: close").
-    thread_local QNetworkAccessManager manager;
-    return manager;
+    // One client for the run, owned by the application so it goes before the event loop does;
+    // each request still closes its connection ("Connection: close").
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
 }
 
 } // namespace
@@ -113,9 +147,13 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     request.setRawHeader("SOAPAction", soapAction.toUtf8());
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
     request.setRawHeader("Connection", "close");
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
     const auto limit = timeout.value_or(VlTimings::current().posRequest);
-    QNetworkReply *reply = sharedAccessManager().post(request, body);
+    auto *device = new SendOnceBody(body, nullptr);
+    QNetworkReply *reply = sharedAccessManager().post(request, device);
+    device->setParent(reply);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
         r->abort();
         r->deleteLater();

@@ -1,0 +1,233 @@
+#include "fake_backoffice.h"
+#include "fake_platform.h"
+#include "foundation/runtime/vl_timings.h"
+#include "platform/platform_registry.h"
+#include "pos/core/pos_session_expired_exception.h"
+#include "pos/core/pos_session_navigation.h"
+#include "pos/core/shared_functions.h"
+#include "test_helpers.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Reply = FakeSoapReply;
+
+namespace {
+
+const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
+                         "  <soap:Body>\n    <Mob xmlns=\"http://velmora.desk/backoffice/\">\n"
+                         "      <Session>S-1</Session>\n      <job>\n        <xml ComId=\"C1\">\n"
+                         "          <Action>POS.Get</Action>\n          <Version>0.1</Version>\n"
+                         "          <Query>   </Query>\n          <Nome>Zé &amp; Cª</Nome>\n"
+                         "        </xml>\n      </job>\n    </Mob>\n  </soap:Body>\n</soap:Envelope>\n"_s;
+
+const QByteArray goldenBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<soap:Body><Mob xmlns=\"http://velmora.desk/backoffice/\"><Session>S-1</Session><job><xml ComId=\"C1\">"
+    "<Action>POS.Get</Action><Version>0.1</Version><Query></Query><Nome>Z\xc3\xa9 &amp; C\xc2\xaa</Nome></xml></job>"
+    "</Mob></soap:Body></soap:Envelope>";
+
+} // namespace
+
+class TestPosTransport : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice _server;
+    FakePlatform _platform{};
+
+    std::optional<QString> post(std::optional<QString> address = std::nullopt,
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+    {
+        if (!address)
+            address = _server.baseUrl();
+        return vlRun(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, address, timeout));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _server.trustCaForThisProcess();
+    }
+    void init()
+    {
+        PlatformRegistry::instance().clear();
+        _platform = FakePlatform::install();
+        VlTimings::reset();
+        _server.clearHandlers();
+        _server.clearRequests();
+    }
+
+    void goldenEnvelopeAndHeaders()
+    {
+        _server.setHandler(u"POS.Get"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        // A plain http address with no path goes to the https service path of the same host.
+        const QString http = _server.baseUrl().replace(u"https://"_s, u"http://"_s).chopped(1);
+        const auto reply = post(http);
+        QVERIFY(reply && reply->contains(u"MobResult"_s));
+        const auto requests = _server.requests();
+        QCOMPARE(requests.size(), 1);
+        const FakeSoapRequest &request = requests.first();
+        QCOMPARE(request.rawBody, goldenBody);
+        QCOMPARE(request.path, QByteArray("/service.asmx"));
+        QCOMPARE(request.headers.value("soapaction"), QByteArray("http://velmora.desk/backoffice/Mob"));
+        QCOMPARE(request.headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
+        QCOMPARE(request.headers.value("connection").toLower(), QByteArray("close"));
+        QCOMPARE(request.operation, u"Mob"_s);
+        QCOMPARE(request.job.value(u"ComId"_s), u"C1"_s);
+        QCOMPARE(request.job.value(u"Session"_s), u"S-1"_s);
+    }
+
+    void statusAndCharset_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // "<none>" when nothing is answered
+        QTest::newRow("utf-8") << 200 << QByteArray("text/xml; charset=utf-8") << QByteArray("<a>\xc3\xa7</a>")
+                               << u"<a>ç</a>"_s;
+        QTest::newRow("latin-1 named") << 200 << QByteArray("text/xml; charset=\"ISO-8859-1\"")
+                                       << QByteArray("<a>\xe7</a>") << u"<a>ç</a>"_s;
+        QTest::newRow("no charset is latin-1") << 200 << QByteArray("text/xml") << QByteArray("<a>\xc3\xa7</a>")
+                                               << u"<a>Ã§</a>"_s;
+        QTest::newRow("500 with fault text") << 500 << QByteArray("text/xml; charset=utf-8")
+                                             << QByteArray("<soap:Fault>x</soap:Fault>")
+                                             << u"<soap:Fault>x</soap:Fault>"_s;
+        QTest::newRow("500 blank") << 500 << QByteArray("text/xml") << QByteArray(" \r\n ") << u"<none>"_s;
+        QTest::newRow("502 html") << 502 << QByteArray("text/html") << QByteArray("<html>bad gateway</html>")
+                                  << u"<html>bad gateway</html>"_s;
+    }
+    void statusAndCharset()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        _server.setHandler(u"Mob"_s, [=](const FakeSoapRequest &) {
+            return Reply::raw(status, contentType, body);
+        });
+        const auto reply = post();
+        QCOMPARE(reply.value_or(u"<none>"_s), expected);
+    }
+
+    void failedExchangesAnswerNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("cut mid reply") << int(Reply::Mode::CutMidReply);
+        QTest::newRow("lost after commit") << int(Reply::Mode::LoseAfterCommit);
+    }
+    void failedExchangesAnswerNothing()
+    {
+        QFETCH(int, mode);
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        _server.failNext(Reply::withMode(Reply::Mode(mode)));
+        QVERIFY(!post());
+        QCOMPARE(_server.requests().size(), 1); // never sent a second time by the client
+    }
+
+    void wholeExchangeLimits()
+    {
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        VlTimings::current().posRequest = std::chrono::milliseconds(300);
+        VlTimings::current().posCloseRequest = std::chrono::milliseconds(900);
+
+        // Default limit: a server that never answers gives nothing after the (shortened) 25 s.
+        _server.failNext(Reply::withMode(Reply::Mode::NeverAnswer));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!post());
+        QVERIFY(clock.elapsed() >= 250 && clock.elapsed() < 3000);
+
+        // A close's limit: a 600 ms answer is late for a request, in time for a close.
+        _server.failNext(Reply::withMode(Reply::Mode::Delay, 600));
+        QVERIFY(!post());
+        _server.failNext(Reply::withMode(Reply::Mode::Delay, 600));
+        QVERIFY(post(std::nullopt, VlTimings::current().posCloseRequest).has_value());
+    }
+
+    void unusableAddressSendsNothing()
+    {
+        QVERIFY(!post(u"ftp://127.0.0.1/"_s));
+        QVERIFY(!post(u"https://user:pw@127.0.0.1/"_s));
+        // No address given and none configured: nothing sent.
+        QVERIFY(!vlRun(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope)));
+        QCOMPARE(_server.requests().size(), 0);
+        // A closed port: nothing.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QVERIFY(!post(u"https://127.0.0.1:%1/"_s.arg(port)));
+    }
+
+    void configuredAddressIsUsed()
+    {
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        _platform.preferences->values.insert(
+            u"app_config"_s,
+            u"{\"server\":\"127.0.0.1:%1\"}"_s.arg(_server.port()));
+        const auto configured = vlRun(SharedFunctions()._configuredApiUri());
+        QCOMPARE(configured.value_or(QUrl()).toString(), _server.serviceUrl());
+        const auto reply = vlRun(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope));
+        QVERIFY(reply.has_value());
+        QCOMPARE(_server.requests().size(), 1);
+    }
+
+    void concurrentExpiryRunsHandlerOnce()
+    {
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) {
+            return Reply::raw(200, "text/xml; charset=utf-8", "<Erro>Sess\xc3\xa3o expirada</Erro>");
+        });
+        int calls = 0;
+        const quint64 token = PosSessionNavigation::setSessionExpiredHandler([&calls]() -> QCoro::Task<> {
+            ++calls;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        });
+        auto both = [this]() -> QCoro::Task<int> {
+            auto one = [this]() -> QCoro::Task<int> {
+                try {
+                    co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, _server.baseUrl());
+                } catch (const PosSessionExpiredException &) {
+                    co_return 1;
+                }
+                co_return 0;
+            };
+            auto a = one();
+            auto b = one();
+            const int first = co_await std::move(a);
+            const int second = co_await std::move(b);
+            co_return first + second;
+        };
+        QCOMPARE(vlRun(both()), 2);
+        QCOMPARE(calls, 1);
+        // After the reaction has completed, a new expiry runs it again.
+        QVERIFY_THROWS_EXCEPTION(PosSessionExpiredException, post());
+        QCOMPARE(calls, 2);
+        PosSessionNavigation::clearSessionExpiredHandler(token);
+        QVERIFY(!PosSessionNavigation::hasSessionExpiredHandler());
+
+        // Without a handler the error is still raised, also for a non-200 reply.
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::fault(u"POS_SESSION_EXPIRED"_s); });
+        QVERIFY_THROWS_EXCEPTION(PosSessionExpiredException, post());
+        QCOMPARE(calls, 2);
+    }
+
+    void staleTokenKeepsNewerHandler()
+    {
+        const quint64 old = PosSessionNavigation::setSessionExpiredHandler([]() -> QCoro::Task<> { co_return; });
+        const quint64 current = PosSessionNavigation::setSessionExpiredHandler([]() -> QCoro::Task<> { co_return; });
+        PosSessionNavigation::clearSessionExpiredHandler(old);
+        QVERIFY(PosSessionNavigation::hasSessionExpiredHandler());
+        PosSessionNavigation::clearSessionExpiredHandler(current);
+        QVERIFY(!PosSessionNavigation::hasSessionExpiredHandler());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosTransport)
+#include "tst_pos_transport.moc"
