@@ -5,18 +5,23 @@
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(QWidget *parent) : MainWindow(nullptr, parent) {}
+MainWindow::MainWindow(QWidget *parent) : MainWindow(nullptr, QRect(), parent) {}
 
-MainWindow::MainWindow(ComponentRegistrarProvider *registrars, QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(ComponentRegistrarProvider *registrars, const QRect &frame, QWidget *parent)
+    : QMainWindow(parent)
 {
     setWindowTitle(u"Velmora Desk"_s);
-    resize(1280, 800);   // landscape tablet size in logical pixels
+    if (frame.isValid())
+        setGeometry(frame);
+    else
+        resize(defaultSize());
     awakeFromNib(registrars);
 }
 
 void MainWindow::awakeFromNib(ComponentRegistrarProvider *registrars)
 {
     _view = new VelmoraApplicationView;
+    // Installing the view must not move or resize the window.
     const QRect frame = geometry();
     setCentralWidget(_view);
     setGeometry(frame);

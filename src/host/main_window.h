@@ -11,9 +11,13 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The window of the program: landscape 1280 x 800 logical pixels, titled "Velmora Desk".
     explicit MainWindow(QWidget *parent = nullptr);
-    // Same steps with a chosen registrar provider (tests record the registrations).
-    MainWindow(ComponentRegistrarProvider *registrars, QWidget *parent = nullptr);
+    // Same steps with a chosen registrar provider and first frame (tests record the
+    // registrations); an invalid frame means the default size, placed by the desktop.
+    MainWindow(ComponentRegistrarProvider *registrars, const QRect &frame = {}, QWidget *parent = nullptr);
+
+    static QSize defaultSize() { return {1280, 800}; }
 
     VelmoraApplicationView *applicationView() const { return _view; }
 

@@ -1,0 +1,98 @@
+#include "component_plugins.h"
+
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+#include "plugins/host_component_plugin.h"
+
+#include <QCoreApplication>
+#include <QPluginLoader>
+
+using namespace Qt::StringLiterals;
+
+QString pluginDirectory()
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(VELMORA_PLUGIN_DIR_RELATIVE);
+}
+
+QObject *loadPluginComponent(const QString &pluginName, const QString &componentName, QObject *parent)
+{
+    // Only the fixed plugin file in the program's own folder is ever loaded.
+    QPluginLoader loader(pluginDirectory() + u"/libvelmora_"_s + pluginName + u".so"_s);
+    QObject *root = loader.instance();
+    auto *plugin = qobject_cast<HostComponentPlugin *>(root);
+    if (!plugin)
+        throw PlatformError(PlatformError::Kind::Unavailable, componentName,
+                            root ? u"plugin "_s + pluginName + u" has the wrong interface"_s : loader.errorString());
+    QObject *component = plugin->createComponent(parent);
+    if (!component)
+        throw PlatformError(PlatformError::Kind::Unavailable, componentName, u"plugin "_s + pluginName + u" made no component"_s);
+    return component;
+}
+
+namespace {
+template<typename T>
+T *ensure(QPointer<T> &cache, const char *pluginName, const char *componentName, QObject *owner)
+{
+    if (!cache) {
+        const QString name = QLatin1String(componentName);
+        QObject *object = loadPluginComponent(QLatin1String(pluginName), name, owner);
+        cache = qobject_cast<T *>(object);
+        if (!cache) {
+            delete object;
+            throw PlatformError(PlatformError::Kind::Unavailable, name, u"plugin made a component of the wrong kind"_s);
+        }
+    }
+    return cache.data();
+}
+}
+
+WebView *LazyWebViewFactory::create(QWidget *parent)
+{
+    return ensure(_real, "webview", PlatformComponent::WebView, this)->create(parent);
+}
+
+SpeechEngine *LazySpeechEngine::real() { return ensure(_real, "speech", PlatformComponent::TextToSpeech, this); }
+
+QCoro::Task<QList<SpeechVoice>> LazySpeechEngine::voices() { co_return co_await real()->voices(); }
+QCoro::Task<> LazySpeechEngine::setVoice(QString locale, QString voiceName) { co_await real()->setVoice(locale, voiceName); }
+QCoro::Task<> LazySpeechEngine::speak(QString text) { co_await real()->speak(text); }
+
+void LazySpeechEngine::stop()
+{
+    // Nothing can be speaking before the engine was loaded.
+    if (_real)
+        _real->stop();
+}
+
+QCoro::Task<std::optional<QString>> LazyBarcodeScanner::scan(QWidget *parent)
+{
+    co_return co_await ensure(_real, "scanner", PlatformComponent::BarcodeScanner, this)->scan(parent);
+}
+
+BluetoothPrinterLink *LazyBluetoothPrinterLink::real()
+{
+    return ensure(_real, "bluetooth", PlatformComponent::BluetoothPrinter, this);
+}
+
+QCoro::Task<QList<BluetoothDevice>> LazyBluetoothPrinterLink::pairedDevices() { co_return co_await real()->pairedDevices(); }
+QCoro::Task<> LazyBluetoothPrinterLink::connectTo(QString address) { co_await real()->connectTo(address); }
+QCoro::Task<> LazyBluetoothPrinterLink::write(QByteArray bytes) { co_await real()->write(bytes); }
+
+QCoro::Task<bool> LazyBluetoothPrinterLink::isConnected()
+{
+    if (!_real)
+        co_return false;
+    co_return co_await _real->isConnected();
+}
+
+QCoro::Task<> LazyBluetoothPrinterLink::disconnectFrom()
+{
+    if (_real)
+        co_await _real->disconnectFrom();
+}
+
+PdfPrinting *LazyPdfPrinting::real() { return ensure(_real, "pdf", PlatformComponent::PdfPrinting, this); }
+
+QCoro::Task<bool> LazyPdfPrinting::print(QByteArray pdf, QString jobName) { co_return co_await real()->print(pdf, jobName); }
+QCoro::Task<bool> LazyPdfPrinting::share(QByteArray pdf, QString fileName) { co_return co_await real()->share(pdf, fileName); }
+QCoro::Task<bool> LazyPdfPrinting::preview(QByteArray pdf, QString title) { co_return co_await real()->preview(pdf, title); }

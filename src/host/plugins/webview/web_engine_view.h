@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/web_view.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QWebEngineView;
+class QWebChannel;
+
+// Receives window.velmora.postMessage(name, value) calls of the page over QWebChannel.
+class ScriptBridge : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QHash<QString, std::function<void(QJsonValue)>> handlers;
+
+public Q_SLOTS:
+    // value arrives as JSON text so that any script value (also null or a number) crosses intact.
+    void postMessage(const QString &name, const QString &json);
+};
+
+// One QWebEngineView with user scripts, named script handlers and script evaluation.
+class WebEngineView : public WebView
+{
+    Q_OBJECT
+public:
+    explicit WebEngineView(QWidget *parent);
+
+    QWidget *widget() override;
+    void load(QUrl url) override;
+    void setHtml(QString html, QUrl baseUrl) override;
+    void addUserScript(QString source) override;
+    void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) override;
+    QCoro::Task<QVariant> evaluate(QString script) override;
+
+private:
+    QPointer<QWebEngineView> _view;
+    QWebChannel *_channel = nullptr;
+    ScriptBridge *_bridge = nullptr;
+    int _scriptCount = 0;
+};
+
+class WebEngineViewFactory : public WebViewFactory
+{
+    Q_OBJECT
+public:
+    using WebViewFactory::WebViewFactory;
+    WebView *create(QWidget *parent) override;
+};

@@ -1,0 +1,79 @@
+#include "qt_file_dialogs.h"
+
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString component() { return QLatin1String(PlatformComponent::FileDialogs); }
+
+QCoro::Task<QString> runDialog(QFileDialog *dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return QString();
+    co_return dialog->selectedFiles().constFirst();
+}
+}
+
+QString QtFileDialogs::nameFilter(const QStringList &extensions)
+{
+    QStringList patterns;
+    for (QString ext : extensions) {
+        ext = ext.trimmed();
+        if (ext.startsWith(u'.'))
+            ext.remove(0, 1);
+        // Only plain extensions become patterns; anything else cannot name a file type.
+        if (!ext.isEmpty() && !ext.contains(u'/') && !ext.contains(u'*') && !ext.contains(u' '))
+            patterns << u"*."_s + ext.toLower() << u"*."_s + ext.toUpper();
+    }
+    patterns.removeDuplicates();
+    if (patterns.isEmpty())
+        return {};
+    return u"Files ("_s + patterns.join(u' ') + u')';
+}
+
+QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList extensions)
+{
+    auto *dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (const QString filter = nameFilter(extensions); !filter.isEmpty())
+        dialog->setNameFilter(filter);
+    const QString path = co_await runDialog(dialog);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
+    co_return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+}
+
+QCoro::Task<bool> QtFileDialogs::saveBytes(QString suggestedName, QByteArray bytes)
+{
+    auto *dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // The suggestion is a name only; folders in it are not followed.
+    dialog->selectFile(QFileInfo(suggestedName).fileName());
+    const QString path = co_await runDialog(dialog);
+    if (path.isEmpty())
+        co_return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
+    co_return true;
+}

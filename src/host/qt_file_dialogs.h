@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/file_dialogs.h"
+
+// Open and save dialogs of the desktop (QFileDialog), shown window-modal without
+// blocking the event loop.
+class QtFileDialogs : public FileDialogs
+{
+    Q_OBJECT
+public:
+    using FileDialogs::FileDialogs;
+    QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions) override;
+    QCoro::Task<bool> saveBytes(QString suggestedName, QByteArray bytes) override;
+
+    // "Files (*.pdf *.jpg)"-style filter; empty list: any file.
+    static QString nameFilter(const QStringList &extensions);
+};
