@@ -29,8 +29,12 @@ QString component() { return QLatin1String(PlatformComponent::PdfPrinting); }
     throw PlatformError(PlatformError::Kind::Failed, component(), detail);
 }
 
+void quietPoppler(const QString &, const QVariant &) {}
+
 std::unique_ptr<Poppler::Document> openPdf(const QByteArray &pdf)
 {
+    // The reader's complaints about damaged files become our own error, not console noise.
+    Poppler::setDebugErrorFunction(quietPoppler, QVariant());
     auto document = Poppler::Document::loadFromData(pdf);
     if (!document || document->isLocked() || document->numPages() < 1)
         fail(u"not a readable PDF document"_s);

@@ -1,0 +1,208 @@
+#include "fake_components.h"
+
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+[[noreturn]] void failed(const char *component, const QString &detail = u"fake failure"_s)
+{
+    throw PlatformError(PlatformError::Kind::Failed, QLatin1String(component), detail);
+}
+
+[[noreturn]] void unavailable(const char *component)
+{
+    throw PlatformError(PlatformError::Kind::Unavailable, QLatin1String(component), u"fake unavailable"_s);
+}
+}
+
+QCoro::Task<bool> FakeUrlOpener::open(QUrl url)
+{
+    if (fail)
+        failed(PlatformComponent::UrlOpener);
+    opened.append(url);
+    co_return answer;
+}
+
+QCoro::Task<bool> FakePdfPrinting::record(QString kind, QByteArray pdf, QString name)
+{
+    if (fail)
+        failed(PlatformComponent::PdfPrinting);
+    calls.append({kind, pdf, name});
+    co_return answer;
+}
+
+QCoro::Task<bool> FakePdfPrinting::print(QByteArray pdf, QString jobName) { return record(u"print"_s, pdf, jobName); }
+QCoro::Task<bool> FakePdfPrinting::share(QByteArray pdf, QString fileName) { return record(u"share"_s, pdf, fileName); }
+QCoro::Task<bool> FakePdfPrinting::preview(QByteArray pdf, QString title) { return record(u"preview"_s, pdf, title); }
+
+void FakeBluetoothPrinterLink::checkAvailable() const
+{
+    if (unavailable)
+        ::unavailable(PlatformComponent::BluetoothPrinter);
+}
+
+QByteArray FakeBluetoothPrinterLink::written() const
+{
+    QByteArray all;
+    for (const QByteArray &w : writes)
+        all += w;
+    return all;
+}
+
+QCoro::Task<QList<BluetoothDevice>> FakeBluetoothPrinterLink::pairedDevices()
+{
+    checkAvailable();
+    if (failList)
+        failed(PlatformComponent::BluetoothPrinter);
+    co_return devices;
+}
+
+QCoro::Task<> FakeBluetoothPrinterLink::connectTo(QString address)
+{
+    checkAvailable();
+    connects.append(address);
+    if (failConnect)
+        failed(PlatformComponent::BluetoothPrinter, u"connect failed"_s);
+    connectedAddress = address;
+    co_return;
+}
+
+QCoro::Task<> FakeBluetoothPrinterLink::write(QByteArray bytes)
+{
+    checkAvailable();
+    if (connectedAddress.isEmpty())
+        failed(PlatformComponent::BluetoothPrinter, u"printer not connected"_s);
+    if (failWrite)
+        failed(PlatformComponent::BluetoothPrinter, u"write failed"_s);
+    writes.append(bytes);
+    co_return;
+}
+
+QCoro::Task<bool> FakeBluetoothPrinterLink::isConnected() { co_return !connectedAddress.isEmpty(); }
+
+QCoro::Task<> FakeBluetoothPrinterLink::disconnectFrom()
+{
+    ++disconnects;
+    connectedAddress.clear();
+    co_return;
+}
+
+QCoro::Task<std::optional<PickedFile>> FakeFileDialogs::openFile(QStringList extensions)
+{
+    if (fail)
+        failed(PlatformComponent::FileDialogs);
+    openRequests.append(extensions);
+    if (filesToOpen.isEmpty())
+        co_return std::nullopt;
+    co_return filesToOpen.dequeue();
+}
+
+QCoro::Task<bool> FakeFileDialogs::saveBytes(QString suggestedName, QByteArray bytes)
+{
+    if (fail)
+        failed(PlatformComponent::FileDialogs);
+    if (cancelSave)
+        co_return false;
+    saved.append({suggestedName, bytes});
+    co_return true;
+}
+
+QCoro::Task<QList<SpeechVoice>> FakeSpeech::voices()
+{
+    if (unavailable)
+        ::unavailable(PlatformComponent::TextToSpeech);
+    co_return availableVoices;
+}
+
+QCoro::Task<> FakeSpeech::setVoice(QString newLocale, QString voiceName)
+{
+    if (unavailable)
+        ::unavailable(PlatformComponent::TextToSpeech);
+    if (fail)
+        failed(PlatformComponent::TextToSpeech);
+    locale = newLocale;
+    voice = voiceName;
+    co_return;
+}
+
+QCoro::Task<> FakeSpeech::speak(QString text)
+{
+    if (unavailable)
+        ::unavailable(PlatformComponent::TextToSpeech);
+    if (fail)
+        failed(PlatformComponent::TextToSpeech);
+    spoken.append(text);
+    co_return;
+}
+
+void FakeSpeech::stop() { ++stops; }
+
+QCoro::Task<std::optional<QString>> FakeScanner::scan(QWidget *)
+{
+    ++scans;
+    if (unavailable)
+        ::unavailable(PlatformComponent::BarcodeScanner);
+    if (codes.isEmpty())
+        co_return std::nullopt;
+    co_return codes.dequeue();
+}
+
+FakeWebView::FakeWebView(QWidget *parent) : WebView(nullptr)
+{
+    _widget = new QWidget(parent);
+    setParent(_widget);   // lives as long as its widget, like the real one
+}
+
+QWidget *FakeWebView::widget() { return _widget; }
+void FakeWebView::load(QUrl url) { loads.append(url); }
+void FakeWebView::setHtml(QString html, QUrl) { htmls.append(html); }
+void FakeWebView::addUserScript(QString source) { userScripts.append(source); }
+
+void FakeWebView::addScriptHandler(QString name, std::function<void(QJsonValue)> handler)
+{
+    handlers.insert(name, std::move(handler));
+}
+
+QCoro::Task<QVariant> FakeWebView::evaluate(QString script)
+{
+    evaluated.append(script);
+    co_return results.value(script);
+}
+
+bool FakeWebView::post(const QString &name, const QJsonValue &value)
+{
+    const auto handler = handlers.value(name);
+    if (!handler)
+        return false;
+    handler(value);
+    return true;
+}
+
+WebView *FakeWebViewFactory::create(QWidget *parent)
+{
+    if (unavailable)
+        ::unavailable(PlatformComponent::WebView);
+    auto *view = new FakeWebView(parent);
+    created.append(view);
+    return view;
+}
+
+FakeComponents installFakeComponents()
+{
+    FakeComponents fakes{new FakeUrlOpener,   new FakePdfPrinting, new FakeBluetoothPrinterLink, new FakeFileDialogs,
+                         new FakeSpeech,      new FakeScanner,     new FakeWebViewFactory,       new FakeApplicationInformation};
+    auto &registry = PlatformRegistry::instance();
+    registry.set(QLatin1String(PlatformComponent::UrlOpener), fakes.urlOpener);
+    registry.set(QLatin1String(PlatformComponent::PdfPrinting), fakes.pdfPrinting);
+    registry.set(QLatin1String(PlatformComponent::BluetoothPrinter), fakes.bluetoothPrinter);
+    registry.set(QLatin1String(PlatformComponent::FileDialogs), fakes.fileDialogs);
+    registry.set(QLatin1String(PlatformComponent::TextToSpeech), fakes.speech);
+    registry.set(QLatin1String(PlatformComponent::BarcodeScanner), fakes.scanner);
+    registry.set(QLatin1String(PlatformComponent::WebView), fakes.webViews);
+    registry.set(QLatin1String(PlatformComponent::ApplicationInformation), fakes.applicationInformation);
+    return fakes;
+}
