@@ -5,7 +5,13 @@
 #include "plugins/host_component_plugin.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+
+// Qt's setter of the application-wide shared GL context (exported by Qt Gui).
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +52,24 @@ T *ensure(QPointer<T> &cache, const char *pluginName, const char *componentName,
 }
 }
 
+namespace {
+// The web engine needs an application-wide shared GL context before it loads.
+// Qt would make one at start (Qt::AA_ShareOpenGLContexts), which loads the GL
+// driver into every run; we make it only when the first web view is wanted.
+void prepareWebEngineContext()
+{
+    if (qt_gl_global_share_context() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+}
+
 WebView *LazyWebViewFactory::create(QWidget *parent)
 {
+    if (!_real)
+        prepareWebEngineContext();
     return ensure(_real, "webview", PlatformComponent::WebView, this)->create(parent);
 }
 

@@ -3,12 +3,13 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Diagnostic: "--quit-after-shown-ms N" closes the window N ms after it was shown,
-// which ends the program the same way as the user closing it.
+// Diagnostic: "--quit-after-shown-ms N" closes the window N ms after it was first
+// shown on screen, which ends the program the same way as the user closing it.
 int quitAfterShownMs(const QStringList &arguments)
 {
     const qsizetype at = arguments.indexOf(u"--quit-after-shown-ms"_s);
@@ -18,17 +19,37 @@ int quitAfterShownMs(const QStringList &arguments)
     const int ms = arguments.at(at + 1).toInt(&ok);
     return ok && ms >= 0 ? ms : -1;
 }
+
+class CloseAfterShown : public QObject
+{
+public:
+    CloseAfterShown(QWidget *window, int ms) : _window(window), _ms(ms) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !_started && static_cast<QWindow *>(watched)->isExposed()) {
+            _started = true;
+            QTimer::singleShot(_ms, _window, &QWidget::close);
+        }
+        return false;
+    }
+
+private:
+    QWidget *_window;
+    int _ms;
+    bool _started = false;
+};
 }
 
 int main(int argc, char *argv[])
 {
-    // The web view plugin is loaded after start; its engine needs shared GL contexts from the outset.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     AppDelegate delegate(app);
     MainWindow window;
     window.show();
-    if (const int ms = quitAfterShownMs(QCoreApplication::arguments()); ms >= 0)
-        QTimer::singleShot(ms, &window, &QWidget::close);
+    std::unique_ptr<CloseAfterShown> closer;
+    if (const int ms = quitAfterShownMs(QCoreApplication::arguments()); ms >= 0) {
+        closer = std::make_unique<CloseAfterShown>(&window, ms);
+        window.windowHandle()->installEventFilter(closer.get());
+    }
     return app.exec();
 }

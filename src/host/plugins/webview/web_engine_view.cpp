@@ -62,12 +62,10 @@ void ScriptBridge::postMessage(const QString &name, const QString &json)
         return;   // the page may only reach handlers the application registered
     const QJsonDocument doc = QJsonDocument::fromJson(u"["_s.toUtf8() + json.toUtf8() + "]");
     const QJsonValue value = doc.isArray() && !doc.array().isEmpty() ? doc.array().first() : QJsonValue();
+    // A failing handler must not take the page's event loop down; it owns its error reporting.
     try {
         handler(value);
-    } catch (const std::exception &e) {
-        qWarning("web view handler %s failed: %s", qUtf8Printable(name), e.what());
     } catch (...) {
-        qWarning("web view handler %s failed", qUtf8Printable(name));
     }
 }
 
