@@ -187,6 +187,49 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(u"Pos.IVA"_s).size(), 0);
     }
 
+    // A credit note as the server writes it: the result as escaped XML text.
+    void escapedRepliesOfACreditNote()
+    {
+        const auto readFile = [](const QString &name) {
+            QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/invoice/") + name);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString ticketReply = readFile(u"pos_get_credit_note_escaped.xml"_s);
+        const QString vatReply = readFile(u"pos_iva_credit_note_escaped.xml"_s);
+        QVERIFY(!ticketReply.isEmpty() && !vatReply.isEmpty());
+        QStringList asked;
+        PosHistoryInvoiceReads reads;
+        reads.fullTicket = [&](QString id) -> QCoro::Task<std::optional<QString>> {
+            asked << u"POS.Get "_s + id;
+            co_return ticketReply;
+        };
+        reads.vatSummary = [&](QString id) -> QCoro::Task<std::optional<QString>> {
+            asked << u"Pos.IVA "_s + id;
+            co_return vatReply;
+        };
+        PosHistoryDocument document;
+        document.documentId = u"881"_s;
+        document.documentType = u"NC"_s;
+        document.total = u"6,15"_s;
+        const PosInvoice invoice = vlRun(loadPosHistoryInvoice(session(), document, reads));
+
+        QCOMPARE(asked, (QStringList{u"POS.Get 881"_s, u"Pos.IVA 881"_s}));
+        QCOMPARE(invoice.title, u"DEVOLUCAO BALCAO"_s);
+        QCOMPARE(invoice.number, std::optional<QString>(u"4"_s));
+        QCOMPARE(invoice.uniqueId, u"NC 2026B/4"_s);
+        QCOMPARE(invoice.creditReference, u"FS 2026A/12"_s);
+        QCOMPARE(invoice.creditReason, u"Artigo danificado"_s);
+        QCOMPARE(invoice.customer, (PosInvoiceCustomer{u"Marta Reis"_s, u"509876543"_s}));
+        QCOMPARE(invoice.items,
+                 (QList<PosInvoiceItem>{
+                     {u"BOL07"_s, u"Bolo de laranja"_s, u"0,5"_s, u"12,30"_s, u"23"_s, u"6,15"_s, u""_s, u""_s}}));
+        QCOMPARE(invoice.taxRows, (QList<PosInvoiceTaxSummary>{{u"23,00"_s, u""_s, u"5,00"_s, u"1,15"_s}}));
+        QCOMPARE(invoice.netSubtotal, u"5,00"_s);
+        QCOMPARE(invoice.taxes, u"1,15"_s);
+        QCOMPARE(invoice.total, u"6,15"_s);
+        QCOMPARE(invoice.payment, std::nullopt);
+    }
+
     void expiredSession()
     {
         _server.setHandler(u"POS.Get"_s, [](const FakeSoapRequest &) {
