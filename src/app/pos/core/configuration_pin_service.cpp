@@ -88,7 +88,8 @@ QCoro::Task<std::pair<QString, QString>> ConfigurationPinService::readDigestAndS
 
 QCoro::Task<bool> ConfigurationPinService::isEnabled()
 {
-    const auto [digest, salt] = co_await readDigestAndSalt();
+    auto secrets = readDigestAndSalt();
+    const auto [digest, salt] = co_await std::move(secrets);
     co_return !digest.isEmpty() || !salt.isEmpty();
 }
 
@@ -103,7 +104,10 @@ QCoro::Task<> ConfigurationPinService::setPin(QString pin)
         QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding));
     const QString digest = _hash(pin, salt);
 
-    const std::optional<QString> previousSalt = co_await store->read(QString::fromLatin1(saltKey));
+    // Named tasks where a throwing result initialises a variable (a g++ 12 fault destroys
+    // awaited temporaries twice then).
+    auto previousRead = store->read(QString::fromLatin1(saltKey));
+    const std::optional<QString> previousSalt = co_await std::move(previousRead);
     co_await store->write(QString::fromLatin1(saltKey), salt);
     std::exception_ptr failure;
     try {
@@ -131,13 +135,15 @@ QCoro::Task<ConfigurationPinResult> ConfigurationPinService::verify(QString pin)
     const QDateTime now = VlClock::current().now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     PreferencesStore *prefs = preferences();
-    const qint64 lockUntil = readInteger(co_await prefs->getString(QString::fromLatin1(lockUntilKey)));
+    auto lockRead = prefs->getString(QString::fromLatin1(lockUntilKey));
+    const qint64 lockUntil = readInteger(co_await std::move(lockRead));
     if (lockUntil > nowMs)
         co_return ConfigurationPinResult{ConfigurationPinStatus::locked, std::chrono::milliseconds(lockUntil - nowMs)};
     if (lockUntil > 0)
         co_await _clearFailures(prefs);
 
-    const auto [digest, salt] = co_await readDigestAndSalt();
+    auto secrets = readDigestAndSalt();
+    const auto [digest, salt] = co_await std::move(secrets);
     if (digest.isEmpty() || salt.isEmpty())
         co_return ConfigurationPinResult{ConfigurationPinStatus::notConfigured, {}};
 
@@ -146,7 +152,8 @@ QCoro::Task<ConfigurationPinResult> ConfigurationPinService::verify(QString pin)
         co_return ConfigurationPinResult{ConfigurationPinStatus::valid, {}};
     }
 
-    const qint64 count = readInteger(co_await prefs->getString(QString::fromLatin1(failedKey))) + 1;
+    auto countRead = prefs->getString(QString::fromLatin1(failedKey));
+    const qint64 count = readInteger(co_await std::move(countRead)) + 1;
     if (count < maxFailures) {
         co_await prefs->setString(QString::fromLatin1(failedKey), QString::number(count));
         co_return ConfigurationPinResult{ConfigurationPinStatus::invalid, {}};

@@ -1,0 +1,119 @@
+#include "pos_close_attempt_store.h"
+
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_storage.h"
+#include "pos_close_uncertain_exception.h"
+#include "pos_errors.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QSet<QString> &running()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+QString sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+SecureStorage *storageOr(SecureStorage *given)
+{
+    SecureStorage *store = given ? given : PlatformRegistry::secureStorage();
+    if (!store)
+        throw PlatformError(PlatformError::Kind::MissingComponent, u"secure_storage"_s);
+    return store;
+}
+
+QString jsonString(const QString &text)
+{
+    QString array = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+// Members in the order fingerprint, comId, response.
+QString recordText(const QString &fingerprint, const QString &comId, const std::optional<QString> &response)
+{
+    QString text = u"{\"fingerprint\":"_s + jsonString(fingerprint) + u",\"comId\":"_s + jsonString(comId);
+    if (response)
+        text += u",\"response\":"_s + jsonString(*response);
+    return text + u"}"_s;
+}
+
+// Removes the key from the in-flight set on every way out.
+struct RunningGuard
+{
+    QString key;
+    ~RunningGuard() { running().remove(key); }
+};
+
+} // namespace
+
+QCoro::Task<QString> PosCloseAttemptStore::_key(GlobalData data, QString ticket)
+{
+    co_return QString::fromLatin1(keyPrefix) + sha256Hex(data.apiUrl() + u'|' + data.company() + u'|' + ticket);
+}
+
+QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket, QString scope, BodyBuilder buildBody,
+                                                ComIdMaker newComId, Poster post, Acceptance accepts,
+                                                SecureStorage *storage)
+{
+    const QString key = co_await _key(data, ticket);
+    if (running().contains(key))
+        throw PosCloseUncertainException();
+    running().insert(key);
+    RunningGuard guard{key};
+
+    SecureStorage *store = storageOr(storage);
+    const QString fingerprint = sha256Hex(buildBody(QString(), QString()) + u'|' + scope);
+
+    QString comId;
+    std::optional<QString> response;
+    auto reading = store->read(key); // named: see PosService::partialClosePOS
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (stored) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw PosFormatException(u"Registo de fecho pendente ilegível."_s);
+        const QJsonObject record = document.object();
+        const QJsonValue storedComId = record.value(u"comId"_s);
+        if (record.value(u"fingerprint"_s).toString() != fingerprint || !storedComId.isString() ||
+            storedComId.toString().isEmpty())
+            throw PosCloseUncertainException();
+        comId = storedComId.toString();
+        if (record.value(u"response"_s).isString())
+            response = record.value(u"response"_s).toString();
+    } else {
+        comId = newComId();
+        co_await store->write(key, recordText(fingerprint, comId, std::nullopt));
+    }
+
+    const QString body = buildBody(comId, data.sessionId());
+    if (response)
+        co_return *response;
+
+    auto posting = post(body);
+    const std::optional<QString> reply = co_await std::move(posting);
+    if (!reply || reply->trimmed().isEmpty())
+        throw PosCloseUncertainException();
+    if (accepts(*reply, comId))
+        co_await store->write(key, recordText(fingerprint, comId, *reply));
+    co_return *reply;
+}
+
+QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)
+{
+    SecureStorage *store = storageOr(storage);
+    co_await store->remove(co_await _key(data, ticket));
+}
