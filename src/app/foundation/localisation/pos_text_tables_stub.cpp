@@ -5,14 +5,9 @@ namespace {
 const PosTextLanguage kEmpty{};
 }
 
-const PosTextLanguage &PosTextTables::ptBr() { return kEmpty; }
-const PosTextLanguage &PosTextTables::es() { return kEmpty; }
 const PosTextLanguage &PosTextTables::ca() { return kEmpty; }
 const PosTextLanguage &PosTextTables::gl() { return kEmpty; }
 const PosTextLanguage &PosTextTables::eu() { return kEmpty; }
-const PosTextLanguage &PosTextTables::fr() { return kEmpty; }
 const PosTextLanguage &PosTextTables::it() { return kEmpty; }
-const PosTextLanguage &PosTextTables::en() { return kEmpty; }
-const PosTextLanguage &PosTextTables::de() { return kEmpty; }
 const PosTextLanguage &PosTextTables::ga() { return kEmpty; }
 const PosTextLanguage &PosTextTables::nl() { return kEmpty; }

@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/velmora_exception.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -252,8 +253,16 @@ QString VelmoraErrorText::languageCode()
     return PosLocaleCatalog::translationCode(interfaceCode()).toLower();
 }
 
+QString VelmoraErrorText::forDisplay(const VelmoraException &error)
+{
+    // The exception's own text form is localize(text, code, fromServer).
+    return localize(localize(error.text(), error.code(), error.fromServer()));
+}
+
 QString VelmoraErrorText::forDisplay(const std::exception &error)
 {
+    if (const auto *velmora = dynamic_cast<const VelmoraException *>(&error))
+        return forDisplay(*velmora);
     const QString message = QString::fromUtf8(error.what());
     if (dynamic_cast<const std::invalid_argument *>(&error))
         return localize(message, u"INVALID_REQUEST"_s);

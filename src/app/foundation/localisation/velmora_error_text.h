@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+class VelmoraException;
+
 // Turns any failure into the one text a user sees, in the interface language.
 // Server messages are mostly Portuguese: the rules decide when one may be shown unchanged,
 // when a fixed text of the interface language replaces it and when it is only recognised.
@@ -12,6 +14,8 @@ public:
     // Any caught error: std::invalid_argument (parse/format) is localised as INVALID_REQUEST,
     // anything else by its message.
     static QString forDisplay(const std::exception &error);
+    // The exception's text form is already localised; it passes localize once more.
+    static QString forDisplay(const VelmoraException &error);
     static QString forDisplay(std::exception_ptr error);
 
     static QString localize(const QString &message, const QString &code = {}, bool fromServer = false);
