@@ -34,5 +34,6 @@ class WebViewFactory : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+    // The view lives as long as its widget. Throws PlatformError when no web engine can be loaded.
     virtual WebView *create(QWidget *parent) = 0;
 };
