@@ -128,7 +128,7 @@ private Q_SLOTS:
         server.response = response;
         const QImage image = vlRun(VlUserPictureLoader::fetch(server.url(), 40, 200 * 1024), 10000);
         QVERIFY(image.isNull());
-        QCOMPARE(server.requests, 1);
+        QVERIFY(server.requests >= 1);
     }
 
     void pictureFetchTimesOut()

@@ -1,0 +1,100 @@
+#include "workspace/module_table.h"
+
+using namespace Qt::StringLiterals;
+
+const QList<WorkspaceModule> &WorkspaceModules::table()
+{
+    static const QList<WorkspaceModule> modules = {
+        {u"Início"_s, u"Home.Read"_s, u"house"_s, true},
+        {u"TPV"_s, u"POS.Open"_s, u"point-of-sale"_s, false},
+        {u"Documento"_s, u"Document.Query"_s, u"document"_s, true},
+        {u"Entregas"_s, u"Delivery.Query"_s, u"delivery-truck"_s, true},
+        {u"Clientes"_s, u"Entity.Query"_s, u"people"_s, true},
+        {u"Catálogo"_s, u"Catalog.Query"_s, u"inventory-box"_s, true},
+        {u"Categorias"_s, u"Category.Query"_s, u"category-shapes"_s, true},
+        {u"Conta Corrente"_s, u"CurrentAccount.Query"_s, u"wallet"_s, true},
+        {u"Dívida / Recibo"_s, u"DebtReceipt.Query"_s, u"long-receipt"_s, true},
+        {u"Pesquisa Documento"_s, u"Document.Search"_s, u"search-list"_s, true},
+        {u"Orçamentos"_s, u"Quote.Query"_s, u"window"_s, true},
+        {u"Tipos / Séries"_s, u"Admin"_s, u"document"_s, true},
+        {u"Utilizador"_s, u"Admin"_s, u"person"_s, true},
+        {u"EFactura"_s, u"Fiscal.Query"_s, u"bank-building"_s, true},
+        {u"Histórico de orçamentos"_s, u"Quote.History"_s, u"history-clock"_s, true},
+    };
+    return modules;
+}
+
+WorkspaceModule WorkspaceModules::at(int index)
+{
+    return index >= 0 && index < count() ? table()[index] : WorkspaceModule{{}, {}, {}, false};
+}
+
+int WorkspaceModules::_fiscalModuleIndex()
+{
+    static const int index = [] {
+        for (int i = 0; i < count(); ++i)
+            if (table()[i].action == u"Fiscal.Query"_s)
+                return i;
+        return -1;
+    }();
+    return index;
+}
+
+int WorkspaceModules::_quoteHistoryModuleIndex()
+{
+    static const int index = QuoteHistory;
+    return index;
+}
+
+const QList<WorkspaceMenuSection> &WorkspaceModules::_menuSections()
+{
+    static const QList<WorkspaceMenuSection> sections = {
+        {u"PRINCIPAL"_s, {Home, Pos, Documents, Quotes, _quoteHistoryModuleIndex()}},
+        {u"BASE"_s, {Customers, Catalogue}},
+        {u"FINANCEIRO"_s, {CurrentAccount, DocumentSearch}},
+        {u"GESTÃO"_s, {AdminTypes, AdminUser}},
+    };
+    return sections;
+}
+
+const QList<WorkspaceTopShortcut> &WorkspaceModules::topShortcuts()
+{
+    static const QList<WorkspaceTopShortcut> shortcuts = {
+        {u"Início"_s, u"house"_s, int(Home)},
+        {u"Agenda"_s, u"calendar"_s, std::nullopt},
+        {u"Kanban"_s, u"kanban-board"_s, std::nullopt},
+        {u"Orçamentos"_s, u"window"_s, std::nullopt},
+    };
+    return shortcuts;
+}
+
+int WorkspaceModules::_navigationRoot(int index)
+{
+    if (index == Categories)
+        return Catalogue;
+    if (index == DebtReceipt)
+        return CurrentAccount;
+    if (index == _fiscalModuleIndex())
+        return DocumentSearch;
+    return index;
+}
+
+QList<int> WorkspaceModules::_sectionModules(int currentIndex)
+{
+    switch (_navigationRoot(currentIndex)) {
+    case Catalogue:
+        return {Catalogue, Categories};
+    case CurrentAccount:
+        return {CurrentAccount, DebtReceipt};
+    case DocumentSearch:
+        return {DocumentSearch, _fiscalModuleIndex()};
+    default:
+        return {};
+    }
+}
+
+bool WorkspaceModules::opensScreen(int index)
+{
+    return index == Pos || index == Quotes || index == AdminTypes || index == AdminUser ||
+           index == _quoteHistoryModuleIndex();
+}

@@ -1,0 +1,144 @@
+#include "workspace/workspace_state.h"
+
+#include "foundation/runtime/vl_clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString isoDate(const QDate &date)
+{
+    return date.toString(u"yyyy-MM-dd"_s);
+}
+} // namespace
+
+WorkspaceScreenState::WorkspaceScreenState(WorkspaceListBody *list, QObject *parent) : QObject(parent), _list(list)
+{
+    connect(_list, &WorkspaceListBody::changed, this, &WorkspaceScreenState::changed);
+    connect(_list, &WorkspaceListBody::sessionEnded, this, &WorkspaceScreenState::_sessionEnded);
+}
+
+void WorkspaceScreenState::initState()
+{
+    const QDate today = VlClock::current().today();
+    _setDefaultAccountDates();
+    debtEndDate = isoDate(today);
+    documentSearchStartDate = isoDate(documentSearchDefaultStart(today));
+    documentSearchEndDate = isoDate(today);
+    _list->setModule(_currentModule);
+    _list->load();
+}
+
+void WorkspaceScreenState::_setDefaultAccountDates()
+{
+    const QDate today = VlClock::current().today();
+    accountStartDate = isoDate(today.addDays(-90));
+    accountEndDate = isoDate(today);
+}
+
+QDate WorkspaceScreenState::documentSearchDefaultStart(const QDate &today)
+{
+    // Same day, month minus 3; a day the target month lacks runs on into the next month.
+    int year = today.year();
+    int month = today.month() - 3;
+    if (month < 1) {
+        month += 12;
+        --year;
+    }
+    return QDate(year, month, 1).addDays(today.day() - 1);
+}
+
+void WorkspaceScreenState::setSearchSubmitted(bool submitted)
+{
+    _searchSubmitted = submitted;
+    Q_EMIT changed();
+}
+
+void WorkspaceScreenState::_select(int index, bool drawer)
+{
+    if (index < 0 || index >= WorkspaceModules::count())
+        return;
+    if (drawer)
+        Q_EMIT closeDrawerRequested();
+    if (index == WorkspaceModules::_quoteHistoryModuleIndex()) {
+        Q_EMIT openQuotesRequested(true);
+        return;
+    }
+    switch (index) {
+    case WorkspaceModules::Pos:
+        Q_EMIT openPosRequested();
+        return;
+    case WorkspaceModules::Quotes:
+        _openShortcut(WorkspaceModules::topShortcuts().at(3));
+        return;
+    case WorkspaceModules::AdminTypes:
+    case WorkspaceModules::AdminUser:
+        Q_EMIT openAdminRequested(index == WorkspaceModules::AdminTypes);
+        return;
+    default:
+        break;
+    }
+
+    _list->cancelDebounce();
+    _list->clearSearchFields();
+
+    const int documentSearch = WorkspaceModules::DocumentSearch;
+    if (_currentModule == documentSearch || index == documentSearch) {
+        _list->raiseGeneration();
+        ++_resultsGeneration;
+        storedSearchFields.reset();
+        _searchSubmitted = false;
+    }
+    _currentModule = index;
+    _list->setModule(index);
+    _entityDocumentFilterAll = true;
+    _panes = WorkspacePanes{};
+    ++_articleOpenGeneration;
+    Q_EMIT changed();
+    Q_EMIT scrollToTopRequested();
+
+    if (index == WorkspaceModules::_fiscalModuleIndex() || index == WorkspaceModules::DebtReceipt) {
+        _list->clearLoadingAndError();
+    } else if (index == WorkspaceModules::Documents || index == WorkspaceModules::Catalogue) {
+        _list->prepare(index);
+    } else if (index == WorkspaceModules::CurrentAccount) {
+        if (accountStartDate.trimmed().isEmpty() || accountEndDate.trimmed().isEmpty())
+            _setDefaultAccountDates();
+        _list->prepare(index);
+    } else if (index == documentSearch) {
+        _searchSubmitted = false;
+        _list->clearRows();
+        _list->prepare(index);
+    } else {
+        _list->load();
+    }
+}
+
+void WorkspaceScreenState::_openShortcut(const WorkspaceTopShortcut &shortcut)
+{
+    if (shortcut.title == u"Orçamentos"_s)
+        Q_EMIT openQuotesRequested(false);
+    else if (shortcut.title == u"Agenda"_s)
+        Q_EMIT openAgendaRequested();
+    else if (shortcut.title == u"Kanban"_s)
+        Q_EMIT openKanbanRequested();
+    else if (shortcut.module)
+        _select(*shortcut.module);
+}
+
+void WorkspaceScreenState::_logout(bool drawer)
+{
+    if (clearEntitySessionLists)
+        clearEntitySessionLists();
+    _list->raiseGeneration();
+    _list->cancelDebounce();
+    if (drawer)
+        Q_EMIT closeDrawerRequested();
+    Q_EMIT closeRequested();
+}
+
+void WorkspaceScreenState::_sessionEnded()
+{
+    if (clearEntitySessionLists)
+        clearEntitySessionLists();
+    Q_EMIT sessionEndedDialogRequested();
+}

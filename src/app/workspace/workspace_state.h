@@ -1,0 +1,144 @@
+#pragma once
+
+#include "workspace/module_table.h"
+#include "foundation/service/velmora_row.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the shell of the workspace needs of its list side (the paged list loader,
+// its search fields and the filter panels). The workspace talks to the list only
+// through this, so the list side can grow without touching the shell.
+class WorkspaceListBody : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // ---- list state the body shows
+    virtual bool loading() const = 0;
+    virtual std::optional<QString> errorText() const = 0;
+    virtual const VelmoraRows &rows() const = 0;
+    virtual QString searchText() const = 0;
+    virtual bool customerServerSearch() const = 0;
+
+    // ---- operations the shell starts
+    virtual void setModule(int index) = 0;
+    // Clears the main search text and the catalogue category text.
+    virtual void clearSearchFields() = 0;
+    virtual void cancelDebounce() = 0;
+    // Replies still on their way are dropped.
+    virtual void raiseGeneration() = 0;
+    // Starts a load of the current module; failures never escape.
+    virtual void load(bool refreshEntities = false) = 0;
+    // Loading flag and error text cleared in one update.
+    virtual void clearLoadingAndError() = 0;
+    // Loading flag, error text, rows and total cleared in one update.
+    virtual void clearRows() = 0;
+    // The module's filter panel prepares its filters and loads (Documento,
+    // Catálogo, Conta Corrente, Pesquisa Documento).
+    virtual void prepare(int index) = 0;
+    // The search of the view shown in the body ("EFactura", "Dívida / Recibo"), which the
+    // loader runs instead of a list request; empty while no such view is shown.
+    virtual void setBodyViewSearch(std::function<QCoro::Task<>()> search) { Q_UNUSED(search); }
+    // Opens a document in the document form (a quote turned into an invoice).
+    virtual void openDocument(const VelmoraRow &row) { Q_UNUSED(row); }
+
+Q_SIGNALS:
+    void changed();
+    // A list request failed because the session ended.
+    void sessionEnded();
+};
+
+// Rows open in the inline panes of the body.
+struct WorkspacePanes
+{
+    std::optional<VelmoraRow> entity;
+    bool entityIsNew = false;
+    std::optional<VelmoraRow> article;
+    bool articleIsNew = false;
+    std::optional<VelmoraRow> document;
+    bool documentIsNew = false;
+    std::optional<VelmoraRow> category;
+    bool categoryIsNew = false;
+    std::optional<VelmoraRow> readOnly;
+    QString readOnlyTitle;
+
+    bool anyOpen() const { return entity || article || document || category || readOnly; }
+};
+
+// The workspace's own state and flows, without widgets: the current module, module
+// selection, the screens opened over the workspace, sign-out and session end.
+// The screen renders it and performs what it asks for (drawer, routes, dialogs).
+class WorkspaceScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkspaceScreenState(WorkspaceListBody *list, QObject *parent = nullptr);
+
+    WorkspaceListBody *list() const { return _list; }
+    int currentModuleIndex() const { return _currentModule; }
+    const WorkspacePanes &panes() const { return _panes; }
+    WorkspacePanes &panes() { return _panes; }
+    bool entityDocumentFilterAll() const { return _entityDocumentFilterAll; }
+    int articleOpenGeneration() const { return _articleOpenGeneration; }
+    int entityOpenGeneration() const { return _entityOpenGeneration; }
+
+    // Filter dates set when the state starts ("yyyy-MM-dd" of the local date).
+    QString accountStartDate, accountEndDate;
+    QString debtStartDate{QStringLiteral("1900-01-01")}, debtEndDate;
+    QString documentSearchStartDate, documentSearchEndDate;
+
+    // Document search bookkeeping that module changes reset.
+    int resultsGeneration() const { return _resultsGeneration; }
+    bool searchSubmitted() const { return _searchSubmitted; }
+    std::optional<QList<QPair<QString, QString>>> storedSearchFields;
+    void setSearchSubmitted(bool submitted);
+
+    // Sets the default dates and starts the first load of "Início".
+    void initState();
+    // Start 90 days before today, end today.
+    void _setDefaultAccountDates();
+    // Three calendar months before today, the document search's first day.
+    static QDate documentSearchDefaultStart(const QDate &today);
+
+    void _select(int index, bool drawer = false);
+    void _openShortcut(const WorkspaceTopShortcut &shortcut);
+    void _logout(bool drawer = false);
+    // Drops the cached entity lists and asks the screen for the session-ended dialog.
+    void _sessionEnded();
+
+    // Supplied by the screen: drops the cached initial entity lists of every session.
+    std::function<void()> clearEntitySessionLists;
+
+Q_SIGNALS:
+    void changed();
+    void closeDrawerRequested();
+    void scrollToTopRequested();
+    // A module that opens a screen of its own (TPV, Orçamentos, Tipos / Séries,
+    // Utilizador, Histórico de orçamentos) or a shortcut without a module.
+    void openPosRequested();
+    void openQuotesRequested(bool history);
+    void openAdminRequested(bool typesAndSeries);
+    void openAgendaRequested();
+    void openKanbanRequested();
+    // Sign-out: the workspace's route closes.
+    void closeRequested();
+    // Session end: the screen shows the dialog, then closes.
+    void sessionEndedDialogRequested();
+
+private:
+    WorkspaceListBody *_list;
+    int _currentModule = WorkspaceModules::Home;
+    WorkspacePanes _panes;
+    bool _entityDocumentFilterAll = true;
+    int _articleOpenGeneration = 0;
+    int _entityOpenGeneration = 0;
+    int _resultsGeneration = 0;
+    bool _searchSubmitted = false;
+};
