@@ -1,0 +1,11 @@
+#pragma once
+
+#include "workspace/vl_row.h"
+
+#include <QString>
+
+// A dashboard chart label made of a year and a month name, with the month translated;
+// any other label unchanged.
+QString vlDashboardMonthLabel(const QString &label);
+// Title of a dashboard indicator row, from its "Codigo", else its "Descricao".
+QString vlDashboardTitle(const VlRow &row);

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "workspace/vl_list_requests.h"
+#include "workspace/vl_lookup_value.h"
+#include "workspace/vl_row.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one paged list loader of the workspace: builds the current module's request for one
+// page, keeps the rows, page, total, loading flag and error text, and drops every reply that
+// a newer request or keystroke has overtaken (request generation). No widgets.
+class VlListLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VlListLoader(std::shared_ptr<VlListRequests> requests, QObject *parent = nullptr);
+    ~VlListLoader() override;
+
+    // ---- what the loader reads (edited by the search block and the filter panels)
+    void setModule(int moduleIndex) { _module = moduleIndex; }
+    int module() const { return _module; }
+    void setSearchText(const QString &text) { _searchText = text; }
+    QString searchText() const { return _searchText; }
+    void setCategoryFilterText(const QString &text) { _categoryText = text; }
+    QString categoryFilterText() const { return _categoryText; }
+    struct AccountFilter
+    {
+        QString entity;
+        QString address{QStringLiteral("%")};
+        QString startDate;
+        QString endDate;
+        QString currency{QStringLiteral("EUR")};
+        bool addressesLoading = false;
+    };
+    void setAccountFilter(const AccountFilter &filter) { _account = filter; }
+    const AccountFilter &accountFilter() const { return _account; }
+    struct DocumentFilter
+    {
+        QString entity;
+        QString ver{QStringLiteral("<Todos>")};
+        QString typeText{QStringLiteral("<Todos>")};
+    };
+    void setDocumentFilter(const DocumentFilter &filter) { _document = filter; }
+    const DocumentFilter &documentFilter() const { return _document; }
+    void setDocumentTypes(const QList<VlLookupValue> &types) { _documentTypes = types; }
+    void setStoredDocumentSearch(std::optional<VlFields> request) { _storedSearch = std::move(request); }
+    // Neighbours that other parts of the workspace supply.
+    void setDocumentSearchFields(std::function<VlFields()> f) { _documentSearchFields = std::move(f); }
+    // The current account's running subtotal; may throw std::invalid_argument for a bad amount.
+    void setCurrentAccountRows(std::function<VlRows(const VlRows &)> f) { _currentAccountRows = std::move(f); }
+    void setFiscalSearch(std::function<QCoro::Task<>()> f) { _fiscalSearch = std::move(f); }
+    void setDebtRefresh(std::function<QCoro::Task<>()> f) { _debtRefresh = std::move(f); }
+
+    // ---- the list state
+    int generation() const { return _generation; }
+    int page() const { return _page; }
+    int total() const { return _total; }
+    bool loading() const { return _loading; }
+    std::optional<QString> errorText() const { return _errorText; }
+    const VlRows &rows() const { return _rows; }
+    bool customerServerSearch() const { return _customerServerSearch; }
+    std::optional<VlFields> accountFiltersOfLastResult() const { return _accountFilters; }
+    bool debouncePending() const { return _debounce && _debounce->isActive(); }
+
+    // ---- operations
+    // Loads the first page (or with `more` the next page) of the current module.
+    [[nodiscard]] QCoro::Task<> _load(bool more = false, bool refreshEntities = false);
+    // The extra request fields of the current module.
+    VlFields _moduleFields() const;
+
+    static QString _documentTypeCode(const QString &text);
+    static bool _documentRowMatchesType(const VlRow &row, const QString &typeFilter);
+    QString _documentTypeDescription(const VlRow &row) const;
+
+public Q_SLOTS:
+    // Starts _load from a button, a timer or a filter panel; nothing escapes to the event loop.
+    void load(bool more = false, bool refreshEntities = false);
+    // Every change of a search field: drops replies on their way and loads after the debounce.
+    void _delayedLoad();
+    void cancelDebounce();
+    // Sign-out: replies still on their way are dropped.
+    void raiseGeneration() { ++_generation; }
+
+Q_SIGNALS:
+    // Any field of the list state changed.
+    void changed();
+    // The rows were replaced as a whole, or `count` rows were added after `first`.
+    void rowsReset();
+    void rowsAppended(int first, int count);
+    // A list request failed because the session ended.
+    void sessionEnded();
+
+private:
+    QCoro::Task<> customerPath(int generation, bool refreshEntities);
+    void clearList(bool withError = false);
+    void setRows(VlRows rows, bool appended = false);
+    bool current(const QPointer<VlListLoader> &self, int generation) const;
+
+    std::shared_ptr<VlListRequests> _requests;
+    int _module = 0;
+    QString _searchText;
+    QString _categoryText;
+    AccountFilter _account;
+    DocumentFilter _document;
+    QList<VlLookupValue> _documentTypes;
+    std::optional<VlFields> _storedSearch;
+    std::function<VlFields()> _documentSearchFields;
+    std::function<VlRows(const VlRows &)> _currentAccountRows;
+    std::function<QCoro::Task<>()> _fiscalSearch;
+    std::function<QCoro::Task<>()> _debtRefresh;
+
+    int _generation = 0;
+    int _page = 0;
+    int _total = 0;
+    bool _loading = true;
+    std::optional<QString> _errorText;
+    VlRows _rows;
+    bool _customerServerSearch = false;
+    std::optional<VlFields> _accountFilters;
+    QTimer *_debounce = nullptr;
+};

@@ -1,0 +1,203 @@
+#include "workspace/vl_module_table.h"
+
+#include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/vl_list_modules.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VlTableColumn col(const QString &label, const QStringList &keys, std::optional<int> width, int flex,
+                  bool numeric = false)
+{
+    return VlTableColumn{label, keys, width, flex, numeric};
+}
+
+QList<VlTableColumn> buildColumns(int module)
+{
+    const auto none = std::nullopt;
+    switch (module) {
+    case VlModule::Documents:
+        return {
+            col(u"Nr."_s, {u"Documento"_s, u"Numero"_s, u"Codigo"_s}, 126, 1),
+            col(u"Cliente"_s, {u"Cliente"_s, u"Entidade"_s, u"Nome_Entidade"_s, u"Nome_Cliente"_s, u"Nome"_s}, none, 2),
+            col(u"Tipo"_s, {u"Tipo"_s, u"Tipo_Documento"_s}, 76, 1),
+            col(u"Descrição do documento"_s,
+                {u"Descricao"_s, u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s,
+                 u"Descricao_Documento"_s, u"Documento_Descricao"_s},
+                none, 2),
+            col(u"Série"_s, {u"Serie"_s, u"Série"_s}, 76, 1),
+            col(u"Data"_s, {u"Data"_s, u"Data_Documento"_s}, 112, 1),
+            col(u"Vencimento"_s, {u"Vencimento"_s, u"Data_Vencimento"_s}, 112, 1),
+            col(u"Débito"_s, {u"Debito"_s, u"Débito"_s, u"Valor_Debito"_s}, 100, 1, true),
+            col(u"Crédito"_s, {u"Credito"_s, u"Crédito"_s, u"Valor_Credito"_s}, 100, 1, true),
+            col(u"Imposto"_s, {u"Imposto"_s, u"Valor_Impostos"_s, u"IVA_Total"_s}, 100, 1, true),
+            col(u"Total"_s, {u"Valor_Total"_s, u"Valor"_s, u"Total_Documento"_s, u"Liquido"_s}, 105, 1, true),
+        };
+    case VlModule::Deliveries:
+        return {
+            col(u"Documento"_s, {u"Documento"_s, u"Numero"_s}, 126, 1),
+            col(u"Entidade"_s, {u"Entidade"_s, u"Cliente"_s}, none, 2),
+            col(u"Morada"_s, {u"Morada"_s, u"Endereco"_s}, none, 2),
+            col(u"Data"_s, {u"Data"_s, u"Data_Entrega"_s}, 112, 1),
+            col(u"Estado"_s, {u"Estado"_s, u"Situacao"_s}, 118, 1),
+        };
+    case VlModule::Catalogue:
+        return {
+            col(u"Código"_s, {u"Referencia"_s, u"Codigo"_s, u"Artigo"_s}, 132, 1),
+            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 3),
+            col(u"Categoria"_s, {u"Descricao_Categoria"_s, u"Categoria_Descricao"_s}, none, 2),
+            col(u"Preço Venda"_s, {u"Preco_Venda"_s, u"Preco"_s}, 120, 1, true),
+            col(u"Ativo"_s, {u"Activo"_s, u"Ativo"_s}, 90, 1),
+        };
+    case VlModule::Categories:
+        return {
+            col(u"Código"_s, {u"Codigo"_s, u"Categoria"_s}, 120, 1),
+            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 3),
+            col(u"Pai"_s, {u"Pai"_s, u"Categoria_Pai"_s}, none, 2),
+            col(u"Ordem"_s, {u"Ordem"_s}, 80, 1, true),
+            col(u"Activo"_s, {u"Activo"_s, u"Ativo"_s}, 80, 1),
+        };
+    case VlModule::CurrentAccount:
+        return {
+            col(u"Data valor"_s, {u"Data_Movimento"_s, u"Data"_s, u"Data_Documento"_s}, 112, 1),
+            col(u"Data do movimento"_s, {u"Data"_s}, 150, 1),
+            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 2),
+            col(u"Débito"_s, {u"Valor_Debito"_s, u"Debito"_s, u"Débito"_s}, 100, 1, true),
+            col(u"Crédito"_s, {u"Valor_Credito"_s, u"Credito"_s, u"Crédito"_s}, 100, 1, true),
+            col(u"Subtotal"_s, {u"Subtotal"_s}, 100, 1, true),
+        };
+    case VlModule::DocumentSearch:
+        return {
+            col(u"Descrição"_s, {u"Descricao"_s, u"Descricao_Tipo_Documento"_s}, none, 2),
+            col(u"Tipo documento"_s,
+                {u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s, u"Descricao"_s}, 190, 1),
+            col(u"Série"_s, {u"Serie"_s}, 80, 1),
+            col(u"Número"_s, {u"Numero_Visivel"_s, u"Numero_Documento"_s}, 105, 1),
+            col(u"Data"_s, {u"Data_Documento"_s, u"Data"_s}, 112, 1),
+            col(u"Vencimento"_s, {u"Data_Vencimento"_s, u"Vencimento"_s}, 112, 1),
+            col(u"Valor Doc."_s, {u"Valor_Total"_s, u"Valor"_s}, 115, 1, true),
+            col(u"Valor Dívida"_s, {u"Valor_Divida"_s}, 115, 1, true),
+            col(u"Estado"_s, {u"Estado"_s}, 175, 1),
+        };
+    default:
+        return {};
+    }
+}
+
+// The current account's number reader: blanks removed, empty is 0, a comma is the decimal
+// mark (points then group digits), else an optional sign, digits and an optional fraction.
+std::optional<double> accountNumber(const QString &text)
+{
+    QString t;
+    for (QChar c : text)
+        if (!c.isSpace())
+            t += c;
+    if (t.isEmpty())
+        return 0.0;
+    if (t.contains(u',')) {
+        t.remove(u'.');
+        t.replace(u',', u'.');
+    }
+    static const QRegularExpression shape(u"^[+-]?\\d+(\\.\\d+)?$"_s);
+    if (!shape.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool isActiveColumn(const VlTableColumn &column)
+{
+    return column.keys.contains(u"Activo"_s) || column.keys.contains(u"Ativo"_s);
+}
+
+// French tax terms of the document amount headers; every other language translates.
+QString documentAmountLabel(const QString &label)
+{
+    if (VlTranslations::code() == u"fr"_s) {
+        static const QHash<QString, QString> french{
+            {u"Sem IVA"_s, u"HT"_s},      {u"Débito"_s, u"Débit HT"_s}, {u"Crédito"_s, u"Crédit HT"_s},
+            {u"Imposto"_s, u"TVA"_s},     {u"Impostos"_s, u"TVA"_s},    {u"IVA"_s, u"TVA"_s},
+            {u"Total"_s, u"TTC"_s},       {u"Valor Doc."_s, u"TTC"_s},
+        };
+        const auto it = french.constFind(label);
+        if (it != french.cend())
+            return *it;
+    }
+    return vlTr(label);
+}
+
+} // namespace
+
+QList<VlTableColumn> VlModuleTable::_moduleColumns(int moduleIndex)
+{
+    static const QList<QList<VlTableColumn>> sets = [] {
+        QList<QList<VlTableColumn>> all;
+        for (int i = 0; i < VlModule::Count; ++i)
+            all.append(buildColumns(i));
+        return all;
+    }();
+    if (moduleIndex < 0 || moduleIndex >= sets.size())
+        return {};
+    return sets.at(moduleIndex);
+}
+
+QString VlModuleTable::_catalogCategoryDescription(const VlRow &row, const QList<VlLookupValue> &categories)
+{
+    const QString described = vlFirstText(row, {u"Descricao_Categoria"_s, u"Categoria_Descricao"_s});
+    if (!described.isEmpty())
+        return described;
+    const QString code = vlFirstText(row, {u"Categoria"_s, u"Codigo_Categoria"_s});
+    if (code.isEmpty())
+        return {};
+    for (const VlLookupValue &category : categories)
+        if (category.code == code)
+            return category.description;
+    return {};
+}
+
+QString VlModuleTable::_tableValue(int moduleIndex, const VlRow &row, const VlTableColumn &column,
+                                   const VlTableContext &context)
+{
+    if (moduleIndex == VlModule::Catalogue && column.label == u"Categoria"_s)
+        return _catalogCategoryDescription(row, context.categories);
+    const QString raw = vlFirstText(row, column.keys);
+
+    if (moduleIndex == VlModule::DocumentSearch) {
+        if (column.label == u"Estado"_s)
+            return vlTr(context.documentSearchStatus ? context.documentSearchStatus(row) : raw);
+        if (column.label == u"Valor Doc."_s || column.label == u"Valor Dívida"_s) {
+            QString t = raw;
+            t.replace(u',', u'.');
+            bool ok = false;
+            const double v = t.toDouble(&ok);
+            return ok && std::isfinite(v) ? vlFormatNumber(v) : raw;
+        }
+    }
+    if (moduleIndex == VlModule::CurrentAccount && column.numeric) {
+        const auto v = accountNumber(raw);
+        if (!v)
+            return raw;
+        if (*v == 0 && (column.keys.contains(u"Valor_Debito"_s) || column.keys.contains(u"Valor_Credito"_s)))
+            return {};
+        return vlFormatNumber(*v);
+    }
+    if ((moduleIndex == VlModule::Catalogue || moduleIndex == VlModule::Categories) && isActiveColumn(column)) {
+        const QString lower = raw.toLower();
+        return lower == u"1"_s || lower == u"true"_s || lower == u"sim"_s ? vlTr(u"Sim"_s) : vlTr(u"Não"_s);
+    }
+    return raw;
+}
+
+QString VlModuleTable::headerText(int moduleIndex, const VlTableColumn &column)
+{
+    return moduleIndex == VlModule::Documents ? documentAmountLabel(column.label) : vlTr(column.label);
+}
