@@ -88,7 +88,8 @@ VlRow VlResultTableModel::rowAt(int displayRow) const
 
 int VlResultTableModel::sortColumn() const
 {
-    if (!_sortLabel)
+    // The sort state lives as long as the workspace, but only the catalogue applies it.
+    if (!_sortLabel || !headerSortEnabled())
         return -1;
     for (int i = 0; i < _columns.size(); ++i)
         if (_columns.at(i).label == *_sortLabel)

@@ -1,0 +1,175 @@
+#include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_module_table.h"
+#include "workspace/vl_result_table_model.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VlTableColumn columnOf(int module, const QString &label)
+{
+    for (const VlTableColumn &c : VlModuleTable::_moduleColumns(module))
+        if (c.label == label)
+            return c;
+    qFatal("no such column");
+}
+
+QStringList columnTexts(const VlResultTableModel &model, int column)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out.append(model.index(r, column).data().toString());
+    return out;
+}
+
+} // namespace
+
+class TestResultTable : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
+    void columnSets()
+    {
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::Documents).size(), 11);
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::Deliveries).size(), 5);
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::Catalogue).size(), 5);
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::Categories).size(), 5);
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::CurrentAccount).size(), 6);
+        QCOMPARE(VlModuleTable::_moduleColumns(VlModule::DocumentSearch).size(), 9);
+        QVERIFY(VlModuleTable::_moduleColumns(VlModule::Customers).isEmpty());
+        QCOMPARE(columnOf(VlModule::Catalogue, u"Descrição"_s).cellWidth(), 540);
+        QCOMPARE(columnOf(VlModule::Catalogue, u"Preço Venda"_s).cellWidth(), 120);
+        QVERIFY(columnOf(VlModule::Documents, u"Total"_s).numeric);
+    }
+
+    void tableValue_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<VlRow>("row");
+        QTest::addColumn<QString>("expected");
+
+        const int doc = VlModule::Documents, cat = VlModule::Catalogue, cats = VlModule::Categories,
+                  acc = VlModule::CurrentAccount, search = VlModule::DocumentSearch;
+        QTest::newRow("first non-blank key, trimmed")
+            << doc << u"Nr."_s << VlRow{{u"Documento"_s, u"  "_s}, {u"Numero"_s, u" FT 12 "_s}} << u"FT 12"_s;
+        QTest::newRow("document amounts as sent") << doc << u"Total"_s << VlRow{{u"Valor"_s, u"12.5"_s}} << u"12.5"_s;
+        QTest::newRow("missing keys") << doc << u"Cliente"_s << VlRow{} << QString();
+        for (const QString &yes : {u"SIM"_s, u"True"_s, u"1"_s})
+            QTest::addRow("active %s", qPrintable(yes)) << cat << u"Ativo"_s << VlRow{{u"Activo"_s, yes}} << u"Sim"_s;
+        for (const QString &no : {u"0"_s, u""_s, u"N"_s})
+            QTest::addRow("inactive '%s'", qPrintable(no)) << cats << u"Activo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
+        QTest::newRow("category description") << cat << u"Categoria"_s
+                                              << VlRow{{u"Categoria_Descricao"_s, u"Bebidas"_s}} << u"Bebidas"_s;
+        QTest::newRow("category from list") << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"BEB"_s}}
+                                            << u"Bebidas frias"_s;
+        QTest::newRow("category code case matters") << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"beb"_s}}
+                                                    << QString();
+        QTest::newRow("category missing") << cat << u"Categoria"_s << VlRow{{u"Codigo_Categoria"_s, u"ZZ"_s}}
+                                          << QString();
+        QTest::newRow("zero debit empty") << acc << u"Débito"_s << VlRow{{u"Valor_Debito"_s, u"0,00"_s}} << QString();
+        QTest::newRow("empty debit empty") << acc << u"Débito"_s << VlRow{} << QString();
+        QTest::newRow("zero subtotal shown") << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"0.0000"_s}}
+                                             << u"0,00"_s;
+        QTest::newRow("grouped credit") << acc << u"Crédito"_s << VlRow{{u"Credito"_s, u"1.234,5"_s}}
+                                        << u"1\u00a0234,50"_s;
+        QTest::newRow("unreadable account amount") << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"abc"_s}}
+                                                   << u"abc"_s;
+        QTest::newRow("search amount comma") << search << u"Valor Doc."_s << VlRow{{u"Valor_Total"_s, u"1234,5"_s}}
+                                             << u"1\u00a0234,50"_s;
+        QTest::newRow("search amount not a number") << search << u"Valor Dívida"_s
+                                                    << VlRow{{u"Valor_Divida"_s, u"n/d"_s}} << u"n/d"_s;
+    }
+    void tableValue()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, label);
+        QFETCH(VlRow, row);
+        QFETCH(QString, expected);
+        VlTableContext context;
+        context.categories = {{u"BEB"_s, u"Bebidas frias"_s}, {u"BEB"_s, u"Outra"_s}};
+        const QString value = VlModuleTable::_tableValue(module, row, columnOf(module, label), context);
+        QCOMPARE(value, expected == u"Sim"_s || expected == u"Não"_s ? vlTr(expected) : expected);
+    }
+
+    void frenchDocumentHeaders()
+    {
+        PosLocaleController::useConfiguredCode(u"fr-FR"_s);
+        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
+                 u"Débit HT"_s);
+        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Imposto"_s)),
+                 u"TVA"_s);
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
+                 vlTr(u"Débito"_s));
+    }
+
+    void catalogueSortHeaders()
+    {
+        VlResultTableModel model;
+        model.setModule(VlModule::Catalogue);
+        model.setRows({{{u"Referencia"_s, u"A"_s}, {u"Preco_Venda"_s, u"100"_s}},
+                       {{u"Referencia"_s, u"B"_s}, {u"Preco_Venda"_s, u"9,5"_s}},
+                       {{u"Referencia"_s, u"C"_s}, {u"Preco_Venda"_s, u"x"_s}},
+                       {{u"Referencia"_s, u"D"_s}, {u"Preco_Venda"_s, u"10"_s}}});
+        const int price = 3;
+        QCOMPARE(model.headerData(price, Qt::Horizontal, VlResultTableModel::SortKeyRole).toString(),
+                 u"catalog-sort-Preco_Venda"_s);
+        QCOMPARE(model.headerData(price, Qt::Horizontal, VlResultTableModel::SortStateRole).toInt(), 0);
+        model.toggleSort(price);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"B"_s, u"D"_s, u"A"_s, u"C"_s}));
+        QCOMPARE(model.headerData(price, Qt::Horizontal, VlResultTableModel::SortStateRole).toInt(), 1);
+        model.toggleSort(price);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"A"_s, u"D"_s, u"B"_s, u"C"_s}));
+        QCOMPARE(vlRowValue(model.rowAt(0), u"Referencia"_s), u"A"_s);
+        // The sort stays when the list reloads, and a new page joins the order.
+        model.setRows({{{u"Referencia"_s, u"E"_s}, {u"Preco_Venda"_s, u"1"_s}},
+                       {{u"Referencia"_s, u"F"_s}, {u"Preco_Venda"_s, u"2"_s}}});
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"F"_s, u"E"_s}));
+        model.appendRows({{{u"Referencia"_s, u"G"_s}, {u"Preco_Venda"_s, u"3"_s}}});
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"G"_s, u"F"_s, u"E"_s}));
+        // Another header sorts ascending.
+        model.toggleSort(0);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"E"_s, u"F"_s, u"G"_s}));
+        QVERIFY(model.sortAscending());
+    }
+
+    void otherModulesKeepOrderHeld()
+    {
+        VlResultTableModel model;
+        model.setModule(VlModule::Categories);
+        model.setSortState(u"Código"_s, false);
+        model.setRows({{{u"Codigo"_s, u"1"_s}}, {{u"Codigo"_s, u"2"_s}}});
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"1"_s, u"2"_s}));
+        QVERIFY(!model.headerSortEnabled());
+        QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+                 Qt::AlignRight);
+    }
+
+    void appendKeepsExistingRows()
+    {
+        VlResultTableModel model;
+        model.setModule(VlModule::Documents);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.setRows({{{u"Documento"_s, u"1"_s}}});
+        model.appendRows({{{u"Documento"_s, u"2"_s}}, {{u"Documento"_s, u"3"_s}}});
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 1);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultTable)
+#include "tst_result_table.moc"
