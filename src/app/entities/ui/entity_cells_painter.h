@@ -1,0 +1,21 @@
+#pragma once
+
+#include "workspace/vl_row.h"
+
+#include <QRect>
+
+class QPainter;
+class QFont;
+
+// Paints the entity cells of the customer list into rectangles of one list row, so a long
+// list needs no widget per cell. Hover texts come from tooltipAt.
+class EntityCellsPainter
+{
+public:
+    static void paintStatusIcons(QPainter &painter, const QRect &rect, const VlRow &row);
+    static void paintIdentity(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
+    static void paintTaxIdentity(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
+    static void paintAddress(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
+    // Width the status icons take (3 icons of 16 with gaps of 4 at most).
+    static int statusIconsWidth(const VlRow &row);
+};

@@ -1,0 +1,208 @@
+#include "workspace/ui/vl_customer_list.h"
+
+#include "entities/ui/entity_cells_painter.h"
+#include "foundation/localisation/vl_translations.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScroller>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include "entities/entity_list_cells.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCodeWidth = 160;
+constexpr int kMargin = 12;
+
+// Column rectangles of one row: code 160, name flex 3 (+12 end margin), tax flex 2, address flex 3 after 12.
+struct RowGeometry
+{
+    QRect code, name, tax, address;
+    explicit RowGeometry(const QRect &r)
+    {
+        const int rest = std::max(0, r.width() - kCodeWidth - 2 * kMargin);
+        const int unit = rest / 8;
+        int x = r.left();
+        code = QRect(x, r.top(), kCodeWidth, r.height());
+        x += kCodeWidth;
+        name = QRect(x, r.top(), unit * 3, r.height());
+        x += unit * 3 + kMargin;
+        tax = QRect(x, r.top(), unit * 2, r.height());
+        x += unit * 2 + kMargin;
+        address = QRect(x, r.top(), r.right() - x, r.height());
+    }
+};
+
+class CustomerRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), 56};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const VlRow row = index.data(VlCustomerListModel::RowRole).value<VlRow>();
+        painter->save();
+        if (index.row() % 2 == 0)
+            painter->fillRect(option.rect, QColor(0xf5, 0xf8, 0xfc));
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, QColor(0xe8, 0xf0, 0xfe));
+        painter->setPen(option.palette.color(QPalette::Text));
+        const RowGeometry g(option.rect.adjusted(10, 0, -10, 0));
+        EntityCellsPainter::paintStatusIcons(*painter, g.code, row);
+        const int iconsWidth = EntityCellsPainter::statusIconsWidth(row);
+        QRect codeRect = g.code;
+        codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
+        painter->setFont(option.font);
+        painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(option.font)
+                              .elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
+        EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
+        EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
+        EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const VlRow row = index.data(VlCustomerListModel::RowRole).value<VlRow>();
+        const RowGeometry g(option.rect.adjusted(10, 0, -10, 0));
+        QString tip;
+        if (g.code.contains(event->pos())) {
+            QStringList labels;
+            for (const auto &icon : EntityStatusIcons::icons(row))
+                labels.append(icon.label);
+            tip = labels.join(u'\n');
+        } else if (g.name.contains(event->pos())) {
+            tip = EntityIdentity::name(row);
+        } else if (g.tax.contains(event->pos())) {
+            const QString country = EntityTaxIdentity::countryName(row);
+            tip = country.isEmpty() ? EntityTaxIdentity::vatNumber(row)
+                                    : country + u"\n"_s + EntityTaxIdentity::vatNumber(row);
+        } else {
+            tip = EntityIdentity::address(row) + u"\n"_s + EntityIdentity::locality(row);
+        }
+        QToolTip::showText(event->globalPos(), tip.trimmed(), view);
+        return true;
+    }
+};
+
+} // namespace
+
+VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QWidget(parent), _model(model)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *top = new QHBoxLayout;
+    auto *title = new QLabel(vlTr(u"Pesquisar"_s));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    top->addWidget(title);
+    const QList<std::pair<VlCustomerListModel::DocumentFilter, QString>> chips{
+        {VlCustomerListModel::DocumentFilter::All, u"Tudo"_s},
+        {VlCustomerListModel::DocumentFilter::Open, u"Abertos"_s},
+        {VlCustomerListModel::DocumentFilter::Debt, u"Dívida"_s},
+        {VlCustomerListModel::DocumentFilter::Overdue, u"Vencidos"_s}};
+    for (const auto &[filter, text] : chips) {
+        auto *chip = new QPushButton(VlTranslations::translate(text));
+        chip->setCheckable(true);
+        chip->setObjectName(u"entity-filter-"_s + QString::number(int(filter)));
+        chip->setMinimumHeight(36);
+        connect(chip, &QPushButton::clicked, this, [this, f = filter] {
+            _model->setDocumentFilter(f);
+            refresh();
+        });
+        _chips.append(chip);
+        top->addWidget(chip);
+    }
+    top->addStretch();
+    auto *add = new QPushButton(QIcon::fromTheme(u"list-add"_s), vlTr(u"NOVO"_s));
+    add->setObjectName(u"entity-new"_s);
+    add->setMinimumHeight(36);
+    connect(add, &QPushButton::clicked, this, &VlCustomerList::newEntityRequested);
+    top->addWidget(add);
+    layout->addLayout(top);
+
+    auto *band = new QHBoxLayout;
+    band->setSpacing(0);
+    const QStringList texts{u"#"_s + vlTr(u"Entidade"_s), vlTr(u"Nome"_s), vlTr(u"Contribuinte"_s), vlTr(u"Morada"_s)};
+    const QList<int> stretches{0, 3, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        const QString key = VlCustomerListModel::sortKeys().at(i);
+        auto *header = new QPushButton(texts.at(i));
+        header->setObjectName(u"entity-sort-"_s + key);
+        header->setCheckable(true);
+        header->setFlat(true);
+        header->setFixedHeight(40);
+        QFont f = header->font();
+        f.setBold(true);
+        header->setFont(f);
+        if (i == 0)
+            header->setFixedWidth(kCodeWidth + 10);
+        if (i == 3)
+            band->addSpacing(kMargin);
+        connect(header, &QPushButton::clicked, this, [this, key] {
+            _model->tapSortHeader(key);
+            refresh();
+        });
+        _headers.append(header);
+        band->addWidget(header, stretches.at(i));
+    }
+    layout->addLayout(band);
+
+    _list = new QListView;
+    _list->setObjectName(u"entity-list"_s);
+    _list->setModel(_model);
+    _list->setItemDelegate(new CustomerRowDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        Q_EMIT entityTapped(_model->rowAt(index.row()), _model->customerOpenGeneration());
+    });
+    layout->addWidget(_list, 1);
+
+    _empty = new QLabel(vlTr(u"Sem resultados para esta consulta."_s));
+    _empty->setObjectName(u"entity-empty"_s);
+    _empty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_empty);
+
+    connect(_model, &VlCustomerListModel::stateChanged, this, &VlCustomerList::refresh);
+    refresh();
+}
+
+void VlCustomerList::refresh()
+{
+    for (int i = 0; i < _chips.size(); ++i)
+        _chips.at(i)->setChecked(int(_model->documentFilter()) == i);
+    for (int i = 0; i < _headers.size(); ++i) {
+        const bool current = VlCustomerListModel::sortKeys().at(i) == _model->sortKey();
+        QPushButton *header = _headers.at(i);
+        header->setChecked(current);
+        const QString arrow = current ? (_model->ascending() ? u" \u2191"_s : u" \u2193"_s) : u" \u21c5"_s;
+        QString text = header->text();
+        const qsizetype cut = text.lastIndexOf(u' ');
+        if (cut > 0 && (text.endsWith(u'\u2191') || text.endsWith(u'\u2193') || text.endsWith(u'\u21c5')))
+            text.truncate(cut);
+        header->setText(text + arrow);
+    }
+    const bool empty = _model->rowCount() == 0;
+    _empty->setVisible(empty);
+    _list->setVisible(!empty);
+}

@@ -1,0 +1,125 @@
+#include "workspace/ui/vl_read_only_pane.h"
+
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/vl_row_details.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Places fixed-width children left to right and onto new lines.
+class FlowLayout : public QLayout
+{
+public:
+    explicit FlowLayout(QWidget *parent = nullptr) : QLayout(parent) { setSpacing(12); }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { _items.append(item); }
+    int count() const override { return int(_items.size()); }
+    QLayoutItem *itemAt(int i) const override { return _items.value(i); }
+    QLayoutItem *takeAt(int i) override { return i >= 0 && i < _items.size() ? _items.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem *item : _items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int place(const QRect &rect, bool apply) const
+    {
+        int x = rect.x(), y = rect.y(), lineHeight = 0;
+        for (QLayoutItem *item : _items) {
+            const QSize hint = item->sizeHint();
+            if (x + hint.width() > rect.right() + 1 && lineHeight > 0) {
+                x = rect.x();
+                y += lineHeight + spacing();
+                lineHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+    QList<QLayoutItem *> _items;
+};
+
+QWidget *fieldBox(const QString &name, const QString &value)
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"readonly-"_s + name);
+    const bool wide = name == u"Observacoes"_s || name == u"Morada"_s || name == u"Endereco"_s;
+    box->setFixedWidth(wide ? 680 : 220);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(VlRowDetails::paneLabel(name)));
+    if (name == u"Observacoes"_s) {
+        auto *edit = new QPlainTextEdit(value);
+        edit->setReadOnly(true);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 4 + 12);
+        layout->addWidget(edit);
+    } else {
+        auto *edit = new QLineEdit(value);
+        edit->setReadOnly(true);
+        edit->setCursorPosition(0);
+        layout->addWidget(edit);
+    }
+    return box;
+}
+
+} // namespace
+
+VlReadOnlyPane::VlReadOnlyPane(const QString &title, const VlRow &row, std::function<void()> back, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"readonly-pane"_s);
+    auto *layout = new QVBoxLayout(this);
+    auto *card = new QFrame;
+    card->setObjectName(u"readonly-card"_s);
+    card->setStyleSheet(u"QFrame#readonly-card { border: 1px solid #dde3ea; border-radius: 12px; }"_s);
+    auto *cardLayout = new QVBoxLayout(card);
+    auto *heading = new QLabel(vlTr(title));
+    QFont big = heading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    heading->setFont(big);
+    cardLayout->addWidget(heading);
+    auto *fields = new QWidget;
+    auto *flow = new FlowLayout(fields);
+    for (const auto &field : VlRowDetails::paneFields(row))
+        flow->addWidget(fieldBox(field.first, field.second));
+    cardLayout->addWidget(fields);
+    layout->addWidget(card);
+    auto *backButton = new QPushButton(vlTr(u"VOLTAR"_s));
+    backButton->setObjectName(u"readonly-back"_s);
+    backButton->setFixedWidth(110);
+    connect(backButton, &QPushButton::clicked, this, [back] {
+        if (back)
+            back();
+    });
+    layout->addWidget(backButton, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}

@@ -1,0 +1,129 @@
+#include "workspace/ui/vl_result_table_view.h"
+
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_result_table_model.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScroller>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Header band: bold labels and, where the module sorts, the sort arrow of each column.
+class SortHeader : public QHeaderView
+{
+public:
+    explicit SortHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setMinimumHeight(40);
+        QFont f = font();
+        f.setWeight(QFont::ExtraBold);
+        f.setPixelSize(13);
+        setFont(f);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        auto *m = qobject_cast<VlResultTableModel *>(model());
+        if (!m || !m->headerSortEnabled())
+            return;
+        const int state = m->headerData(logicalIndex, Qt::Horizontal, VlResultTableModel::SortStateRole).toInt();
+        const QString arrow = state == 1 ? u"\u2191"_s : state == 2 ? u"\u2193"_s : u"\u21c5"_s;
+        painter->save();
+        painter->setPen(state ? palette().color(QPalette::WindowText) : QColor(0x9e, 0x9e, 0x9e));
+        painter->drawText(rect.adjusted(0, 0, -6, 0), Qt::AlignVCenter | Qt::AlignRight, arrow);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *model, QWidget *parent)
+    : QWidget(parent), _loader(loader), _model(model)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QFrame;
+    panel->setObjectName(u"result-panel"_s);
+    panel->setStyleSheet(u"QFrame#result-panel { background: white; border: 1px solid #dde3ea; border-radius: 14px; }"_s);
+    auto *panelLayout = new QVBoxLayout(panel);
+    _count = new QLabel;
+    _count->setObjectName(u"results-line"_s);
+    panelLayout->addWidget(_count);
+
+    _table = new QTableView;
+    _table->setObjectName(u"result-table"_s);
+    _table->setModel(_model);
+    _table->setHorizontalHeader(new SortHeader(_table));
+    _table->verticalHeader()->hide();
+    _table->setAlternatingRowColors(true);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setWordWrap(false);
+    _table->setTextElideMode(Qt::ElideRight);
+    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
+                          u"QTableView::item { padding: 0 10px; }"_s);
+    QScroller::grabGesture(_table->viewport(), QScroller::LeftMouseButtonGesture);
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (_model->headerSortEnabled())
+            _model->toggleSort(section);
+    });
+    connect(_table, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { Q_EMIT rowTapped(_model->rowAt(index.row())); });
+    panelLayout->addWidget(_table, 1);
+    layout->addWidget(panel, 1);
+
+    _more = new QPushButton(vlTr(u"Carregar mais"_s));
+    _more->setObjectName(u"load-more"_s);
+    _more->setMinimumHeight(40);
+    connect(_more, &QPushButton::clicked, this, [this] { _loader->load(true); });
+    layout->addWidget(_more, 0, Qt::AlignHCenter);
+
+    connect(_loader, &VlListLoader::rowsReset, this, &VlResultTableView::syncRows);
+    connect(_loader, &VlListLoader::rowsAppended, this, [this](int first, int count) {
+        if (_model->module() != _loader->module() || _model->heldCount() != first) {
+            syncRows();
+            return;
+        }
+        _model->appendRows(_loader->rows().mid(first, count));
+    });
+    connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
+    syncRows();
+}
+
+void VlResultTableView::syncRows()
+{
+    if (_model->module() != _loader->module()) {
+        _model->setModule(_loader->module());
+        const auto &columns = _model->columns();
+        int width = 0;
+        for (int c = 0; c < columns.size(); ++c) {
+            _table->setColumnWidth(c, columns.at(c).cellWidth());
+            width += columns.at(c).cellWidth();
+        }
+        _table->horizontalHeader()->setStretchLastSection(width < 1040);
+    }
+    _model->setRows(_loader->rows());
+    refresh();
+}
+
+void VlResultTableView::refresh()
+{
+    _count->setText(vlTr(u"{p0} de {p1} resultados"_s,
+                         {std::nullopt, {{u"p0"_s, int(_loader->rows().size())}, {u"p1"_s, _loader->total()}}}));
+    _more->setVisible(_loader->rows().size() < _loader->total());
+    _more->setEnabled(!_loader->loading());
+}

@@ -1,0 +1,135 @@
+#include "workspace/vl_row_details.h"
+
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/vl_list_modules.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QHash<QString, QString> &paneLabels()
+{
+    static const QHash<QString, QString> labels{
+        {u"Documento"_s, u"Documento"_s},     {u"Numero"_s, u"Número"_s},
+        {u"Codigo"_s, u"Código"_s},           {u"Tipo"_s, u"Tipo"_s},
+        {u"Serie"_s, u"Série"_s},             {u"Data"_s, u"Data"_s},
+        {u"Data_Documento"_s, u"Data"_s},     {u"Data_Entrega"_s, u"Data Entrega"_s},
+        {u"Data_Vencimento"_s, u"Vencimento"_s}, {u"Vencimento"_s, u"Vencimento"_s},
+        {u"Entidade"_s, u"Entidade"_s},       {u"Cliente"_s, u"Cliente"_s},
+        {u"Fornecedor"_s, u"Fornecedor"_s},   {u"Nome"_s, u"Nome"_s},
+        {u"Descricao"_s, u"Descrição"_s},     {u"Morada"_s, u"Morada"_s},
+        {u"Endereco"_s, u"Endereço"_s},       {u"Estado"_s, u"Estado"_s},
+        {u"Situacao"_s, u"Situação"_s},       {u"Valor"_s, u"Valor"_s},
+        {u"Saldo"_s, u"Saldo"_s},             {u"Debito"_s, u"Débito"_s},
+        {u"Credito"_s, u"Crédito"_s},         {u"Moeda"_s, u"Moeda"_s},
+        {u"Observacoes"_s, u"Observações"_s},
+    };
+    return labels;
+}
+
+const QHash<QString, QString> &dialogLabels()
+{
+    static const QHash<QString, QString> labels{
+        {u"Codigo"_s, u"Código"_s},        {u"Descricao"_s, u"Descrição"_s},
+        {u"Contribuinte"_s, u"Contribuinte"_s}, {u"Tipo"_s, u"Tipo"_s},
+        {u"Pais"_s, u"País"_s},            {u"Alias"_s, u"Nome abreviado"_s},
+        {u"Unidade"_s, u"Unidade"_s},      {u"Categoria"_s, u"Categoria"_s},
+        {u"EAN"_s, u"Código de barras"_s}, {u"Preco"_s, u"Preço de venda"_s},
+        {u"Iva_Incluido"_s, u"IVA incluído"_s}, {u"Entidade"_s, u"Entidade"_s},
+        {u"Data"_s, u"Data"_s},            {u"Valor"_s, u"Valor total"_s},
+        {u"Moeda"_s, u"Moeda"_s},          {u"Estado"_s, u"Estado"_s},
+    };
+    return labels;
+}
+
+} // namespace
+
+VlRowDetails::Target VlRowDetails::_details(int moduleIndex)
+{
+    switch (moduleIndex) {
+    case VlModule::Documents: return Target::Document;
+    case VlModule::Deliveries:
+    case VlModule::DebtReceipt: return Target::ReadOnly;
+    case VlModule::Customers: return Target::Entity;
+    case VlModule::Catalogue: return Target::Catalog;
+    case VlModule::Categories: return Target::Category;
+    default: return Target::Dialog;
+    }
+}
+
+QString VlRowDetails::paneLabel(const QString &field)
+{
+    const auto it = paneLabels().constFind(field);
+    return it == paneLabels().cend() ? field : vlTr(*it);
+}
+
+QString VlRowDetails::dialogLabel(const QString &field)
+{
+    const auto it = dialogLabels().constFind(field);
+    return it == dialogLabels().cend() ? field : vlTr(*it);
+}
+
+VlRow VlRowDetails::paneFields(const VlRow &row)
+{
+    VlRow out;
+    for (const auto &field : row)
+        if (field.first != u"Total"_s && !field.second.trimmed().isEmpty())
+            out.append(field);
+    return out;
+}
+
+VlRow VlRowDetails::dialogFields(const VlRow &row)
+{
+    VlRow out;
+    for (const auto &field : row)
+        if (field.first != u"Total"_s && !field.second.isEmpty())
+            out.append(field);
+    return out;
+}
+
+QString VlRowDetails::dialogValue(const QString &field, const QString &value)
+{
+    if (field == u"Iva_Incluido"_s)
+        return value == u"true"_s || value == u"1"_s ? vlTr(u"Sim"_s) : vlTr(u"Não"_s);
+    return value;
+}
+
+QString VlRowDetails::dialogTitle(const VlRow &row)
+{
+    return vlRowContains(row, u"Descricao"_s) ? vlRowValue(row, u"Descricao"_s) : vlTr(u"Detalhes"_s);
+}
+
+QString VlRowDetails::readNumber(const VlRow &row)
+{
+    for (const QString &key : {u"Documento"_s, u"Numero"_s, u"Codigo"_s, u"Pedido"_s, u"Recibo"_s})
+        if (vlRowContains(row, key))
+            return vlRowValue(row, key);
+    return {};
+}
+
+QCoro::Task<std::optional<VlRowDetails::ReadOnlyResult>>
+VlRowDetails::_openReadOnly(VlListRequests *requests, int moduleIndex, VlRow row, std::function<int()> currentModule)
+{
+    const QString number = readNumber(row);
+    VlRow data = row;
+    QString action;
+    if (moduleIndex == VlModule::Deliveries)
+        action = u"Delivery.Read"_s;
+    else if (moduleIndex == VlModule::DebtReceipt)
+        action = u"DebtReceipt.Read"_s;
+    if (!action.isEmpty() && !number.trimmed().isEmpty() && requests) {
+        try {
+            const VlRows reply = co_await requests->query(action, number, 0);
+            if (!reply.isEmpty())
+                for (const auto &field : reply.first())
+                    vlRowSet(data, field.first, field.second);
+        } catch (const VlListError &) {
+            data = row; // a failed read opens the pane on the list row, without a message
+        }
+    }
+    if (!currentModule || currentModule() != moduleIndex)
+        co_return std::nullopt;
+    co_return ReadOnlyResult{data, vlListModuleInfo(moduleIndex).title};
+}
