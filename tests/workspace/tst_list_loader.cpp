@@ -130,7 +130,7 @@ VlRows makeRows(int count, int from = 0, const QString &total = {})
     for (int i = from; i < from + count; ++i) {
         VlRow row{{u"Codigo"_s, u"R%1"_s.arg(i)}, {u"Descricao"_s, u"Linha %1"_s.arg(i)}};
         if (i == from && !total.isNull())
-            row.append({u"Total"_s, total});
+            row.insert(u"Total"_s, total);
         rows.append(row);
     }
     return rows;

@@ -22,6 +22,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+VlRows toRows(const QList<FakeListData::Row> &rows)
+{
+    VlRows out;
+    for (const auto &row : rows) {
+        VlRow r;
+        for (const auto &f : row)
+            r.insert(f.first, f.second);
+        out.append(r);
+    }
+    return out;
+}
+
 // The list requests answered from the demo data the fake back-office serves, with the
 // customer cache's rules: 51 initial rows mean searches go to the server once 3 letters are typed.
 class DemoListRequests : public VlListRequests
@@ -48,13 +60,13 @@ public:
         calls.append({action, query, page});
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (action == u"Category.Query"_s)
-            co_return FakeListData::page(FakeListData::categories(), page, 5);
+            co_return toRows(FakeListData::page(FakeListData::categories(), page, 5));
         co_return VlRows{};
     }
     QCoro::Task<VlEntitySearchAnswer> searchEntities(bool, QString text) override
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        QList<FakeListData::Row> byNumber = FakeListData::customers();
+        VlRows byNumber = toRows(FakeListData::customers());
         std::reverse(byNumber.begin(), byNumber.end());
         const QString t = text.trimmed();
         if (t.isEmpty())

@@ -8,7 +8,7 @@
 #include <QString>
 
 // Request fields in the caller's order.
-using VlFields = QList<QPair<QString, QString>>;
+using VlFields = VelmoraFields;
 
 // Rows of a customer search and whether searching must go to the server.
 struct VlEntitySearchAnswer

@@ -1,48 +1,39 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
-#include <QString>
+#include "foundation/service/velmora_row.h"
 
-// One server row: field name to text, in the order the fields first appeared.
-using VlRow = QList<QPair<QString, QString>>;
-using VlRows = QList<VlRow>;
+#include <QStringList>
+
+// The list code works on the service client's rows: field name to text, in order.
+using VlRow = VelmoraRow;
+using VlRows = VelmoraRows;
 
 // The value of a field, or an empty text when the row does not hold it.
 inline QString vlRowValue(const VlRow &row, const QString &key)
 {
-    for (const auto &field : row)
-        if (field.first == key)
-            return field.second;
-    return {};
+    return row.value(key);
 }
 
 inline bool vlRowContains(const VlRow &row, const QString &key)
 {
-    for (const auto &field : row)
-        if (field.first == key)
-            return true;
-    return false;
+    return row.contains(key);
 }
 
 // Sets a field in place, keeping its position; a new field goes last.
 inline void vlRowSet(VlRow &row, const QString &key, const QString &value)
 {
-    for (auto &field : row)
-        if (field.first == key) {
-            field.second = value;
-            return;
-        }
-    row.append({key, value});
+    row.insert(key, value);
 }
 
 // The first value among the keys that, trimmed, is not empty, trimmed; empty when none.
 inline QString vlFirstText(const VlRow &row, const QStringList &keys)
 {
     for (const QString &key : keys) {
-        const QString value = vlRowValue(row, key).trimmed();
-        if (!value.isEmpty())
-            return value;
+        if (const QString *value = row.find(key)) {
+            const QString trimmed = value->trimmed();
+            if (!trimmed.isEmpty())
+                return trimmed;
+        }
     }
     return {};
 }

@@ -76,7 +76,7 @@ VlRow VlRowDetails::paneFields(const VlRow &row)
     VlRow out;
     for (const auto &field : row)
         if (field.first != u"Total"_s && !field.second.trimmed().isEmpty())
-            out.append(field);
+            out.appendNew(field.first, field.second);
     return out;
 }
 
@@ -85,7 +85,7 @@ VlRow VlRowDetails::dialogFields(const VlRow &row)
     VlRow out;
     for (const auto &field : row)
         if (field.first != u"Total"_s && !field.second.isEmpty())
-            out.append(field);
+            out.appendNew(field.first, field.second);
     return out;
 }
 
