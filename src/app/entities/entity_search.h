@@ -50,6 +50,8 @@ public:
 
     EntitySessionSearch();
     ~EntitySessionSearch();
+    EntitySessionSearch(const EntitySessionSearch &) = delete;
+    EntitySessionSearch &operator=(const EntitySessionSearch &) = delete;
 
     QCoro::Task<EntitySearchResult> search(QString sessionKey, bool refresh, Loader loader, ServerSearch serverSearch,
                                            QString text);
@@ -60,5 +62,9 @@ public:
 
 private:
     struct Entry;
+    static QCoro::Task<> runRead(std::shared_ptr<bool> alive, EntitySessionSearch *owner, QString key,
+                                 std::shared_ptr<Entry> entry, Loader loader);
+
     QList<QPair<QString, std::shared_ptr<Entry>>> _lists;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -1,0 +1,621 @@
+#include "foundation/service/velmora_service.h"
+
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_language.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+#ifndef VELMORA_DEFAULT_API
+#define VELMORA_DEFAULT_API "https://backoffice.velmora.example/service.asmx"
+#endif
+#ifndef VELMORA_SERVICE_NAMESPACE
+#define VELMORA_SERVICE_NAMESPACE "http://velmora.example/backoffice/"
+#endif
+
+namespace VelmoraConfig {
+QUrl api()
+{
+    static const QUrl url(QString::fromUtf8(VELMORA_DEFAULT_API));
+    return url;
+}
+QString serviceNamespace() { return QString::fromUtf8(VELMORA_SERVICE_NAMESPACE); }
+} // namespace VelmoraConfig
+
+namespace {
+
+// The request body as a device that cannot be rewound: the HTTP client quietly sends a
+// request again when a server closes the connection before answering, and an action the
+// server may already have carried out must not be sent twice.
+class SendOnceBody : public QIODevice
+{
+public:
+    explicit SendOnceBody(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return _bytes.size() - _position + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return _bytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, _bytes.size() - _position);
+        memcpy(data, _bytes.constData() + _position, size_t(count));
+        _position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _position = 0;
+};
+
+const QString SoapEnvelopeNs = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
+
+QString element(const QString &name, const QString &content)
+{
+    return u'<' + name + u'>' + content + u"</"_s + name + u'>';
+}
+
+bool isTrue(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v.compare("1"_L1) == 0 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
+}
+
+// Sets field from the first present alias when the row lacks it; the last present alias wins.
+void applyAliases(VelmoraRow &row, const QList<QPair<QString, QStringList>> &aliases)
+{
+    for (const auto &[field, sources] : aliases) {
+        if (row.contains(field))
+            continue;
+        std::optional<QString> value;
+        for (const QString &s : sources)
+            if (const QString *v = row.find(s))
+                value = *v;
+        if (value)
+            row.insert(field, *value);
+    }
+}
+
+VelmoraRows mergeCatalogRead(const VelmoraReplyDocument &document)
+{
+    static const QList<QPair<QString, QStringList>> mainAliases = {
+        {u"PDV_Nome"_s, {u"Pos.Descricao"_s, u"POSDescricao"_s}},
+        {u"Categoria_Financeira"_s, {u"Financeiro.Categoria"_s}},
+        {u"Iva_Incluido_Fornecedor"_s, {u"Iva_Incluido.Fornecedor"_s}},
+        {u"EAN_Pack"_s, {u"EAN_"_s}},
+        {u"Excepcao_IPI"_s, {u"Exepcao_IPI"_s}},
+    };
+    static const QList<QPair<QString, QStringList>> extensionAliases = {
+        {u"Stock_Minimo"_s, {u"Minimo_Stock"_s}},
+        {u"Stock_Maximo"_s, {u"Maximo_Stock"_s}},
+        {u"Factor_Saida"_s, {u"Factor"_s}},
+        {u"Caixa_Saida"_s, {u"Caixa"_s}},
+        {u"Factor_Entrada"_s, {u"Entrada.Factor"_s}},
+        {u"Caixa_Entrada"_s, {u"Entrada.Caixa"_s}},
+        {u"Desconto_Maximo"_s, {u"Maximo_Desconto"_s}},
+        {u"Preco_Minimo_Venda"_s, {u"Minimo_Venda"_s}},
+        {u"Preco_Maximo_Venda"_s, {u"Maximo_Venda"_s}},
+        {u"Pais_Fabricacao"_s, {u"Pais"_s}},
+        {u"Marca_Modelo"_s, {u"Codigo_MM"_s}},
+        {u"Estoque"_s, {u"Stock"_s}},
+        {u"Prateleira"_s, {u"Publicacao"_s}},
+    };
+    static const QStringList extensionFields = {
+        u"Preco_Ultima_Compra"_s, u"Margem"_s, u"Desconto_Maximo"_s, u"Valor_Tara"_s, u"Preco_Minimo_Venda"_s,
+        u"Preco_Maximo_Venda"_s, u"Existencias"_s, u"Maximo_Existencias"_s, u"Minimo_Existencias"_s,
+        u"Stock_Maximo"_s, u"Ponto_Encomenda"_s, u"Stock_Minimo"_s, u"Factor_Saida"_s, u"Caixa_Saida"_s,
+        u"Factor_Entrada"_s, u"Caixa_Entrada"_s, u"Tara"_s, u"Densidade"_s, u"Cor"_s, u"Marca_Modelo"_s,
+        u"Conteudo"_s, u"Tipo_Produto"_s, u"Area"_s, u"Area_Unidade"_s, u"Altura"_s, u"Comprimento"_s,
+        u"Largura"_s, u"Peso"_s, u"Peso_Liquido"_s, u"Peso_Bruto"_s, u"Peso_Unidade"_s, u"Volume"_s,
+        u"Volume_Unidade"_s, u"Pais_Fabricacao"_s, u"Fabricante"_s, u"Distribuidor"_s, u"Prateleira"_s,
+        u"CEST"_s, u"Mono"_s, u"Estoque"_s,
+    };
+    const VelmoraRows mainRows = document.rows(u"Empresa");
+    const VelmoraRows extensions = document.rows(u"Empresa1");
+    auto ambiguous = [] {
+        return VelmoraException(u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s,
+                                VelmoraErrorCode::ServiceError);
+    };
+    VelmoraRows out;
+    for (const VelmoraRow &main : mainRows) {
+        const QString reference = main.value(u"Referencia");
+        QList<const VelmoraRow *> matching;
+        for (const VelmoraRow &ext : extensions) {
+            const QString *r = ext.find(u"Referencia");
+            if (!r || r->isEmpty() || *r == reference)
+                matching.append(&ext);
+        }
+        if (matching.size() > 1)
+            throw ambiguous();
+        if (matching.size() == 1 && !matching.first()->contains(u"Referencia") && mainRows.size() > 1)
+            throw ambiguous();
+        VelmoraRow merged = main;
+        applyAliases(merged, mainAliases);
+        if (matching.size() == 1) {
+            VelmoraRow ext = *matching.first();
+            applyAliases(ext, extensionAliases);
+            for (const QString &f : extensionFields)
+                if (const QString *v = ext.find(f))
+                    merged.insert(f, *v);
+            auto firstOf = [&](const QString &a, const QString &b) {
+                if (const QString *v = ext.find(a))
+                    return *v;
+                if (const QString *v = ext.find(b))
+                    return *v;
+                return QString();
+            };
+            merged.insert(u"Data_Extenso"_s, firstOf(u"Data_Extenso"_s, u"Data"_s));
+            merged.insert(u"Extenso_Codigo"_s, firstOf(u"Extenso_Codigo"_s, u"Extenso"_s));
+            merged.insert(u"Activo_Extenso"_s, firstOf(u"Activo_Extenso"_s, u"Activo"_s));
+        }
+        out.append(std::move(merged));
+    }
+    return out;
+}
+
+} // namespace
+
+VelmoraService::VelmoraService(QObject *parent)
+    : QObject(parent), _client(new QNetworkAccessManager(this)), _uri(VelmoraConfig::api())
+{
+    // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
+    _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+VelmoraService::~VelmoraService() = default;
+
+QString VelmoraService::xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += "&amp;"_L1; break;
+        case '<': out += "&lt;"_L1; break;
+        case '>': out += "&gt;"_L1; break;
+        case '"': out += "&quot;"_L1; break;
+        case '\'': out += "&apos;"_L1; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool VelmoraService::_validAction(const QString &action)
+{
+    // ^[A-Za-z][A-Za-z0-9]*(\.[A-Za-z][A-Za-z0-9]*)*$
+    bool segmentStart = true;
+    for (QChar c : action) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        const bool digit = u >= '0' && u <= '9';
+        if (segmentStart) {
+            if (!letter)
+                return false;
+            segmentStart = false;
+        } else if (u == '.') {
+            segmentStart = true;
+        } else if (!letter && !digit) {
+            return false;
+        }
+    }
+    return !action.isEmpty() && !segmentStart;
+}
+
+bool VelmoraService::isXmlName(const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c.isHighSurrogate() || c.isLowSurrogate()) {
+            // Letters outside the BMP are allowed; check the whole code point.
+            if (!c.isHighSurrogate() || i + 1 >= key.size() || !key.at(i + 1).isLowSurrogate())
+                return false;
+            const char32_t cp = QChar::surrogateToUcs4(c, key.at(i + 1));
+            ++i;
+            if (!QChar::isLetter(cp) && (i == 1 || !QChar::isDigit(cp)))
+                return false;
+            continue;
+        }
+        if (c.isLetter() || c == u'_')
+            continue;
+        if (i > 0 && (c.isDigit() || c == u'.' || c == u'-'))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> VelmoraService::entityLookupLanguage(const QString &action, const QString &fallbackCode)
+{
+    static const QStringList actions = {
+        u"Lookup.EntityType"_s,      u"Catalog.Language.Options"_s, u"Catalog.Language.Query"_s,
+        u"Catalog.Language.Create"_s, u"Catalog.Language.Update"_s, u"Catalog.Language.Delete"_s,
+        u"Lookup.ProductType"_s,     u"Entity.Address.Options"_s,   u"Lookup.Activity"_s,
+        u"Lookup.EntityContactType"_s, u"Lookup.ContactType"_s,     u"Entity.ContactMethod.Query"_s,
+        u"Lookup.Country"_s,         u"Lookup.Unit"_s,
+    };
+    if (!actions.contains(action))
+        return std::nullopt;
+    if (const auto configured = VelmoraLanguage::configuredCode(); configured && !configured->isEmpty())
+        return *configured;
+    return VelmoraLanguage::uiCodeForAccessLanguage(fallbackCode);
+}
+
+QString VelmoraService::nextComId()
+{
+    ++_requestCounter;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return QString::number(qint64(micros)) + u'-' + QString::number(_requestCounter);
+}
+
+QString VelmoraService::jobElement(const VelmoraSession &session, const QString &action, const QString &query,
+                                   int page, const QString &inner)
+{
+    return element(u"Session"_s, xmlText(session.sessionId())) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId()
+        + u"\">"_s + element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, xmlText(query))
+        + element(u"Page"_s, QString::number(page)) + inner + u"</xml></job>"_s;
+}
+
+QCoro::Task<VelmoraRows> VelmoraService::execute(VelmoraSession session, QString action, VelmoraExecuteOptions options)
+{
+    action = action.trimmed();
+    if (!_validAction(action) || options.page < 0 || options.query.size() > 150
+        || session.company().trimmed().isEmpty())
+        throw VelmoraException::invalidRequest();
+    if (action == "Entity.Query"_L1 && !entitySearchReady(options.query))
+        throw VelmoraException(u"Digite pelo menos 3 caracteres"_s, VelmoraErrorCode::EntitySearchMinimum);
+    // Field keys become element names unescaped: only XML names may pass.
+    for (const auto &f : options.fields)
+        if (!isXmlName(f.first))
+            throw VelmoraException::invalidRequest();
+
+    VelmoraFields fields = options.fields;
+    if (const auto lang = entityLookupLanguage(action, session.uiLanguageCode()))
+        fields.insert(u"Codigo_Lingua"_s, *lang);
+    QString inner;
+    for (const auto &[key, value] : fields) {
+        const QString trimmed = value.trimmed();
+        if (options.includeEmptyFields || !trimmed.isEmpty())
+            inner += element(key, xmlText(trimmed));
+    }
+    const QString body = jobElement(session, action, options.query.trimmed(), options.page, inner);
+
+    std::optional<VelmoraException> failure;
+    try {
+        const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
+        co_return _actionRows(document, action);
+    } catch (const VelmoraException &e) {
+        if (action != "Document.Close"_L1)
+            throw;
+        failure = e;
+    }
+
+    // A refused close: ask the server why, when it tells the usual "several errors" code.
+    if (failure->code() != "Erro_Varios_Erros_Fale_Com_Administrador"_L1)
+        throw *failure;
+    const QString number = (fields.contains(u"Documento") ? fields.value(u"Documento") : options.query).trimmed();
+    static const QRegularExpression digits(u"^[0-9]+$"_s);
+    if (!digits.match(number).hasMatch())
+        throw *failure;
+    std::optional<QString> reason;
+    try {
+        reason = co_await _documentCloseReason(session, number);
+    } catch (...) {
+        reason.reset();
+    }
+    if (reason)
+        throw VelmoraException(*reason, VelmoraErrorCode::ServiceError, true);
+    throw *failure;
+}
+
+QCoro::Task<VelmoraRows> VelmoraService::query(VelmoraSession session, QString action, QString text, int page)
+{
+    action = action.trimmed();
+    if (!_validAction(action) || page < 0 || text.size() > 150 || session.company().trimmed().isEmpty())
+        throw VelmoraException::invalidRequest();
+    if (action == "Entity.Query"_L1 && !entitySearchReady(text))
+        throw VelmoraException(u"Digite pelo menos 3 caracteres"_s, VelmoraErrorCode::EntitySearchMinimum);
+    QString inner;
+    if (const auto lang = entityLookupLanguage(action, session.uiLanguageCode()))
+        inner = element(u"Codigo_Lingua"_s, xmlText(*lang));
+    const QString body = jobElement(session, action, text.trimmed(), page, inner);
+    const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
+    co_return _actionRows(document, action);
+}
+
+QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QString body)
+{
+    const QString ns = VelmoraConfig::serviceNamespace();
+    const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""_s
+        + SoapEnvelopeNs + u"\"><soap:Body><"_s + operation + u" xmlns=\""_s + ns + u"\">"_s + body + u"</"_s
+        + operation + u"></soap:Body></soap:Envelope>"_s;
+
+    QUrl url = _uri;
+    if (url.scheme().compare("http"_L1, Qt::CaseInsensitive) == 0)
+        url.setScheme(u"https"_s); // never plain text; the port stays as given
+    if (_closed || !url.isValid() || url.scheme().compare("https"_L1, Qt::CaseInsensitive) != 0
+        || url.host().isEmpty())
+        throw VelmoraException::connection();
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
+    request.setRawHeader("SOAPAction", (ns + operation).toUtf8());
+
+    const QByteArray bytes = envelope.toUtf8();
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *upload = new SendOnceBody(bytes);
+    QPointer<QNetworkReply> reply = _client->post(request, upload);
+    upload->setParent(reply);
+    bool timedOut = false;
+    bool tooLarge = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    auto checkSize = [&tooLarge, reply](qint64 size) {
+        if (size > MaxReplyBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [checkSize](qint64 received, qint64) {
+        checkSize(received);
+    });
+    limit.start(std::chrono::milliseconds(VlTimings::current().serviceRequest));
+
+    QNetworkReply *pending = reply;
+    co_await pending;
+
+    limit.stop();
+    if (!reply)
+        throw VelmoraException::connection();
+    reply->deleteLater();
+    if (timedOut)
+        throw VelmoraException::timeout();
+    if (tooLarge)
+        throw VelmoraException::connection();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    // Transport failures (no connection, TLS, cut replies) come below 200; the
+    // higher codes only mirror an HTTP status, whose body is still read.
+    if (status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure)
+        throw VelmoraException::connection();
+    const QByteArray answer = reply->readAll();
+    if (answer.size() > MaxReplyBytes)
+        throw VelmoraException::connection();
+
+    const std::optional<VelmoraReplyDocument> document = VelmoraReplyDocument::parse(answer);
+    if (document) {
+        const int fault = document->firstElement(u"Fault");
+        if (fault >= 0)
+            throw _faultError(*document, fault);
+    } else if (status == 200) {
+        throw VelmoraException::connection();
+    }
+    if (status != 200)
+        throw VelmoraException(operation == "Access"_L1
+                                   ? u"Não foi possível entrar. Verifique os dados de acesso."_s
+                                   : u"O serviço não respondeu ao pedido. Tente novamente."_s,
+                               VelmoraErrorCode::ServiceError);
+    co_return *document;
+}
+
+void VelmoraService::close()
+{
+    clearEntitySessionLists();
+    _closed = true;
+    // Requests still on their way end as connection failures.
+    const auto replies = _client->findChildren<QNetworkReply *>();
+    for (QNetworkReply *r : replies)
+        if (r->isRunning())
+            r->abort();
+}
+
+QCoro::Task<QList<VelmoraSession>> VelmoraService::loginSessions(QString userName, QString password)
+{
+    const QString body = element(u"Username"_s, xmlText(userName.trimmed()))
+        + element(u"Password"_s, xmlText(password)) + u"<IP>Mobile</IP><Programa>POS</Programa>"_s;
+    const VelmoraReplyDocument document = co_await _post(u"Access"_s, body);
+    static const QRegularExpression sessionId(
+        u"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"_s);
+    QList<VelmoraSession> sessions;
+    for (const VelmoraRow &row : rows(document, u"Session"_s)) {
+        if (row.value(u"Empresa").trimmed().isEmpty() || !sessionId.match(row.value(u"Sessao")).hasMatch())
+            continue;
+        sessions.append(VelmoraSession::fromRow(row, userName));
+    }
+    if (sessions.isEmpty())
+        throw VelmoraException(u"Acesso inválido ou sem sessão. Verifique o utilizador e a palavra-passe."_s,
+                               VelmoraErrorCode::LoginInvalid);
+    co_return sessions;
+}
+
+QCoro::Task<VelmoraSession> VelmoraService::login()
+{
+    const QString company = QString::fromUtf8(VELMORA_DEMO_COMPANY);
+    const QList<VelmoraSession> sessions = co_await loginSessions(QString::fromUtf8(VELMORA_DEMO_USER),
+                                                                  QString::fromUtf8(VELMORA_DEMO_PASSWORD));
+    for (const VelmoraSession &s : sessions)
+        if (s.company().toLower() == company.toLower())
+            co_return s;
+    throw VelmoraException(u"Não existe sessão para a empresa de demonstração "_s + company + u'.',
+                           VelmoraErrorCode::LoginInvalid);
+}
+
+QCoro::Task<EntitySearchResult> VelmoraService::searchEntities(VelmoraSession session, bool refresh, QString text)
+{
+    QJsonObject row;
+    for (const auto &[k, v] : session.row())
+        row.insert(k, v);
+    const QString key = QString::fromUtf8(
+        QJsonDocument(QJsonArray{_uri.toString(), session.sessionId(), session.company(), session.user(),
+                                 session.accessLanguage(), row})
+            .toJson(QJsonDocument::Compact));
+    // The callbacks only start member coroutines, whose frames copy their arguments.
+    EntitySessionSearch::Loader loader = [this, session] {
+        return execute(session, u"Entity.Initial.Read"_s);
+    };
+    EntitySessionSearch::ServerSearch serverSearch = [this, session](QString t) {
+        VelmoraFields fields{{u"Limite"_s, u"50"_s}, {u"Aberto"_s, u"%"_s}, {u"Fechado"_s, u"%"_s},
+                             {u"Divida"_s, u"%"_s}};
+        return execute(session, u"Entity.Query"_s, VelmoraExecuteOptions().withFields(fields).withQuery(t));
+    };
+    co_return co_await _entitySearch.search(key, refresh, loader, serverSearch, text);
+}
+
+QCoro::Task<> VelmoraService::saveEntity(VelmoraSession session, VelmoraFields fields, bool isNew)
+{
+    auto firstFilled = [&](const QString &a, const QString &b) {
+        const QString va = fields.value(a);
+        return va.trimmed().isEmpty() ? fields.value(b) : va;
+    };
+    const QString code = firstFilled(u"Entidade"_s, u"Codigo"_s).trimmed();
+    if (!isNew && code.isEmpty())
+        throw VelmoraException(u"Escolha a entidade antes de alterar."_s, VelmoraErrorCode::InvalidRequest);
+    if (firstFilled(u"Nome"_s, u"Descricao"_s).trimmed().isEmpty())
+        throw VelmoraException(u"Indique o nome da entidade."_s, VelmoraErrorCode::InvalidRequest);
+    if (session.company().trimmed().isEmpty())
+        throw VelmoraException::invalidRequest();
+    for (const auto &f : fields)
+        if (!isXmlName(f.first))
+            throw VelmoraException::invalidRequest();
+
+    QString record;
+    for (const auto &[key, value] : fields) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            record += element(key, xmlText(trimmed));
+    }
+    const QString body = jobElement(session, isNew ? u"Entity.Create"_s : u"Entity.Update"_s,
+                                    isNew ? u"0"_s : code, 0, element(u"EntidadeFicha"_s, record));
+    const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
+    _checkErrors(rows(document, u"Empresa"_s));
+    clearEntitySessionLists();
+}
+
+void VelmoraService::clearEntitySessionLists() { _entitySearch.clear(); }
+
+VelmoraRows VelmoraService::rows(const VelmoraReplyDocument &document, const QString &elementName)
+{
+    return document.rows(elementName);
+}
+
+VelmoraRows VelmoraService::_actionRows(const VelmoraReplyDocument &document, const QString &action)
+{
+    VelmoraRows list = document.rows(u"Empresa");
+    if (action == "Catalog.Read"_L1 || action == "Catalog.Save"_L1 || action == "Document.Email.Send"_L1
+        || action == "Admin"_L1 || action.startsWith("Quote."_L1)) {
+        static const QRegularExpression numbered(u"^Empresa[0-9]+$"_s);
+        for (const QString &name : document.elementNames())
+            if (numbered.match(name).hasMatch())
+                list += document.rows(name);
+    }
+    _checkErrors(list, action == "Fiscal.Query"_L1);
+    if (action != "Catalog.Read"_L1)
+        return list;
+    return mergeCatalogRead(document);
+}
+
+void VelmoraService::_checkErrors(const VelmoraRows &rows, bool fiscalStatus)
+{
+    for (const VelmoraRow &row : rows) {
+        QString error;
+        if (const QString *e = row.find(u"Erro"))
+            error = *e;
+        else if (const QString *e2 = row.find(u"Error"))
+            error = *e2;
+        error = error.trimmed();
+        if (fiscalStatus && row.contains(u"Nfe") && row.contains(u"Documento")) {
+            const QString status = row.value(u"Erro").trimmed().toLower();
+            if (status == "0"_L1 || status == "1"_L1 || status == "false"_L1 || status == "true"_L1)
+                error = row.value(u"Error").trimmed();
+        }
+        if (error.isEmpty() || error == "0"_L1 || error.compare("false"_L1, Qt::CaseInsensitive) == 0)
+            continue;
+        QString message;
+        if (const QString *m = row.find(u"Erro_Texto"))
+            message = *m;
+        else if (const QString *m2 = row.find(u"Mensagem"))
+            message = *m2;
+        message = message.trimmed();
+        const QString *code = row.find(u"Codigo_Erro");
+        throw VelmoraException(message.isEmpty() ? error : message,
+                               code ? *code : QString(VelmoraErrorCode::ServiceError), !message.isEmpty());
+    }
+}
+
+VelmoraException VelmoraService::_faultError(const VelmoraReplyDocument &document, int faultElement)
+{
+    const int fs = document.firstDescendant(faultElement, u"faultstring");
+    const QString faultText = fs >= 0 ? document.innerText(fs).trimmed() : QString();
+    static const QRegularExpression sqlMessage(u"SqlException:\\s*([^\\r\\n]+)"_s);
+    std::optional<QString> database;
+    if (const auto m = sqlMessage.match(faultText); m.hasMatch())
+        database = m.captured(1).trimmed();
+    QString candidate;
+    if (database) {
+        candidate = *database;
+    } else {
+        const qsizetype cut = faultText.indexOf(QRegularExpression(u"[\\r\\n]"_s));
+        candidate = cut < 0 ? faultText : faultText.left(cut);
+    }
+    static const QRegularExpression erroCode(u"^Erro_[A-Za-z0-9_]+"_s);
+    static const QRegularExpression capitalCode(u"^[A-Z][A-Z0-9_]+$"_s);
+    QString code;
+    if (const auto m = erroCode.match(candidate); m.hasMatch())
+        code = m.captured(0);
+    else if (capitalCode.match(candidate).hasMatch())
+        code = candidate;
+    if (!code.isEmpty())
+        return VelmoraException(code, code, false);
+    static const QRegularExpression technical(
+        u"invalid (?:object|column)|conversion failed|converting data type|incorrect syntax|deadlock|permission|"
+        "timeout|constraint|cannot insert|could not find stored procedure|operand type"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (!database || database->isEmpty() || technical.match(*database).hasMatch())
+        return VelmoraException(u"O servidor não aceitou o pedido. Verifique o acesso."_s,
+                                VelmoraErrorCode::ServiceError);
+    return VelmoraException(*database, VelmoraErrorCode::ServiceError, true);
+}
+
+QCoro::Task<std::optional<QString>> VelmoraService::_documentCloseReason(VelmoraSession session, QString number)
+{
+    const QString body = jobElement(session, u"Document.Read"_s, number, 0, {});
+    const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
+    for (const VelmoraRow &row : rows(document, u"Empresa"_s)) {
+        if (row.value(u"Documento").trimmed() != number)
+            continue;
+        const QString flag = row.contains(u"Erro_") ? row.value(u"Erro_") : row.value(u"Erro");
+        const QString text = row.value(u"Erro_Texto").trimmed();
+        if (isTrue(flag) && flag.trimmed() != "0"_L1 && !text.isEmpty())
+            co_return text;
+    }
+    co_return std::nullopt;
+}
