@@ -355,13 +355,14 @@ struct FakeConnection : QObject
         writeResponse(status, "text/plain; charset=utf-8", body, close);
     }
 
-    void writeResponse(int status, const QByteArray &contentType, const QByteArray &body, bool close)
+    void writeResponse(int status, const QByteArray &contentType, const QByteArray &body, bool close,
+                       qint64 declaredLength = -1)
     {
         if (!socket)
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         head += "Content-Type: " + contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n";
         head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         head += "\r\n";
         socket->write(head + body);
@@ -600,7 +601,9 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         closeAfterWrite();
         return;
     }
-    writeResponse(reply.status, reply.contentType, body, !keepAlive);
+    // An announced length other than the body's leaves the connection unusable: close it.
+    const bool lying = reply.declaredLength >= 0 && reply.declaredLength != body.size();
+    writeResponse(reply.status, reply.contentType, body, !keepAlive || lying, reply.declaredLength);
 }
 
 FakeBackoffice::FakeBackoffice(QObject *parent) : QObject(parent), d(std::make_unique<Private>())

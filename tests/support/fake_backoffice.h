@@ -69,6 +69,7 @@ struct FakeSoapReply
     QString rowsXml;          // inner result text, wrapped in the operation's SOAP response
     QString faultString;
     int delayMs = 0;
+    qint64 declaredLength = -1; // Content-Length to announce instead of the body's size (-1: the size)
 
     // Rows as the back-office sends them: <Empresa><Field>value</Field>...</Empresa>,
     // values escaped. Sign-in rows use rowElement "Session"; POS rows often "Table".

@@ -243,7 +243,9 @@ QCoro::Task<EntityInitialList> EntitySessionSearch::initialize(QString sessionKe
     co_await Entry::Awaiter{entry.get()};
     if (entry->error)
         std::rethrow_exception(entry->error);
-    co_return *entry->list;
+    // A copy on purpose: QCoro's return_value moves from any non-const lvalue, and the
+    // cached list must survive for the next search.
+    co_return EntityInitialList(*entry->list);
 }
 
 QCoro::Task<EntitySearchResult> EntitySessionSearch::search(QString sessionKey, bool refresh, Loader loader,

@@ -43,9 +43,11 @@ template<typename T>
 VelmoraException failureOf(QCoro::Task<T> task)
 {
     try {
-        vlRun(std::move(task));
+        vlRun(std::move(task), 60000);
     } catch (const VelmoraException &e) {
         return e;
+    } catch (const std::exception &e) {
+        return VelmoraException(QString::fromUtf8(e.what()), u"OTHER"_s);
     }
     return VelmoraException(u"no failure"_s, u"NONE"_s);
 }
@@ -341,8 +343,10 @@ private Q_SLOTS:
     void oversizedReplyIsRefused()
     {
         server->setHandler(u"VL"_s, [](const FakeSoapRequest &) {
-            return FakeSoapReply::raw(200, "text/xml; charset=utf-8",
-                                      QByteArray(VelmoraService::MaxReplyBytes + 16, ' '));
+            // Announced larger than the cap: refused before the body is read.
+            FakeSoapReply r = FakeSoapReply::rows({});
+            r.declaredLength = VelmoraService::MaxReplyBytes + 16;
+            return r;
         });
         QCOMPARE(failureOf(service->query(session(), u"Entity.Read"_s, u"1"_s)).code(), u"CONNECTION"_s);
     }
