@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         VlTranslations::clear();
         QCOMPARE(vlTr(u"Gravar"_s), u"Gravar"_s);
-        QCOMPARE(vlTr(u"{p0} de {p1}"_s, {.values = {{u"p0"_s, 1}, {u"p1"_s, 2}}}), u"1 de 2"_s);
+        QCOMPARE(vlTr(u"{p0} de {p1}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, 1}, {u"p1"_s, 2}}}), u"1 de 2"_s);
         QVERIFY(!VlTranslations::contains(u"Gravar"_s));
         QVERIFY(!VlTranslations::translateMessage(u"Gravar"_s));
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, expected);
         PosLocaleController::useConfiguredCode(u"de-DE"_s);
-        QCOMPARE(vlTr(u"Gravar"_s, {.languageCode = code}), expected);
+        QCOMPARE(vlTr(u"Gravar"_s, {.languageCode = code, .values = {}}), expected);
     }
 
     void placeholders_data()
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void digitLedNameIsNoPlaceholder()
     {
-        QCOMPARE(vlTr(u"Valor {1x} e {a1}"_s, {.values = {{u"1x"_s, 1}, {u"a1"_s, 2}}}), u"Valor {1x} e 2"_s);
+        QCOMPARE(vlTr(u"Valor {1x} e {a1}"_s, {.languageCode = std::nullopt, .values = {{u"1x"_s, 1}, {u"a1"_s, 2}}}), u"Valor {1x} e 2"_s);
     }
 
     void containsAndHasTranslation()
@@ -240,7 +240,7 @@ private Q_SLOTS:
         file.write(json);
         file.close();
         QVERIFY_THROWS_EXCEPTION(VlAssetError, vlRun(VlTranslations::load(path)));
-        QCOMPARE(vlTr(u"Gravar"_s, {.languageCode = u"de"_s}), u"Speichern"_s);
+        QCOMPARE(vlTr(u"Gravar"_s, {.languageCode = u"de"_s, .values = {}}), u"Speichern"_s);
     }
 
     void missingAssetFails()
@@ -298,7 +298,7 @@ private Q_SLOTS:
     {
         vlRun(PosTranslationAssets::load());
         QVERIFY(VlTranslations::contains(u"Descripción"_s));
-        QCOMPARE(vlTr(u"Descripción"_s, {.languageCode = u"pt-PT"_s}), u"Descrição"_s);
+        QCOMPARE(vlTr(u"Descripción"_s, {.languageCode = u"pt-PT"_s, .values = {}}), u"Descrição"_s);
         // Every catalogue language resolves to its own catalogue code.
         for (const QString &code : VlTranslations::catalogs().keys())
             QCOMPARE(VlTranslations::code(code), code);
