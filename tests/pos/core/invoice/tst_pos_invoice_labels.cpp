@@ -60,6 +60,38 @@ private Q_SLOTS:
         QCOMPARE((labels.*getter)(), text);
     }
 
+    // The document languages as the invoice preview offers them.
+    void documentLanguages_data()
+    {
+        QTest::addColumn<PosDocumentLanguage>("language");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("none") << PosDocumentLanguage::none << u"TOTAL EUR"_s << u""_s << u"Pagamento parcial"_s;
+        QTest::newRow("deDe") << PosDocumentLanguage::deDe << u"TOTAL EUR / GESAMT EUR"_s << u"Coupon"_s
+                              << u"Pagamento parcial / Teilweise bezahlt"_s;
+        QTest::newRow("esEs") << PosDocumentLanguage::esEs << u"TOTAL EUR"_s << u"Venta"_s
+                              << u"Pagamento parcial / Pago parcial"_s;
+        QTest::newRow("ptBr") << PosDocumentLanguage::ptBr << u"TOTAL EUR"_s << u"Fatura Simplificada"_s
+                              << u"Pagamento parcial"_s;
+        QTest::newRow("frBe") << PosDocumentLanguage::frBe << u"TOTAL EUR / TOTAL TTC"_s << u"Coupon"_s
+                              << u"Pagamento parcial / Paiement partiel"_s;
+        QTest::newRow("gaIe") << PosDocumentLanguage::gaIe << u"TOTAL EUR / IOMLÁN EUR"_s
+                              << u"Simplified Invoice - Coupon"_s << u"Pagamento parcial / Íoctha go páirteach"_s;
+        QTest::newRow("itCh") << PosDocumentLanguage::itCh << u"TOTAL EUR / TOTALE EUR"_s
+                              << u"Fattura d'acconto Semplificata"_s << u"Pagamento parcial / Pagamento parziale"_s;
+    }
+
+    void documentLanguages()
+    {
+        QFETCH(PosDocumentLanguage, language);
+        const PosInvoiceLabels labels(language);
+        QTEST(labels.total(), "total");
+        QTEST(labels.documentTitle(u"FATURA SIMPLIFICADA"_s), "title");
+        QTEST(labels.paymentStatusValue(u"Pagamento parcial"_s), "status");
+        QCOMPARE(labels.hasSecondDocumentTitle(), language != PosDocumentLanguage::none);
+    }
+
     void invoiceLookup()
     {
         const auto none = PosInvoiceLabels::forLocaleKey(std::nullopt);

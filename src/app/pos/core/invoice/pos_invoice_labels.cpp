@@ -142,6 +142,11 @@ PosInvoiceLabels::PosInvoiceLabels(std::optional<QString> localeKey) : _localeKe
         _localeKey.reset();
 }
 
+PosInvoiceLabels::PosInvoiceLabels(PosDocumentLanguage language)
+    : PosInvoiceLabels(PosDocumentLanguages::localeKey(language))
+{
+}
+
 PosInvoiceLabels PosInvoiceLabels::forLocaleKey(std::optional<QString> localeKey)
 {
     return PosInvoiceLabels(std::move(localeKey));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/localisation/pos_document_language.h"
+
 #include <QString>
 #include <optional>
-
-enum class PosDocumentLanguage;
 
 // The printed labels of a POS document: each label in Portuguese, followed by its
 // translation into the second document language when one is chosen.
