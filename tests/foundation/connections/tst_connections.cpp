@@ -74,9 +74,8 @@ private Q_SLOTS:
                       "{'id':'b','description':'Loja B','server':'b.example//'}],'activeId':'b'}"))
             << QStringList{u"a.example"_s, u"b.example"_s} << u"b.example"_s << true;
         QTest::newRow("legacy active id naming nothing")
-            << std::optional<QString>(
-                   js("{'connections':[{'id':'a','description':'A','server':'a.example'},"
-                      "{'id':'b','description':'B','server':'b.example'}],'activeId':'zz'}"))
+            << std::optional<QString>(js("{'connections':[{'id':'a','description':'A','server':'a.example'},"
+                                         "{'id':'b','description':'B','server':'b.example'}],'activeId':'zz'}"))
             << QStringList{u"a.example"_s, u"b.example"_s} << u"a.example"_s << true;
         QTest::newRow("legacy value not json")
             << std::optional<QString>(u"connections=a.example"_s) << QStringList{host} << host << false;
@@ -143,9 +142,9 @@ private Q_SLOTS:
         record.printerIp = u"10.1.1.1"_s;
         vlRun(ConfigService(&prefs).save(record));
 
-        const ConnectionConfig config({ApiConnection(u"a"_s, u"A"_s, u"a.example"_s),
-                                       ApiConnection(u"b"_s, u"  "_s, u"b.example/erp"_s)},
-                                      u"b"_s);
+        const ConnectionConfig config(
+            {ApiConnection(u"a"_s, u"A"_s, u"a.example"_s), ApiConnection(u"b"_s, u"  "_s, u"b.example/erp"_s)},
+            u"b"_s);
         vlRun(config.save(&prefs));
         const auto stored = vlRun(ConfigService(&prefs).load());
         QVERIFY(stored);
@@ -177,8 +176,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("uri");
         QTest::newRow("bare") << u"h.example"_s << u"https://h.example/service.asmx"_s;
-        QTest::newRow("capitals and final slash") << u"HTTP://h.example/SERVICE.asmx/"_s
-                                                  << u"https://h.example/service.asmx"_s;
+        QTest::newRow("capitals and final slash")
+            << u"HTTP://h.example/SERVICE.asmx/"_s << u"https://h.example/service.asmx"_s;
         QTest::newRow("two slashes") << u"h.example//"_s << u"https://h.example/service.asmx"_s;
         QTest::newRow("path and port") << u" h.example:8443/erp/ "_s << u"https://h.example:8443/erp/service.asmx"_s;
     }

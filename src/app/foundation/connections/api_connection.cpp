@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 
 ApiConnection::ApiConnection(QString id, QString description, QString server)
     : _id(std::move(id)), _description(std::move(description)), _server(std::move(server))
-{
-}
+{}
 
 ApiConnection ApiConnection::fromJson(const QJsonObject &map)
 {

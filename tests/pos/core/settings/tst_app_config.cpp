@@ -40,8 +40,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("bare") << u"host.example"_s << u"host.example"_s;
-        QTest::newRow("scheme in capitals, path, final slash") << u"  HTTPS://host.example/Service.ASMX  "_s
-                                                                << u"host.example"_s;
+        QTest::newRow("scheme in capitals, path, final slash")
+            << u"  HTTPS://host.example/Service.ASMX  "_s << u"host.example"_s;
         QTest::newRow("http and path") << u"http://host.example/erp/service.asmx"_s << u"host.example/erp"_s;
         QTest::newRow("two trailing slashes") << u"host.example//"_s << u"host.example"_s;
         // The suffix is only removed when it ends the text; the slash goes afterwards.
@@ -68,15 +68,14 @@ private Q_SLOTS:
         QTest::newRow("https address overrides flag")
             << js("{'id':'a','server':'https://h.example:8443/','useHttps':false}") << u"a"_s << u"POS"_s
             << u"h.example"_s << true;
-        QTest::newRow("empty server takes default host")
-            << js("{'id':' b ','description':'  ','server':''}") << u"b"_s << u"POS"_s
-            << AppConfig::defaultApiHost() << true;
+        QTest::newRow("empty server takes default host") << js("{'id':' b ','description':'  ','server':''}") << u"b"_s
+                                                         << u"POS"_s << AppConfig::defaultApiHost() << true;
         QTest::newRow("long description cut to 15")
-            << js("{'id':'c','description':'Abcdefghijklmnopqrst','server':'h'}") << u"c"_s
-            << u"Abcdefghijklmno"_s << u"h"_s << true;
+            << js("{'id':'c','description':'Abcdefghijklmnopqrst','server':'h'}") << u"c"_s << u"Abcdefghijklmno"_s
+            << u"h"_s << true;
         QTest::newRow("cut ending in a blank loses it")
-            << js("{'id':'c','description':'Abcdefghijklmn pqrst','server':'h'}") << u"c"_s
-            << u"Abcdefghijklmn"_s << u"h"_s << true;
+            << js("{'id':'c','description':'Abcdefghijklmn pqrst','server':'h'}") << u"c"_s << u"Abcdefghijklmn"_s
+            << u"h"_s << true;
         QTest::newRow("apiUrl when no server, flag not boolean")
             << js("{'apiUrl':'h2.example','useHttps':'no'}") << u"api_7"_s << u"POS"_s << u"h2.example"_s << true;
     }
@@ -129,7 +128,9 @@ private Q_SLOTS:
 
     void listPositionsAndActiveEntry()
     {
-        const AppConfig c = AppConfig::fromJson(parse(js("{'apiConfigurations':[ 7, {'server':'one.example'}, {'id':'','server':''}, {'id':'z','server':'two.example','description':'Dois'} ],'activeApiId':'nothing'}")));
+        const AppConfig c = AppConfig::fromJson(
+            parse(js("{'apiConfigurations':[ 7, {'server':'one.example'}, {'id':'','server':''}, "
+                     "{'id':'z','server':'two.example','description':'Dois'} ],'activeApiId':'nothing'}")));
         // Non-objects are skipped but counted; an empty server still reads as the default host.
         QCOMPARE(c.apiConfigurations.size(), 3);
         QCOMPARE(c.apiConfigurations[0].id(), u"api_2"_s);
@@ -216,14 +217,33 @@ private Q_SLOTS:
         AppConfig c;
         c.apiConfigurations = {ApiConfiguration(u"api_1"_s, u"Loja"_s, u"h.example"_s, true)};
         const QString text = c.toJsonText();
-        const QStringList expected{u"apiUrl"_s, u"server"_s, u"useHttps"_s, u"showUpdates"_s,
-                                   u"allowBiometricLogin"_s, u"biometricLoginMode"_s, u"testCountry"_s,
-                                   u"apiConfigurations"_s, u"activeApiId"_s, u"printerType"_s,
-                                   u"printerPaperSize"_s, u"bluetoothPrinterName"_s, u"bluetoothPrinterMac"_s,
-                                   u"printerIp"_s, u"terminal"_s, u"aiMode"_s, u"aiModelProfile"_s,
-                                   u"speechLocale"_s, u"aiResource"_s, u"inputMode"_s, u"responseMode"_s,
-                                   u"ttsVoiceName"_s, u"ttsVoiceLocale"_s, u"scaleComPort"_s, u"scaleBaudRate"_s,
-                                   u"scaleParity"_s, u"scaleProtocol"_s};
+        const QStringList expected{u"apiUrl"_s,
+                                   u"server"_s,
+                                   u"useHttps"_s,
+                                   u"showUpdates"_s,
+                                   u"allowBiometricLogin"_s,
+                                   u"biometricLoginMode"_s,
+                                   u"testCountry"_s,
+                                   u"apiConfigurations"_s,
+                                   u"activeApiId"_s,
+                                   u"printerType"_s,
+                                   u"printerPaperSize"_s,
+                                   u"bluetoothPrinterName"_s,
+                                   u"bluetoothPrinterMac"_s,
+                                   u"printerIp"_s,
+                                   u"terminal"_s,
+                                   u"aiMode"_s,
+                                   u"aiModelProfile"_s,
+                                   u"speechLocale"_s,
+                                   u"aiResource"_s,
+                                   u"inputMode"_s,
+                                   u"responseMode"_s,
+                                   u"ttsVoiceName"_s,
+                                   u"ttsVoiceLocale"_s,
+                                   u"scaleComPort"_s,
+                                   u"scaleBaudRate"_s,
+                                   u"scaleParity"_s,
+                                   u"scaleProtocol"_s};
         QCOMPARE(parse(text).keys().size(), 27);
         qsizetype at = 0;
         for (const QString &key : expected) {
@@ -243,8 +263,8 @@ private Q_SLOTS:
         c.terminal = PosTerminal::balcao;
         c.printerIp = u"10.0.0.9"_s;
         c.printerType = PrinterType::ip;
-        const AppConfig copy = c.copyWith(u"b"_s, {ApiConfiguration(u"b"_s, u"B"_s, u"b.example"_s, true)},
-                                          u"b.example"_s);
+        const AppConfig copy =
+            c.copyWith(u"b"_s, {ApiConfiguration(u"b"_s, u"B"_s, u"b.example"_s, true)}, u"b.example"_s);
         QVERIFY(copy.useHttps);
         QCOMPARE(copy.terminal, PosTerminal::balcao);
         QVERIFY(copy.isPrinterConfigured());
@@ -286,11 +306,9 @@ private Q_SLOTS:
         const auto back = vlRun(ConfigService().load());
         QVERIFY(back);
         QCOMPARE(back->apiConfigurations, stored.apiConfigurations);
-        QCOMPARE(parse(platform.preferences->values.value(u"app_config"_s))
-                     .value(u"apiConfigurations"_s)
-                     .toArray()
-                     .size(),
-                 1);
+        QCOMPARE(
+            parse(platform.preferences->values.value(u"app_config"_s)).value(u"apiConfigurations"_s).toArray().size(),
+            1);
 
         platform.preferences->failReads = true;
         QVERIFY_THROWS_EXCEPTION(PlatformError, vlRun(ConfigService().load()));

@@ -33,8 +33,7 @@ std::optional<QString> jsonText(const QJsonObject &map, const QString &key)
 
 ApiConfiguration::ApiConfiguration(QString id, QString description, QString server, bool useHttps)
     : _id(std::move(id)), _description(std::move(description)), _server(std::move(server)), _useHttps(useHttps)
-{
-}
+{}
 
 ApiConfiguration ApiConfiguration::fromJson(const QJsonObject &map, const std::optional<QString> &fallbackId)
 {
@@ -100,8 +99,8 @@ QString ApiConfiguration::label() const
 QJsonObject ApiConfiguration::toJson() const
 {
     const ApiConfiguration n = normalized();
-    return QJsonObject{{u"id"_s, n._id}, {u"description"_s, n._description}, {u"server"_s, n._server},
-                       {u"useHttps"_s, n._useHttps}};
+    return QJsonObject{
+        {u"id"_s, n._id}, {u"description"_s, n._description}, {u"server"_s, n._server}, {u"useHttps"_s, n._useHttps}};
 }
 
 QString ApiConfiguration::toJsonText() const

@@ -33,8 +33,7 @@ bool flagOrTrue(const QJsonObject &map, const QString &key)
     return v.isBool() ? v.toBool() : true;
 }
 
-template<typename E>
-E enumFrom(const QJsonObject &map, const QString &key)
+template <typename E> E enumFrom(const QJsonObject &map, const QString &key)
 {
     return settingsEnumFromName<E>(jsonText(map, key).value_or(QString()));
 }

@@ -52,8 +52,8 @@ struct AppConfig
     QJsonObject toJson() const;
     QString toJsonText() const;
 
-    AppConfig copyWith(const std::optional<QString> &newActiveApiId, const QList<ApiConfiguration> &newApiConfigurations,
-                       const QString &newServer) const;
+    AppConfig copyWith(const std::optional<QString> &newActiveApiId,
+                       const QList<ApiConfiguration> &newApiConfigurations, const QString &newServer) const;
 
     QList<ApiConfiguration> normalizedApiConfigurations() const;
     ApiConfiguration activeApi() const;

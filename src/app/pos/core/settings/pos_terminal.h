@@ -5,8 +5,7 @@
 // Kind of POS terminal, which decides how tables and tickets are handled.
 enum class PosTerminal { mesaZero, restaurante, restaurante2, balcao, varejo };
 
-template<>
-struct SettingsEnumTraits<PosTerminal>
+template <> struct SettingsEnumTraits<PosTerminal>
 {
     static constexpr const char *typeName = "PosTerminal";
     static constexpr PosTerminal fallback = PosTerminal::restaurante;

@@ -30,8 +30,7 @@ enum class ScaleProtocol {
 enum class ScaleParity { none, odd, even };
 
 #define VL_SETTINGS_ENUM_TRAITS(E, FALLBACK, N, ...)                                                                   \
-    template<>                                                                                                         \
-    struct SettingsEnumTraits<E>                                                                                       \
+    template <> struct SettingsEnumTraits<E>                                                                           \
     {                                                                                                                  \
         static constexpr const char *typeName = #E;                                                                    \
         static constexpr E fallback = E::FALLBACK;                                                                     \
@@ -41,8 +40,8 @@ enum class ScaleParity { none, odd, even };
 VL_SETTINGS_ENUM_TRAITS(PrinterType, bluetooth, 2, {PrinterType::bluetooth, "bluetooth"}, {PrinterType::ip, "ip"})
 VL_SETTINGS_ENUM_TRAITS(PrinterPaperSize, mm58, 2, {PrinterPaperSize::mm58, "mm58"}, {PrinterPaperSize::mm80, "mm80"})
 VL_SETTINGS_ENUM_TRAITS(AiMode, app7, 2, {AiMode::disabled, "disabled"}, {AiMode::app7, "app7"})
-VL_SETTINGS_ENUM_TRAITS(AiModelProfile, rapido, 3, {AiModelProfile::rapido, "rapido"},
-                        {AiModelProfile::medio, "medio"}, {AiModelProfile::lento, "lento"})
+VL_SETTINGS_ENUM_TRAITS(AiModelProfile, rapido, 3, {AiModelProfile::rapido, "rapido"}, {AiModelProfile::medio, "medio"},
+                        {AiModelProfile::lento, "lento"})
 VL_SETTINGS_ENUM_TRAITS(AiResource, googleSpeech, 3, {AiResource::openai, "openai"},
                         {AiResource::googleSpeech, "googleSpeech"}, {AiResource::iar, "iar"})
 VL_SETTINGS_ENUM_TRAITS(VoiceInputMode, button, 2, {VoiceInputMode::button, "button"},
@@ -54,7 +53,8 @@ VL_SETTINGS_ENUM_TRAITS(TestCountry, pardeno, 4, {TestCountry::automatic, "autom
                         {TestCountry::pardeno, "pardeno"})
 VL_SETTINGS_ENUM_TRAITS(BiometricLoginMode, button, 2, {BiometricLoginMode::automatic, "automatic"},
                         {BiometricLoginMode::button, "button"})
-VL_SETTINGS_ENUM_TRAITS(ScaleProtocol, genericAsciiStable, 11, {ScaleProtocol::genericAsciiStable, "genericAsciiStable"},
+VL_SETTINGS_ENUM_TRAITS(ScaleProtocol, genericAsciiStable, 11,
+                        {ScaleProtocol::genericAsciiStable, "genericAsciiStable"},
                         {ScaleProtocol::genericAsciiRequest, "genericAsciiRequest"},
                         {ScaleProtocol::toledoPrix, "toledoPrix"}, {ScaleProtocol::urano, "urano"},
                         {ScaleProtocol::filizola, "filizola"}, {ScaleProtocol::cas, "cas"},
