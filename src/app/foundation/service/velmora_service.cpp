@@ -1,5 +1,7 @@
 #include "foundation/service/velmora_service.h"
 
+#include "foundation/runtime/send_once_body.h"
+
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
 
@@ -34,33 +36,6 @@ QString serviceNamespace() { return QString::fromUtf8(VELMORA_SERVICE_NAMESPACE)
 } // namespace VelmoraConfig
 
 namespace {
-
-// The request body as a device that cannot be rewound: the HTTP client quietly sends a
-// request again when a server closes the connection before answering, and an action the
-// server may already have carried out must not be sent twice.
-class SendOnceBody : public QIODevice
-{
-public:
-    explicit SendOnceBody(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return _bytes.size() - _position + QIODevice::bytesAvailable(); }
-    qint64 size() const override { return _bytes.size(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, _bytes.size() - _position);
-        memcpy(data, _bytes.constData() + _position, size_t(count));
-        _position += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray _bytes;
-    qint64 _position = 0;
-};
 
 const QString SoapEnvelopeNs = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
 

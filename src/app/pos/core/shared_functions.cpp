@@ -1,5 +1,7 @@
 #include "shared_functions.h"
 
+#include "foundation/runtime/send_once_body.h"
+
 #include "foundation/runtime/vl_timings.h"
 #include "pos_error.h"
 #include "pos_session_expired_exception.h"
@@ -73,36 +75,6 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
     }
     return QString::fromLatin1(body);
 }
-
-// The request body as a device that cannot be rewound. The HTTP client silently sends a request
-// again when the server closes the connection before answering; for a POS action that the server
-// may already have carried out (a close, an insert) that second send must never happen.
-class SendOnceBody : public QIODevice
-{
-public:
-    explicit SendOnceBody(QByteArray bytes, QObject *parent) : QIODevice(parent), _bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return _bytes.size() - _position + QIODevice::bytesAvailable(); }
-    qint64 size() const override { return _bytes.size(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, _bytes.size() - _position);
-        memcpy(data, _bytes.constData() + _position, size_t(count));
-        _position += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray _bytes;
-    qint64 _position = 0;
-};
 
 QNetworkAccessManager &sharedAccessManager()
 {
