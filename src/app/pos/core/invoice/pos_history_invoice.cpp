@@ -1,4 +1,6 @@
 #include "pos/core/invoice/pos_history_invoice.h"
+#include "pos/core/pos_envelope.h"
+#include "pos/core/pos_service.h"
 
 #include "pos/core/invoice/pos_invoice_builder.h"
 #include "pos/core/pos_errors.h"
@@ -18,38 +20,6 @@ QString first(const PosRow &row, const QStringList &names)
     return PosHistoryDocument::_first(row, names);
 }
 
-QString xmlText(const QString &text)
-{
-    QString out = text;
-    out.replace(u'&', "&amp;"_L1);
-    out.replace(u'<', "&lt;"_L1);
-    out.replace(u'>', "&gt;"_L1);
-    out.replace(u'"', "&quot;"_L1);
-    out.replace(u'\'', "&apos;"_L1);
-    return out;
-}
-
-// Request identifier: part of the session, local date and time, sub-second part and a
-// run-wide counter, so that two requests never share one.
-QString nextComId(const GlobalData &data)
-{
-    static int counter = 0;
-    QString sessionPart;
-    for (const QChar c : data.sessionId()) {
-        if (sessionPart.size() == 12)
-            break;
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-            sessionPart.append(c);
-    }
-    if (sessionPart.isEmpty())
-        sessionPart = u"0"_s;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int micro = now.time().msec() * 1000;
-    counter = (counter + 1) % 1000;
-    return sessionPart + now.toString(u"yyyyMMddHHmmss"_s) + QString::number(micro).rightJustified(6, u'0')
-        + QString::number(counter).rightJustified(3, u'0');
-}
-
 QString posEnvelope(const GlobalData &data, const QString &action, const QString &version, const QString &query)
 {
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -57,9 +27,9 @@ QString posEnvelope(const GlobalData &data, const QString &action, const QString
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
            "  <soap:Body>\n"
            "    <Mob xmlns=\""_s
-        + SharedFunctions::serviceNamespace() + u"\">\n      <Session>"_s + xmlText(data.sessionId())
-        + u"</Session>\n      <job>\n        <xml ComId=\""_s + xmlText(nextComId(data)) + u"\">\n          <Action>"_s
-        + action + u"</Action>\n          <Version>"_s + version + u"</Version>\n          <Query>"_s + xmlText(query)
+        + SharedFunctions::serviceNamespace() + u"\">\n      <Session>"_s + posXmlText(data.sessionId())
+        + u"</Session>\n      <job>\n        <xml ComId=\""_s + posXmlText(PosService::newComId(data)) + u"\">\n          <Action>"_s
+        + action + u"</Action>\n          <Version>"_s + version + u"</Version>\n          <Query>"_s + posXmlText(query)
         + u"</Query>\n        </xml>\n      </job>\n    </Mob>\n  </soap:Body>\n</soap:Envelope>"_s;
 }
 

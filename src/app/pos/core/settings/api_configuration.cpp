@@ -8,39 +8,16 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The text of a key: none when missing or null, else the value as text.
-std::optional<QString> jsonText(const QJsonObject &map, const QString &key)
-{
-    const QJsonValue v = map.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? u"true"_s : u"false"_s;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d);
-    }
-    return OrderedJson::encodeValue(v);
-}
-
-} // namespace
-
 ApiConfiguration::ApiConfiguration(QString id, QString description, QString server, bool useHttps)
     : _id(std::move(id)), _description(std::move(description)), _server(std::move(server)), _useHttps(useHttps)
 {}
 
 ApiConfiguration ApiConfiguration::fromJson(const QJsonObject &map, const std::optional<QString> &fallbackId)
 {
-    const QString url = jsonText(map, u"server"_s).value_or(jsonText(map, u"apiUrl"_s).value_or(QString()));
+    const QString url = OrderedJson::text(map, u"server"_s).value_or(OrderedJson::text(map, u"apiUrl"_s).value_or(QString()));
     const QJsonValue https = map.value(u"useHttps"_s);
-    return fromUrl(url, jsonText(map, u"description"_s).value_or(QString()), https.isBool() ? https.toBool() : true,
-                   jsonText(map, u"id"_s).value_or(QString()), fallbackId);
+    return fromUrl(url, OrderedJson::text(map, u"description"_s).value_or(QString()), https.isBool() ? https.toBool() : true,
+                   OrderedJson::text(map, u"id"_s).value_or(QString()), fallbackId);
 }
 
 ApiConfiguration ApiConfiguration::fromUrl(const QString &url, const QString &description, bool useHttps,

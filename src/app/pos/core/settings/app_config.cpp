@@ -9,24 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> jsonText(const QJsonObject &map, const QString &key)
-{
-    const QJsonValue v = map.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? u"true"_s : u"false"_s;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d);
-    }
-    return OrderedJson::encodeValue(v);
-}
-
 bool flagOrTrue(const QJsonObject &map, const QString &key)
 {
     const QJsonValue v = map.value(key);
@@ -35,12 +17,12 @@ bool flagOrTrue(const QJsonObject &map, const QString &key)
 
 template <typename E> E enumFrom(const QJsonObject &map, const QString &key)
 {
-    return settingsEnumFromName<E>(jsonText(map, key).value_or(QString()));
+    return settingsEnumFromName<E>(OrderedJson::text(map, key).value_or(QString()));
 }
 
 std::optional<QString> nullableString(const QJsonObject &map, const QString &key)
 {
-    const auto text = jsonText(map, key);
+    const auto text = OrderedJson::text(map, key);
     if (!text)
         return std::nullopt;
     const QString trimmed = text->trimmed();
@@ -57,7 +39,7 @@ int intFromJson(const QJsonObject &map, const QString &key, int fallback)
         if (d == static_cast<double>(static_cast<int>(d)))
             return static_cast<int>(d);
     }
-    const auto text = jsonText(map, key);
+    const auto text = OrderedJson::text(map, key);
     if (!text)
         return fallback;
     bool ok = false;
@@ -83,7 +65,7 @@ QList<ApiConfiguration> apiConfigurationsFromJson(const QJsonObject &map)
     if (!list.isEmpty())
         return list;
     // A record from before the connection list: one server in the top-level keys.
-    const QString url = jsonText(map, u"server"_s).value_or(jsonText(map, u"apiUrl"_s).value_or(QString()));
+    const QString url = OrderedJson::text(map, u"server"_s).value_or(OrderedJson::text(map, u"apiUrl"_s).value_or(QString()));
     list.append(ApiConfiguration::fromUrl(url, u"POS"_s, flagOrTrue(map, u"useHttps"_s), u"api_1"_s));
     return list;
 }
@@ -116,7 +98,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &map)
 {
     AppConfig c;
     c.apiConfigurations = apiConfigurationsFromJson(map);
-    const auto wantedId = jsonText(map, u"activeApiId"_s);
+    const auto wantedId = OrderedJson::text(map, u"activeApiId"_s);
     ApiConfiguration active = c.apiConfigurations.first();
     if (wantedId) {
         for (const auto &entry : std::as_const(c.apiConfigurations)) {
@@ -136,20 +118,20 @@ AppConfig AppConfig::fromJson(const QJsonObject &map)
     c.testCountry = TestCountry::pardeno;
     c.printerType = enumFrom<PrinterType>(map, u"printerType"_s);
     c.printerPaperSize = enumFrom<PrinterPaperSize>(map, u"printerPaperSize"_s);
-    c.bluetoothPrinterName = jsonText(map, u"bluetoothPrinterName"_s);
-    c.bluetoothPrinterMac = jsonText(map, u"bluetoothPrinterMac"_s);
-    c.printerIp = jsonText(map, u"printerIp"_s);
-    c.terminal = posTerminalFromName(jsonText(map, u"terminal"_s).value_or(QString()));
+    c.bluetoothPrinterName = OrderedJson::text(map, u"bluetoothPrinterName"_s);
+    c.bluetoothPrinterMac = OrderedJson::text(map, u"bluetoothPrinterMac"_s);
+    c.printerIp = OrderedJson::text(map, u"printerIp"_s);
+    c.terminal = posTerminalFromName(OrderedJson::text(map, u"terminal"_s).value_or(QString()));
     c.aiMode = enumFrom<AiMode>(map, u"aiMode"_s);
     c.aiModelProfile = enumFrom<AiModelProfile>(map, u"aiModelProfile"_s);
-    c.speechLocale = jsonText(map, u"speechLocale"_s).value_or(QString());
+    c.speechLocale = OrderedJson::text(map, u"speechLocale"_s).value_or(QString());
     c.speechLocale = c.normalizedConfiguredLocale();
-    c.aiResource = aiResourceFromName(jsonText(map, u"aiResource"_s).value_or(QString()));
+    c.aiResource = aiResourceFromName(OrderedJson::text(map, u"aiResource"_s).value_or(QString()));
     c.inputMode = enumFrom<VoiceInputMode>(map, u"inputMode"_s);
     c.responseMode = enumFrom<ResponseMode>(map, u"responseMode"_s);
     c.ttsVoiceName = nullableString(map, u"ttsVoiceName"_s);
     c.ttsVoiceLocale = nullableString(map, u"ttsVoiceLocale"_s);
-    c.scaleComPort = jsonText(map, u"scaleComPort"_s).value_or(QString());
+    c.scaleComPort = OrderedJson::text(map, u"scaleComPort"_s).value_or(QString());
     c.scaleBaudRate = intFromJson(map, u"scaleBaudRate"_s, 9600);
     c.scaleParity = enumFrom<ScaleParity>(map, u"scaleParity"_s);
     c.scaleProtocol = enumFrom<ScaleProtocol>(map, u"scaleProtocol"_s);

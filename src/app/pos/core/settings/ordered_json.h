@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
+#include <optional>
+
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -16,6 +19,8 @@ public:
     QString toText() const;
 
     static QString encodeValue(const QJsonValue &value);
+    // The text of a key: none when missing or null, else the value as text.
+    static std::optional<QString> text(const QJsonObject &map, const QString &key);
 
 private:
     QList<QPair<QString, QString>> _members;
