@@ -1,0 +1,354 @@
+#include "classic_buttons.h"
+
+#include "classic_art.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/runtime/vl_timings.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont captionFont(double size)
+{
+    return ClassicArt::font(size, true);
+}
+
+// Word-wrapped lines of a caption, cut to maxLines (0: no limit, -1: one line, no wrap).
+QStringList captionLines(const QString &text, const QFont &font, double width, int maxLines)
+{
+    if (maxLines < 0)
+        return {text};
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (maxLines > 0 && lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        QFontMetricsF metrics(font);
+        lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Sits above the tile's picture so that the badge is never covered by it.
+class ClassicTapBadge : public QWidget
+{
+public:
+    explicit ClassicTapBadge(ClassicArticleButton *tile)
+        : QWidget(tile)
+        , _tile(tile)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _tile->paintBadge(painter);
+    }
+
+private:
+    ClassicArticleButton *_tile;
+};
+
+ClassicButton::ClassicButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+ClassicButton::ClassicButton(const QString &label, const QString &sprite, double fontSize, QWidget *parent)
+    : ClassicButton(parent)
+{
+    setLabel(label);
+    _sprite = sprite;
+    _fontSize = fontSize;
+}
+
+void ClassicButton::setLabel(const QString &label)
+{
+    if (label == text())
+        return;
+    setText(label);
+    setAccessibleName(label);
+    update();
+}
+
+void ClassicButton::setSprite(const QString &sprite)
+{
+    if (sprite == _sprite)
+        return;
+    _sprite = sprite;
+    update();
+}
+
+void ClassicButton::setSelected(bool selected)
+{
+    if (selected == _selected)
+        return;
+    _selected = selected;
+    update();
+}
+
+void ClassicButton::setFontSize(double size)
+{
+    _fontSize = size;
+    update();
+}
+
+void ClassicButton::setTappable(bool tappable)
+{
+    _tappable = tappable;
+    setEnabled(tappable);
+}
+
+void ClassicButton::setHitMargins(const QMargins &margins)
+{
+    const QRect face = geometry().marginsRemoved(_hitMargins);
+    _hitMargins = margins;
+    setGeometry(face.marginsAdded(margins));
+    update();
+}
+
+void ClassicButton::setFaceGeometry(const QRect &rect)
+{
+    setGeometry(rect.marginsAdded(_hitMargins));
+}
+
+QRectF ClassicButton::spriteTarget(const QSizeF &size, bool selected)
+{
+    const double h = size.height();
+    return QRectF(0, selected ? -h : 0, size.width(), 3 * h);
+}
+
+void ClassicButton::paintFace(QPainter &painter, const QRectF &rect, const QString &sprite, bool selected)
+{
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(rect, 4, 4);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(spriteTarget(rect.size(), selected).translated(rect.topLeft()), ClassicArt::sprite(sprite));
+    painter.restore();
+}
+
+void ClassicButton::paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
+                                 int maxLines)
+{
+    if (label.isEmpty())
+        return;
+    const QRectF area = rect.adjusted(3, 2, -3, -2);
+    QFont font = captionFont(fontSize);
+    // A caption kept on one line shrinks until it fits.
+    while (maxLines < 0 && font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(label) > area.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.height() * 1.12;
+    QStringList lines = captionLines(label, font, area.width(), maxLines);
+    const int fitting = qMax(1, int(area.height() / lineHeight));
+    if (lines.size() > fitting)
+        lines = lines.mid(0, fitting);
+    const double total = lines.size() * lineHeight;
+    double y = area.top() + (area.height() - total) / 2.0;
+    painter.save();
+    painter.setFont(font);
+    for (const QString &line : std::as_const(lines)) {
+        const QRectF box(area.left(), y, area.width(), lineHeight);
+        painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
+        painter.drawText(box.translated(1, 1), Qt::AlignCenter, line);
+        painter.setPen(ClassicArt::captionColor());
+        painter.drawText(box, Qt::AlignCenter, line);
+        y += lineHeight;
+    }
+    painter.restore();
+}
+
+void ClassicButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFace(painter, faceRect(), _sprite, _selected);
+    // The close key keeps its caption on at most two lines; its Portuguese name never wraps.
+    int maxLines = 0;
+    if (text() == u"Fechar"_s)
+        maxLines = -1;
+    else if (text() == PosText::of().ui(u"close"_s))
+        maxLines = 2;
+    paintCaption(painter, faceRect(), text(), _fontSize, maxLines);
+}
+
+bool ClassicButton::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+ClassicArticleButton::ClassicArticleButton(const QString &label, const QString &sprite, QWidget *parent)
+    : QAbstractButton(parent)
+    , _sprite(sprite)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setText(label);
+    setAccessibleName(label);
+    _feedbackTimer = new QTimer(this);
+    _feedbackTimer->setSingleShot(true);
+    connect(_feedbackTimer, &QTimer::timeout, this, [this] {
+        _tapCount = 0;
+        update();
+        _badge->update();
+    });
+    _controller = new QVariantAnimation(this);
+    _controller->setDuration(210);
+    _controller->setStartValue(0.0);
+    _controller->setEndValue(1.0);
+    _controller->setEasingCurve(QEasingCurve::OutBack);
+    connect(_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _scale = value.toDouble();
+        _badge->update();
+    });
+    connect(this, &QAbstractButton::clicked, this, &ClassicArticleButton::_tap);
+    _badge = new ClassicTapBadge(this);
+}
+
+ClassicArticleButton::~ClassicArticleButton()
+{
+    _feedbackTimer->stop();
+    _controller->stop();
+}
+
+void ClassicArticleButton::setLabel(const QString &label)
+{
+    if (label == text())
+        return;
+    setText(label);
+    setAccessibleName(label);
+    resetFeedback();
+    update();
+}
+
+void ClassicArticleButton::setSprite(const QString &sprite)
+{
+    if (sprite == _sprite)
+        return;
+    _sprite = sprite;
+    update();
+}
+
+void ClassicArticleButton::setTappable(bool tappable)
+{
+    _tappable = tappable;
+    setEnabled(tappable);
+}
+
+void ClassicArticleButton::setImage(QWidget *image)
+{
+    if (_image == image)
+        return;
+    delete _image.data();
+    _image = image;
+    if (image) {
+        image->setParent(this);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        image->setGeometry(rect().adjusted(3, 3, -3, -3));
+        image->show();
+    }
+    _badge->raise();
+    update();
+}
+
+QString ClassicArticleButton::badgeText() const
+{
+    return _tapCount > 0 ? u"+"_s + QString::number(_tapCount) : QString();
+}
+
+void ClassicArticleButton::resetFeedback()
+{
+    _feedbackTimer->stop();
+    _controller->stop();
+    _scale = 1.0;
+    _tapCount = 0;
+    _badge->update();
+}
+
+void ClassicArticleButton::_tap()
+{
+    if (!_tappable)
+        return;
+    _feedbackTimer->stop();
+    ++_tapCount;
+    update();
+    _badge->update();
+    // No haptic actuator on this platform: the badge is the only feedback.
+    _controller->stop();
+    _scale = 0.0;
+    _controller->start();
+    _feedbackTimer->start(VlTimings::current().articleFeedback);
+    Q_EMIT tapped();
+}
+
+void ClassicArticleButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    if (_image)
+        _image->setGeometry(rect().adjusted(3, 3, -3, -3));
+    _badge->setGeometry(rect());
+}
+
+void ClassicArticleButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ClassicButton::paintFace(painter, rect(), _sprite, false);
+    if (!_image)
+        ClassicButton::paintCaption(painter, rect(), text(), 12);
+}
+
+void ClassicArticleButton::paintBadge(QPainter &painter) const
+{
+    if (_tapCount <= 0)
+        return;
+    // The badge: "+N" on an orange pill at the top right, popping in with the animation.
+    QFont font = ClassicArt::font(14, true);
+    font.setWeight(QFont::Black);
+    const QString badge = badgeText();
+    const QFontMetricsF metrics(font);
+    const double h = metrics.height() + 4;
+    const double w = qMax(h, metrics.horizontalAdvance(badge) + 14);
+    const QRectF pill(width() - 5 - w, 5, w, h);
+    painter.save();
+    painter.translate(pill.center());
+    painter.scale(_scale, _scale);
+    painter.translate(-pill.center());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 60));
+    painter.drawRoundedRect(pill.translated(0, 1.5), h / 2, h / 2);
+    painter.setBrush(QColor(0xf2, 0x85, 0x1c, 235));
+    painter.drawRoundedRect(pill, h / 2, h / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, badge);
+    painter.restore();
+}
