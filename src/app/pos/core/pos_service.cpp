@@ -4,12 +4,15 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos_close_attempt_store.h"
+#include "pos_document_reference.h"
 #include "pos_envelope.h"
 #include "pos_errors.h"
+#include "pos_fiscal_parser.h"
 #include "shared_functions.h"
 
 #include <QRegularExpression>
 #include <chrono>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,85 @@ void checkCreditNote(const QString &documentType, const QString &originType, con
         throw PosFormatException(u"CREDIT_NOTE_REFERENCE_REQUIRED"_s);
 }
 
+using Elements = QList<QPair<QString, QString>>;
+
+// Builds the envelope of one action (every value escaped by the writer) and posts it to the
+// session's address, or the configured one.
+QCoro::Task<std::optional<QString>> send(GlobalData data, QString comId, QString action, QString version,
+                                         Elements elements, bool indented,
+                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+{
+    PosEnvelopeWriter writer(data.sessionId(), comId, indented);
+    writer.element(u"Action"_s, action).element(u"Version"_s, version);
+    for (const auto &[name, value] : std::as_const(elements))
+        writer.element(name, value);
+    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), writer.finish(),
+                                                  PosService::_apiOverride(data), timeout);
+}
+
+QCoro::Task<std::optional<QString>> sendIndented(GlobalData data, QString action, QString version, Elements elements)
+{
+    const QString comId = PosService::newComId(data);
+    co_return co_await send(std::move(data), comId, std::move(action), std::move(version), std::move(elements), true);
+}
+
+QString orDefault(const QString &text, const QString &fallback)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+// Rounds half away from zero on the decimal value the user typed: 3.455 is 3.45499.. in binary.
+QString fixedDecimals(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    const double rounded = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7));
+    return QString::number(rounded / scale, 'f', decimals);
+}
+
+bool isPositiveInteger(const QString &text)
+{
+    static const QRegularExpression digits(u"^[0-9]+$"_s);
+    if (!digits.match(text).hasMatch())
+        return false;
+    for (QChar c : text) {
+        if (c != u'0')
+            return true;
+    }
+    return false;
+}
+
+bool isInteger(const QString &text)
+{
+    static const QRegularExpression integer(u"^[-+]?[0-9]+$"_s);
+    return integer.match(text).hasMatch();
+}
+
+// The fields of a reply that must confirm a request; an unreadable or missing reply has none.
+PosFieldMap replyFields(const std::optional<QString> &reply)
+{
+    try {
+        return PosFiscalParser::parseFields(reply.value_or(QString()));
+    } catch (const PosFormatException &) {
+        return {};
+    }
+}
+
+QString field(const PosFieldMap &fields, const QString &name)
+{
+    return PosFiscalParser::_first(fields, {name}).value_or(QString());
+}
+
+QString refusal(const PosFieldMap &fields, const QString &fallback)
+{
+    const QString fault = field(fields, u"faultstring"_s);
+    if (!fault.isEmpty())
+        return fault;
+    const QString error = field(fields, u"Error"_s);
+    return error.isEmpty() ? fallback : error;
+}
+
 } // namespace
 
 QString PosService::newComId(const GlobalData &data)
@@ -49,9 +131,9 @@ QString PosService::newComId(const GlobalData &data)
     if (session.isEmpty())
         session = u"0"_s;
     // The clock gives milliseconds; the system clock adds the microseconds below them.
-    const auto systemMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
+    const auto systemMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const qint64 micros = qint64(now.time().msec()) * 1000 + systemMicros % 1000;
     return session + now.toString(u"yyyyMMddHHmmss"_s) + QString::number(micros).rightJustified(6, u'0') +
            QString::number(counter).rightJustified(3, u'0');
@@ -102,13 +184,12 @@ QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosClo
             .element(u"Number"_s, request.originNumber)
             .element(u"Raison"_s, request.reason);
     }
-    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), writer.finish(),
-                                                  _apiOverride(data), VlTimings::current().posCloseRequest);
+    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), writer.finish(), _apiOverride(data),
+                                                  VlTimings::current().posCloseRequest);
 }
 
-QCoro::Task<std::optional<PosPartialCloseAck>> PosService::partialClosePOS(GlobalData data,
-                                                                          PosPartialCloseRequest request,
-                                                                          QString scope)
+QCoro::Task<std::optional<PosPartialCloseAck>>
+PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope)
 {
     if (!CustomerDocumentPolicy::canIssue(request.documentType, request.contribuinte))
         throw PosFormatException(u"TAX_ID_REQUIRED"_s);
@@ -141,4 +222,196 @@ QCoro::Task<std::optional<PosPartialCloseAck>> PosService::partialClosePOS(Globa
     if (reply.trimmed().isEmpty())
         co_return std::nullopt;
     co_return PosPartialCloseContract::parseAck(reply, *lastComId);
+}
+
+QCoro::Task<std::optional<QString>> PosService::getMesasAbertas(GlobalData data)
+{
+    Elements elements{{u"Query"_s, u"%"_s}};
+    co_return co_await sendIndented(std::move(data), u"POS.Get"_s, u"0.1"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getHistoricoUltimos50(GlobalData data)
+{
+    Elements elements{{u"Query"_s, u"%"_s}};
+    co_return co_await sendIndented(std::move(data), u"POS.Get"_s, u"0.2"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getMesaTalao(GlobalData data, QString table, bool commandCard)
+{
+    const QString mesa = _formatMesa(table);
+    Elements elements{{u"Query"_s, u"-"_s + mesa}};
+    co_return co_await sendIndented(std::move(data), u"POS.Get"_s, commandCard ? u"0.3"_s : u"0.1"_s,
+                                    std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getTalaoCompleto(GlobalData data, QString ticket, QString version)
+{
+    Elements elements{{u"Query"_s, ticket}};
+    co_return co_await sendIndented(std::move(data), u"POS.Get"_s, version, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getMesaLinhas(GlobalData data, QString table)
+{
+    const QString mesa = _formatMesa(table);
+    Elements elements{{u"Query"_s, QString()}, {u"Table"_s, mesa}};
+    co_return co_await sendIndented(std::move(data), u"POS.Lines"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::vavAzeTables(GlobalData data)
+{
+    Elements elements{{u"Query"_s, u"%"_s}};
+    co_return co_await sendIndented(std::move(data), u"POS.Tables"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::vavAzeConfig(GlobalData data)
+{
+    Elements elements{{u"Query"_s, QString()}};
+    co_return co_await sendIndented(std::move(data), u"POS.Config"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::searchProdutos(GlobalData data, QString entity, QString text)
+{
+    Elements elements{
+        {u"Query"_s, text.trimmed()}, {u"Entity"_s, orDefault(entity, u"0"_s)}, {u"Reference"_s, QString()}};
+    co_return co_await sendIndented(std::move(data), u"POS.ReadProduct"_s, u"2.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData data, QString command, QString table,
+                                                          QString position, int quantity, QString reference,
+                                                          QString version, std::optional<QString> price,
+                                                          std::optional<QString> discount)
+{
+    const QString mesa = _formatMesa(table);
+    Elements elements{{u"Query"_s, QString()},
+                      {u"Command"_s, command.trimmed()},
+                      {u"Reference"_s, reference.trimmed()},
+                      {u"Quantity"_s, QString::number(quantity)},
+                      {u"Price"_s, orDefault(price.value_or(QString()), u"0"_s)},
+                      {u"Discount"_s, orDefault(discount.value_or(QString()), u"0"_s)},
+                      {u"Table"_s, mesa},
+                      {u"Position"_s, orDefault(position, u"00"_s)}};
+    co_return co_await sendIndented(std::move(data), u"POS.Insert"_s, version, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData data, QString entity, QString table, QString position,
+                                                       QString ticket, QString vatNumber)
+{
+    const QString mesa = _formatMesa(table);
+    Elements elements{{u"Query"_s, ticket.trimmed()},
+                      {u"Table"_s, mesa},
+                      {u"Position"_s, orDefault(position, u"00"_s)},
+                      {u"VatNumber"_s, vatNumber.trimmed()},
+                      {u"Entity"_s, entity.trimmed()}};
+    co_return co_await sendIndented(std::move(data), u"Pos.Vat"_s, u"2.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData data, PosInvoicePaymentPart part,
+                                                                   QString ticket)
+{
+    Elements elements{{u"Query"_s, ticket},
+                      {u"Talao"_s, ticket},
+                      {u"Payment_Type"_s, part.typeCode},
+                      {u"Amount"_s, part.amount},
+                      {u"Method"_s, part.methodLabel}};
+    co_return co_await sendIndented(std::move(data), u"POS.Payment.Add"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::clearTalaoPaymentsPOS(GlobalData data, QString ticket)
+{
+    Elements elements{{u"Query"_s, ticket}, {u"Talao"_s, ticket}};
+    co_return co_await sendIndented(std::move(data), u"POS.Payment.Clear"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getIvaResumo(GlobalData data, QString number)
+{
+    Elements elements{{u"Query"_s, number}};
+    co_return co_await sendIndented(std::move(data), u"Pos.IVA"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::vavAzeReport(GlobalData data, QString report)
+{
+    Elements elements{{u"Query"_s, report}};
+    co_return co_await sendIndented(std::move(data), u"Pos.Report"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::readEntityDetail(GlobalData data, QString code)
+{
+    Elements elements{{u"Query"_s, code.trimmed()}};
+    co_return co_await sendIndented(std::move(data), u"ReadEntity"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::_searchParties(GlobalData data, QString text)
+{
+    Elements elements{{u"Query"_s, text.trimmed()}};
+    co_return co_await sendIndented(std::move(data), u"ReadEntity"_s, u"2.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::readEntityAddresses(GlobalData data, QString entity)
+{
+    Elements elements{{u"Query"_s, QString()}, {u"Entity"_s, entity.trimmed()}};
+    co_return co_await sendIndented(std::move(data), u"ReadAddress"_s, u"2.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::searchDocumentEmailsByVat(GlobalData data, QString vatNumber)
+{
+    const QString vat = vatNumber.trimmed();
+    Elements elements{{u"Query"_s, vat}, {u"VatNumber"_s, vat}};
+    co_return co_await sendIndented(std::move(data), u"POS.Email.Candidates"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<std::optional<QString>> PosService::getDocumentEmailPayload(GlobalData data, QString documentId,
+                                                                        QString language)
+{
+    const std::optional<QString> id = PosDocumentReference::normalizeInternalId(documentId);
+    if (!id)
+        throw PosArgumentException(u"documentId"_s, documentId,
+                                   u"O envio por email exige o ID interno numérico do talão."_s);
+    const QString lingua = orDefault(language, data.language());
+    Elements elements{{u"Query"_s, *id}, {u"Document"_s, *id}, {u"Codigo_Lingua"_s, lingua}};
+    co_return co_await sendIndented(std::move(data), u"ReadDocumentEmailPayload"_s, u"1.0"_s, std::move(elements));
+}
+
+QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action, QString comId, QString table,
+                                                QString ticket, PosTicketEdit edit)
+{
+    if (action != u"POS.Copy"_s && action != u"POS.Discount"_s)
+        throw PosArgumentException(u"action"_s, action, u"Invalid argument (action): "_s + action);
+    const QString mesa = _formatMesa(table);
+    // Named tasks: see partialClosePOS.
+    auto sending = send(data, comId, action, u"1.0"_s,
+                        {{u"Query"_s, ticket},
+                         {u"Table"_s, mesa},
+                         {u"Doc_Type"_s, edit.documentType},
+                         {u"Serie"_s, edit.series},
+                         {u"Number"_s, edit.number},
+                         {u"Discount"_s, fixedDecimals(edit.percent, 5)},
+                         {u"Amount"_s, fixedDecimals(edit.discountAmount, 2)}},
+                        false);
+    const std::optional<QString> reply = co_await std::move(sending);
+    const PosFieldMap fields = replyFields(reply);
+    const QString talao = field(fields, u"Talao"_s);
+    const bool newTicket = action == u"POS.Copy"_s && ticket == u"0"_s;
+    const bool confirmed = field(fields, u"Status"_s) == u"OK"_s && field(fields, u"ComId"_s) == comId &&
+                           (newTicket ? isPositiveInteger(talao) : talao == ticket);
+    if (!confirmed)
+        throw PosFormatException(
+            refusal(fields, u"Não foi possível confirmar "_s + action + u". Atualize o talão antes de repetir."_s));
+    co_return fields;
+}
+
+QCoro::Task<void> PosService::joinTables(GlobalData data, QString comId, QString destinationTicket,
+                                         QStringList sourceTickets)
+{
+    bool valid = isInteger(destinationTicket) && !sourceTickets.isEmpty();
+    for (const QString &source : std::as_const(sourceTickets))
+        valid = valid && isInteger(source) && source != destinationTicket;
+    if (!valid)
+        throw PosArgumentException(u"tickets"_s, sourceTickets.join(u','), u"Invalid tickets"_s);
+    auto sending =
+        send(data, comId, u"POS.JoinTables"_s, u"1.0"_s,
+             {{u"DestinationTicket"_s, destinationTicket}, {u"SourceTickets"_s, sourceTickets.join(u',')}}, false);
+    const std::optional<QString> reply = co_await std::move(sending);
+    const PosFieldMap fields = replyFields(reply);
+    if (field(fields, u"OK"_s) != u"Ok"_s || field(fields, u"Talao_Destino"_s) != destinationTicket)
+        throw PosFormatException(refusal(fields, u"POS.JoinTables: no confirmation"_s));
 }

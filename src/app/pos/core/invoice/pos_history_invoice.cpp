@@ -1,5 +1,4 @@
 #include "pos/core/invoice/pos_history_invoice.h"
-#include "pos/core/pos_envelope.h"
 #include "pos/core/pos_service.h"
 
 #include "pos/core/invoice/pos_invoice_builder.h"
@@ -7,7 +6,6 @@
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_soap_rows.h"
-#include "pos/core/shared_functions.h"
 
 #include <QDateTime>
 
@@ -18,30 +16,6 @@ namespace {
 QString first(const PosRow &row, const QStringList &names)
 {
     return PosHistoryDocument::_first(row, names);
-}
-
-QString posEnvelope(const GlobalData &data, const QString &action, const QString &version, const QString &query)
-{
-    return u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-           "  <soap:Body>\n"
-           "    <Mob xmlns=\""_s
-        + SharedFunctions::serviceNamespace() + u"\">\n      <Session>"_s + posXmlText(data.sessionId())
-        + u"</Session>\n      <job>\n        <xml ComId=\""_s + posXmlText(PosService::newComId(data)) + u"\">\n          <Action>"_s
-        + action + u"</Action>\n          <Version>"_s + version + u"</Version>\n          <Query>"_s + posXmlText(query)
-        + u"</Query>\n        </xml>\n      </job>\n    </Mob>\n  </soap:Body>\n</soap:Envelope>"_s;
-}
-
-QCoro::Task<std::optional<QString>> postOnTransport(GlobalData data, QString action, QString version, QString query)
-{
-    // An unusable session address falls back to the configured one.
-    std::optional<QString> address;
-    if (SharedFunctions::normalizeApiUri(data.apiUrl()))
-        address = data.apiUrl();
-    SharedFunctions transport;
-    co_return co_await transport.soapPost(SharedFunctions::mobSoapAction(),
-                                          posEnvelope(data, action, version, query), address);
 }
 
 bool isBlank(const std::optional<QString> &text)
@@ -67,11 +41,9 @@ PosHistoryInvoiceReads PosHistoryInvoiceReads::onTransport(GlobalData data)
 {
     PosHistoryInvoiceReads reads;
     reads.fullTicket = [data](QString documentId) {
-        return postOnTransport(data, u"POS.Get"_s, u"2.0"_s, documentId);
+        return PosService::getTalaoCompleto(data, std::move(documentId), u"2.0"_s);
     };
-    reads.vatSummary = [data](QString documentId) {
-        return postOnTransport(data, u"Pos.IVA"_s, u"1.0"_s, documentId);
-    };
+    reads.vatSummary = [data](QString documentId) { return PosService::getIvaResumo(data, std::move(documentId)); };
     return reads;
 }
 
@@ -129,11 +101,11 @@ QCoro::Task<PosInvoice> loadPosHistoryInvoice(GlobalData data, PosHistoryDocumen
     const QString taxes = first(raw, {u"Valor_Impostos"_s, u"Valor_Imposto"_s, u"IVA"_s});
     const QString discounts = first(raw, {u"Valor_Descontos"_s, u"Valor_Desconto"_s, u"Descontos"_s});
     const QString serviceFee = first(raw, {u"Taxa_Servico"_s});
-    const QString creditReference = first(raw, {u"Documento_Origem"_s, u"DocumentoOrigem"_s,
-                                                u"Referencia_Documento"_s, u"ReferenciaDocumento"_s, u"uNike"_s});
+    const QString creditReference = first(raw, {u"Documento_Origem"_s, u"DocumentoOrigem"_s, u"Referencia_Documento"_s,
+                                                u"ReferenciaDocumento"_s, u"uNike"_s});
     const QString creditReason = first(raw, {u"Motivo"_s, u"Raison"_s, u"Reason"_s});
-    const QString paymentType = first(raw, {u"Payment_Type"_s, u"Tipo_Pagamento"_s, u"TipoPagamento"_s,
-                                            u"Forma_Pagamento"_s, u"FormaPagamento"_s});
+    const QString paymentType = first(
+        raw, {u"Payment_Type"_s, u"Tipo_Pagamento"_s, u"TipoPagamento"_s, u"Forma_Pagamento"_s, u"FormaPagamento"_s});
     const QString paid = first(raw, {u"Valor_Pago"_s, u"ValorPago"_s, u"Pago"_s, u"Amount"_s, u"Payment_Amount"_s,
                                      u"Valor_Recebido"_s, u"ValorRecebido"_s});
 
@@ -141,7 +113,7 @@ QCoro::Task<PosInvoice> loadPosHistoryInvoice(GlobalData data, PosHistoryDocumen
     named.clienteNome = document.customerName;
     named.creditReference = creditReference;
     named.creditReason = creditReason;
-    co_return PosInvoiceBuilder::fromPedido(document.customerVat, data, discounts, document.documentType, fiscal,
-                                            taxes, ivaRows, lines, document.table, paid, paymentType, net,
-                                            documentId, serviceFee, document.total, named);
+    co_return PosInvoiceBuilder::fromPedido(document.customerVat, data, discounts, document.documentType, fiscal, taxes,
+                                            ivaRows, lines, document.table, paid, paymentType, net, documentId,
+                                            serviceFee, document.total, named);
 }

@@ -1,0 +1,779 @@
+#include "fake_pos_backoffice.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+struct FakePosCustomer
+{
+    QString code;
+    QString name;
+    QString vatNumber;
+    QString email;
+};
+
+struct FakePosBackoffice::State
+{
+    int tableCount = 10;
+    QString documentType = u"FS"_s;
+    QString series = u"2026A"_s;
+    QList<FakePosProduct> products;
+    QList<FakePosCustomer> customers;
+    QMap<int, FakePosTicket> tickets; // by ticket number, ascending
+    int nextTicket = 101;
+    int nextDocumentNumber = 1;
+    int fiscalIdentityFromRead = 1;
+    QDateTime clock = QDateTime::currentDateTime().addSecs(-3600);
+    QHash<QString, int> commits;
+    QHash<QString, QString> answered; // ComId -> the reply of a state change already made
+
+    FakePosTicket *ticket(const QString &number)
+    {
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (!ok)
+            return nullptr;
+        auto it = tickets.find(n);
+        return it == tickets.end() ? nullptr : &*it;
+    }
+    FakePosTicket *openTicketOf(const QString &table)
+    {
+        FakePosTicket *found = nullptr;
+        for (auto &t : tickets) {
+            if (!t.closed && !t.annulled && t.table == table)
+                found = &t;
+        }
+        return found;
+    }
+    FakePosTicket &newTicket(const QString &table)
+    {
+        FakePosTicket t;
+        t.number = QString::number(nextTicket);
+        t.table = table;
+        t.documentType = documentType;
+        clock = clock.addSecs(1); // each ticket strictly newer than the one before
+        t.opened = clock;
+        ++nextTicket;
+        return *tickets.insert(t.number.toInt(), t);
+    }
+    const FakePosProduct *product(const QString &reference) const
+    {
+        for (const auto &p : products) {
+            if (p.reference.compare(reference, Qt::CaseInsensitive) == 0 ||
+                (!p.barcode.isEmpty() && p.barcode == reference))
+                return &p;
+        }
+        return nullptr;
+    }
+    void addLine(FakePosTicket &t, const QString &reference, int quantity, std::optional<qint64> price,
+                 const QString &position)
+    {
+        const FakePosProduct *p = product(reference);
+        FakePosLine line;
+        line.number = t.lines.isEmpty() ? 1 : t.lines.last().number + 1;
+        line.reference = p ? p->reference : reference;
+        line.description = p ? p->description : reference;
+        line.quantity = quantity;
+        line.unitCents = price.value_or(p ? p->priceCents : 0);
+        line.vatRate = p ? p->vatRate : 23;
+        line.position = position;
+        t.lines.append(line);
+    }
+};
+
+namespace {
+
+QString money(qint64 cents, QChar mark = u'.')
+{
+    const QString sign = cents < 0 ? u"-"_s : QString();
+    const qint64 a = std::llabs(cents);
+    return sign + QString::number(a / 100) + mark + QString::number(a % 100).rightJustified(2, u'0');
+}
+
+std::optional<qint64> parseCents(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return qint64(std::llround(value * 100));
+}
+
+// Net and tax of a VAT-inclusive amount.
+qint64 netOf(qint64 gross, int rate)
+{
+    return qint64(std::llround(double(gross) * 100.0 / (100.0 + rate)));
+}
+
+QString dateText(const QDateTime &when)
+{
+    return when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString ticketState(const FakePosTicket &t)
+{
+    return t.closed ? u"F"_s : u"A"_s;
+}
+
+FakeRow ticketRow(const FakePosTicket &t)
+{
+    return {{u"Mesa"_s, t.table},
+            {u"Talao"_s, t.number},
+            {u"Tipo_Documento"_s, t.documentType},
+            {u"Anulado"_s, t.annulled ? u"1"_s : u"0"_s},
+            {u"Fechado"_s, t.closed ? u"1"_s : u"0"_s},
+            {u"Estado"_s, ticketState(t)},
+            {u"Data_Talao"_s, dateText(t.opened)},
+            {u"Entidade"_s, t.entity},
+            {u"Contribuinte"_s, t.vatNumber},
+            {u"Nome"_s, t.customerName},
+            {u"Valor_Total"_s, money(t.totalCents())},
+            {u"Total"_s, money(t.totalCents())}};
+}
+
+FakeRow lineRow(const FakePosTicket &t, const FakePosLine &l)
+{
+    const qint64 total = l.totalCents();
+    const qint64 net = netOf(total, l.vatRate);
+    return {{u"Talao"_s, t.number},
+            {u"Mesa"_s, t.table},
+            {u"Data_Talao"_s, dateText(t.opened)},
+            {u"Numero_Linha"_s, QString::number(l.number)},
+            {u"Numero_Linha_Documento"_s, QString::number(l.number)},
+            {u"Referencia"_s, l.reference},
+            {u"Descricao"_s, l.description},
+            {u"Quantidade"_s, QString::number(l.quantity)},
+            {u"Valor"_s, money(l.unitCents)},
+            {u"Valor_Linha"_s, money(net)},
+            {u"Valor_Imposto"_s, money(total - net)},
+            {u"Valor_Linha_Total"_s, money(total)},
+            {u"Taxa_Imposto"_s, QString::number(l.vatRate)},
+            {u"Flavours"_s, QString()},
+            {u"Entidade"_s, t.entity},
+            {u"Contribuinte"_s, t.vatNumber}};
+}
+
+struct VatTotals
+{
+    qint64 net = 0;
+    qint64 tax = 0;
+};
+
+QMap<int, VatTotals> vatByRate(const FakePosTicket &t)
+{
+    QMap<int, VatTotals> rates;
+    for (const auto &l : t.lines) {
+        const qint64 net = netOf(l.totalCents(), l.vatRate);
+        rates[l.vatRate].net += net;
+        rates[l.vatRate].tax += l.totalCents() - net;
+    }
+    return rates;
+}
+
+// The fiscal fields of a closed ticket; before the fiscal identity is ready there is no number,
+// QR data or hash, and the ATCUD is a placeholder.
+FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity)
+{
+    qint64 net = 0;
+    qint64 tax = 0;
+    for (const auto &v : vatByRate(t)) {
+        net += v.net;
+        tax += v.tax;
+    }
+    qint64 discounts = 0;
+    for (const auto &l : t.lines)
+        discounts += l.discountCents;
+    const QString atcud = u"JFX7K2P4-"_s + t.documentNumber;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash((t.number + t.documentNumber).toUtf8(), QCryptographicHash::Sha1).toBase64().left(4));
+    const QString type = t.closedDocumentType;
+    const QString date = dateText(t.opened);
+    const QString qr = u"A:501234567*B:"_s + (t.vatNumber.isEmpty() ? u"999999990"_s : t.vatNumber) + u"*C:PT*D:"_s +
+                       type + u"*E:N*F:"_s + t.opened.toString(u"yyyyMMdd"_s) + u"*G:"_s + type + u" "_s + t.series +
+                       u"/"_s + t.documentNumber + u"*H:"_s + atcud + u"*I1:PT*I7:"_s + money(net) + u"*I8:"_s +
+                       money(tax) + u"*N:"_s + money(tax) + u"*O:"_s + money(t.totalCents()) + u"*Q:"_s + hash +
+                       u"*R:9027"_s;
+    FakeRow row = {{u"Documento"_s, t.number},
+                   {u"Talao"_s, t.number},
+                   {u"Mesa"_s, t.table},
+                   {u"Tipo_Documento"_s, type},
+                   {u"Serie"_s, t.series},
+                   {u"Data_Documento"_s, date},
+                   {u"ATCUD"_s, withIdentity ? atcud : u"0"_s}};
+    if (withIdentity) {
+        row.append({{u"Numero_Documento"_s, t.documentNumber},
+                    {u"QRCode"_s, qr},
+                    {u"Hash"_s, hash},
+                    {u"uNike"_s, type + u" "_s + t.series + u"/"_s + t.documentNumber}});
+    }
+    row.append({{u"Empresa_Nome"_s, u"Padaria Central, Lda"_s},
+                {u"Morada"_s, u"Rua da Sé 12, 4000-123 Porto"_s},
+                {u"NIF_Empresa"_s, u"501234567"_s},
+                {u"Nome_Cliente"_s, t.customerName.isEmpty() ? u"Consumidor final"_s : t.customerName},
+                {u"Contribuinte"_s, t.vatNumber.isEmpty() ? u"999999990"_s : t.vatNumber},
+                {u"Valor_Liquido"_s, money(net, u',')},
+                {u"Valor_Impostos"_s, money(tax, u',')},
+                {u"Valor_Descontos"_s, money(discounts, u',')},
+                {u"Valor_Total"_s, money(t.totalCents(), u',')},
+                {u"Tipo_Pagamento"_s, t.paymentType},
+                {u"Valor_Pago"_s, t.amountPaid},
+                {u"Certificacao"_s, u"Processado por programa certificado n.º 9027/AT"_s}});
+    if (!t.creditOrigin.isEmpty()) {
+        row.append({u"Documento_Origem"_s, t.creditOrigin});
+        row.append({u"Motivo"_s, t.creditReason});
+    }
+    return row;
+}
+
+QList<FakeRow> vatRows(const FakePosTicket &t)
+{
+    QList<FakeRow> rows;
+    const auto rates = vatByRate(t);
+    for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+        rows.append({{u"Imposto"_s, u"IVA"_s},
+                     {u"Incidencia"_s, money(it->net, u',')},
+                     {u"Taxa"_s, QString::number(it.key())},
+                     {u"Lei"_s, QString()},
+                     {u"Valor"_s, money(it->tax, u',')}});
+    }
+    return rows;
+}
+
+QString rowsXml(const QList<FakeRow> &rows)
+{
+    return FakeSoapReply::rowsXmlOf(rows, u"Table"_s);
+}
+
+QString status(const QString &value, const FakeRow &extra = {})
+{
+    FakeRow row = {{u"Status"_s, value}};
+    row.append(extra);
+    return FakeSoapReply::rowsXmlOf({row}, u"Resultado"_s);
+}
+
+QString refusal(const QString &error)
+{
+    return status(u"ERRO"_s, {{u"Error"_s, error}});
+}
+
+QString tableOf(const FakeSoapRequest &req)
+{
+    bool ok = false;
+    const int n = req.field(u"Table"_s).trimmed().toInt(&ok);
+    return ok ? QString::number(n) : QString();
+}
+
+// The Linha children of a partial close: line number and quantity.
+QList<QPair<int, double>> partialLines(const FakeSoapRequest &req)
+{
+    QList<QPair<int, double>> lines;
+    QXmlStreamReader r(u"<r>"_s + req.fieldsXml + u"</r>"_s);
+    int number = 0;
+    double quantity = 0;
+    QString current;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            current = r.name().toString();
+            if (current == "Linha"_L1) {
+                number = 0;
+                quantity = 0;
+            } else if (current == "Numero_Linha"_L1) {
+                number = r.readElementText().trimmed().toInt();
+            } else if (current == "Quantity"_L1) {
+                quantity = r.readElementText().trimmed().toDouble();
+            }
+        } else if (r.isEndElement() && r.name() == "Linha"_L1) {
+            lines.append({number, quantity});
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+qint64 FakePosTicket::totalCents() const
+{
+    qint64 total = 0;
+    for (const auto &l : lines)
+        total += l.totalCents();
+    return total;
+}
+
+FakePosBackoffice::FakePosBackoffice() : _state(std::make_shared<State>())
+{
+    _state->products = {
+        {u"CAFE"_s, u"Café"_s, 80, 23, u"5601234000011"_s},
+        {u"PAO01"_s, u"Pão de forma"_s, 150, 6, u"5601234000028"_s},
+        {u"BOL07"_s, u"Bolo de laranja"_s, 930, 23, u"5601234000035"_s},
+        {u"IMP"_s, u"Imperial"_s, 150, 23, u"5601234000042"_s},
+        {u"AGUA"_s, u"Água 50cl"_s, 100, 6, u"5601234000059"_s},
+    };
+    _state->customers = {{u"123"_s, u"Ana Sousa"_s, u"123456789"_s, u"ana@example.pt"_s}};
+}
+
+void FakePosBackoffice::setTableCount(int count)
+{
+    _state->tableCount = count;
+}
+
+void FakePosBackoffice::setDocumentType(const QString &type)
+{
+    _state->documentType = type;
+}
+
+void FakePosBackoffice::addProduct(const FakePosProduct &product)
+{
+    _state->products.append(product);
+}
+
+QString FakePosBackoffice::openTicket(const QString &table, const QStringList &references)
+{
+    FakePosTicket &t = _state->newTicket(table);
+    for (const QString &reference : references)
+        _state->addLine(t, reference, 1, std::nullopt, u"00"_s);
+    return t.number;
+}
+
+void FakePosBackoffice::addCustomer(const QString &code, const QString &name, const QString &vatNumber,
+                                    const QString &email)
+{
+    _state->customers.append({code, name, vatNumber, email});
+}
+
+void FakePosBackoffice::setFiscalIdentityFromRead(int read)
+{
+    _state->fiscalIdentityFromRead = read;
+}
+
+std::optional<FakePosTicket> FakePosBackoffice::ticket(const QString &number) const
+{
+    const FakePosTicket *t = _state->ticket(number);
+    return t ? std::optional<FakePosTicket>(*t) : std::nullopt;
+}
+
+std::optional<FakePosTicket> FakePosBackoffice::openTicketOf(const QString &table) const
+{
+    const FakePosTicket *t = _state->openTicketOf(table);
+    return t ? std::optional<FakePosTicket>(*t) : std::nullopt;
+}
+
+QList<FakePosTicket> FakePosBackoffice::tickets() const
+{
+    return _state->tickets.values();
+}
+
+int FakePosBackoffice::commits(const QString &action) const
+{
+    return _state->commits.value(action);
+}
+
+void FakePosBackoffice::install(FakeBackoffice &server) const
+{
+    const std::shared_ptr<State> s = _state;
+
+    // A state change answered once per ComId: a repeated request gets the first reply again.
+    auto once = [s](const QString &action, std::function<QString(const FakeSoapRequest &)> change) {
+        return [s, action, change](const FakeSoapRequest &req) {
+            const QString comId = req.job.value(u"ComId"_s);
+            if (!comId.isEmpty() && s->answered.contains(comId))
+                return FakeSoapReply::xml(s->answered.value(comId));
+            const QString reply = change(req);
+            if (!comId.isEmpty())
+                s->answered.insert(comId, reply);
+            return FakeSoapReply::xml(reply);
+        };
+    };
+    auto commit = [s](const QString &action) { ++s->commits[action]; };
+
+    server.setHandler(u"POS.Get"_s, [s](const FakeSoapRequest &req) {
+        const QString version = req.job.value(u"Version"_s);
+        const QString query = req.job.value(u"Query"_s);
+        QList<FakeRow> rows;
+        if (query == u"%"_s && version == u"0.2"_s) {
+            int count = 0;
+            for (auto it = s->tickets.cend(); it != s->tickets.cbegin() && count < 50;) {
+                --it;
+                if (it->closed) {
+                    rows.append(fiscalRow(*it, true));
+                    ++count;
+                }
+            }
+            return FakeSoapReply::xml(rowsXml(rows));
+        }
+        if (query == u"%"_s || query.startsWith(u'-')) {
+            const QString table = query.mid(1);
+            for (const auto &t : std::as_const(s->tickets)) {
+                if (!t.closed && !t.annulled && (query == u"%"_s || t.table == table))
+                    rows.append(ticketRow(t));
+            }
+            return FakeSoapReply::xml(rowsXml(rows));
+        }
+        FakePosTicket *t = s->ticket(query);
+        if (!t)
+            return FakeSoapReply::xml(QString());
+        QString inner;
+        if (version == u"2.0"_s && t->closed) {
+            ++t->fiscalReads;
+            inner += FakeSoapReply::rowsXmlOf({fiscalRow(*t, t->fiscalReads >= s->fiscalIdentityFromRead)},
+                                              u"Documento_Fiscal"_s);
+        }
+        for (const auto &l : std::as_const(t->lines))
+            rows.append(lineRow(*t, l));
+        return FakeSoapReply::xml(inner + rowsXml(rows));
+    });
+
+    server.setHandler(u"POS.Lines"_s, [s](const FakeSoapRequest &req) {
+        QList<FakeRow> rows;
+        if (const FakePosTicket *t = s->openTicketOf(tableOf(req))) {
+            for (const auto &l : t->lines)
+                rows.append(lineRow(*t, l));
+        }
+        return FakeSoapReply::xml(rowsXml(rows));
+    });
+
+    server.setHandler(u"POS.Tables"_s, [s](const FakeSoapRequest &) {
+        QList<FakeRow> rows;
+        for (int n = 0; n <= s->tableCount; ++n) {
+            const FakePosTicket *t = s->openTicketOf(QString::number(n));
+            rows.append({{u"Mesa"_s, QString::number(n).rightJustified(2, u'0')},
+                         {u"Descricao"_s, u"Mesa %1"_s.arg(n)},
+                         {u"Aberta"_s, t ? u"1"_s : u"0"_s},
+                         {u"Total"_s, t ? money(t->totalCents()) : u"0.00"_s}});
+        }
+        return FakeSoapReply::xml(rowsXml(rows));
+    });
+
+    server.setHandler(u"POS.Config"_s, [s](const FakeSoapRequest &) {
+        return FakeSoapReply::xml(rowsXml({{{u"Tipo_Documento"_s, s->documentType},
+                                            {u"Numero_Mesas"_s, QString::number(s->tableCount)},
+                                            {u"Data_Acesso"_s, dateText(QDateTime::currentDateTime())}}}));
+    });
+
+    server.setHandler(u"POS.ReadProduct"_s, [s](const FakeSoapRequest &req) {
+        const QString text = req.job.value(u"Query"_s).trimmed();
+        QList<FakeRow> rows;
+        for (const auto &p : std::as_const(s->products)) {
+            if (text.isEmpty() || p.reference.contains(text, Qt::CaseInsensitive) ||
+                p.description.contains(text, Qt::CaseInsensitive) || p.barcode == text)
+                rows.append({{u"Referencia"_s, p.reference},
+                             {u"Descricao"_s, p.description},
+                             {u"Preco_Venda"_s, money(p.priceCents)},
+                             {u"Unidade"_s, u"UN"_s}});
+        }
+        return FakeSoapReply::xml(rowsXml(rows));
+    });
+
+    server.setHandler(u"POS.Insert"_s, once(u"POS.Insert"_s, [s, commit](const FakeSoapRequest &req) {
+                          const QString table = tableOf(req);
+                          const QString command = req.field(u"Command"_s).trimmed().toUpper();
+                          const QString reference = req.field(u"Reference"_s).trimmed();
+                          const int quantity = req.field(u"Quantity"_s).toInt();
+                          FakePosTicket *t = s->openTicketOf(table);
+                          if (command == u"I"_s) {
+                              if (reference.isEmpty() || quantity <= 0)
+                                  return refusal(u"ERRO_LINHA_INVALIDA"_s);
+                              if (!t)
+                                  t = &s->newTicket(table);
+                              const auto price = parseCents(req.field(u"Price"_s));
+                              s->addLine(*t, reference, quantity, price && *price > 0 ? price : std::nullopt,
+                                         req.field(u"Position"_s));
+                          } else if (command == u"E"_s) {
+                              if (!t)
+                                  return refusal(u"ERRO_SEM_TALAO"_s);
+                              int left = std::max(quantity, 1);
+                              for (int i = int(t->lines.size()) - 1; i >= 0 && left > 0; --i) {
+                                  FakePosLine &l = t->lines[i];
+                                  if (l.reference.compare(reference, Qt::CaseInsensitive) != 0)
+                                      continue;
+                                  const int taken = std::min(left, l.quantity);
+                                  l.quantity -= taken;
+                                  left -= taken;
+                                  if (l.quantity == 0)
+                                      t->lines.removeAt(i);
+                              }
+                          } else if (command == u"R"_s) {
+                              if (t)
+                                  t->lines.clear();
+                          } else {
+                              return refusal(u"ERRO_COMANDO"_s);
+                          }
+                          commit(u"POS.Insert"_s);
+                          return status(u"OK"_s, {{u"Talao"_s, t ? t->number : QString()}});
+                      }));
+
+    server.setHandler(u"Pos.Vat"_s, once(u"Pos.Vat"_s, [s, commit](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed)
+                              return refusal(u"ERRO_SEM_TALAO"_s);
+                          t->entity = req.field(u"Entity"_s).trimmed();
+                          t->vatNumber = req.field(u"VatNumber"_s).trimmed();
+                          t->customerName.clear();
+                          for (const auto &c : std::as_const(s->customers)) {
+                              if ((!t->entity.isEmpty() && c.code == t->entity) ||
+                                  (!t->vatNumber.isEmpty() && c.vatNumber == t->vatNumber)) {
+                                  t->customerName = c.name;
+                                  if (t->entity.isEmpty())
+                                      t->entity = c.code;
+                              }
+                          }
+                          commit(u"Pos.Vat"_s);
+                          return status(u"OK"_s, {{u"Talao"_s, t->number}});
+                      }));
+
+    server.setHandler(u"POS.Payment.Clear"_s, once(u"POS.Payment.Clear"_s, [s, commit](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.field(u"Talao"_s));
+                          if (!t || t->closed)
+                              return refusal(u"ERRO_SEM_TALAO"_s);
+                          t->payments.clear();
+                          commit(u"POS.Payment.Clear"_s);
+                          return status(u"OK"_s);
+                      }));
+
+    server.setHandler(
+        u"POS.Payment.Add"_s, once(u"POS.Payment.Add"_s, [s, commit](const FakeSoapRequest &req) {
+            FakePosTicket *t = s->ticket(req.field(u"Talao"_s));
+            if (!t || t->closed)
+                return refusal(u"ERRO_SEM_TALAO"_s);
+            if (!parseCents(req.field(u"Amount"_s)))
+                return refusal(u"ERRO_VALOR"_s);
+            t->payments.append({req.field(u"Payment_Type"_s), req.field(u"Amount"_s), req.field(u"Method"_s)});
+            commit(u"POS.Payment.Add"_s);
+            return status(u"OK"_s);
+        }));
+
+    auto closeTicket = [s](FakePosTicket &t, const QString &type, const QString &series, const QString &paymentType,
+                           const QString &amount) {
+        t.closed = true;
+        t.closedDocumentType = type.trimmed().toUpper();
+        t.series = series.trimmed().isEmpty() ? s->series : series.trimmed();
+        t.documentNumber = QString::number(s->nextDocumentNumber++);
+        t.paymentType = paymentType;
+        qint64 paid = 0;
+        for (const auto &p : std::as_const(t.payments))
+            paid += parseCents(p.amount).value_or(0);
+        if (paid == 0)
+            paid = parseCents(amount).value_or(0);
+        t.amountPaid = money(paid, u',');
+        t.fiscalReads = 0;
+    };
+
+    server.setHandler(u"POS.Close"_s, once(u"POS.Close"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed || t->annulled)
+                              return refusal(u"ERRO_TALAO_FECHADO"_s);
+                          if (t->lines.isEmpty())
+                              return refusal(u"ERRO_TALAO_VAZIO"_s);
+                          const QString type = req.field(u"Doc_Type"_s).trimmed().toUpper();
+                          const QString vat = req.field(u"Contribuinte"_s).trimmed();
+                          if ((type == u"FT"_s || type == u"FR"_s) && (vat.isEmpty() || vat == u"999999990"_s))
+                              return refusal(u"ERRO_TALAO_CONTRIBUINTE_OBRIGATORIO"_s);
+                          if (!vat.isEmpty())
+                              t->vatNumber = vat;
+                          if (!req.field(u"Nome"_s).trimmed().isEmpty())
+                              t->customerName = req.field(u"Nome"_s).trimmed();
+                          t->email = req.field(u"Email"_s).trimmed();
+                          if (type == u"NC"_s || type == u"DB"_s) {
+                              t->creditOrigin = req.field(u"Original_Doc_Type"_s) + u" "_s + req.field(u"Serial"_s) +
+                                                u"/"_s + req.field(u"Number"_s);
+                              t->creditReason = req.field(u"Raison"_s);
+                          }
+                          const QString table = t->table;
+                          const QList<FakePosLine> lines = t->lines;
+                          closeTicket(*t, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
+                                      req.field(u"Amount"_s));
+                          const QString number = t->number;
+                          if (type == u"VM"_s) {
+                              // A table preview leaves a copy of the ticket open on the table.
+                              FakePosTicket &copy = s->newTicket(table);
+                              copy.lines = lines;
+                          }
+                          commit(u"POS.Close"_s);
+                          return status(u"OK"_s, {{u"Talao"_s, number}});
+                      }));
+
+    server.setHandler(u"POS.PartialClose"_s,
+                      once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed)
+                              return refusal(u"ERRO_TALAO_FECHADO"_s);
+                          const auto chosen = partialLines(req);
+                          FakePosTicket part;
+                          for (const auto &[number, quantity] : chosen) {
+                              auto it = std::find_if(t->lines.begin(), t->lines.end(),
+                                                     [n = number](const FakePosLine &l) { return l.number == n; });
+                              const int wanted = int(std::lround(quantity));
+                              if (it == t->lines.end() || wanted <= 0 || wanted > it->quantity)
+                                  return refusal(u"ERRO_LINHA_PARCIAL"_s);
+                              FakePosLine taken = *it;
+                              taken.quantity = wanted;
+                              taken.discountCents = 0;
+                              part.lines.append(taken);
+                              it->quantity -= wanted;
+                          }
+                          t->lines.erase(std::remove_if(t->lines.begin(), t->lines.end(),
+                                                        [](const FakePosLine &l) { return l.quantity <= 0; }),
+                                         t->lines.end());
+                          const QString remaining = t->number;
+                          const QString table = t->table;
+                          FakePosTicket &issued = s->newTicket(table);
+                          issued.lines = part.lines;
+                          issued.vatNumber = req.field(u"Contribuinte"_s).trimmed();
+                          issued.customerName = req.field(u"Nome"_s).trimmed();
+                          closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
+                                      req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
+                          commit(u"POS.PartialClose"_s);
+                          return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)},
+                                                  {u"Talao_Emitido"_s, issued.number},
+                                                  {u"Talao_Restante"_s, remaining}});
+                      }));
+
+    server.setHandler(
+        u"POS.Copy"_s, once(u"POS.Copy"_s, [s, commit](const FakeSoapRequest &req) {
+            const QString ticket = req.job.value(u"Query"_s);
+            const QString type = req.field(u"Doc_Type"_s).trimmed().toUpper();
+            const QString series = req.field(u"Serie"_s).trimmed();
+            const QString number = req.field(u"Number"_s).trimmed();
+            const FakePosTicket *source = nullptr;
+            for (const auto &t : std::as_const(s->tickets)) {
+                if (t.closed && t.closedDocumentType == type && t.series == series && t.documentNumber == number)
+                    source = &t;
+            }
+            if (!source)
+                return refusal(u"ERRO_DOCUMENTO_INEXISTENTE"_s);
+            const QList<FakePosLine> lines = source->lines;
+            FakePosTicket *target = ticket == u"0"_s ? &s->newTicket(tableOf(req)) : s->ticket(ticket);
+            if (!target || target->closed)
+                return refusal(u"ERRO_SEM_TALAO"_s);
+            for (const auto &l : lines)
+                s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position);
+            commit(u"POS.Copy"_s);
+            return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, target->number}});
+        }));
+
+    server.setHandler(u"POS.Discount"_s, once(u"POS.Discount"_s, [s, commit](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed || t->lines.isEmpty())
+                              return refusal(u"ERRO_SEM_TALAO"_s);
+                          const double percent = req.field(u"Discount"_s).toDouble();
+                          const qint64 amount = parseCents(req.field(u"Amount"_s)).value_or(0);
+                          qint64 gross = 0;
+                          for (const auto &l : std::as_const(t->lines))
+                              gross += qint64(l.quantity) * l.unitCents;
+                          if (percent < 0 || percent > 100 || amount < 0 || amount > gross)
+                              return refusal(u"ERRO_DESCONTO"_s);
+                          // The percent on every line, then the amount spread over the lines; the last takes the rest.
+                          qint64 spread = 0;
+                          for (int i = 0; i < t->lines.size(); ++i) {
+                              FakePosLine &l = t->lines[i];
+                              const qint64 lineGross = qint64(l.quantity) * l.unitCents;
+                              const qint64 share =
+                                  i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
+                              spread += share;
+                              l.discountCents = std::llround(double(lineGross) * percent / 100.0) + share;
+                          }
+                          commit(u"POS.Discount"_s);
+                          return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});
+                      }));
+
+    server.setHandler(
+        u"POS.JoinTables"_s, once(u"POS.JoinTables"_s, [s, commit](const FakeSoapRequest &req) {
+            const QString destination = req.field(u"DestinationTicket"_s);
+            FakePosTicket *target = s->ticket(destination);
+            if (!target || target->closed)
+                return refusal(u"ERRO_SEM_TALAO"_s);
+            const QStringList sources = req.field(u"SourceTickets"_s).split(u',');
+            for (const QString &number : sources) {
+                const FakePosTicket *source = s->ticket(number);
+                if (!source || source->closed || source->annulled || source == target)
+                    return refusal(u"ERRO_TALAO_ORIGEM"_s);
+            }
+            for (const QString &number : sources) {
+                FakePosTicket *source = s->ticket(number);
+                for (const auto &l : std::as_const(source->lines))
+                    s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position);
+                source->lines.clear();
+                source->annulled = true;
+            }
+            commit(u"POS.JoinTables"_s);
+            return FakeSoapReply::rowsXmlOf({{{u"OK"_s, u"Ok"_s}, {u"Talao_Destino"_s, destination}}}, u"Resultado"_s);
+        }));
+
+    server.setHandler(u"Pos.IVA"_s, [s](const FakeSoapRequest &req) {
+        const FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+        return FakeSoapReply::xml(t ? FakeSoapReply::rowsXmlOf(vatRows(*t), u"Resumo_IVA"_s) : QString());
+    });
+
+    server.setHandler(u"Pos.Report"_s, [s](const FakeSoapRequest &req) {
+        qint64 total = 0;
+        int count = 0;
+        for (const auto &t : std::as_const(s->tickets)) {
+            if (t.closed) {
+                total += t.totalCents();
+                ++count;
+            }
+        }
+        return FakeSoapReply::xml(rowsXml({{{u"Relatorio"_s, req.job.value(u"Query"_s)},
+                                            {u"Tipo_Documento"_s, s->documentType},
+                                            {u"Documentos"_s, QString::number(count)},
+                                            {u"Valor_Total"_s, money(total, u',')}}}));
+    });
+
+    auto entityRow = [](const FakePosCustomer &c) -> FakeRow {
+        return {{u"Codigo"_s, c.code}, {u"Nome"_s, c.name}, {u"Contribuinte"_s, c.vatNumber}, {u"Email"_s, c.email}};
+    };
+    server.setHandler(u"ReadEntity"_s, [s, entityRow](const FakeSoapRequest &req) {
+        const QString query = req.job.value(u"Query"_s).trimmed();
+        const bool search = req.job.value(u"Version"_s) == u"2.0"_s;
+        QList<FakeRow> rows;
+        for (const auto &c : std::as_const(s->customers)) {
+            const bool match =
+                search ? (c.vatNumber == query || c.name.contains(query, Qt::CaseInsensitive)) : c.code == query;
+            if (match)
+                rows.append(entityRow(c));
+        }
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(rows, u"Empresa"_s));
+    });
+
+    server.setHandler(u"ReadAddress"_s, [s](const FakeSoapRequest &req) {
+        const QString entity = req.field(u"Entity"_s).trimmed();
+        QList<FakeRow> rows;
+        for (const auto &c : std::as_const(s->customers)) {
+            if (c.code == entity)
+                rows.append({{u"Entidade"_s, c.code},
+                             {u"Morada"_s, u"Rua das Flores 1"_s},
+                             {u"Localidade"_s, u"Porto"_s},
+                             {u"Codigo_Postal"_s, u"4050-262"_s}});
+        }
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(rows, u"Empresa"_s));
+    });
+
+    server.setHandler(u"POS.Email.Candidates"_s, [s](const FakeSoapRequest &req) {
+        const QString vat = req.field(u"VatNumber"_s).trimmed();
+        QList<FakeRow> rows;
+        for (const auto &t : std::as_const(s->tickets)) {
+            if (t.closed && t.vatNumber == vat && !t.email.isEmpty())
+                rows.append({{u"Talao"_s, t.number}, {u"Email"_s, t.email}});
+        }
+        return FakeSoapReply::xml(rowsXml(rows));
+    });
+
+    server.setHandler(u"ReadDocumentEmailPayload"_s, [s](const FakeSoapRequest &req) {
+        const FakePosTicket *t = s->ticket(req.field(u"Document"_s));
+        if (!t || !t->closed)
+            return FakeSoapReply::xml(refusal(u"ERRO_DOCUMENTO_INEXISTENTE"_s));
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(
+            {{{u"Documento"_s, t->number},
+              {u"Codigo_Lingua"_s, req.field(u"Codigo_Lingua"_s)},
+              {u"Assunto"_s, t->closedDocumentType + u" "_s + t->series + u"/"_s + t->documentNumber},
+              {u"Email"_s, t->email}}},
+            u"Payload"_s));
+    });
+}

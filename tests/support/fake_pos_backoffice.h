@@ -1,0 +1,112 @@
+#pragma once
+
+#include "fake_backoffice.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// One article that the fake point of sale can sell.
+struct FakePosProduct
+{
+    QString reference;
+    QString description;
+    qint64 priceCents = 0; // sale price with VAT
+    int vatRate = 23;      // percent
+    QString barcode;
+};
+
+// One line of a ticket. Amounts are whole cents, VAT included.
+struct FakePosLine
+{
+    int number = 0;
+    QString reference;
+    QString description;
+    int quantity = 0;
+    qint64 unitCents = 0;
+    qint64 discountCents = 0; // the ticket discount's share of this line
+    int vatRate = 23;
+    QString position;
+
+    qint64 totalCents() const { return qint64(quantity) * unitCents - discountCents; }
+};
+
+// One payment part registered on a ticket.
+struct FakePosPayment
+{
+    QString typeCode;
+    QString amount;
+    QString method;
+};
+
+// A ticket as the fake back-office keeps it: open on a table, or closed into a document.
+struct FakePosTicket
+{
+    QString number;
+    QString table;
+    QString documentType;
+    QDateTime opened;
+    QList<FakePosLine> lines;
+    QList<FakePosPayment> payments;
+    QString entity;
+    QString vatNumber;
+    QString customerName;
+    QString email;
+    bool closed = false;
+    bool annulled = false;
+    // Set when closed: the document issued for this ticket.
+    QString closedDocumentType;
+    QString series;
+    QString documentNumber;
+    QString paymentType;
+    QString amountPaid;
+    QString creditOrigin; // "<type> <series>/<number>" of a credit note's origin
+    QString creditReason;
+    int fiscalReads = 0; // POS.Get 2.0 reads of the closed document so far
+
+    qint64 totalCents() const;
+};
+
+// A stateful point of sale behind the fake back-office: tables with tickets, lines added by
+// POS.Insert, payments, closes that issue documents with fiscal data, copies, discounts and
+// joins. Every POS action reads and changes the same state, so a test (or the demo program)
+// sees the effect of one action in the replies to the next.
+class FakePosBackoffice
+{
+public:
+    FakePosBackoffice();
+
+    // Registers the handlers of every POS action on the server. The state stays in this object
+    // (shared with the handlers), so it may be read and changed while the server runs.
+    void install(FakeBackoffice &server) const;
+
+    // Seeding: the number of tables, the company's document type and the articles on sale.
+    void setTableCount(int count);
+    void setDocumentType(const QString &type);
+    void addProduct(const FakePosProduct &product);
+    // Opens a ticket on a table with the given article references (one unit each); answers its number.
+    QString openTicket(const QString &table, const QStringList &references = {});
+    // Customers answered by ReadEntity and checked by Pos.Vat: code -> (name, VAT number, e-mail).
+    void addCustomer(const QString &code, const QString &name, const QString &vatNumber, const QString &email);
+    // The next closes answer a fiscal identity only from this POS.Get 2.0 read on (1 = at once).
+    void setFiscalIdentityFromRead(int read);
+
+    // State, for assertions.
+    std::optional<FakePosTicket> ticket(const QString &number) const;
+    // The newest open ticket of a table, if any.
+    std::optional<FakePosTicket> openTicketOf(const QString &table) const;
+    QList<FakePosTicket> tickets() const;
+    // How many times each action changed the state (a repeated request that the server
+    // recognised by its ComId counts once).
+    int commits(const QString &action) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> _state;
+};
