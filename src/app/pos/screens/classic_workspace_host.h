@@ -1,0 +1,47 @@
+#pragma once
+
+#include "copy_document_request.h"
+#include "entities/pos_entity_search_result.h"
+#include "pos/core/global_data.h"
+#include "pos/core/pos_soap_rows.h"
+#include "pos/core/settings/pos_terminal.h"
+#include "product_rows.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the ticket controller asks of the screen that shows it: snack bars, dialogs and the pages
+// it pushes. The controller holds no widget; every dialog answers through here. Each default
+// answers as a dismissed dialog would, so a screen overrides only what it offers.
+class ClassicWorkspaceHost
+{
+public:
+    // Reads the document types offered by the copy dialog: rows of the lookup reply, checked.
+    using DocumentTypeRowsLoader = std::function<QCoro::Task<QList<PosRow>>()>;
+
+    virtual ~ClassicWorkspaceHost() = default;
+
+    // A short message at the bottom of the screen.
+    virtual void showSnackBar(const QString &text) = 0;
+    // A dialog with a title, a text and the toolkit's OK button; completes when closed.
+    virtual QCoro::Task<> notice(QString title, QString text);
+    // A question with a cancel and an accept button; true only for accept.
+    virtual QCoro::Task<bool> confirm(QString title, QString cancelLabel, QString acceptLabel);
+    // A simple list of options (key, label) under a title; the chosen key, nothing when dismissed.
+    virtual QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options);
+    // The calculator, starting from the keypad's text; the text to type, or nothing.
+    virtual QCoro::Task<std::optional<QString>> multiplication(QString text);
+    virtual QCoro::Task<std::optional<ProdutoPos>> searchArticle(GlobalData data, QString customerCode);
+    virtual QCoro::Task<std::optional<QString>> scanBarcode();
+    virtual QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(DocumentTypeRowsLoader loader);
+    // The table selector; the chosen table number, or nothing.
+    virtual QCoro::Task<std::optional<QString>> chooseTable(GlobalData data, PosTerminal terminal, QString current,
+                                                           QString documentType, int tableCount);
+    virtual QCoro::Task<> openHistory(GlobalData data);
+    virtual QCoro::Task<> openReports(GlobalData data);
+    virtual QCoro::Task<> openDelivery(GlobalData data, std::optional<PosEntitySearchResult> customer);
+};
