@@ -677,6 +677,7 @@ void FakeBackoffice::trustCaForThisProcess() const
 }
 
 QSslCertificate FakeBackoffice::caCertificate() const { return d->ca; }
+QSslConfiguration FakeBackoffice::serverSslConfiguration() const { return d->server.sslConfiguration(); }
 
 bool FakeBackoffice::writeCaCertificate(const QString &path) const
 {

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QString>
 #include <functional>
@@ -123,6 +124,9 @@ public:
     // Adds the test CA to QSslConfiguration::defaultConfiguration() so clients trust it.
     void trustCaForThisProcess() const;
     QSslCertificate caCertificate() const;
+    // The server side of its TLS setup (certificate for 127.0.0.1 by the test CA), for other
+    // loopback test servers that clients must trust the same way.
+    QSslConfiguration serverSslConfiguration() const;
     // Writes the CA certificate as PEM (for the demo program's trust bundle).
     bool writeCaCertificate(const QString &path) const;
 
