@@ -55,8 +55,7 @@ QString describe(const QList<PosRow> &rows)
     return out.join(u'|');
 }
 
-template<typename Call>
-QString failureOf(Call call)
+template <typename Call> QString failureOf(Call call)
 {
     try {
         call();
@@ -68,8 +67,7 @@ QString failureOf(Call call)
     return u"<accepted>"_s;
 }
 
-PosRow ticket(const QString &mesa, const QString &talao, const QString &date = QString(),
-              const QString &type = u"VM"_s)
+PosRow ticket(const QString &mesa, const QString &talao, const QString &date = QString(), const QString &type = u"VM"_s)
 {
     PosRow row{{u"Mesa"_s, mesa}, {u"Talao"_s, talao}, {u"Tipo_Documento"_s, type}};
     if (!date.isEmpty())
@@ -87,16 +85,15 @@ class TestClassicPosRepository : public QObject
 
     GlobalData session(const QString &imagePath = u"http://img.example:8443/base/?x=1"_s) const
     {
-        return GlobalData(u"EMP"_s, u"S<1>&2"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Empresa"_s, imagePath,
-                          QString(), u"1"_s, QString(), _server.baseUrl());
+        return GlobalData(u"EMP"_s, u"S<1>&2"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Empresa"_s, imagePath, QString(),
+                          u"1"_s, QString(), _server.baseUrl());
     }
 
     void serveLayout()
     {
         _server.setHandler(u"POS.XML"_s, [](const FakeSoapRequest &) { return Reply::xml(Reply::escape(layoutXml)); });
-        _server.setHandler(u"POS.Catalog"_s, [](const FakeSoapRequest &) {
-            return Reply::rows(catalogueRows, u"Table"_s);
-        });
+        _server.setHandler(u"POS.Catalog"_s,
+                           [](const FakeSoapRequest &) { return Reply::rows(catalogueRows, u"Table"_s); });
     }
 
 private Q_SLOTS:
@@ -129,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(repository.categories(), expectedCategories);
         const auto drinks = repository.articles(u"BEB"_s);
         QCOMPARE(drinks.size(), 4);
-        QCOMPARE(drinks[0], (ClassicArticle{u"AGUA"_s, u"Água"_s, u"BEB"_s, u"https://img.example:8443/img/a%20b.png"_s}));
+        QCOMPARE(drinks[0],
+                 (ClassicArticle{u"AGUA"_s, u"Água"_s, u"BEB"_s, u"https://img.example:8443/img/a%20b.png"_s}));
         // A blank picture attribute takes the catalogue's picture.
         QCOMPARE(drinks[1].imageUri.value_or(u"<none>"_s), u"https://img.example:8443/fotos/cafe.png"_s);
         QCOMPARE(drinks[2].imageUri.value_or(u"<none>"_s), u"https://cdn.example/x/imp.png"_s);
@@ -137,7 +135,8 @@ private Q_SLOTS:
         const auto dishes = repository.articles(u"1"_s);
         QCOMPARE(dishes.size(), 2);
         // The later catalogue row of a reference wins.
-        QCOMPARE(dishes[0], (ClassicArticle{u"BIFE"_s, u"Bife"_s, u"1"_s, u"https://img.example:8443/fotos/bife%201.jpg"_s}));
+        QCOMPARE(dishes[0],
+                 (ClassicArticle{u"BIFE"_s, u"Bife"_s, u"1"_s, u"https://img.example:8443/fotos/bife%201.jpg"_s}));
         QCOMPARE(dishes[1], (ClassicArticle{QString(), u"Sem código"_s, u"1"_s, std::nullopt}));
         QVERIFY(repository.articles(u"NAO"_s).isEmpty());
 
@@ -202,11 +201,16 @@ private Q_SLOTS:
 
         _server.setHandler(u"POS.XML"_s, [failure](const FakeSoapRequest &) {
             switch (failure) {
-            case 0: return Reply::withMode(Reply::Mode::LoseAfterCommit);
-            case 1: return Reply::raw(200, "text/xml", "  ");
-            case 2: return Reply::fault(u"boom"_s);
-            case 3: return Reply::xml(u"<Rows><Row>1</Row></Rows>"_s);
-            default: return Reply::withMode(Reply::Mode::NotXml200);
+            case 0:
+                return Reply::withMode(Reply::Mode::LoseAfterCommit);
+            case 1:
+                return Reply::raw(200, "text/xml", "  ");
+            case 2:
+                return Reply::fault(u"boom"_s);
+            case 3:
+                return Reply::xml(u"<Rows><Row>1</Row></Rows>"_s);
+            default:
+                return Reply::withMode(Reply::Mode::NotXml200);
             }
         });
         QCOMPARE(failureOf([&] { vlRun(repository.loadLayout()); }), expected);
@@ -247,8 +251,8 @@ private Q_SLOTS:
         QTest::newRow("table and empresa rows")
             << u"<R>"_s + table + u"<Empresa><Nome>A</Nome></Empresa><Row><Mesa>9</Mesa></Row></R>"_s
             << u"Mesa=5,Talao=12|Nome=A"_s;
-        QTest::newRow("escaped in a result") << u"<MobResult>"_s + Reply::escape(table) + u"</MobResult>"_s
-                                             << u"Mesa=5,Talao=12"_s;
+        QTest::newRow("escaped in a result")
+            << u"<MobResult>"_s + Reply::escape(table) + u"</MobResult>"_s << u"Mesa=5,Talao=12"_s;
         QTest::newRow("XML_ wrapper is not a row")
             << u"<R><Table><XML_1>"_s + Reply::escape(table) + u"</XML_1></Table></R>"_s << u"Mesa=5,Talao=12"_s;
         QTest::newRow("child with children gives its text")
@@ -302,15 +306,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("expected");
         QTest::newRow("5 and 05 are one table") << QList<PosRow>{ticket(u"05"_s, u"10"_s)} << u"5"_s << u"10"_s;
-        QTest::newRow("newest date wins")
-            << QList<PosRow>{ticket(u"5"_s, u"10"_s, u"2026-12-14 09:00:00"_s),
-                             ticket(u"5"_s, u"11"_s, u"2026-12-14T10:30:00"_s),
-                             ticket(u"5"_s, u"12"_s, u"2026-12-13 23:59:59"_s)}
-            << u"5"_s << u"11"_s;
-        QTest::newRow("undated loses")
-            << QList<PosRow>{ticket(u"5"_s, u"10"_s), ticket(u"5"_s, u"11"_s, u"1999-01-01 00:00:00"_s),
-                             ticket(u"5"_s, u"12"_s, u"not a date"_s)}
-            << u"5"_s << u"11"_s;
+        QTest::newRow("newest date wins") << QList<PosRow>{ticket(u"5"_s, u"10"_s, u"2026-12-14 09:00:00"_s),
+                                                           ticket(u"5"_s, u"11"_s, u"2026-12-14T10:30:00"_s),
+                                                           ticket(u"5"_s, u"12"_s, u"2026-12-13 23:59:59"_s)}
+                                          << u"5"_s << u"11"_s;
+        QTest::newRow("undated loses") << QList<PosRow>{ticket(u"5"_s, u"10"_s),
+                                                        ticket(u"5"_s, u"11"_s, u"1999-01-01 00:00:00"_s),
+                                                        ticket(u"5"_s, u"12"_s, u"not a date"_s)}
+                                       << u"5"_s << u"11"_s;
         PosRow cancelled = ticket(u"5"_s, u"20"_s, u"2026-12-14 12:00:00"_s);
         cancelled.insert(u"Anulado"_s, u" 1 "_s);
         PosRow closed = ticket(u"5"_s, u"21"_s, u"2026-12-14 12:00:00"_s);
@@ -320,8 +323,8 @@ private Q_SLOTS:
         QTest::newRow("cancelled, closed and finished are not open")
             << QList<PosRow>{cancelled, closed, finished, ticket(u"5"_s, u"9"_s)} << u"5"_s << u"9"_s;
         QTest::newRow("other document type")
-            << QList<PosRow>{ticket(u"5"_s, u"10"_s, {}, u"FT"_s), ticket(u"5"_s, u"11"_s, {}, u" vm "_s)}
-            << u"5"_s << u"11"_s;
+            << QList<PosRow>{ticket(u"5"_s, u"10"_s, {}, u"FT"_s), ticket(u"5"_s, u"11"_s, {}, u" vm "_s)} << u"5"_s
+            << u"11"_s;
         QTest::newRow("no ticket number") << QList<PosRow>{ticket(u"5"_s, QString())} << u"5"_s << u"<none>"_s;
         QTest::newRow("other table") << QList<PosRow>{ticket(u"15"_s, u"10"_s)} << u"5"_s << u"<none>"_s;
     }
@@ -336,8 +339,12 @@ private Q_SLOTS:
 
     void joinCandidates()
     {
-        const QList<PosRow> rows{ticket(u"12"_s, u"120"_s), ticket(u"3"_s, u"30"_s), ticket(u"03"_s, u"31"_s),
-                                 ticket(u"2"_s, u"20"_s),   ticket(u"x"_s, u"99"_s), ticket(u"-1"_s, u"98"_s),
+        const QList<PosRow> rows{ticket(u"12"_s, u"120"_s),
+                                 ticket(u"3"_s, u"30"_s),
+                                 ticket(u"03"_s, u"31"_s),
+                                 ticket(u"2"_s, u"20"_s),
+                                 ticket(u"x"_s, u"99"_s),
+                                 ticket(u"-1"_s, u"98"_s),
                                  ticket(u"7"_s, u"70"_s, {}, u"FT"_s)};
         const auto candidates = ClassicPosRepository::joinTableCandidates(rows, u"VM"_s, u"20"_s);
         QStringList tickets;
@@ -364,8 +371,8 @@ private Q_SLOTS:
                                        << u"https://cdn.example/p%20q.png"_s;
         QTest::newRow("https kept with query and fragment")
             << u"HTTPS://cdn.example/a.png?v=2#x"_s << QString() << u"https://cdn.example/a.png?v=2#x"_s;
-        QTest::newRow("user information dropped") << u"http://u:p@cdn.example/a.png"_s << QString()
-                                                  << u"https://cdn.example/a.png"_s;
+        QTest::newRow("user information dropped")
+            << u"http://u:p@cdn.example/a.png"_s << QString() << u"https://cdn.example/a.png"_s;
         QTest::newRow("file scheme") << u"file:///tmp/a.png"_s << base << u"<none>"_s;
         QTest::newRow("ftp scheme") << u"ftp://cdn.example/a.png"_s << base << u"<none>"_s;
         QTest::newRow("drive letter") << u"C:\\fotos\\a.png"_s << base << u"<none>"_s;

@@ -90,8 +90,7 @@ const QString plainAck = u"<PosEntry><Entry_Contract>1</Entry_Contract><Status>O
                          "<Entry_Operation>Read</Entry_Operation><Table>7</Table><Lines>"_s +
                          sampleLines + u"</Lines></PosEntry>"_s;
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
+template <typename T> QString failureOf(QCoro::Task<T> task)
 {
     try {
         vlRun(std::move(task));
@@ -129,9 +128,8 @@ class TestPosEntryServices : public QObject
 
     GlobalData session() const
     {
-        return GlobalData(u"EMP & Cª"_s, u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s, u"PT"_s, u"PT"_s,
-                          u"ana<b>"_s, u"1"_s, u"Empresa"_s, QString(), QString(), u"1"_s, QString(),
-                          _server.baseUrl());
+        return GlobalData(u"EMP & Cª"_s, u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s, u"PT"_s, u"PT"_s, u"ana<b>"_s,
+                          u"1"_s, u"Empresa"_s, QString(), QString(), u"1"_s, QString(), _server.baseUrl());
     }
 
 private Q_SLOTS:
@@ -186,36 +184,41 @@ private Q_SLOTS:
                              "0305e82c3301</Session><job><xml ComId=\"{C}\">"_s;
         const QString tail = u"</xml></job></Mob></soap:Body></soap:Envelope>"_s;
         QTest::newRow("entry read") << 0
-                                    << head + u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Read</Query>"
-                                              "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>7</Table>"
-                                              "<Command>I</Command><Reference></Reference><Quantity>1.000</Quantity>"
-                                              "<Price>0</Price><Discount>0</Discount><Position>00</Position>"
-                                              "<RequestId>{C}</RequestId>"_s +
+                                    << head +
+                                           u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Read</Query>"
+                                           "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>7</Table>"
+                                           "<Command>I</Command><Reference></Reference><Quantity>1.000</Quantity>"
+                                           "<Price>0</Price><Discount>0</Discount><Position>00</Position>"
+                                           "<RequestId>{C}</RequestId>"_s +
                                            tail;
         QTest::newRow("entry insert") << 1
-                                      << head + u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Insert</Query>"
-                                                "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>42</Table>"
-                                                "<Command>E</Command><Reference>A&lt;&amp;\"]]&gt;</Reference>"
-                                                "<Quantity>12.000</Quantity><Price>1.5</Price><Discount>10</Discount>"
-                                                "<Position>-1</Position><RequestId>{C}</RequestId>"_s +
+                                      << head +
+                                             u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Insert</Query>"
+                                             "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>42</Table>"
+                                             "<Command>E</Command><Reference>A&lt;&amp;\"]]&gt;</Reference>"
+                                             "<Quantity>12.000</Quantity><Price>1.5</Price><Discount>10</Discount>"
+                                             "<Position>-1</Position><RequestId>{C}</RequestId>"_s +
                                              tail;
         QTest::newRow("entry commit") << 2
-                                      << head + u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Commit</Query>"
-                                                "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>0</Table>"
-                                                "<Command>I</Command><Reference></Reference><Quantity>1.000</Quantity>"
-                                                "<Price>0</Price><Discount>0</Discount><Position>00</Position>"
-                                                "<RequestId>{C}</RequestId>"_s +
+                                      << head +
+                                             u"<Action>POS.Entry</Action><Version>1.0</Version><Query>Commit</Query>"
+                                             "<Empresa>EMP &amp; Cª</Empresa><User>ana&lt;b></User><Table>0</Table>"
+                                             "<Command>I</Command><Reference></Reference><Quantity>1.000</Quantity>"
+                                             "<Price>0</Price><Discount>0</Discount><Position>00</Position>"
+                                             "<RequestId>{C}</RequestId>"_s +
                                              tail;
         QTest::newRow("command read") << 3
-                                      << head + u"<Action>POS.Command</Action><Version>1.0</Version><Query>Read</Query>"
-                                                "<Table>15</Table><Name></Name><Phone></Phone>"
-                                                "<RequestId>{C}</RequestId>"_s +
+                                      << head +
+                                             u"<Action>POS.Command</Action><Version>1.0</Version><Query>Read</Query>"
+                                             "<Table>15</Table><Name></Name><Phone></Phone>"
+                                             "<RequestId>{C}</RequestId>"_s +
                                              tail;
         QTest::newRow("command register")
             << 4
-            << head + u"<Action>POS.Command</Action><Version>1.0</Version><Query>Register</Query>"
-                      "<Table>15</Table><Name>Zé &lt;\"Tó\"> &amp; Cª</Name><Phone>+351 912</Phone>"
-                      "<RequestId>{C}</RequestId>"_s +
+            << head +
+                   u"<Action>POS.Command</Action><Version>1.0</Version><Query>Register</Query>"
+                   "<Table>15</Table><Name>Zé &lt;\"Tó\"> &amp; Cª</Name><Phone>+351 912</Phone>"
+                   "<RequestId>{C}</RequestId>"_s +
                    tail;
     }
     void goldenEnvelopes()
@@ -224,13 +227,19 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const GlobalData data = session();
         switch (kind) {
-        case 0: vlRun(PosTemporaryService::readTemporary(data, u"007"_s, u"00"_s)); break;
+        case 0:
+            vlRun(PosTemporaryService::readTemporary(data, u"007"_s, u"00"_s));
+            break;
         case 1:
             vlRun(PosTemporaryService::insertTemporary(u"E"_s, data, u" 0042 "_s, u"-1"_s, 12, u" A<&\"]]> "_s,
                                                        u"1.5"_s, u"10"_s));
             break;
-        case 2: vlRun(PosTemporaryService::commitTemporary(data, u"0"_s, u"00"_s)); break;
-        case 3: vlRun(PosCommandService::read(data, u"015"_s)); break;
+        case 2:
+            vlRun(PosTemporaryService::commitTemporary(data, u"0"_s, u"00"_s));
+            break;
+        case 3:
+            vlRun(PosCommandService::read(data, u"015"_s));
+            break;
         case 4:
             vlRun(PosCommandService::registerCard(data, u"15"_s, u"  Zé <\"Tó\"> & Cª "_s, u" +351 912 "_s));
             break;
@@ -246,8 +255,7 @@ private Q_SLOTS:
     void typedValuesArriveIntact()
     {
         const QString name = u"Ana <\"Zé\"> & 'Filhos' ]]>"_s;
-        const auto registration =
-            vlRun(PosCommandService::registerCard(session(), u"3"_s, name, u"<91> & 2"_s));
+        const auto registration = vlRun(PosCommandService::registerCard(session(), u"3"_s, name, u"<91> & 2"_s));
         const auto request = _server.requests().value(0);
         QCOMPARE(request.field(u"Name"_s), name);
         QCOMPARE(request.field(u"Phone"_s), u"<91> & 2"_s);
@@ -305,8 +313,7 @@ private Q_SLOTS:
             _server.failNext(Reply::raw(503, "text/plain", " \r\n"));
 
         if (command) {
-            const auto registration =
-                vlRun(PosCommandService::registerCard(session(), u"8"_s, u"Rui"_s, u"91"_s));
+            const auto registration = vlRun(PosCommandService::registerCard(session(), u"8"_s, u"Rui"_s, u"91"_s));
             QCOMPARE(registration.name, u"Rui"_s);
         } else {
             const auto result =
@@ -503,7 +510,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << plainAck << u"<accepted>"_s;
         QTest::newRow("escaped in a result element")
             << u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse>"
-               "<MobResult>"_s + Reply::escape(plainAck) + u"</MobResult></MobResponse></soap:Body></soap:Envelope>"_s
+               "<MobResult>"_s +
+                   Reply::escape(plainAck) + u"</MobResult></MobResponse></soap:Body></soap:Envelope>"_s
             << u"<accepted>"_s;
         QTest::newRow("whole reply escaped") << u"  "_s + Reply::escape(plainAck) << u"<accepted>"_s;
         QTest::newRow("split over XML_ elements")
@@ -512,15 +520,15 @@ private Q_SLOTS:
             << u"<accepted>"_s;
         QTest::newRow("six levels deep") << nested(plainAck, 6) << u"<accepted>"_s;
         QTest::newRow("seven levels deep") << nested(plainAck, 7) << u"Resposta POS.Entry demasiado aninhada."_s;
-        QTest::newRow("plain and escaped") << u"<R>"_s + plainAck + u"<S>"_s + Reply::escape(plainAck) + u"</S></R>"_s
-                                           << notConfirmed;
+        QTest::newRow("plain and escaped")
+            << u"<R>"_s + plainAck + u"<S>"_s + Reply::escape(plainAck) + u"</S></R>"_s << notConfirmed;
         QTest::newRow("none") << u"<R><Status>OK</Status></R>"_s << notConfirmed;
         QTest::newRow("fault") << u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                                   "<soap:Body><soap:Fault><faultstring>x</faultstring></soap:Fault></soap:Body>"
                                   "</soap:Envelope>"_s
                                << u"O Vuvo_Dud devolveu um erro na entrada."_s;
-        QTest::newRow("fault inside escaped text") << nested(u"<Fault/>"_s, 2)
-                                                   << u"O Vuvo_Dud devolveu um erro na entrada."_s;
+        QTest::newRow("fault inside escaped text")
+            << nested(u"<Fault/>"_s, 2) << u"O Vuvo_Dud devolveu um erro na entrada."_s;
         QTest::newRow("blank") << u" \n "_s << u"Sem confirmação da entrada pelo servidor."_s;
         // Values that begin like markup are values, inside the acknowledgement and beside it.
         QTest::newRow("values beginning with <")
@@ -539,9 +547,8 @@ private Q_SLOTS:
 
     void malformedReplyRaisesTheParserError()
     {
-        QVERIFY_THROWS_EXCEPTION(PosFormatException,
-                                 PosTemporaryService::parseResponse(u"<PosEntry><Status>"_s, u"C1"_s, u"7"_s,
-                                                                    u"Read"_s));
+        QVERIFY_THROWS_EXCEPTION(PosFormatException, PosTemporaryService::parseResponse(u"<PosEntry><Status>"_s,
+                                                                                        u"C1"_s, u"7"_s, u"Read"_s));
         QVERIFY_THROWS_EXCEPTION(PosFormatException,
                                  PosCommandService::parseResponse(u"not xml"_s, u"C1"_s, u"7"_s, u"Read"_s));
     }

@@ -42,10 +42,7 @@ public:
         });
         return _server.listen(QHostAddress::LocalHost);
     }
-    QString url(const QString &path) const
-    {
-        return u"https://127.0.0.1:%1%2"_s.arg(_server.serverPort()).arg(path);
-    }
+    QString url(const QString &path) const { return u"https://127.0.0.1:%1%2"_s.arg(_server.serverPort()).arg(path); }
     void answer(const QByteArray &path, PictureAnswer answer) { _answers.insert(path, std::move(answer)); }
     int hits(const QByteArray &path) const { return _hits.value(path); }
     int totalHits() const
@@ -106,8 +103,7 @@ QByteArray picture(const QByteArray &seed, qsizetype size = 300)
     return bytes.left(size);
 }
 
-template<typename Call>
-QString failureOf(Call call)
+template <typename Call> QString failureOf(Call call)
 {
     try {
         call();
@@ -163,7 +159,8 @@ private Q_SLOTS:
     void keyIsTheDigestOfScopeAndAddress()
     {
         const QByteArray json = "[\"imgs/\xc3\xa7\xc3\xa3o|EMP\",\"https://h/a b.png\"]";
-        const QString expected = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
         QCOMPARE(ProductImageCache::keyFor(u"imgs/ção|EMP"_s, u"https://h/a b.png"_s), expected);
         QCOMPARE(expected.size(), 64);
         QVERIFY(ProductImageCache::keyFor(u"A"_s, u"https://h/a.png"_s) !=
@@ -202,8 +199,8 @@ private Q_SLOTS:
         QTest::newRow("one byte over 10 MiB") << 200 << QByteArray("image/jpeg") << qsizetype(10485761) << refused;
         QTest::newRow("not found") << 404 << QByteArray("image/png") << qsizetype(300) << refused;
         QTest::newRow("server error") << 500 << QByteArray("image/png") << qsizetype(300) << refused;
-        QTest::newRow("content type in capitals") << 200 << QByteArray("IMAGE/PNG") << qsizetype(300)
-                                                  << u"<accepted>"_s;
+        QTest::newRow("content type in capitals")
+            << 200 << QByteArray("IMAGE/PNG") << qsizetype(300) << u"<accepted>"_s;
         QTest::newRow("exactly 10 MiB") << 200 << QByteArray("image/webp") << qsizetype(10485760) << u"<accepted>"_s;
     }
     void answersThatAreNotPictures()

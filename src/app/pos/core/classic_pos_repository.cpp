@@ -184,8 +184,7 @@ QDateTime ticketDate(const PosRow &row)
 
 ClassicPosRepository::ClassicPosRepository(GlobalData data)
     : _data(std::move(data)), _layout(std::make_shared<Layout>())
-{
-}
+{}
 
 QList<ClassicCategory> ClassicPosRepository::categories() const
 {
@@ -247,8 +246,8 @@ QCoro::Task<> ClassicPosRepository::loadLayout()
             QString picture = product.image.value_or(QString());
             if (picture.trimmed().isEmpty())
                 picture = catalogue.value(productCode).value(u"Imagem"_s);
-            layout.articles.append({productCode, product.description.value_or(QString()), code,
-                                    imageUriUnder(data.imagePath(), picture)});
+            layout.articles.append(
+                {productCode, product.description.value_or(QString()), code, imageUriUnder(data.imagePath(), picture)});
         }
     }
     *target = std::move(layout);

@@ -60,7 +60,7 @@ public:
 
     // One request of this repository (no Query element); PosStateException when no reply came.
     [[nodiscard]] static QCoro::Task<QString> _read(GlobalData data, QString action,
-                                                     QList<QPair<QString, QString>> extraElements);
+                                                    QList<QPair<QString, QString>> extraElements);
 
     static QList<ClassicLayoutFamily> parseLayout(const QString &text);
     // Table and Empresa rows of a reply, also from escaped XML (up to five levels deep).

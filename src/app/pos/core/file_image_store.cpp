@@ -10,13 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-FileImageStore::FileImageStore() : FileImageStore(defaultDirectory())
-{
-}
+FileImageStore::FileImageStore() : FileImageStore(defaultDirectory()) {}
 
-FileImageStore::FileImageStore(QString directory) : _directory(std::move(directory))
-{
-}
+FileImageStore::FileImageStore(QString directory) : _directory(std::move(directory)) {}
 
 QString FileImageStore::defaultDirectory()
 {

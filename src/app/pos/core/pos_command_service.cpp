@@ -55,8 +55,8 @@ PosCommandRegistration PosCommandService::parseResponse(const QString &reply, co
     return {ack.child(u"Name"_s), ack.child(u"Phone"_s)};
 }
 
-QCoro::Task<PosCommandRegistration> PosCommandService::_request(GlobalData data, QString cardNumber,
-                                                                QString operation, QString name, QString phone)
+QCoro::Task<PosCommandRegistration> PosCommandService::_request(GlobalData data, QString cardNumber, QString operation,
+                                                                QString name, QString phone)
 {
     // Checked before a ComId is spent or anything is sent.
     const QString table = checkedTable(cardNumber, name, phone);

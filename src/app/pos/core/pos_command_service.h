@@ -22,7 +22,7 @@ public:
     [[nodiscard]] static QCoro::Task<PosCommandRegistration> read(GlobalData data, QString cardNumber);
     // Named registerCard because "register" is a reserved word of the language.
     [[nodiscard]] static QCoro::Task<PosCommandRegistration> registerCard(GlobalData data, QString cardNumber,
-                                                                        QString name, QString phone);
+                                                                          QString name, QString phone);
 
     // Checks name and phone (at most 50 characters each, trimmed) and the card number, builds the
     // envelope; answers the normalised card number through `table`.
@@ -34,6 +34,5 @@ public:
 
 private:
     [[nodiscard]] static QCoro::Task<PosCommandRegistration> _request(GlobalData data, QString cardNumber,
-                                                                      QString operation, QString name,
-                                                                      QString phone);
+                                                                      QString operation, QString name, QString phone);
 };

@@ -16,8 +16,8 @@ constexpr int maxNesting = 6;
 
 bool isEscapedControl(char16_t c)
 {
-    return (c >= 0x01 && c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) ||
-           (c >= 0x7F && c <= 0x84) || (c >= 0x86 && c <= 0x9F);
+    return (c >= 0x01 && c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x84) ||
+           (c >= 0x86 && c <= 0x9F);
 }
 
 QString escape(const QString &value, bool inAttribute)
@@ -144,12 +144,12 @@ QString attribute(const QString &value)
     return escape(value, true);
 }
 
-QString compactEnvelope(const QString &sessionId, const QString &comId,
-                        const QList<QPair<QString, QString>> &elements)
+QString compactEnvelope(const QString &sessionId, const QString &comId, const QList<QPair<QString, QString>> &elements)
 {
-    QString out = u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><Mob xmlns=\""_s +
-                  attribute(SharedFunctions::serviceNamespace()) + u"\"><Session>"_s + text(sessionId) +
-                  u"</Session><job><xml ComId=\""_s + attribute(comId) + u"\">"_s;
+    QString out =
+        u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><Mob xmlns=\""_s +
+        attribute(SharedFunctions::serviceNamespace()) + u"\"><Session>"_s + text(sessionId) +
+        u"</Session><job><xml ComId=\""_s + attribute(comId) + u"\">"_s;
     for (const auto &[name, value] : elements)
         out += u'<' + name + u'>' + text(value) + u"</"_s + name + u'>';
     out += u"</xml></job></Mob></soap:Body></soap:Envelope>"_s;

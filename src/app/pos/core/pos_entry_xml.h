@@ -19,8 +19,7 @@ QString attribute(const QString &value);
 
 // <soap:Envelope><soap:Body><Mob><Session/><job><xml ComId=".."> elements </xml></job></Mob>...
 // without the XML declaration; every value is escaped with text() / attribute().
-QString compactEnvelope(const QString &sessionId, const QString &comId,
-                        const QList<QPair<QString, QString>> &elements);
+QString compactEnvelope(const QString &sessionId, const QString &comId, const QList<QPair<QString, QString>> &elements);
 
 // Whether a trimmed element text is XML (or escaped XML) that a reply nests inside a value.
 // Text that only begins like markup ("<3 amigos") is an ordinary value.

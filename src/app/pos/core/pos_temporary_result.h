@@ -10,10 +10,8 @@
 class PosTemporaryResult
 {
 public:
-    PosTemporaryResult(QString operation, QList<PosRow> rows)
-        : _operation(std::move(operation)), _rows(std::move(rows))
-    {
-    }
+    PosTemporaryResult(QString operation, QList<PosRow> rows) : _operation(std::move(operation)), _rows(std::move(rows))
+    {}
 
     const QString &operation() const { return _operation; }
     // The confirmed lines as the server sent them (element name to trimmed text), in reply order.

@@ -43,8 +43,7 @@ QString PosTemporaryService::checkRequest(const PosEntryRequest &request)
     return table;
 }
 
-QString PosTemporaryService::buildEnvelope(const GlobalData &data, const PosEntryRequest &request,
-                                           const QString &comId)
+QString PosTemporaryService::buildEnvelope(const GlobalData &data, const PosEntryRequest &request, const QString &comId)
 {
     const QString table = checkRequest(request);
     return PosEntryXml::compactEnvelope(data.sessionId(), comId,
@@ -73,8 +72,8 @@ QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(std
     co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, address);
 }
 
-PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, const QString &comId,
-                                                      const QString &table, const QString &operation)
+PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, const QString &comId, const QString &table,
+                                                      const QString &operation)
 {
     if (reply.trimmed().isEmpty())
         throw PosFormatException(u"Sem confirmação da entrada pelo servidor."_s);
@@ -117,9 +116,8 @@ QCoro::Task<PosTemporaryResult> PosTemporaryService::readTemporary(GlobalData da
 }
 
 QCoro::Task<PosTemporaryResult> PosTemporaryService::insertTemporary(QString command, GlobalData data, QString table,
-                                                                     QString position, int quantity,
-                                                                     QString reference, QString price,
-                                                                     QString discount)
+                                                                     QString position, int quantity, QString reference,
+                                                                     QString price, QString discount)
 {
     PosEntryRequest request;
     request.table = table;
@@ -133,8 +131,7 @@ QCoro::Task<PosTemporaryResult> PosTemporaryService::insertTemporary(QString com
     co_return co_await _request(std::move(data), std::move(request));
 }
 
-QCoro::Task<PosTemporaryResult> PosTemporaryService::commitTemporary(GlobalData data, QString table,
-                                                                     QString position)
+QCoro::Task<PosTemporaryResult> PosTemporaryService::commitTemporary(GlobalData data, QString table, QString position)
 {
     PosEntryRequest request;
     request.table = table;

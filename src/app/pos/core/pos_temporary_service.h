@@ -11,8 +11,8 @@
 struct PosEntryRequest
 {
     QString table;
-    QString operation;        // "Read", "Insert" or "Commit"
-    QString position;         // "-1" on command-card terminals, "00" on table terminals
+    QString operation;                     // "Read", "Insert" or "Commit"
+    QString position;                      // "-1" on command-card terminals, "00" on table terminals
     QString command = QStringLiteral("I"); // "I", "E" or "R" for an insert
     int quantity = 1;
     QString reference;
@@ -30,8 +30,8 @@ public:
                                                                        QString position);
     // command: "I", "E" or "R"; quantity 1..999999 unless the command is "R".
     [[nodiscard]] static QCoro::Task<PosTemporaryResult>
-    insertTemporary(QString command, GlobalData data, QString table, QString position, int quantity,
-                    QString reference, QString price = QStringLiteral("0"), QString discount = QStringLiteral("0"));
+    insertTemporary(QString command, GlobalData data, QString table, QString position, int quantity, QString reference,
+                    QString price = QStringLiteral("0"), QString discount = QStringLiteral("0"));
     [[nodiscard]] static QCoro::Task<PosTemporaryResult> commitTemporary(GlobalData data, QString table,
                                                                          QString position);
 

@@ -12,10 +12,8 @@
 class ProductImageFetchException : public PosException
 {
 public:
-    ProductImageFetchException(QString message, bool timedOut)
-        : PosException(std::move(message)), _timedOut(timedOut)
-    {
-    }
+    ProductImageFetchException(QString message, bool timedOut) : PosException(std::move(message)), _timedOut(timedOut)
+    {}
     bool timedOut() const { return _timedOut; }
 
 private:
