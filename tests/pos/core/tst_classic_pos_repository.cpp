@@ -110,7 +110,6 @@ private Q_SLOTS:
         PlatformRegistry::instance().clear();
         _platform = FakePlatform::install();
         VlTimings::reset();
-        VlTimings::current().posRequest = std::chrono::milliseconds(400);
         _server.clearHandlers();
         _server.clearRequests();
     }

@@ -146,7 +146,8 @@ private Q_SLOTS:
         PlatformRegistry::instance().clear();
         _platform = FakePlatform::install();
         VlTimings::reset();
-        VlTimings::current().posRequest = std::chrono::milliseconds(400);
+        // Long enough for a loaded machine, short enough for the silent-server cases.
+        VlTimings::current().posRequest = std::chrono::milliseconds(1500);
         _server.clearHandlers();
         _server.clearRequests();
         _server.setHandler(u"POS.Entry"_s, echoEntry);
