@@ -30,7 +30,9 @@ struct FakePosBackoffice::State
     int fiscalIdentityFromRead = 1;
     QDateTime clock = QDateTime::currentDateTime().addSecs(-3600);
     QHash<QString, int> commits;
-    QHash<QString, QString> answered; // ComId -> the reply of a state change already made
+    QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
+    QHash<QString, QList<FakePosLine>> temporary;  // POS.Entry lines by table, before the commit
+    QHash<QString, QPair<QString, QString>> cards; // POS.Command name and phone by card number
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -368,6 +370,18 @@ std::optional<FakePosTicket> FakePosBackoffice::openTicketOf(const QString &tabl
 QList<FakePosTicket> FakePosBackoffice::tickets() const
 {
     return _state->tickets.values();
+}
+
+QList<FakePosLine> FakePosBackoffice::temporaryLines(const QString &table) const
+{
+    return _state->temporary.value(table);
+}
+
+std::optional<QPair<QString, QString>> FakePosBackoffice::commandCard(const QString &card) const
+{
+    if (!_state->cards.contains(card))
+        return std::nullopt;
+    return _state->cards.value(card);
 }
 
 int FakePosBackoffice::commits(const QString &action) const
@@ -763,6 +777,100 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                 rows.append({{u"Talao"_s, t.number}, {u"Email"_s, t.email}});
         }
         return FakeSoapReply::xml(rowsXml(rows));
+    });
+
+    // POS.Entry: temporary lines of a table, moved onto its ticket by "Commit".
+    auto entryAck = [](const FakeSoapRequest &req, const QString &table, const QList<FakePosLine> &lines) -> QString {
+        QString xml = u"<PosEntry><Entry_Contract>1</Entry_Contract><Status>OK</Status><ComId>"_s +
+                      FakeSoapReply::escape(req.job.value(u"ComId"_s)) + u"</ComId><Entry_Operation>"_s +
+                      FakeSoapReply::escape(req.job.value(u"Query"_s)) + u"</Entry_Operation><Table>"_s + table +
+                      u"</Table><Lines>"_s;
+        for (const auto &l : lines) {
+            xml += FakeSoapReply::rowsXmlOf({{{u"Numero_Linha"_s, QString::number(l.number)},
+                                              {u"Numero_Linha_Documento"_s, QString::number(l.number)},
+                                              {u"Referencia"_s, l.reference},
+                                              {u"Descricao"_s, l.description},
+                                              {u"Quantidade"_s, QString::number(l.quantity)},
+                                              {u"Valor"_s, money(l.unitCents)},
+                                              {u"Valor_Linha_Total"_s, money(l.totalCents())},
+                                              {u"Percentagem_Imposto"_s, QString::number(l.vatRate)}}},
+                                            u"Line"_s);
+        }
+        return xml + u"</Lines></PosEntry>"_s;
+    };
+    server.setHandler(u"POS.Entry"_s, [s, once, commit, entryAck](const FakeSoapRequest &req) {
+        const QString table = tableOf(req);
+        const QString operation = req.job.value(u"Query"_s);
+        if (table.isEmpty())
+            return FakeSoapReply::xml(refusal(u"ERRO_MESA"_s));
+        if (operation == u"Read"_s)
+            return FakeSoapReply::xml(entryAck(req, table, s->temporary.value(table)));
+        return once(u"POS.Entry"_s, [s, commit, entryAck, table, operation](const FakeSoapRequest &r) -> QString {
+            QList<FakePosLine> &lines = s->temporary[table];
+            if (operation == u"Commit"_s) {
+                if (!lines.isEmpty()) {
+                    FakePosTicket *t = s->openTicketOf(table);
+                    if (!t)
+                        t = &s->newTicket(table);
+                    for (const auto &l : std::as_const(lines))
+                        s->addLine(*t, l.reference, l.quantity, l.unitCents, r.field(u"Position"_s));
+                    lines.clear();
+                }
+            } else if (operation == u"Insert"_s) {
+                const QString command = r.field(u"Command"_s);
+                const QString reference = r.field(u"Reference"_s);
+                const int quantity = int(r.field(u"Quantity"_s).toDouble());
+                if (command == u"R"_s) {
+                    lines.clear();
+                } else if (command == u"E"_s) {
+                    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+                        if (lines[i].reference.compare(reference, Qt::CaseInsensitive) == 0) {
+                            lines[i].quantity -= quantity;
+                            if (lines[i].quantity <= 0)
+                                lines.removeAt(i);
+                            break;
+                        }
+                    }
+                } else {
+                    FakePosTicket scratch;
+                    scratch.lines = lines;
+                    const auto price = parseCents(r.field(u"Price"_s));
+                    s->addLine(scratch, reference, quantity, price && *price > 0 ? price : std::nullopt,
+                               r.field(u"Position"_s));
+                    lines = scratch.lines;
+                }
+            } else {
+                return refusal(u"ERRO_OPERACAO"_s);
+            }
+            commit(u"POS.Entry"_s);
+            return entryAck(r, table, lines);
+        })(req);
+    });
+
+    // POS.Command: a card's customer name and phone; registering opens the card's ticket.
+    server.setHandler(u"POS.Command"_s, [s, once, commit](const FakeSoapRequest &req) {
+        auto ack = [s](const FakeSoapRequest &r, const QString &table) -> QString {
+            const FakePosTicket *t = s->openTicketOf(table);
+            const auto card = s->cards.value(table);
+            return u"<PosCommand><Command_Contract>1</Command_Contract><Status>OK</Status><ComId>"_s +
+                   FakeSoapReply::escape(r.job.value(u"ComId"_s)) + u"</ComId><Operation>"_s +
+                   FakeSoapReply::escape(r.job.value(u"Query"_s)) + u"</Operation><Table>"_s + table +
+                   u"</Table><Talao>"_s + (t ? t->number : QString()) + u"</Talao><Name>"_s +
+                   FakeSoapReply::escape(card.first) + u"</Name><Phone>"_s + FakeSoapReply::escape(card.second) +
+                   u"</Phone></PosCommand>"_s;
+        };
+        const QString table = tableOf(req);
+        if (table.isEmpty())
+            return FakeSoapReply::xml(refusal(u"ERRO_COMANDA"_s));
+        if (req.job.value(u"Query"_s) != u"Register"_s)
+            return FakeSoapReply::xml(ack(req, table));
+        return once(u"POS.Command"_s, [s, commit, ack, table](const FakeSoapRequest &r) -> QString {
+            s->cards.insert(table, {r.field(u"Name"_s), r.field(u"Phone"_s)});
+            if (!s->openTicketOf(table))
+                s->newTicket(table);
+            commit(u"POS.Command"_s);
+            return ack(r, table);
+        })(req);
     });
 
     server.setHandler(u"ReadDocumentEmailPayload"_s, [s](const FakeSoapRequest &req) {

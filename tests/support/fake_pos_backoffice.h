@@ -101,6 +101,10 @@ public:
     // The newest open ticket of a table, if any.
     std::optional<FakePosTicket> openTicketOf(const QString &table) const;
     QList<FakePosTicket> tickets() const;
+    // Lines of a table sent with POS.Entry and not yet committed to its ticket.
+    QList<FakePosLine> temporaryLines(const QString &table) const;
+    // The name and phone registered for a command card with POS.Command.
+    std::optional<QPair<QString, QString>> commandCard(const QString &card) const;
     // How many times each action changed the state (a repeated request that the server
     // recognised by its ComId counts once).
     int commits(const QString &action) const;

@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
+#include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_command_service.h"
@@ -285,6 +286,38 @@ private Q_SLOTS:
         QCOMPARE(lines[1].quantidade, u"0"_s);
         QCOMPARE(lines[1].flavours, u"sem gelo"_s);
         QCOMPARE(lines[1].lei, u"L1"_s);
+    }
+
+    // Against the stateful point of sale: a repeated insert is taken once, and the commit moves
+    // the temporary lines onto the table's ticket.
+    void temporaryLinesBecomeTicketLines()
+    {
+        FakePosBackoffice pos;
+        pos.addProduct({u"CAFE"_s, u"Café"_s, 80, 23, QString()});
+        pos.install(_server);
+        _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
+        auto result = vlRun(PosTemporaryService::insertTemporary(u"I"_s, session(), u"04"_s, u"00"_s, 2, u"CAFE"_s));
+        QCOMPARE(_server.requests().size(), 2);
+        QCOMPARE(pos.commits(u"POS.Entry"_s), 1);
+        QCOMPARE(result.lines().size(), 1);
+        QCOMPARE(result.lines()[0].quantidade, u"2"_s);
+        QCOMPARE(pos.temporaryLines(u"4"_s).size(), 1);
+        QVERIFY(!pos.openTicketOf(u"4"_s));
+
+        result = vlRun(PosTemporaryService::readTemporary(session(), u"4"_s, u"00"_s));
+        QCOMPARE(result.lines().value(0).valor, u"0.80"_s);
+        result = vlRun(PosTemporaryService::commitTemporary(session(), u"4"_s, u"00"_s));
+        QVERIFY(result.lines().isEmpty());
+        const auto ticket = pos.openTicketOf(u"4"_s);
+        QVERIFY(ticket);
+        QCOMPARE(ticket->lines.size(), 1);
+        QCOMPARE(ticket->lines[0].reference, u"CAFE"_s);
+        QCOMPARE(ticket->lines[0].quantity, 2);
+
+        const auto card = vlRun(PosCommandService::registerCard(session(), u"4"_s, u"Zé & <Filhos>"_s, u"912"_s));
+        QCOMPARE(card.name, u"Zé & <Filhos>"_s);
+        QCOMPARE(vlRun(PosCommandService::read(session(), u"004"_s)).phone, u"912"_s);
+        QCOMPARE(pos.commandCard(u"4"_s).value_or(QPair<QString, QString>()).first, u"Zé & <Filhos>"_s);
     }
 
     // A request whose reply was lost goes out once more, byte for byte, and is then accepted.
