@@ -110,17 +110,27 @@ QList<Row> page(const QList<Row> &rows, int pageIndex, int pageSize)
     return out;
 }
 
-void install(FakeBackoffice &server)
+void install(FakeBackoffice &server, SessionCheck sessionValid)
 {
+    // Every action first checks the session, as the server does.
+    const auto handler = [&server, sessionValid](const QString &action, FakeSoapHandler answer) {
+        server.setHandler(action, [sessionValid, answer](const FakeSoapRequest &request) {
+            if (sessionValid && !sessionValid(request.job.value(u"Session"_s)))
+                return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                             {u"Erro_Texto"_s, u"A sessão terminou."_s},
+                                             {u"Codigo_Erro"_s, u"SESSION_INVALID"_s}}});
+            return answer(request);
+        });
+    };
     const QList<Row> allCustomers = customers();
     // Highest entity numbers first, as the server lists them.
     QList<Row> byNumber = allCustomers;
     std::reverse(byNumber.begin(), byNumber.end());
 
-    server.setHandler(u"Entity.Initial.Read"_s, [byNumber](const FakeSoapRequest &) {
+    handler(u"Entity.Initial.Read"_s, [byNumber](const FakeSoapRequest &) {
         return FakeSoapReply::rows(byNumber.mid(0, 51));
     });
-    server.setHandler(u"Entity.Query"_s, [byNumber](const FakeSoapRequest &request) {
+    handler(u"Entity.Query"_s, [byNumber](const FakeSoapRequest &request) {
         const QString text = request.job.value(u"Query"_s).trimmed();
         const int limit = requestField(request, u"Limite"_s).toInt();
         QList<Row> found;
@@ -131,7 +141,7 @@ void install(FakeBackoffice &server)
             found = found.mid(0, limit);
         return FakeSoapReply::rows(found);
     });
-    server.setHandler(u"Entity.Read"_s, [allCustomers](const FakeSoapRequest &request) {
+    handler(u"Entity.Read"_s, [allCustomers](const FakeSoapRequest &request) {
         const QString code = request.job.value(u"Query"_s).trimmed();
         for (const Row &row : allCustomers)
             if (field(row, u"Codigo"_s) == code || field(row, u"Entidade"_s) == code)
@@ -139,7 +149,7 @@ void install(FakeBackoffice &server)
         return FakeSoapReply::rows({});
     });
     const QList<Row> allArticles = articles();
-    server.setHandler(u"Catalog.Query"_s, [allArticles](const FakeSoapRequest &request) {
+    handler(u"Catalog.Query"_s, [allArticles](const FakeSoapRequest &request) {
         const QString text = request.job.value(u"Query"_s).trimmed();
         const QString category = requestField(request, u"Categoria"_s).trimmed();
         const int limit = requestField(request, u"Limite"_s).toInt();
@@ -151,7 +161,7 @@ void install(FakeBackoffice &server)
         return FakeSoapReply::rows(page(found, request.job.value(u"Page"_s).toInt(), limit > 0 ? limit : kPageSize));
     });
     const QList<Row> allCategories = categories();
-    server.setHandler(u"Category.Query"_s, [allCategories](const FakeSoapRequest &request) {
+    handler(u"Category.Query"_s, [allCategories](const FakeSoapRequest &request) {
         return FakeSoapReply::rows(page(allCategories, request.job.value(u"Page"_s).toInt()));
     });
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 class FakeBackoffice;
 
@@ -24,8 +25,12 @@ QList<Row> categories();
 // One page of rows, the first carrying Total = all rows.
 QList<Row> page(const QList<Row> &rows, int page, int pageSize = kPageSize);
 
-// Installs handlers for Entity.Initial.Read, Entity.Query, Entity.Read, Catalog.Query,
-// Category.Query and Delivery.Query.
-void install(FakeBackoffice &server);
+// Whether a request's session is one the server issued; an unknown one is answered with the
+// server's SESSION_INVALID error row.
+using SessionCheck = std::function<bool(const QString &sessionId)>;
+
+// Installs handlers for Entity.Initial.Read, Entity.Query, Entity.Read, Catalog.Query and
+// Category.Query. Without a session check every session is accepted.
+void install(FakeBackoffice &server, SessionCheck sessionValid = {});
 
 } // namespace FakeListData

@@ -7,77 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace VlResultSort {
 
-QString fold(const QString &text)
-{
-    const QString lower = text.trimmed().toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool inSpace = false;
-    for (QChar c : lower) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0300 && u <= 0x036F)
-            continue;
-        if (c.isSpace()) {
-            if (!inSpace)
-                out += u' ';
-            inSpace = true;
-            continue;
-        }
-        inSpace = false;
-        switch (u) {
-        case u'á': case u'à': case u'â': case u'ã': case u'ä': case u'å': out += u'a'; break;
-        case u'é': case u'è': case u'ê': case u'ë': out += u'e'; break;
-        case u'í': case u'ì': case u'î': case u'ï': out += u'i'; break;
-        case u'ó': case u'ò': case u'ô': case u'õ': case u'ö': out += u'o'; break;
-        case u'ú': case u'ù': case u'û': case u'ü': out += u'u'; break;
-        case u'ç': out += u'c'; break;
-        case u'ñ': out += u'n'; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-NaturalKey naturalKey(const QString &text)
-{
-    const QString folded = fold(text);
-    NaturalKey key;
-    qsizetype i = 0;
-    while (i < folded.size()) {
-        const bool digit = folded.at(i) >= u'0' && folded.at(i) <= u'9';
-        qsizetype j = i + 1;
-        while (j < folded.size() && ((folded.at(j) >= u'0' && folded.at(j) <= u'9') == digit))
-            ++j;
-        QString run = folded.mid(i, j - i);
-        if (digit) {
-            qsizetype zeros = 0;
-            while (zeros < run.size() - 1 && run.at(zeros) == u'0')
-                ++zeros;
-            run.remove(0, zeros);
-        }
-        key.parts.append({run, digit});
-        i = j;
-    }
-    return key;
-}
-
-int naturalCompare(const NaturalKey &a, const NaturalKey &b)
-{
-    const qsizetype shared = std::min(a.parts.size(), b.parts.size());
-    for (qsizetype i = 0; i < shared; ++i) {
-        const auto &pa = a.parts.at(i);
-        const auto &pb = b.parts.at(i);
-        if (pa.digits && pb.digits && pa.text.size() != pb.text.size())
-            return pa.text.size() < pb.text.size() ? -1 : 1;
-        const int c = QStringView(pa.text).compare(QStringView(pb.text), Qt::CaseSensitive);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-    }
-    if (a.parts.size() == b.parts.size())
-        return 0;
-    return a.parts.size() < b.parts.size() ? -1 : 1;
-}
-
 std::optional<Amount> amount(const QString &text)
 {
     QString t = text.trimmed();
@@ -110,23 +39,6 @@ int compareAmounts(const Amount &a, const Amount &b)
     };
     const double x = asDouble(a), y = asDouble(b);
     return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-QList<int> orderByKeys(const QList<NaturalKey> &keys, bool ascending)
-{
-    QList<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const NaturalKey &a = keys.at(x);
-        const NaturalKey &b = keys.at(y);
-        if (a.empty() != b.empty())
-            return b.empty();
-        if (a.empty())
-            return false;
-        const int c = naturalCompare(a, b);
-        return ascending ? c < 0 : c > 0;
-    });
-    return order;
 }
 
 QList<int> orderByAmounts(const QList<std::optional<Amount>> &amounts, bool ascending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/formats/vl_natural_order.h"
 #include "workspace/vl_row.h"
 
 #include <QList>
@@ -13,23 +14,11 @@
 // accent- and case-folded order of the customer results. Empty keys and non-numbers last.
 namespace VlResultSort {
 
-// A text folded for sorting and cut into runs of ASCII digits and other characters;
-// digit runs lose their leading zeros. Built once per cell so repeated sorts are cheap.
-struct NaturalKey
-{
-    struct Part
-    {
-        QString text;
-        bool digits = false;
-    };
-    QList<Part> parts;
-    bool empty() const { return parts.isEmpty(); }
-};
-
-QString fold(const QString &text);
-NaturalKey naturalKey(const QString &text);
-// <0, 0, >0 as in the customer list's natural comparison.
-int naturalCompare(const NaturalKey &a, const NaturalKey &b);
+// The text order is the customer results' natural order.
+using NaturalKey = VlNaturalOrder::Key;
+inline QString fold(const QString &text) { return VlNaturalOrder::fold(text); }
+inline NaturalKey naturalKey(const QString &text) { return VlNaturalOrder::key(text); }
+inline int naturalCompare(const NaturalKey &a, const NaturalKey &b) { return VlNaturalOrder::compare(a, b); }
 
 // The value of a numeric cell: whole number, else decimal with a point; none otherwise.
 using Amount = std::variant<qint64, double>;
@@ -38,7 +27,10 @@ int compareAmounts(const Amount &a, const Amount &b);
 
 // Stable order of positions 0..n-1: empty/absent values last in either direction,
 // equal values in input order.
-QList<int> orderByKeys(const QList<NaturalKey> &keys, bool ascending);
+inline QList<int> orderByKeys(const QList<NaturalKey> &keys, bool ascending)
+{
+    return VlNaturalOrder::order(keys, ascending);
+}
 QList<int> orderByAmounts(const QList<std::optional<Amount>> &amounts, bool ascending);
 
 } // namespace VlResultSort

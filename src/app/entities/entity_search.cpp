@@ -1,5 +1,6 @@
 #include "entities/entity_search.h"
 
+#include "foundation/formats/vl_natural_order.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <algorithm>
@@ -23,101 +24,17 @@ bool entitySearchReady(const QString &text)
     return false;
 }
 
-namespace {
-
-QString fold(const QString &value)
-{
-    const QString lower = value.trimmed().toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool inSpace = false;
-    for (QChar c : lower) {
-        if (c.isSpace()) {
-            if (!inSpace)
-                out += u' ';
-            inSpace = true;
-            continue;
-        }
-        inSpace = false;
-        const char16_t u = c.unicode();
-        if (u >= 0x300 && u <= 0x36F)
-            continue;
-        switch (u) {
-        case u'á': case u'à': case u'â': case u'ã': case u'ä': case u'å': out += u'a'; break;
-        case u'é': case u'è': case u'ê': case u'ë': out += u'e'; break;
-        case u'í': case u'ì': case u'î': case u'ï': out += u'i'; break;
-        case u'ó': case u'ò': case u'ô': case u'õ': case u'ö': out += u'o'; break;
-        case u'ú': case u'ù': case u'û': case u'ü': out += u'u'; break;
-        case u'ç': out += u'c'; break;
-        case u'ñ': out += u'n'; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-
-QList<QStringView> parts(QStringView s)
-{
-    QList<QStringView> out;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= s.size(); ++i)
-        if (i == s.size() || isAsciiDigit(s[i]) != isAsciiDigit(s[start])) {
-            out.append(s.mid(start, i - start));
-            start = i;
-        }
-    return out;
-}
-
-int naturalCompare(const QString &a, const QString &b)
-{
-    const auto pa = parts(a);
-    const auto pb = parts(b);
-    for (qsizetype i = 0; i < qMin(pa.size(), pb.size()); ++i) {
-        QStringView x = pa[i];
-        QStringView y = pb[i];
-        if (isAsciiDigit(x[0]) && isAsciiDigit(y[0])) {
-            while (x.size() > 1 && x[0] == u'0')
-                x = x.mid(1);
-            while (y.size() > 1 && y[0] == u'0')
-                y = y.mid(1);
-            if (x.size() != y.size())
-                return x.size() < y.size() ? -1 : 1;
-        }
-        const int c = x.compare(y);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-    }
-    if (pa.size() != pb.size())
-        return pa.size() < pb.size() ? -1 : 1;
-    return 0;
-}
-
-} // namespace
-
 VelmoraRows sortEntityResults(const VelmoraRows &rows, bool ascending,
                               const std::function<QString(const VelmoraRow &)> &key)
 {
-    struct Item
-    {
-        qsizetype position;
-        QString folded;
-    };
-    QList<Item> items;
-    items.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        items.append({i, fold(key(rows[i]))});
-    std::stable_sort(items.begin(), items.end(), [ascending](const Item &x, const Item &y) {
-        if (x.folded.isEmpty() != y.folded.isEmpty())
-            return y.folded.isEmpty();
-        const int c = naturalCompare(x.folded, y.folded);
-        return ascending ? c < 0 : c > 0;
-    });
+    QList<VlNaturalOrder::Key> keys;
+    keys.reserve(rows.size());
+    for (const VelmoraRow &row : rows)
+        keys.append(VlNaturalOrder::key(key(row)));
     VelmoraRows out;
     out.reserve(rows.size());
-    for (const Item &it : items)
-        out.append(rows[it.position]);
+    for (const int position : VlNaturalOrder::order(keys, ascending))
+        out.append(rows[position]);
     return out;
 }
 

@@ -1,7 +1,7 @@
 #include "workspace/vl_customer_list_model.h"
 
-#include "catalogue/catalogue_sort.h"
 #include "entities/entity_list_cells.h"
+#include "entities/entity_search.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,17 +39,24 @@ void VlCustomerListModel::tapSortHeader(const QString &key)
     rebuild();
 }
 
+namespace {
+
+EntityDocumentFilter entityFilter(VlCustomerListModel::DocumentFilter filter)
+{
+    switch (filter) {
+    case VlCustomerListModel::DocumentFilter::Open: return EntityDocumentFilter::open;
+    case VlCustomerListModel::DocumentFilter::Debt: return EntityDocumentFilter::debt;
+    case VlCustomerListModel::DocumentFilter::Overdue: return EntityDocumentFilter::overdue;
+    case VlCustomerListModel::DocumentFilter::All: break;
+    }
+    return EntityDocumentFilter::all;
+}
+
+} // namespace
+
 bool VlCustomerListModel::passes(const VlRow &row, DocumentFilter filter)
 {
-    QString key;
-    switch (filter) {
-    case DocumentFilter::All: return true;
-    case DocumentFilter::Open: key = u"Documento_Aberto"_s; break;
-    case DocumentFilter::Debt: key = u"Documento_Fechado"_s; break;
-    case DocumentFilter::Overdue: key = u"Documento_Divida"_s; break;
-    }
-    const QString value = vlRowValue(row, key).trimmed().toLower();
-    return value == u"1"_s || value == u"true"_s;
+    return !entityRowsForDocumentFilter({row}, entityFilter(filter)).isEmpty();
 }
 
 QString VlCustomerListModel::codeText(const VlRow &row)
@@ -78,12 +85,8 @@ QString VlCustomerListModel::_entitySortValue(const VlRow &row) const
 void VlCustomerListModel::rebuild()
 {
     beginResetModel();
-    VlRows filtered;
-    for (const VlRow &row : std::as_const(_rows))
-        if (passes(row, _filter))
-            filtered.append(row);
-    _display = sortCatalogResults(filtered, _ascending, false,
-                                  [this](const VlRow &row) { return _entitySortValue(row); });
+    _display = sortEntityResults(entityRowsForDocumentFilter(_rows, entityFilter(_filter)), _ascending,
+                                 [this](const VlRow &row) { return _entitySortValue(row); });
     endResetModel();
     Q_EMIT stateChanged();
 }

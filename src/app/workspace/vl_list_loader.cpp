@@ -340,6 +340,12 @@ void VlListLoader::load(bool more, bool refreshEntities)
     }(QPointer<VlListLoader>(this), _generation, more, refreshEntities);
 }
 
+void VlListLoader::setErrorText(std::optional<QString> text)
+{
+    _errorText = std::move(text);
+    Q_EMIT changed();
+}
+
 void VlListLoader::_delayedLoad()
 {
     ++_generation;

@@ -67,6 +67,9 @@ public:
     bool customerServerSearch() const { return _customerServerSearch; }
     std::optional<VlFields> accountFiltersOfLastResult() const { return _accountFilters; }
     bool debouncePending() const { return _debounce && _debounce->isActive(); }
+    // A failure of something the list opened (a record read) shows in the list's error card
+    // until the next load.
+    void setErrorText(std::optional<QString> text);
 
     // ---- operations
     // Loads the first page (or with `more` the next page) of the current module.

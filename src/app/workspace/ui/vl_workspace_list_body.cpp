@@ -1,0 +1,285 @@
+#include "workspace/ui/vl_workspace_list_body.h"
+
+#include "entities/entity_search.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_details_dialog.h"
+#include "workspace/ui/vl_filter_panel.h"
+#include "workspace/ui/vl_read_only_pane.h"
+#include "workspace/ui/vl_result_table_view.h"
+#include "workspace/ui/vl_search_block.h"
+#include "workspace/vl_customer_list_model.h"
+#include "workspace/vl_entity_open.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_result_table_model.h"
+#include "workspace/vl_service_list_requests.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEntityNotOpened = u"Não foi possível abrir a ficha da entidade."_s;
+const QString kEntityReadCode = u"ENTITY_READ_NOT_CONFIRMED"_s;
+
+// Modules whose empty list asks for a filter rather than telling there are no results.
+bool asksForFilter(int module)
+{
+    return module != VlModule::Home && module != VlModule::Documents && module != VlModule::Categories &&
+           module != VlModule::CurrentAccount && module != VlModule::DebtReceipt && module != VlModule::DocumentSearch;
+}
+
+} // namespace
+
+VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> requests, int moduleIndex, QWidget *parent)
+    : QWidget(parent), _requests(std::move(requests))
+{
+    _loader = new VlListLoader(_requests, this);
+    _loader->setModule(moduleIndex);
+    _customerModel = new VlCustomerListModel(this);
+    _resultModel = new VlResultTableModel(this);
+    _entityPaneFactory = [](const VlRow &row, std::function<void()> close) -> QWidget * {
+        return new VlReadOnlyPane(vlListModuleInfo(VlModule::Customers).title, row, std::move(close));
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    _filter = new VlPlainFilterPanel(_loader);
+    layout->addWidget(_filter);
+
+    _progress = new QProgressBar;
+    _progress->setObjectName(u"list-progress"_s);
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(3);
+    layout->addWidget(_progress);
+
+    _stack = new QStackedWidget;
+    layout->addWidget(_stack, 1);
+
+    _errorCard = new QFrame;
+    _errorCard->setObjectName(u"list-error-card"_s);
+    _errorCard->setStyleSheet(
+        u"QFrame#list-error-card { background: #fdecea; border: 1px solid #f5c2c0; border-radius: 12px; }"_s);
+    auto *errorLayout = new QVBoxLayout(_errorCard);
+    _errorText = new QLabel;
+    _errorText->setObjectName(u"list-error-text"_s);
+    _errorText->setWordWrap(true);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _retry = new QPushButton(vlTr(u"Tentar novamente"_s));
+    _retry->setObjectName(u"list-retry"_s);
+    connect(_retry, &QPushButton::clicked, _loader, [this] { _loader->load(); });
+    errorLayout->addWidget(_errorText);
+    errorLayout->addWidget(_retry, 0, Qt::AlignLeft);
+    auto *errorPage = new QWidget;
+    auto *errorPageLayout = new QVBoxLayout(errorPage);
+    errorPageLayout->setContentsMargins(0, 0, 0, 0);
+    errorPageLayout->addWidget(_errorCard);
+    errorPageLayout->addStretch(1);
+    _stack->addWidget(errorPage);
+
+    _message = new QLabel;
+    _message->setObjectName(u"list-message"_s);
+    _message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _message->setWordWrap(true);
+    _stack->addWidget(_message);
+
+    _customerList = new VlCustomerList(_customerModel);
+    _stack->addWidget(_customerList);
+    _resultView = new VlResultTableView(_loader, _resultModel);
+    _stack->addWidget(_resultView);
+    _paneHost = new QWidget;
+    auto *paneLayout = new QVBoxLayout(_paneHost);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    _stack->addWidget(_paneHost);
+
+    connect(_loader, &VlListLoader::rowsReset, this, [this] {
+        if (_loader->module() == VlModule::Customers)
+            _customerModel->setRows(_loader->rows());
+    });
+    connect(_loader, &VlListLoader::rowsAppended, this, [this] {
+        if (_loader->module() == VlModule::Customers)
+            _customerModel->setRows(_loader->rows());
+    });
+    connect(_loader, &VlListLoader::changed, this, &VlWorkspaceListBody::refresh);
+    connect(_loader, &VlListLoader::sessionEnded, this, &VlWorkspaceListBody::sessionEnded);
+    connect(_customerList, &VlCustomerList::entityTapped, this,
+            [this](const VlRow &row, int generation) { openEntity(row, generation); });
+    connect(_customerList, &VlCustomerList::newEntityRequested, this, &VlWorkspaceListBody::newEntityRequested);
+    connect(_resultView, &VlResultTableView::rowTapped, this, &VlWorkspaceListBody::openRow);
+    refresh();
+}
+
+VlWorkspaceListBody::~VlWorkspaceListBody()
+{
+    // Replies still on their way must not reach a body being torn down.
+    _loader->raiseGeneration();
+}
+
+int VlWorkspaceListBody::module() const
+{
+    return _loader->module();
+}
+
+void VlWorkspaceListBody::setModule(int moduleIndex)
+{
+    _loader->cancelDebounce();
+    {
+        const QSignalBlocker block(_filter->searchBlock()->field());
+        _filter->searchBlock()->field()->clear();
+    }
+    _loader->setSearchText({});
+    _loader->setCategoryFilterText({});
+    _loader->setModule(moduleIndex);
+    ++_entityOpenGeneration;
+    closePane();
+    _filter->refresh();
+    _loader->load();
+}
+
+void VlWorkspaceListBody::showPane(QWidget *pane)
+{
+    closePane();
+    _pane = pane;
+    _paneHost->layout()->addWidget(pane);
+    refresh();
+}
+
+void VlWorkspaceListBody::closePane()
+{
+    if (!_pane)
+        return;
+    _pane->hide();
+    _pane->deleteLater();
+    _pane = nullptr;
+    refresh();
+}
+
+void VlWorkspaceListBody::openRow(const VlRow &row)
+{
+    switch (VlRowDetails::_details(_loader->module())) {
+    case VlRowDetails::Target::Entity:
+        openEntity(row, _customerModel->customerOpenGeneration());
+        return;
+    case VlRowDetails::Target::ReadOnly:
+        openReadOnly(row);
+        return;
+    case VlRowDetails::Target::Dialog: {
+        auto *dialog = new VlDetailsDialog(row, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        return;
+    }
+    case VlRowDetails::Target::Document:
+    case VlRowDetails::Target::Catalog:
+    case VlRowDetails::Target::Category:
+        Q_EMIT recordOpenRequested(VlRowDetails::_details(_loader->module()), row);
+        return;
+    }
+}
+
+QCoro::Task<> VlWorkspaceListBody::openEntity(VlRow row, int customerGeneration)
+{
+    QPointer<VlWorkspaceListBody> self(this);
+    const int listGeneration = _loader->generation();
+    const int openGeneration = ++_entityOpenGeneration;
+    // A newer open, a reload, a chip change or another module makes this open stale.
+    const auto current = [&] {
+        return self && _loader->module() == VlModule::Customers && _loader->generation() == listGeneration &&
+               _entityOpenGeneration == openGeneration &&
+               _customerModel->customerOpenGeneration() == customerGeneration;
+    };
+    try {
+        const VlRow read = co_await vlReadEntityForOpen(_requests.get(), row);
+        if (!current())
+            co_return;
+        showPane(_entityPaneFactory(read, [self] {
+            if (self)
+                self->closePane();
+        }));
+    } catch (const VlListError &error) {
+        if (current()) {
+            if (error.code == u"SESSION_INVALID"_s)
+                Q_EMIT sessionEnded();
+            else
+                _loader->setErrorText(VelmoraErrorText::localize(error.text, error.code, error.fromServer));
+        }
+    } catch (...) {
+        if (current())
+            _loader->setErrorText(VelmoraErrorText::localize(kEntityNotOpened, kEntityReadCode));
+    }
+}
+
+QCoro::Task<> VlWorkspaceListBody::openReadOnly(VlRow row)
+{
+    QPointer<VlWorkspaceListBody> self(this);
+    try {
+        const auto result = co_await VlRowDetails::_openReadOnly(_requests.get(), _loader->module(), row,
+                                                                 [self] { return self ? self->module() : -1; });
+        if (!self || !result)
+            co_return;
+        showPane(new VlReadOnlyPane(vlTr(result->title), result->row, [self] {
+            if (self)
+                self->closePane();
+        }));
+    } catch (const std::exception &error) {
+        // The read's other failures still show, rather than vanish in the event loop.
+        if (self)
+            _loader->setErrorText(VelmoraErrorText::forDisplay(error));
+    } catch (...) {
+    }
+}
+
+void VlWorkspaceListBody::refresh()
+{
+    const int module = _loader->module();
+    const bool customers = module == VlModule::Customers;
+    const bool implemented = vlListModuleInfo(module).implemented;
+    const bool loading = _loader->loading();
+    _filter->setVisible(module != VlModule::Home && implemented && !_pane);
+    _progress->setVisible(loading);
+
+    const QString search = _loader->searchText().trimmed();
+    QWidget *page = nullptr;
+    if (const auto error = _loader->errorText()) {
+        _errorText->setText(*error);
+        page = _errorCard->parentWidget();
+    } else if (customers && !loading && !_pane && _loader->customerServerSearch() && !search.isEmpty() &&
+               !entitySearchReady(search)) {
+        _message->setText(VelmoraErrorText::entitySearchHint());
+        page = _message;
+    } else if (_pane) {
+        page = _paneHost;
+    } else if (customers) {
+        page = _customerList;
+    } else if (!loading && _loader->rows().isEmpty() && search.isEmpty() && asksForFilter(module)) {
+        _message->setText(vlTr(u"Indique um filtro para pesquisar."_s));
+        page = _message;
+    } else if (!loading && _loader->rows().isEmpty()) {
+        _message->setText(vlTr(module == VlModule::Home ? u"Sem dados."_s : u"Sem resultados para esta consulta."_s));
+        page = _message;
+    } else {
+        page = _resultView;
+    }
+    _stack->setCurrentWidget(page);
+}
+
+VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *service, const VelmoraSession &session,
+                                           QWidget *parent)
+{
+    auto *body =
+        new VlWorkspaceListBody(std::make_shared<VlServiceListRequests>(service, session), moduleIndex, parent);
+    body->loader()->load();
+    return body;
+}

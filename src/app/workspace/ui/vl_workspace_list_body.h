@@ -1,0 +1,100 @@
+#pragma once
+
+#include "foundation/service/velmora_session.h"
+#include "workspace/vl_list_requests.h"
+#include "workspace/vl_row.h"
+#include "workspace/vl_row_details.h"
+
+#include <QCoroTask>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class VelmoraService;
+class VlCustomerList;
+class VlCustomerListModel;
+class VlListLoader;
+class VlPlainFilterPanel;
+class VlResultTableModel;
+class VlResultTableView;
+
+// The body of a list module of the workspace: its filter panel, the thin loading bar and one
+// of the error card with "Tentar novamente", the customer search hint, the module's list
+// (the customer list for "Clientes", the result table otherwise), an open record pane, or the
+// empty-list messages. Rows are loaded through one list loader kept for the body's life, so the
+// customer list's filter and sort survive reloads and module changes.
+class VlWorkspaceListBody : public QWidget
+{
+    Q_OBJECT
+public:
+    // What a confirmed customer opens in: a widget built for the row read from the server, with
+    // a callback that closes it again. The default shows the row's fields read-only.
+    using EntityPaneFactory = std::function<QWidget *(const VlRow &row, std::function<void()> close)>;
+
+    VlWorkspaceListBody(std::shared_ptr<VlListRequests> requests, int moduleIndex, QWidget *parent = nullptr);
+    ~VlWorkspaceListBody() override;
+
+    // The module choice: cancels the debounce, clears the search and category texts, closes any
+    // open pane and loads the module's first page.
+    void setModule(int moduleIndex);
+    int module() const;
+    void setEntityPaneFactory(EntityPaneFactory factory) { _entityPaneFactory = std::move(factory); }
+
+    VlListLoader *loader() const { return _loader; }
+    VlPlainFilterPanel *filterPanel() const { return _filter; }
+    VlCustomerListModel *customerModel() const { return _customerModel; }
+    VlCustomerList *customerList() const { return _customerList; }
+    VlResultTableModel *resultModel() const { return _resultModel; }
+    VlResultTableView *resultView() const { return _resultView; }
+    QProgressBar *progressBar() const { return _progress; }
+    // The pane open in place of the list, or nullptr.
+    QWidget *openPane() const { return _pane; }
+    void closePane();
+
+    // A tapped row of the module, routed as the module says: a customer is read and opened, a
+    // delivery or debt receipt is read into the read-only pane, other rows show the details
+    // dialog; documents, articles and categories are handed to the host's forms.
+    void openRow(const VlRow &row);
+
+Q_SIGNALS:
+    // A list or record request found the session ended.
+    void sessionEnded();
+    // A document, article or category row to open in its form (not new).
+    void recordOpenRequested(VlRowDetails::Target target, const VlRow &row);
+    // "NOVO" of the customer list.
+    void newEntityRequested();
+
+private:
+    QCoro::Task<> openEntity(VlRow row, int customerGeneration);
+    QCoro::Task<> openReadOnly(VlRow row);
+    void showPane(QWidget *pane);
+    void refresh();
+
+    std::shared_ptr<VlListRequests> _requests;
+    VlListLoader *_loader = nullptr;
+    VlCustomerListModel *_customerModel = nullptr;
+    VlResultTableModel *_resultModel = nullptr;
+    EntityPaneFactory _entityPaneFactory;
+    int _entityOpenGeneration = 0;
+
+    VlPlainFilterPanel *_filter = nullptr;
+    QProgressBar *_progress = nullptr;
+    QStackedWidget *_stack = nullptr;
+    QWidget *_errorCard = nullptr;
+    QLabel *_errorText = nullptr;
+    QPushButton *_retry = nullptr;
+    QLabel *_message = nullptr;
+    VlCustomerList *_customerList = nullptr;
+    VlResultTableView *_resultView = nullptr;
+    QWidget *_paneHost = nullptr;
+    QWidget *_pane = nullptr;
+};
+
+// The complete list body of a module for a signed-in session: its requests go through the
+// workspace's service client. Connect sessionEnded to the workspace's session-end flow.
+VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *service, const VelmoraSession &session,
+                                           QWidget *parent = nullptr);
