@@ -220,6 +220,22 @@ private Q_SLOTS:
         QCOMPARE(open.first().at(0).value<VlRowDetails::Target>(), VlRowDetails::Target::Category);
     }
 
+    void moduleWithoutListShowsItsPlaceholder()
+    {
+        std::unique_ptr<VlWorkspaceListBody> body(makeWorkspaceListBody(VlModule::Pos, service, signedIn()));
+        body->resize(1000, 700);
+        body->show();
+        QVERIFY(QTest::qWaitForWindowExposed(body.get()));
+        QTRY_VERIFY(!body->loader()->loading());
+        auto *pending = body->findChild<QWidget *>(u"list-module-pending"_s);
+        QVERIFY(pending && pending->isVisible());
+        QVERIFY(!body->filterPanel()->isVisible());
+        QVERIFY(server->requests().isEmpty());
+        body->setModule(VlModule::Categories);
+        QTRY_VERIFY(body->resultView()->isVisible());
+        QVERIFY(!pending->isVisible());
+    }
+
     void serverFailuresReachTheList_data()
     {
         QTest::addColumn<int>("module");

@@ -259,6 +259,15 @@ void VlWorkspaceListBody::refresh()
                !entitySearchReady(search)) {
         _message->setText(VelmoraErrorText::entitySearchHint());
         page = _message;
+    } else if (!implemented) {
+        if (_pendingModule != module) {
+            delete _pending;
+            _pending = new VlModulePending(module);
+            _pending->setObjectName(u"list-module-pending"_s);
+            _stack->addWidget(_pending);
+            _pendingModule = module;
+        }
+        page = _pending;
     } else if (_pane) {
         page = _paneHost;
     } else if (customers) {

@@ -92,6 +92,9 @@ private:
     VlResultTableView *_resultView = nullptr;
     QWidget *_paneHost = nullptr;
     QWidget *_pane = nullptr;
+    // The placeholder of a module that is not implemented, built for the module it shows.
+    QWidget *_pending = nullptr;
+    int _pendingModule = -1;
 };
 
 // The complete list body of a module for a signed-in session: its requests go through the
