@@ -779,6 +779,40 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         return FakeSoapReply::xml(rowsXml(rows));
     });
 
+    // The button layout: one family per product category, in order of first appearance,
+    // sent as escaped XML inside the result as the back-office does.
+    server.setHandler(u"POS.XML"_s, [s](const FakeSoapRequest &) {
+        QStringList order;
+        QHash<QString, QString> families;
+        for (const auto &p : std::as_const(s->products)) {
+            if (!order.contains(p.category)) {
+                order.append(p.category);
+                families.insert(p.category, u"<Codigo_Familia Codigo=\""_s + FakeSoapReply::escape(p.category) +
+                                                u"\" Descricao=\""_s + FakeSoapReply::escape(p.categoryDescription) +
+                                                u"\">"_s);
+            }
+            families[p.category] += u"<Produto Codigo_Produto=\""_s + FakeSoapReply::escape(p.reference) +
+                                    u"\" Descricao_Produto=\""_s + FakeSoapReply::escape(p.description) +
+                                    u"\" Imagem=\""_s +
+                                    FakeSoapReply::escape(p.imageInCatalogueOnly ? QString() : p.image) + u"\"/>"_s;
+        }
+        QString layout = u"<Familias>"_s;
+        for (const QString &category : std::as_const(order))
+            layout += families.value(category) + u"</Codigo_Familia>"_s;
+        layout += u"</Familias>"_s;
+        return FakeSoapReply::xml(FakeSoapReply::escape(layout));
+    });
+
+    server.setHandler(u"POS.Catalog"_s, [s](const FakeSoapRequest &) {
+        QList<FakeRow> rows;
+        for (const auto &p : std::as_const(s->products))
+            rows.append({{u"Referencia"_s, p.reference},
+                         {u"Descricao"_s, p.description},
+                         {u"Preco_Venda"_s, money(p.priceCents)},
+                         {u"Imagem"_s, p.image}});
+        return FakeSoapReply::xml(rowsXml(rows));
+    });
+
     // POS.Entry: temporary lines of a table, moved onto its ticket by "Commit".
     auto entryAck = [](const FakeSoapRequest &req, const QString &table, const QList<FakePosLine> &lines) -> QString {
         QString xml = u"<PosEntry><Entry_Contract>1</Entry_Contract><Status>OK</Status><ComId>"_s +

@@ -19,6 +19,11 @@ struct FakePosProduct
     qint64 priceCents = 0; // sale price with VAT
     int vatRate = 23;      // percent
     QString barcode;
+    // Button layout (POS.XML): the family, and the picture path that the layout or the catalogue gives.
+    QString category = QStringLiteral("GERAL");
+    QString categoryDescription = QStringLiteral("Geral");
+    QString image = QString();
+    bool imageInCatalogueOnly = false; // the layout leaves Imagem blank; POS.Catalog carries it
 };
 
 // One line of a ticket. Amounts are whole cents, VAT included.

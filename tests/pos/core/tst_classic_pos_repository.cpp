@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
+#include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/classic_pos_repository.h"
@@ -150,6 +151,29 @@ private Q_SLOTS:
         QCOMPARE(requests[1].action(), u"POS.Catalog"_s);
         QCOMPARE(requests[1].fields, (QList<QPair<QString, QString>>{{u"Category"_s, QString()}}));
         QVERIFY(requests[0].job.value(u"ComId"_s) != requests[1].job.value(u"ComId"_s));
+    }
+
+    void layoutOfTheStatefulPointOfSale()
+    {
+        FakePosBackoffice pos;
+        pos.addProduct({u"CAPU"_s, u"Capuccino"_s, 180, 23, QString(), u"CAF"_s, u"Cafetaria"_s, u"fotos/café.png"_s});
+        pos.addProduct(
+            {u"BIFE"_s, u"Bife \"à casa\""_s, 1250, 13, QString(), u"PRA"_s, u"Pratos"_s, u"p\\bife.png"_s, true});
+        pos.addProduct({u"GALAO"_s, u"Galão"_s, 140, 23, QString(), u"CAF"_s, u"Cafetaria"_s, QString()});
+        pos.install(_server);
+        ClassicPosRepository repository(session(u"https://img.example"_s));
+        vlRun(repository.loadLayout());
+        // The seeded articles come first, in the general family.
+        const QList<ClassicCategory> categories{
+            {u"GERAL"_s, u"Geral"_s}, {u"CAF"_s, u"Cafetaria"_s}, {u"PRA"_s, u"Pratos"_s}};
+        QCOMPARE(repository.categories(), categories);
+        const auto coffee = repository.articles(u"CAF"_s);
+        QCOMPARE(coffee.size(), 2);
+        QCOMPARE(coffee[0].imageUri.value_or(u"<none>"_s), u"https://img.example/fotos/caf%C3%A9.png"_s);
+        QVERIFY(!coffee[1].imageUri);
+        const auto dishes = repository.articles(u"PRA"_s);
+        QCOMPARE(dishes.value(0).description, u"Bife \"à casa\""_s);
+        QCOMPARE(dishes.value(0).imageUri.value_or(u"<none>"_s), u"https://img.example/p/bife.png"_s);
     }
 
     void failingCatalogueOnlyCostsFallbackPictures_data()
