@@ -14,6 +14,8 @@
 // What the shell of the workspace needs of its list side (the paged list loader,
 // its search fields and the filter panels). The workspace talks to the list only
 // through this, so the list side can grow without touching the shell.
+class QWidget;
+
 class WorkspaceListBody : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
     virtual void setBodyViewSearch(std::function<QCoro::Task<>()> search) { Q_UNUSED(search); }
     // Opens a document in the document form (a quote turned into an invoice).
     virtual void openDocument(const VelmoraRow &row) { Q_UNUSED(row); }
+    // A list side that draws itself (its filter panel, list, error card and messages) answers
+    // its widget; the shell then shows it for every list module instead of its own parts.
+    virtual QWidget *view() const { return nullptr; }
 
 Q_SIGNALS:
     void changed();

@@ -1,17 +1,48 @@
+#include "velmora_app.h"
 #include "velmora_application_view.h"
 
+#include "foundation/company/ui/company_workspace.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
+#include "foundation/password/password_change.h"
+#include "foundation/password/ui/password_change_dialog.h"
+#include "sign_in_routes.h"
+#include "velmora_privacy_footer.h"
+#include "vl_navigator.h"
+#include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/workspace_screen.h"
 
-#include <QLabel>
+namespace {
 
-using namespace Qt::StringLiterals;
+// The pages the sign-in screen opens and the parts the workspace is built from. Each part
+// plugs in here, so no screen has to know the screens that open over it.
+void installRoutes()
+{
+    SignInRoutes::setCompanyWorkspaceFactory([](CompanySignIn request) -> QWidget * {
+        auto *page = new CompanyWorkspace(request.service, request.sessions, request.signInAgain);
+        QObject::connect(page, &CompanyWorkspace::closed, page, [page] { VlNavigator::close(page); });
+        return page;
+    });
+    SignInRoutes::setWorkspaceFactory([](VelmoraService *service, VelmoraSession session) -> QWidget * {
+        auto *page = new WorkspaceScreen(service, std::move(session), nullptr);
+        QObject::connect(page, &WorkspaceScreen::closed, page, [page] { VlNavigator::close(page); });
+        return page;
+    });
+    WorkspaceScreen::setFooterFactory([](const QString &languageCode, QWidget *parent) -> QWidget * {
+        return new VelmoraPrivacyFooter(languageCode, parent);
+    });
+    WorkspaceScreen::setPasswordChange(&showPasswordChangeDialog);
+    WorkspaceScreen::setPasswordChangeAllowed(&PasswordChange::canChangePassword);
+    EmbeddedPosScreen::installWorkspaceRoute();
+}
 
-// Placeholder frame until the sign-in screen exists.
+} // namespace
+
+// The application's entry: the frame inside the host's view. The host opens its
+// window in landscape; a desktop has no orientation lock to ask for.
 void vlAppMain(VelmoraApplicationView *view)
 {
     // Standard dialog buttons, context menus and text direction follow the interface language.
     VlToolkitLabels::install();
-    auto *label = new QLabel(u"Velmora Desk"_s);
-    label->setAlignment(Qt::AlignCenter);
-    view->setContent(label);
+    installRoutes();
+    view->setContent(new VelmoraApp);
 }

@@ -2,15 +2,16 @@
 // and the language catalogue's normalisation of a configured language.
 #include "app_config.h"
 
-using namespace Qt::StringLiterals;
+#include "foundation/localisation/pos_locale_catalog.h"
+#include "foundation/service/velmora_service.h"
 
 QString AppConfig::defaultApiHost()
 {
-    return u"api.velmora.example"_s;
+    const QUrl api = VelmoraConfig::api();
+    return api.port() < 0 ? api.host() : api.host() + QLatin1Char(':') + QString::number(api.port());
 }
 
 QString AppConfig::normalizedConfiguredLocale() const
 {
-    const QString code = speechLocale.trimmed();
-    return code.isEmpty() ? u"pt-PT"_s : code;
+    return PosLocaleCatalog::normalizeConfiguredCode(speechLocale);
 }

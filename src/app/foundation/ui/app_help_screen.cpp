@@ -1,0 +1,132 @@
+#include "app_help_screen.h"
+
+#include "foundation/localisation/vl_translations.h"
+#include "vl_navigator.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<std::pair<QString, QString>> placeholderLabels{
+    {u"p0"_s, u"NOVO"_s},
+    {u"p1"_s, u"CRIAR DOCUMENTO"_s},
+    {u"p2"_s, u"CRIAR LINHA"_s},
+    {u"p3"_s, u"GRAVAR"_s},
+    {u"p4"_s, u"FINALIZAR"_s},
+    {u"p5"_s, u"DADOS COMPLEMENTARES"_s},
+    {u"p6"_s, u"DUPLICATA"_s},
+    {u"p7"_s, u"GERAR"_s},
+    {u"p8"_s, u"Processar"_s},
+    {u"p9"_s, u"Adicionar pagamento"_s},
+    {u"p10"_s, u"Processar recebimento"_s},
+    {u"p11"_s, u"VALOR A DISTRIBUIR"_s},
+    {u"p12"_s, u"Selecionar mais antigos"_s},
+    {u"p13"_s, u"Guardar"_s},
+    {u"p14"_s, u"Mover cartão"_s},
+    {u"p15"_s, u"Dívida / Recibo"_s},
+    {u"p16"_s, u"Duplicatas"_s},
+    {u"p17"_s, u"Documentos"_s},
+    {u"p18"_s, u"Pesquisar"_s},
+    {u"p19"_s, u"PAGAR/RECEBER"_s},
+    {u"p21"_s, u"Em dívida"_s},
+};
+
+const QString introduction =
+    u"Escolha uma opção para ver como se utiliza. Algumas ações dependem das suas permissões e da configuração da "
+    u"empresa. Se surgir um erro, leia a mensagem e aguarde confirmação antes de repetir a operação."_s;
+
+} // namespace
+
+QList<std::pair<QString, QVariant>> AppHelpScreen::placeholders(const QString &languageCode)
+{
+    QList<std::pair<QString, QVariant>> values;
+    for (const auto &[name, label] : placeholderLabels)
+        values.append({name, vlTr(label, VlTrOptions{languageCode, {}})});
+    return values;
+}
+
+QString AppHelpScreen::text(const QString &source, const QString &languageCode)
+{
+    return VlTranslations::translate(source, VlTrOptions{languageCode, placeholders(languageCode)});
+}
+
+AppHelpScreen::AppHelpScreen(QString languageCode, QWidget *parent)
+    : QWidget(parent), _languageCode(std::move(languageCode))
+{
+    setObjectName(u"app-help-screen"_s);
+    auto *outer = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto *back = new QToolButton;
+    back->setObjectName(u"help-back"_s);
+    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    back->setMinimumSize(44, 44);
+    connect(back, &QToolButton::clicked, this, &AppHelpScreen::backRequested);
+    // Pushed as a page, going back closes it.
+    connect(this, &AppHelpScreen::backRequested, this, [this] { VlNavigator::close(this); });
+    auto *title = new QLabel(text(u"Ajuda"_s, _languageCode));
+    title->setObjectName(u"help-title"_s);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    bar->addWidget(back);
+    bar->addWidget(title, 1);
+    outer->addLayout(bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    auto *content = new QWidget;
+    content->setMaximumWidth(760);
+    auto *column = new QVBoxLayout(content);
+    auto *intro = new QLabel(text(introduction, _languageCode));
+    intro->setObjectName(u"help-introduction"_s);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    int index = 0;
+    for (const Topic &topic : topics()) {
+        auto *card = new QFrame;
+        card->setObjectName(u"help-topic-"_s + QString::number(index++));
+        card->setFrameShape(QFrame::StyledPanel);
+        auto *cardLayout = new QVBoxLayout(card);
+        auto *header = new QToolButton;
+        header->setObjectName(u"help-topic-title"_s);
+        header->setText(text(topic.title, _languageCode));
+        header->setCheckable(true);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::RightArrow);
+        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        header->setMinimumHeight(44);
+        auto *body = new QWidget;
+        body->setObjectName(u"help-topic-body"_s);
+        auto *bodyLayout = new QVBoxLayout(body);
+        for (const QString &paragraph : topic.paragraphs) {
+            auto *label = new QLabel(text(paragraph, _languageCode));
+            label->setWordWrap(true);
+            bodyLayout->addWidget(label);
+        }
+        body->setVisible(false);
+        connect(header, &QToolButton::toggled, body, [header, body](bool open) {
+            body->setVisible(open);
+            header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        });
+        cardLayout->addWidget(header);
+        cardLayout->addWidget(body);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    centre->addStretch(1);
+    centre->addWidget(content, 100);
+    centre->addStretch(1);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+}

@@ -1,0 +1,55 @@
+#include "app_startup_splash.h"
+
+#include <QMovie>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
+    : QWidget(parent), _title(std::move(title)), _art(u":/assets/classic/pos_loading_art_clean.png"_s),
+      _movie(new QMovie(u":/assets/classic/pos_loading_paga.gif"_s, QByteArray(), this))
+{
+    setObjectName(u"app-startup-splash"_s);
+    connect(_movie, &QMovie::frameChanged, this, [this] { update(animationRect().toAlignedRect()); });
+    _movie->start();
+}
+
+QRectF AppStartupSplash::bandRect() const
+{
+    const qreal w = width();
+    const qreal h = height();
+    return QRectF(w / 4, h * 79 / 240, w / 2, h * 14 / 240);
+}
+
+QRectF AppStartupSplash::animationRect() const
+{
+    return QRectF((width() - 260) / 2.0, (height() - 260) / 2.0, 260, 260);
+}
+
+void AppStartupSplash::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!_art.isNull())
+        p.drawPixmap(rect(), _art);
+    else
+        p.fillRect(rect(), QColor(0xd9, 0xee, 0xf1));
+
+    const QRectF band = bandRect();
+    p.fillRect(band, QColor(0xfa, 0xfb, 0xfc));
+    QFont font = this->font();
+    font.setWeight(QFont::ExtraBold);
+    font.setPixelSize(qMax(1, height() / 24));
+    // Shrink the title until it fits the band.
+    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(_title) > band.width() - 8)
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.setPen(QColor(0x1b, 0x2b, 0x30));
+    p.drawText(band, Qt::AlignCenter, _title);
+
+    const QPixmap frame = _movie->currentPixmap();
+    if (!frame.isNull()) {
+        p.setOpacity(0.86);
+        p.drawPixmap(animationRect().toRect(), frame);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QMovie;
+
+// The start-up picture shown while the translation catalogues load (and while the
+// sign-in screen reads its configuration).
+class AppStartupSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppStartupSplash(QString title = QStringLiteral("Velmora Pardeno"), QWidget *parent = nullptr);
+
+    const QString &title() const { return _title; }
+    // Where the title band and the animation sit for the current size (tests).
+    QRectF bandRect() const;
+    QRectF animationRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _title;
+    QPixmap _art;
+    QMovie *_movie;
+};

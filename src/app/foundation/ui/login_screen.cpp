@@ -1,0 +1,365 @@
+#include "login_screen.h"
+
+#include "app_startup_splash.h"
+#include "foundation/connections/login_controller.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
+#include "sign_in_routes.h"
+#include "velmora_login_footer.h"
+#include "vl_busy_ring.h"
+#include "vl_navigator.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int wideBreakpoint = 756;
+
+// A plain icon from one glyph, so the screen needs no icon theme.
+QIcon glyphIcon(const QString &glyph, const QColor &color = QColor(0x45, 0x5a, 0x64))
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setPixelSize(34);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+// The edition logo cut to a circle inside a white ring.
+QPixmap circularLogo(int diameter)
+{
+    const qreal ratio = 2.0;
+    const int side = qRound(diameter * ratio);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(0, 0, side, side));
+    const qreal ring = side * 0.04;
+    QPainterPath clip;
+    const QRectF inner(ring, ring, side - 2 * ring, side - 2 * ring);
+    clip.addEllipse(inner);
+    p.setClipPath(clip);
+    p.drawPixmap(inner.toRect(), QPixmap(u":/assets/logo-pardeno.png"_s));
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(VelmoraService *service, QWidget *parent)
+    : QWidget(parent), _controller(new LoginController(service, this))
+{
+    setObjectName(u"login-screen"_s);
+    build();
+
+    _controller->openCompanyWorkspace = [this](CompanySignIn request) -> QCoro::Task<> {
+        QPointer<VlNavigator> navigator = VlNavigator::of(this);
+        QWidget *page = SignInRoutes::companyWorkspace(std::move(request));
+        if (!navigator) {
+            delete page;
+            co_return;
+        }
+        co_await navigator->push(page);
+    };
+    _controller->openWorkspace = [this](VelmoraService *svc, VelmoraSession session) -> QCoro::Task<> {
+        QPointer<VlNavigator> navigator = VlNavigator::of(this);
+        QWidget *page = SignInRoutes::workspace(svc, std::move(session));
+        if (!navigator) {
+            delete page;
+            co_return;
+        }
+        co_await navigator->push(page);
+    };
+    _controller->openConfiguration = [this]() -> QCoro::Task<> {
+        QPointer<VlNavigator> navigator = VlNavigator::of(this);
+        QWidget *page = SignInRoutes::configScreen();
+        if (!navigator) {
+            delete page;
+            co_return;
+        }
+        co_await navigator->push(page);
+    };
+
+    connect(_controller, &LoginController::changed, this, &LoginScreen::render);
+    connect(_controller, &LoginController::fieldsRefilled, this, &LoginScreen::refillFields);
+    connect(_controller, &LoginController::validationFailed, this, &LoginScreen::showFieldMessages);
+    connect(&PosLocaleController::instance(), &PosLocaleController::currentChanged, this, &LoginScreen::retranslate);
+
+    retranslate();
+    render();
+    // Reading starts once the screen exists; a task dropped here runs on by itself.
+    QMetaObject::invokeMethod(
+        this, [this] { auto task = _controller->loadConfiguration(); }, Qt::QueuedConnection);
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::build()
+{
+    _stack = new QStackedLayout(this);
+    _splash = new AppStartupSplash;
+    _stack->addWidget(_splash);
+
+    _page = new QWidget;
+    _page->setObjectName(u"login-page"_s);
+    auto *pageLayout = new QVBoxLayout(_page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto *holder = new QWidget;
+    auto *centre = new QGridLayout(holder);
+    centre->setContentsMargins(24, 24, 24, 24);
+
+    _card = new QFrame;
+    _card->setObjectName(u"login-card"_s);
+    _card->setStyleSheet(u"#login-card { border: 1px solid black; border-radius: 16px;"
+                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #00677a, stop:1 #ffffff); }"_s);
+    _cardLayout = new QBoxLayout(QBoxLayout::LeftToRight, _card);
+    _cardLayout->setContentsMargins(40, 40, 40, 40);
+    _cardLayout->setSpacing(64);
+
+    _logo = new QLabel;
+    _logo->setObjectName(u"login-logo"_s);
+    _logo->setAccessibleName(u"Velmora Desk"_s);
+    _logo->setAlignment(Qt::AlignCenter);
+    _cardLayout->addWidget(_logo, 0, Qt::AlignCenter);
+
+    auto *form = new QWidget;
+    form->setObjectName(u"login-form"_s);
+    form->setMaximumWidth(390);
+    auto *column = new QVBoxLayout(form);
+    column->setSpacing(10);
+
+    _heading = new QLabel(u"Velmora Desk"_s);
+    _heading->setObjectName(u"login-heading"_s);
+    QFont headingFont = _heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 2.0);
+    headingFont.setBold(true);
+    _heading->setFont(headingFont);
+    _heading->setStyleSheet(u"color: white;"_s);
+    column->addWidget(_heading);
+
+    _connectionRow = new QWidget;
+    auto *connectionLayout = new QHBoxLayout(_connectionRow);
+    connectionLayout->setContentsMargins(0, 0, 0, 0);
+    _connection = new QComboBox;
+    _connection->setObjectName(u"login-connection"_s);
+    _connection->setMinimumHeight(44);
+    _connectionSettings = new QToolButton;
+    _connectionSettings->setObjectName(u"login-connection-settings"_s);
+    _connectionSettings->setIcon(glyphIcon(u"⚙"_s));
+    _connectionSettings->setMinimumSize(44, 44);
+    connectionLayout->addWidget(_connection, 1);
+    connectionLayout->addWidget(_connectionSettings);
+    column->addWidget(_connectionRow);
+
+    _user = new QLineEdit;
+    _user->setObjectName(u"login-user"_s);
+    _user->setMinimumHeight(44);
+    _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    _user->addAction(glyphIcon(u"✉"_s), QLineEdit::LeadingPosition);
+    column->addWidget(_user);
+    _userMessage = new QLabel;
+    _userMessage->setObjectName(u"login-user-message"_s);
+    _userMessage->setStyleSheet(u"color: #b3261e;"_s);
+    column->addWidget(_userMessage);
+
+    _password = new QLineEdit;
+    _password->setObjectName(u"login-password"_s);
+    _password->setMinimumHeight(44);
+    _password->setEchoMode(QLineEdit::Password);
+    _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                   Qt::ImhNoAutoUppercase);
+    _password->addAction(glyphIcon(u"🔒"_s), QLineEdit::LeadingPosition);
+    _eye = _password->addAction(glyphIcon(u"👁"_s), QLineEdit::TrailingPosition);
+    _eye->setObjectName(u"login-password-eye"_s);
+    column->addWidget(_password);
+    _passwordMessage = new QLabel;
+    _passwordMessage->setObjectName(u"login-password-message"_s);
+    _passwordMessage->setStyleSheet(u"color: #b3261e;"_s);
+    column->addWidget(_passwordMessage);
+
+    _error = new QLabel;
+    _error->setObjectName(u"login-error"_s);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(u"color: #b3261e;"_s);
+    column->addWidget(_error);
+
+    _submit = new QPushButton;
+    _submit->setObjectName(u"login-submit"_s);
+    _submit->setMinimumHeight(48);
+    auto *submitLayout = new QHBoxLayout(_submit);
+    submitLayout->setContentsMargins(0, 0, 0, 0);
+    _ring = new VlBusyRing;
+    _ring->setObjectName(u"login-busy"_s);
+    _ring->hide();
+    submitLayout->addWidget(_ring, 0, Qt::AlignCenter);
+    column->addWidget(_submit);
+
+    _demo = new QPushButton;
+    _demo->setObjectName(u"login-demo"_s);
+    _demo->setMinimumHeight(44);
+    column->addWidget(_demo);
+
+    _configure = new QPushButton;
+    _configure->setObjectName(u"login-configure"_s);
+    _configure->setMinimumHeight(44);
+    _configure->setIcon(glyphIcon(u"⚙"_s));
+    column->addWidget(_configure);
+
+    _cardLayout->addWidget(form, 1);
+    centre->addWidget(_card, 0, 0, Qt::AlignCenter);
+    scroll->setWidget(holder);
+    pageLayout->addWidget(scroll, 1);
+    pageLayout->addWidget(new VelmoraLoginFooter);
+    _stack->addWidget(_page);
+
+    connect(_user, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _controller->setUser(text);
+        if (_showFieldMessages)
+            showFieldMessages();
+    });
+    connect(_password, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _controller->setPassword(text);
+        if (_showFieldMessages)
+            showFieldMessages();
+    });
+    connect(_user, &QLineEdit::returnPressed, _password, qOverload<>(&QWidget::setFocus));
+    connect(_password, &QLineEdit::returnPressed, this, [this] { startSignIn(false); });
+    connect(_eye, &QAction::triggered, this, [this] {
+        _passwordHidden = !_passwordHidden;
+        _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+        retranslate();
+    });
+    connect(_submit, &QPushButton::clicked, this, [this] { startSignIn(false); });
+    connect(_demo, &QPushButton::clicked, this, [this] { startSignIn(true); });
+    connect(_configure, &QPushButton::clicked, this, &LoginScreen::startConfigure);
+    connect(_connectionSettings, &QToolButton::clicked, this, &LoginScreen::startConfigure);
+    connect(_connection, &QComboBox::activated, this, &LoginScreen::startChooseConnection);
+    applyWidth();
+}
+
+void LoginScreen::retranslate()
+{
+    _user->setPlaceholderText(vlTr(u"E-mail"_s));
+    _password->setPlaceholderText(vlTr(u"Palavra passe"_s));
+    _eye->setToolTip(vlTr(_passwordHidden ? u"Mostrar palavra-passe"_s : u"Ocultar palavra-passe"_s));
+    _eye->setText(_eye->toolTip());
+    _connectionSettings->setToolTip(vlTr(u"Configuração"_s));
+    _submit->setText(_controller->busy() ? QString() : vlTr(u"Entrar"_s));
+    _demo->setText(vlTr(u"Demonstração"_s));
+    _configure->setText(vlTr(u"Configuração"_s));
+    _error->setText(_controller->errorText());
+    if (_showFieldMessages)
+        showFieldMessages();
+}
+
+void LoginScreen::render()
+{
+    _stack->setCurrentWidget(_controller->loading() ? static_cast<QWidget *>(_splash) : _page);
+    const bool busy = _controller->busy();
+    const bool canSignIn = _controller->canSignIn();
+
+    const auto &connections = _controller->connectionConfig();
+    _connectionRow->setVisible(_controller->showsConnectionChoice());
+    {
+        QSignalBlocker block(_connection);
+        _connection->clear();
+        for (const auto &c : connections.connections())
+            _connection->addItem(c.description(), c.id());
+        _connection->setCurrentIndex(_connection->findData(connections.active().id()));
+    }
+    _connection->setEnabled(!busy);
+    _user->setEnabled(!busy);
+    _password->setEnabled(!busy);
+    _submit->setEnabled(canSignIn);
+    _submit->setText(busy ? QString() : vlTr(u"Entrar"_s));
+    _ring->setVisible(busy);
+    _demo->setVisible(LoginController::demoAvailable());
+    _demo->setEnabled(canSignIn);
+    _configure->setEnabled(!busy);
+    _error->setText(_controller->errorText());
+    _error->setVisible(!_controller->error().isEmpty());
+}
+
+void LoginScreen::refillFields()
+{
+    _user->setText(_controller->user());
+    _password->setText(_controller->password());
+    if (_showFieldMessages)
+        showFieldMessages();
+}
+
+void LoginScreen::showFieldMessages()
+{
+    _showFieldMessages = true;
+    _userMessage->setText(_controller->userMessage());
+    _userMessage->setVisible(!_userMessage->text().isEmpty());
+    _passwordMessage->setText(_controller->passwordMessage());
+    _passwordMessage->setVisible(!_passwordMessage->text().isEmpty());
+}
+
+void LoginScreen::startSignIn(bool demo)
+{
+    _controller->setUser(_user->text());
+    _controller->setPassword(_password->text());
+    auto task = _controller->login(demo);
+}
+
+void LoginScreen::startConfigure()
+{
+    auto task = _controller->configure();
+}
+
+void LoginScreen::startChooseConnection(int index)
+{
+    const QString id = _connection->itemData(index).toString();
+    auto task = _controller->chooseConnection(id);
+    // On failure the previous choice shows again.
+    render();
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void LoginScreen::applyWidth()
+{
+    const bool wide = width() > wideBreakpoint;
+    const bool first = !_logo->pixmap().isNull() ? false : true;
+    if (wide == _wide && !first)
+        return;
+    _wide = wide;
+    const int logo = wide ? 242 : 190;
+    _logo->setPixmap(circularLogo(logo));
+    _logo->setFixedSize(logo, logo);
+    _cardLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _card->setMaximumWidth(wide ? 1024 : 480);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Addresses of the maker that a deployment replaces: web site, contact mail and the
+// host of the privacy-policy pages. Kept together so a build for another maker edits one place.
+namespace VelmoraLinks {
+inline QString makerSite()
+{
+    return QStringLiteral("https://www.velmora.example");
+}
+inline QString makerSiteLabel()
+{
+    return QStringLiteral("www.velmora.example");
+}
+inline QString contactMail()
+{
+    return QStringLiteral("suporte@velmora.example");
+}
+inline QString privacyHost()
+{
+    return QStringLiteral("privacidade.velmora.example");
+}
+} // namespace VelmoraLinks

@@ -1,0 +1,284 @@
+#include "workspace/ui/home_dashboard.h"
+
+#include "foundation/localisation/vl_translations.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor greyText(0x6B, 0x72, 0x80);
+
+QFont pointFont(const QWidget *w, double points, int weight = QFont::Normal)
+{
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// Draws a one-line text inside the rectangle, scaled down when it is too wide.
+void drawShrunk(QPainter &p, const QRectF &rect, const QString &text, QFont font, Qt::Alignment align)
+{
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural > rect.width() && natural > 0 && rect.width() > 0)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() * rect.width() / natural));
+    p.setFont(font);
+    p.drawText(rect, int(align) | Qt::TextSingleLine, text);
+}
+
+class Tile : public QWidget
+{
+public:
+    Tile(const DashboardTile &tile, int index, QWidget *parent) : QWidget(parent), _tile(tile)
+    {
+        setObjectName(u"dashboard-tile-"_s + QString::number(index));
+        setAccessibleName(tile.title + u' ' + tile.valueText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.fillPath(card, Qt::white);
+        p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+        p.drawPath(card);
+        p.setClipPath(card);
+        p.fillRect(QRectF(0, 0, width(), 5), _tile.color);
+        p.setClipping(false);
+
+        const double pad = 12;
+        const QRectF inner(pad, 5 + 6, width() - 2 * pad, height() - 5 - 6 - 8);
+        const QFont valueFont = pointFont(this, 31, QFont::Black);
+        const double valueHeight = QFontMetricsF(valueFont).height();
+        p.setPen(_tile.color);
+        drawShrunk(p, QRectF(inner.left(), inner.top(), inner.width(), valueHeight), _tile.valueText, valueFont,
+                   Qt::AlignLeft | Qt::AlignVCenter);
+
+        double labelHeight = 0;
+        QFont labelFont = pointFont(this, 9);
+        if (_tile.periodLabel)
+            labelHeight = QFontMetricsF(labelFont).height();
+        p.setPen(greyText);
+        p.setFont(pointFont(this, 11, QFont::Bold));
+        const QRectF titleRect(inner.left(), inner.top() + valueHeight, inner.width(),
+                               inner.height() - valueHeight - labelHeight);
+        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _tile.title);
+        if (_tile.periodLabel) {
+            p.setFont(labelFont);
+            p.setLayoutDirection(Qt::LeftToRight);
+            p.drawText(QRectF(inner.left(), inner.bottom() - labelHeight, inner.width(), labelHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *_tile.periodLabel);
+        }
+    }
+
+private:
+    DashboardTile _tile;
+};
+
+// One bar column: value on top, the bar, the month label at the foot.
+class BarColumn : public QWidget
+{
+public:
+    BarColumn(const DashboardBar &bar, const QColor &color, double maximum, QWidget *parent)
+        : QWidget(parent), _bar(bar), _color(color), _maximum(maximum)
+    {
+        setObjectName(bar.key);
+        setAccessibleName(bar.monthLabel + u' ' + bar.valueText);
+    }
+
+    // The scaled line height of 10-point text, never below 2.
+    static double labelAllowance(const QWidget *w) { return std::max(2.0, QFontMetricsF(pointFont(w, 10)).height()); }
+
+    double barHeight() const
+    {
+        const double area = DashboardModel::barAreaHeight(height(), labelAllowance(this));
+        return DashboardModel::barHeight(_bar.magnitude, _maximum, area);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double allowance = labelAllowance(this);
+        const QRectF column = QRectF(rect()).adjusted(DashboardModel::barSideSpace, 0, -DashboardModel::barSideSpace, 0);
+        const QRectF labelRect(column.left(), column.bottom() - allowance, column.width(), allowance);
+        p.setPen(greyText);
+        const QFont labelFont = pointFont(this, 10);
+        p.setFont(labelFont);
+        p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(labelFont).elidedText(_bar.monthLabel, Qt::ElideRight, int(labelRect.width())));
+
+        const double h = barHeight();
+        const double base = labelRect.top() - DashboardModel::barLabelGap;
+        const QRectF barRect(column.left(), base - h, column.width(), h);
+        QPainterPath bar;
+        const double r = std::min({5.0, barRect.width() / 2, h});
+        bar.moveTo(barRect.bottomLeft());
+        bar.lineTo(barRect.left(), barRect.top() + r);
+        bar.quadTo(barRect.topLeft(), QPointF(barRect.left() + r, barRect.top()));
+        bar.lineTo(barRect.right() - r, barRect.top());
+        bar.quadTo(barRect.topRight(), QPointF(barRect.right(), barRect.top() + r));
+        bar.lineTo(barRect.bottomRight());
+        bar.closeSubpath();
+        p.fillPath(bar, _color);
+
+        p.setPen(QColor(0x1F, 0x29, 0x37));
+        drawShrunk(p, QRectF(column.left(), barRect.top() - DashboardModel::barLabelGap - allowance, column.width(), allowance),
+                   _bar.valueText, pointFont(this, 10, QFont::Bold), Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+
+private:
+    DashboardBar _bar;
+    QColor _color;
+    double _maximum;
+};
+
+class ChartCard : public QWidget
+{
+public:
+    ChartCard(const DashboardChart &chart, QWidget *parent) : QWidget(parent), _chart(chart)
+    {
+        setObjectName(u"dashboard-chart-"_s + chart.code);
+        setFixedHeight(DashboardModel::chartHeight);
+        for (const DashboardBar &bar : chart.bars)
+            _columns.append(new BarColumn(bar, chart.color, chart.maximum, this));
+    }
+
+    int barCount() const { return int(_columns.size()); }
+
+protected:
+    QRectF area() const
+    {
+        const double m = DashboardModel::chartMargin;
+        const double titleHeight = QFontMetricsF(pointFont(this, 16, QFont::Bold)).height();
+        const double top = m + titleHeight + DashboardModel::chartTitleGap;
+        return QRectF(m, top, width() - 2 * m, height() - m - top);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QRectF a = area();
+        if (_columns.isEmpty())
+            return;
+        const double columnWidth = a.width() / _columns.size();
+        for (int i = 0; i < _columns.size(); ++i)
+            _columns[i]->setGeometry(QRectF(a.left() + i * columnWidth, a.top(), columnWidth, a.height()).toRect());
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(card, Qt::white);
+        p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+        p.drawPath(card);
+        const double m = DashboardModel::chartMargin;
+        const QFont titleFont = pointFont(this, 16, QFont::Bold);
+        p.setFont(titleFont);
+        p.setPen(QColor(0x1F, 0x29, 0x37));
+        p.drawText(QRectF(m, m, width() - 2 * m, QFontMetricsF(titleFont).height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _chart.title);
+        if (_columns.isEmpty()) {
+            p.setPen(greyText);
+            p.setFont(font());
+            p.drawText(area(), Qt::AlignCenter, vlTr(u"Sem dados"_s));
+        }
+    }
+
+private:
+    DashboardChart _chart;
+    QList<BarColumn *> _columns;
+};
+
+} // namespace
+
+HomeDashboard::HomeDashboard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"home-dashboard"_s);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void HomeDashboard::setRows(const VelmoraRows &rows)
+{
+    qDeleteAll(_tiles);
+    qDeleteAll(_charts);
+    _tiles.clear();
+    _charts.clear();
+    const auto tiles = DashboardModel::tiles(rows);
+    for (int i = 0; i < tiles.size(); ++i) {
+        auto *tile = new Tile(tiles[i], i, this);
+        tile->show();
+        _tiles.append(tile);
+    }
+    for (const DashboardChart &chart : DashboardModel::charts(rows)) {
+        auto *card = new ChartCard(chart, this);
+        card->show();
+        _charts.append(card);
+    }
+    arrange();
+    updateGeometry();
+}
+
+int HomeDashboard::heightForWidth(int w) const
+{
+    const int columns = DashboardModel::columnsForWidth(w);
+    const int tileRows = (int(_tiles.size()) + columns - 1) / columns;
+    int height = tileRows > 0 ? tileRows * DashboardModel::tileHeight + (tileRows - 1) * DashboardModel::tileSpacing : 0;
+    height += DashboardModel::gridChartGap;
+    if (DashboardModel::chartsSideBySide(w))
+        height += DashboardModel::chartHeight;
+    else
+        height += int(_charts.size()) * (DashboardModel::chartHeight + DashboardModel::chartSpacing);
+    return height;
+}
+
+QSize HomeDashboard::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 900;
+    return QSize(w, heightForWidth(w));
+}
+
+void HomeDashboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void HomeDashboard::arrange()
+{
+    const int w = width();
+    const int columns = DashboardModel::columnsForWidth(w);
+    const double spacing = DashboardModel::tileSpacing;
+    const double tileWidth = (w - (columns - 1) * spacing) / columns;
+    int y = 0;
+    for (int i = 0; i < _tiles.size(); ++i) {
+        const int row = i / columns;
+        const int col = i % columns;
+        y = row * (DashboardModel::tileHeight + DashboardModel::tileSpacing);
+        _tiles[i]->setGeometry(QRectF(col * (tileWidth + spacing), y, tileWidth, DashboardModel::tileHeight).toRect());
+    }
+    const int tileRows = (int(_tiles.size()) + columns - 1) / columns;
+    y = tileRows > 0 ? tileRows * DashboardModel::tileHeight + (tileRows - 1) * DashboardModel::tileSpacing : 0;
+    y += DashboardModel::gridChartGap;
+    if (DashboardModel::chartsSideBySide(w)) {
+        const double chartWidth = (w - 2.0 * DashboardModel::chartSpacing) / 3.0;
+        for (int i = 0; i < _charts.size(); ++i)
+            _charts[i]->setGeometry(
+                QRectF(i * (chartWidth + DashboardModel::chartSpacing), y, chartWidth, DashboardModel::chartHeight)
+                    .toRect());
+    } else {
+        for (QWidget *chart : std::as_const(_charts)) {
+            chart->setGeometry(0, y, w, DashboardModel::chartHeight);
+            y += DashboardModel::chartHeight + DashboardModel::chartSpacing;
+        }
+    }
+}

@@ -1,0 +1,202 @@
+#include "fake_platform.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/app_help_screen.h"
+#include "foundation/ui/app_startup_splash.h"
+#include "foundation/ui/login_screen.h"
+#include "foundation/ui/velmora_app.h"
+#include "foundation/ui/velmora_device_policy.h"
+#include "foundation/ui/velmora_login_footer.h"
+#include "foundation/ui/velmora_privacy_footer.h"
+#include "foundation/ui/vl_navigator.h"
+#include "platform/application_information.h"
+#include "platform/platform_registry.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// JSON written with single quotes (moc cannot read raw strings).
+QByteArray js(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+class FixedInformation : public ApplicationInformation
+{
+public:
+    QString build;
+    QString appName() const override { return u"Velmora Desk"_s; }
+    QString version() const override { return u"2.3.1"_s; }
+    QString buildNumber() const override { return build; }
+    QString applicationSupportDirectory() const override { return {}; }
+};
+
+} // namespace
+
+class TestSignInFrame : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
+    }
+    void cleanup()
+    {
+        PosLocaleController::followDevice();
+        PlatformRegistry::instance().clear();
+    }
+
+    void devicePolicyTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pt") << u"pt_PT"_s << u"Exclusivo para tablet"_s
+                            << u"O Velmora destina-se exclusivamente a tablets Android e iPad."_s;
+        QTest::newRow("ga") << u"ga_IE"_s << u"Do tháibléid amháin"_s
+                            << u"Tá Velmora ceaptha do tháibléid Android agus iPad amháin."_s;
+        QTest::newRow("de") << u"de_DE"_s << u"Nur für Tablets"_s
+                            << u"Velmora ist ausschließlich für Android-Tablets und iPads bestimmt."_s;
+        QTest::newRow("other") << u"ja_JP"_s << u"Tablet only"_s
+                               << u"Velmora is available exclusively for Android tablets and iPad."_s;
+    }
+    void devicePolicyTexts()
+    {
+        QFETCH(QString, locale);
+        VlTranslations::clear();
+        QTEST(VelmoraDevicePolicy::title(QLocale(locale)), "title");
+        QTEST(VelmoraDevicePolicy::message(QLocale(locale)), "message");
+        QVERIFY(VelmoraDevicePolicy::allows(QSizeF(320, 480)));
+    }
+
+    void catalogueTranslationWins()
+    {
+        VlTranslations::loadFromJson(js("{'pt':{'Exclusivo para tablet':'Exclusivo para tablet'},"
+                                        "'en':{'Exclusivo para tablet':'Tablets only, please'}}"));
+        QCOMPARE(VelmoraDevicePolicy::title(QLocale(u"en_US"_s)), u"Tablets only, please"_s);
+        // Only the title has an English catalogue text; the message falls back to the table.
+        QCOMPARE(VelmoraDevicePolicy::message(QLocale(u"en_US"_s)),
+                 u"Velmora is available exclusively for Android tablets and iPad."_s);
+        VlTranslations::clear();
+    }
+
+    void privacyAddress_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("galician") << u"gl-ES"_s << u"es-ga"_s;
+        QTest::newRow("brazilian") << u"pt-BR"_s << u"pt-br"_s;
+        QTest::newRow("portuguese") << u"pt-PT"_s << u"pt-pt"_s;
+        QTest::newRow("unsupported") << u"xx"_s << u"en-uk"_s;
+    }
+    void privacyAddress()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        const QUrl uri = VelmoraPrivacyFooter::uri(language);
+        QCOMPARE(uri.scheme(), u"https"_s);
+        QVERIFY2(uri.path() == u'/' + page + u'/', qPrintable(uri.toString()));
+    }
+
+    void versionText()
+    {
+        QCOMPARE(VelmoraLoginFooter::versionText(), QString());
+        auto *info = new FixedInformation;
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::ApplicationInformation), info);
+        QCOMPARE(VelmoraLoginFooter::versionText(), u"2.3.1"_s);
+        info->build = u"17"_s;
+        QCOMPARE(VelmoraLoginFooter::versionText(), u"2.3.1+17"_s);
+        VelmoraLoginFooter footer;
+        QCOMPARE(footer.findChild<QLabel *>(u"login-footer-version"_s)->text(), u"2.3.1+17"_s);
+    }
+
+    void helpFillsPlaceholdersInTheLanguage()
+    {
+        VlTranslations::loadFromJson(js("{'pt':{'NOVO':'NOVO'},'es':{'NOVO':'NUEVO'}}"));
+        const QString documentStep = AppHelpScreen::topics().at(2).paragraphs.first();
+        QVERIFY(documentStep.contains(u"{p0}"_s));
+        QVERIFY(AppHelpScreen::text(documentStep, u"es"_s).contains(u"NUEVO"_s));
+        QVERIFY(AppHelpScreen::text(documentStep, u"pt"_s).contains(u"NOVO"_s));
+        QCOMPARE(AppHelpScreen::topics().size(), 19);
+        QCOMPARE(AppHelpScreen::placeholders(u"pt"_s).size(), 21);
+        AppHelpScreen screen(u"es"_s);
+        QCOMPARE(screen.findChildren<QFrame *>(QRegularExpression(u"^help-topic-\\d+$"_s)).size(), 19);
+        VlTranslations::clear();
+    }
+
+    void splashGeometry()
+    {
+        AppStartupSplash splash;
+        splash.resize(1200, 720);
+        QCOMPARE(splash.title(), u"Velmora Pardeno"_s);
+        QCOMPARE(splash.bandRect(), QRectF(300, 237, 600, 42));
+        QCOMPARE(splash.animationRect().size(), QSizeF(260, 260));
+    }
+
+    void pushEndsWhenThePageCloses()
+    {
+        VlNavigator navigator;
+        auto *page = new QLabel(u"page"_s);
+        bool ended = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await navigator.push(page);
+            ended = true;
+        };
+        auto task = run();
+        QCOMPARE(navigator.top(), page);
+        QVERIFY(!ended);
+        QPointer<QLabel> g(page);
+        VlNavigator::close(page);
+        QTRY_VERIFY(!g);
+        QTRY_VERIFY(ended);
+        QCOMPARE(navigator.count(), 0);
+    }
+
+    void splashGivesWayToSignInWithoutAssets()
+    {
+        FakePlatform::install();
+        VelmoraApp app;
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(app.navigator()->top()->inherits("AppStartupSplash"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.ready(), 5000);
+        QVERIFY(qobject_cast<LoginScreen *>(app.navigator()->widget(0)));
+        QCOMPARE(app.navigator()->count(), 1);
+    }
+
+    void rightToLeftKeepsPagesAndDialogs()
+    {
+        FakePlatform::install();
+        VelmoraApp app;
+        app.resize(1280, 800);
+        app.show();
+        QTRY_VERIFY_WITH_TIMEOUT(app.ready(), 5000);
+        auto *help = new AppHelpScreen(u"ar"_s);
+        app.navigator()->showPage(help);
+        QMessageBox *dialog = new QMessageBox(&app);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        PosLocaleController::useConfiguredCode(u"ar"_s);
+        QCOMPARE(app.layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(help->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(app.navigator()->top(), help);
+        QCOMPARE(app.navigator()->count(), 2);
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        QCOMPARE(help->layoutDirection(), Qt::LeftToRight);
+        dialog->close();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(TestSignInFrame)
+#include "tst_signin_frame.moc"

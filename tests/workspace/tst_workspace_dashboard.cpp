@@ -1,0 +1,177 @@
+#include "fake_workspace_data.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "workspace/dashboard_model.h"
+#include "workspace/ui/home_dashboard.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+VelmoraRow row(std::initializer_list<QPair<QString, QString>> fields)
+{
+    return VelmoraRow(fields);
+}
+int barsOf(const QWidget &dashboard, const QString &series)
+{
+    return int(dashboard.findChildren<QWidget *>(QRegularExpression(u"^dashboard-bar-"_s + series + u"-"_s)).size());
+}
+} // namespace
+
+class TestWorkspaceDashboard : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
+    void groupColours_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("debt") << u"debt"_s << u"#c2414b"_s;
+        QTest::newRow("credit") << u"credit"_s << u"#c2414b"_s;
+        QTest::newRow("debtChart") << u"debtChart"_s << u"#c2414b"_s;
+        QTest::newRow("sales") << u"sales"_s << u"#16865b"_s;
+        QTest::newRow("entitiesChart") << u"entitiesChart"_s << u"#16865b"_s;
+        QTest::newRow("warn") << u"warn"_s << u"#d97706"_s;
+        QTest::newRow("work") << u"work"_s << u"#6d5bd0"_s;
+        QTest::newRow("other") << u"Sales"_s << u"#1f4e79"_s;
+        QTest::newRow("none") << QString() << u"#1f4e79"_s;
+    }
+    void groupColours()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, colour);
+        QCOMPARE(DashboardModel::_color(group).name(), colour);
+        QCOMPARE(DashboardModel::_color(group).alpha(), 255);
+    }
+
+    void valueTexts_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("expected");
+        const QString nbsp = QLocale(QLocale::Portuguese, QLocale::Portugal).groupSeparator();
+        QTest::newRow("empty") << QString() << u"€"_s << u"—"_s;
+        QTest::newRow("unit two decimals") << u"1234.5"_s << u"€"_s << (u"1"_s + nbsp + u"234,50 €"_s);
+        QTest::newRow("no unit no decimals") << u"1234.5"_s << QString() << (u"1"_s + nbsp + u"235"_s);
+        QTest::newRow("unreadable") << u"abc"_s << QString() << u"0"_s;
+        QTest::newRow("negative") << u"-7"_s << u"€"_s << u"-7,00 €"_s;
+    }
+    void valueTexts()
+    {
+        QFETCH(QString, valor);
+        QFETCH(QString, unit);
+        QFETCH(QString, expected);
+        VelmoraRow r{{u"Codigo"_s, u"X"_s}};
+        if (!valor.isNull())
+            r.insert(u"Valor"_s, valor);
+        r.insert(u"Unidade"_s, unit);
+        QCOMPARE(DashboardModel::_value(r), expected);
+    }
+
+    void tilesAndSeries()
+    {
+        const VelmoraRows rows = {
+            row({{u"Tipo"_s, u"Indicador"_s}, {u"Codigo"_s, u"OrcamentosAbertos"_s}, {u"Valor"_s, u"3"_s},
+                 {u"Etiqueta"_s, u"30 dias"_s}}),
+            row({{u"Codigo"_s, u"VendasTotal"_s}, {u"Valor"_s, u"1"_s}, {u"Etiqueta"_s, u"ignored"_s}}),
+            row({{u"Codigo"_s, u"Desconhecido"_s}, {u"Descricao"_s, u"Do servidor"_s}, {u"Valor"_s, u"2"_s}}),
+            row({{u"Tipo"_s, u"Grafico"_s}, {u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Jan"_s},
+                 {u"Valor"_s, u"-50"_s}}),
+            // A point belongs to its series by code alone.
+            row({{u"Tipo"_s, u"Indicador"_s}, {u"Codigo"_s, u"ClientesNovosData"_s}, {u"Valor"_s, u"0"_s}}),
+            row({{u"Tipo"_s, u"Grafico"_s}, {u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Fev"_s},
+                 {u"Valor"_s, u"100"_s}}),
+        };
+        const auto tiles = DashboardModel::tiles(rows);
+        QCOMPARE(tiles.size(), 4);
+        QCOMPARE(tiles[0].periodLabel, std::optional<QString>(u"30 dias"_s));
+        QVERIFY(!tiles[1].periodLabel);
+        QCOMPARE(tiles[2].title, u"DO SERVIDOR"_s);
+        const auto charts = DashboardModel::charts(rows);
+        QCOMPARE(charts.size(), 3);
+        QCOMPARE(charts[0].code, u"VendasMensaisData"_s);
+        QCOMPARE(charts[0].bars.size(), 2);
+        QCOMPARE(charts[0].bars[0].key, u"dashboard-bar-VendasMensaisData-2026 Jan"_s);
+        QCOMPARE(charts[0].maximum, 100.0);
+        QCOMPARE(charts[0].bars[0].magnitude, 50.0); // negative values stand as tall as positive ones
+        QCOMPARE(charts[1].bars.size(), 0);
+        QCOMPARE(charts[2].bars.size(), 1);
+        QCOMPARE(charts[2].maximum, 0.0);
+    }
+
+    void barHeights()
+    {
+        QCOMPARE(DashboardModel::barAreaHeight(400, 14), 130.0);
+        QCOMPARE(DashboardModel::barAreaHeight(100, 14), 100.0 - 12 - 28);
+        QCOMPARE(DashboardModel::barAreaHeight(20, 14), 0.0);
+        QCOMPARE(DashboardModel::barAreaHeight(100, 0.5), 100.0 - 12 - 4);
+        QCOMPARE(DashboardModel::barHeight(50, 100, 130), 65.0);
+        QCOMPARE(DashboardModel::barHeight(0, 0, 130), 2.0);
+        QCOMPARE(DashboardModel::barHeight(0, 0, 1), 1.0);
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("900") << 900 << 5 << true;
+        QTest::newRow("700") << 700 << 3 << false;
+        QTest::newRow("300") << 300 << 1 << false;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(bool, sideBySide);
+        VelmoraRows rows;
+        for (const auto &fields : FakeWorkspaceData::homeRows()) {
+            VelmoraRow r;
+            for (const auto &[name, value] : fields)
+                r.insert(name, value);
+            rows.append(r);
+        }
+        HomeDashboard dashboard;
+        dashboard.setRows(rows);
+        dashboard.resize(width, dashboard.heightForWidth(width));
+        dashboard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dashboard));
+
+        QCOMPARE(dashboard.tileCount(), 7);
+        QCOMPARE(dashboard.columns(), columns);
+        QCOMPARE(dashboard.chartsSideBySide(), sideBySide);
+        QCOMPARE(barsOf(dashboard, u"VendasMensaisData"_s), 6);
+        QCOMPARE(barsOf(dashboard, u"DividasMensaisData"_s), 6);
+        QCOMPARE(barsOf(dashboard, u"ClientesNovosData"_s), 0);
+
+        // Tiles wrap by the column count: the last tile sits on row ceil(7 / columns).
+        const auto *first = dashboard.findChild<QWidget *>(u"dashboard-tile-0"_s);
+        const auto *last = dashboard.findChild<QWidget *>(u"dashboard-tile-6"_s);
+        QCOMPARE(first->height(), 110);
+        const int rowsOfTiles = (7 + columns - 1) / columns;
+        QCOMPARE(last->y(), (rowsOfTiles - 1) * (110 + 12));
+        const auto *sales = dashboard.findChild<QWidget *>(u"dashboard-chart-VendasMensaisData"_s);
+        const auto *debts = dashboard.findChild<QWidget *>(u"dashboard-chart-DividasMensaisData"_s);
+        QCOMPARE(sales->height(), 250);
+        QCOMPARE(sales->y() == debts->y(), sideBySide);
+        QVERIFY(dashboard.heightForWidth(width) >= debts->geometry().bottom());
+    }
+
+    void emptyRowsDrawNothing()
+    {
+        HomeDashboard dashboard;
+        dashboard.setRows({});
+        dashboard.resize(900, 600);
+        QCOMPARE(dashboard.tileCount(), 0);
+        QCOMPARE(dashboard.findChildren<QWidget *>(QRegularExpression(u"^dashboard-bar-"_s)).size(), 0);
+    }
+};
+
+QTEST_MAIN(TestWorkspaceDashboard)
+#include "tst_workspace_dashboard.moc"

@@ -1,0 +1,234 @@
+// The workspace against the fake back-office: company switch, password change, sign-out
+// and the end of the session.
+#include "fake_backoffice.h"
+#include "fake_platform.h"
+#include "fake_workspace_data.h"
+#include "foundation/company/ui/company_workspace.h"
+#include "foundation/connections/login_credentials.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/password/password_change.h"
+#include "foundation/password/ui/password_change_dialog.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_navigator.h"
+#include "pos/core/pos_session_navigation.h"
+#include "pos/core/settings/app_config.h"
+#include "pos/core/settings/config_service.h"
+#include "test_helpers.h"
+#include "workspace/module_table.h"
+#include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/pos_workspace_factory.h"
+#include "workspace/ui/workspace_screen.h"
+#include "workspace/workspace_state.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestWorkspaceScreen : public QObject
+{
+    Q_OBJECT
+
+    FakeBackoffice *_server = nullptr;
+    FakePlatform _platform{};
+    VelmoraService *_service = nullptr;
+
+    QString address() const { return u"https://127.0.0.1:"_s + QString::number(_server->port()) + u"/service.asmx"_s; }
+
+    QList<VelmoraSession> signIn()
+    {
+        return vlRun(_service->loginSessions(FakeWorkspaceData::user(), FakeWorkspaceData::password()));
+    }
+
+    CompanyWorkspace::ReSignIn reSignIn()
+    {
+        return [this]() { return _service->loginSessions(FakeWorkspaceData::user(), FakeWorkspaceData::password()); };
+    }
+
+    template <typename T> static T *topLevel(const QString &name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                if (auto *typed = qobject_cast<T *>(w))
+                    return typed;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
+        VlTimings::current().serviceRequest = std::chrono::milliseconds(2000);
+        WorkspaceScreen::setPasswordChange(&showPasswordChangeDialog);
+        WorkspaceScreen::setPasswordChangeAllowed(&PasswordChange::canChangePassword);
+    }
+
+    void init()
+    {
+        _platform = FakePlatform::install();
+        FakeWorkspaceData::reset();
+        _server = new FakeBackoffice;
+        _server->seedDemoData();
+        FakeWorkspaceData::install(*_server);
+        QVERIFY(_server->start());
+        _server->trustCaForThisProcess();
+        _service = new VelmoraService;
+        _service->setUri(QUrl(address()));
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
+    void cleanup()
+    {
+        delete _service;
+        delete _server;
+    }
+
+    void companySwitchReplacesSessionsAndKeepsLanguage()
+    {
+        const QList<VelmoraSession> sessions = signIn();
+        QCOMPARE(sessions.size(), 2);
+        PosLocaleController::useConfiguredCode(u"en"_s);
+        CompanyWorkspace page(_service, sessions, reSignIn());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(page.selector());
+        QCOMPARE(page.current().company(), FakeWorkspaceData::firstCompany());
+        const QString oldSecond = sessions.at(1).sessionId();
+
+        QSignalSpy finished(&page, &CompanyWorkspace::switchFinished);
+        page.selector()->setCurrentIndex(page.selector()->findData(FakeWorkspaceData::secondCompany()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(page.current().company(), FakeWorkspaceData::secondCompany());
+        QCOMPARE(page.workspace()->session().company(), FakeWorkspaceData::secondCompany());
+        // A new sign-in: the sessions are the server's fresh ones, in the language in use.
+        QVERIFY(page.current().sessionId() != oldSecond || _server->requests().size() >= 2);
+        QCOMPARE(page.current().uiLanguageCode(), u"en"_s);
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en"_s);
+        QCOMPARE(page.message(), QString());
+
+        // A company the server no longer answers for keeps the current one and says so.
+        vlRun(page._select(u"NOPE"_s));
+        QCOMPARE(page.current().company(), FakeWorkspaceData::secondCompany());
+        QVERIFY(!page.message().isEmpty());
+    }
+
+    void passwordChangeUpdatesCredentialsAndSignsOut()
+    {
+        const QList<VelmoraSession> sessions = signIn();
+        vlRun(LoginCredentials().save(address(), FakeWorkspaceData::user(), FakeWorkspaceData::password()));
+        WorkspaceScreen screen(_service, sessions.first(), nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QSignalSpy closed(&screen, &WorkspaceScreen::closed);
+
+        screen.openDrawer();
+        auto *entry = screen.findChild<QAbstractButton *>(u"menu-password-change"_s);
+        QVERIFY(entry);
+        QVERIFY(entry->isEnabled());
+        entry->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), FakeWorkspaceData::password());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
+        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(u"password-confirmed"_s)->isVisible(), 5000);
+
+        const FakeSoapRequest change = _server->requests().constLast();
+        QCOMPARE(change.action, u"Password.Change"_s);
+        QCOMPARE(change.job.value(u"Actual"_s), FakeWorkspaceData::password());
+        QCOMPARE(change.job.value(u"Nova"_s), u"novaSenha9"_s);
+        QCOMPARE(FakeWorkspaceData::currentPassword(), u"novaSenha9"_s);
+
+        dialog->findChild<QPushButton *>(u"password-enter"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
+        const auto stored = vlRun(LoginCredentials().load(address()));
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->password, u"novaSenha9"_s);
+    }
+
+    void wrongCurrentPasswordKeepsTheUserIn()
+    {
+        const QList<VelmoraSession> sessions = signIn();
+        WorkspaceScreen screen(_service, sessions.first(), nullptr);
+        screen.show();
+        QSignalSpy closed(&screen, &WorkspaceScreen::closed);
+        screen.openDrawer();
+        screen.findChild<QAbstractButton *>(u"menu-password-change"_s)->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), u"errada"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
+        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        auto *error = dialog->findChild<QLabel *>(u"password-error"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 5000);
+        QCOMPARE(FakeWorkspaceData::currentPassword(), FakeWorkspaceData::password());
+        dialog->findChild<QPushButton *>(u"password-cancel"_s)->click();
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(closed.size(), 0);
+    }
+
+    void sessionEndShowsTheDialogThenReturns()
+    {
+        const QList<VelmoraSession> sessions = signIn();
+        WorkspaceScreen screen(_service, sessions.first(), nullptr);
+        screen.show();
+        QSignalSpy closed(&screen, &WorkspaceScreen::closed);
+        screen.state()->_sessionEnded();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr);
+        QCOMPARE(dialog->findChild<QLabel *>(u"session-ended-text"_s)->text(),
+                 u"A sessão terminou. Volte a entrar."_s);
+        // A second end while the dialog is up opens nothing more.
+        screen.state()->_sessionEnded();
+        QCOMPARE(closed.size(), 0);
+        dialog->findChild<QPushButton *>(u"session-ended-ok"_s)->click();
+        QTRY_COMPARE(closed.size(), 1);
+    }
+
+    void pointOfSaleOpensInItsLanguageAndItsExpiryEndsTheSession()
+    {
+        EmbeddedPosScreen::installWorkspaceRoute();
+        PosWorkspaceFactory::install({});
+        AppConfig config;
+        config.speechLocale = u"en-GB"_s;
+        vlRun(ConfigService().save(config));
+        const VelmoraSession session = signIn().first();
+        VelmoraRow row = session.row();
+        row.insert(u"Nivel"_s, u"2"_s);
+        row.insert(u"POS"_s, u"Sim"_s);
+
+        VlNavigator navigator;
+        navigator.resize(1280, 800);
+        auto *screen = new WorkspaceScreen(_service, VelmoraSession::fromRow(row, session.user()), nullptr);
+        navigator.showPage(screen);
+        navigator.show();
+        QSignalSpy closed(screen, &WorkspaceScreen::closed);
+
+        screen->state()->_select(WorkspaceModules::Pos);
+        QTRY_VERIFY_WITH_TIMEOUT(navigator.top() && navigator.top()->inherits("EmbeddedPosScreen"), 5000);
+        QTRY_VERIFY(navigator.top()->findChild<QWidget *>(u"pos-workspace-placeholder"_s));
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en-GB"_s);
+
+        // The server ends the POS session: the point of sale goes, the workspace says so and signs out.
+        vlRun(PosSessionNavigation::warnAndReturnToLogin());
+        QTRY_COMPARE(navigator.top(), screen);
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"pt-PT"_s);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr);
+        dialog->findChild<QPushButton *>(u"session-ended-ok"_s)->click();
+        QTRY_COMPARE(closed.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWorkspaceScreen)
+#include "tst_workspace_screen.moc"
