@@ -81,7 +81,7 @@ void FakeWorkspaceData::install(FakeBackoffice &server)
              {u"Utilizador"_s, user()}, {u"Codigo_Lingua"_s, u"PT"_s}},
             {{u"Sessao"_s, newSessionId()}, {u"Empresa"_s, secondCompany()},
              {u"Descricao"_s, u"Velmora Distribuição SA"_s}, {u"Utilizador"_s, user()}, {u"Codigo_Lingua"_s, u"ES"_s}},
-        });
+        }, u"Session"_s);
     });
     server.setHandler(u"Home.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows(homeRows()); });
     server.setHandler(u"Password.Change"_s, [](const FakeSoapRequest &request) {

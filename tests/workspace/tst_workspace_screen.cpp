@@ -51,6 +51,14 @@ class TestWorkspaceScreen : public QObject
         return [this]() { return _service->loginSessions(FakeWorkspaceData::user(), FakeWorkspaceData::password()); };
     }
 
+    static QString fieldOf(const FakeSoapRequest &request, const QString &name)
+    {
+        for (const auto &[key, value] : request.fields)
+            if (key == name)
+                return value;
+        return {};
+    }
+
     template <typename T> static T *topLevel(const QString &name)
     {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -95,22 +103,24 @@ private Q_SLOTS:
     {
         const QList<VelmoraSession> sessions = signIn();
         QCOMPARE(sessions.size(), 2);
-        PosLocaleController::useConfiguredCode(u"en"_s);
         CompanyWorkspace page(_service, sessions, reSignIn());
         page.resize(1280, 800);
         page.show();
+        // The user works in English, whatever the companies' own languages.
+        PosLocaleController::useConfiguredCode(u"en"_s);
         QVERIFY(page.selector());
         QCOMPARE(page.current().company(), FakeWorkspaceData::firstCompany());
         const QString oldSecond = sessions.at(1).sessionId();
 
         QSignalSpy finished(&page, &CompanyWorkspace::switchFinished);
-        page.selector()->setCurrentIndex(page.selector()->findData(FakeWorkspaceData::secondCompany()));
+        Q_EMIT page.selector()->activated(page.selector()->findData(FakeWorkspaceData::secondCompany()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QCOMPARE(page.current().company(), FakeWorkspaceData::secondCompany());
         QCOMPARE(page.workspace()->session().company(), FakeWorkspaceData::secondCompany());
         // A new sign-in: the sessions are the server's fresh ones, in the language in use.
         QVERIFY(page.current().sessionId() != oldSecond || _server->requests().size() >= 2);
-        QCOMPARE(page.current().uiLanguageCode(), u"en"_s);
+        // The second company's own language (ES) does not replace the one in use.
+        QCOMPARE(page.current().uiLanguageCode(), sessions.first().withInterfaceLanguage(u"en"_s).uiLanguageCode());
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en"_s);
         QCOMPARE(page.message(), QString());
 
@@ -143,9 +153,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(u"password-confirmed"_s)->isVisible(), 5000);
 
         const FakeSoapRequest change = _server->requests().constLast();
-        QCOMPARE(change.action, u"Password.Change"_s);
-        QCOMPARE(change.job.value(u"Actual"_s), FakeWorkspaceData::password());
-        QCOMPARE(change.job.value(u"Nova"_s), u"novaSenha9"_s);
+        QCOMPARE(change.action(), u"Password.Change"_s);
+        QCOMPARE(fieldOf(change, u"Actual"_s), FakeWorkspaceData::password());
+        QCOMPARE(fieldOf(change, u"Nova"_s), u"novaSenha9"_s);
         QCOMPARE(FakeWorkspaceData::currentPassword(), u"novaSenha9"_s);
 
         dialog->findChild<QPushButton *>(u"password-enter"_s)->click();
@@ -222,7 +232,7 @@ private Q_SLOTS:
         // The server ends the POS session: the point of sale goes, the workspace says so and signs out.
         vlRun(PosSessionNavigation::warnAndReturnToLogin());
         QTRY_COMPARE(navigator.top(), screen);
-        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"pt-PT"_s);
+        QTRY_COMPARE(PosLocaleController::configuredCode().value_or(QString()), u"pt-PT"_s);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr);
         dialog->findChild<QPushButton *>(u"session-ended-ok"_s)->click();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -278,16 +279,23 @@ private Q_SLOTS:
     {
         if (!LoginController::demoAvailable())
             QSKIP("this build carries no demonstration account");
+        // The default server is the fake under its first name; the active connection is another.
+        const QUrl builtIn = VelmoraConfig::api();
+        VelmoraConfig::setApi(QUrl(address(server())));
+        const auto restore = qScopeGuard([&] { VelmoraConfig::setApi(builtIn); });
         storeConnections({ApiConfiguration(u"a"_s, u"Loja A"_s, u"unreachable.invalid"_s, true),
                           ApiConfiguration(u"b"_s, u"Loja B"_s, otherServer(), true)},
                          u"b"_s);
         openScreen();
+        const qsizetype before = _server->requests().size();
         QTest::mouseClick(find<QPushButton>(u"login-demo"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(_navigator->top() != _screen, 5000);
         VlNavigator::close(_navigator->top());
         QTRY_VERIFY(!_screen->controller()->busy());
         QCOMPARE(_screen->controller()->connectionConfig().activeId(), u"b"_s);
         QCOMPARE(_service->uri(), QUrl(address(otherServer())));
+        QVERIFY(_server->requests().size() > before);
+        QCOMPARE(_server->requests().at(before).operation, u"Access"_s);
         QVERIFY(_platform.secureStorage->values.isEmpty());
     }
 };

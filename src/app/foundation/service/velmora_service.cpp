@@ -27,10 +27,27 @@ using namespace Qt::StringLiterals;
 #endif
 
 namespace VelmoraConfig {
+namespace {
+QUrl &defaultApi()
+{
+    static QUrl url = [] {
+        const QUrl configured(qEnvironmentVariable("VELMORA_DEFAULT_API"), QUrl::StrictMode);
+        // Only an https address may replace the built-in one.
+        if (configured.isValid() && configured.scheme() == u"https"_s && !configured.host().isEmpty())
+            return configured;
+        return QUrl(QString::fromUtf8(VELMORA_DEFAULT_API));
+    }();
+    return url;
+}
+} // namespace
+
 QUrl api()
 {
-    static const QUrl url(QString::fromUtf8(VELMORA_DEFAULT_API));
-    return url;
+    return defaultApi();
+}
+void setApi(const QUrl &address)
+{
+    defaultApi() = address;
 }
 QString serviceNamespace() { return QString::fromUtf8(VELMORA_SERVICE_NAMESPACE); }
 } // namespace VelmoraConfig

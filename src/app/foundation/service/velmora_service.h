@@ -15,8 +15,12 @@ class QNetworkAccessManager;
 
 // Deployment values of the back-office service.
 namespace VelmoraConfig {
-// The default server's service address (https, path "/service.asmx").
+// The default server's service address (https, path "/service.asmx"). The build sets it;
+// the environment variable VELMORA_DEFAULT_API (an https address) replaces it for one run,
+// which is how a local demonstration server is reached.
 QUrl api();
+// Replaces the default address for the rest of the run (tests, demonstration).
+void setApi(const QUrl &address);
 // The service namespace: default namespace of the operation element and prefix of SOAPAction.
 QString serviceNamespace();
 } // namespace VelmoraConfig

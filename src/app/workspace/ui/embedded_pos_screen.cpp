@@ -240,7 +240,8 @@ QCoro::Task<> EmbeddedPosScreen::_configure()
 
 QCoro::Task<> EmbeddedPosScreen::_expiredHandler()
 {
-    if (_closing || !isVisible())
+    // Also when a POS screen covers this one: everything above it goes too.
+    if (_closing)
         co_return;
     // Everything the point of sale opened over itself goes first.
     for (int guard = 0; guard < 32; ++guard) {
