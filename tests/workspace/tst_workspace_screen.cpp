@@ -1,6 +1,7 @@
 // The workspace against the fake back-office: company switch, password change, sign-out
 // and the end of the session.
 #include "fake_backoffice.h"
+#include "fake_list_data.h"
 #include "fake_platform.h"
 #include "fake_workspace_data.h"
 #include "foundation/company/ui/company_workspace.h"
@@ -17,7 +18,12 @@
 #include "test_helpers.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/pos_workspace_factory.h"
+#include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/ui/vl_workspace_list_state.h"
+#include "workspace/vl_list_loader.h"
 #include "workspace/ui/workspace_screen.h"
 #include "workspace/workspace_state.h"
 
@@ -38,6 +44,7 @@ class TestWorkspaceScreen : public QObject
     FakeBackoffice *_server = nullptr;
     FakePlatform _platform{};
     VelmoraService *_service = nullptr;
+    QString _endedSession;
 
     QString address() const { return u"https://127.0.0.1:"_s + QString::number(_server->port()) + u"/service.asmx"_s; }
 
@@ -81,6 +88,10 @@ private Q_SLOTS:
 
     void init()
     {
+        WorkspaceScreen::setListBodyFactory(
+            [](VelmoraService *service, const VelmoraSession &session, QObject *parent) -> WorkspaceListBody * {
+                return new VlWorkspaceListState(service, session, parent);
+            });
         _platform = FakePlatform::install();
         FakeWorkspaceData::reset();
         _server = new FakeBackoffice;
@@ -88,6 +99,7 @@ private Q_SLOTS:
         FakeWorkspaceData::install(*_server);
         QVERIFY(_server->start());
         _server->trustCaForThisProcess();
+        FakeListData::install(*_server, [this](const QString &session) { return session != _endedSession; });
         _service = new VelmoraService;
         _service->setUri(QUrl(address()));
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
@@ -95,6 +107,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        _endedSession.clear();
         delete _service;
         delete _server;
     }
@@ -152,7 +165,10 @@ private Q_SLOTS:
         dialog->findChild<QPushButton *>(u"password-save"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(u"password-confirmed"_s)->isVisible(), 5000);
 
-        const FakeSoapRequest change = _server->requests().constLast();
+        FakeSoapRequest change;
+        for (const FakeSoapRequest &request : _server->requests())
+            if (request.action() == u"Password.Change"_s)
+                change = request;
         QCOMPARE(change.action(), u"Password.Change"_s);
         QCOMPARE(fieldOf(change, u"Actual"_s), FakeWorkspaceData::password());
         QCOMPARE(fieldOf(change, u"Nova"_s), u"novaSenha9"_s);
@@ -200,6 +216,54 @@ private Q_SLOTS:
                  u"A sessão terminou. Volte a entrar."_s);
         // A second end while the dialog is up opens nothing more.
         screen.state()->_sessionEnded();
+        QCOMPARE(closed.size(), 0);
+        dialog->findChild<QPushButton *>(u"session-ended-ok"_s)->click();
+        QTRY_COMPARE(closed.size(), 1);
+    }
+
+    void modulesShowTheirBodiesAndSendTheirRequests()
+    {
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        // Home: the dashboard from Home.Read.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible() && screen.dashboard()->tileCount() > 0, 5000);
+        QCOMPARE(_server->requests().constLast().action(), u"Home.Read"_s);
+
+        // Clientes: the customer list of the server's customers.
+        screen.state()->_select(WorkspaceModules::Customers);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QVERIFY(body);
+        QTRY_VERIFY_WITH_TIMEOUT(body->isVisible() && body->customerList()->isVisible(), 5000);
+        QTRY_VERIFY(!body->loader()->rows().isEmpty());
+        QVERIFY(!screen.dashboard()->isVisible());
+        QCOMPARE(_server->requests().constLast().action().startsWith(u"Entity."_s), true);
+
+        // Catálogo: the result table with the catalogue's request.
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->requests().constLast().action(), u"Catalog.Query"_s, 5000);
+        QTRY_VERIFY(!body->loader()->rows().isEmpty());
+        QVERIFY(body->isVisible());
+
+        // Back home: the list body goes, the dashboard comes back.
+        screen.state()->_select(WorkspaceModules::Home);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        QVERIFY(!body->isVisible());
+    }
+
+    void sessionInvalidInAListEndsTheSession()
+    {
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QSignalSpy closed(&screen, &WorkspaceScreen::closed);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->tileCount() > 0, 5000);
+        _endedSession = session.sessionId();
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr, 5000);
         QCOMPARE(closed.size(), 0);
         dialog->findChild<QPushButton *>(u"session-ended-ok"_s)->click();
         QTRY_COMPARE(closed.size(), 1);

@@ -9,6 +9,7 @@
 #include "velmora_privacy_footer.h"
 #include "vl_navigator.h"
 #include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 
 namespace {
@@ -27,6 +28,10 @@ void installRoutes()
         QObject::connect(page, &WorkspaceScreen::closed, page, [page] { VlNavigator::close(page); });
         return page;
     });
+    WorkspaceScreen::setListBodyFactory(
+        [](VelmoraService *service, const VelmoraSession &session, QObject *parent) -> WorkspaceListBody * {
+            return new VlWorkspaceListState(service, session, parent);
+        });
     WorkspaceScreen::setFooterFactory([](const QString &languageCode, QWidget *parent) -> QWidget * {
         return new VelmoraPrivacyFooter(languageCode, parent);
     });

@@ -121,16 +121,16 @@ void EmbeddedPosScreen::installWorkspaceRoute()
         auto *anchor = new QWidget;
         anchor->setObjectName(u"embedded-pos-anchor"_s);
         auto *route = new WorkspaceRoute(anchor);
-        [](QPointer<WorkspaceRoute> route, QPointer<QWidget> anchor, std::optional<VelmoraSession> session,
+        [](QPointer<WorkspaceRoute> opened, QPointer<QWidget> placed, std::optional<VelmoraSession> session,
            QUrl address) -> QCoro::Task<> {
             // The workspace places the anchor once the factory has returned.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            VlNavigator *navigator = anchor ? VlNavigator::of(anchor) : nullptr;
+            VlNavigator *navigator = placed ? VlNavigator::of(placed) : nullptr;
             bool expired = false;
             if (navigator && session)
                 expired = co_await EmbeddedPosScreen::open(navigator, *session, address);
-            if (route)
-                route->finish(expired);
+            if (opened)
+                opened->finish(expired);
         }(route, anchor, args.session, QUrl(args.serviceAddress));
         return route;
     });

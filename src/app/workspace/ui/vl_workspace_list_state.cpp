@@ -1,0 +1,106 @@
+#include "workspace/ui/vl_workspace_list_state.h"
+
+#include "workspace/ui/vl_filter_panel.h"
+#include "workspace/ui/vl_search_block.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/vl_list_loader.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+VlWorkspaceListState::VlWorkspaceListState(VelmoraService *service, const VelmoraSession &session, QObject *parent)
+    : WorkspaceListBody(parent), _body(makeWorkspaceListBody(WorkspaceModules::Home, service, session))
+{
+    connect(_body->loader(), &VlListLoader::changed, this, &WorkspaceListBody::changed);
+    connect(_body, &VlWorkspaceListBody::sessionEnded, this, &WorkspaceListBody::sessionEnded);
+}
+
+VlWorkspaceListState::~VlWorkspaceListState()
+{
+    // The shell owns the body once it has placed it; otherwise it is ours.
+    if (_body && !_body->parentWidget())
+        delete _body.data();
+}
+
+QWidget *VlWorkspaceListState::view() const
+{
+    return _body;
+}
+
+bool VlWorkspaceListState::loading() const
+{
+    return _body->loader()->loading();
+}
+
+std::optional<QString> VlWorkspaceListState::errorText() const
+{
+    return _body->loader()->errorText();
+}
+
+const VelmoraRows &VlWorkspaceListState::rows() const
+{
+    return _body->loader()->rows();
+}
+
+QString VlWorkspaceListState::searchText() const
+{
+    return _body->loader()->searchText();
+}
+
+bool VlWorkspaceListState::customerServerSearch() const
+{
+    return _body->loader()->customerServerSearch();
+}
+
+void VlWorkspaceListState::setModule(int index)
+{
+    _body->loader()->setModule(index);
+    _body->closePane();
+    _body->filterPanel()->refresh();
+}
+
+void VlWorkspaceListState::clearSearchFields()
+{
+    const QSignalBlocker block(_body->filterPanel()->searchBlock()->field());
+    _body->filterPanel()->searchBlock()->field()->clear();
+    _body->loader()->setSearchText({});
+    _body->loader()->setCategoryFilterText({});
+}
+
+void VlWorkspaceListState::cancelDebounce()
+{
+    _body->loader()->cancelDebounce();
+}
+
+void VlWorkspaceListState::raiseGeneration()
+{
+    _body->loader()->raiseGeneration();
+}
+
+void VlWorkspaceListState::load(bool refreshEntities)
+{
+    _body->loader()->load(false, refreshEntities);
+}
+
+void VlWorkspaceListState::clearLoadingAndError()
+{
+    _body->loader()->setErrorText(std::nullopt);
+}
+
+void VlWorkspaceListState::clearRows()
+{
+    _body->loader()->setErrorText(std::nullopt);
+}
+
+void VlWorkspaceListState::prepare(int index)
+{
+    Q_UNUSED(index);
+    // The plain filter panel reads its filters from the loader: loading is its preparation.
+    _body->loader()->load();
+}
+
+void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> search)
+{
+    _body->loader()->setFiscalSearch(search);
+    _body->loader()->setDebtRefresh(search);
+}
