@@ -4,6 +4,8 @@
 // settings record has this server as its one, active connection.
 // Prints "listening <service address>" on standard output once it accepts connections.
 #include "fake_backoffice.h"
+#include "fake_pos_backoffice.h"
+#include "fake_workspace_data.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +62,11 @@ int main(int argc, char *argv[])
     }
     FakeBackoffice server;
     server.seedDemoData();
+    // The dashboard's figures and a point of sale that keeps its tables and tickets.
+    server.setHandler(u"Home.Read"_s,
+                      [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
+    const FakePosBackoffice pointOfSale;
+    pointOfSale.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;
