@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
+#include "pos_test_fixture.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
@@ -90,18 +91,11 @@ class TestPosActions : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
-        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _server.trustCaForThisProcess();
+        QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString()));
     }
     void init()
     {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        VlTimings::reset();
-        _server.clearHandlers();
-        _server.clearRequests();
+        _platform = PosTestFixture::reset(_server);
     }
 
     void goldenEnvelopes_data()

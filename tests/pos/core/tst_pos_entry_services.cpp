@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
+#include "pos_test_fixture.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
@@ -136,21 +137,14 @@ class TestPosEntryServices : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
-        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _server.trustCaForThisProcess();
+        QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString()));
     }
 
     void init()
     {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        VlTimings::reset();
+        _platform = PosTestFixture::reset(_server);
         // Long enough for a loaded machine, short enough for the silent-server cases.
         VlTimings::current().posRequest = std::chrono::milliseconds(1500);
-        _server.clearHandlers();
-        _server.clearRequests();
         _server.setHandler(u"POS.Entry"_s, echoEntry);
         _server.setHandler(u"POS.Command"_s, echoCommand);
     }

@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
+#include "pos_test_fixture.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_session_expired_exception.h"
@@ -57,11 +58,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        VlTimings::reset();
-        _server.clearHandlers();
-        _server.clearRequests();
+        _platform = PosTestFixture::reset(_server);
     }
 
     void goldenEnvelopeAndHeaders()
