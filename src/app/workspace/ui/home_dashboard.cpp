@@ -65,10 +65,20 @@ protected:
         if (_tile.periodLabel)
             labelHeight = QFontMetricsF(labelFont).height();
         p.setPen(greyText);
-        p.setFont(pointFont(this, 11, QFont::Bold));
         const QRectF titleRect(inner.left(), inner.top() + valueHeight, inner.width(),
                                inner.height() - valueHeight - labelHeight);
+        // A long title shrinks to its room instead of running over the period label.
+        QFont titleFont = pointFont(this, 11, QFont::Bold);
+        while (titleFont.pointSizeF() > 7 &&
+               QFontMetricsF(titleFont)
+                       .boundingRect(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _tile.title)
+                       .height() > titleRect.height())
+            titleFont.setPointSizeF(titleFont.pointSizeF() - 0.5);
+        p.setFont(titleFont);
+        p.save();
+        p.setClipRect(titleRect);
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _tile.title);
+        p.restore();
         if (_tile.periodLabel) {
             p.setFont(labelFont);
             p.setLayoutDirection(Qt::LeftToRight);
