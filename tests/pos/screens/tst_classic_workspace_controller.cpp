@@ -240,6 +240,28 @@ private Q_SLOTS:
         QVERIFY(_host.snacks.isEmpty());
     }
 
+    void entryTerminalKeepsLinesAsEntriesInTapOrder()
+    {
+        auto &c = open(PosTerminal::varejo);
+        QVERIFY(c.entryOnly());
+        for (const QString &code : {u"CAFE"_s, u"PAO01"_s, u"AGUA"_s})
+            c._insert(article(code), _keypad.get(), QString());
+        QVERIFY(settle());
+
+        // Entries, not ticket lines: nothing reaches the table's ticket until they are committed.
+        const auto entries = _server.requestsFor(u"POS.Entry"_s);
+        QVERIFY(_server.requestsFor(u"POS.Insert"_s).isEmpty());
+        QStringList references;
+        for (const FakePosLine &line : _pos->temporaryLines(u"5"_s))
+            references.append(line.reference);
+        QCOMPARE(references, (QStringList{u"CAFE"_s, u"PAO01"_s, u"AGUA"_s}));
+        QVERIFY(entries.size() >= 3);
+        QVERIFY(!_pos->openTicketOf(u"5"_s).has_value());
+        // Each entry reply is shown as it comes: the panel holds the server's three entries.
+        QCOMPARE(panelReferences(c.ticketPanel()), (QStringList{u"CAFE 1"_s, u"PAO01 1"_s, u"AGUA 1"_s}));
+        QVERIFY(_host.snacks.isEmpty());
+    }
+
     void aFailedChangeIsShownAndTheNextIsStillSent()
     {
         auto &c = open(PosTerminal::restaurante);

@@ -76,5 +76,3 @@ void VlNavigator::close(QWidget *pageOrChild)
         }
     }
 }
-
-#include "vl_navigator.moc"
