@@ -89,7 +89,8 @@ void VlWorkspaceListState::clearLoadingAndError()
 
 void VlWorkspaceListState::clearRows()
 {
-    _body->loader()->setErrorText(std::nullopt);
+    // The body's loader replaces its rows with the load that follows.
+    clearLoadingAndError();
 }
 
 void VlWorkspaceListState::prepare(int index)

@@ -637,18 +637,13 @@ void WorkspaceScreen::openHelp()
 void WorkspaceScreen::startOpenPos()
 {
     [](QPointer<WorkspaceScreen> self) -> QCoro::Task<> {
-        const std::optional<QString> remembered = PosLocaleController::configuredCode();
+        // The point of sale puts back the interface language it changed when it closes.
         QVariant answer;
         try {
             answer = co_await self->pushRoute(WorkspaceScreenKind::EmbeddedPos, self->baseArgs());
         } catch (...) {
             answer = QVariant();
         }
-        // Put back the language configured before, whatever the point of sale set.
-        if (remembered)
-            PosLocaleController::useConfiguredCode(*remembered);
-        else
-            PosLocaleController::followDevice();
         if (self && answer.toBool())
             self->_state->_sessionEnded();
     }(this);
