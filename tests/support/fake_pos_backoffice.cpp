@@ -741,7 +741,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     });
 
     auto entityRow = [](const FakePosCustomer &c) -> FakeRow {
-        return {{u"Codigo"_s, c.code}, {u"Nome"_s, c.name}, {u"Contribuinte"_s, c.vatNumber}, {u"Email"_s, c.email}};
+        return {{u"Entidade"_s, c.code}, {u"Codigo"_s, c.code}, {u"Nome"_s, c.name}, {u"Contribuinte"_s, c.vatNumber}, {u"Email"_s, c.email}};
     };
     server.setHandler(u"ReadEntity"_s, [s, entityRow](const FakeSoapRequest &req) {
         const QString query = req.job.value(u"Query"_s).trimmed();

@@ -1,142 +1,297 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
-#include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_pos_screen.h"
+#include "pos/screens/ui/classic_terminal_selector_screen.h"
+#include "pos/screens/ui/classic_ticket_panel.h"
 #include "pos/screens/ui/classic_workspace.h"
+#include "test_helpers.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QStandardPaths>
-#include <QTableWidget>
 #include <QtTest>
+#include <QtWidgets>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Reply = FakeSoapReply;
 
-// The first screen on the ticket controller, offscreen, against the stateful fake back-office.
+namespace {
+
+// A layout of count families with three articles each.
+QString layoutXml(int count)
+{
+    QString xml = u"<Familias>"_s;
+    for (int f = 0; f < count; ++f) {
+        xml += u"<Codigo_Familia Codigo=\"F%1\" Descricao=\"Familia %1\">"_s.arg(f);
+        for (int a = 0; a < 3; ++a)
+            xml += u"<Produto Codigo_Produto=\"P%1%2\" Descricao_Produto=\"Artigo %1.%2\"/>"_s.arg(f).arg(a);
+        xml += u"</Codigo_Familia>"_s;
+    }
+    return xml + u"</Familias>"_s;
+}
+
+QStringList mobActions(const QList<FakeSoapRequest> &requests)
+{
+    QStringList actions;
+    for (const FakeSoapRequest &r : requests)
+        if (r.operation == u"Mob"_s)
+            actions << r.action();
+    return actions;
+}
+
+template<typename T = QWidget>
+T *part(ClassicWorkspace &workspace, const QString &name)
+{
+    return workspace.screen()->canvas()->findChild<T *>(name);
+}
+
+QMessageBox *openMessageBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
 class TestClassicWorkspaceScreen : public QObject
 {
     Q_OBJECT
     FakeBackoffice _server;
     FakePlatform _platform{};
     std::unique_ptr<FakePosBackoffice> _pos;
+    int _families = 3;
 
     GlobalData session() const
     {
-        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
+        return GlobalData(u"E1"_s, u"11111111-aaaa-bbbb-cccc-000000000001"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
                           u"Loja"_s, {}, {}, u"1"_s, {}, _server.baseUrl());
     }
 
-    std::unique_ptr<ClassicWorkspace> open(PosTerminal terminal)
+    std::unique_ptr<ClassicWorkspace> started(PosTerminal terminal = PosTerminal::restaurante)
     {
-        auto screen = std::make_unique<ClassicWorkspace>(session(), terminal);
-        screen->controller()->setLocaleCode(u"pt-PT"_s);
-        screen->controller()->setCompanyDocumentType(u"FS"_s);
-        screen->resize(970, 600);
-        screen->show();
-        return screen;
-    }
-
-    static void click(QWidget *screen, const QString &name)
-    {
-        auto *button = screen->findChild<QPushButton *>(name);
-        QVERIFY2(button, qPrintable(name));
-        button->click();
-    }
-
-    static ClassicArticle article(const QString &code)
-    {
-        ClassicArticle a;
-        a.code = code;
-        a.description = code;
-        return a;
-    }
-
-    static QStringList cells(QTableWidget *table)
-    {
-        QStringList out;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QStringList line;
-            for (int column = 0; column < table->columnCount(); ++column)
-                line.append(table->item(row, column)->text());
-            out.append(line.join(u'|'));
-        }
-        return out;
+        auto workspace = std::make_unique<ClassicWorkspace>(session(), terminal);
+        workspace->resize(970, 600);
+        workspace->show();
+        // The start-up runs while busy; wait until it has ended.
+        QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return !workspace->controller()->busy(); }, 10000))
+            qWarning("the start-up did not end in time");
+        return workspace;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _server.trustCaForThisProcess();
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        vlRun(VlTranslations::load());
     }
+
     void init()
     {
         PlatformRegistry::instance().clear();
         _platform = FakePlatform::install();
         VlTimings::reset();
-        VlTimings::current().ticketRefresh = std::chrono::milliseconds(50);
+        VlTimings::current().posRequest = 3000ms;
+        VlTimings::current().ticketRefresh = 50ms;
+        VlTimings::current().articleFeedback = 200ms;
         _server.clearHandlers();
         _server.clearRequests();
         _pos = std::make_unique<FakePosBackoffice>();
         _pos->setDocumentType(u"FS"_s);
+        _pos->setTableCount(12);
+        for (int f = 0; f < 11; ++f)
+            for (int a = 0; a < 3; ++a)
+                _pos->addProduct({u"P%1%2"_s.arg(f).arg(a), u"Artigo %1.%2"_s.arg(f).arg(a), 150, 23, {}});
         _pos->install(_server);
+        _families = 3;
+        _server.setHandler(u"POS.XML"_s, [this](const FakeSoapRequest &) {
+            return Reply::xml(Reply::escape(layoutXml(_families)));
+        });
+        _server.setHandler(u"POS.Catalog"_s, [](const FakeSoapRequest &) { return Reply::rows({}, u"Table"_s); });
     }
 
-    void keypadKeysFillTheChosenField()
+    void startUpReadsInOrder()
     {
-        auto screen = open(PosTerminal::mesaZero);
-        for (const QString &key : {u"0"_s, u"2"_s})
-            click(screen.get(), u"keypadKey_"_s + key);
-        click(screen.get(), u"keypadField_value"_s);
-        for (const QString &key : {u"1"_s, u"2"_s, u","_s, u"5"_s, u"0"_s, u"7"_s})
-            click(screen.get(), u"keypadKey_"_s + key);
-        QCOMPARE(screen->keypad()->value(ClassicField::quantity), u"2"_s);
-        QCOMPARE(screen->keypad()->value(ClassicField::value), u"12,50"_s);
-        auto *value = screen->findChild<QPushButton *>(u"keypadField_value"_s);
-        QVERIFY(value->isChecked());
-        QVERIFY(value->text().endsWith(u"\n12,50"_s));
-        click(screen.get(), u"keypadKey_backspace"_s);
-        QCOMPARE(screen->keypad()->value(ClassicField::value), u"12,5"_s);
+        _pos->openTicket(u"0"_s, {u"P00"_s});
+        auto workspace = started();
+        const QStringList actions = mobActions(_server.requests());
+        QVERIFY2(actions.size() >= 4, qPrintable(actions.join(u", "_s)));
+        QCOMPARE(actions.mid(0, 3), (QStringList{u"POS.Config"_s, u"POS.XML"_s, u"POS.Catalog"_s}));
+        QVERIFY2(actions.mid(3).contains(u"POS.Get"_s), qPrintable(actions.join(u", "_s)));
+        ClassicWorkspaceController *c = workspace->controller();
+        QCOMPARE(c->companyDocumentType(), u"FS"_s);
+        QCOMPARE(c->tableCount(), 12);
+        QVERIFY(c->accessDate());
+        QCOMPARE(c->categories().size(), 3);
+        QCOMPARE(c->mesa(), u"0"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(c->ticketPanel().lines.size(), 1, 5000);
+        QCOMPARE(workspace->screen()->position(), u"00"_s);
+        QCOMPARE(part<QAbstractButton>(*workspace, u"category-slot-0"_s)->text(), u"Familia 0"_s);
     }
 
-    void tapsShowTheServersTicket()
+    void startUpFailures_data()
     {
-        auto screen = open(PosTerminal::mesaZero);
-        for (const QString &key : {u"2"_s})
-            click(screen.get(), u"keypadKey_"_s + key);
-        screen->controller()->_insert(article(u"CAFE"_s), screen->keypad(), screen->positionText());
-        screen->controller()->_insert(article(u"AGUA"_s), screen->keypad(), screen->positionText());
-        QCOMPARE(screen->keypad()->value(ClassicField::quantity), QString());
-
-        auto *table = screen->findChild<QTableWidget *>(u"ticketLines"_s);
-        QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 2; }, 10000));
-        QCOMPARE(cells(table), (QStringList{u"Café|2|1,60"_s, u"Água 50cl|1|1,00"_s}));
-        auto *amounts = screen->findChild<QLabel *>(u"ticketAmounts"_s);
-        QVERIFY2(amounts->text().endsWith(u"Total: 2,60"_s), qPrintable(amounts->text()));
-        QCOMPARE(screen->findChild<QLabel *>(u"statusLine"_s)->text(), QString());
+        QTest::addColumn<QString>("configXml");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tables");
+        QTest::newRow("empty reply") << u" "_s << u"Não foi possível ler Empresa.Tipo_Documento."_s << 10;
+        QTest::newRow("no document type")
+            << Reply::rowsXmlOf({{{u"Tipo_Documento"_s, u" "_s}, {u"POS_Mesas"_s, u"7"_s},
+                                  {u"Data_Acesso"_s, u"2026-03-05 09:07:02"_s}}})
+            << u"Empresa.Tipo_Documento não está configurado."_s << 7;
     }
 
-    void refusalShowsInStatusLineAndSnackBar()
+    void startUpFailures()
     {
-        auto screen = open(PosTerminal::mesaZero);
-        click(screen.get(), u"keypadKey_,"_s);
-        click(screen.get(), u"keypadKey_5"_s);
-        screen->controller()->_insert(article(u"CAFE"_s), screen->keypad(), screen->positionText());
+        QFETCH(QString, configXml);
+        QFETCH(QString, text);
+        QFETCH(int, tables);
+        _server.setHandler(u"POS.Config"_s, [configXml](const FakeSoapRequest &) {
+            return configXml.trimmed().isEmpty() ? Reply::raw(200, "text/xml", configXml.toUtf8()) : Reply::xml(configXml);
+        });
+        auto workspace = started();
+        ClassicWorkspaceController *c = workspace->controller();
+        QVERIFY2(c->status() && c->status()->contains(text), qPrintable(c->status().value_or(u"(none)"_s)));
+        QVERIFY(workspace->lastSnackBar().contains(text));
+        QVERIFY(part<QLabel>(*workspace, u"status-line"_s)->text().contains(text));
+        QCOMPARE(mobActions(_server.requests()), QStringList{u"POS.Config"_s});
+        QCOMPARE(c->tableCount(), tables);
+        QVERIFY(c->categories().isEmpty());
+        if (tables == 7)
+            QCOMPARE(*c->accessDate(), QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2)));
+    }
+
+    void elevenCategoriesPage()
+    {
+        _families = 11;
+        auto workspace = started();
+        QCOMPARE(part<QAbstractButton>(*workspace, u"category-slot-0"_s)->text(), u"< Pag 2"_s);
+        QCOMPARE(part<QAbstractButton>(*workspace, u"category-slot-1"_s)->text(), u"Pag 2 >"_s);
+        QCOMPARE(part<QAbstractButton>(*workspace, u"category-slot-2"_s)->text(), u"Familia 0"_s);
+        part<QAbstractButton>(*workspace, u"category-slot-1"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->articles().value(0).code, u"P80"_s, 5000);
+        QCOMPARE(part<QAbstractButton>(*workspace, u"category-slot-2"_s)->text(), u"Familia 8"_s);
+    }
+
+    void tapsReachTheControllerInOrder()
+    {
+        auto workspace = started();
+        auto *tile = workspace->screen()->canvas()->findChild<ClassicArticleButton *>(u"article--0-1-P01"_s);
+        QVERIFY(tile);
+        for (int i = 0; i < 3; ++i)
+            tile->click();
+        QCOMPARE(tile->badgeText(), u"+3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(tile->badgeText(), QString(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"POS.Insert"_s).size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(_pos->openTicketOf(u"0"_s).has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->ticketPanel().total.value_or(0), 4.5, 10000);
+        auto *panel = workspace->screen()->canvas()->findChild<ClassicTicketPanel *>();
+        // Each tap is a line of its own on the server, shown in tap order.
+        QCOMPARE(panel->lineTexts(), (QStringList{u"1. Artigo 0.1  1  1,50"_s, u"2. Artigo 0.1  1  1,50"_s,
+                                                  u"3. Artigo 0.1  1  1,50"_s}));
+        QCOMPARE(panel->totalText(), u"4,50"_s);
+    }
+
+    void refusedTapShowsInStatusLineAndSnackBar()
+    {
+        auto workspace = started();
+        _server.clearRequests();
+        ClassicPosScreen *screen = workspace->screen();
+        part<QAbstractButton>(*workspace, u"key-,"_s)->click();
+        part<QAbstractButton>(*workspace, u"key-5"_s)->click();
+        QCOMPARE(screen->keypad()->value(ClassicField::quantity), u"0,5"_s);
+        screen->canvas()->findChild<ClassicArticleButton *>(u"article--0-1-P01"_s)->click();
         const QString text = u"O contrato SOAP atual aceita quantidades inteiras positivas."_s;
-        QCOMPARE(screen->findChild<QLabel *>(u"statusLine"_s)->text(), text);
-        auto *snack = screen->findChild<QLabel *>(u"snackBar"_s);
-        QVERIFY(snack->isVisible());
-        QCOMPARE(snack->text(), text);
+        QCOMPARE(workspace->controller()->status(), std::optional<QString>(text));
+        QCOMPARE(part<QLabel>(*workspace, u"status-line"_s)->text(), text);
+        QCOMPARE(workspace->lastSnackBar(), text);
+        QVERIFY(workspace->findChild<QLabel *>(u"snack-bar"_s)->isVisible());
+        // The typed quantity stays for the cashier to correct; nothing reached the server.
         QCOMPARE(screen->keypad()->value(ClassicField::quantity), u"0,5"_s);
         QTest::qWait(100);
-        QVERIFY(_server.requests().isEmpty());
+        QVERIFY(_server.requestsFor(u"POS.Insert"_s).isEmpty());
+    }
+
+    void closingDuringFailedStartUpIsClean()
+    {
+        // The configuration never answers in time: the workspace goes while its start-up waits.
+        _server.setHandler(u"POS.Config"_s, [](const FakeSoapRequest &) {
+            return Reply::raw(200, "text/xml", QByteArray());
+        });
+        auto workspace = std::make_unique<ClassicWorkspace>(session(), PosTerminal::restaurante);
+        workspace->resize(970, 600);
+        workspace->show();
+        QTest::qWait(10);
+        workspace.reset();
+        QTest::qWait(200);
+        auto again = started();
+        QVERIFY(again->controller()->status());
+    }
+
+    void choosingATableSwitchesTheTicket()
+    {
+        _pos->openTicket(u"5"_s, {u"P00"_s, u"P01"_s});
+        auto workspace = started();
+        part<QAbstractButton>(*workspace, u"choose-position"_s)->click();
+        ClassicTerminalSelectorScreen *selector = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((selector = workspace->findChild<ClassicTerminalSelectorScreen *>()) != nullptr,
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!selector->isLoading(), 10000);
+        QVERIFY(selector->tableButton(u"5"_s));
+        QCOMPARE(selector->tableButton(u"5"_s)->amountText(), u"3,00 €"_s);
+        QTest::mouseClick(selector->tableButton(u"5"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->mesa(), u"5"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->ticketPanel().lines.size(), 2, 10000);
+        QCOMPARE(workspace->screen()->position(), u"05"_s);
+    }
+
+    void vatEditRefusesInvalidAndSavesValid()
+    {
+        _pos->openTicket(u"0"_s, {u"P00"_s});
+        _pos->addCustomer(u"C7"_s, u"Ana Lopes"_s, u"501964843"_s, u"ana@example.pt"_s);
+        auto workspace = started();
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->controller()->ticketNumber().isEmpty(), 5000);
+
+        auto edit = [&](const QString &number) {
+            part<QAbstractButton>(*workspace, u"customer-box"_s)->click();
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = workspace->findChild<QDialog *>(u"vat-dialog"_s)) != nullptr, 3000);
+            QCOMPARE(dialog->windowTitle(), u"Contribuinte"_s);
+            dialog->findChild<QLineEdit *>(u"vat-input"_s)->setText(number);
+            dialog->findChild<QPushButton *>(u"vat-save"_s)->click();
+        };
+
+        edit(u"123456780"_s);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = openMessageBox()) != nullptr, 3000);
+        QCOMPARE(box->windowTitle(), u"NIF"_s);
+        QCOMPARE(box->text(), u"NIF inválido."_s);
+        box->button(QMessageBox::Ok)->click();
+        QTest::qWait(50);
+        QVERIFY(_server.requestsFor(u"Pos.Vat"_s).isEmpty());
+        QCOMPARE(workspace->controller()->vatNumber(), QString());
+
+        edit(u" 501964843 "_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"Pos.Vat"_s).size(), 1, 5000);
+        const FakeSoapRequest vat = _server.requestsFor(u"Pos.Vat"_s).first();
+
+        QCOMPARE(vat.field(u"VatNumber"_s), u"501964843"_s);
+        QCOMPARE(vat.field(u"Entity"_s), u"C7"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->controller()->busy(), 5000);
+        QCOMPARE(workspace->controller()->ticketVat(), u"501964843"_s);
+        QCOMPARE(workspace->controller()->status(), std::optional<QString>());
+        QCOMPARE(part<QAbstractButton>(*workspace, u"customer-box"_s)->text(), u"501964843"_s);
+        QCOMPARE(part<QLabel>(*workspace, u"customer-name"_s)->text(), u"Ana Lopes"_s);
     }
 };
 

@@ -5,10 +5,12 @@
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
+#include "pos/screens/ui/classic_workspace.h"
 #include "sign_in_routes.h"
 #include "velmora_privacy_footer.h"
 #include "vl_navigator.h"
 #include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 
@@ -38,6 +40,7 @@ void installRoutes()
     WorkspaceScreen::setPasswordChange(&showPasswordChangeDialog);
     WorkspaceScreen::setPasswordChangeAllowed(&PasswordChange::canChangePassword);
     EmbeddedPosScreen::installWorkspaceRoute();
+    PosWorkspaceFactory::install(createClassicWorkspace);
 }
 
 } // namespace

@@ -60,6 +60,14 @@ void ClassicWorkspaceController::setMesa(const QString &mesa)
     _redraw();
 }
 
+void ClassicWorkspaceController::setCustomerVat(const QString &vatNumber,
+                                                std::optional<PosEntitySearchResult> customer)
+{
+    _vatNumber = vatNumber;
+    _customer = std::move(customer);
+    _redraw();
+}
+
 ClassicPosRepository &ClassicWorkspaceController::repository()
 {
     if (!_repository)

@@ -81,6 +81,8 @@ public:
     void setLocaleCode(std::optional<QString> code) { _localeCode = std::move(code); }
     void setCategories(QList<ClassicCategory> categories);
     void setMesa(const QString &mesa);
+    // The customer and VAT number the sale is for, as chosen on this device (not yet on the ticket).
+    void setCustomerVat(const QString &vatNumber, std::optional<PosEntitySearchResult> customer);
 
     // The workspace is closing: the refresh stops; queued changes are still sent, silently.
     void dispose();

@@ -1,5 +1,6 @@
 #include "configuration_pin_dialog.h"
 
+#include "foundation/ui/vl_run_dialog.h"
 #include "pos/core/configuration_pin_service.h"
 
 #include <QCoroSignal>
@@ -69,7 +70,6 @@ struct PinDialogFrame
     PinDialogFrame(QWidget *context, const QString &title, const ConfigurationPinTexts &texts)
     {
         dialog = new QDialog(context);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setModal(true);
         dialog->setWindowTitle(title);
         dialog->setMaximumWidth(320);
@@ -131,9 +131,9 @@ QCoro::Task<bool> ConfigurationPinDialog::verify(QWidget *context, Configuration
                      [=] { verifyStep(frame, dialog, field, busy, service, texts, confirmLabel); });
     QObject::connect(field, &QLineEdit::returnPressed, dialog,
                      [=] { verifyStep(frame, dialog, field, busy, service, texts, confirmLabel); });
-    dialog->open();
     field->setFocus();
-    const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto running = vlRunDialog(dialog);
+    const int code = co_await std::move(running);
     co_return code == 1;
 }
 
@@ -205,9 +205,9 @@ QCoro::Task<bool> ConfigurationPinDialog::create(QWidget *context, Configuration
     QObject::connect(newPin, &QLineEdit::returnPressed, confirmPin, [confirmPin] { confirmPin->setFocus(); });
     QObject::connect(confirmPin, &QLineEdit::returnPressed, dialog,
                      [=] { saveStep(frame, dialog, newPin, confirmPin, busy, service, texts, confirmLabel); });
-    dialog->open();
     newPin->setFocus();
-    const int code = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto running = vlRunDialog(dialog);
+    const int code = co_await std::move(running);
     co_return code == 1;
 }
 

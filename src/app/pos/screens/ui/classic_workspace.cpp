@@ -1,234 +1,252 @@
 #include "classic_workspace.h"
 
+#include "classic_cached_article_image.h"
+#include "classic_pos_screen.h"
+#include "classic_terminal_selector_screen.h"
 #include "foundation/localisation/pos_text.h"
-#include "pos/screens/classic_keypad.h"
+#include "foundation/ui/vl_run_dialog.h"
+#include "pos/core/ui/pos_loading_gif.h"
+#include "pos/core/classic_pos_repository.h"
+#include "pos/screens/classic_customer_vat.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "pos/screens/classic_workspace_startup.h"
 
-#include <QCoroSignal>
 #include <QDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QScroller>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int touchSize = 48; // logical pixels; comfortably above the smallest touch target
-
-QString money(std::optional<double> value)
+ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal, ExitCallback onExit,
+                                   ConfigureCallback onConfigure, QWidget *parent)
+    : QWidget(parent)
+    , _controller(new ClassicWorkspaceController(std::move(sessionData), terminal, this, this))
+    , _screen(new ClassicPosScreen(this))
+    , _overlay(new PosLoadingGif(430, this))
+    , _snackBar(new QLabel(this))
+    , _snackTimer(new QTimer(this))
 {
-    return value ? QString::number(*value, 'f', 2).replace(u'.', u',') : QString();
-}
-
-QPushButton *touchButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setMinimumSize(touchSize, touchSize);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-} // namespace
-
-ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal, QWidget *parent)
-    : QWidget(parent), _controller(new ClassicWorkspaceController(std::move(sessionData), terminal, this, this)),
-      _keypad(new ClassicKeypad(this))
-{
-    const PosText text = _controller->_text();
-
-    _ticketLines = new QTableWidget(0, 3, this);
-    _ticketLines->setObjectName(u"ticketLines"_s);
-    _ticketLines->setHorizontalHeaderLabels(
-        {text.ui(u"description"_s), text.ui(u"quantityShort"_s), text.amountLabel(u"total"_s)});
-    _ticketLines->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    _ticketLines->verticalHeader()->hide();
-    _ticketLines->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _ticketLines->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _ticketLines->setWordWrap(true);
-    QScroller::grabGesture(_ticketLines->viewport(), QScroller::LeftMouseButtonGesture);
-
-    _amounts = new QLabel(this);
-    _amounts->setObjectName(u"ticketAmounts"_s);
-    _amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    auto *ticket = new QVBoxLayout;
-    ticket->addWidget(_ticketLines, 1);
-    ticket->addWidget(_amounts);
-
-    auto *keys = new QGridLayout;
-    const QList<QPair<ClassicField, QString>> fields{{ClassicField::quantity, text.ui(u"quantityShort"_s)},
-                                                     {ClassicField::value, text.ui(u"valueShort"_s)},
-                                                     {ClassicField::discount, text.ui(u"discountShort"_s)},
-                                                     {ClassicField::reference, text.ui(u"referenceShort"_s)}};
-    for (int i = 0; i < fields.size(); ++i) {
-        const ClassicField field = fields.at(i).first;
-        auto *button = touchButton(QString(), this);
-        button->setObjectName(u"keypadField_"_s + ClassicKeypad::fieldName(field));
-        button->setCheckable(true);
-        button->setProperty("label", fields.at(i).second);
-        connect(button, &QPushButton::clicked, this, [this, field] { _keypad->select(field); });
-        keys->addWidget(button, 0, i);
-        _fieldButtons.append({int(field), button});
-    }
-    const QStringList keyRows{u"7 8 9 C"_s, u"4 5 6 backspace"_s, u"1 2 3 ,"_s, u"0"_s};
-    for (int row = 0; row < keyRows.size(); ++row) {
-        const QStringList rowKeys = keyRows.at(row).split(u' ');
-        for (int column = 0; column < rowKeys.size(); ++column) {
-            const QString key = rowKeys.at(column);
-            auto *button = touchButton(key == u"backspace"_s ? u"⌫"_s : key, this);
-            button->setObjectName(u"keypadKey_"_s + key);
-            connect(button, &QPushButton::clicked, this, [this, key] { _keypad->press(key); });
-            keys->addWidget(button, row + 1, column, 1, key == u"0"_s ? 3 : 1);
-            _keys.append(button);
-        }
-    }
-
-    auto *body = new QHBoxLayout;
-    body->addLayout(ticket, 3);
-    body->addLayout(keys, 2);
-
-    _status = new QLabel(this);
-    _status->setObjectName(u"statusLine"_s);
-    _status->setWordWrap(true);
-
-    _snackBar = new QLabel(this);
-    _snackBar->setObjectName(u"snackBar"_s);
+    setObjectName(u"classic-workspace"_s);
+    if (onExit)
+        _controller->setOnExit([onExit]() -> QCoro::Task<> {
+            onExit();
+            co_return;
+        });
+    if (onConfigure)
+        _controller->setOnConfigure(std::move(onConfigure));
+    _overlay->setObjectName(u"busy-overlay"_s);
+    _overlay->hide();
+    _snackBar->setObjectName(u"snack-bar"_s);
+    _snackBar->setStyleSheet(u"background: #323232; color: white; padding: 12px; border-radius: 6px;"_s);
     _snackBar->setWordWrap(true);
-    _snackBar->setStyleSheet(u"background: #323232; color: white; padding: 12px;"_s);
     _snackBar->hide();
-    _snackTimer = new QTimer(this);
     _snackTimer->setSingleShot(true);
+    _snackTimer->setInterval(4000);
     connect(_snackTimer, &QTimer::timeout, _snackBar, &QWidget::hide);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addWidget(_status);
-    layout->addWidget(_snackBar);
-
-    connect(_controller, &ClassicWorkspaceController::ticketPanelChanged, this, &ClassicWorkspace::_renderTicket);
-    connect(_controller, &ClassicWorkspaceController::changed, this, &ClassicWorkspace::_renderState);
-    connect(_keypad, &ClassicKeypad::changed, this, &ClassicWorkspace::_renderKeypad);
-    _renderTicket();
-    _renderState();
-    _renderKeypad();
+    connect(_controller, &ClassicWorkspaceController::changed, this, &ClassicWorkspace::rebuild);
+    connect(_controller, &ClassicWorkspaceController::ticketPanelChanged, this,
+            [this] { _screen->setTicketPanel(_controller->ticketPanel()); });
+    rebuild();
 }
 
 ClassicWorkspace::~ClassicWorkspace()
 {
-    // Queued line changes are still sent after the screen has gone, but nothing is shown for them.
     _controller->dispose();
 }
 
-void ClassicWorkspace::setPositionText(const QString &text)
+void ClassicWorkspace::showEvent(QShowEvent *event)
 {
-    if (text == _positionText)
+    QWidget::showEvent(event);
+    if (_started)
         return;
-    _positionText = text;
-    _keypad->clear();
+    _started = true;
+    // The start-up runs without waiting; the first frame shows the empty screen.
+    // Both run on their own; the start-up waits for a language sync of its own.
+    (void)ClassicWorkspaceStartup::_syncConfiguredLocale();
+    (void)_start();
 }
 
-void ClassicWorkspace::action(const QString &name)
+void ClassicWorkspace::resizeEvent(QResizeEvent *event)
 {
-    _controller->_action(name, QPointer<ClassicKeypad>(_keypad), _positionText);
+    QWidget::resizeEvent(event);
+    _screen->setGeometry(rect());
+    // The loading picture is 430 page units square, scaled with the page and centred.
+    const double scale = qMin(width() / 970.0, height() / 600.0);
+    const int side = qRound(430 * scale);
+    if (_overlay->pictureSize() != side)
+        _overlay->setPictureSize(side);
+    _overlay->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+    _snackBar->setMaximumWidth(width() - 40);
+    _snackBar->adjustSize();
+    _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
 }
 
-void ClassicWorkspace::_renderTicket()
+QCoro::Task<> ClassicWorkspace::_start()
 {
-    const ClassicTicketPanelData &panel = _controller->ticketPanel();
-    _ticketLines->setRowCount(int(panel.lines.size()));
-    for (int row = 0; row < panel.lines.size(); ++row) {
-        const ClassicTicketLine &line = panel.lines.at(row);
-        QString description = line.description;
-        if (!line.details.isEmpty())
-            description += u'\n' + line.details;
-        const QStringList cells{description, line.quantity, money(line.total)};
-        for (int column = 0; column < cells.size(); ++column) {
-            auto *item = new QTableWidgetItem(cells.at(column));
-            if (column > 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            _ticketLines->setItem(row, column, item);
-        }
-    }
-    _ticketLines->resizeRowsToContents();
-    const PosText text = _controller->_text();
-    _amounts->setText(text.amountLabel(u"subtotal"_s) + u": "_s + money(panel.subtotal) + u"   "_s +
-                      text.amountLabel(u"tax"_s) + u": "_s + money(panel.tax) + u"   "_s +
-                      text.amountLabel(u"total"_s) + u": "_s + money(panel.total));
+    QPointer<ClassicWorkspaceController> controller(_controller);
+    const ClassicWorkspaceController::Action start = [controller] { return ClassicWorkspaceStartup::_start(controller); };
+    auto running = _controller->_run(start);
+    co_await std::move(running);
 }
 
-void ClassicWorkspace::_renderState()
+void ClassicWorkspace::rebuild()
 {
-    _status->setText(_controller->status().value_or(QString()));
-    // While an operation runs, the buttons that would start another one are refused.
-    for (auto &[field, button] : _fieldButtons)
-        button->setEnabled(!_controller->busy());
-}
-
-void ClassicWorkspace::_renderKeypad()
-{
-    for (auto &[field, button] : _fieldButtons) {
-        const auto which = ClassicField(field);
-        button->setText(button->property("label").toString() + u'\n' + _keypad->value(which));
-        button->setChecked(_keypad->current() == which);
-    }
+    ClassicWorkspaceController *c = _controller;
+    ClassicPosScreenInputs in;
+    for (const ClassicArticle &article : c->articles())
+        in.articles << ClassicSlotArticle{article.code, article.description, article.imageUri.value_or(QString())};
+    for (const ClassicCategory &category : c->categories())
+        in.categories << ClassicSlotCategory{category.code, category.description};
+    const GlobalData &session = c->data();
+    in.imageScope = session.imagePath() + u'|' + session.company();
+    in.activeMesa = c->_activeMesa();
+    in.user = session.user();
+    in.entityLabel = c->vatNumber().trimmed();
+    in.entityNameLabel = c->customer() ? c->customer()->name.trimmed() : QString();
+    in.busy = c->busy();
+    in.mesaZero = c->mesaZero();
+    in.entryOnly = c->entryOnly();
+    in.positionKind = c->commandCard() ? u"Comanda"_s : u"Posição"_s;
+    if (!c->mesaZero() && !c->commandCard())
+        in.onChoosePosition = [c] { c->_choosePosition(); };
+    if (!c->entryOnly())
+        in.onEditVat = [this] { _editVat(); };
+    in.mode = c->mode();
+    in.positionText = in.activeMesa.rightJustified(2, u'0');
+    in.status = c->status();
+    in.waitingSince = c->waitingSince();
+    in.accessDate = c->accessDate();
+    in.onInsert = [c](int index, ClassicKeypad *keypad, const QString &position) {
+        if (index >= 0 && index < c->articles().size())
+            c->_insert(c->articles().at(index), keypad, position);
+    };
+    in.onAction = [c](const QString &name, ClassicKeypad *keypad, const QString &position) {
+        c->_action(name, keypad, position);
+    };
+    in.onCategory = [c](const QString &code) { c->_category(code); };
+    if (!c->mesaZero())
+        in.onPositionChanged = [c](const QString &text) { c->_changePosition(text); };
+    const QString scope = in.imageScope;
+    in.imageFactory = [scope](const ClassicSlotArticle &article) -> QWidget * {
+        return new ClassicCachedArticleImage(scope, article.picture, article.name);
+    };
+    _screen->setInputs(std::move(in));
+    _overlay->setVisible(c->busy());
+    _overlay->raise();
+    _snackBar->raise();
 }
 
 void ClassicWorkspace::showSnackBar(const QString &text)
 {
+    _lastSnackBar = text;
     _snackBar->setText(text);
+    _snackBar->adjustSize();
+    _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
     _snackBar->show();
-    _snackTimer->start(4000);
+    _snackBar->raise();
+    _snackTimer->start();
 }
 
 QCoro::Task<> ClassicWorkspace::notice(QString title, QString text)
 {
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    auto running = vlRunDialog(box);
+    co_await std::move(running);
 }
 
 QCoro::Task<bool> ClassicWorkspace::confirm(QString title, QString cancelLabel, QString acceptLabel)
 {
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, QString(), QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(cancelLabel, QMessageBox::RejectRole);
+    auto *box = new QMessageBox(QMessageBox::Question, title, QString(), QMessageBox::NoButton, this);
+    box->addButton(cancelLabel, QMessageBox::RejectRole)->setMinimumHeight(44);
     QPushButton *accept = box->addButton(acceptLabel, QMessageBox::AcceptRole);
-    bool accepted = false;
-    connect(accept, &QPushButton::clicked, this, [&accepted] { accepted = true; });
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    co_return accepted;
+    accept->setMinimumHeight(44);
+    auto accepted = std::make_shared<bool>(false);
+    connect(accept, &QPushButton::clicked, box, [accepted] { *accepted = true; });
+    auto running = vlRunDialog(box);
+    co_await std::move(running);
+    co_return *accepted;
 }
 
 QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title,
-                                                                   QList<QPair<QString, QString>> options)
+                                                                     QList<QPair<QString, QString>> options)
 {
-    QPointer<QDialog> dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
+    auto *dialog = new QDialog(this);
     dialog->setWindowTitle(title);
     auto *layout = new QVBoxLayout(dialog);
     auto chosen = std::make_shared<std::optional<QString>>();
-    for (const auto &[key, label] : options) {
-        auto *button = touchButton(label, dialog);
+    for (const auto &[key, label] : std::as_const(options)) {
+        auto *button = new QPushButton(label, dialog);
         button->setObjectName(u"option_"_s + key);
+        button->setMinimumHeight(48);
         connect(button, &QPushButton::clicked, dialog, [dialog, chosen, key] {
             *chosen = key;
             dialog->accept();
         });
         layout->addWidget(button);
     }
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    auto running = vlRunDialog(dialog);
+    co_await std::move(running);
     co_return *chosen;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseTable(GlobalData session, PosTerminal terminal,
+                                                                 QString current, QString documentType,
+                                                                 int tableCount)
+{
+    return ClassicTerminalSelectorScreen::choose(this, std::move(session), terminal, std::move(current),
+                                                 std::move(documentType), tableCount);
+}
+
+QCoro::Task<> ClassicWorkspace::_editVat()
+{
+    if (_controller->entryOnly() || _controller->busy())
+        co_return;
+    QPointer<ClassicWorkspace> self(this);
+    const PosText text = PosText::of();
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"vat-dialog"_s);
+    dialog->setWindowTitle(text.ui(u"taxpayer"_s));
+    auto *layout = new QVBoxLayout(dialog);
+    auto *label = new QLabel(text.ui(u"taxId"_s), dialog);
+    auto *field = new QLineEdit(_controller->vatNumber().trimmed(), dialog);
+    field->setObjectName(u"vat-input"_s);
+    field->setMinimumHeight(44);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *cancel = buttons->addButton(text.ui(u"cancel"_s), QDialogButtonBox::RejectRole);
+    QPushButton *save = buttons->addButton(text.ui(u"save"_s), QDialogButtonBox::AcceptRole);
+    cancel->setObjectName(u"vat-cancel"_s);
+    save->setObjectName(u"vat-save"_s);
+    cancel->setMinimumHeight(44);
+    save->setMinimumHeight(44);
+    layout->addWidget(buttons);
+    // The answer is taken before the dialog ends, so it never depends on the order of its signals.
+    auto result = std::make_shared<std::optional<QString>>();
+    const auto submit = [result, field, dialog] {
+        *result = field->text().trimmed();
+        dialog->accept();
+    };
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, submit);
+    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    field->setFocus();
+    auto running = vlRunDialog(dialog);
+    co_await std::move(running);
+    if (!self || !*result)
+        co_return;
+    auto applying = ClassicCustomerVat::_applyCustomerVat(_controller, **result);
+    co_await std::move(applying);
+}
+
+QWidget *createClassicWorkspace(GlobalData data, PosTerminal terminal, std::function<void()> onExit,
+                                std::function<QCoro::Task<>()> onConfigure)
+{
+    return new ClassicWorkspace(std::move(data), terminal, std::move(onExit), std::move(onConfigure));
 }

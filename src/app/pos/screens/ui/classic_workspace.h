@@ -4,52 +4,66 @@
 #include "pos/core/settings/pos_terminal.h"
 #include "pos/screens/classic_workspace_host.h"
 
+#include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 
-class ClassicKeypad;
+class ClassicPosScreen;
 class ClassicWorkspaceController;
+class PosLoadingGif;
 class QLabel;
-class QPushButton;
-class QTableWidget;
 class QTimer;
 
-// The classic point of sale's working surface on its ticket controller: the ticket panel, the
-// keypad with its four entry fields and the status line. It renders the controller's state and
-// forwards taps; the controller owns every flow. The sales screen builds on it.
+// The classic point of sale: the sales screen over the ticket controller, under a busy
+// overlay. It starts the POS (language, configuration, layout, ticket) when first shown and
+// answers the controller's dialogs and pages.
 class ClassicWorkspace : public QWidget, public ClassicWorkspaceHost
 {
     Q_OBJECT
 public:
-    ClassicWorkspace(GlobalData sessionData, PosTerminal terminal, QWidget *parent = nullptr);
+    using ExitCallback = std::function<void()>;
+    using ConfigureCallback = std::function<QCoro::Task<>()>;
+
+    ClassicWorkspace(GlobalData sessionData, PosTerminal terminal, ExitCallback onExit = {},
+                     ConfigureCallback onConfigure = {}, QWidget *parent = nullptr);
     ~ClassicWorkspace() override;
 
     ClassicWorkspaceController *controller() const { return _controller; }
-    ClassicKeypad *keypad() const { return _keypad; }
-    // The table or command-card number the screen shows.
-    QString positionText() const { return _positionText; }
-    void setPositionText(const QString &text);
+    ClassicPosScreen *screen() const { return _screen; }
+    PosLoadingGif *busyOverlay() const { return _overlay; }
+    // The last snack bar shown (tests), empty when none.
+    QString lastSnackBar() const { return _lastSnackBar; }
 
-    // Forwards a button of the screen to the controller.
-    void action(const QString &name);
+    // The start-up task (also run when first shown).
+    QCoro::Task<> _start();
+    // The VAT number dialog and its application to the ticket.
+    QCoro::Task<> _editVat();
 
+    // ClassicWorkspaceHost
     void showSnackBar(const QString &text) override;
     QCoro::Task<> notice(QString title, QString text) override;
     QCoro::Task<bool> confirm(QString title, QString cancelLabel, QString acceptLabel) override;
     QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options) override;
+    QCoro::Task<std::optional<QString>> chooseTable(GlobalData session, PosTerminal terminal, QString current,
+                                                   QString documentType, int tableCount) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _renderTicket();
-    void _renderState();
-    void _renderKeypad();
+    void rebuild();
 
     ClassicWorkspaceController *_controller;
-    ClassicKeypad *_keypad;
-    QString _positionText;
-    QTableWidget *_ticketLines;
-    QLabel *_amounts;
-    QLabel *_status;
+    ClassicPosScreen *_screen;
+    PosLoadingGif *_overlay;
     QLabel *_snackBar;
     QTimer *_snackTimer;
-    QList<QPair<int, QPushButton *>> _fieldButtons;
-    QList<QPushButton *> _keys;
+    QString _lastSnackBar;
+    bool _started = false;
 };
+
+// Makes the whole classic POS workspace for the embedded POS screen.
+QWidget *createClassicWorkspace(GlobalData data, PosTerminal terminal, std::function<void()> onExit,
+                                std::function<QCoro::Task<>()> onConfigure);
