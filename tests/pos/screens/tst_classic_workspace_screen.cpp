@@ -2,10 +2,13 @@
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
+#include "pos/core/settings/config_service.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "pos/screens/classic_workspace_startup.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
@@ -96,6 +99,11 @@ private Q_SLOTS:
         vlRun(VlTranslations::load());
     }
 
+    void cleanup()
+    {
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
     void init()
     {
         PlatformRegistry::instance().clear();
@@ -169,6 +177,80 @@ private Q_SLOTS:
         QVERIFY(c->categories().isEmpty());
         if (tables == 7)
             QCOMPARE(*c->accessDate(), QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2)));
+    }
+
+    void tableCountOfTheConfiguration_data()
+    {
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<int>("tables");
+        QTest::newRow("zero passed over") << QVariantMap{{u"Mesas"_s, u"0"_s}, {u"POS_Mesas"_s, u"12"_s}} << 12;
+        QTest::newRow("limited to 999") << QVariantMap{{u"Numero_Mesas"_s, u"1500"_s}} << 999;
+        QTest::newRow("not a number") << QVariantMap{{u"Número_Mesas"_s, u"abc"_s}} << 10;
+        QTest::newRow("negative, then a later key") << QVariantMap{{u"Mesas"_s, u"-3"_s}, {u"POS.Mesas"_s, u" 4 "_s}} << 4;
+        QTest::newRow("no key") << QVariantMap{{u"Tipo_Documento"_s, u"FS"_s}} << 10;
+    }
+
+    void tableCountOfTheConfiguration()
+    {
+        QFETCH(QVariantMap, row);
+        QFETCH(int, tables);
+        PosRow posRow;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            posRow.insert(it.key(), it.value().toString());
+        QCOMPARE(ClassicWorkspaceStartup::_readNumeroMesas(posRow), tables);
+    }
+
+    void accessDateOfTheConfiguration()
+    {
+        PosRow row;
+        row.insert(u"Data_Acesso"_s, u" 2026-03-05 09:07:02 "_s);
+        QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(row), std::optional(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2))));
+        row.insert(u"Data_Acesso"_s, u"ontem"_s);
+        QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(row), std::optional<QDateTime>());
+        QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(PosRow{}), std::optional<QDateTime>());
+    }
+
+    void firstPositionByTerminal_data()
+    {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<QString>("mesa");
+        QTest::addColumn<bool>("readsTicket");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("table terminal") << int(PosTerminal::restaurante) << u"0"_s << true << u"00"_s;
+        QTest::newRow("single table") << int(PosTerminal::mesaZero) << u"0"_s << true << u"00"_s;
+        // No card is active, so the code typed follows the two zeros the box starts with.
+        QTest::newRow("command card") << int(PosTerminal::balcao) << QString() << false << u"00"_s;
+    }
+
+    void firstPositionByTerminal()
+    {
+        QFETCH(int, terminal);
+        QFETCH(QString, mesa);
+        QFETCH(bool, readsTicket);
+        QFETCH(QString, position);
+        auto workspace = started(PosTerminal(terminal));
+        QCOMPARE(workspace->controller()->status(), std::optional<QString>());
+        QCOMPARE(workspace->controller()->mesa(), mesa);
+        QCOMPARE(mobActions(_server.requests()).contains(u"POS.Get"_s), readsTicket);
+        QCOMPARE(workspace->screen()->position().trimmed(), position);
+        QCOMPARE(workspace->controller()->categories().size(), 3);
+    }
+
+    void startUpSpeaksTheConfiguredLanguage()
+    {
+        AppConfig config;
+        config.speechLocale = u"en"_s;
+        ConfigService service;
+        vlRun(service.save(config));
+        _server.setHandler(u"POS.Config"_s, [](const FakeSoapRequest &) {
+            return Reply::raw(200, "text/xml", QByteArray(" "));
+        });
+        auto workspace = started();
+        QVERIFY(workspace->controller()->status());
+        QCOMPARE(workspace->controller()->_text().ui(u"companyDocumentTypeReadFailed"_s),
+                 u"Could not read Empresa.Tipo_Documento."_s);
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"en"_s));
+        QCOMPARE(workspace->locale().language(), QLocale::English);
     }
 
     void elevenCategoriesPage()
@@ -292,6 +374,27 @@ private Q_SLOTS:
         QCOMPARE(workspace->controller()->status(), std::optional<QString>());
         QCOMPARE(part<QAbstractButton>(*workspace, u"customer-box"_s)->text(), u"501964843"_s);
         QCOMPARE(part<QLabel>(*workspace, u"customer-name"_s)->text(), u"Ana Lopes"_s);
+
+        // Cancel changes nothing and sends nothing.
+        part<QAbstractButton>(*workspace, u"customer-box"_s)->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = workspace->findChild<QDialog *>(u"vat-dialog"_s)) != nullptr, 3000);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"vat-input"_s)->text(), u"501964843"_s);
+        dialog->findChild<QPushButton *>(u"vat-cancel"_s)->click();
+        QTest::qWait(50);
+        QCOMPARE(_server.requestsFor(u"Pos.Vat"_s).size(), 1);
+        QCOMPARE(workspace->controller()->vatNumber(), u"501964843"_s);
+
+        // An empty number clears the customer, on the device and on the ticket.
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->findChild<QDialog *>(u"vat-dialog"_s), 3000);
+        edit(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"Pos.Vat"_s).size(), 2, 5000);
+        QCOMPARE(_server.requestsFor(u"Pos.Vat"_s).last().field(u"VatNumber"_s), QString());
+        QCOMPARE(_server.requestsFor(u"Pos.Vat"_s).last().field(u"Entity"_s), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->controller()->busy(), 5000);
+        QCOMPARE(workspace->controller()->vatNumber(), QString());
+        QVERIFY(!workspace->controller()->customer());
+        QCOMPARE(workspace->controller()->status(), std::optional<QString>());
     }
 };
 

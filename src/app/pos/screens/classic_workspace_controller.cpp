@@ -48,6 +48,14 @@ void ClassicWorkspaceController::dispose()
     _refreshTimer.stop();
 }
 
+void ClassicWorkspaceController::setLocaleCode(std::optional<QString> code)
+{
+    if (code == _localeCode)
+        return;
+    _localeCode = std::move(code);
+    _redraw();
+}
+
 void ClassicWorkspaceController::setCategories(QList<ClassicCategory> categories)
 {
     _categories = std::move(categories);

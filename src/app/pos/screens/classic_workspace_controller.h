@@ -78,7 +78,8 @@ public:
     void setCompanyDocumentType(const QString &type) { _companyDocumentType = type.trimmed().toUpper(); }
     void setTableCount(int count) { _numeroMesas = count; }
     void setAccessDate(std::optional<QDateTime> date) { _accessDate = std::move(date); }
-    void setLocaleCode(std::optional<QString> code) { _localeCode = std::move(code); }
+    // The language taken from the device settings; a change redraws in it.
+    void setLocaleCode(std::optional<QString> code);
     void setCategories(QList<ClassicCategory> categories);
     void setMesa(const QString &mesa);
     // The customer and VAT number the sale is for, as chosen on this device (not yet on the ticket).

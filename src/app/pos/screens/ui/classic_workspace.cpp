@@ -65,9 +65,9 @@ void ClassicWorkspace::showEvent(QShowEvent *event)
     if (_started)
         return;
     _started = true;
-    // The start-up runs without waiting; the first frame shows the empty screen.
-    // Both run on their own; the start-up waits for a language sync of its own.
-    (void)ClassicWorkspaceStartup::_syncConfiguredLocale();
+    // Neither is waited for: the first frame shows the empty screen. The start-up waits for a
+    // language sync of its own, so its failure texts are in the configured language.
+    (void)_syncConfiguredLocale();
     (void)_start();
 }
 
@@ -94,9 +94,20 @@ QCoro::Task<> ClassicWorkspace::_start()
     co_await std::move(running);
 }
 
+QCoro::Task<> ClassicWorkspace::_syncConfiguredLocale()
+{
+    QPointer<ClassicWorkspaceController> controller(_controller);
+    auto syncing = ClassicWorkspaceStartup::_syncConfiguredLocale();
+    const std::optional<QString> code = co_await std::move(syncing);
+    if (controller && code)
+        controller->setLocaleCode(code);
+}
+
 void ClassicWorkspace::rebuild()
 {
     ClassicWorkspaceController *c = _controller;
+    // Everything the page shows or opens reads its texts and numbers in the configured language.
+    setLocale(c->_text().locale());
     ClassicPosScreenInputs in;
     for (const ClassicArticle &article : c->articles())
         in.articles << ClassicSlotArticle{article.code, article.description, article.imageUri.value_or(QString())};

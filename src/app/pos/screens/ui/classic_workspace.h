@@ -37,6 +37,8 @@ public:
 
     // The start-up task (also run when first shown).
     QCoro::Task<> _start();
+    // Applies the device settings' interface language to the application and to this page.
+    QCoro::Task<> _syncConfiguredLocale();
     // The VAT number dialog and its application to the ticket.
     QCoro::Task<> _editVat();
 
