@@ -111,6 +111,8 @@ public:
     _lineChange(const ClassicArticle &article, const QString &table, const QString &mode, PosTerminal terminal,
                 const QString &quantityText, const QString &priceText, const QString &discountText);
     static std::optional<QDateTime> _ticketDate(const PosRow &row);
+    // An ISO date-time (with or without milliseconds), or a date alone read as its midnight.
+    static std::optional<QDateTime> _isoDateTime(const QString &text);
     static std::optional<QDateTime> _ticketDateFromRows(const QList<PosRow> &rows);
 
     // --- state

@@ -236,18 +236,25 @@ std::optional<QDateTime> ClassicWorkspaceController::_ticketDate(const PosRow &r
         if (value.isEmpty())
             continue;
         value.replace(u' ', u'T');
-        QDateTime date = QDateTime::fromString(value, Qt::ISODateWithMs);
-        if (!date.isValid())
-            date = QDateTime::fromString(value, Qt::ISODate);
-        if (!date.isValid()) {
-            const QDate day = QDate::fromString(value, Qt::ISODate);
-            if (day.isValid())
-                date = day.startOfDay();
-        }
-        if (date.isValid())
+        if (auto date = _isoDateTime(value))
             return date;
     }
     return std::nullopt;
+}
+
+std::optional<QDateTime> ClassicWorkspaceController::_isoDateTime(const QString &text)
+{
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid()) {
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (day.isValid())
+            date = day.startOfDay();
+    }
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 std::optional<QDateTime> ClassicWorkspaceController::_ticketDateFromRows(const QList<PosRow> &rows)

@@ -31,18 +31,7 @@ std::optional<QDateTime> ClassicWorkspaceStartup::_readAccessDate(const PosRow &
     const qsizetype blank = text.indexOf(u' ');
     if (blank >= 0)
         text[blank] = u'T';
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid()) {
-        // A date alone reads as its midnight.
-        const QDate day = QDate::fromString(text, Qt::ISODate);
-        if (day.isValid())
-            date = day.startOfDay();
-    }
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return ClassicWorkspaceController::_isoDateTime(text);
 }
 
 QCoro::Task<std::optional<QString>> ClassicWorkspaceStartup::_syncConfiguredLocale()
