@@ -64,3 +64,46 @@ FakePlatform FakePlatform::install()
     registry.set(QLatin1String(PlatformComponent::SecureStorage), secure);
     return {prefs, secure};
 }
+
+FakeScanSession::FakeScanSession(QWidget *parent, bool torch, bool switchable)
+    : _preview(new QWidget(parent))
+    , _torch(torch)
+    , _switchable(switchable)
+{
+    _preview->setObjectName(u"fake-camera-preview"_s);
+}
+
+FakeScanSession::~FakeScanSession()
+{
+    // The preview goes with its camera, like a real one.
+    delete _preview.data();
+}
+
+void FakeScanSession::detect(const QStringList &codes)
+{
+    if (!stopped)
+        Q_EMIT detected(codes);
+}
+
+QCoro::Task<std::optional<QString>> FakeCameraScanner::scan(QWidget *)
+{
+    co_return std::nullopt;
+}
+
+BarcodeScanSession *FakeCameraScanner::start(QWidget *parent, Formats wanted)
+{
+    ++starts;
+    if (unavailable)
+        throw PlatformError(PlatformError::Kind::Unavailable, QLatin1String(PlatformComponent::BarcodeScanner),
+                            u"no camera"_s);
+    formats = wanted;
+    session = new FakeScanSession(parent, torch, switchable);
+    return session;
+}
+
+FakeCameraScanner *FakePlatformScanner::install()
+{
+    auto *scanner = new FakeCameraScanner;
+    PlatformRegistry::instance().set(QLatin1String(PlatformComponent::BarcodeScanner), scanner);
+    return scanner;
+}

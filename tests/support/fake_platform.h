@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/barcode_scanner.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
 
 #include <QMap>
+#include <QPointer>
+#include <QWidget>
 
 // In-memory preferences. failReads/failWrites make every call throw PlatformError.
 class FakePreferences : public PreferencesStore
@@ -42,3 +45,52 @@ struct FakePlatform
     FakeSecureStorage *secureStorage;
     static FakePlatform install();
 };
+
+// A camera session driven by the test: `detect` delivers one capture as the camera would.
+class FakeScanSession : public BarcodeScanSession
+{
+    Q_OBJECT
+public:
+    FakeScanSession(QWidget *parent, bool torch, bool switchable);
+    ~FakeScanSession() override;
+
+    QWidget *preview() const override { return _preview; }
+    bool hasTorch() const override { return _torch; }
+    void setTorch(bool on) override { torchOn = on; }
+    bool canSwitchCamera() const override { return _switchable; }
+    void switchCamera() override { ++switches; }
+    void stop() override { stopped = true; }
+
+    // Emits one capture unless the camera was stopped.
+    void detect(const QStringList &codes);
+
+    bool stopped = false;
+    bool torchOn = false;
+    int switches = 0;
+
+private:
+    QPointer<QWidget> _preview;
+    bool _torch;
+    bool _switchable;
+};
+
+// A scanner whose camera runs inside the caller's page; the test drives the running session.
+class FakeCameraScanner : public BarcodeScanner
+{
+    Q_OBJECT
+public:
+    bool unavailable = false; // start() throws PlatformError Unavailable
+    bool torch = true;
+    bool switchable = true;
+    int starts = 0;
+    Formats formats;
+    QPointer<FakeScanSession> session; // the last one started; null once deleted
+
+    QCoro::Task<std::optional<QString>> scan(QWidget *parent) override;
+    BarcodeScanSession *start(QWidget *parent, Formats wanted) override;
+};
+
+namespace FakePlatformScanner {
+// Registers a fresh camera scanner (the registry owns it) and answers it.
+FakeCameraScanner *install();
+}

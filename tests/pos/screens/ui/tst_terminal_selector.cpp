@@ -1,10 +1,14 @@
 #include "fake_backoffice.h"
+#include "fake_components.h"
 #include "fake_platform.h"
+#include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
+#include "pos/core/pos_command_service.h"
 #include "pos/screens/classic_table_selection.h"
+#include "pos/screens/ui/classic_command_scanner_screen.h"
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
 #include "test_helpers.h"
 
@@ -28,12 +32,44 @@ FakeRow ticketRow(const QString &mesa, const QString &type, const QString &total
             {u"Estado"_s, u"A"_s},       {u"Total"_s, total}};
 }
 
+// The confirmation of a POS.Command request, with whatever differs from a true one.
+QString commandAck(const FakeSoapRequest &req, const QString &comId)
+{
+    return u"<PosCommand><Command_Contract>1</Command_Contract><Status>OK</Status><ComId>"_s + comId +
+           u"</ComId><Operation>"_s + req.job.value(u"Query"_s) + u"</Operation><Table>"_s +
+           req.field(u"Table"_s) + u"</Table><Talao>T9</Talao><Name>x</Name><Phone>y</Phone></PosCommand>"_s;
+}
+
+enum class CardFailure { Fault, NotXml, Unsupported, WrongComId };
+
+FakeSoapReply failingCommandReply(CardFailure failure, const FakeSoapRequest &req)
+{
+    switch (failure) {
+    case CardFailure::Fault:
+        return FakeSoapReply::fault(u"Erro interno"_s);
+    case CardFailure::NotXml:
+        return FakeSoapReply::withMode(FakeSoapReply::Mode::NotXml200);
+    case CardFailure::Unsupported:
+        return FakeSoapReply::rows({{{u"Mesa"_s, u"1"_s}}});
+    case CardFailure::WrongComId:
+        return FakeSoapReply::xml(commandAck(req, u"outro"_s));
+    }
+    return {};
+}
+
+template <typename W>
+W *child(QWidget *parent, const QString &name)
+{
+    return parent->findChild<W *>(name);
+}
+
 } // namespace
 
 class TestTerminalSelector : public QObject
 {
     Q_OBJECT
     FakeBackoffice _server;
+    FakePosBackoffice _pos;
     FakePlatform _platform{};
     QList<FakeRow> _tables;
     QList<FakeRow> _open;
@@ -55,6 +91,28 @@ class TestTerminalSelector : public QObject
         if (!QTest::qWaitFor([&] { return !page->isLoading(); }, 10000))
             qWarning("the tables were not read in time");
         return page;
+    }
+
+    // A command-card page on its own window, shown.
+    std::unique_ptr<ClassicTerminalSelectorScreen> openCardPage(PosTerminal terminal = PosTerminal::balcao,
+                                                                const QString &number = QString())
+    {
+        auto page = std::make_unique<ClassicTerminalSelectorScreen>(session(), terminal, number, u"FS"_s, 10);
+        page->resize(1000, 700);
+        page->show();
+        return page;
+    }
+
+    static void waitIdle(ClassicTerminalSelectorScreen &page)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return !page.isLoading(); }, 10000));
+    }
+
+    // Shows the registration panel of a page whose number is not a card yet (nothing is read).
+    static void showRegistration(ClassicTerminalSelectorScreen &page)
+    {
+        child<QPushButton>(&page, u"selector-registration"_s)->click();
+        QVERIFY(page.isRegistrationShown());
     }
 
     void press(ClassicTerminalSelectorScreen &page, const QStringList &keys)
@@ -80,6 +138,8 @@ private Q_SLOTS:
         VlTimings::reset();
         VlTimings::current().posRequest = 3000ms;
         _server.clearRequests();
+        _pos = FakePosBackoffice();
+        _pos.install(_server);
         _tables = {tableRow(u"1"_s), tableRow(u"2"_s), tableRow(u"7"_s), tableRow(u"12"_s)};
         _open.clear();
         _tablesMode = FakeSoapReply::Mode::Normal;
@@ -251,6 +311,400 @@ private Q_SLOTS:
         page->findChild<QPushButton *>(u"selector-open"_s)->click();
         QCOMPARE(answer, std::optional<QString>(u"123456"_s));
         QVERIFY(_server.requests().isEmpty()); // nothing is read in this mode
+    }
+
+    void controlsFollowTheTerminal_data()
+    {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<bool>("scan");
+        QTest::addColumn<bool>("registration");
+        QTest::newRow("table terminal") << int(PosTerminal::restaurante) << false << false;
+        QTest::newRow("single table") << int(PosTerminal::mesaZero) << false << false;
+        QTest::newRow("retail card") << int(PosTerminal::varejo) << true << false;
+        QTest::newRow("counter card") << int(PosTerminal::balcao) << true << true;
+    }
+
+    void controlsFollowTheTerminal()
+    {
+        QFETCH(int, terminal);
+        QFETCH(bool, scan);
+        QFETCH(bool, registration);
+        auto page = openPage(PosTerminal(terminal));
+        auto *scanButton = child<QPushButton>(page.get(), u"selector-scan"_s);
+        QCOMPARE(bool(scanButton), scan);
+        if (scanButton)
+            QCOMPARE(scanButton->text(), u"Ler código de barras"_s);
+        auto *toggle = child<QPushButton>(page.get(), u"selector-registration"_s);
+        QCOMPARE(bool(toggle), registration);
+        QCOMPARE(bool(child<QLineEdit>(page.get(), u"selector-name"_s)), registration);
+        // Registering is for counter terminals only, whatever calls it.
+        press(*page, {u"C"_s, u"4"_s, u"2"_s});
+        if (!registration)
+            QCOMPARE(vlRun(page->_registerCommand(), 5000), false);
+        QVERIFY(_server.requestsFor(u"POS.Command"_s).isEmpty());
+        // Every control is comfortably large for a finger.
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(page.get()))
+                QVERIFY2(b->height() >= 44 && b->width() >= 44, qPrintable(b->objectName() + b->text()));
+    }
+
+    void registrationPanel()
+    {
+        auto page = openCardPage();
+        auto *toggle = child<QPushButton>(page.get(), u"selector-registration"_s);
+        auto *panel = child<QWidget>(page.get(), u"selector-registration-panel"_s);
+        QCOMPARE(toggle->text(), u"Nome / Telefone"_s);
+        QVERIFY(!panel->isVisible());
+        toggle->click();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(toggle->text(), u"Ocultar cadastro facultativo"_s);
+        QVERIFY(_server.requests().isEmpty()); // no card typed: nothing to read
+        auto *name = child<QLineEdit>(page.get(), u"selector-name"_s);
+        auto *phone = child<QLineEdit>(page.get(), u"selector-phone"_s);
+        QCOMPARE(name->maxLength(), 50);
+        QCOMPARE(phone->maxLength(), 50);
+        QVERIFY(phone->inputMethodHints() & Qt::ImhDialableCharactersOnly);
+        QCOMPARE(phone->accessibleName(), u"Telefone"_s);
+        QTest::keyClicks(name, u"ana de sousa"_s);
+        QCOMPARE(name->text(), u"Ana De Sousa"_s);
+        // Beside the keypad on a wide page, under it on a narrow one.
+        auto *column = child<QLineEdit>(page.get(), u"selector-number"_s)->parentWidget();
+        QTRY_VERIFY(panel->mapTo(page.get(), QPoint()).x() > column->mapTo(page.get(), QPoint()).x() + 200);
+        page->resize(640, 700);
+        QTRY_VERIFY(panel->mapTo(page.get(), QPoint()).y() > column->mapTo(page.get(), QPoint()).y() + 200);
+        toggle->click();
+        QVERIFY(!panel->isVisible());
+    }
+
+    void registrationIsReadWhenShown()
+    {
+        vlRun(PosCommandService::registerCard(session(), u"42"_s, u"Ana Silva"_s, u"912 345 678"_s), 10000);
+        _server.clearRequests();
+        auto page = openCardPage(PosTerminal::balcao, u"42"_s);
+        child<QPushButton>(page.get(), u"selector-registration"_s)->click();
+        waitIdle(*page);
+        QCOMPARE(page->name(), u"Ana Silva"_s);
+        QCOMPARE(page->phone(), u"912 345 678"_s);
+        QVERIFY(!page->isRegistered());
+        const auto reads = _server.requestsFor(u"POS.Command"_s);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads[0].job.value(u"Query"_s), u"Read"_s);
+        QCOMPARE(reads[0].field(u"Table"_s), u"42"_s);
+        // Another card: what was read belongs to the old one.
+        press(*page, {u"7"_s});
+        QCOMPARE(page->name(), QString());
+        QCOMPARE(page->phone(), QString());
+        // "Ler registo" reads the card now typed.
+        child<QPushButton>(page.get(), u"selector-read-registration"_s)->click();
+        waitIdle(*page);
+        QCOMPARE(_server.requestsFor(u"POS.Command"_s).last().field(u"Table"_s), u"427"_s);
+        QCOMPARE(page->messageText(), QString());
+    }
+
+    void registerSendsTrimmedValues()
+    {
+        auto page = openCardPage();
+        showRegistration(*page);
+        press(*page, {u"0"_s, u"4"_s, u"2"_s});
+        child<QLineEdit>(page.get(), u"selector-name"_s)->setText(u"  Rui Costa "_s);
+        child<QLineEdit>(page.get(), u"selector-phone"_s)->setText(u" 961 "_s);
+        auto *registered = child<QLabel>(page.get(), u"selector-registered"_s);
+        QVERIFY(!registered->isVisible());
+        child<QPushButton>(page.get(), u"selector-register"_s)->click();
+        QVERIFY(page->isLoading());
+        QVERIFY(!child<QPushButton>(page.get(), u"selector-register"_s)->isEnabled());
+        waitIdle(*page);
+        const auto sent = _server.requestsFor(u"POS.Command"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].job.value(u"Query"_s), u"Register"_s);
+        QCOMPARE(sent[0].field(u"Table"_s), u"42"_s);
+        QCOMPARE(sent[0].field(u"Name"_s), u"Rui Costa"_s);
+        QCOMPARE(sent[0].field(u"Phone"_s), u"961"_s);
+        QCOMPARE(_pos.commandCard(u"42"_s), std::optional(qMakePair(u"Rui Costa"_s, u"961"_s)));
+        QVERIFY(page->isRegistered());
+        QVERIFY(registered->isVisible());
+        QCOMPARE(registered->text(), u"Comanda registada."_s);
+        QCOMPARE(page->name(), u"Rui Costa"_s); // as the server confirmed it
+        QCOMPARE(page->messageText(), QString());
+        // A new card number clears the registration.
+        press(*page, {u"⌫"_s});
+        QVERIFY(!page->isRegistered());
+        QVERIFY(!registered->isVisible());
+        QCOMPARE(page->name(), QString());
+        QCOMPARE(page->phone(), QString());
+    }
+
+    void registerRefusesIncompleteInput_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank name and phone") << QStringList{u"4"_s, u"2"_s} << u"  "_s << u" "_s
+                                              << u"Indique o nome ou telefone da comanda."_s;
+        QTest::newRow("no card") << QStringList{} << u"Rui"_s << QString()
+                                 << u"Indique entre 1 e 6 dígitos numéricos."_s;
+    }
+
+    void registerRefusesIncompleteInput()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, message);
+        auto page = openCardPage();
+        showRegistration(*page);
+        press(*page, keys);
+        child<QLineEdit>(page.get(), u"selector-name"_s)->setText(name);
+        child<QLineEdit>(page.get(), u"selector-phone"_s)->setText(phone);
+        QCOMPARE(vlRun(page->_registerCommand(), 5000), false);
+        QCOMPARE(page->messageText(), message);
+        QVERIFY(_server.requestsFor(u"POS.Command"_s).isEmpty());
+    }
+
+    void commandFailuresAreShown_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("message");
+        const QString readFailed = u"Não foi possível ler o registo da comanda."_s;
+        const QString saveFailed = u"Não foi possível gravar o registo da comanda."_s;
+        QTest::newRow("read, fault") << false << int(CardFailure::Fault) << readFailed;
+        QTest::newRow("read, not xml") << false << int(CardFailure::NotXml) << readFailed;
+        QTest::newRow("read, unsupported") << false << int(CardFailure::Unsupported) << readFailed;
+        QTest::newRow("read, other request") << false << int(CardFailure::WrongComId) << readFailed;
+        QTest::newRow("register, fault") << true << int(CardFailure::Fault) << saveFailed;
+        QTest::newRow("register, unsupported") << true << int(CardFailure::Unsupported) << saveFailed;
+        QTest::newRow("register, other request") << true << int(CardFailure::WrongComId) << saveFailed;
+    }
+
+    void commandFailuresAreShown()
+    {
+        QFETCH(bool, registering);
+        QFETCH(int, failure);
+        QFETCH(QString, message);
+        _server.setHandler(u"POS.Command"_s, [failure](const FakeSoapRequest &req) {
+            return failingCommandReply(CardFailure(failure), req);
+        });
+        auto page = openCardPage(PosTerminal::balcao, u"42"_s);
+        std::optional<QString> answer;
+        connect(page.get(), &ClassicTerminalSelectorScreen::finished, this,
+                [&](std::optional<QString> a) { answer = a; });
+        showRegistration(*page); // reads the card typed
+        waitIdle(*page);
+        if (registering) {
+            child<QLineEdit>(page.get(), u"selector-name"_s)->setText(u"Rui"_s);
+            // Open registers first and stays when the registration is not confirmed.
+            child<QPushButton>(page.get(), u"selector-open"_s)->click();
+            waitIdle(*page);
+            QCOMPARE(_server.requestsFor(u"POS.Command"_s).last().job.value(u"Query"_s), u"Register"_s);
+            QVERIFY(!page->isRegistered());
+        }
+        QCOMPARE(page->messageText(), message);
+        QVERIFY(!answer);
+        QVERIFY(page->isVisible());
+        QVERIFY(child<QPushButton>(page.get(), u"selector-open"_s)->isEnabled());
+    }
+
+    void openRegistersFirst()
+    {
+        auto page = openCardPage();
+        std::optional<QString> answer;
+        connect(page.get(), &ClassicTerminalSelectorScreen::finished, this,
+                [&](std::optional<QString> a) { answer = a; });
+        showRegistration(*page);
+        press(*page, {u"1"_s, u"5"_s});
+        child<QLineEdit>(page.get(), u"selector-phone"_s)->setText(u"210000000"_s);
+        child<QPushButton>(page.get(), u"selector-open"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, u"15"_s);
+        QCOMPARE(_server.requestsFor(u"POS.Command"_s).size(), 1);
+        QCOMPARE(_pos.commandCard(u"15"_s), std::optional(qMakePair(QString(), u"210000000"_s)));
+        QVERIFY(_pos.openTicketOf(u"15"_s)); // the server opened the card's ticket
+    }
+
+    void openWithEmptyRegistrationJustChooses()
+    {
+        auto page = openCardPage();
+        std::optional<QString> answer;
+        connect(page.get(), &ClassicTerminalSelectorScreen::finished, this,
+                [&](std::optional<QString> a) { answer = a; });
+        showRegistration(*page);
+        press(*page, {u"9"_s});
+        child<QPushButton>(page.get(), u"selector-open"_s)->click();
+        QCOMPARE(answer, std::optional<QString>(u"9"_s));
+        QVERIFY(_server.requestsFor(u"POS.Command"_s).isEmpty());
+    }
+
+    // Captures of the camera, one list of raw values each, and what the page answers.
+    void scannerTakesTheFirstCardCode_data()
+    {
+        QTest::addColumn<QList<QStringList>>("captures");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("rejected");
+        QTest::newRow("rejected, then a card") << QList<QStringList>{{u"ABC-123"_s}, {u"4711"_s}} << u"4711"_s
+                                               << u"ABC-123"_s;
+        QTest::newRow("blank skipped, spaces trimmed")
+            << QList<QStringList>{{u"  "_s, u" 42 "_s}} << u"42"_s << QString();
+        QTest::newRow("seven digits refused, next code taken")
+            << QList<QStringList>{{u"1234567"_s, u"123456"_s}} << u"123456"_s << u"1234567"_s;
+        QTest::newRow("later captures ignored")
+            << QList<QStringList>{{u"8"_s}, {u"9"_s}} << u"8"_s << QString();
+        QTest::newRow("nothing usable") << QList<QStringList>{{u""_s}, {u"x1"_s}} << QString() << u"x1"_s;
+    }
+
+    void scannerTakesTheFirstCardCode()
+    {
+        QFETCH(QList<QStringList>, captures);
+        QFETCH(QString, answer);
+        QFETCH(QString, rejected);
+        FakeCameraScanner *scanner = FakePlatformScanner::install();
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto task = ClassicCommandScannerScreen::scan(&window);
+        auto *page = window.findChild<ClassicCommandScannerScreen *>();
+        QVERIFY(page);
+        QCOMPARE(page->geometry(), window.rect());
+        QPointer<FakeScanSession> session = scanner->session;
+        QVERIFY(session);
+        const auto wanted = BarcodeScanner::Format::Qr | BarcodeScanner::Format::Code39 |
+                            BarcodeScanner::Format::Code128 | BarcodeScanner::Format::Itf |
+                            BarcodeScanner::Format::Codabar | BarcodeScanner::Format::Ean8 |
+                            BarcodeScanner::Format::Ean13;
+        QCOMPARE(scanner->formats, wanted);
+        QCOMPARE(page->hintText(), u"Aponte a câmara para o QR Code ou código de barras. Esperado: 6 dígitos."_s);
+        for (const QStringList &capture : captures)
+            page->_onDetect(capture);
+        QCOMPARE(page->rejected(), rejected);
+        if (!rejected.isEmpty())
+            QCOMPARE(page->hintText(), u"O cartão/comanda deve ter 6 dígitos."_s);
+        if (answer.isEmpty()) {
+            QVERIFY(!session->stopped);
+            page->findChild<QToolButton *>(u"back"_s)->click();
+        }
+        QVERIFY(session->stopped); // closing releases the camera
+        const std::optional<QString> expected = answer.isEmpty() ? std::nullopt : std::optional(answer);
+        QCOMPARE(vlRun(std::move(task), 5000), expected);
+        QTRY_VERIFY(!session); // and lets it go
+    }
+
+    void scannerPage()
+    {
+        FakeCameraScanner *scanner = FakePlatformScanner::install();
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto task = ClassicCommandScannerScreen::scan(&window);
+        auto *page = window.findChild<ClassicCommandScannerScreen *>();
+        QCOMPARE(page->findChild<QLabel *>(u"scanner-title"_s)->text(), u"Ler comanda/cartão"_s);
+        QWidget *frame = page->findChild<QWidget *>(u"scanner-frame"_s);
+        QCOMPARE(frame->size(), QSize(280, 160));
+        QVERIFY(frame->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QWidget *preview = scanner->session->preview();
+        QCOMPARE(preview->parentWidget(), page->findChild<QWidget *>(u"scanner-stage"_s));
+        QTRY_COMPARE(preview->size(), preview->parentWidget()->size());
+        auto *torch = page->findChild<QToolButton *>(u"scanner-torch"_s);
+        auto *switcher = page->findChild<QToolButton *>(u"scanner-switch-camera"_s);
+        QCOMPARE(torch->toolTip(), u"Flash"_s);
+        QCOMPARE(switcher->toolTip(), u"Trocar câmara"_s);
+        QVERIFY(torch->isEnabled() && switcher->isEnabled());
+        torch->click();
+        QVERIFY(scanner->session->torchOn);
+        switcher->click();
+        QCOMPARE(scanner->session->switches, 1);
+        for (QToolButton *b : page->findChildren<QToolButton *>())
+            QVERIFY(b->height() >= 44 && b->width() >= 44);
+        scanner->session->detect({u"77"_s}); // as the camera delivers it
+        QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>(u"77"_s));
+    }
+
+    void scannerWithoutCameraControls()
+    {
+        FakeCameraScanner *scanner = FakePlatformScanner::install();
+        scanner->torch = false;
+        scanner->switchable = false;
+        ClassicCommandScannerScreen page;
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(page.hasCamera());
+        QVERIFY(!page.findChild<QToolButton *>(u"scanner-torch"_s)->isEnabled());
+        QVERIFY(!page.findChild<QToolButton *>(u"scanner-switch-camera"_s)->isEnabled());
+    }
+
+    void scannerWithoutCamera_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("no scanner component") << false;
+        QTest::newRow("camera cannot open") << true;
+    }
+
+    void scannerWithoutCamera()
+    {
+        QFETCH(bool, registered);
+        if (registered)
+            FakePlatformScanner::install()->unavailable = true;
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto task = ClassicCommandScannerScreen::scan(&window);
+        auto *page = window.findChild<ClassicCommandScannerScreen *>();
+        QVERIFY(!page->hasCamera());
+        QCOMPARE(page->unavailableText(), u"A câmara não está disponível neste dispositivo."_s);
+        QVERIFY(!page->findChild<QToolButton *>(u"scanner-torch"_s)->isEnabled());
+        QVERIFY(!page->findChild<QToolButton *>(u"scanner-switch-camera"_s)->isEnabled());
+        page->findChild<QToolButton *>(u"back"_s)->click();
+        QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>());
+    }
+
+    // A scanner that only reads through a window of its own is asked again after a refused code.
+    void scannerThroughItsOwnWindow()
+    {
+        auto *scanner = new FakeScanner;
+        scanner->codes.enqueue(u"ABC"_s);
+        scanner->codes.enqueue(u"31"_s);
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::BarcodeScanner), scanner);
+        QWidget window;
+        window.show();
+        auto task = ClassicCommandScannerScreen::scan(&window);
+        QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>(u"31"_s));
+        QCOMPARE(scanner->scans, 2);
+    }
+
+    void scanChoosesTheCard_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("chooses at once") << false;
+        QTest::newRow("reads the registration") << true;
+    }
+
+    void scanChoosesTheCard()
+    {
+        QFETCH(bool, panel);
+        vlRun(PosCommandService::registerCard(session(), u"31"_s, u"Rita"_s, QString()), 10000);
+        _server.clearRequests();
+        FakeCameraScanner *scanner = FakePlatformScanner::install();
+        auto page = openCardPage(PosTerminal::balcao, u"5"_s);
+        std::optional<QString> answer;
+        connect(page.get(), &ClassicTerminalSelectorScreen::finished, this,
+                [&](std::optional<QString> a) { answer = a; });
+        if (panel) {
+            child<QPushButton>(page.get(), u"selector-registration"_s)->click();
+            waitIdle(*page);
+        }
+        child<QPushButton>(page.get(), u"selector-scan"_s)->click();
+        QVERIFY(scanner->session);
+        scanner->session->detect({u"ABC"_s});
+        scanner->session->detect({u"31"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(page->number() == u"31"_s && !page->isLoading(), 10000);
+        if (panel) {
+            QTRY_COMPARE(page->name(), u"Rita"_s);
+            QVERIFY(!answer);
+        } else {
+            QCOMPARE(answer, std::optional<QString>(u"31"_s));
+        }
+        QVERIFY(!page->findChild<ClassicCommandScannerScreen *>() ||
+                !page->findChild<ClassicCommandScannerScreen *>()->isVisible());
     }
 
     void titlesNameTheTerminal_data()

@@ -2,8 +2,10 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos/core/pos_command_service.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_command_code.h"
+#include "pos/screens/ui/classic_command_scanner_screen.h"
 
 #include <QBoxLayout>
 #include <QCoroSignal>
@@ -25,6 +27,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int touch = 56; // comfortable touch height of the page's keys
+constexpr int registrationWidth = 320;
+constexpr int registrationMaxLength = 50;
+
+const QString invalidCode = u"Indique entre 1 e 6 dígitos numéricos."_s;
 
 QString padded(const QString &table)
 {
@@ -34,6 +40,23 @@ QString padded(const QString &table)
 QString money(double amount)
 {
     return QString::number(amount, 'f', 2).replace(u'.', u',') + u" €"_s;
+}
+
+// Upper-cases a letter just typed at the start of a word, as a keyboard set to capitalise words
+// would; the rest is kept as written.
+void capitaliseTypedWord(QLineEdit *field)
+{
+    const QString text = field->text();
+    const int cursor = field->cursorPosition();
+    if (cursor < 1 || cursor > text.size())
+        return;
+    const QChar typed = text.at(cursor - 1);
+    if (!typed.isLower() || (cursor >= 2 && !text.at(cursor - 2).isSpace()))
+        return;
+    QString changed = text;
+    changed[cursor - 1] = typed.toUpper();
+    field->setText(changed);
+    field->setCursorPosition(cursor);
 }
 
 } // namespace
@@ -209,6 +232,24 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
     _open->setObjectName(u"selector-open"_s);
     connect(_open, &QPushButton::clicked, this, [this] { _select(); });
     column->addWidget(_open);
+    if (_isCard) {
+        _scanButton = _button(text.ui(u"scanBarcode"_s));
+        _scanButton->setObjectName(u"selector-scan"_s);
+        QFont f = _scanButton->font();
+        f.setPixelSize(18);
+        _scanButton->setFont(f);
+        connect(_scanButton, &QPushButton::clicked, this, [this] { _scan(); });
+        column->addWidget(_scanButton);
+    }
+    if (_terminal == PosTerminal::balcao) {
+        _registrationToggle = _button(QString());
+        _registrationToggle->setObjectName(u"selector-registration"_s);
+        QFont f = _registrationToggle->font();
+        f.setPixelSize(18);
+        _registrationToggle->setFont(f);
+        connect(_registrationToggle, &QPushButton::clicked, this, [this] { _toggleRegistration(); });
+        column->addWidget(_registrationToggle);
+    }
     _messageLabel = new QLabel(_column);
     _messageLabel->setObjectName(u"selector-message"_s);
     _messageLabel->setAlignment(Qt::AlignCenter);
@@ -217,9 +258,9 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
     _messageLabel->hide();
     column->addWidget(_messageLabel);
     column->addStretch(1);
-    _body->addWidget(_column, 0, Qt::AlignTop);
 
     if (!_isCard) {
+        _body->addWidget(_column, 0, Qt::AlignTop);
         _side = new QWidget(this);
         auto *side = new QVBoxLayout(_side);
         side->setContentsMargins(0, 0, 0, 0);
@@ -240,9 +281,34 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
         side->addWidget(_tableScroll, 1);
         _body->addWidget(_side, 1);
     } else {
-        _body->insertStretch(0, 1);
-        _body->addStretch(1);
+        // The column alone, centred; the registration panel beside it on a wide page, below it
+        // on a narrow one. The whole scrolls when the page is short.
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(u"selector-card-scroll"_s);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(false);
+        auto *outer = new QVBoxLayout(content);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        _cardBox = new QBoxLayout(QBoxLayout::LeftToRight);
+        _cardBox->setSpacing(24);
+        _cardBox->addWidget(_column, 0, Qt::AlignTop | Qt::AlignHCenter);
+        if (_terminal == PosTerminal::balcao)
+            _cardBox->addWidget(_registrationFields(), 0, Qt::AlignTop | Qt::AlignHCenter);
+        row->addLayout(_cardBox);
+        row->addStretch(1);
+        outer->addLayout(row);
+        outer->addStretch(1);
+        scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        _body->addWidget(scroll, 1);
     }
+    updateRegistration();
     rebuildTables();
 }
 
@@ -309,6 +375,87 @@ QString ClassicTerminalSelectorScreen::number() const
     return _number->text();
 }
 
+QString ClassicTerminalSelectorScreen::name() const
+{
+    return _name ? _name->text() : QString();
+}
+
+QString ClassicTerminalSelectorScreen::phone() const
+{
+    return _phone ? _phone->text() : QString();
+}
+
+QWidget *ClassicTerminalSelectorScreen::_registrationFields()
+{
+    const PosText text = PosText::of();
+    _registration = new QWidget(this);
+    _registration->setObjectName(u"selector-registration-panel"_s);
+    _registration->setFixedWidth(registrationWidth);
+    auto *layout = new QVBoxLayout(_registration);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto field = [this, layout](const QString &label, const QString &objectName) {
+        auto *caption = new QLabel(label, _registration);
+        layout->addWidget(caption);
+        auto *edit = new QLineEdit(_registration);
+        edit->setObjectName(objectName);
+        edit->setMaxLength(registrationMaxLength);
+        edit->setMinimumHeight(touch);
+        edit->setAccessibleName(label);
+        QFont f = edit->font();
+        f.setPixelSize(20);
+        edit->setFont(f);
+        layout->addWidget(edit);
+        return edit;
+    };
+    _name = field(text.ui(u"name"_s), u"selector-name"_s);
+    // Words capitalised as they are typed.
+    connect(_name, &QLineEdit::textEdited, this, [this] { capitaliseTypedWord(_name); });
+    _phone = field(vlTr(u"Telefone"_s), u"selector-phone"_s);
+    _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+
+    _registerButton = new QPushButton(text.ui(u"registerCommand"_s), _registration);
+    _registerButton->setObjectName(u"selector-register"_s);
+    _registerButton->setMinimumHeight(touch);
+    _registerButton->setFocusPolicy(Qt::NoFocus);
+    QFont bold = _registerButton->font();
+    bold.setPixelSize(18);
+    bold.setBold(true);
+    _registerButton->setFont(bold);
+    _registerButton->setStyleSheet(
+        u"QPushButton { background: #2f6fb3; color: white; border-radius: 8px; }"
+        u" QPushButton:disabled { background: #9fb4cc; }"_s);
+    connect(_registerButton, &QPushButton::clicked, this, [this] { _registerCommand(); });
+    layout->addWidget(_registerButton);
+    _readButton = new QPushButton(text.ui(u"readCommandRegistration"_s), _registration);
+    _readButton->setObjectName(u"selector-read-registration"_s);
+    _readButton->setMinimumHeight(touch);
+    _readButton->setFocusPolicy(Qt::NoFocus);
+    QFont plain = _readButton->font();
+    plain.setPixelSize(18);
+    _readButton->setFont(plain);
+    connect(_readButton, &QPushButton::clicked, this, [this] { _readRegistration(); });
+    layout->addWidget(_readButton);
+    _registeredLabel = new QLabel(text.ui(u"commandRegistered"_s), _registration);
+    _registeredLabel->setObjectName(u"selector-registered"_s);
+    _registeredLabel->setAlignment(Qt::AlignCenter);
+    _registeredLabel->setStyleSheet(u"color: #2e7d32; font-weight: bold;"_s);
+    layout->addWidget(_registeredLabel);
+    layout->addStretch(1);
+    return _registration;
+}
+
+void ClassicTerminalSelectorScreen::updateRegistration()
+{
+    if (!_registrationToggle)
+        return;
+    const PosText text = PosText::of();
+    _registrationToggle->setText(_registrationShown ? text.ui(u"hideOptionalRegistration"_s)
+                                                    : text.ui(u"name"_s) + u" / "_s + text.ui(u"phone"_s));
+    _registration->setVisible(_registrationShown);
+    _registeredLabel->setVisible(_registered);
+}
+
 QString ClassicTerminalSelectorScreen::messageText() const
 {
     return _messageLabel->isHidden() ? QString() : _messageLabel->text();
@@ -357,6 +504,9 @@ void ClassicTerminalSelectorScreen::updateLayoutDirection()
 {
     // The tables sit beside the keypad on a wide page and below it on a narrow one.
     _body->setDirection(width() > 600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Likewise the card's registration panel, which needs a little more room.
+    if (_cardBox)
+        _cardBox->setDirection(width() > 660 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void ClassicTerminalSelectorScreen::setLoading(bool loading)
@@ -368,6 +518,10 @@ void ClassicTerminalSelectorScreen::setLoading(bool loading)
         _refresh->setEnabled(!loading);
     for (QPushButton *key : std::as_const(_keys))
         key->setEnabled(!loading);
+    for (QWidget *control : std::initializer_list<QWidget *>{_scanButton, _registrationToggle, _name, _phone,
+                                                              _registerButton, _readButton})
+        if (control)
+            control->setEnabled(!loading);
     if (_tableGrid)
         for (auto *b : _tableGrid->findChildren<ClassicTableButton *>())
             b->setEnabled(!loading);
@@ -409,6 +563,15 @@ void ClassicTerminalSelectorScreen::_numberChanged()
     if (text == _lastNumber)
         return;
     _lastNumber = text;
+    // Name and phone belong to the card that was typed before.
+    if (_name)
+        _name->clear();
+    if (_phone)
+        _phone->clear();
+    if (_finished)
+        return;
+    _registered = false;
+    updateRegistration();
     setMessage(std::nullopt);
 }
 
@@ -420,8 +583,12 @@ void ClassicTerminalSelectorScreen::_select(std::optional<QString> given)
     if (_isCard) {
         const auto code = classicCommandCode(text);
         if (!code) {
-            setMessage(u"Indique entre 1 e 6 dígitos numéricos."_s);
+            setMessage(invalidCode);
             _number->setFocus();
+            return;
+        }
+        if (_registrationShown && (!name().trimmed().isEmpty() || !phone().trimmed().isEmpty())) {
+            selectAfterRegistration(*code);
             return;
         }
         finish(*code);
@@ -515,4 +682,127 @@ void ClassicTerminalSelectorScreen::rebuildTables()
     layout->setRowStretch(int(_tables.size() + columns - 1) / columns, 1);
     _tableScroll->setWidget(grid); // deletes the previous grid
     _tableGrid = grid;
+}
+
+QCoro::Task<> ClassicTerminalSelectorScreen::selectAfterRegistration(QString code)
+{
+    QPointer<ClassicTerminalSelectorScreen> self(this);
+    auto registering = _registerCommand();
+    const bool confirmed = co_await std::move(registering);
+    if (!self || !confirmed || _finished)
+        co_return;
+    finish(code);
+}
+
+void ClassicTerminalSelectorScreen::_toggleRegistration()
+{
+    if (_terminal != PosTerminal::balcao || _loading)
+        return;
+    _registrationShown = !_registrationShown;
+    updateRegistration();
+    if (_registrationShown && classicCommandCode(_number->text()))
+        _readRegistration();
+}
+
+QCoro::Task<> ClassicTerminalSelectorScreen::_readRegistration()
+{
+    if (!_isCard || _loading || !_name)
+        co_return;
+    const auto code = classicCommandCode(_number->text());
+    if (!code) {
+        setMessage(invalidCode);
+        co_return;
+    }
+    QPointer<ClassicTerminalSelectorScreen> self(this);
+    setLoading(true);
+    setMessage(std::nullopt);
+    _registered = false;
+    updateRegistration();
+    bool failed = false;
+    try {
+        auto reading = PosCommandService::read(_data, *code);
+        const PosCommandRegistration found = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!_finished) {
+            _name->setText(found.name);
+            _phone->setText(found.phone);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        setMessage(u"Não foi possível ler o registo da comanda."_s);
+    setLoading(false);
+}
+
+QCoro::Task<bool> ClassicTerminalSelectorScreen::_registerCommand()
+{
+    if (_terminal != PosTerminal::balcao || _loading || !_name)
+        co_return false;
+    const auto code = classicCommandCode(_number->text());
+    if (!code) {
+        setMessage(invalidCode);
+        co_return false;
+    }
+    const QString name = _name->text().trimmed();
+    const QString phone = _phone->text().trimmed();
+    if (name.isEmpty() && phone.isEmpty()) {
+        setMessage(u"Indique o nome ou telefone da comanda."_s);
+        co_return false;
+    }
+    QPointer<ClassicTerminalSelectorScreen> self(this);
+    setLoading(true);
+    setMessage(std::nullopt);
+    _registered = false;
+    updateRegistration();
+    std::optional<PosCommandRegistration> confirmed;
+    try {
+        auto registering = PosCommandService::registerCard(_data, *code, name, phone);
+        confirmed = co_await std::move(registering);
+    } catch (...) {
+        confirmed.reset();
+    }
+    if (!self)
+        co_return false;
+    if (!confirmed) {
+        setMessage(u"Não foi possível gravar o registo da comanda."_s);
+        setLoading(false);
+        co_return false;
+    }
+    if (_finished) {
+        setLoading(false);
+        co_return false;
+    }
+    _name->setText(confirmed->name);
+    _phone->setText(confirmed->phone);
+    _registered = true;
+    setLoading(false);
+    updateRegistration();
+    co_return true;
+}
+
+QCoro::Task<> ClassicTerminalSelectorScreen::_scan()
+{
+    if (!_isCard || _loading || _scanning || _finished)
+        co_return;
+    QPointer<ClassicTerminalSelectorScreen> self(this);
+    _scanning = true;
+    auto scanning = ClassicCommandScannerScreen::scan(this);
+    const std::optional<QString> code = co_await std::move(scanning);
+    if (!self)
+        co_return;
+    _scanning = false;
+    if (!code || _finished)
+        co_return;
+    _number->setText(*code);
+    _number->setCursorPosition(int(code->size()));
+    if (_registrationShown) {
+        auto reading = _readRegistration();
+        co_await std::move(reading);
+    } else {
+        _select(*code);
+    }
 }

@@ -78,6 +78,11 @@ public:
 
     bool isCard() const { return _isCard; }
     bool isLoading() const { return _loading; }
+    // Command-card registration (balcao terminals).
+    bool isRegistrationShown() const { return _registrationShown; }
+    bool isRegistered() const { return _registered; }
+    QString name() const;
+    QString phone() const;
     QStringList tables() const { return _tables; }
     QString number() const;
     // The message as shown (translated), empty when none.
@@ -89,6 +94,13 @@ public:
     void _select(std::optional<QString> text = std::nullopt);
     // Reads the tables and the open tickets; does nothing while a read runs.
     QCoro::Task<> _loadTables();
+
+    // Command-card mode: the card's name and phone registration and the camera.
+    void _toggleRegistration();
+    QCoro::Task<> _readRegistration();
+    // True when the server confirmed the registration.
+    QCoro::Task<bool> _registerCommand();
+    QCoro::Task<> _scan();
 
     static QString _terminalName(PosTerminal terminal);
 
@@ -105,6 +117,9 @@ private:
     void setLoading(bool loading);
     void setMessage(std::optional<QString> message);
     void _numberChanged();
+    QCoro::Task<> selectAfterRegistration(QString code);
+    QWidget *_registrationFields();
+    void updateRegistration();
     void rebuildTables();
     void updateLayoutDirection();
     QPushButton *_button(const QString &label, bool confirm = false);
@@ -117,6 +132,9 @@ private:
     bool _started = false;
     bool _finished = false;
     bool _loading = false;
+    bool _registrationShown = false;
+    bool _registered = false;
+    bool _scanning = false;
     QString _lastNumber;
     std::optional<QString> _message;
     QStringList _tables;
@@ -132,6 +150,15 @@ private:
     QLineEdit *_number = nullptr;
     QList<QPushButton *> _keys;
     QPushButton *_open = nullptr;
+    QPushButton *_scanButton = nullptr;
+    QPushButton *_registrationToggle = nullptr;
+    QBoxLayout *_cardBox = nullptr;
+    QWidget *_registration = nullptr;
+    QLineEdit *_name = nullptr;
+    QLineEdit *_phone = nullptr;
+    QPushButton *_registerButton = nullptr;
+    QPushButton *_readButton = nullptr;
+    QLabel *_registeredLabel = nullptr;
     QLabel *_messageLabel = nullptr;
     QWidget *_side = nullptr;
     QProgressBar *_progress = nullptr;
