@@ -236,7 +236,8 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
         _scanButton = _button(text.ui(u"scanBarcode"_s));
         _scanButton->setObjectName(u"selector-scan"_s);
         QFont f = _scanButton->font();
-        f.setPixelSize(18);
+        f.setPixelSize(16); // long labels in some languages: keep them inside the column
+        f.setBold(false);
         _scanButton->setFont(f);
         connect(_scanButton, &QPushButton::clicked, this, [this] { _scan(); });
         column->addWidget(_scanButton);
@@ -245,7 +246,8 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
         _registrationToggle = _button(QString());
         _registrationToggle->setObjectName(u"selector-registration"_s);
         QFont f = _registrationToggle->font();
-        f.setPixelSize(18);
+        f.setPixelSize(16); // long labels in some languages: keep them inside the column
+        f.setBold(false);
         _registrationToggle->setFont(f);
         connect(_registrationToggle, &QPushButton::clicked, this, [this] { _toggleRegistration(); });
         column->addWidget(_registrationToggle);
