@@ -388,6 +388,7 @@ struct FakeBackoffice::Private
     QSslCertificate ca;
     QString error;
     QHash<QString, FakeSoapHandler> handlers;
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles; // path -> (content type, bytes)
     QList<FakeSoapReply> failNext;
     QList<FakeSoapRequest> requests;
     int connections = 0;
@@ -471,6 +472,18 @@ void FakeConnection::onReadyRead()
         }
         req.rawBody = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
+        if (req.method == "GET" && !server->d->staticFiles.isEmpty()) {
+            server->d->requests.append(req);
+            Q_EMIT server->requestReceived(req);
+            const qsizetype query = req.path.indexOf('?');
+            const QByteArray path = query < 0 ? req.path : req.path.left(query);
+            const auto file = server->d->staticFiles.constFind(path);
+            if (file == server->d->staticFiles.constEnd())
+                writeResponse(404, "text/plain; charset=utf-8", "not found", !keepAlive);
+            else
+                writeResponse(200, file->first, file->second, !keepAlive);
+            continue;
+        }
         if (req.method != "POST") {
             req.parseError = u"method not allowed"_s;
             server->d->requests.append(req);
@@ -696,6 +709,11 @@ void FakeBackoffice::setHandler(const QString &actionOrOperation, FakeSoapHandle
 }
 
 void FakeBackoffice::clearHandlers() { d->handlers.clear(); }
+
+void FakeBackoffice::setStaticFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)
+{
+    d->staticFiles.insert(path.toUtf8(), {contentType, bytes});
+}
 void FakeBackoffice::failNext(FakeSoapReply reply) { d->failNext.append(std::move(reply)); }
 QList<FakeSoapRequest> FakeBackoffice::requests() const { return d->requests; }
 

@@ -134,6 +134,10 @@ public:
     // An operation handler ("VL", "Mob") also answers every action of it without its own handler.
     void setHandler(const QString &actionOrOperation, FakeSoapHandler handler);
     void clearHandlers();
+    // A file answered to plain GET requests for this path ("/imagens/cafe.png"; any query is
+    // ignored), such as the pictures of the demo articles. Once one is registered, a GET for an
+    // unregistered path answers 404; without any, GET keeps answering 405 like other non-POSTs.
+    void setStaticFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType);
     // Fault applied to the next request only (any action). Delay and LoseAfterCommit
     // without a body of their own answer (or lose) what the handler answers.
     void failNext(FakeSoapReply reply);

@@ -3,17 +3,24 @@
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
 // Prints "listening <service address>" on standard output once it accepts connections.
+// The point of sale offers a small café menu whose pictures the server itself serves
+// under /imagens/; the sign-in sessions point their picture path there.
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_workspace_data.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSettings>
 #include <QTextStream>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +40,689 @@ QString demoAppConfig(quint16 port)
     c.insert(u"activeApiId"_s, u"demo"_s);
     c.insert(u"speechLocale"_s, u"pt-PT"_s);
     return QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact));
+}
+
+// ---------------------------------------------------------------- demo menu pictures
+//
+// Flat illustrations drawn with shapes only (no text, so no fonts are needed), on a
+// 160 x 120 canvas rendered at twice that size.
+
+QColor rgb(unsigned value, int alpha = 255)
+{
+    QColor c = QColor::fromRgb(QRgb(value));
+    c.setAlpha(alpha);
+    return c;
+}
+
+void fill(QPainter &p, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+}
+
+void stroke(QPainter &p, const QColor &color, double width)
+{
+    p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+}
+
+void backdrop(QPainter &p, unsigned color)
+{
+    fill(p, rgb(color));
+    p.drawEllipse(QPointF(80, 60), 56, 56);
+}
+
+void shadow(QPainter &p, double cx, double y, double width)
+{
+    fill(p, QColor(0, 0, 0, 30));
+    p.drawEllipse(QPointF(cx, y), width / 2, 5);
+}
+
+void steam(QPainter &p, const QList<double> &xs, double bottom)
+{
+    stroke(p, QColor(255, 255, 255, 220), 3);
+    for (double x : xs) {
+        QPainterPath s;
+        s.moveTo(x, bottom);
+        s.cubicTo(x - 7, bottom - 8, x + 7, bottom - 14, x, bottom - 24);
+        p.drawPath(s);
+    }
+}
+
+// A cup seen slightly from above: handle, body, rim with the drink, on a saucer.
+struct Cup
+{
+    double cx, top, topWidth, bottomWidth, height, rimHeight;
+    unsigned color, drink;
+};
+
+void drawCup(QPainter &p, const Cup &c, bool saucer = true)
+{
+    const double bottom = c.top + c.height;
+    if (saucer) {
+        fill(p, rgb(0xd9d4cc));
+        p.drawEllipse(QRectF(c.cx - 46, bottom - 5, 92, 16));
+        fill(p, rgb(0xf7f5f0));
+        p.drawEllipse(QRectF(c.cx - 46, bottom - 8, 92, 15));
+        fill(p, rgb(0xe6e1d8));
+        p.drawEllipse(QRectF(c.cx - 24, bottom - 4, 48, 8));
+    }
+    stroke(p, rgb(c.color), 5);
+    p.drawEllipse(QRectF(c.cx + c.topWidth / 2 - 9, c.top + 4, 20, c.height * 0.55));
+    QPainterPath body;
+    body.moveTo(c.cx - c.topWidth / 2, c.top);
+    body.lineTo(c.cx + c.topWidth / 2, c.top);
+    body.cubicTo(c.cx + c.topWidth / 2, c.top + c.height * 0.65, c.cx + c.bottomWidth / 2 + 6, bottom,
+                 c.cx + c.bottomWidth / 2, bottom);
+    body.lineTo(c.cx - c.bottomWidth / 2, bottom);
+    body.cubicTo(c.cx - c.bottomWidth / 2 - 6, bottom, c.cx - c.topWidth / 2, c.top + c.height * 0.65,
+                 c.cx - c.topWidth / 2, c.top);
+    fill(p, rgb(c.color));
+    p.drawPath(body);
+    // The shaded right side and a highlight on the left.
+    p.save();
+    p.setClipPath(body);
+    fill(p, QColor(0, 0, 0, 22));
+    p.drawRect(QRectF(c.cx + c.topWidth * 0.18, c.top, c.topWidth, c.height + 2));
+    p.restore();
+    stroke(p, QColor(255, 255, 255, 120), 3);
+    p.drawLine(QPointF(c.cx - c.topWidth / 2 + 7, c.top + 8), QPointF(c.cx - c.topWidth / 2 + 10, c.top + c.height * 0.6));
+    fill(p, rgb(c.color).lighter(112));
+    p.drawEllipse(QRectF(c.cx - c.topWidth / 2, c.top - c.rimHeight / 2, c.topWidth, c.rimHeight));
+    fill(p, rgb(c.drink));
+    p.drawEllipse(QRectF(c.cx - c.topWidth / 2 + 3.5, c.top - c.rimHeight / 2 + 2.5, c.topWidth - 7, c.rimHeight - 5));
+}
+
+// A glass seen from the side: its contents in bands from the top, then the glass over them.
+struct Band
+{
+    double from;
+    unsigned color;
+};
+
+QPainterPath glassPath(double topLeft, double topRight, double bottomLeft, double bottomRight, double top, double bottom)
+{
+    QPainterPath g;
+    g.moveTo(topLeft, top);
+    g.lineTo(topRight, top);
+    g.lineTo(bottomRight, bottom - 4);
+    g.quadTo(bottomRight - 1, bottom, bottomRight - 5, bottom);
+    g.lineTo(bottomLeft + 5, bottom);
+    g.quadTo(bottomLeft + 1, bottom, bottomLeft, bottom - 4);
+    g.closeSubpath();
+    return g;
+}
+
+void drawGlass(QPainter &p, const QPainterPath &glass, const QList<Band> &bands)
+{
+    const QRectF box = glass.boundingRect();
+    p.save();
+    p.setClipPath(glass);
+    fill(p, QColor(255, 255, 255, 90));
+    p.drawRect(box);
+    for (qsizetype i = 0; i < bands.size(); ++i) {
+        const double to = i + 1 < bands.size() ? bands[i + 1].from : box.bottom();
+        fill(p, rgb(bands[i].color));
+        p.drawRect(QRectF(box.left(), bands[i].from, box.width(), to - bands[i].from + 0.5));
+    }
+    fill(p, QColor(255, 255, 255, 70));
+    p.drawRect(QRectF(box.left(), box.bottom() - 6, box.width(), 6));
+    fill(p, QColor(0, 0, 0, 18));
+    p.drawRect(QRectF(box.center().x() + box.width() * 0.2, box.top(), box.width(), box.height()));
+    p.restore();
+    stroke(p, QColor(255, 255, 255, 150), 3);
+    p.drawLine(QPointF(box.left() + 7, box.top() + 10), QPointF(box.left() + 9, box.bottom() - 12));
+    stroke(p, QColor(255, 255, 255, 230), 1.6);
+    p.drawPath(glass);
+}
+
+void drawCafe(QPainter &p)
+{
+    backdrop(p, 0xf6e7d6);
+    steam(p, {70, 86}, 44);
+    drawCup(p, {78, 60, 48, 32, 30, 9, 0xffffff, 0x5b3a24});
+    fill(p, rgb(0xb07a45));
+    p.drawEllipse(QRectF(64, 57.5, 24, 4));
+}
+
+void drawGalao(QPainter &p)
+{
+    backdrop(p, 0xf6e7d6);
+    shadow(p, 80, 104, 60);
+    drawGlass(p, glassPath(56, 104, 62, 98, 14, 104), {{18, 0xfff8ee}, {32, 0xb98555}, {56, 0xe8cfae}});
+    stroke(p, rgb(0xb0b6bd), 3);
+    p.drawLine(QPointF(92, 4), QPointF(82, 50));
+}
+
+void drawMeiaDeLeite(QPainter &p)
+{
+    backdrop(p, 0xf6e7d6);
+    steam(p, {72, 88}, 40);
+    drawCup(p, {78, 54, 58, 38, 38, 11, 0x2a9d8f, 0xc89b6d});
+}
+
+void drawCappuccino(QPainter &p)
+{
+    backdrop(p, 0xf6e7d6);
+    drawCup(p, {78, 60, 66, 38, 32, 20, 0xd9694a, 0xfff3e0});
+    // A heart of cocoa on the foam, squashed by the view from above.
+    QPainterPath heart;
+    heart.moveTo(78, 66);
+    heart.cubicTo(60, 58, 68, 50, 78, 55);
+    heart.cubicTo(88, 50, 96, 58, 78, 66);
+    fill(p, rgb(0xa8703f));
+    p.drawPath(heart);
+}
+
+void drawCha(QPainter &p)
+{
+    backdrop(p, 0xf6e7d6);
+    steam(p, {66}, 44);
+    drawCup(p, {76, 60, 52, 34, 30, 10, 0xffffff, 0xc7782a});
+    stroke(p, rgb(0x8a8a8a), 1.2);
+    QPainterPath thread;
+    thread.moveTo(88, 58);
+    thread.cubicTo(96, 48, 100, 44, 104, 38);
+    p.drawPath(thread);
+    fill(p, rgb(0x6baf5b));
+    p.drawRoundedRect(QRectF(99, 24, 14, 15), 2, 2);
+    fill(p, rgb(0xffffff, 200));
+    p.drawEllipse(QPointF(106, 31.5), 3, 3);
+}
+
+void drawAgua(QPainter &p)
+{
+    backdrop(p, 0xdcedf7);
+    shadow(p, 80, 106, 54);
+    fill(p, rgb(0x1f618d));
+    p.drawRoundedRect(QRectF(68, 6, 24, 11), 2.5, 2.5);
+    fill(p, rgb(0x9fd3f0, 230));
+    p.drawRect(QRectF(71, 16, 18, 10));
+    QPainterPath bottle;
+    bottle.moveTo(71, 25);
+    bottle.lineTo(89, 25);
+    bottle.cubicTo(89, 34, 102, 34, 102, 46);
+    bottle.lineTo(102, 98);
+    bottle.quadTo(102, 106, 94, 106);
+    bottle.lineTo(66, 106);
+    bottle.quadTo(58, 106, 58, 98);
+    bottle.lineTo(58, 46);
+    bottle.cubicTo(58, 34, 71, 34, 71, 25);
+    fill(p, rgb(0x5dade2, 225));
+    p.drawPath(bottle);
+    p.save();
+    p.setClipPath(bottle);
+    fill(p, QColor(0, 0, 0, 20));
+    p.drawRect(QRectF(88, 20, 20, 90));
+    fill(p, rgb(0xffffff));
+    p.drawRect(QRectF(56, 60, 48, 24));
+    stroke(p, rgb(0x2e86c1), 3);
+    QPainterPath wave;
+    wave.moveTo(56, 74);
+    wave.cubicTo(66, 66, 74, 80, 82, 72);
+    wave.cubicTo(90, 64, 96, 78, 106, 70);
+    p.drawPath(wave);
+    p.restore();
+    stroke(p, QColor(255, 255, 255, 170), 3);
+    p.drawLine(QPointF(64, 44), QPointF(64, 56));
+    p.drawLine(QPointF(64, 88), QPointF(64, 98));
+}
+
+void drawSumo(QPainter &p)
+{
+    backdrop(p, 0xdcedf7);
+    shadow(p, 80, 104, 56);
+    stroke(p, rgb(0xe74c3c), 4);
+    p.drawLine(QPointF(86, 60), QPointF(100, 8));
+    drawGlass(p, glassPath(58, 102, 63, 97, 26, 104), {{36, 0xf5a623}});
+    // An orange wheel on the rim.
+    fill(p, rgb(0xf39c12));
+    p.drawEllipse(QPointF(60, 30), 14, 14);
+    fill(p, rgb(0xfbd38d));
+    p.drawEllipse(QPointF(60, 30), 11.5, 11.5);
+    stroke(p, rgb(0xf39c12), 1.4);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        p.drawLine(QPointF(60, 30), QPointF(60 + 11 * std::cos(a), 30 + 11 * std::sin(a)));
+    }
+}
+
+void drawRefrigerante(QPainter &p)
+{
+    backdrop(p, 0xdcedf7);
+    shadow(p, 80, 104, 52);
+    fill(p, rgb(0xb71c1c));
+    p.drawEllipse(QRectF(58, 96, 44, 9));
+    fill(p, rgb(0xe53935));
+    p.drawRect(QRectF(58, 26, 44, 74));
+    p.save();
+    p.setClipRect(QRectF(58, 26, 44, 74));
+    stroke(p, rgb(0xffffff), 6);
+    QPainterPath swoosh;
+    swoosh.moveTo(52, 72);
+    swoosh.cubicTo(68, 56, 84, 84, 108, 60);
+    p.drawPath(swoosh);
+    fill(p, QColor(0, 0, 0, 28));
+    p.drawRect(QRectF(90, 26, 14, 74));
+    fill(p, QColor(255, 255, 255, 70));
+    p.drawRect(QRectF(64, 26, 5, 74));
+    p.restore();
+    fill(p, rgb(0xaab2b9));
+    p.drawRect(QRectF(60, 19, 40, 8));
+    fill(p, rgb(0xd5d8dc));
+    p.drawEllipse(QRectF(58, 22, 44, 9));
+    fill(p, rgb(0xeef0f2));
+    p.drawEllipse(QRectF(60, 15, 40, 9));
+    fill(p, rgb(0x9aa3ab));
+    p.drawRoundedRect(QRectF(74, 17, 12, 5), 2.5, 2.5);
+}
+
+void drawImperial(QPainter &p)
+{
+    backdrop(p, 0xdcedf7);
+    shadow(p, 80, 104, 52);
+    const QPainterPath glass = glassPath(57, 103, 65, 95, 22, 104);
+    drawGlass(p, glass, {{22, 0xfffdf5}, {38, 0xf5b041}});
+    fill(p, rgb(0xfffdf5));
+    for (double x = 60; x <= 100; x += 8)
+        p.drawEllipse(QPointF(x, 22), 6.5, 6.5);
+    fill(p, QColor(255, 255, 255, 170));
+    for (const QPointF &b : {QPointF(72, 60), QPointF(86, 52), QPointF(78, 78), QPointF(90, 88), QPointF(70, 92)})
+        p.drawEllipse(b, 1.8, 1.8);
+}
+
+void drawVinho(QPainter &p)
+{
+    backdrop(p, 0xdcedf7);
+    shadow(p, 80, 104, 40);
+    fill(p, QColor(255, 255, 255, 220));
+    p.drawEllipse(QRectF(62, 98, 36, 9));
+    p.drawRect(QRectF(78, 70, 4, 32));
+    QPainterPath bowl;
+    bowl.moveTo(58, 16);
+    bowl.lineTo(102, 16);
+    bowl.cubicTo(106, 56, 94, 74, 80, 74);
+    bowl.cubicTo(66, 74, 54, 56, 58, 16);
+    p.save();
+    p.setClipPath(bowl);
+    fill(p, QColor(255, 255, 255, 90));
+    p.drawRect(QRectF(50, 10, 60, 70));
+    fill(p, rgb(0x8e1b3a));
+    p.drawRect(QRectF(50, 44, 60, 40));
+    fill(p, rgb(0xa93250));
+    p.drawEllipse(QRectF(54, 41, 52, 7));
+    fill(p, QColor(0, 0, 0, 22));
+    p.drawRect(QRectF(86, 10, 30, 70));
+    p.restore();
+    stroke(p, QColor(255, 255, 255, 160), 3);
+    p.drawLine(QPointF(64, 26), QPointF(66, 50));
+    stroke(p, QColor(255, 255, 255, 230), 1.6);
+    p.drawPath(bowl);
+}
+
+void drawPastelDeNata(QPainter &p)
+{
+    backdrop(p, 0xfbefd0);
+    shadow(p, 80, 98, 92);
+    fill(p, rgb(0xa65e23));
+    p.drawEllipse(QRectF(36, 52, 88, 44));
+    fill(p, rgb(0xd4863a));
+    p.drawEllipse(QRectF(36, 44, 88, 44));
+    stroke(p, rgb(0xb8692a), 1.5);
+    p.drawEllipse(QRectF(40, 47, 80, 38));
+    fill(p, rgb(0xf6cf5f));
+    p.drawEllipse(QRectF(46, 50, 68, 32));
+    fill(p, rgb(0xe9b94a));
+    p.drawEllipse(QRectF(54, 58, 52, 20));
+    fill(p, rgb(0x5c2f14));
+    p.drawEllipse(QRectF(60, 56, 12, 6));
+    p.drawEllipse(QRectF(84, 62, 14, 7));
+    p.drawEllipse(QRectF(70, 70, 9, 5));
+    fill(p, rgb(0x8b4a1f));
+    p.drawEllipse(QRectF(76, 53, 8, 4));
+    p.drawEllipse(QRectF(96, 56, 7, 4));
+    p.drawEllipse(QRectF(56, 66, 7, 4));
+}
+
+void drawCroissant(QPainter &p)
+{
+    backdrop(p, 0xfbefd0);
+    shadow(p, 80, 100, 96);
+    struct Segment { double angle, width, height; unsigned color; };
+    const Segment segments[] = {{-62, 22, 28, 0xc77a2c}, {62, 22, 28, 0xc77a2c}, {-32, 30, 38, 0xd98d36},
+                                {32, 30, 38, 0xd98d36},  {0, 36, 46, 0xe49c45}};
+    for (const Segment &s : segments) {
+        const double a = qDegreesToRadians(s.angle);
+        p.save();
+        p.translate(80 + 40 * std::sin(a), 106 - 40 * std::cos(a));
+        p.rotate(s.angle);
+        fill(p, rgb(s.color));
+        p.setPen(QPen(rgb(0xa65e23), 1.5));
+        p.drawEllipse(QRectF(-s.width / 2, -s.height / 2, s.width, s.height));
+        fill(p, QColor(255, 255, 255, 60));
+        p.drawEllipse(QRectF(-s.width / 2 + 4, -s.height / 2 + 4, s.width * 0.35, s.height * 0.45));
+        p.restore();
+    }
+}
+
+void drawBolaDeBerlim(QPainter &p)
+{
+    backdrop(p, 0xfbefd0);
+    shadow(p, 80, 104, 84);
+    p.save();
+    p.setClipRect(QRectF(0, 74, 160, 60));
+    fill(p, rgb(0xc97e2e));
+    p.drawEllipse(QRectF(42, 26, 76, 78));
+    p.restore();
+    fill(p, rgb(0xf9d56e));
+    p.drawRoundedRect(QRectF(39, 64, 82, 15), 7.5, 7.5);
+    p.save();
+    p.setClipRect(QRectF(0, 0, 160, 70));
+    fill(p, rgb(0xdd9540));
+    p.drawEllipse(QRectF(40, 26, 80, 88));
+    fill(p, QColor(255, 255, 255, 70));
+    p.drawEllipse(QRectF(54, 32, 26, 14));
+    p.restore();
+    fill(p, rgb(0xffffff));
+    for (const QPointF &d : {QPointF(58, 48), QPointF(70, 40), QPointF(84, 36), QPointF(98, 44), QPointF(108, 56),
+                             QPointF(76, 54), QPointF(92, 56), QPointF(64, 60), QPointF(50, 62), QPointF(102, 64)})
+        p.drawEllipse(d, 1.6, 1.6);
+}
+
+void drawBoloDeArroz(QPainter &p)
+{
+    backdrop(p, 0xfbefd0);
+    shadow(p, 80, 104, 56);
+    p.save();
+    p.setClipRect(QRectF(0, 0, 160, 68));
+    fill(p, rgb(0xe3a857));
+    p.drawEllipse(QRectF(52, 24, 56, 88));
+    fill(p, QColor(255, 255, 255, 60));
+    p.drawEllipse(QRectF(62, 30, 18, 12));
+    p.restore();
+    fill(p, rgb(0xffffff));
+    for (const QPointF &d : {QPointF(66, 40), QPointF(80, 34), QPointF(94, 42), QPointF(74, 50), QPointF(88, 54),
+                             QPointF(62, 58), QPointF(100, 58)})
+        p.drawEllipse(d, 1.6, 1.6);
+    QPainterPath paper;
+    paper.moveTo(52, 64);
+    paper.lineTo(108, 64);
+    paper.lineTo(100, 104);
+    paper.lineTo(60, 104);
+    paper.closeSubpath();
+    fill(p, rgb(0xfdfbf6));
+    p.drawPath(paper);
+    p.save();
+    p.setClipPath(paper);
+    stroke(p, rgb(0xe2dacb), 2);
+    for (double x = 56; x <= 106; x += 7)
+        p.drawLine(QPointF(x, 64), QPointF(80 + (x - 80) * 0.72, 104));
+    fill(p, QColor(0, 0, 0, 18));
+    p.drawRect(QRectF(90, 60, 20, 50));
+    p.restore();
+}
+
+void drawTostaMista(QPainter &p)
+{
+    backdrop(p, 0xe3f1dc);
+    shadow(p, 80, 102, 96);
+    auto slice = [&p](const QPolygonF &corners, double inset) {
+        fill(p, rgb(0xb5651d));
+        p.drawPolygon(corners);
+        const QPointF centre = (corners[0] + corners[1] + corners[2]) / 3;
+        QPolygonF inner;
+        for (const QPointF &c : corners)
+            inner << centre + (c - centre) * inset;
+        fill(p, rgb(0xf0c27e));
+        p.drawPolygon(inner);
+        QPainterPath clip;
+        clip.addPolygon(inner);
+        p.save();
+        p.setClipPath(clip);
+        stroke(p, rgb(0xc67a2e), 2.5);
+        for (double d = -54; d <= 54; d += 18)
+            p.drawLine(QPointF(centre.x() + d - 30, centre.y() + 30), QPointF(centre.x() + d + 30, centre.y() - 30));
+        p.restore();
+    };
+    slice({QPointF(30, 88), QPointF(100, 88), QPointF(58, 30)}, 0.8);
+    // The ham and the melted cheese between the slices of the front half.
+    fill(p, rgb(0xe98a8a));
+    p.drawRoundedRect(QRectF(56, 90, 76, 5), 2.5, 2.5);
+    QPainterPath cheese;
+    cheese.moveTo(58, 88);
+    cheese.lineTo(130, 88);
+    cheese.quadTo(132, 94, 126, 94);
+    cheese.lineTo(104, 94);
+    cheese.quadTo(100, 102, 96, 94);
+    cheese.lineTo(78, 94);
+    cheese.quadTo(74, 100, 70, 94);
+    cheese.lineTo(58, 94);
+    cheese.closeSubpath();
+    fill(p, rgb(0xf6c945));
+    p.drawPath(cheese);
+    slice({QPointF(56, 88), QPointF(132, 88), QPointF(108, 36)}, 0.8);
+    fill(p, rgb(0xb5651d));
+    p.drawRoundedRect(QRectF(56, 94, 76, 7), 3, 3);
+}
+
+void drawSandes(QPainter &p)
+{
+    backdrop(p, 0xe3f1dc);
+    shadow(p, 80, 102, 100);
+    fill(p, rgb(0xd0893d));
+    p.drawRoundedRect(QRectF(32, 78, 96, 20), 10, 10);
+    fill(p, rgb(0xf6c945));
+    QPolygonF cheese;
+    cheese << QPointF(38, 70) << QPointF(122, 70) << QPointF(116, 82) << QPointF(106, 76) << QPointF(92, 84)
+           << QPointF(76, 76) << QPointF(60, 84) << QPointF(48, 76) << QPointF(38, 80);
+    p.drawPolygon(cheese);
+    fill(p, rgb(0xe98a8a));
+    p.drawRoundedRect(QRectF(34, 68, 92, 8), 4, 4);
+    stroke(p, rgb(0x5fae3e), 5);
+    QPainterPath lettuce;
+    lettuce.moveTo(32, 66);
+    for (double x = 32; x < 128; x += 12)
+        lettuce.cubicTo(x + 3, 72, x + 9, 72, x + 12, 66);
+    p.drawPath(lettuce);
+    QPainterPath top;
+    top.moveTo(30, 64);
+    top.cubicTo(30, 30, 130, 30, 130, 64);
+    top.closeSubpath();
+    fill(p, rgb(0xe0a458));
+    p.drawPath(top);
+    stroke(p, rgb(0xf3cf92), 3);
+    for (double x = 50; x <= 110; x += 20)
+        p.drawLine(QPointF(x - 6, 50), QPointF(x + 6, 40));
+}
+
+void drawPrego(QPainter &p)
+{
+    backdrop(p, 0xe3f1dc);
+    shadow(p, 80, 102, 84);
+    fill(p, rgb(0xd89a52));
+    p.drawRoundedRect(QRectF(42, 78, 76, 20), 10, 10);
+    QPainterPath steak;
+    steak.moveTo(38, 70);
+    steak.cubicTo(60, 64, 100, 76, 122, 68);
+    steak.lineTo(122, 80);
+    steak.cubicTo(100, 86, 60, 76, 38, 82);
+    steak.closeSubpath();
+    fill(p, rgb(0x7b3f1e));
+    p.drawPath(steak);
+    stroke(p, rgb(0x5a2c12), 2);
+    p.drawLine(QPointF(56, 74), QPointF(62, 79));
+    p.drawLine(QPointF(92, 75), QPointF(98, 80));
+    QPainterPath top;
+    top.moveTo(40, 70);
+    top.cubicTo(40, 28, 120, 28, 120, 70);
+    top.closeSubpath();
+    fill(p, rgb(0xe8b06a));
+    p.drawPath(top);
+    stroke(p, rgb(0xc58a45), 3);
+    QPainterPath crease;
+    crease.moveTo(62, 42);
+    crease.cubicTo(72, 48, 88, 48, 98, 42);
+    p.drawPath(crease);
+    fill(p, QColor(255, 255, 255, 60));
+    p.drawEllipse(QRectF(52, 44, 20, 10));
+}
+
+QPainterPath bowlPath(double top, double depth)
+{
+    QPainterPath bowl;
+    bowl.moveTo(36, top);
+    bowl.lineTo(124, top);
+    bowl.cubicTo(124, top + depth * 0.75, 106, top + depth, 80, top + depth);
+    bowl.cubicTo(54, top + depth, 36, top + depth * 0.75, 36, top);
+    return bowl;
+}
+
+void drawSopa(QPainter &p)
+{
+    backdrop(p, 0xe3f1dc);
+    shadow(p, 80, 102, 70);
+    steam(p, {68, 84, 100}, 42);
+    fill(p, rgb(0xffffff));
+    p.drawPath(bowlPath(62, 40));
+    fill(p, rgb(0x3a7ca5));
+    p.drawRect(QRectF(40, 72, 80, 5));
+    fill(p, rgb(0xf1efe9));
+    p.drawEllipse(QRectF(36, 54, 88, 16));
+    fill(p, rgb(0x7db545));
+    p.drawEllipse(QRectF(40, 56, 80, 12));
+    stroke(p, rgb(0x3f7d20), 1.8);
+    for (const QLineF &l : {QLineF(52, 61, 58, 59), QLineF(66, 64, 72, 62), QLineF(90, 60, 96, 61), QLineF(102, 64, 108, 62)})
+        p.drawLine(l);
+    fill(p, rgb(0xc0392b));
+    p.drawEllipse(QPointF(62, 60), 3, 2);
+    p.drawEllipse(QPointF(84, 63), 3, 2);
+    stroke(p, rgb(0xb8bec4), 4);
+    p.drawLine(QPointF(96, 60), QPointF(122, 40));
+    fill(p, rgb(0xd5d8dc));
+    p.drawEllipse(QRectF(88, 58, 14, 7));
+}
+
+void drawSalada(QPainter &p)
+{
+    backdrop(p, 0xe3f1dc);
+    shadow(p, 80, 102, 74);
+    const QPointF leaves[] = {{48, 58}, {60, 50}, {74, 46}, {90, 46}, {104, 50}, {114, 58}, {56, 62}, {100, 62}};
+    int i = 0;
+    for (const QPointF &l : leaves) {
+        p.save();
+        p.translate(l);
+        p.rotate(-40 + 12 * i);
+        fill(p, rgb(i % 2 ? 0x58a441 : 0x7bc35a));
+        p.drawEllipse(QRectF(-12, -7, 24, 14));
+        p.restore();
+        ++i;
+    }
+    fill(p, rgb(0xe74c3c));
+    for (const QPointF &t : {QPointF(70, 54), QPointF(94, 56)})
+        p.drawEllipse(t, 7, 7);
+    fill(p, rgb(0xf5b7b1));
+    for (const QPointF &t : {QPointF(70, 54), QPointF(94, 56)})
+        p.drawEllipse(t, 3, 3);
+    stroke(p, rgb(0xf39c12), 4);
+    p.drawLine(QPointF(80, 50), QPointF(86, 60));
+    p.drawLine(QPointF(58, 56), QPointF(62, 64));
+    stroke(p, rgb(0x9b59b6), 2);
+    p.drawArc(QRectF(102, 48, 12, 9), 0, 180 * 16);
+    fill(p, rgb(0xffffff));
+    p.drawPath(bowlPath(64, 36));
+    fill(p, rgb(0x27ae60));
+    p.drawRect(QRectF(40, 72, 80, 4));
+    fill(p, QColor(0, 0, 0, 20));
+    p.save();
+    p.setClipPath(bowlPath(64, 36));
+    p.drawRect(QRectF(96, 60, 40, 50));
+    p.restore();
+}
+
+QByteArray pictureOf(void (*draw)(QPainter &))
+{
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2);
+        draw(p);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A valid EAN-13 from its first twelve digits.
+QString ean13(const QString &twelve)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += twelve.at(i).digitValue() * (i % 2 ? 3 : 1);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+struct DemoArticle
+{
+    const char *reference;
+    const char *description;
+    const char *category;
+    int priceCents;
+    int vatRate;
+    void (*draw)(QPainter &);
+};
+
+// A café's menu: what the point of sale sells, each with its picture served under /imagens/.
+QList<FakePosProduct> demoMenu(FakeBackoffice &server)
+{
+    static const QHash<QString, QString> categories = {{u"CAF"_s, u"Cafetaria"_s},
+                                                       {u"BEB"_s, u"Bebidas"_s},
+                                                       {u"PAS"_s, u"Pastelaria"_s},
+                                                       {u"SNA"_s, u"Snacks"_s}};
+    // Food and coffee at the reduced rate, alcohol and soft drinks at the normal one.
+    const DemoArticle articles[] = {
+        {"CAFE", "Café", "CAF", 80, 13, drawCafe},
+        {"GALAO", "Galão", "CAF", 140, 13, drawGalao},
+        {"MEIALEITE", "Meia de leite", "CAF", 130, 13, drawMeiaDeLeite},
+        {"CAPPUCCINO", "Cappuccino", "CAF", 220, 13, drawCappuccino},
+        {"CHA", "Chá", "CAF", 120, 13, drawCha},
+        {"AGUA50", "Água 50 cl", "BEB", 120, 13, drawAgua},
+        {"SUMOLARANJA", "Sumo de laranja natural", "BEB", 280, 23, drawSumo},
+        {"REFRI33", "Refrigerante lata 33 cl", "BEB", 180, 23, drawRefrigerante},
+        {"IMPERIAL", "Imperial", "BEB", 160, 23, drawImperial},
+        {"VINHOTINTO", "Copo de vinho tinto", "BEB", 300, 23, drawVinho},
+        {"NATA", "Pastel de nata", "PAS", 130, 13, drawPastelDeNata},
+        {"CROISSANT", "Croissant", "PAS", 150, 13, drawCroissant},
+        {"BERLIM", "Bola de Berlim", "PAS", 170, 13, drawBolaDeBerlim},
+        {"BOLOARROZ", "Bolo de arroz", "PAS", 120, 13, drawBoloDeArroz},
+        {"TOSTAMISTA", "Tosta mista", "SNA", 320, 13, drawTostaMista},
+        {"SANDESFIAMBRE", "Sandes de fiambre e queijo", "SNA", 290, 13, drawSandes},
+        {"PREGO", "Prego no pão", "SNA", 480, 13, drawPrego},
+        {"SOPA", "Sopa do dia", "SNA", 250, 13, drawSopa},
+        {"SALADA", "Salada mista", "SNA", 420, 13, drawSalada},
+    };
+    QList<FakePosProduct> menu;
+    int n = 0;
+    for (const DemoArticle &a : articles) {
+        const QString reference = QString::fromUtf8(a.reference);
+        const QString category = QString::fromUtf8(a.category);
+        const QString picture = u"imagens/"_s + reference.toLower() + u".png"_s;
+        server.setStaticFile(u"/"_s + picture, pictureOf(a.draw), "image/png");
+        FakePosProduct product;
+        product.reference = reference;
+        product.description = QString::fromUtf8(a.description);
+        product.priceCents = a.priceCents;
+        product.vatRate = a.vatRate;
+        product.barcode = ean13(u"560123450"_s + QString::number(++n).rightJustified(3, u'0'));
+        product.category = category;
+        product.categoryDescription = categories.value(category);
+        product.image = picture;
+        menu.append(product);
+    }
+    return menu;
 }
 } // namespace
 
@@ -65,12 +755,19 @@ int main(int argc, char *argv[])
     // The dashboard's figures and a point of sale that keeps its tables and tickets.
     server.setHandler(u"Home.Read"_s,
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
-    const FakePosBackoffice pointOfSale;
+    FakePosBackoffice pointOfSale;
+    pointOfSale.setProducts(demoMenu(server));
+    // A café at work: two tables already have a ticket.
+    pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
+    pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});
     pointOfSale.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;
     }
+    // The sign-in sessions' picture path: this server's picture folder.
+    for (FakeRow &session : server.demoData().sessions)
+        session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});
     if (parser.isSet(caOption) && !server.writeCaCertificate(parser.value(caOption))) {
         err << "fake-backoffice: cannot write " << parser.value(caOption) << Qt::endl;
         return 1;

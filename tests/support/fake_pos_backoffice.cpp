@@ -336,6 +336,11 @@ void FakePosBackoffice::addProduct(const FakePosProduct &product)
     _state->products.append(product);
 }
 
+void FakePosBackoffice::setProducts(const QList<FakePosProduct> &products)
+{
+    _state->products = products;
+}
+
 QString FakePosBackoffice::openTicket(const QString &table, const QStringList &references)
 {
     FakePosTicket &t = _state->newTicket(table);

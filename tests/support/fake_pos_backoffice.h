@@ -94,6 +94,8 @@ public:
     void setTableCount(int count);
     void setDocumentType(const QString &type);
     void addProduct(const FakePosProduct &product);
+    // Replaces the articles on sale (the default five included), e.g. with a whole demo menu.
+    void setProducts(const QList<FakePosProduct> &products);
     // Opens a ticket on a table with the given article references (one unit each); answers its number.
     QString openTicket(const QString &table, const QStringList &references = {});
     // Customers answered by ReadEntity and checked by Pos.Vat: code -> (name, VAT number, e-mail).

@@ -429,6 +429,44 @@ private Q_SLOTS:
         QVERIFY(parseResponses(c.received).first().body.count("<Empresa>") >= 10);
     }
 
+    void staticFilesAnswerGet()
+    {
+        server->trustCaForThisProcess();
+        QNetworkAccessManager nam;
+        struct Got
+        {
+            int status = 0;
+            QByteArray contentType;
+            QByteArray body;
+        };
+        auto get = [&](const QString &path) {
+            std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(server->baseUrl() + path))));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            Got got;
+            if (finished.wait(10000))
+                got = {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                       reply->rawHeader("Content-Type"), reply->readAll()};
+            return got;
+        };
+        // Without registered files a GET stays a refused method.
+        QCOMPARE(get(u"imagens/cafe.png"_s).status, 405);
+
+        const QByteArray png("\x89PNG\r\n\x1a\n-picture-bytes", 22);
+        server->setStaticFile(u"/imagens/cafe.png"_s, png, "image/png");
+        server->setStaticFile(u"/imagens/menu.txt"_s, "Menu", "text/plain");
+        for (const QString &path : {u"imagens/cafe.png"_s, u"imagens/cafe.png?v=2"_s}) {
+            const Got got = get(path);
+            QCOMPARE(got.status, 200);
+            QCOMPARE(got.contentType, QByteArray("image/png"));
+            QCOMPARE(got.body, png);
+        }
+        QCOMPARE(get(u"imagens/menu.txt"_s).contentType, QByteArray("text/plain"));
+        for (const QString &path : {u"imagens/cha.png"_s, u"cafe.png"_s, u"imagens/"_s})
+            QCOMPARE(get(path).status, 404);
+        QCOMPARE(server->requests().last().method, QByteArray("GET"));
+        QCOMPARE(server->requests().last().path, QByteArray("/imagens/"));
+    }
+
     void caCertificateIsWritten()
     {
         QTemporaryDir dir;
