@@ -2,6 +2,7 @@
 #include "pos/screens/ui/classic_art.h"
 #include "pos/screens/ui/classic_brand_header.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_cached_article_image.h"
 #include "pos/screens/ui/classic_slot_grids.h"
 
 #include <QtTest>
@@ -279,6 +280,31 @@ private Q_SLOTS:
         QCOMPARE(made, 2);
         grid.setImageScope(u"https://img|E2"_s);
         QCOMPARE(made, 3);
+    }
+
+    void pictureTilesKeepTwoLineNames()
+    {
+        ClassicArticleGrid grid;
+        grid.setImageScope(u"https://img|E1"_s);
+        grid.setImageFactory([](const ClassicSlotArticle &a) -> QWidget * {
+            // An address without a host fails at once: the tile draws its "no picture" mark and the name.
+            return new ClassicCachedArticleImage(u"https://img|E1"_s, a.picture, a.name);
+        });
+        QList<ClassicSlotArticle> list = articles(1);
+        list[0].name = u"Sumo de laranja natural"_s;
+        list[0].picture = u"imagens/sumo.png"_s;
+        grid.setArticles(list, u"C1"_s);
+        grid.show();
+        auto *image = grid.findChild<ClassicCachedArticleImage *>();
+        QVERIFY(image);
+        QVERIFY(image->height() > 0);
+        const QStringList shown = ClassicButton::captionShown(image->nameArea(), list[0].name, 11, 2);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.join(u' '), list[0].name);
+        const QStringList cut = ClassicButton::captionShown(
+            image->nameArea(), u"Sandes de fiambre e queijo com alface, tomate e maionese caseira"_s, 11, 2);
+        QCOMPARE(cut.size(), 2);
+        QVERIFY2(cut.last().endsWith(u'…'), qPrintable(cut.last()));
     }
 
     void brandDetailsClip()

@@ -155,27 +155,68 @@ void ClassicButton::paintFace(QPainter &painter, const QRectF &rect, const QStri
     painter.restore();
 }
 
+namespace {
+
+constexpr double captionLineFactor = 1.12; // line spacing of captions, in font heights
+
+QRectF captionArea(const QRectF &rect)
+{
+    return rect.adjusted(3, 2, -3, -2);
+}
+
+QFont fittedCaptionFont(const QRectF &area, const QString &label, double fontSize, int maxLines)
+{
+    QFont font = captionFont(fontSize);
+    // A caption kept on one line shrinks until it fits.
+    while (maxLines < 0 && font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(label) > area.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+QStringList shownLines(const QRectF &area, const QString &label, const QFont &font, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines = captionLines(label, font, area.width(), maxLines);
+    const int fitting = qMax(1, int(area.height() / (metrics.height() * captionLineFactor)));
+    if (lines.size() > fitting) {
+        lines = lines.mid(0, fitting);
+        // A name cut short says so.
+        if (!lines.last().endsWith(u'…'))
+            lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, area.width());
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList ClassicButton::captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines)
+{
+    if (label.isEmpty())
+        return {};
+    const QRectF area = captionArea(rect);
+    return shownLines(area, label, fittedCaptionFont(area, label, fontSize, maxLines), maxLines);
+}
+
+double ClassicButton::captionHeight(double fontSize, int lines)
+{
+    const QRectF margins = captionArea(QRectF(0, 0, 100, 100));
+    return lines * QFontMetricsF(captionFont(fontSize)).height() * captionLineFactor + (100 - margins.height());
+}
+
 void ClassicButton::paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
                                  int maxLines)
 {
     if (label.isEmpty())
         return;
-    const QRectF area = rect.adjusted(3, 2, -3, -2);
-    QFont font = captionFont(fontSize);
-    // A caption kept on one line shrinks until it fits.
-    while (maxLines < 0 && font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(label) > area.width())
-        font.setPixelSize(font.pixelSize() - 1);
-    const QFontMetricsF metrics(font);
-    const double lineHeight = metrics.height() * 1.12;
-    QStringList lines = captionLines(label, font, area.width(), maxLines);
-    const int fitting = qMax(1, int(area.height() / lineHeight));
-    if (lines.size() > fitting)
-        lines = lines.mid(0, fitting);
+    const QRectF area = captionArea(rect);
+    const QFont font = fittedCaptionFont(area, label, fontSize, maxLines);
+    const double lineHeight = QFontMetricsF(font).height() * captionLineFactor;
+    const QStringList lines = shownLines(area, label, font, maxLines);
     const double total = lines.size() * lineHeight;
     double y = area.top() + (area.height() - total) / 2.0;
     painter.save();
     painter.setFont(font);
-    for (const QString &line : std::as_const(lines)) {
+    for (const QString &line : lines) {
         const QRectF box(area.left(), y, area.width(), lineHeight);
         painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
         painter.drawText(box.translated(1, 1), Qt::AlignCenter, line);

@@ -40,6 +40,10 @@ public:
     static void paintFace(QPainter &painter, const QRectF &rect, const QString &sprite, bool selected);
     static void paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
                              int maxLines = 0);
+    // The lines paintCaption draws in rect: wrapped, cut to what fits, the last one elided when cut.
+    static QStringList captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0);
+    // The height a caption of that many lines needs, its margins included.
+    static double captionHeight(double fontSize, int lines);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

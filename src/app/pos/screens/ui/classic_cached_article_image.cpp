@@ -12,6 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr double nameFontSize = 11; // the article name under its picture, bold
+
+
 // A framed landscape: the picture placeholder; crossed out when there is no picture.
 void paintPictureIcon(QPainter &p, const QRectF &area, bool crossed)
 {
@@ -75,10 +78,8 @@ void ClassicCachedArticleImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QFont font = ClassicArt::font(11, true);
-    const double nameHeight = QFontMetricsF(font).height() * 2 + 2;
-    const QRectF pictureArea(0, 0, width(), qMax(0.0, height() - nameHeight));
-    const QRectF nameArea(0, pictureArea.bottom(), width(), nameHeight);
+    const QRectF names = nameArea();
+    const QRectF pictureArea(0, 0, width(), names.top());
     if (_state == State::loaded) {
         const QSizeF size = QSizeF(_picture.size()).scaled(pictureArea.size(), Qt::KeepAspectRatio);
         const QRectF target(pictureArea.center().x() - size.width() / 2, pictureArea.center().y() - size.height() / 2,
@@ -87,5 +88,11 @@ void ClassicCachedArticleImage::paintEvent(QPaintEvent *)
     } else {
         paintPictureIcon(p, pictureArea, _state == State::failed);
     }
-    ClassicButton::paintCaption(p, nameArea, _name, 11, 2);
+    ClassicButton::paintCaption(p, names, _name, nameFontSize, 2);
+}
+
+QRectF ClassicCachedArticleImage::nameArea() const
+{
+    const double nameHeight = qMin<double>(height(), ClassicButton::captionHeight(nameFontSize, 2));
+    return QRectF(0, height() - nameHeight, width(), nameHeight);
 }

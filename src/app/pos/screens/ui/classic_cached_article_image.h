@@ -19,6 +19,8 @@ public:
     const QImage &picture() const { return _picture; }
     QString scope() const { return _scope; }
     QString address() const { return _address; }
+    // Where the name is written under the picture: room for two caption lines.
+    QRectF nameArea() const;
 
 Q_SIGNALS:
     void stateChanged();
