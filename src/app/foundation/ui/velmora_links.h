@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
+#include <QUrl>
 
 // Addresses of the maker that a deployment replaces: web site, contact mail and the
 // host of the privacy-policy pages. Kept together so a build for another maker edits one place.
@@ -21,4 +23,6 @@ inline QString privacyHost()
 {
     return QStringLiteral("privacidade.velmora.example");
 }
+// Opens a link through the platform; a link it cannot open does nothing visible.
+QCoro::Task<> openQuietly(QUrl url);
 } // namespace VelmoraLinks

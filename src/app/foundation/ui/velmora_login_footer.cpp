@@ -2,7 +2,6 @@
 
 #include "platform/application_information.h"
 #include "platform/platform_registry.h"
-#include "platform/url_opener.h"
 #include "velmora_links.h"
 
 #include <QHBoxLayout>
@@ -10,20 +9,6 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Opens an address through the platform; an address it cannot open does nothing visible.
-QCoro::Task<> openQuietly(QUrl url)
-{
-    try {
-        if (auto *opener = PlatformRegistry::urlOpener())
-            co_await opener->open(url);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 VelmoraLoginFooter::VelmoraLoginFooter(QWidget *parent)
     : QWidget(parent), _site(new QPushButton(VelmoraLinks::makerSiteLabel())), _version(new QLabel(versionText()))
@@ -41,7 +26,7 @@ VelmoraLoginFooter::VelmoraLoginFooter(QWidget *parent)
     layout->addWidget(_site);
     layout->addWidget(_version);
     layout->addStretch(1);
-    connect(_site, &QPushButton::clicked, this, [] { openQuietly(QUrl(VelmoraLinks::makerSite())); });
+    connect(_site, &QPushButton::clicked, this, [] { VelmoraLinks::openQuietly(QUrl(VelmoraLinks::makerSite())); });
 }
 
 QString VelmoraLoginFooter::versionText()

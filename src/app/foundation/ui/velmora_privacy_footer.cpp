@@ -2,8 +2,6 @@
 
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_text.h"
-#include "platform/platform_registry.h"
-#include "platform/url_opener.h"
 #include "velmora_links.h"
 
 #include <QHBoxLayout>
@@ -12,15 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QCoro::Task<> openQuietly(QUrl url)
-{
-    try {
-        if (auto *opener = PlatformRegistry::urlOpener())
-            co_await opener->open(url);
-    } catch (...) {
-    }
-}
 
 QString pageCode(const QString &language)
 {
@@ -58,8 +47,9 @@ VelmoraPrivacyFooter::VelmoraPrivacyFooter(QString languageCode, QWidget *parent
     layout->addWidget(mail);
     layout->addStretch(1);
     const QString code = _languageCode;
-    connect(privacy, &QPushButton::clicked, this, [code] { openQuietly(uri(code)); });
-    connect(mail, &QPushButton::clicked, this, [] { openQuietly(QUrl(u"mailto:"_s + VelmoraLinks::contactMail())); });
+    connect(privacy, &QPushButton::clicked, this, [code] { VelmoraLinks::openQuietly(uri(code)); });
+    connect(mail, &QPushButton::clicked, this,
+            [] { VelmoraLinks::openQuietly(QUrl(u"mailto:"_s + VelmoraLinks::contactMail())); });
 }
 
 QUrl VelmoraPrivacyFooter::uri(const QString &languageCode)

@@ -1,6 +1,6 @@
 #include "global_data.h"
 
-#include <initializer_list>
+#include "foundation/service/row_fields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,36 +14,22 @@ GlobalData::GlobalData(QString company, QString sessionId, QString language, QSt
 {
 }
 
-namespace {
-
-QString firstOf(const QMap<QString, QString> &row, std::initializer_list<QString> names)
-{
-    for (const QString &name : names) {
-        const QString value = row.value(name).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
-
-} // namespace
-
 GlobalData GlobalData::fromSessionRow(const QMap<QString, QString> &row, const QString &typedUser,
                                       const QString &apiUrl)
 {
-    const QString company = firstOf(row, {u"Empresa"_s});
-    QString language = firstOf(row, {u"Codigo_Lingua"_s, u"Lingua"_s});
+    const QString company = firstFilledField(row, {u"Empresa"_s});
+    QString language = firstFilledField(row, {u"Codigo_Lingua"_s, u"Lingua"_s});
     if (language.isEmpty())
         language = u"PT"_s;
-    QString user = firstOf(row, {u"Utilizador"_s});
+    QString user = firstFilledField(row, {u"Utilizador"_s});
     if (user.isEmpty())
         user = typedUser.trimmed();
-    QString description = firstOf(row, {u"Descricao"_s});
+    QString description = firstFilledField(row, {u"Descricao"_s});
     if (description.isEmpty())
         description = company;
-    return GlobalData(company, firstOf(row, {u"Sessao"_s}), language, firstOf(row, {u"Pais"_s}), user,
-                      firstOf(row, {u"Nivel"_s}), description, firstOf(row, {u"Caminho"_s}),
-                      firstOf(row, {u"Cabecalho"_s, u"Cabeçalho"_s, u"Empresa_Cabecalho"_s}),
-                      firstOf(row, {u"POS"_s, u"Pos"_s, u"TPV"_s, u"Tpv"_s}),
-                      firstOf(row, {u"Vendedor"_s, u"Vendeddor"_s}), apiUrl);
+    return GlobalData(company, firstFilledField(row, {u"Sessao"_s}), language, firstFilledField(row, {u"Pais"_s}), user,
+                      firstFilledField(row, {u"Nivel"_s}), description, firstFilledField(row, {u"Caminho"_s}),
+                      firstFilledField(row, {u"Cabecalho"_s, u"Cabeçalho"_s, u"Empresa_Cabecalho"_s}),
+                      firstFilledField(row, {u"POS"_s, u"Pos"_s, u"TPV"_s, u"Tpv"_s}),
+                      firstFilledField(row, {u"Vendedor"_s, u"Vendeddor"_s}), apiUrl);
 }

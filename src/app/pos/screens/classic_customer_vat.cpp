@@ -4,6 +4,7 @@
 #include "entities/entity_tax_id_service.h"
 #include "entities/pos_vl_entity_service.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/service/row_fields.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
@@ -12,20 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString firstOf(const VelmoraRow &row, std::initializer_list<QString> names)
-{
-    for (const QString &name : names) {
-        const QString value = row.value(name).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
-
 QString emailOf(const VelmoraRow &row)
 {
-    return firstOf(row, {u"Email"_s, u"E_mail"_s, u"E-mail"_s, u"Mail"_s, u"Correio_Electronico"_s,
-                         u"Correio_Eletronico"_s});
+    return firstFilledField(
+        row, {u"Email"_s, u"E_mail"_s, u"E-mail"_s, u"Mail"_s, u"Correio_Electronico"_s, u"Correio_Eletronico"_s});
 }
 
 } // namespace
@@ -41,9 +32,9 @@ ClassicCustomerVat::_findEntityByVat(GlobalData data, QString country, QString v
     try {
         for (const VelmoraRow &row : PosVlEntityService::entitySearchRows(*reply)) {
             const PosEntitySearchResult customer{
-                firstOf(row, {u"Entidade"_s, u"Entity"_s, u"Codigo"_s, u"Code"_s}),
-                firstOf(row, {u"Nome"_s, u"Name"_s, u"Descricao"_s, u"Description"_s}),
-                firstOf(row, {u"Contribuinte"_s, u"VatNumber"_s, u"NIF"_s, u"Nif"_s}), emailOf(row)};
+                firstFilledField(row, {u"Entidade"_s, u"Entity"_s, u"Codigo"_s, u"Code"_s}),
+                firstFilledField(row, {u"Nome"_s, u"Name"_s, u"Descricao"_s, u"Description"_s}),
+                firstFilledField(row, {u"Contribuinte"_s, u"VatNumber"_s, u"NIF"_s, u"Nif"_s}), emailOf(row)};
             if (!customer.name.isEmpty() && EntityTaxIdService::normalize(country, customer.taxId) == wanted)
                 co_return customer;
         }

@@ -8,6 +8,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/row_fields.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_temporary_service.h"
@@ -21,16 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString firstValue(const PosRow &row, std::initializer_list<const char16_t *> names)
-{
-    for (const char16_t *name : names) {
-        const QString value = row.value(QString::fromUtf16(name)).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
 
 QString firstPresent(const PosRow &row, std::initializer_list<const char16_t *> names)
 {
@@ -384,13 +375,13 @@ void ClassicWorkspaceController::_applyTicketCustomerInfo(const std::optional<Po
     QString name;
     QString email;
     for (const PosRow &row : std::as_const(candidates)) {
-        const QString rowVat =
-            firstValue(row, {u"Contribuinte", u"VatNumber", u"NIF", u"Nif", u"NIF_Cliente", u"Cliente_Contribuinte"});
-        const QString rowEntity = firstValue(row, {u"Entidade", u"Cliente", u"Codigo_Entidade", u"Entity"});
+        const QString rowVat = firstFilledField(
+            row, {u"Contribuinte", u"VatNumber", u"NIF", u"Nif", u"NIF_Cliente", u"Cliente_Contribuinte"});
+        const QString rowEntity = firstFilledField(row, {u"Entidade", u"Cliente", u"Codigo_Entidade", u"Entity"});
         const QString rowName =
-            firstValue(row, {u"Nome", u"Nome_Cliente", u"Cliente_Nome", u"Descricao_Entidade", u"Description"});
-        QString rowEmail =
-            firstValue(row, {u"Email", u"E_mail", u"E-mail", u"Mail", u"Correio_Electronico", u"Correio_Eletronico"});
+            firstFilledField(row, {u"Nome", u"Nome_Cliente", u"Cliente_Nome", u"Descricao_Entidade", u"Description"});
+        QString rowEmail = firstFilledField(
+            row, {u"Email", u"E_mail", u"E-mail", u"Mail", u"Correio_Electronico", u"Correio_Eletronico"});
         if (rowEmail.isEmpty() && _customer) {
             const bool sameCode = !rowEntity.isEmpty() && _customer->code.trimmed() == rowEntity;
             const bool sameVat = !rowVat.isEmpty() && EntityTaxIdService::normalize(country, _customer->taxId) ==

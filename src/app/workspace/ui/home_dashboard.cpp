@@ -20,6 +20,17 @@ QFont pointFont(const QWidget *w, double points, int weight = QFont::Normal)
 }
 
 // Draws a one-line text inside the rectangle, scaled down when it is too wide.
+// A white card with a thin grey border over the whole widget; answers its outline.
+QPainterPath paintCard(QPainter &p, const QRect &rect, double radius)
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(card, Qt::white);
+    p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+    p.drawPath(card);
+    return card;
+}
+
 void drawShrunk(QPainter &p, const QRectF &rect, const QString &text, QFont font, Qt::Alignment align)
 {
     const double natural = QFontMetricsF(font).horizontalAdvance(text);
@@ -43,12 +54,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.fillPath(card, Qt::white);
-        p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
-        p.drawPath(card);
-        p.setClipPath(card);
+        p.setClipPath(paintCard(p, rect(), 10));
         p.fillRect(QRectF(0, 0, width(), 5), _tile.color);
         p.setClipping(false);
 
@@ -184,11 +190,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(card, Qt::white);
-        p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
-        p.drawPath(card);
+        paintCard(p, rect(), 12);
         const double m = DashboardModel::chartMargin;
         const QFont titleFont = pointFont(this, 16, QFont::Bold);
         p.setFont(titleFont);

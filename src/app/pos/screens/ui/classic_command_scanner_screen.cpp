@@ -5,10 +5,9 @@
 #include "platform/barcode_scanner.h"
 #include "platform/platform_registry.h"
 #include "pos/screens/classic_command_code.h"
-#include "pos/screens/ui/classic_terminal_selector_screen.h"
+#include "pos/screens/ui/classic_page_answer.h"
 
 #include <QBoxLayout>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -187,26 +186,8 @@ QCoro::Task<std::optional<QString>> ClassicCommandScannerScreen::scan(QWidget *h
 {
     if (!host)
         co_return std::nullopt;
-    QWidget *window = host->window();
-    auto relay = std::make_unique<ClassicSelectorAnswer>();
-    QPointer<ClassicCommandScannerScreen> page = new ClassicCommandScannerScreen(window);
-    ClassicSelectorAnswer *answer = relay.get();
-    auto done = std::make_shared<bool>(false);
-    connect(page.data(), &ClassicCommandScannerScreen::finished, answer,
-            [answer, done](std::optional<QString> code) {
-                answer->answer = std::move(code);
-                *done = true;
-                Q_EMIT answer->answered();
-            });
-    page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    page->setFocus();
-    if (!*done)
-        co_await qCoro(answer, &ClassicSelectorAnswer::answered);
-    if (page)
-        page->deleteLater();
-    co_return relay->answer;
+    auto answering = classicPageAnswer(new ClassicCommandScannerScreen(host->window()));
+    co_return co_await std::move(answering);
 }
 
 void ClassicCommandScannerScreen::showEvent(QShowEvent *event)

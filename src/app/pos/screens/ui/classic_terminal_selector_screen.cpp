@@ -6,9 +6,9 @@
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_command_code.h"
 #include "pos/screens/ui/classic_command_scanner_screen.h"
+#include "pos/screens/ui/classic_page_answer.h"
 
 #include <QBoxLayout>
-#include <QCoroSignal>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,25 +329,10 @@ QCoro::Task<std::optional<QString>> ClassicTerminalSelectorScreen::choose(QWidge
 {
     if (!host)
         co_return std::nullopt;
-    QWidget *window = host->window();
-    auto relay = std::make_unique<ClassicSelectorAnswer>();
-    QPointer<ClassicTerminalSelectorScreen> page =
-        new ClassicTerminalSelectorScreen(std::move(data), terminal, currentTable, std::move(documentType),
-                                          numberOfTables, window);
-    ClassicSelectorAnswer *answer = relay.get();
-    connect(page.data(), &ClassicTerminalSelectorScreen::finished, answer,
-            [answer](std::optional<QString> chosen) {
-                answer->answer = std::move(chosen);
-                Q_EMIT answer->answered();
-            });
-    page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    page->setFocus();
-    co_await qCoro(answer, &ClassicSelectorAnswer::answered);
-    if (page)
-        page->deleteLater();
-    co_return relay->answer;
+    auto *page = new ClassicTerminalSelectorScreen(std::move(data), terminal, currentTable, std::move(documentType),
+                                                   numberOfTables, host->window());
+    auto answering = classicPageAnswer(page);
+    co_return co_await std::move(answering);
 }
 
 QString ClassicTerminalSelectorScreen::_terminalName(PosTerminal terminal)

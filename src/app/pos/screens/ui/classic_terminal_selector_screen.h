@@ -47,18 +47,6 @@ private:
     std::optional<ClassicTableStatus> _status;
 };
 
-// Carries the selector's answer to the waiting caller; it outlives the page, so that a page
-// destroyed with its window still answers.
-class ClassicSelectorAnswer : public QObject
-{
-    Q_OBJECT
-public:
-    std::optional<QString> answer;
-
-Q_SIGNALS:
-    void answered();
-};
-
 // The page on which the cashier picks the table to work on: the company's tables with their
 // open amounts, and a keypad to type a table number. On command-card terminals it takes a
 // card number of 1 to 6 digits instead.

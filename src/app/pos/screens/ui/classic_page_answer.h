@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+// Carries a full-window page's answer to the waiting caller; it outlives the page, so that a
+// page destroyed with its window still answers.
+class ClassicSelectorAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<QString> answer;
+
+Q_SIGNALS:
+    void answered();
+};
+
+// Shows a page made over its window, covering it, until it answers through its
+// finished(std::optional<QString>) signal (nothing when it goes unanswered); then deletes it.
+template <typename Page> QCoro::Task<std::optional<QString>> classicPageAnswer(Page *made)
+{
+    QPointer<Page> page(made);
+    auto relay = std::make_unique<ClassicSelectorAnswer>();
+    ClassicSelectorAnswer *answer = relay.get();
+    // A page may answer while it is being shown (a camera that cannot open, say).
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(page.data(), &Page::finished, answer, [answer, done](std::optional<QString> chosen) {
+        answer->answer = std::move(chosen);
+        *done = true;
+        Q_EMIT answer->answered();
+    });
+    page->setGeometry(page->parentWidget()->rect());
+    page->show();
+    page->raise();
+    page->setFocus();
+    if (!*done)
+        co_await qCoro(answer, &ClassicSelectorAnswer::answered);
+    if (page)
+        page->deleteLater();
+    co_return relay->answer;
+}
