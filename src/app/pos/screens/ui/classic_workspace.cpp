@@ -81,6 +81,11 @@ void ClassicWorkspace::resizeEvent(QResizeEvent *event)
     if (_overlay->pictureSize() != side)
         _overlay->setPictureSize(side);
     _overlay->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+    placeSnackBar();
+}
+
+void ClassicWorkspace::placeSnackBar()
+{
     _snackBar->setMaximumWidth(width() - 40);
     _snackBar->adjustSize();
     _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
@@ -152,12 +157,15 @@ void ClassicWorkspace::rebuild()
     _snackBar->raise();
 }
 
+QString ClassicWorkspace::lastSnackBar() const
+{
+    return _snackBar->text();
+}
+
 void ClassicWorkspace::showSnackBar(const QString &text)
 {
-    _lastSnackBar = text;
     _snackBar->setText(text);
-    _snackBar->adjustSize();
-    _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
+    placeSnackBar();
     _snackBar->show();
     _snackBar->raise();
     _snackTimer->start();

@@ -31,9 +31,8 @@ public:
 
     ClassicWorkspaceController *controller() const { return _controller; }
     ClassicPosScreen *screen() const { return _screen; }
-    PosLoadingGif *busyOverlay() const { return _overlay; }
     // The last snack bar shown (tests), empty when none.
-    QString lastSnackBar() const { return _lastSnackBar; }
+    QString lastSnackBar() const;
 
     // The start-up task (also run when first shown).
     QCoro::Task<> _start();
@@ -56,13 +55,14 @@ protected:
 
 private:
     void rebuild();
+    // Centred at the foot of the page, at most its width less a margin.
+    void placeSnackBar();
 
     ClassicWorkspaceController *_controller;
     ClassicPosScreen *_screen;
     PosLoadingGif *_overlay;
     QLabel *_snackBar;
     QTimer *_snackTimer;
-    QString _lastSnackBar;
     bool _started = false;
 };
 
