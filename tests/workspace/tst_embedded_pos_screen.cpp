@@ -12,6 +12,8 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QColor>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScroller>
+#include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
 
