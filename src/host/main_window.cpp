@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "foundation/ui/velmora_application_view.h"
 #include "native_components.h"
+#include "shell/ui/velmora_application_view.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,4 @@
 #include "component_plugins.h"
-#include "foundation/ui/velmora_application_view.h"
 #include "main_window.h"
 #include "platform/application_information.h"
 #include "platform/file_dialogs.h"
@@ -8,6 +7,7 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_storage.h"
 #include "platform/url_opener.h"
+#include "shell/ui/velmora_application_view.h"
 #include "test_helpers.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/formats/vl_natural_order.h"
-#include "workspace/vl_row.h"
+#include "foundation/service/vl_row.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/vl_row.h"
+#include "foundation/service/vl_row.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "pos_vl_entity_service.h"
 
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "pos/core/pos_service.h"

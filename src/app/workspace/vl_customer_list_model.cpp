@@ -1,7 +1,7 @@
 #include "workspace/vl_customer_list_model.h"
 
 #include "entities/entity_list_cells.h"
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 
 using namespace Qt::StringLiterals;
 

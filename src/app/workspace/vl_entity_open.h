@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/service/vl_row.h"
 #include "workspace/vl_list_requests.h"
-#include "workspace/vl_row.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/service/vl_row.h"
 #include "workspace/vl_lookup_value.h"
-#include "workspace/vl_row.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/catalogue_sort.h"
+#include "foundation/service/vl_row.h"
 #include "workspace/vl_module_table.h"
-#include "workspace/vl_row.h"
 
 #include <QAbstractTableModel>
 #include <optional>

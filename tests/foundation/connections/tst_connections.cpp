@@ -1,9 +1,9 @@
 #include "fake_platform.h"
 #include "foundation/connections/connection_config.h"
 #include "foundation/connections/login_credentials.h"
+#include "foundation/settings/config_service.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
-#include "pos/core/settings/config_service.h"
 #include "test_helpers.h"
 
 #include <QCryptographicHash>

@@ -7,12 +7,12 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/settings/app_config.h"
+#include "foundation/settings/config_service.h"
 #include "foundation/ui/login_screen.h"
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/vl_navigator.h"
 #include "platform/platform_registry.h"
-#include "pos/core/settings/app_config.h"
-#include "pos/core/settings/config_service.h"
 #include "test_helpers.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "connection_config.h"
 
+#include "foundation/settings/config_service.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
-#include "pos/core/settings/config_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

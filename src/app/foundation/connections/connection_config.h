@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api_connection.h"
-#include "pos/core/settings/settings_enums.h"
+#include "foundation/settings/settings_enums.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
-#include "pos/core/settings/config_service.h"
+#include "foundation/settings/config_service.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
 #include "login_credentials.h"
 
+#include "foundation/settings/ordered_json.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 #include "platform/secure_storage.h"
-#include "pos/core/settings/ordered_json.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_reply_document.h"
 #include "foundation/service/velmora_row.h"

@@ -1,8 +1,8 @@
 #include "pos_service.h"
 
-#include "entities/customer_document_policy.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
+#include "pos/core/customer_document_policy.h"
 #include "pos_close_attempt_store.h"
 #include "pos_document_reference.h"
 #include "pos_envelope.h"

@@ -3,10 +3,10 @@
 #include "foundation/runtime/send_once_body.h"
 
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/settings/config_service.h"
 #include "pos_error.h"
 #include "pos_session_expired_exception.h"
 #include "pos_session_navigation.h"
-#include "settings/config_service.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

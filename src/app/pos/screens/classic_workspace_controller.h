@@ -3,11 +3,11 @@
 #include "classic_ticket_panel_data.h"
 #include "classic_workspace_host.h"
 #include "entities/pos_entity_search_result.h"
+#include "foundation/settings/pos_terminal.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/global_data.h"
 #include "pos/core/linha_pos.h"
 #include "pos/core/pos_soap_rows.h"
-#include "pos/core/settings/pos_terminal.h"
 
 #include <QCoroTask>
 #include <QDateTime>

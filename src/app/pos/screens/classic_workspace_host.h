@@ -2,9 +2,9 @@
 
 #include "copy_document_request.h"
 #include "entities/pos_entity_search_result.h"
+#include "foundation/settings/pos_terminal.h"
 #include "pos/core/global_data.h"
 #include "pos/core/pos_soap_rows.h"
-#include "pos/core/settings/pos_terminal.h"
 #include "product_rows.h"
 
 #include <QCoroTask>

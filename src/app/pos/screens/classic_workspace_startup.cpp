@@ -4,10 +4,10 @@
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/settings/config_service.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
-#include "pos/core/settings/config_service.h"
 
 using namespace Qt::StringLiterals;
 

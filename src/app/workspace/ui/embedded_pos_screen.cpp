@@ -3,16 +3,17 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/settings/config_service.h"
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/vl_navigator.h"
 #include "pos/core/pos_access_policy.h"
 #include "pos/core/pos_session_navigation.h"
-#include "pos/core/settings/config_service.h"
 #include "workspace/embedded_pos_data.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/pos_workspace_factory.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QCoroSignal>
 
 using namespace Qt::StringLiterals;
 

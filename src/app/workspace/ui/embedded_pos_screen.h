@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/service/velmora_session.h"
+#include "foundation/settings/app_config.h"
 #include "pos/core/global_data.h"
-#include "pos/core/settings/app_config.h"
 
 #include <QCoroTask>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 
-#include "entities/entity_search.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/entity_search.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"

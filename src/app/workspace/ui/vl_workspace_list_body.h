@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/service/velmora_session.h"
+#include "foundation/service/vl_row.h"
 #include "workspace/vl_list_requests.h"
-#include "workspace/vl_row.h"
 #include "workspace/vl_row_details.h"
 
 #include <QCoroTask>

@@ -1,17 +1,17 @@
 #include "workspace/ui/workspace_screen.h"
 
-#include "entities/entity_search.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
 #include "workspace/module_table.h"
-#include "workspace/ui/workspace_screen_titles.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/top_bar.h"
 #include "workspace/ui/workspace_screen_icons.h"
 #include "workspace/ui/workspace_screen_placeholder.h"
+#include "workspace/ui/workspace_screen_titles.h"
 
 #include <QCoroSignal>
 #include <QDialog>

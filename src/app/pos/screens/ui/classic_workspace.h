@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/settings/pos_terminal.h"
 #include "pos/core/global_data.h"
-#include "pos/core/settings/pos_terminal.h"
 #include "pos/screens/classic_workspace_host.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 
 #include "foundation/formats/vl_natural_order.h"
 #include "foundation/service/vl_format_exception.h"

@@ -2,7 +2,7 @@
 // cache of initial lists (one shared read, 50/51 rule, failures not kept).
 #include "test_helpers.h"
 
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <QCoroTimer>

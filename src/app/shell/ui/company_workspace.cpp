@@ -1,4 +1,4 @@
-#include "foundation/company/ui/company_workspace.h"
+#include "shell/ui/company_workspace.h"
 
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"

@@ -1,8 +1,8 @@
 #include "fake_platform.h"
+#include "foundation/settings/app_config.h"
+#include "foundation/settings/config_service.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
-#include "pos/core/settings/app_config.h"
-#include "pos/core/settings/config_service.h"
 #include "test_helpers.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 // Whether a point-of-sale document may be issued for the chosen customer and VAT number.
-#include "entities/customer_document_policy.h"
+#include "pos/core/customer_document_policy.h"
 
 #include <QtTest>
 
