@@ -1,0 +1,552 @@
+#include "pos/output/pos_invoice_portugal_text_formatter.h"
+
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/pos_errors.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+#ifndef VELMORA_RECEIPT_BRAND_LINE
+#define VELMORA_RECEIPT_BRAND_LINE "Velmora Desk"
+#endif
+
+namespace {
+
+using F = PosInvoicePortugalTextFormatter;
+
+// Label column of an amount line: floor(32 * 0.58).
+constexpr int amountLabelWidth = 18;
+constexpr int amountValueWidth = F::width - amountLabelWidth;
+constexpr int halfWidth = F::width / 2;
+
+QString upperTrimmed(const QString &text)
+{
+    return text.trimmed().toUpper();
+}
+
+QString display(const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    return trimmed.isEmpty() ? u"0,00"_s : trimmed;
+}
+
+QString rule()
+{
+    return QString(F::width, u'-');
+}
+
+void addRuleLine(QStringList &lines)
+{
+    if (lines.isEmpty() || !F::_isRule(lines.constLast()))
+        lines.append(rule());
+}
+
+void addWrapped(QStringList &lines, const QString &text)
+{
+    lines.append(F::_wrap(text));
+}
+
+void addWrapCenter(QStringList &lines, const QString &text)
+{
+    for (const QString &line : F::_wrap(text))
+        lines.append(F::_center(line));
+}
+
+void addWrappedLabel(QStringList &lines, const QString &label, const QString &value)
+{
+    addWrapped(lines, label + u": "_s + value);
+}
+
+QString amount(const QString &label, const QString &value, bool currency = false)
+{
+    QString shown = display(value);
+    if (currency)
+        shown += u" EUR"_s;
+    return F::_left(label, amountLabelWidth) + F::_right(shown, amountValueWidth);
+}
+
+void addAmount(QStringList &lines, const QString &label, const QString &value, bool currency = false,
+               bool splitBilingual = false)
+{
+    if (!splitBilingual && label.size() <= amountLabelWidth) {
+        lines.append(amount(label, value, currency));
+        return;
+    }
+    const QStringList parts = label.split(u" / "_s);
+    lines.append(amount(parts.constFirst(), value, currency));
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        addWrapped(lines, u"/ "_s + parts.at(i));
+}
+
+QString halves(const QString &left, const QString &right)
+{
+    return F::_left(left, halfWidth) + F::_right(right, halfWidth);
+}
+
+class Receipt
+{
+public:
+    Receipt(const PosInvoice &invoice, PosDocumentLanguage language)
+        : _invoice(invoice), _labels(language), _bilingual(language != PosDocumentLanguage::none),
+          _delivery(F::_isDeliveryNote(invoice))
+    {}
+
+    QStringList lines()
+    {
+        header();
+        identification();
+        customer();
+        addRuleLine(_lines);
+        for (const PosInvoiceItem &item : _invoice.items)
+            itemLines(item);
+        if (F::_hasValue(_invoice.notes)) {
+            addRuleLine(_lines);
+            addWrappedLabel(_lines, u"Obs."_s, _invoice.notes);
+            addRuleLine(_lines);
+        }
+        if (!_delivery) {
+            if (!_invoice.taxRows.isEmpty())
+                taxSummary();
+            totals();
+            payment();
+            addRuleLine(_lines);
+        }
+        footer();
+        return _lines;
+    }
+
+private:
+    std::optional<QString> tr(const QString &key) const { return _labels.invoice(key); }
+    std::optional<QString> translated(const QString &key, const QString &portuguese) const
+    {
+        return F::_translatedLabel(_labels, key, portuguese);
+    }
+    QString lawLine(const QString &law) const
+    {
+        return PosInvoiceLabels::dual(u"Lei"_s, tr(u"invoiceLaw"_s)) + u": "_s + law;
+    }
+
+    void header()
+    {
+        for (const QString &line : _invoice.company.displayHeaderLines())
+            addWrapCenter(_lines, line);
+        addRuleLine(_lines);
+        const QString title = F::_documentTitle(_invoice);
+        addWrapCenter(_lines, title);
+        if (_bilingual) {
+            if (const QString second = F::_secondTitle(_invoice, _labels); !second.isEmpty())
+                addWrapCenter(_lines, second);
+        }
+        if (F::_isTablePreview(_invoice))
+            _lines.append(F::_center(u"NAO E DOCUMENTO FISCAL"_s));
+        addRuleLine(_lines);
+    }
+
+    void identification()
+    {
+        addWrappedLabel(_lines, u"Documento"_s, F::_documentLabel(_invoice));
+        addWrappedLabel(_lines, _labels.date(), F::_formatDate(_invoice.date));
+        if (F::_shouldShowTableNumber(_invoice.table))
+            _lines.append(u"Mesa/Comanda: "_s + *_invoice.table);
+        addRuleLine(_lines);
+    }
+
+    void customer()
+    {
+        addWrapped(_lines, _labels.customerSection());
+        addWrapped(_lines, F::_customerName(_invoice));
+        if (F::_hasValue(_invoice.customer.vatNumber))
+            _lines.append(u"NIF: "_s + _invoice.customer.vatNumber.trimmed());
+        if (F::_isCreditNote(_invoice)) {
+            if (F::_hasValue(_invoice.creditReference))
+                addWrappedLabel(_lines, u"Doc. origem"_s, _invoice.creditReference);
+            if (F::_hasValue(_invoice.creditReason))
+                addWrappedLabel(_lines, u"Motivo"_s, _invoice.creditReason);
+        }
+    }
+
+    void itemLines(const PosInvoiceItem &item)
+    {
+        const QString description =
+            F::_hasValue(item.reference) ? item.reference + u" - "_s + item.description : item.description;
+        addWrapped(_lines, description);
+        const QString quantity = display(item.quantity);
+        if (_delivery) {
+            _lines.append(u"Qtd. "_s + quantity);
+            if (_bilingual) {
+                if (const auto label = translated(u"invoiceQty"_s, u"Qtd."_s))
+                    _lines.append(*label + u' ' + quantity);
+            }
+        } else {
+            const QString price = display(item.price);
+            const QString total = display(item.total);
+            const bool hasRate = F::_hasValue(item.vatRate);
+            const QString rate = item.vatRate.trimmed() + u'%';
+            _lines.append(halves(u"Qtd. "_s + quantity, u"Preco "_s + price));
+            if (_bilingual) {
+                const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
+                const auto priceLabel = translated(u"invoicePrice"_s, u"Preço"_s);
+                if (qtyLabel || priceLabel)
+                    _lines.append(halves(qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
+                                         priceLabel.value_or(u"Preco"_s) + u' ' + price));
+            }
+            _lines.append(halves(hasRate ? u"IVA "_s + rate : QString(), u"Valor "_s + total));
+            if (_bilingual) {
+                const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
+                const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
+                if (vatLabel || amountLabel)
+                    _lines.append(halves(hasRate ? vatLabel.value_or(u"IVA"_s) + u' ' + rate : QString(),
+                                         amountLabel.value_or(u"Valor"_s) + u' ' + total));
+            }
+        }
+        if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
+            addWrapped(_lines, details);
+        if (!_delivery) {
+            if (const QString law = F::_cleanDetail(item.law); !law.isEmpty())
+                addWrapped(_lines, lawLine(law));
+        }
+    }
+
+    void taxSummary()
+    {
+        addRuleLine(_lines);
+        addWrapped(_lines, _bilingual ? _labels.taxSummarySection() : u"IVA"_s);
+        _lines.append(F::_left(u"Incid."_s, 12) + F::_right(u"Taxa%"_s, 8) + F::_right(u"IVA"_s, 12));
+        if (_bilingual && (translated(u"invoiceTaxable"_s, u"Incidência"_s) ||
+                           translated(u"invoiceRate"_s, u"Taxa"_s) || translated(u"invoiceVat"_s, u"IVA"_s))) {
+            _lines.append(F::_left(tr(u"invoiceTaxable"_s).value_or(u"Incidencia"_s), 12) +
+                          F::_right(tr(u"invoiceRate"_s).value_or(u"Taxa"_s) + u'%', 8) +
+                          F::_right(tr(u"invoiceVat"_s).value_or(u"IVA"_s), 12));
+        }
+        for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
+            QString rate = display(row.rate);
+            rate.remove(u'%');
+            _lines.append(F::_left(display(row.taxableBase), 12) + F::_right(rate.trimmed(), 8) +
+                          F::_right(display(row.vatAmount), 12));
+            if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
+                addWrapped(_lines, lawLine(law));
+        }
+        _lines.append(QString());
+    }
+
+    void totals()
+    {
+        if (F::_isPositive(_invoice.discounts)) {
+            _lines.append(amount(u"Total bruto"_s, _invoice.grossSubtotal));
+            _lines.append(amount(u"Descontos"_s, _invoice.discounts));
+        }
+        addAmount(_lines, _bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
+        addAmount(_lines, _bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
+        if (F::_isPositive(_invoice.serviceFee))
+            _lines.append(amount(u"Taxa servico"_s, _invoice.serviceFee));
+        addAmount(_lines, _labels.thermalTotal(), _invoice.total, true, _bilingual);
+    }
+
+    void payment()
+    {
+        if (!_invoice.payment)
+            return;
+        const PosInvoicePayment &paid = *_invoice.payment;
+        addRuleLine(_lines);
+        addWrapped(_lines, _labels.paymentSection());
+        if (paid.parts.isEmpty()) {
+            addWrappedLabel(_lines, _labels.paymentMethod(), paid.method);
+        } else {
+            for (const PosInvoicePaymentPart &part : paid.parts)
+                _lines.append(F::_left(part.methodLabel.trimmed(), amountLabelWidth) +
+                              F::_right(display(part.amount), amountValueWidth));
+        }
+        addAmount(_lines, _labels.paidAmount(), paid.paidAmount);
+        if (const auto change = _invoice.cashChange())
+            addAmount(_lines, _labels.change(), *change);
+        addWrappedLabel(_lines, _labels.paymentStatus(), _labels.paymentStatusValue(paid.status));
+    }
+
+    void footer()
+    {
+        if (F::_hasValue(_invoice.atcud))
+            addWrapCenter(_lines, F::_atcudLine(*_invoice.atcud));
+        if (F::_hasValue(_invoice.qrData))
+            _lines.append(QLatin1String(F::qrPlaceholder));
+        if (F::_hasValue(_invoice.certificationText))
+            _lines.append(F::footerCertificationLines(F::width));
+        if (F::_hasValue(_invoice.atSubmissionText))
+            _lines.append(F::footerAtSubmissionLines(_invoice.atSubmissionText, F::width));
+        if (const QString emitter = F::_emitterName(_invoice); F::_hasValue(emitter))
+            addWrapCenter(_lines, u"Emitente: "_s + emitter);
+        if (F::_hasValue(_invoice.company.nif))
+            addWrapCenter(_lines, u"NIF do emitente: "_s + _invoice.company.nif.trimmed());
+        if (F::_hasValue(_invoice.company.address))
+            addWrapCenter(_lines, _invoice.company.address.trimmed());
+        addWrapCenter(_lines, u"Obrigado pela sua visita"_s);
+        if (const QString brand = F::brandLine(); !brand.isEmpty())
+            _lines.append(F::_center(brand));
+    }
+
+    const PosInvoice &_invoice;
+    PosInvoiceLabels _labels;
+    bool _bilingual;
+    bool _delivery;
+    QStringList _lines;
+};
+
+} // namespace
+
+QStringList PosInvoicePortugalTextFormatter::format(const PosInvoice &invoice, PosDocumentLanguage language)
+{
+    return Receipt(invoice, language).lines();
+}
+
+void PosInvoicePortugalTextFormatter::validateFiscalPrint(const PosInvoice &invoice)
+{
+    if (!_isPortugueseFiscalDocument(invoice))
+        return;
+    QStringList missing;
+    if (!_hasValue(invoice.uniqueId))
+        missing.append(u"uNike"_s);
+    if (invoice.company.displayHeaderLines().isEmpty())
+        missing.append(u"cabecalho da empresa"_s);
+    if (!_hasValue(invoice.company.nif))
+        missing.append(u"NIF do emitente"_s);
+    if (!_hasValue(invoice.customer.displayName()))
+        missing.append(u"nome do cliente"_s);
+    if (!missing.isEmpty())
+        throw PosStateException(u"Impressao fiscal bloqueada: faltam "_s + missing.join(u", "_s) +
+                                u". Atualize os dados pelo VavAZE 2.0 antes de imprimir."_s);
+}
+
+QStringList PosInvoicePortugalTextFormatter::footerCertificationLines(int lineWidth)
+{
+    return {_center(u"Processado por programa"_s, lineWidth), _center(u"Certificado n.º 9027/AT"_s, lineWidth)};
+}
+
+QStringList PosInvoicePortugalTextFormatter::footerAtSubmissionLines(const QString &text, int lineWidth,
+                                                                     bool singleLine)
+{
+    static const QString lead = u"Enviado para a AT às"_s;
+    const QString dateTime = _extractDateTime(_cleanText(text));
+    const bool hasDateTime = _hasValue(dateTime);
+    if (singleLine)
+        return {_center(hasDateTime ? lead + u' ' + dateTime : lead, lineWidth)};
+    QStringList lines{_center(lead, lineWidth)};
+    if (hasDateTime)
+        lines.append(_center(dateTime, lineWidth));
+    return lines;
+}
+
+QString PosInvoicePortugalTextFormatter::brandLine()
+{
+    return QStringLiteral(VELMORA_RECEIPT_BRAND_LINE).trimmed();
+}
+
+bool PosInvoicePortugalTextFormatter::_isCreditNote(const PosInvoice &invoice)
+{
+    const QString type = upperTrimmed(invoice.documentType);
+    return type == "DB"_L1 || type == "NC"_L1 || upperTrimmed(invoice.title) == "DEVOLUCAO BALCAO"_L1;
+}
+
+bool PosInvoicePortugalTextFormatter::_isTablePreview(const PosInvoice &invoice)
+{
+    return upperTrimmed(invoice.documentType) == "VM"_L1 || upperTrimmed(invoice.title) == "VISUALIZACAO DE MESA"_L1;
+}
+
+bool PosInvoicePortugalTextFormatter::_isDeliveryNote(const PosInvoice &invoice)
+{
+    return upperTrimmed(invoice.documentType) == "TL"_L1 || upperTrimmed(invoice.title) == "TALAO DE ENTREGA"_L1;
+}
+
+bool PosInvoicePortugalTextFormatter::_isPortugueseFiscalDocument(const PosInvoice &invoice)
+{
+    return upperTrimmed(invoice.qrData.value_or(QString())).startsWith("A:"_L1) && !_isTablePreview(invoice);
+}
+
+QString PosInvoicePortugalTextFormatter::_cleanDetail(const QString &text)
+{
+    static const QRegularExpression edges(u"^[,;\\s]+|[,;\\s]+$"_s);
+    static const QRegularExpression onlyMarks(u"^[-–—,;.\\s]*$"_s);
+    QString cleaned = text.trimmed();
+    cleaned.remove(edges);
+    if (onlyMarks.match(cleaned).hasMatch())
+        return {};
+    return cleaned;
+}
+
+bool PosInvoicePortugalTextFormatter::_hasValue(const std::optional<QString> &value)
+{
+    return value && !_cleanDetail(*value).isEmpty();
+}
+
+QString PosInvoicePortugalTextFormatter::_formatDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    const QDate day = date.date();
+    return u"%1/%2/%3"_s.arg(day.day(), 2, 10, QChar(u'0')).arg(day.month(), 2, 10, QChar(u'0')).arg(day.year());
+}
+
+QString PosInvoicePortugalTextFormatter::_atcudLine(const QString &text)
+{
+    static const QRegularExpression prefix(u"^ATCUD\\s*:?\\s*"_s, QRegularExpression::CaseInsensitiveOption);
+    QString rest = text.trimmed();
+    if (rest.toUpper().startsWith("ATCUD"_L1))
+        rest.remove(prefix);
+    return u"ATCUD: "_s + rest;
+}
+
+bool PosInvoicePortugalTextFormatter::_looksLikeCompanyCode(const QString &name)
+{
+    static const QRegularExpression code(u"^[A-Za-z0-9_-]{1,4}$"_s);
+    return code.match(name.trimmed()).hasMatch();
+}
+
+QString PosInvoicePortugalTextFormatter::_emitterName(const PosInvoice &invoice)
+{
+    const QString name = invoice.company.name.trimmed();
+    if (!name.isEmpty() && !_looksLikeCompanyCode(name))
+        return name;
+    for (const QString &line : invoice.company.displayHeaderLines()) {
+        const QString trimmed = line.trimmed();
+        const QString lower = trimmed.toLower();
+        if (_hasValue(trimmed) && !lower.startsWith("nif"_L1) && !lower.startsWith("contribuinte"_L1) &&
+            !lower.startsWith("cnpj"_L1))
+            return trimmed;
+    }
+    return name;
+}
+
+QString PosInvoicePortugalTextFormatter::_customerName(const PosInvoice &invoice)
+{
+    return invoice.customer.displayName().toUpper();
+}
+
+QString PosInvoicePortugalTextFormatter::_documentTitle(const PosInvoice &invoice)
+{
+    if (const QString title = invoice.title.trimmed(); !title.isEmpty())
+        return title;
+    if (const QString type = invoice.documentType.trimmed(); !type.isEmpty())
+        return type;
+    return u"Documento"_s;
+}
+
+QString PosInvoicePortugalTextFormatter::_documentLabel(const PosInvoice &invoice)
+{
+    return _hasValue(invoice.uniqueId) ? invoice.uniqueId : QString();
+}
+
+QString PosInvoicePortugalTextFormatter::_secondTitle(const PosInvoice &invoice, const PosInvoiceLabels &labels)
+{
+    const QString title = _documentTitle(invoice);
+    const QString second = labels.documentTitle(title).trimmed();
+    if (second.isEmpty() || second.compare(title, Qt::CaseInsensitive) == 0)
+        return {};
+    return second;
+}
+
+bool PosInvoicePortugalTextFormatter::_shouldShowTableNumber(const std::optional<QString> &table)
+{
+    if (!table)
+        return false;
+    const QString trimmed = table->trimmed();
+    return !trimmed.isEmpty() && trimmed != "0"_L1;
+}
+
+bool PosInvoicePortugalTextFormatter::_isPositive(const QString &text)
+{
+    // Every "." is a grouping mark here; the comma is the decimal mark.
+    QString number = text.trimmed();
+    number.remove(u'.');
+    return PosInvoiceAmount::read(number) > 0;
+}
+
+std::optional<QString> PosInvoicePortugalTextFormatter::_translatedLabel(const PosInvoiceLabels &labels,
+                                                                         const QString &key, const QString &portuguese)
+{
+    const auto translation = labels.invoice(key);
+    if (!translation)
+        return std::nullopt;
+    const QString trimmed = translation->trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(portuguese, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return trimmed;
+}
+
+QStringList PosInvoicePortugalTextFormatter::_wrap(const QString &text, int lineWidth)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QStringList words = text.trimmed().split(blanks, Qt::SkipEmptyParts);
+    QStringList lines;
+    QString current;
+    for (const QString &word : words) {
+        if (word.size() > lineWidth) {
+            if (!current.isEmpty())
+                lines.append(current);
+            current.clear();
+            for (qsizetype at = 0; at < word.size(); at += lineWidth)
+                lines.append(word.mid(at, lineWidth));
+            continue;
+        }
+        if (current.isEmpty())
+            current = word;
+        else if (current.size() + 1 + word.size() <= lineWidth)
+            current += u' ' + word;
+        else {
+            lines.append(current);
+            current = word;
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+QString PosInvoicePortugalTextFormatter::_center(const QString &text, int lineWidth)
+{
+    const QString cut = text.left(lineWidth);
+    return QString((lineWidth - cut.size()) / 2, u' ') + cut;
+}
+
+QString PosInvoicePortugalTextFormatter::_left(const QString &text, int n)
+{
+    return text.left(n).leftJustified(n);
+}
+
+QString PosInvoicePortugalTextFormatter::_right(const QString &text, int n)
+{
+    return text.left(n).rightJustified(n);
+}
+
+bool PosInvoicePortugalTextFormatter::_isRule(const QString &line)
+{
+    static const QRegularExpression marks(u"^[-=]+$"_s);
+    const QString trimmed = line.trimmed();
+    return trimmed.size() >= 6 && marks.match(trimmed).hasMatch();
+}
+
+QString PosInvoicePortugalTextFormatter::_cleanText(const QString &text)
+{
+    QString repaired = text;
+    repaired.replace(u"n.Âº"_s, u"n.º"_s);
+    repaired.replace(u"Ã\u00A0s"_s, u"às"_s);
+    return repaired;
+}
+
+QString PosInvoicePortugalTextFormatter::_extractDateTime(const QString &text)
+{
+    static const QRegularExpression isoDate(u"(\\d{4}-\\d{2}-\\d{2})\\s+(\\d{2}:\\d{2}:\\d{2})"_s);
+    static const QRegularExpression dayFirst(u"(\\d{2}/\\d{2}/\\d{4})\\s+(\\d{2}:\\d{2}:\\d{2})"_s);
+    static const QRegularExpression lead(u"^enviado\\s+para\\s+a\\s+AT\\s+(as|às)\\s*"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString value = text.trimmed();
+    if (value.endsWith(u'.'))
+        value.chop(1);
+    for (const QRegularExpression *pattern : {&isoDate, &dayFirst}) {
+        if (const auto match = pattern->match(value); match.hasMatch())
+            return match.captured(1) + u' ' + match.captured(2);
+    }
+    value.remove(lead);
+    return value.trimmed();
+}
