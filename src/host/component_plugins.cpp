@@ -93,8 +93,15 @@ QCoro::Task<std::optional<QString>> LazyBarcodeScanner::scan(QWidget *parent)
 
 BluetoothPrinterLink *LazyBluetoothPrinterLink::real()
 {
-    return ensure(_real, "bluetooth", PlatformComponent::BluetoothPrinter, this);
+    try {
+        return ensure(_real, "bluetooth", PlatformComponent::BluetoothPrinter, this);
+    } catch (const PlatformError &error) {
+        // A plugin that does not load means the installation lacks the component.
+        throw PlatformError(PlatformError::Kind::MissingComponent, error.component(), error.detail());
+    }
 }
+
+QCoro::Task<bool> LazyBluetoothPrinterLink::isEnabled() { co_return co_await real()->isEnabled(); }
 
 QCoro::Task<QList<BluetoothDevice>> LazyBluetoothPrinterLink::pairedDevices() { co_return co_await real()->pairedDevices(); }
 QCoro::Task<> LazyBluetoothPrinterLink::connectTo(QString address) { co_await real()->connectTo(address); }

@@ -57,6 +57,7 @@ class LazyBluetoothPrinterLink : public BluetoothPrinterLink
     Q_OBJECT
 public:
     using BluetoothPrinterLink::BluetoothPrinterLink;
+    QCoro::Task<bool> isEnabled() override;
     QCoro::Task<QList<BluetoothDevice>> pairedDevices() override;
     QCoro::Task<> connectTo(QString address) override;
     QCoro::Task<> write(QByteArray bytes) override;

@@ -258,6 +258,8 @@ private Q_SLOTS:
         MainWindow window;
         BluetoothPrinterLink *link = PlatformRegistry::bluetoothPrinter();
         QCOMPARE(vlRun(link->isConnected()), false);
+        // Without an adapter Bluetooth counts as switched off.
+        QCOMPARE(vlRun(link->isEnabled()), false);
         try {
             vlRun(link->write("\x1b@"));
             QFAIL("write without a connection succeeded");

@@ -41,8 +41,16 @@ QCoro::Task<bool> FakePdfPrinting::preview(QByteArray pdf, QString title) { retu
 
 void FakeBluetoothPrinterLink::checkAvailable() const
 {
+    if (missing)
+        throw PlatformError(PlatformError::Kind::MissingComponent, QLatin1String(PlatformComponent::BluetoothPrinter));
     if (unavailable)
         ::unavailable(PlatformComponent::BluetoothPrinter);
+}
+
+void FakeBluetoothPrinterLink::record(const QString &call)
+{
+    calls.append(call);
+    callTimes.append(_clock.elapsed());
 }
 
 QByteArray FakeBluetoothPrinterLink::written() const
@@ -53,8 +61,16 @@ QByteArray FakeBluetoothPrinterLink::written() const
     return all;
 }
 
+QCoro::Task<bool> FakeBluetoothPrinterLink::isEnabled()
+{
+    record(u"isEnabled"_s);
+    checkAvailable();
+    co_return enabled;
+}
+
 QCoro::Task<QList<BluetoothDevice>> FakeBluetoothPrinterLink::pairedDevices()
 {
+    record(u"pairedDevices"_s);
     checkAvailable();
     if (failList)
         failed(PlatformComponent::BluetoothPrinter);
@@ -63,6 +79,7 @@ QCoro::Task<QList<BluetoothDevice>> FakeBluetoothPrinterLink::pairedDevices()
 
 QCoro::Task<> FakeBluetoothPrinterLink::connectTo(QString address)
 {
+    record(u"connect "_s + address);
     checkAvailable();
     connects.append(address);
     if (failConnect)
@@ -73,6 +90,7 @@ QCoro::Task<> FakeBluetoothPrinterLink::connectTo(QString address)
 
 QCoro::Task<> FakeBluetoothPrinterLink::write(QByteArray bytes)
 {
+    record(u"write"_s);
     checkAvailable();
     if (connectedAddress.isEmpty())
         failed(PlatformComponent::BluetoothPrinter, u"printer not connected"_s);
@@ -82,10 +100,17 @@ QCoro::Task<> FakeBluetoothPrinterLink::write(QByteArray bytes)
     co_return;
 }
 
-QCoro::Task<bool> FakeBluetoothPrinterLink::isConnected() { co_return !connectedAddress.isEmpty(); }
+QCoro::Task<bool> FakeBluetoothPrinterLink::isConnected()
+{
+    record(u"isConnected"_s);
+    checkAvailable();
+    co_return !connectedAddress.isEmpty();
+}
 
 QCoro::Task<> FakeBluetoothPrinterLink::disconnectFrom()
 {
+    record(u"disconnect"_s);
+    checkAvailable();
     ++disconnects;
     connectedAddress.clear();
     co_return;

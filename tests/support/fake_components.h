@@ -9,6 +9,7 @@
 #include "platform/url_opener.h"
 #include "platform/web_view.h"
 
+#include <QElapsedTimer>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -61,12 +62,19 @@ public:
     QList<QByteArray> writes;         // every write while connected
     QString connectedAddress;         // empty when not connected
     int disconnects = 0;
+    bool enabled = true;              // answered by isEnabled()
     bool unavailable = false;         // no adapter: every call throws Unavailable
+    bool missing = false;             // no component: every call throws MissingComponent
+    // Every call in order ("isEnabled", "disconnect", "pairedDevices", "connect <address>",
+    // "isConnected", "write") with the milliseconds since the fake was made.
+    QStringList calls;
+    QList<qint64> callTimes;
     bool failConnect = false;
     bool failWrite = false;
     bool failList = false;
 
     QByteArray written() const;       // all writes joined
+    QCoro::Task<bool> isEnabled() override;
     QCoro::Task<QList<BluetoothDevice>> pairedDevices() override;
     QCoro::Task<> connectTo(QString address) override;
     QCoro::Task<> write(QByteArray bytes) override;
@@ -75,6 +83,12 @@ public:
 
 private:
     void checkAvailable() const;
+    void record(const QString &call);
+    QElapsedTimer _clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
 };
 
 class FakeFileDialogs : public FileDialogs

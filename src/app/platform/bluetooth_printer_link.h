@@ -17,6 +17,8 @@ class BluetoothPrinterLink : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Whether Bluetooth is switched on (the local adapter powered); false without an adapter.
+    virtual QCoro::Task<bool> isEnabled() = 0;
     virtual QCoro::Task<QList<BluetoothDevice>> pairedDevices() = 0;
     virtual QCoro::Task<> connectTo(QString address) = 0;
     virtual QCoro::Task<> write(QByteArray bytes) = 0;

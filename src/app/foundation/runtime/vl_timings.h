@@ -27,6 +27,7 @@ struct VlTimings
     int closeFiscalTries{6};
     ms bluetoothBeforePrint{500};
     ms bluetoothAfterPrint{1200};
+    ms networkPrint{8000};         // each of connect, flush and close of a TCP print
     ms quoteEditorReady{30000};
     ms pinLock{30000};
 

@@ -39,6 +39,12 @@ class QtBluetoothPrinterLink : public BluetoothPrinterLink
 public:
     explicit QtBluetoothPrinterLink(QObject *parent) : BluetoothPrinterLink(parent) {}
 
+    QCoro::Task<bool> isEnabled() override
+    {
+        const QBluetoothLocalDevice local;
+        co_return local.isValid() && local.hostMode() != QBluetoothLocalDevice::HostPoweredOff;
+    }
+
     QCoro::Task<QList<BluetoothDevice>> pairedDevices() override
     {
         requireAdapter();

@@ -1,0 +1,171 @@
+#include "pos/output/esc_pos_generator.h"
+
+#include <algorithm>
+
+namespace {
+constexpr char ESC = 0x1B;
+constexpr char GS = 0x1D;
+constexpr char FS = 0x1C;
+
+// Dots of one character cell: font A is 12 x 24, font B 9 x 17.
+int fontDots(EscPosFont font)
+{
+    return font == EscPosFont::a ? 12 : 9;
+}
+
+// Right-aligned cells end this many dots before their column's end.
+constexpr int rightMargin = 5;
+} // namespace
+
+EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
+{}
+
+int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
+{
+    return _dots / (fontDots(font) * std::max(1, widthMultiplier));
+}
+
+void EscPosGenerator::reset()
+{
+    _bytes.append(ESC).append('@');
+    _state = State();
+}
+
+void EscPosGenerator::_position(int dot)
+{
+    dot = std::clamp(dot, 0, _dots - 1);
+    _bytes.append(ESC).append('$').append(char(dot & 0xFF)).append(char((dot >> 8) & 0xFF));
+}
+
+void EscPosGenerator::_align(EscPosAlign align)
+{
+    if (_state.align == align)
+        return;
+    _bytes.append(ESC).append('a').append(char(align));
+    _state.align = align;
+}
+
+void EscPosGenerator::_applyStyle(const EscPosStyle &style)
+{
+    if (_state.bold != style.bold) {
+        _bytes.append(ESC).append('E').append(char(style.bold ? 1 : 0));
+        _state.bold = style.bold;
+    }
+    if (style.font && _state.font != *style.font) {
+        _bytes.append(ESC).append('M').append(char(*style.font));
+        _state.font = *style.font;
+    }
+    const int height = std::clamp(style.height, 1, 8);
+    const int width = std::clamp(style.width, 1, 8);
+    if (_state.height != height || _state.width != width) {
+        _bytes.append(GS).append('!').append(char(((width - 1) << 4) | (height - 1)));
+        _state.height = height;
+        _state.width = width;
+    }
+    // Kanji mode off, so that no byte pair is read as a double-byte character.
+    _bytes.append(FS).append('.');
+    if (!style.codeTable.isEmpty())
+        _bytes.append(ESC).append('t').append(char(_profile.codeTableNumber(style.codeTable)));
+}
+
+void EscPosGenerator::_encoded(const QString &text)
+{
+    _bytes.append(EscPosProfile::encodeCp1252(text));
+}
+
+int EscPosGenerator::_charWidth(const EscPosStyle &style) const
+{
+    return fontDots(style.font.value_or(_state.font)) * std::clamp(style.width, 1, 8);
+}
+
+void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int maxCharsPerLine)
+{
+    // The code table must be valid before any byte of this text is added.
+    if (!style.codeTable.isEmpty())
+        _profile.codeTableNumber(style.codeTable);
+    _position(0);
+    _align(style.align);
+    _applyStyle(style);
+    const int fits = _dots / _charWidth(style);
+    const int perLine = maxCharsPerLine > 0 ? std::min(maxCharsPerLine, fits) : fits;
+    if (text.isEmpty()) {
+        _bytes.append('\n');
+        return;
+    }
+    for (qsizetype at = 0; at < text.size(); at += perLine) {
+        _encoded(text.mid(at, perLine));
+        _bytes.append('\n');
+    }
+}
+
+void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
+{
+    _align(EscPosAlign::left);
+    QList<QString> pending;
+    for (const EscPosColumn &column : columns)
+        pending.append(column.text);
+    for (;;) {
+        QList<QString> next;
+        bool more = false;
+        int start = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const EscPosColumn &column = columns.at(i);
+            const int columnStart = _dots * start / 12;
+            start += column.width;
+            const int columnEnd = _dots * start / 12;
+            const int charWidth = _charWidth(column.style);
+            const int fits = std::max(1, (columnEnd - columnStart) / charWidth);
+            QString cell = pending.at(i);
+            QString rest;
+            if (wrap && cell.size() > fits) {
+                rest = cell.mid(fits);
+                cell = cell.left(fits);
+                more = true;
+            }
+            next.append(rest);
+            const int textDots = int(cell.size()) * charWidth;
+            int dot = columnStart;
+            if (column.style.align == EscPosAlign::right)
+                dot = std::max(columnStart, columnEnd - rightMargin - textDots);
+            else if (column.style.align == EscPosAlign::center)
+                dot = std::max(columnStart, columnStart + (columnEnd - columnStart - textDots) / 2);
+            _position(dot);
+            _applyStyle(column.style);
+            _encoded(cell);
+        }
+        _bytes.append('\n');
+        if (!more)
+            break;
+        pending = next;
+    }
+}
+
+void EscPosGenerator::horizontalRule()
+{
+    _bytes.append(QByteArray(charsPerLine(_state.font, _state.width), '-')).append('\n');
+}
+
+void EscPosGenerator::qrCode(const QString &data, int moduleSize)
+{
+    _align(EscPosAlign::center);
+    const QByteArray payload = data.toLatin1();
+    const auto command = [this](char function, const QByteArray &parameters) {
+        const int size = int(parameters.size()) + 2;
+        _bytes.append(GS).append('(').append('k').append(char(size & 0xFF)).append(char((size >> 8) & 0xFF));
+        _bytes.append('1').append(function).append(parameters);
+    };
+    command('C', QByteArray(1, char(std::clamp(moduleSize, 1, 16))));
+    command('E', QByteArray(1, '0'));
+    command('P', QByteArray(1, '0') + payload);
+    command('Q', QByteArray(1, '0'));
+}
+
+void EscPosGenerator::feed(int lines)
+{
+    _bytes.append(ESC).append('d').append(char(std::clamp(lines, 0, 255)));
+}
+
+void EscPosGenerator::cut()
+{
+    _bytes.append(QByteArray(5, '\n')).append(GS).append('V').append('0');
+}

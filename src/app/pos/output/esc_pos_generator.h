@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pos/output/esc_pos_profile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class EscPosAlign { left = 0, center = 1, right = 2 };
+enum class EscPosFont { a = 0, b = 1 };
+
+// How a text or a cell prints. No font means "leave the font in force"; no code table
+// means "leave the code table in force".
+struct EscPosStyle
+{
+    bool bold = false;
+    EscPosAlign align = EscPosAlign::left;
+    std::optional<EscPosFont> font;
+    int height = 1;
+    int width = 1;
+    QString codeTable;
+};
+
+// One cell of a row: its width in twelfths of the line, its text and style.
+struct EscPosColumn
+{
+    int width;
+    QString text;
+    EscPosStyle style;
+};
+
+// Paper widths in printer dots.
+enum class EscPosPaper { mm58 = 384, mm80 = 576 };
+
+// Builds one ESC/POS job in Epson's command set. Style commands are sent only when they
+// change what is in force; every text is encoded in CP1252 (see EscPosProfile).
+class EscPosGenerator
+{
+public:
+    EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile);
+
+    int dots() const { return _dots; }
+    // Characters that fit across the line in a font at a width multiplier.
+    int charsPerLine(EscPosFont font, int widthMultiplier = 1) const;
+
+    void reset();
+    // The text and a line feed; a text longer than maxCharsPerLine (default: what fits
+    // across the line) goes on over further lines.
+    void text(const QString &text, const EscPosStyle &style, int maxCharsPerLine = 0);
+    // Cells placed in their columns (widths add up to 12). With wrap, a cell longer than its
+    // column is cut there and the rest printed on further rows of the same columns.
+    void row(const QList<EscPosColumn> &columns, bool wrap = true);
+    void horizontalRule();
+    // A centred QR code of the data (Latin-1), module size 1..16, error correction L.
+    void qrCode(const QString &data, int moduleSize);
+    void feed(int lines);
+    void cut();
+
+    const QByteArray &bytes() const { return _bytes; }
+
+private:
+    struct State
+    {
+        EscPosAlign align = EscPosAlign::left;
+        bool bold = false;
+        EscPosFont font = EscPosFont::a;
+        int height = 1;
+        int width = 1;
+    };
+    void _position(int dot);
+    void _align(EscPosAlign align);
+    void _applyStyle(const EscPosStyle &style);
+    void _encoded(const QString &text);
+    int _charWidth(const EscPosStyle &style) const;
+
+    int _dots;
+    const EscPosProfile &_profile;
+    State _state;
+    QByteArray _bytes;
+};

@@ -1,0 +1,340 @@
+#include "pos/output/thermal_invoice_ticket.h"
+
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/output/esc_pos_generator.h"
+#include "pos/output/pos_invoice_portugal_text_formatter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using F = PosInvoicePortugalTextFormatter;
+
+const QString cp1252 = u"CP1252"_s;
+
+EscPosStyle style(bool bold, EscPosAlign align, EscPosFont font, int height = 1)
+{
+    return EscPosStyle{bold, align, font, height, 1, cp1252};
+}
+
+const EscPosStyle plainDefault{};
+const EscPosStyle left = style(false, EscPosAlign::left, EscPosFont::a);
+const EscPosStyle boldLeft = style(true, EscPosAlign::left, EscPosFont::a);
+const EscPosStyle right = style(false, EscPosAlign::right, EscPosFont::a);
+const EscPosStyle boldRight = style(true, EscPosAlign::right, EscPosFont::a);
+const EscPosStyle centred = style(false, EscPosAlign::center, EscPosFont::a);
+const EscPosStyle boldCentred = style(true, EscPosAlign::center, EscPosFont::a);
+const EscPosStyle smallLeft = style(false, EscPosAlign::left, EscPosFont::b);
+const EscPosStyle boldSmallLeft = style(true, EscPosAlign::left, EscPosFont::b);
+const EscPosStyle smallCentred = style(false, EscPosAlign::center, EscPosFont::b);
+const EscPosStyle tallBoldLeft = style(true, EscPosAlign::left, EscPosFont::a, 2);
+const EscPosStyle tallBoldRight = style(true, EscPosAlign::right, EscPosFont::a, 2);
+
+EscPosPaper paperOf(PrinterPaperSize paper)
+{
+    return paper == PrinterPaperSize::mm80 ? EscPosPaper::mm80 : EscPosPaper::mm58;
+}
+
+QString amountText(const QString &value, bool currency)
+{
+    const QString text = PosInvoiceAmount::format(PosInvoiceAmount::read(value));
+    return currency ? text + u" EUR"_s : text;
+}
+
+void totalRow(EscPosGenerator &out, const QString &total)
+{
+    out.row({{1, QString(), left},
+             {4, u"TOTAL"_s, tallBoldLeft},
+             {6, amountText(total, true), tallBoldRight},
+             {1, QString(), left}},
+            false);
+}
+
+// The style of one line of the 58 mm receipt text, chosen from its trimmed form.
+const EscPosStyle &style58(const QString &trimmed)
+{
+    static const QStringList boldStarts{u"CLIENTE"_s, u"RESUMO DE IMPOSTOS"_s, u"PAGAMENTO"_s, u"ATCUD:"_s};
+    if (trimmed == "IVA"_L1 || trimmed == "FATURA SIMPLIFICADA"_L1)
+        return boldSmallLeft;
+    for (const QString &start : boldStarts) {
+        if (trimmed.startsWith(start))
+            return boldSmallLeft;
+    }
+    return smallLeft;
+}
+
+void body58(EscPosGenerator &out, const PosInvoice &invoice, PosDocumentLanguage language)
+{
+    const QString placeholder = QLatin1String(F::qrPlaceholder);
+    for (const QString &line : F::format(invoice, language)) {
+        const QString trimmed = line.trimmed();
+        if (line == placeholder) {
+            if (F::_hasValue(invoice.qrData))
+                out.qrCode(invoice.qrData->trimmed(), ThermalInvoiceTicket::_qrSize(invoice));
+        } else if (trimmed.startsWith("TOTAL "_L1)) {
+            totalRow(out, invoice.total);
+        } else {
+            out.text(line, style58(trimmed), F::width);
+        }
+    }
+}
+
+class Ticket80
+{
+public:
+    Ticket80(EscPosGenerator &out, const PosInvoice &invoice, PosDocumentLanguage language)
+        : _out(out), _invoice(invoice), _labels(language), _bilingual(language != PosDocumentLanguage::none),
+          _delivery(F::_isDeliveryNote(invoice))
+    {}
+
+    void build()
+    {
+        header();
+        customer();
+        for (const PosInvoiceItem &item : _invoice.items)
+            itemRows(item);
+        if (F::_hasValue(_invoice.notes)) {
+            shortRule();
+            _out.text(u"Obs.: "_s + _invoice.notes.trimmed(), left);
+            _out.horizontalRule();
+        }
+        if (!_delivery)
+            totals();
+        footer();
+    }
+
+private:
+    static constexpr int lineChars = 48;
+    static QString dec(const QString &text) { return ThermalInvoiceTicket::_decimalText(text); }
+    std::optional<QString> translated(const QString &key, const QString &portuguese) const
+    {
+        return F::_translatedLabel(_labels, key, portuguese);
+    }
+    void shortRule() { _out.text(QString(lineChars / 2, u'-'), smallCentred, lineChars); }
+    void footerText(const QString &text) { _out.text(text, smallCentred, lineChars); }
+    void amountRow(const QString &label, const QString &value)
+    {
+        _out.row({{6, label, left}, {6, dec(value), right}}, false);
+    }
+    void pair(const QString &a, const QString &b, const EscPosStyle &bStyle = right)
+    {
+        _out.row({{6, a, left}, {6, b, bStyle}});
+    }
+
+    void header()
+    {
+        const QStringList headerLines = _invoice.company.displayHeaderLines();
+        for (qsizetype i = 0; i < headerLines.size(); ++i)
+            _out.text(headerLines.at(i).trimmed(), i == 0 ? boldCentred : centred);
+        _out.horizontalRule();
+        _out.text(F::_documentTitle(_invoice), boldCentred);
+        if (_bilingual) {
+            if (const QString second = F::_secondTitle(_invoice, _labels); !second.isEmpty())
+                _out.text(second, boldCentred);
+        }
+        if (F::_isTablePreview(_invoice))
+            _out.text(u"NAO E DOCUMENTO FISCAL"_s, smallCentred);
+        if (F::_hasValue(_invoice.uniqueId))
+            _out.text(u"Documento: "_s + _invoice.uniqueId.trimmed(), left);
+        _out.text(_labels.date() + u": "_s + F::_formatDate(_invoice.date), left);
+        if (F::_shouldShowTableNumber(_invoice.table))
+            _out.text(u"Mesa/Comanda: "_s + _invoice.table->trimmed(), left);
+        _out.horizontalRule();
+    }
+
+    void customer()
+    {
+        _out.text(_labels.customerSection(), boldLeft);
+        _out.text(F::_customerName(_invoice), boldLeft);
+        if (F::_hasValue(_invoice.customer.vatNumber))
+            _out.text(u"NIF: "_s + _invoice.customer.vatNumber.trimmed(), left);
+        if (F::_isCreditNote(_invoice)) {
+            if (F::_hasValue(_invoice.creditReference)) {
+                _out.text(u"DOCUMENTO DE ORIGEM"_s, boldLeft);
+                _out.text(_invoice.creditReference.trimmed(), left);
+            }
+            if (F::_hasValue(_invoice.creditReason))
+                _out.text(u"Motivo: "_s + _invoice.creditReason.trimmed(), left);
+        }
+        _out.horizontalRule();
+    }
+
+    void itemRows(const PosInvoiceItem &item)
+    {
+        const QString reference = item.reference.trimmed();
+        _out.text((reference.isEmpty() ? QString() : reference + u" - "_s) + item.description.trimmed(), boldLeft);
+        const QString quantity = dec(item.quantity);
+        if (_delivery) {
+            _out.text(u"Qtd. "_s + quantity, left);
+            if (_bilingual) {
+                if (const auto label = translated(u"invoiceQty"_s, u"Qtd."_s))
+                    _out.text(*label + u' ' + quantity, left);
+            }
+        } else {
+            const QString price = dec(item.price);
+            const QString rate = dec(item.vatRate) + u'%';
+            const QString total = dec(item.total);
+            pair(u"Qtd. "_s + quantity, u"Preco "_s + price);
+            if (_bilingual) {
+                const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
+                const auto priceLabel = translated(u"invoicePrice"_s, u"Preço"_s);
+                if (qtyLabel || priceLabel)
+                    pair(qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
+                         priceLabel.value_or(u"Preco"_s) + u' ' + price);
+            }
+            pair(u"IVA "_s + rate, u"Valor "_s + total, boldRight);
+            if (_bilingual) {
+                const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
+                const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
+                if (vatLabel || amountLabel)
+                    pair(vatLabel.value_or(u"IVA"_s) + u' ' + rate, amountLabel.value_or(u"Valor"_s) + u' ' + total,
+                         boldRight);
+            }
+        }
+        if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
+            _out.text(details, smallLeft);
+        if (!_delivery) {
+            if (const QString law = F::_cleanDetail(item.law); !law.isEmpty())
+                _out.text(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law,
+                          smallLeft);
+        }
+    }
+
+    void taxSummary()
+    {
+        shortRule();
+        _out.text(_bilingual ? _labels.taxSummarySection() : u"IVA"_s, boldLeft);
+        _out.row({{4, u"Incid."_s, boldLeft}, {4, u"Taxa%"_s, boldRight}, {4, u"IVA"_s, boldRight}});
+        if (_bilingual) {
+            const auto taxable = translated(u"invoiceTaxable"_s, u"Incidência"_s);
+            const auto rate = translated(u"invoiceRate"_s, u"Taxa"_s);
+            const auto vat = translated(u"invoiceVat"_s, u"IVA"_s);
+            if (taxable || rate || vat)
+                _out.row({{4, taxable.value_or(u"Incid."_s), boldLeft},
+                          {4, rate.value_or(u"Taxa"_s) + u'%', boldRight},
+                          {4, vat.value_or(u"IVA"_s), boldRight}});
+        }
+        for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
+            _out.row({{4, dec(row.taxableBase), left}, {4, dec(row.rate), right}, {4, dec(row.vatAmount), right}});
+            if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
+                _out.text(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law,
+                          smallLeft);
+        }
+        _out.feed(1);
+    }
+
+    void totals()
+    {
+        if (!_invoice.taxRows.isEmpty())
+            taxSummary();
+        if (PosInvoiceAmount::read(_invoice.discounts) > 0) {
+            amountRow(u"Total bruto"_s, _invoice.grossSubtotal);
+            amountRow(u"Descontos"_s, _invoice.discounts);
+        }
+        amountRow(_bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
+        amountRow(_bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
+        if (PosInvoiceAmount::read(_invoice.serviceFee) > 0)
+            amountRow(u"Taxa servico"_s, _invoice.serviceFee);
+        totalRow(_out, _invoice.total);
+        if (_bilingual) {
+            const QString totalEur = _labels.invoice(u"invoiceTotalEur"_s).value_or(QString()).trimmed();
+            if (!totalEur.isEmpty() && totalEur.compare("TOTAL EUR"_L1, Qt::CaseInsensitive) != 0)
+                _out.text(totalEur, boldCentred);
+        }
+        if (_invoice.payment)
+            payment(*_invoice.payment);
+        shortRule();
+    }
+
+    void payment(const PosInvoicePayment &paid)
+    {
+        shortRule();
+        _out.text(_labels.paymentSection(), boldLeft);
+        if (paid.parts.isEmpty()) {
+            _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
+        } else {
+            for (const PosInvoicePaymentPart &part : paid.parts)
+                pair(part.methodLabel.trimmed(), dec(part.amount));
+        }
+        pair(_labels.paidAmount(), dec(paid.paidAmount));
+        if (const auto change = _invoice.cashChange())
+            amountRow(_labels.change(), *change);
+        _out.text(_labels.paymentStatus() + u": "_s + _labels.paymentStatusValue(paid.status).trimmed(), plainDefault);
+    }
+
+    void footer()
+    {
+        if (F::_hasValue(_invoice.atcud))
+            _out.text(F::_atcudLine(*_invoice.atcud), boldCentred);
+        if (F::_hasValue(_invoice.qrData))
+            _out.qrCode(_invoice.qrData->trimmed(), ThermalInvoiceTicket::_qrSize(_invoice));
+        if (F::_hasValue(_invoice.certificationText)) {
+            for (const QString &line : F::footerCertificationLines(lineChars))
+                footerText(line);
+        }
+        if (F::_hasValue(_invoice.atSubmissionText)) {
+            for (const QString &line : F::footerAtSubmissionLines(_invoice.atSubmissionText, lineChars, true))
+                footerText(line);
+        }
+        if (const QString emitter = F::_emitterName(_invoice); F::_hasValue(emitter))
+            footerText(u"Emitente: "_s + emitter);
+        if (F::_hasValue(_invoice.company.nif))
+            footerText(u"NIF do emitente: "_s + _invoice.company.nif.trimmed());
+        if (F::_hasValue(_invoice.company.address))
+            footerText(_invoice.company.address.trimmed());
+        footerText(u"Obrigado pela sua visita"_s);
+        if (const QString brand = F::brandLine(); !brand.isEmpty())
+            footerText(brand);
+    }
+
+    EscPosGenerator &_out;
+    const PosInvoice &_invoice;
+    PosInvoiceLabels _labels;
+    bool _bilingual;
+    bool _delivery;
+};
+
+} // namespace
+
+QByteArray ThermalInvoiceTicket::buildInvoice(const PosInvoice &invoice, PrinterPaperSize paper,
+                                              PosDocumentLanguage language)
+{
+    EscPosGenerator out(paperOf(paper), EscPosProfile::load(u"default"_s));
+    out.reset();
+    if (paper == PrinterPaperSize::mm80)
+        Ticket80(out, invoice, language).build();
+    else
+        body58(out, invoice, language);
+    out.feed(3);
+    out.cut();
+    return out.bytes();
+}
+
+QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPaperSize paper)
+{
+    EscPosGenerator out(paperOf(paper), EscPosProfile::load(u"default"_s));
+    // Report lines are laid out for 42 columns on 58 mm paper: font B holds them there.
+    // The code table is named so that accented letters print as written.
+    EscPosStyle lineStyle;
+    lineStyle.codeTable = cp1252;
+    if (paper != PrinterPaperSize::mm80)
+        lineStyle.font = EscPosFont::b;
+    const int perLine = textLineWidth(paper);
+    out.reset();
+    for (const QString &line : lines)
+        out.text(line, lineStyle, perLine);
+    out.feed(3);
+    out.cut();
+    return out.bytes();
+}
+
+QString ThermalInvoiceTicket::_decimalText(const QString &text)
+{
+    return amountText(text, false);
+}
+
+int ThermalInvoiceTicket::_qrSize(const PosInvoice &invoice)
+{
+    return invoice.documentType.trimmed().toUpper() == "VM"_L1 ? 6 : 8;
+}
