@@ -1,12 +1,15 @@
 // The fake back-office as a program, for trying the application without a company server:
-//   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]...
+//   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]... [--printer-jobs DIR]
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
+// --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
+// that record, and keeps each print there as job-NNNN.bin beside job-NNNN.txt, its text.
 // Prints "listening <service address>" on standard output once it accepts connections.
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "fake_receipt_printer.h"
 #include "fake_workspace_data.h"
 
 #include <QBuffer>
@@ -25,9 +28,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The device settings record with the demo server as its only connection; the
-// other keys keep the record's defaults.
-QString demoAppConfig(quint16 port)
+// The device settings record with the demo server as its only connection and, when
+// one runs, the demo receipt printer; the other keys keep the record's defaults.
+QString demoAppConfig(quint16 port, const QString &printerAddress)
 {
     const QString server = u"127.0.0.1:%1"_s.arg(port);
     QJsonObject connection{{u"id"_s, u"demo"_s}, {u"description"_s, u"Demo"_s}, {u"server"_s, server},
@@ -39,6 +42,11 @@ QString demoAppConfig(quint16 port)
     c.insert(u"apiConfigurations"_s, QJsonArray{connection});
     c.insert(u"activeApiId"_s, u"demo"_s);
     c.insert(u"speechLocale"_s, u"pt-PT"_s);
+    if (!printerAddress.isEmpty()) {
+        c.insert(u"printerType"_s, u"ip"_s);
+        c.insert(u"printerIp"_s, printerAddress);
+        c.insert(u"printerPaperSize"_s, u"mm80"_s);
+    }
     return QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact));
 }
 
@@ -738,9 +746,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption configOption(u"app-config-out"_s,
                                           u"Write a preferences INI file pointing the app at this server."_s,
                                           u"INI"_s);
+    const QCommandLineOption printerOption(u"printer-jobs"_s,
+                                           u"Run a receipt printer and keep its jobs in this folder."_s, u"DIR"_s);
     parser.addOption(portOption);
     parser.addOption(caOption);
     parser.addOption(configOption);
+    parser.addOption(printerOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -772,9 +783,18 @@ int main(int argc, char *argv[])
         err << "fake-backoffice: cannot write " << parser.value(caOption) << Qt::endl;
         return 1;
     }
+    FakeReceiptPrinter printer;
+    if (parser.isSet(printerOption)) {
+        printer.setJobDirectory(parser.value(printerOption), 576);
+        if (!printer.start()) {
+            err << "fake-backoffice: the receipt printer cannot listen" << Qt::endl;
+            return 1;
+        }
+    }
+    const QString printerAddress = parser.isSet(printerOption) ? printer.address() : QString();
     for (const QString &path : parser.values(configOption)) {
         QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(u"app_config"_s, demoAppConfig(server.port()));
+        settings.setValue(u"app_config"_s, demoAppConfig(server.port(), printerAddress));
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             err << "fake-backoffice: cannot write " << path << Qt::endl;
