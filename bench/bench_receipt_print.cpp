@@ -5,7 +5,7 @@
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
 #include "platform/platform_registry.h"
-#include "pos/core/settings/config_service.h"
+#include "foundation/settings/config_service.h"
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/thermal_printer_service.h"
 #include "test_helpers.h"

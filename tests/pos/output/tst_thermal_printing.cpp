@@ -4,7 +4,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_errors.h"
-#include "pos/core/settings/config_service.h"
+#include "foundation/settings/config_service.h"
 #include "pos/output/esc_pos_profile.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/pos_network_printer.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/localisation/pos_document_language.h"
 #include "pos/core/invoice/pos_invoice.h"
-#include "pos/core/settings/settings_enums.h"
+#include "foundation/settings/settings_enums.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "foundation/localisation/pos_document_language.h"
 #include "pos/core/invoice/pos_invoice.h"
-#include "pos/core/settings/config_service.h"
+#include "foundation/settings/config_service.h"
 
 #include <QByteArray>
 #include <QCoroTask>
