@@ -2,9 +2,10 @@
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
 #include "foundation/runtime/vl_timings.h"
-#include "platform/platform_registry.h"
-#include "pos/core/pos_errors.h"
 #include "foundation/settings/config_service.h"
+#include "platform/platform_registry.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/pos_errors.h"
 #include "pos/output/esc_pos_profile.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/pos_network_printer.h"
@@ -193,6 +194,44 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("Qtd. 1234,50"));
         QVERIFY(bytes.contains("Preco 0,00"));
         QVERIFY(bytes.contains("IVA 0,00%"));
+    }
+
+    // The ticket's own number writing agrees with the invoice's exact amount reader.
+    void decimalText_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"2",
+                                 "1,40",
+                                 "1.4",
+                                 "-3,5",
+                                 "+7",
+                                 "0,005",
+                                 "0,004",
+                                 "-0,004",
+                                 "2,675",
+                                 "-2,675",
+                                 "1.234,5",
+                                 "1,234.5",
+                                 "999999999999999,99",
+                                 "1234567890123456,7",
+                                 "abc",
+                                 "",
+                                 " ",
+                                 ",5",
+                                 "5,",
+                                 ".",
+                                 "-",
+                                 "1 234,50",
+                                 "1e3",
+                                 "12,345,6",
+                                 "٣"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+
+    void decimalText()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(ThermalInvoiceTicket::_decimalText(text), PosInvoiceAmount::format(PosInvoiceAmount::read(text)));
     }
 
     void qrModuleSize_data()

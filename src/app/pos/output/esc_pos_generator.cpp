@@ -65,7 +65,17 @@ void EscPosGenerator::_applyStyle(const EscPosStyle &style)
     // Kanji mode off, so that no byte pair is read as a double-byte character.
     _bytes.append(FS).append('.');
     if (!style.codeTable.isEmpty())
-        _bytes.append(ESC).append('t').append(char(_profile.codeTableNumber(style.codeTable)));
+        _bytes.append(ESC).append('t').append(char(_codeTableNumber(style.codeTable)));
+}
+
+int EscPosGenerator::_codeTableNumber(const QString &codeTable)
+{
+    // Every styled text names its table: look the profile up once per name.
+    if (codeTable != _lastCodeTable) {
+        _lastCodeTableNumber = _profile.codeTableNumber(codeTable);
+        _lastCodeTable = codeTable;
+    }
+    return _lastCodeTableNumber;
 }
 
 void EscPosGenerator::_encoded(const QString &text)
@@ -82,7 +92,7 @@ void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int ma
 {
     // The code table must be valid before any byte of this text is added.
     if (!style.codeTable.isEmpty())
-        _profile.codeTableNumber(style.codeTable);
+        _codeTableNumber(style.codeTable);
     _position(0);
     _align(style.align);
     _applyStyle(style);

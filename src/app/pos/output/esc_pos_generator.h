@@ -73,9 +73,12 @@ private:
     void _applyStyle(const EscPosStyle &style);
     void _encoded(const QString &text);
     int _charWidth(const EscPosStyle &style) const;
+    int _codeTableNumber(const QString &codeTable);
 
     int _dots;
     const EscPosProfile &_profile;
     State _state;
     QByteArray _bytes;
+    QString _lastCodeTable;
+    int _lastCodeTableNumber = 0;
 };

@@ -73,18 +73,31 @@ int EscPosProfile::codeTableNumber(const QString &codeTable) const
 QByteArray EscPosProfile::encodeCp1252(const QString &text)
 {
     QByteArray bytes;
-    bytes.reserve(text.size());
-    const QList<uint> codePoints = text.toUcs4();
-    for (const uint codePoint : codePoints) {
-        if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
-            bytes.append(' ');
+    appendCp1252(text, bytes);
+    return bytes;
+}
+
+void EscPosProfile::appendCp1252(const QString &text, QByteArray &bytes)
+{
+    bytes.reserve(bytes.size() + text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        // Printable ASCII, most of any ticket, stands for itself.
+        if (unit >= 0x20 && unit < 0x7F) {
+            bytes.append(char(unit));
             continue;
         }
-        if (codePoint > 0xFFFF) {
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                ++i;
             bytes.append('?');
             continue;
         }
-        const char16_t c = replacement(char16_t(codePoint));
+        if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit < 0xA0) || QChar::isLowSurrogate(unit)) {
+            bytes.append(unit < 0xA0 ? ' ' : '?');
+            continue;
+        }
+        const char16_t c = replacement(unit);
         if (const char b = cp1252Byte(c)) {
             bytes.append(b);
             continue;
@@ -104,7 +117,6 @@ QByteArray EscPosProfile::encodeCp1252(const QString &text)
         }
         bytes.append(folded.isEmpty() ? QByteArray("?") : folded);
     }
-    return bytes;
 }
 
 QString EscPosProfile::decodeCp1252(const QByteArray &bytes)

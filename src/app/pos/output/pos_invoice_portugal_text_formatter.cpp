@@ -364,13 +364,20 @@ bool PosInvoicePortugalTextFormatter::_isPortugueseFiscalDocument(const PosInvoi
 
 QString PosInvoicePortugalTextFormatter::_cleanDetail(const QString &text)
 {
-    static const QRegularExpression edges(u"^[,;\\s]+|[,;\\s]+$"_s);
-    static const QRegularExpression onlyMarks(u"^[-–—,;.\\s]*$"_s);
-    QString cleaned = text.trimmed();
-    cleaned.remove(edges);
-    if (onlyMarks.match(cleaned).hasMatch())
-        return {};
-    return cleaned;
+    // Called for nearly every field of every line: plain loops rather than patterns.
+    const auto isEdge = [](QChar c) { return c == u',' || c == u';' || c.isSpace(); };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isEdge(text.at(from)))
+        ++from;
+    while (to > from && isEdge(text.at(to - 1)))
+        --to;
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = text.at(i);
+        if (!isEdge(c) && c != u'-' && c != u'\u2013' && c != u'\u2014' && c != u'.')
+            return text.mid(from, to - from);
+    }
+    return {};
 }
 
 bool PosInvoicePortugalTextFormatter::_hasValue(const std::optional<QString> &value)

@@ -5,6 +5,8 @@
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,9 +38,54 @@ EscPosPaper paperOf(PrinterPaperSize paper)
     return paper == PrinterPaperSize::mm80 ? EscPosPaper::mm80 : EscPosPaper::mm58;
 }
 
+// Two decimals and a comma for a plain decimal text ("12", "-3,5", "1.40"), read and
+// rounded exactly as PosInvoiceAmount does (halves away from zero); nothing for any other
+// form. A ticket formats four numbers a line, and this keeps it from costing more than
+// sending it.
+std::optional<QString> plainAmountText(const QString &value)
+{
+    QString text = value;
+    text.remove(u' ');
+    qsizetype at = 0;
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        ++at;
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128) {
+        if (++wholeDigits > 15)
+            return std::nullopt;
+        whole = whole * 10 + (text.at(at++).unicode() - u'0');
+    }
+    qint64 cents = whole * 100;
+    if (at < text.size() && (text.at(at) == u',' || text.at(at) == u'.')) {
+        ++at;
+        int fractionDigits = 0;
+        while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128) {
+            const int digit = text.at(at++).unicode() - u'0';
+            if (fractionDigits == 0)
+                cents += digit * 10;
+            else if (fractionDigits == 1)
+                cents += digit;
+            else if (fractionDigits == 2 && digit >= 5)
+                cents += 1;
+            ++fractionDigits;
+        }
+        if (wholeDigits == 0 && fractionDigits == 0)
+            return std::nullopt;
+    } else if (wholeDigits == 0) {
+        return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    const QString digits = QString::number(cents / 100) + u',' + QString::number(cents % 100).rightJustified(2, u'0');
+    return negative && cents != 0 ? u'-' + digits : digits;
+}
+
 QString amountText(const QString &value, bool currency)
 {
-    const QString text = PosInvoiceAmount::format(PosInvoiceAmount::read(value));
+    const std::optional<QString> plain = plainAmountText(value.trimmed());
+    const QString text = plain ? *plain : PosInvoiceAmount::format(PosInvoiceAmount::read(value));
     return currency ? text + u" EUR"_s : text;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/localisation/pos_document_language.h"
-#include "pos/core/invoice/pos_invoice.h"
 #include "foundation/settings/config_service.h"
+#include "pos/core/invoice/pos_invoice.h"
 
 #include <QByteArray>
 #include <QCoroTask>
