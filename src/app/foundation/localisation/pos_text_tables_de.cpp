@@ -302,6 +302,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Geben Sie den API-Server ein"},
     {u"serverOnly", u"Nur den Server eingeben; HTTPS mit dem Schalter wählen"},
     {u"printerListError", u"Die Druckerliste konnte nicht abgerufen werden."},
+    {u"saveFailed", u"Die Einstellungen konnten nicht gespeichert werden: {error}"},
 };
 
 const PosTextEntry kNames[] = {

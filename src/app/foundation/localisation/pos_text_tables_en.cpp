@@ -302,6 +302,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Enter the API server"},
     {u"serverOnly", u"Enter only the server; choose HTTPS with the switch"},
     {u"printerListError", u"Could not list the printers."},
+    {u"saveFailed", u"Could not save the settings: {error}"},
 };
 
 const PosTextEntry kNames[] = {

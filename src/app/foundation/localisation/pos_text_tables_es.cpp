@@ -302,6 +302,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Indique el servidor de la API"},
     {u"serverOnly", u"Indique solo el servidor; elija HTTPS con el interruptor"},
     {u"printerListError", u"No se pudo obtener la lista de impresoras."},
+    {u"saveFailed", u"No se pudo guardar la configuración: {error}"},
 };
 
 const PosTextEntry kNames[] = {

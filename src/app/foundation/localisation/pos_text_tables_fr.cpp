@@ -302,6 +302,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Indiquez le serveur de l'API"},
     {u"serverOnly", u"Indiquez seulement le serveur ; choisissez HTTPS avec l'interrupteur"},
     {u"printerListError", u"Impossible de lister les imprimantes."},
+    {u"saveFailed", u"Impossible d’enregistrer la configuration : {error}"},
 };
 
 const PosTextEntry kNames[] = {

@@ -303,6 +303,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Informe o servidor da API"},
     {u"serverOnly", u"Use só o servidor; escolha HTTPS no botão"},
     {u"printerListError", u"Não foi possível obter a lista de impressoras."},
+    {u"saveFailed", u"Não foi possível guardar a configuração: {error}"},
 };
 
 const PosTextEntry kNames[] = {
