@@ -74,7 +74,8 @@ QCoro::Task<QList<BluetoothDevice>> FakeBluetoothPrinterLink::pairedDevices()
     checkAvailable();
     if (failList)
         failed(PlatformComponent::BluetoothPrinter);
-    co_return devices;
+    // A copy: QCoro moves from what co_return names, and the list must stay for the next call.
+    co_return QList<BluetoothDevice>(devices);
 }
 
 QCoro::Task<> FakeBluetoothPrinterLink::connectTo(QString address)
@@ -140,7 +141,7 @@ QCoro::Task<QList<SpeechVoice>> FakeSpeech::voices()
 {
     if (unavailable)
         ::unavailable(PlatformComponent::TextToSpeech);
-    co_return availableVoices;
+    co_return QList<SpeechVoice>(availableVoices);
 }
 
 QCoro::Task<> FakeSpeech::setVoice(QString newLocale, QString voiceName)

@@ -71,14 +71,17 @@ QCoro::Task<> ConfigScreenState::_loadConfig()
     QPointer<ConfigScreenState> self(this);
     std::optional<AppConfig> stored;
     try {
-        stored = co_await ConfigService().load();
+        ConfigService settings;
+        auto reading = settings.load();
+        stored = co_await std::move(reading);
     } catch (const std::exception &) {
         // Unreadable settings show the defaults, as missing ones do.
         stored = std::nullopt;
     }
     bool pinEnabled = true;
     try {
-        pinEnabled = co_await _pinService.isEnabled();
+        auto asking = _pinService.isEnabled();
+        pinEnabled = co_await std::move(asking);
     } catch (const std::exception &) {
         pinEnabled = true; // a failing question keeps the page locked
     }
@@ -127,16 +130,22 @@ QCoro::Task<> ConfigScreenState::_loadConfig()
     if (pinEnabled) {
         // The PIN prompt opens once the locked view has been drawn; the voices do not wait for it.
         [](QPointer<ConfigScreenState> state) -> QCoro::Task<> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (state)
-                co_await state->_unlockConfiguration();
+            auto frame = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(frame);
+            if (!state)
+                co_return;
+            auto unlocking = state->_unlockConfiguration();
+            co_await std::move(unlocking);
         }(self);
     }
-    co_await _loadVoices(false);
+    auto voices = _loadVoices(false);
+    co_await std::move(voices);
     if (!self)
         co_return;
-    if (_printerType == PrinterType::bluetooth)
-        co_await _loadPairedPrinters();
+    if (_printerType == PrinterType::bluetooth) {
+        auto printers = _loadPairedPrinters();
+        co_await std::move(printers);
+    }
 }
 
 // ---------------------------------------------------------------- servers
@@ -342,7 +351,8 @@ QCoro::Task<> ConfigScreenState::_loadPairedPrinters()
         if (!link)
             throw PlatformError(PlatformError::Kind::MissingComponent,
                                 QLatin1String(PlatformComponent::BluetoothPrinter));
-        devices = co_await link->pairedDevices();
+        auto listing = link->pairedDevices();
+        devices = co_await std::move(listing);
     } catch (const std::exception &) {
         failed = true;
     }
@@ -436,7 +446,8 @@ QCoro::Task<> ConfigScreenState::_loadVoices(bool clearSelection)
         SpeechEngine *engine = PlatformRegistry::speech();
         if (!engine)
             throw PlatformError(PlatformError::Kind::MissingComponent, QLatin1String(PlatformComponent::TextToSpeech));
-        listed = co_await engine->voices();
+        auto listing = engine->voices();
+        listed = co_await std::move(listing);
     } catch (const std::exception &) {
         failed = true;
     }
@@ -517,15 +528,20 @@ QCoro::Task<> ConfigScreenState::_previewVoice()
     bool failed = false;
     try {
         QPointer<SpeechEngine> engine = PlatformRegistry::speech();
-        co_await PosTtsService::prepare(engine);
+        auto preparing = PosTtsService::prepare(engine);
+        co_await std::move(preparing);
         if (!engine)
             throw PlatformError(PlatformError::Kind::MissingComponent, QLatin1String(PlatformComponent::TextToSpeech));
-        co_await engine->setVoice(speech, QString());
-        if (!voiceName.isEmpty() && engine)
-            co_await engine->setVoice(voiceLocale, voiceName);
+        auto language = engine->setVoice(speech, QString());
+        co_await std::move(language);
+        if (!voiceName.isEmpty() && engine) {
+            auto voice = engine->setVoice(voiceLocale, voiceName);
+            co_await std::move(voice);
+        }
         if (!engine)
             throw PlatformError(PlatformError::Kind::MissingComponent, QLatin1String(PlatformComponent::TextToSpeech));
-        co_await engine->speak(_voiceSample(speech));
+        auto speaking = engine->speak(_voiceSample(speech));
+        co_await std::move(speaking);
     } catch (const std::exception &) {
         failed = true;
     }
@@ -625,7 +641,9 @@ QCoro::Task<> ConfigScreenState::_save()
     changeState([&] { _saving = true; });
     std::optional<QString> failure;
     try {
-        co_await ConfigService().save(config);
+        ConfigService settings;
+        auto saving = settings.save(config);
+        co_await std::move(saving);
     } catch (const std::exception &error) {
         failure = failureDetail(error);
     }
@@ -650,7 +668,8 @@ QCoro::Task<bool> ConfigScreenState::ask(const PinQuestion &question)
     if (!question)
         co_return false;
     try {
-        co_return co_await question();
+        auto asking = question();
+        co_return co_await std::move(asking);
     } catch (const std::exception &) {
         co_return false;
     }
@@ -661,7 +680,8 @@ QCoro::Task<> ConfigScreenState::_unlockConfiguration()
     if (!isLocked())
         co_return;
     QPointer<ConfigScreenState> self(this);
-    const bool accepted = co_await ask(_verifyPin);
+    auto asking = ask(_verifyPin);
+    const bool accepted = co_await std::move(asking);
     if (self && accepted)
         changeState([&] { _unlocked = true; });
 }
@@ -673,7 +693,8 @@ QCoro::Task<> ConfigScreenState::_setConfigurationPinEnabled(bool value)
     QPointer<ConfigScreenState> self(this);
     changeState([&] { _pinBusy = true; });
     if (value) {
-        const bool created = co_await ask(_createPin);
+        auto asking = ask(_createPin);
+        const bool created = co_await std::move(asking);
         if (!self)
             co_return;
         changeState([&] {
@@ -683,13 +704,15 @@ QCoro::Task<> ConfigScreenState::_setConfigurationPinEnabled(bool value)
         });
         co_return;
     }
-    const bool verified = co_await ask(_verifyPin);
+    auto verifying = ask(_verifyPin);
+    const bool verified = co_await std::move(verifying);
     if (!self)
         co_return;
     bool removalFailed = false;
     if (verified) {
         try {
-            co_await _pinService.disable();
+            auto removing = _pinService.disable();
+            co_await std::move(removing);
         } catch (const std::exception &) {
             removalFailed = true;
         }
@@ -700,7 +723,8 @@ QCoro::Task<> ConfigScreenState::_setConfigurationPinEnabled(bool value)
         // Part of the PIN may be gone: the switch shows what the store now says.
         bool stillEnabled = true;
         try {
-            stillEnabled = co_await _pinService.isEnabled();
+            auto asking = _pinService.isEnabled();
+            stillEnabled = co_await std::move(asking);
         } catch (const std::exception &) {
             stillEnabled = true;
         }
@@ -727,11 +751,13 @@ QCoro::Task<> ConfigScreenState::_changeConfigurationPin()
         co_return;
     QPointer<ConfigScreenState> self(this);
     changeState([&] { _pinBusy = true; });
-    const bool verified = co_await ask(_verifyPin);
+    auto verifying = ask(_verifyPin);
+    const bool verified = co_await std::move(verifying);
     if (!self)
         co_return;
     if (verified) {
-        const bool created = co_await ask(_createPin);
+        auto creating = ask(_createPin);
+        const bool created = co_await std::move(creating);
         Q_UNUSED(created); // a cancelled dialog keeps the old PIN
         if (!self)
             co_return;

@@ -8,7 +8,9 @@
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
 #include "pos/screens/ui/classic_workspace.h"
+#include "pos/screens/ui/config_screen.h"
 #include "shell/ui/company_workspace.h"
+#include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
 #include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_workspace_list_state.h"
@@ -41,6 +43,19 @@ void installRoutes()
     WorkspaceScreen::setPasswordChangeAllowed(&PasswordChange::canChangePassword);
     EmbeddedPosScreen::installWorkspaceRoute();
     PosWorkspaceFactory::install(createClassicWorkspace);
+    // The POS configuration: a page of the stack from sign-in and the point of sale, a route
+    // of the workspace from its drawer.
+    SignInRoutes::setConfigScreenFactory([]() -> QWidget * {
+        auto *page = new ConfigScreen;
+        QObject::connect(page, &ConfigScreen::closeRequested, page, [page] { VlNavigator::close(page); });
+        return page;
+    });
+    WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::Config, [](const WorkspaceScreenArgs &) {
+        auto *page = new ConfigScreen;
+        auto *route = new WorkspaceRoute(page);
+        QObject::connect(page, &ConfigScreen::closeRequested, route, [route] { route->finish(); });
+        return route;
+    });
 }
 
 } // namespace
