@@ -5,6 +5,7 @@
 #include "classic_terminal_selector_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/ui/pos_loading_gif.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/screens/classic_customer_vat.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,8 +28,7 @@ ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal,
     , _controller(new ClassicWorkspaceController(std::move(sessionData), terminal, this, this))
     , _screen(new ClassicPosScreen(this))
     , _overlay(new PosLoadingGif(430, this))
-    , _snackBar(new QLabel(this))
-    , _snackTimer(new QTimer(this))
+    , _snackBar(new VlSnackBar(this))
 {
     setObjectName(u"classic-workspace"_s);
     if (onExit)
@@ -41,13 +40,6 @@ ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal,
         _controller->setOnConfigure(std::move(onConfigure));
     _overlay->setObjectName(u"busy-overlay"_s);
     _overlay->hide();
-    _snackBar->setObjectName(u"snack-bar"_s);
-    _snackBar->setStyleSheet(u"background: #323232; color: white; padding: 12px; border-radius: 6px;"_s);
-    _snackBar->setWordWrap(true);
-    _snackBar->hide();
-    _snackTimer->setSingleShot(true);
-    _snackTimer->setInterval(4000);
-    connect(_snackTimer, &QTimer::timeout, _snackBar, &QWidget::hide);
     connect(_controller, &ClassicWorkspaceController::changed, this, &ClassicWorkspace::rebuild);
     connect(_controller, &ClassicWorkspaceController::ticketPanelChanged, this,
             [this] { _screen->setTicketPanel(_controller->ticketPanel()); });
@@ -86,9 +78,7 @@ void ClassicWorkspace::resizeEvent(QResizeEvent *event)
 
 void ClassicWorkspace::placeSnackBar()
 {
-    _snackBar->setMaximumWidth(width() - 40);
-    _snackBar->adjustSize();
-    _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
+    _snackBar->place();
 }
 
 QCoro::Task<> ClassicWorkspace::_start()
@@ -164,11 +154,7 @@ QString ClassicWorkspace::lastSnackBar() const
 
 void ClassicWorkspace::showSnackBar(const QString &text)
 {
-    _snackBar->setText(text);
-    placeSnackBar();
-    _snackBar->show();
-    _snackBar->raise();
-    _snackTimer->start();
+    _snackBar->showText(text);
 }
 
 QCoro::Task<> ClassicWorkspace::notice(QString title, QString text)

@@ -13,7 +13,7 @@ class ClassicPosScreen;
 class ClassicWorkspaceController;
 class PosLoadingGif;
 class QLabel;
-class QTimer;
+class VlSnackBar;
 
 // The classic point of sale: the sales screen over the ticket controller, under a busy
 // overlay. It starts the POS (language, configuration, layout, ticket) when first shown and
@@ -61,8 +61,7 @@ private:
     ClassicWorkspaceController *_controller;
     ClassicPosScreen *_screen;
     PosLoadingGif *_overlay;
-    QLabel *_snackBar;
-    QTimer *_snackTimer;
+    VlSnackBar *_snackBar;
     bool _started = false;
 };
 

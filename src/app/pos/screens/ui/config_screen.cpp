@@ -3,6 +3,7 @@
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/ui/configuration_pin_dialog.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,7 +108,7 @@ template <typename E> QString enumKey(E value)
 } // namespace
 
 ConfigScreen::ConfigScreen(QWidget *parent)
-    : QWidget(parent), _state(new ConfigScreenState(this)), _snackBar(new QLabel(this)), _snackTimer(new QTimer(this))
+    : QWidget(parent), _state(new ConfigScreenState(this)), _snackBar(new VlSnackBar(this))
 {
     setObjectName(u"config-screen"_s);
     setAutoFillBackground(true);
@@ -151,17 +151,8 @@ ConfigScreen::ConfigScreen(QWidget *parent)
     buildLocked();
     buildForm();
 
-    _snackBar->setObjectName(u"snack-bar"_s);
-    _snackBar->setTextFormat(Qt::PlainText);
-    _snackBar->setStyleSheet(u"background: #323232; color: white; padding: 12px; border-radius: 6px;"_s);
-    _snackBar->setWordWrap(true);
-    _snackBar->hide();
-    _snackTimer->setSingleShot(true);
-    _snackTimer->setInterval(4000);
-    connect(_snackTimer, &QTimer::timeout, _snackBar, &QWidget::hide);
-
     connect(_state, &ConfigScreenState::changed, this, &ConfigScreen::render);
-    connect(_state, &ConfigScreenState::snackRequested, this, &ConfigScreen::showSnackBar);
+    connect(_state, &ConfigScreenState::snackRequested, _snackBar, &VlSnackBar::showText);
     connect(_state, &ConfigScreenState::closeRequested, this, &ConfigScreen::closeRequested);
     render();
     // Reading starts once the page exists; the task runs on by itself.
@@ -189,23 +180,7 @@ void ConfigScreen::showEvent(QShowEvent *event)
 void ConfigScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeSnackBar();
-}
-
-void ConfigScreen::showSnackBar(const QString &text)
-{
-    _snackBar->setText(text);
-    placeSnackBar();
-    _snackBar->show();
-    _snackBar->raise();
-    _snackTimer->start();
-}
-
-void ConfigScreen::placeSnackBar()
-{
-    _snackBar->setMaximumWidth(std::max(200, width() - 40));
-    _snackBar->adjustSize();
-    _snackBar->move((width() - _snackBar->width()) / 2, height() - _snackBar->height() - 16);
+    _snackBar->place();
 }
 
 QLabel *ConfigScreen::errorLabel(const QString &objectName)

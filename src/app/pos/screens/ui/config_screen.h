@@ -14,9 +14,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedLayout;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class VlSnackBar;
 
 // The device settings page: servers, printer, voice and AI, terminal, security and updates,
 // behind the configuration PIN when one is set. It asks to close (closeRequested) after a
@@ -57,16 +57,13 @@ private:
     void renderPrinter(const PosText &text);
     void renderVoice(const PosText &text);
     void renderRest(const PosText &text);
-    void showSnackBar(const QString &text);
-    void placeSnackBar();
 
     ConfigScreenState *_state;
     QStackedLayout *_stack = nullptr;
     QWidget *_loadingPage = nullptr;
     QWidget *_lockedPage = nullptr;
     QWidget *_formPage = nullptr;
-    QLabel *_snackBar = nullptr;
-    QTimer *_snackTimer = nullptr;
+    VlSnackBar *_snackBar = nullptr;
     bool _ownPage = false;
 
     // Locked view.

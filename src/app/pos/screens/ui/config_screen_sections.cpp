@@ -50,9 +50,11 @@ QButtonGroup *ConfigScreen::choice(QVBoxLayout *into, const QList<std::pair<int,
         button->setObjectName(objectName);
         button->setCheckable(true);
         button->setMinimumHeight(40);
-        button->setStyleSheet(u"QPushButton { border: 1px solid #9CA3AF; padding: 6px 14px; background: white; }"
-                              "QPushButton:checked { background: #DBEAFE; border-color: %1; font-weight: bold; }"
-                              "QPushButton:disabled { color: #9CA3AF; }"_s.arg(accent));
+        button->setStyleSheet(
+            u"QPushButton { border: 1px solid #9CA3AF; border-radius: 0; padding: 6px 14px; background: white; "
+            "color: #111827; }"
+            "QPushButton:checked { background: #DBEAFE; border-color: %1; color: #1E3A8A; font-weight: bold; }"
+            "QPushButton:disabled { color: #9CA3AF; }"_s.arg(accent));
         group->addButton(button, id);
         layout->addWidget(button, 1);
     }
