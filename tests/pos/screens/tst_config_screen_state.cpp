@@ -3,9 +3,9 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/app_lifecycle.h"
+#include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
 #include "pos/core/configuration_pin_service.h"
-#include "pos/core/settings/config_service.h"
 #include "pos/screens/config_screen_state.h"
 #include "test_helpers.h"
 

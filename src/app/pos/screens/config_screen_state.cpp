@@ -2,11 +2,11 @@
 
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/settings/config_service.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 #include "platform/speech_engine.h"
 #include "pos/core/pos_tts_service.h"
-#include "pos/core/settings/config_service.h"
 
 #include <QCoroTimer>
 #include <QPointer>

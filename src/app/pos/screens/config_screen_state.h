@@ -2,9 +2,9 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/app_lifecycle.h"
+#include "foundation/settings/app_config.h"
 #include "platform/bluetooth_printer_link.h"
 #include "pos/core/configuration_pin_service.h"
-#include "pos/core/settings/app_config.h"
 
 #include <QCoroTask>
 #include <QObject>
