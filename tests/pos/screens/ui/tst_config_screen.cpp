@@ -236,6 +236,9 @@ private Q_SLOTS:
         QTRY_COMPARE(app->navigator()->top(), static_cast<QWidget *>(login));
         QTRY_COMPARE(login->controller()->connectionConfig().activeId(), u"api_2"_s);
         QCOMPARE(login->controller()->connectionConfig().active().server(), u"caixa2.example"_s);
+        auto *shown = login->findChild<QComboBox *>(u"login-connection"_s);
+        QTRY_COMPARE(shown->currentData().toString(), u"api_2"_s);
+        QCOMPARE(shown->currentText(), u"API 2"_s);
 
         // The workspace drawer: a route inside the workspace, closed by its back control.
         VelmoraService service;
