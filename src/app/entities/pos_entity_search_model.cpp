@@ -1,6 +1,6 @@
 #include "pos_entity_search_model.h"
 
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 #include "entities/entity_tax_id_service.h"
 #include "entities/pos_entity_replies.h"
 #include "foundation/localisation/pos_text.h"

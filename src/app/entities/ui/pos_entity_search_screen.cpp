@@ -1,6 +1,6 @@
 #include "pos_entity_search_screen.h"
 
-#include "entities/entity_search.h"
+#include "foundation/service/entity_search.h"
 #include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_replies.h"
 #include "entities/pos_entity_search_model.h"
