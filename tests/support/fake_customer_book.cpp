@@ -195,7 +195,7 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
         const auto row = book.find(request.job.value(u"Query"_s));
         return FakeSoapReply::rows(row ? QList<Row>{*row} : QList<Row>{});
     });
-    for (const QString action : {u"Entity.Create"_s, u"Entity.Update"_s}) {
+    for (const QString &action : {u"Entity.Create"_s, u"Entity.Update"_s}) {
         const bool create = action == "Entity.Create"_L1;
         handler(action, [book, create](const FakeSoapRequest &request) mutable {
             if (create && request.field(u"Nome"_s).trimmed().isEmpty())
@@ -227,8 +227,8 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
                                      {u"Preco"_s, u"1.20"_s},
                                      {u"Data"_s, u"2026-01-02"_s}}});
     });
-    for (const QString verb : {u"Criar"_s, u"Alterar"_s, u"Eliminar"_s})
-        for (const QString kind : {u"Contacto"_s, u"Morada"_s, u"Maps"_s})
+    for (const QString &verb : {u"Criar"_s, u"Alterar"_s, u"Eliminar"_s})
+        for (const QString &kind : {u"Contacto"_s, u"Morada"_s, u"Maps"_s})
             handler(verb + u'_' + kind, [book, verb, kind](const FakeSoapRequest &request) mutable {
                 if (!book.writeSubRecord(verb, kind, request.job.value(u"Query"_s).trimmed(), request.fields))
                     return errorRow(u"Registo inexistente."_s);

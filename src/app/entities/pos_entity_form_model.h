@@ -2,6 +2,7 @@
 
 #include "entities/pos_entity_search_model.h"
 #include "foundation/service/velmora_row.h"
+#include "workspace/vl_lookup_value.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -14,13 +15,7 @@
 class EntityTaxIdService;
 
 // One option of a coded field: its code and what the list shows for it.
-struct PosLookupValue
-{
-    QString code;
-    QString description;
-
-    friend bool operator==(const PosLookupValue &, const PosLookupValue &) = default;
-};
+using PosLookupValue = VlLookupValue;
 using PosLookupValues = QList<PosLookupValue>;
 
 // A column of a sub-record table: a Portuguese header and the row keys that may hold its value.

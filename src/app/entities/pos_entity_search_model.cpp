@@ -1,10 +1,10 @@
 #include "pos_entity_search_model.h"
 
-#include "foundation/service/entity_search.h"
 #include "entities/entity_tax_id_service.h"
 #include "entities/pos_entity_replies.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/entity_search.h"
 #include "foundation/service/row_fields.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
@@ -30,6 +30,19 @@ void requireWritten(const std::optional<QString> &reply, const QString &fallback
     }
     if (refused)
         throw PosStateException(refused->isEmpty() ? fallback : *refused);
+}
+
+// The reply of the entity client, else (when it is missing or a fault) of the POS service's own read.
+[[nodiscard]] QCoro::Task<std::optional<QString>>
+readWithFallback(QCoro::Task<std::optional<QString>> primary,
+                 std::function<QCoro::Task<std::optional<QString>>()> fallback)
+{
+    std::optional<QString> reply = co_await std::move(primary);
+    if (PosEntityReplies::_isSoapFault(reply)) {
+        auto second = fallback();
+        reply = co_await std::move(second);
+    }
+    co_return reply;
 }
 
 } // namespace
@@ -110,12 +123,9 @@ QCoro::Task<> PosEntitySearchModel::_load()
     const GlobalData data = _data;
     std::optional<VelmoraRows> found;
     try {
-        auto searching = PosVlEntityService::searchEntities(data, text);
-        std::optional<QString> reply = co_await std::move(searching);
-        if (PosEntityReplies::_isSoapFault(reply)) {
-            auto fallback = PosService::_searchParties(data, text);
-            reply = co_await std::move(fallback);
-        }
+        auto searching = readWithFallback(PosVlEntityService::searchEntities(data, text),
+                                          [data, text] { return PosService::_searchParties(data, text); });
+        const std::optional<QString> reply = co_await std::move(searching);
         if (!PosEntityReplies::_isSoapFault(reply))
             found = PosEntityReplies::_maps(*reply);
     } catch (...) {
@@ -167,12 +177,9 @@ QCoro::Task<> PosEntitySearchModel::_edit(VelmoraRow row)
     bool opened = true;
     VelmoraRows detail;
     try {
-        auto reading = PosVlEntityService::readEntityDetail(data, code);
-        std::optional<QString> reply = co_await std::move(reading);
-        if (PosEntityReplies::_isSoapFault(reply)) {
-            auto fallback = PosService::readEntityDetail(data, code);
-            reply = co_await std::move(fallback);
-        }
+        auto reading = readWithFallback(PosVlEntityService::readEntityDetail(data, code),
+                                        [data, code] { return PosService::readEntityDetail(data, code); });
+        const std::optional<QString> reply = co_await std::move(reading);
         if (!PosEntityReplies::_isSoapFault(reply))
             detail = PosEntityReplies::_maps(*reply);
         else if (reply && !reply->trimmed().isEmpty())

@@ -465,9 +465,9 @@ void PosEntityForm::render()
         const bool lists = tab == 3 || tab == 8;
         _tabNew->setVisible(!lists);
         _tabNew->setEnabled(!m.isNew());
-        _tabNew->setText(u"＋ "_s + PosEntityFormModel::vlText(tab == 1   ? u"newContact"_s
-                                                               : tab == 2 ? u"newAddress"_s
-                                                                          : u"editMaps"_s));
+        _tabNew->setText(u"+ "_s + PosEntityFormModel::vlText(tab == 1   ? u"newContact"_s
+                                                              : tab == 2 ? u"newAddress"_s
+                                                                         : u"editMaps"_s));
         _tabSpinner->setVisible(m.tabLoading());
         const std::optional<VelmoraRows> rows = m.tabRows(tab);
         const bool hasRows = rows && !rows->isEmpty();
@@ -479,7 +479,7 @@ void PosEntityForm::render()
     }
     _back->setEnabled(!saving);
     _save->setEnabled(!saving);
-    _save->setText((saving ? u"… "_s : u"💾 "_s) +
+    _save->setText((saving ? u"… "_s : u"✓ "_s) +
                    PosEntityFormModel::vlText(m.isNew() ? u"createCustomer"_s : u"editCustomer"_s));
     _rendering = false;
 }

@@ -1,6 +1,5 @@
 #include "pos_entity_search_screen.h"
 
-#include "foundation/service/entity_search.h"
 #include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_replies.h"
 #include "entities/pos_entity_search_model.h"
@@ -8,6 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/entity_search.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -118,7 +118,7 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData sessionData, QWidget *pa
     headingFont.setBold(true);
     heading->setFont(headingFont);
     head->addWidget(heading, 1);
-    _newButton = new QPushButton(u"＋ "_s + text.ui(u"new"_s).toUpper(), _searchSection);
+    _newButton = new QPushButton(u"+ "_s + text.ui(u"new"_s).toUpper(), _searchSection);
     _newButton->setObjectName(u"entity-new"_s);
     _newButton->setMinimumHeight(kTouch);
     connect(_newButton, &QPushButton::clicked, this, [this] { _model->_new(); });
