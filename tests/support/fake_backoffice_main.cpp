@@ -684,7 +684,19 @@ struct DemoArticle
 };
 
 // A café's menu: what the point of sale sells, each with its picture served under /imagens/.
-// The demo customers with a street address, so their records open complete in the forms.
+// A Portuguese tax number with its check digit, from eight leading digits.
+QString portugueseTaxNumber(int leading)
+{
+    const QString digits = QString::number(leading).rightJustified(8, u'0');
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += digits.at(i).digitValue() * (9 - i);
+    const int rest = sum % 11;
+    return digits + QString::number(rest < 2 ? 0 : 11 - rest);
+}
+
+// The demo customers with a street address and a valid tax number, so their records open
+// complete in the forms and the point of sale accepts them on a ticket.
 QList<FakeRow> demoCustomers(QList<FakeRow> rows)
 {
     const QStringList streets{u"Rua Augusta"_s, u"Avenida da Boavista"_s, u"Rua do Souto"_s,
@@ -698,6 +710,9 @@ QList<FakeRow> demoCustomers(QList<FakeRow> rows)
         row.append({u"Numero"_s, QString::number(10 + i * 7)});
         row.append({u"Codigo_Postal"_s, postal.at(i % postal.size())});
         row.append({u"Descricao_Postal"_s, town});
+        for (auto &f : row)
+            if (f.first == "Contribuinte"_L1 && f.second != "999999990"_L1)
+                f.second = portugueseTaxNumber(50123400 + int(i) * 1371);
         row.append({u"Tipo_Entidade"_s, u"C"_s});
         row.append({u"Activo"_s, u"1"_s});
     }
