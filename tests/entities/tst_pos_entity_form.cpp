@@ -7,6 +7,7 @@
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
@@ -96,6 +97,31 @@ private Q_SLOTS:
         EntityTaxIdService::setDefaultEndpoint(QUrl(_server.baseUrl()));
         _book = std::make_unique<FakeListData::CustomerBook>(FakeListData::customers());
         FakeListData::installCustomerRecords(_server, *_book);
+    }
+
+    void cleanup() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
+
+    void ownTextsPreferTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pt table") << u"pt-PT"_s << u"maps"_s << u"Mapas"_s;
+        QTest::newRow("pt catalogue") << u"pt-PT"_s << u"brandModel"_s << u"Marca e Modelo"_s;
+        QTest::newRow("en catalogue") << u"en-GB"_s << u"brandModel"_s << u"Brand and model"_s;
+        QTest::newRow("it table") << u"it-IT"_s << u"record"_s << u"Scheda"_s;
+        QTest::newRow("ga table") << u"ga-IE"_s << u"editMaps"_s << u"Cuir léarscáileanna in eagar"_s;
+        QTest::newRow("pos text") << u"de-DE"_s << u"createCustomer"_s
+                                  << PosText::fromCode(u"de-DE"_s).ui(u"createCustomer"_s);
+        QTest::newRow("company vat") << u"pt-PT"_s << u"companyVat"_s << u"IVA"_s;
+        QTest::newRow("unknown key") << u"pt-PT"_s << u"nothing"_s << u"nothing"_s;
+    }
+    void ownTextsPreferTheCatalogue()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        PosLocaleController::useConfiguredCode(language);
+        QTEST(PosEntityFormModel::vlText(key), "text");
     }
 
     void badPortugueseNumberBlocksTheSave()
