@@ -684,6 +684,41 @@ struct DemoArticle
 };
 
 // A café's menu: what the point of sale sells, each with its picture served under /imagens/.
+// A Portuguese tax number with its check digit, from eight leading digits.
+QString portugueseTaxNumber(int leading)
+{
+    const QString digits = QString::number(leading).rightJustified(8, u'0');
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += digits.at(i).digitValue() * (9 - i);
+    const int rest = sum % 11;
+    return digits + QString::number(rest < 2 ? 0 : 11 - rest);
+}
+
+// The demo customers with a street address and a valid tax number, so their records open
+// complete in the forms and the point of sale accepts them on a ticket.
+QList<FakeRow> demoCustomers(QList<FakeRow> rows)
+{
+    const QStringList streets{u"Rua Augusta"_s, u"Avenida da Boavista"_s, u"Rua do Souto"_s,
+                              u"Rua Ferreira Borges"_s, u"Rua de Santo António"_s, u"Avenida Lourenço Peixinho"_s};
+    const QStringList postal{u"1100-048"_s, u"4100-119"_s, u"4700-329"_s, u"3000-180"_s, u"8000-283"_s, u"3800-164"_s};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        FakeRow &row = rows[i];
+        const QString town = FakeListData::field(row, u"Localidade"_s);
+        row.removeIf([](const QPair<QString, QString> &f) { return f.first == "Numero"_L1; });
+        row.append({u"Morada1"_s, streets.at(i % streets.size())});
+        row.append({u"Numero"_s, QString::number(10 + i * 7)});
+        row.append({u"Codigo_Postal"_s, postal.at(i % postal.size())});
+        row.append({u"Descricao_Postal"_s, town});
+        for (auto &f : row)
+            if (f.first == "Contribuinte"_L1 && f.second != "999999990"_L1)
+                f.second = portugueseTaxNumber(50123400 + int(i) * 1371);
+        row.append({u"Tipo_Entidade"_s, u"C"_s});
+        row.append({u"Activo"_s, u"1"_s});
+    }
+    return rows;
+}
+
 QList<FakePosProduct> demoMenu(FakeBackoffice &server)
 {
     static const QHash<QString, QString> categories = {{u"CAF"_s, u"Cafetaria"_s},
@@ -768,6 +803,15 @@ int main(int argc, char *argv[])
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
     FakePosBackoffice pointOfSale;
     pointOfSale.setProducts(demoMenu(server));
+    // One customer list for the workspace, the POS customer form and the payment's VAT look-up.
+    FakeListData::CustomerBook customers(demoCustomers(server.demoData().customers));
+    FakeListData::installCustomerRecords(server, customers, [&server](const QString &session) {
+        for (const FakeRow &row : server.demoData().sessions)
+            if (FakeListData::field(row, u"Sessao"_s) == session)
+                return true;
+        return false;
+    });
+    pointOfSale.setCustomerBook(customers);
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});

@@ -1,12 +1,21 @@
 #include "fake_list_data.h"
 
 #include "fake_backoffice.h"
+#include "fake_customer_book.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace FakeListData {
+
+QString field(const Row &row, const QString &key)
+{
+    for (const auto &f : row)
+        if (f.first == key)
+            return f.second;
+    return {};
+}
 
 namespace {
 
@@ -18,14 +27,6 @@ const QStringList kTowns{u"Lisboa"_s, u"Porto"_s, u"Braga"_s, u"Coimbra"_s, u"Fa
 const QStringList kCountries{u"PT"_s, u"PT"_s, u"PT"_s, u"ES"_s, u"FR"_s, u"XK"_s};
 const QStringList kColours{u""_s, u"blue"_s, u"red"_s, u"green"_s, u"yellow"_s, u"black"_s, u""_s};
 const QStringList kDays{u"0"_s, u"30"_s, u"60"_s, u"90"_s, u"120"_s, u"45"_s};
-
-QString field(const Row &row, const QString &key)
-{
-    for (const auto &f : row)
-        if (f.first == key)
-            return f.second;
-    return {};
-}
 
 QString requestField(const FakeSoapRequest &request, const QString &key)
 {
@@ -110,44 +111,29 @@ QList<Row> page(const QList<Row> &rows, int pageIndex, int pageSize)
     return out;
 }
 
+void setCheckedHandler(FakeBackoffice &server, const QString &action, SessionCheck sessionValid,
+                       FakeSoapHandler answer)
+{
+    server.setHandler(action, [sessionValid, answer](const FakeSoapRequest &request) {
+        if (sessionValid && !sessionValid(request.job.value(u"Session"_s)))
+            return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                         {u"Erro_Texto"_s, u"A sessão terminou."_s},
+                                         {u"Codigo_Erro"_s, u"SESSION_INVALID"_s}}});
+        return answer(request);
+    });
+}
+
 void install(FakeBackoffice &server, SessionCheck sessionValid)
 {
     // Every action first checks the session, as the server does.
     const auto handler = [&server, sessionValid](const QString &action, FakeSoapHandler answer) {
-        server.setHandler(action, [sessionValid, answer](const FakeSoapRequest &request) {
-            if (sessionValid && !sessionValid(request.job.value(u"Session"_s)))
-                return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
-                                             {u"Erro_Texto"_s, u"A sessão terminou."_s},
-                                             {u"Codigo_Erro"_s, u"SESSION_INVALID"_s}}});
-            return answer(request);
-        });
+        setCheckedHandler(server, action, sessionValid, std::move(answer));
     };
-    const QList<Row> allCustomers = customers();
     // Highest entity numbers first, as the server lists them.
-    QList<Row> byNumber = allCustomers;
+    QList<Row> byNumber = customers();
     std::reverse(byNumber.begin(), byNumber.end());
+    installCustomerRecords(server, CustomerBook(byNumber), sessionValid);
 
-    handler(u"Entity.Initial.Read"_s, [byNumber](const FakeSoapRequest &) {
-        return FakeSoapReply::rows(byNumber.mid(0, 51));
-    });
-    handler(u"Entity.Query"_s, [byNumber](const FakeSoapRequest &request) {
-        const QString text = request.job.value(u"Query"_s).trimmed();
-        const int limit = requestField(request, u"Limite"_s).toInt();
-        QList<Row> found;
-        for (const Row &row : byNumber)
-            if (matches(row, text, {u"Nome"_s, u"Codigo"_s, u"Entidade"_s, u"Contribuinte"_s}))
-                found.append(row);
-        if (limit > 0)
-            found = found.mid(0, limit);
-        return FakeSoapReply::rows(found);
-    });
-    handler(u"Entity.Read"_s, [allCustomers](const FakeSoapRequest &request) {
-        const QString code = request.job.value(u"Query"_s).trimmed();
-        for (const Row &row : allCustomers)
-            if (field(row, u"Codigo"_s) == code || field(row, u"Entidade"_s) == code)
-                return FakeSoapReply::rows({row});
-        return FakeSoapReply::rows({});
-    });
     const QList<Row> allArticles = articles();
     handler(u"Catalog.Query"_s, [allArticles](const FakeSoapRequest &request) {
         const QString text = request.job.value(u"Query"_s).trimmed();

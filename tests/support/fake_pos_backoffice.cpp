@@ -1,5 +1,7 @@
 #include "fake_pos_backoffice.h"
 
+#include "fake_customer_book.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -23,7 +25,18 @@ struct FakePosBackoffice::State
     QString documentType = u"FS"_s;
     QString series = u"2026A"_s;
     QList<FakePosProduct> products;
-    QList<FakePosCustomer> customers;
+    FakeListData::CustomerBook book; // shared with the VL entity actions when the demo sets it
+    QList<FakePosCustomer> customers() const
+    {
+        QList<FakePosCustomer> out;
+        for (const FakeRow &row : book.rows()) {
+            const QString entity = FakeListData::field(row, u"Entidade"_s);
+            out.append({entity.isEmpty() ? FakeListData::field(row, u"Codigo"_s) : entity,
+                        FakeListData::field(row, u"Nome"_s), FakeListData::field(row, u"Contribuinte"_s),
+                        FakeListData::field(row, u"Email"_s)});
+        }
+        return out;
+    }
     QMap<int, FakePosTicket> tickets; // by ticket number, ascending
     int nextTicket = 101;
     int nextDocumentNumber = 1;
@@ -318,7 +331,7 @@ FakePosBackoffice::FakePosBackoffice() : _state(std::make_shared<State>())
         {u"IMP"_s, u"Imperial"_s, 150, 23, u"5601234000042"_s},
         {u"AGUA"_s, u"Água 50cl"_s, 100, 6, u"5601234000059"_s},
     };
-    _state->customers = {{u"123"_s, u"Ana Sousa"_s, u"123456789"_s, u"ana@example.pt"_s}};
+    addCustomer(u"123"_s, u"Ana Sousa"_s, u"123456789"_s, u"ana@example.pt"_s);
 }
 
 void FakePosBackoffice::setTableCount(int count)
@@ -352,7 +365,16 @@ QString FakePosBackoffice::openTicket(const QString &table, const QStringList &r
 void FakePosBackoffice::addCustomer(const QString &code, const QString &name, const QString &vatNumber,
                                     const QString &email)
 {
-    _state->customers.append({code, name, vatNumber, email});
+    _state->book.append({{u"Entidade"_s, code},
+                         {u"Codigo"_s, code},
+                         {u"Nome"_s, name},
+                         {u"Contribuinte"_s, vatNumber},
+                         {u"Email"_s, email}});
+}
+
+void FakePosBackoffice::setCustomerBook(const FakeListData::CustomerBook &book)
+{
+    _state->book = book;
 }
 
 void FakePosBackoffice::setFiscalIdentityFromRead(int read)
@@ -535,7 +557,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           t->entity = req.field(u"Entity"_s).trimmed();
                           t->vatNumber = req.field(u"VatNumber"_s).trimmed();
                           t->customerName.clear();
-                          for (const auto &c : std::as_const(s->customers)) {
+                          for (const auto &c : s->customers()) {
                               if ((!t->entity.isEmpty() && c.code == t->entity) ||
                                   (!t->vatNumber.isEmpty() && c.vatNumber == t->vatNumber)) {
                                   t->customerName = c.name;
@@ -752,7 +774,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         const QString query = req.job.value(u"Query"_s).trimmed();
         const bool search = req.job.value(u"Version"_s) == u"2.0"_s;
         QList<FakeRow> rows;
-        for (const auto &c : std::as_const(s->customers)) {
+        for (const auto &c : s->customers()) {
             const bool match =
                 search ? (c.vatNumber == query || c.name.contains(query, Qt::CaseInsensitive)) : c.code == query;
             if (match)
@@ -764,7 +786,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"ReadAddress"_s, [s](const FakeSoapRequest &req) {
         const QString entity = req.field(u"Entity"_s).trimmed();
         QList<FakeRow> rows;
-        for (const auto &c : std::as_const(s->customers)) {
+        for (const auto &c : s->customers()) {
             if (c.code == entity)
                 rows.append({{u"Entidade"_s, c.code},
                              {u"Morada"_s, u"Rua das Flores 1"_s},

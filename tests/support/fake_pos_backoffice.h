@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_backoffice.h"
+#include "fake_customer_book.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -100,6 +101,8 @@ public:
     QString openTicket(const QString &table, const QStringList &references = {});
     // Customers answered by ReadEntity and checked by Pos.Vat: code -> (name, VAT number, e-mail).
     void addCustomer(const QString &code, const QString &name, const QString &vatNumber, const QString &email);
+    // Serves ReadEntity and Pos.Vat from a customer list shared with the VL entity actions.
+    void setCustomerBook(const FakeListData::CustomerBook &book);
     // The next closes answer a fiscal identity only from this POS.Get 2.0 read on (1 = at once).
     void setFiscalIdentityFromRead(int read);
 

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <memory>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -258,16 +259,21 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::request(QString code, QString
     // QXmlStreamWriter writes the declaration without an encoding; the service expects it.
     body.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-    QNetworkAccessManager client;
+    // The reply may resume this coroutine from inside its own signal: the manager (which owns
+    // the reply) must outlive that emission, so both go with deleteLater.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> client(
+        new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
     QNetworkRequest req(_endpoint);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8"_ba);
     req.setRawHeader("Accept", "text/xml");
     req.setRawHeader("SOAPAction", "\"\"");
     req.setRawHeader("Connection", "close");
-    QNetworkReply *reply = client.post(req, body);
+    QNetworkReply *reply = client->post(req, body);
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    // Queued: an abort emits finished at once, which would resume this coroutine and destroy the
+    // timer while it is still emitting its time-out.
+    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort, Qt::QueuedConnection);
     limit.start(_timeout);
     co_await reply;
     limit.stop();

@@ -54,3 +54,8 @@ QCoro::Task<> ClassicWorkspaceHost::openDelivery(GlobalData, std::optional<PosEn
 {
     co_return;
 }
+
+QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspaceHost::searchEntity(GlobalData)
+{
+    co_return std::nullopt;
+}

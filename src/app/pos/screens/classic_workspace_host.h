@@ -44,4 +44,6 @@ public:
     virtual QCoro::Task<> openHistory(GlobalData data);
     virtual QCoro::Task<> openReports(GlobalData data);
     virtual QCoro::Task<> openDelivery(GlobalData data, std::optional<PosEntitySearchResult> customer);
+    // The customer search; the chosen customer, or nothing when left.
+    virtual QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData data);
 };

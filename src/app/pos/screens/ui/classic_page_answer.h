@@ -13,24 +13,22 @@
 class ClassicSelectorAnswer : public QObject
 {
     Q_OBJECT
-public:
-    std::optional<QString> answer;
-
 Q_SIGNALS:
     void answered();
 };
 
 // Shows a page made over its window, covering it, until it answers through its
-// finished(std::optional<QString>) signal (nothing when it goes unanswered); then deletes it.
-template <typename Page> QCoro::Task<std::optional<QString>> classicPageAnswer(Page *made)
+// finished(std::optional<Answer>) signal (nothing when it goes unanswered); then deletes it.
+template <typename Answer = QString, typename Page> QCoro::Task<std::optional<Answer>> classicPageAnswer(Page *made)
 {
     QPointer<Page> page(made);
     auto relay = std::make_unique<ClassicSelectorAnswer>();
     ClassicSelectorAnswer *answer = relay.get();
+    auto result = std::make_shared<std::optional<Answer>>();
     // A page may answer while it is being shown (a camera that cannot open, say).
     auto done = std::make_shared<bool>(false);
-    QObject::connect(page.data(), &Page::finished, answer, [answer, done](std::optional<QString> chosen) {
-        answer->answer = std::move(chosen);
+    QObject::connect(page.data(), &Page::finished, answer, [answer, done, result](std::optional<Answer> chosen) {
+        *result = std::move(chosen);
         *done = true;
         Q_EMIT answer->answered();
     });
@@ -42,5 +40,5 @@ template <typename Page> QCoro::Task<std::optional<QString>> classicPageAnswer(P
         co_await qCoro(answer, &ClassicSelectorAnswer::answered);
     if (page)
         page->deleteLater();
-    co_return relay->answer;
+    co_return *result;
 }

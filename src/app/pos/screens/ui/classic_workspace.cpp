@@ -2,7 +2,9 @@
 
 #include "classic_cached_article_image.h"
 #include "classic_pos_screen.h"
+#include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
+#include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -38,6 +40,7 @@ ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal,
         });
     if (onConfigure)
         _controller->setOnConfigure(std::move(onConfigure));
+    _controller->setEntitySelection([this] { return _selectEntity(); });
     _overlay->setObjectName(u"busy-overlay"_s);
     _overlay->hide();
     connect(_controller, &ClassicWorkspaceController::changed, this, &ClassicWorkspace::rebuild);
@@ -248,6 +251,36 @@ QCoro::Task<> ClassicWorkspace::_editVat()
         co_return;
     auto applying = ClassicCustomerVat::_applyCustomerVat(_controller, **result);
     co_await std::move(applying);
+}
+
+QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::searchEntity(GlobalData sessionData)
+{
+    auto answering = classicPageAnswer<PosEntitySearchResult>(new PosEntitySearchScreen(std::move(sessionData), window()));
+    co_return co_await std::move(answering);
+}
+
+QCoro::Task<> ClassicWorkspace::_selectEntity()
+{
+    if (_controller->entryOnly())
+        co_return;
+    QPointer<ClassicWorkspace> self(this);
+    auto searching = searchEntity(_controller->data());
+    std::optional<PosEntitySearchResult> chosen = co_await std::move(searching);
+    if (!self || !chosen)
+        co_return;
+    if (chosen->email.trimmed().isEmpty()) {
+        auto loading = ClassicCustomerVat::_loadEntityEmail(_controller->data(), *chosen);
+        chosen = co_await std::move(loading);
+        if (!self)
+            co_return;
+    }
+    const QString taxId = chosen->taxId.trimmed();
+    auto applying = ClassicCustomerVat::_applyCustomerVat(_controller, taxId, chosen);
+    co_await std::move(applying);
+    if (!self || !isVisible())
+        co_return;
+    const PosText text = PosText::of();
+    showSnackBar(taxId.isEmpty() ? text.ui(u"selectedEntity"_s) : text.ui(u"taxId"_s) + u": "_s + taxId);
 }
 
 QWidget *createClassicWorkspace(GlobalData data, PosTerminal terminal, std::function<void()> onExit,

@@ -40,6 +40,8 @@ public:
     QCoro::Task<> _syncConfiguredLocale();
     // The VAT number dialog and its application to the ticket.
     QCoro::Task<> _editVat();
+    // The "Entidades" key: the customer search, then the chosen customer on the ticket.
+    QCoro::Task<> _selectEntity();
 
     // ClassicWorkspaceHost
     void showSnackBar(const QString &text) override;
@@ -48,6 +50,7 @@ public:
     QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options) override;
     QCoro::Task<std::optional<QString>> chooseTable(GlobalData session, PosTerminal terminal, QString current,
                                                    QString documentType, int tableCount) override;
+    QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData sessionData) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

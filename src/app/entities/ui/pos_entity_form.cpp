@@ -1,0 +1,543 @@
+#include "pos_entity_form.h"
+
+#include "entities/pos_entity_form_model.h"
+#include "entities/ui/pos_entity_tab_dialog.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_run_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTouch = 40;
+const QList<int> kTabs{0, 1, 2, 3, 8, 9};
+const QStringList kTabKeys{u"record"_s, u"contacts"_s, u"addresses"_s, u"brandModel"_s, u"prices"_s, u"maps"_s};
+
+QFrame *panel(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    frame->setPalette(pal);
+    return frame;
+}
+
+QLabel *errorLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(u"color: #c62828; font-size: 12px;"_s);
+    label->hide();
+    return label;
+}
+
+void setOptions(QComboBox *box, const PosLookupValues &options, const QString &current)
+{
+    const QSignalBlocker block(box);
+    bool same = box->count() == options.size();
+    for (int i = 0; same && i < options.size(); ++i)
+        same = box->itemData(i).toString() == options[i].code && box->itemText(i) == options[i].description;
+    if (!same) {
+        box->clear();
+        for (const PosLookupValue &option : options)
+            box->addItem(option.description, option.code);
+    }
+    box->setCurrentIndex(current.trimmed().isEmpty() ? -1 : box->findData(current.trimmed()));
+}
+
+} // namespace
+
+PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), _model(new PosEntityFormModel(std::move(row), isNew, std::move(callbacks), this))
+{
+    auto *card = new QVBoxLayout(this);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(8);
+    _title = new QLabel(PosEntityFormModel::vlText(isNew ? u"createEntity"_s : u"editEntity"_s), this);
+    _title->setObjectName(u"entity-form-title"_s);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    card->addWidget(_title);
+
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(4);
+    for (int i = 0; i < kTabs.size(); ++i) {
+        auto *button = new QPushButton(PosEntityFormModel::vlText(kTabKeys[i]), this);
+        button->setObjectName(u"entity-tab-%1"_s.arg(kTabs[i]));
+        button->setMinimumHeight(kTouch);
+        const int tab = kTabs[i];
+        connect(button, &QPushButton::clicked, this, [this, tab] { _model->_selectTab(tab); });
+        tabs->addWidget(button);
+        _tabButtons << button;
+    }
+    tabs->addStretch(1);
+    card->addLayout(tabs);
+
+    _pages = new QStackedWidget(this);
+    _pages->addWidget(buildFicha());
+    _pages->addWidget(buildTabPanel());
+    card->addWidget(_pages, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _back = new QPushButton(u"✕ "_s + PosEntityFormModel::vlText(u"back"_s), this);
+    _back->setObjectName(u"entity-form-back"_s);
+    _back->setMinimumHeight(kTouch);
+    connect(_back, &QPushButton::clicked, this, [this] { _model->cancel(); });
+    buttons->addWidget(_back);
+    _save = new QPushButton(PosEntityFormModel::vlText(isNew ? u"createCustomer"_s : u"editCustomer"_s), this);
+    _save->setObjectName(u"entity-form-save"_s);
+    _save->setMinimumHeight(kTouch);
+    _save->setStyleSheet(u"QPushButton { background: #1565c0; color: white; padding: 6px 16px; }"
+                         u"QPushButton:disabled { background: #90a4ae; }"_s);
+    connect(_save, &QPushButton::clicked, this, [this] { (void)_model->_save(); });
+    buttons->addWidget(_save);
+    card->addLayout(buttons);
+
+    connect(_model, &PosEntityFormModel::changed, this, &PosEntityForm::render);
+    render();
+}
+
+PosEntityForm::~PosEntityForm() = default;
+
+QWidget *PosEntityForm::field(const QString &key, const QString &label, bool required, bool readOnly)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(required ? label + u" *"_s : label, box);
+    layout->addWidget(caption);
+    QWidget *input = nullptr;
+    if (key == "Observacoes"_L1) {
+        _notes = new QPlainTextEdit(box);
+        _notes->setObjectName(u"field-Observacoes"_s);
+        _notes->setFixedHeight(4 * _notes->fontMetrics().lineSpacing() + 12);
+        connect(_notes, &QPlainTextEdit::textChanged, this, [this] {
+            if (!_rendering)
+                _model->setText(u"Observacoes"_s, _notes->toPlainText());
+        });
+        input = _notes;
+    } else {
+        auto *edit = new QLineEdit(box);
+        edit->setObjectName(u"field-"_s + key);
+        edit->setMinimumHeight(34);
+        edit->setReadOnly(readOnly);
+        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &value) { _model->setText(key, value); });
+        _edits.insert(key, edit);
+        input = edit;
+    }
+    caption->setBuddy(input);
+    layout->addWidget(input);
+    QLabel *error = errorLabel(box);
+    error->setObjectName(u"error-"_s + key);
+    layout->addWidget(error);
+    _errors.insert(key, error);
+    _fieldBoxes.insert(key, box);
+    return box;
+}
+
+QWidget *PosEntityForm::lookupField(const QString &key, const QString &label)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(label, box);
+    layout->addWidget(caption);
+    auto *line = new QHBoxLayout;
+    LookupField lookup;
+    lookup.box = new QComboBox(box);
+    lookup.box->setObjectName(u"lookup-"_s + key);
+    lookup.box->setMinimumHeight(34);
+    caption->setBuddy(lookup.box);
+    connect(lookup.box, &QComboBox::activated, this, [this, key](int index) {
+        const QComboBox *combo = _lookups.value(key).box;
+        const QString code = combo->itemData(index).toString();
+        // The choice may reload lists that this combo shows: apply it after the event.
+        QMetaObject::invokeMethod(
+            this, [this, key, code] { _model->choose(key, code); }, Qt::QueuedConnection);
+    });
+    line->addWidget(lookup.box, 1);
+    lookup.refresh = new QToolButton(box);
+    lookup.refresh->setObjectName(u"refresh-"_s + key);
+    lookup.refresh->setText(u"⟳"_s);
+    lookup.refresh->setToolTip(vlTr(u"Atualizar"_s));
+    lookup.refresh->setMinimumSize(34, 34);
+    connect(lookup.refresh, &QToolButton::clicked, this, [this, key] {
+        if (key == "Estado"_L1)
+            (void)_model->_loadStates();
+        else if (key == "Municipio"_L1)
+            (void)_model->_loadCities();
+        else
+            (void)_model->_loadLookups();
+    });
+    line->addWidget(lookup.refresh);
+    layout->addLayout(line);
+    _lookups.insert(key, lookup);
+    _fieldBoxes.insert(key, box);
+    return box;
+}
+
+QWidget *PosEntityForm::pair(QWidget *left, QWidget *right)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 1);
+    return box;
+}
+
+QWidget *PosEntityForm::buildFicha()
+{
+    const auto t = [](const QString &key) { return PosEntityFormModel::vlText(key); };
+    const PosText text = PosText::of();
+    const bool isNew = _model->isNew();
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"entity-ficha"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    // Identity.
+    QFrame *identity = panel(content);
+    auto *id = new QVBoxLayout(identity);
+    if (!isNew)
+        id->addWidget(field(u"Entidade"_s, t(u"entity"_s), false, true));
+    auto *flags = new QHBoxLayout;
+    _activeBox = new QCheckBox(t(u"active"_s), identity);
+    _activeBox->setObjectName(u"entity-active"_s);
+    _activeBox->setLayoutDirection(Qt::RightToLeft);
+    connect(_activeBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!_rendering)
+            _model->setActive(on);
+    });
+    _privateBox = new QCheckBox(t(u"private"_s), identity);
+    _privateBox->setObjectName(u"entity-private"_s);
+    _privateBox->setLayoutDirection(Qt::RightToLeft);
+    connect(_privateBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!_rendering)
+            _model->setPrivate(on);
+    });
+    flags->addWidget(_activeBox);
+    flags->addWidget(_privateBox);
+    flags->addStretch(1);
+    id->addLayout(flags);
+    auto *typeBox = new QWidget(identity);
+    auto *typeLayout = new QVBoxLayout(typeBox);
+    typeLayout->setContentsMargins(0, 0, 0, 0);
+    typeLayout->setSpacing(2);
+    typeLayout->addWidget(new QLabel(t(u"type"_s), typeBox));
+    if (isNew) {
+        _typeFixed = new QLineEdit(t(u"customer"_s), typeBox);
+        _typeFixed->setObjectName(u"entity-type-fixed"_s);
+        _typeFixed->setReadOnly(true);
+        typeLayout->addWidget(_typeFixed);
+    } else {
+        _typeBox = new QComboBox(typeBox);
+        _typeBox->setObjectName(u"entity-type"_s);
+        connect(_typeBox, &QComboBox::activated, this,
+                [this](int index) { _model->setType(_typeBox->itemData(index).toString()); });
+        typeLayout->addWidget(_typeBox);
+    }
+    id->addWidget(typeBox);
+    id->addWidget(field(u"Nome"_s, t(u"name"_s), true));
+    auto *colourBox = new QWidget(identity);
+    auto *colourLayout = new QVBoxLayout(colourBox);
+    colourLayout->setContentsMargins(0, 0, 0, 0);
+    colourLayout->setSpacing(2);
+    colourLayout->addWidget(new QLabel(t(u"color"_s), colourBox));
+    _colour = new QComboBox(colourBox);
+    _colour->setObjectName(u"entity-colour"_s);
+    for (const auto &[label, value] :
+         {std::pair{u"Azul"_s, u"Blue"_s}, std::pair{u"Vermelho"_s, u"Red"_s}, std::pair{u"Verde"_s, u"Green"_s},
+          std::pair{u"Amarelo"_s, u"Yellow"_s}, std::pair{u"Preto"_s, u"Black"_s}})
+        _colour->addItem(vlTr(label), value);
+    connect(_colour, &QComboBox::activated, this,
+            [this](int index) { _model->setText(u"Cor"_s, _colour->itemData(index).toString()); });
+    colourLayout->addWidget(_colour);
+    id->addWidget(pair(field(u"Alias"_s, t(u"shortName"_s)), colourBox));
+    QWidget *taxId = field(u"Contribuinte"_s, text.ui(u"taxId"_s));
+    _taxIdSpinner = new QProgressBar(taxId);
+    _taxIdSpinner->setObjectName(u"taxid-checking"_s);
+    _taxIdSpinner->setRange(0, 0);
+    _taxIdSpinner->setTextVisible(false);
+    _taxIdSpinner->setFixedHeight(3);
+    _taxIdSpinner->hide();
+    taxId->layout()->addWidget(_taxIdSpinner);
+    _taxIdHelp = new QLabel(taxId);
+    _taxIdHelp->setObjectName(u"taxid-help"_s);
+    _taxIdHelp->setTextFormat(Qt::PlainText);
+    _taxIdHelp->setStyleSheet(u"color: #546e7a; font-size: 12px;"_s);
+    taxId->layout()->addWidget(_taxIdHelp);
+    _edits.value(u"Contribuinte"_s)->installEventFilter(this);
+    id->addWidget(pair(lookupField(u"Pais"_s, t(u"country"_s)), taxId));
+    id->addWidget(lookupField(u"Actividade"_s, t(u"activity"_s)));
+    id->addStretch(1);
+    grid->addWidget(identity, 0, 0, Qt::AlignTop);
+
+    // Contacts.
+    QFrame *contacts = panel(content);
+    auto *ct = new QVBoxLayout(contacts);
+    ct->addWidget(field(u"Nome_Contacto"_s, t(u"contact"_s)));
+    ct->addWidget(pair(field(u"Telefone"_s, t(u"phone"_s)), field(u"Telemovel"_s, t(u"mobile"_s))));
+    ct->addWidget(pair(field(u"Fax"_s, u"Fax"_s), field(u"E_Mail"_s, u"E-mail"_s)));
+    ct->addStretch(1);
+    grid->addWidget(contacts, 0, 1, Qt::AlignTop);
+
+    // Address.
+    QFrame *address = panel(content);
+    auto *ad = new QVBoxLayout(address);
+    ad->addWidget(pair(field(u"Morada1"_s, t(u"address"_s), true), field(u"Numero"_s, t(u"number"_s))));
+    ad->addWidget(field(u"Morada2"_s, t(u"addressComplement"_s)));
+    ad->addWidget(field(u"Localidade"_s, t(u"locality"_s), true));
+    ad->addWidget(
+        pair(lookupField(u"Estado"_s, t(u"state"_s)), field(u"Inscricao_Estadual"_s, vlTr(u"Inscrição estadual"_s))));
+    ad->addWidget(pair(lookupField(u"Municipio"_s, t(u"city"_s)),
+                       field(u"Inscricao_Municipal"_s, vlTr(u"Inscrição municipal"_s))));
+    ad->addWidget(pair(field(u"Codigo_Postal"_s, t(u"zipCode"_s), true),
+                       field(u"Descricao_Postal"_s, t(u"zipDescription"_s), true)));
+    ad->addStretch(1);
+    grid->addWidget(address, 1, 0, Qt::AlignTop);
+
+    // Commercial terms.
+    QFrame *commercial = panel(content);
+    auto *cm = new QVBoxLayout(commercial);
+    cm->addWidget(lookupField(u"Tipo_Preco"_s, t(u"priceType"_s)));
+    cm->addWidget(pair(field(u"Desconto1"_s, t(u"discount1"_s)), field(u"Desconto2"_s, t(u"discount2"_s))));
+    cm->addWidget(lookupField(u"Prazo_Pagamento"_s, t(u"paymentTerm"_s)));
+    cm->addWidget(lookupField(u"Codigo_Iva_Empresa"_s, t(u"companyVat"_s)));
+    cm->addWidget(field(u"Limite_Credito"_s, t(u"creditLimit"_s)));
+    cm->addWidget(field(u"Observacoes"_s, t(u"notes"_s)));
+    cm->addStretch(1);
+    grid->addWidget(commercial, 1, 1, Qt::AlignTop);
+    grid->setRowStretch(2, 1);
+
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *PosEntityForm::buildTabPanel()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QHBoxLayout;
+    _tabNew = new QPushButton(box);
+    _tabNew->setObjectName(u"entity-tab-new"_s);
+    _tabNew->setMinimumHeight(kTouch);
+    connect(_tabNew, &QPushButton::clicked, this, [this] { (void)_openTabDialog(_model->tab()); });
+    head->addWidget(_tabNew);
+    head->addStretch(1);
+    _tabSpinner = new QProgressBar(box);
+    _tabSpinner->setRange(0, 0);
+    _tabSpinner->setTextVisible(false);
+    _tabSpinner->setFixedSize(80, 6);
+    head->addWidget(_tabSpinner);
+    layout->addLayout(head);
+    _tabError = new QLabel(box);
+    _tabError->setObjectName(u"entity-tab-error"_s);
+    _tabError->setTextFormat(Qt::PlainText);
+    _tabError->setWordWrap(true);
+    _tabError->setStyleSheet(u"color: #c62828;"_s);
+    layout->addWidget(_tabError);
+    _tabEmpty = new QLabel(PosText::of().ui(u"noResults"_s), box);
+    _tabEmpty->setObjectName(u"entity-tab-empty"_s);
+    layout->addWidget(_tabEmpty);
+    _table = new QTableWidget(box);
+    _table->setObjectName(u"entity-tab-table"_s);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _table->setTextElideMode(Qt::ElideRight);
+    _table->setWordWrap(false);
+    _table->verticalHeader()->hide();
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QFont headerFont = _table->horizontalHeader()->font();
+    headerFont.setBold(true);
+    _table->horizontalHeader()->setFont(headerFont);
+    connect(_table, &QTableWidget::cellClicked, this, [this](int rowIndex, int) {
+        const int tab = _model->tab();
+        if ((tab == 1 || tab == 2 || tab == 9) && rowIndex >= 0 && rowIndex < _tableRows.size())
+            (void)_openTabDialog(tab, _tableRows.at(rowIndex));
+    });
+    layout->addWidget(_table, 1);
+    return box;
+}
+
+bool PosEntityForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && watched == _edits.value(u"Contribuinte"_s))
+        _model->taxIdFocusLost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PosEntityForm::render()
+{
+    const PosEntityFormModel &m = *_model;
+    _rendering = true;
+    const bool saving = m.saving();
+    for (int i = 0; i < _tabButtons.size(); ++i) {
+        QPushButton *button = _tabButtons[i];
+        const bool current = kTabs[i] == m.tab();
+        const bool reacts = !m.isNew() || kTabs[i] == 0;
+        button->setEnabled(reacts);
+        button->setStyleSheet(current ? u"QPushButton { background: #1565c0; color: white; padding: 4px 12px; }"_s
+                                      : u"QPushButton { padding: 4px 12px; }"_s);
+    }
+    _pages->setCurrentIndex(m.tab() == 0 ? 0 : 1);
+
+    for (auto it = _edits.cbegin(); it != _edits.cend(); ++it) {
+        const QString value = m.text(it.key());
+        if (it.value()->text() != value)
+            it.value()->setText(value);
+    }
+    if (_notes && _notes->toPlainText() != m.text(u"Observacoes"_s))
+        _notes->setPlainText(m.text(u"Observacoes"_s));
+    for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
+        QString error = m.fieldError(it.key());
+        if (it.key() == "Contribuinte"_L1 && m.taxIdError())
+            error = *m.taxIdError();
+        it.value()->setText(error);
+        it.value()->setVisible(!error.isEmpty());
+    }
+    for (auto it = _lookups.cbegin(); it != _lookups.cend(); ++it) {
+        setOptions(it->box, m.options(it.key()), m.text(it.key()));
+        it->box->setEnabled(!saving);
+        it->refresh->setEnabled(!saving && !m.loadingLookups());
+    }
+    if (_typeBox) {
+        setOptions(_typeBox, m.options(u"Tipo_Entidade"_s), m.type());
+        _typeBox->setEnabled(!saving);
+    }
+    {
+        const QSignalBlocker block(_colour);
+        const QString colour = m.text(u"Cor"_s).trimmed();
+        _colour->setCurrentIndex(_colour->findData(colour.isEmpty() ? u"Green"_s : colour));
+        _colour->setEnabled(!saving);
+    }
+    _activeBox->setChecked(m.active());
+    _activeBox->setEnabled(!m.isNew() && !saving);
+    _privateBox->setChecked(m.isPrivate());
+    _privateBox->setEnabled(!saving);
+    const bool brazil = m.countryIsBrazil();
+    _fieldBoxes.value(u"Inscricao_Estadual"_s)->setVisible(brazil);
+    _fieldBoxes.value(u"Inscricao_Municipal"_s)->setVisible(brazil);
+    _taxIdSpinner->setVisible(m.checkingTaxId());
+    _taxIdHelp->setText(m.taxIdHelp());
+    _taxIdHelp->setVisible(!m.taxIdHelp().isEmpty());
+
+    const int tab = m.tab();
+    if (tab != 0) {
+        const bool lists = tab == 3 || tab == 8;
+        _tabNew->setVisible(!lists);
+        _tabNew->setEnabled(!m.isNew());
+        _tabNew->setText(u"+ "_s + PosEntityFormModel::vlText(tab == 1   ? u"newContact"_s
+                                                              : tab == 2 ? u"newAddress"_s
+                                                                         : u"editMaps"_s));
+        _tabSpinner->setVisible(m.tabLoading());
+        const std::optional<VelmoraRows> rows = m.tabRows(tab);
+        const bool hasRows = rows && !rows->isEmpty();
+        _tabError->setText(m.tabError().value_or(QString()));
+        _tabError->setVisible(m.tabError().has_value());
+        _table->setVisible(!m.tabError() && (hasRows || m.tabLoading()));
+        _tabEmpty->setVisible(!m.tabError() && !hasRows && !m.tabLoading());
+        renderTable();
+    }
+    _back->setEnabled(!saving);
+    _save->setEnabled(!saving);
+    _save->setText((saving ? u"… "_s : u"✓ "_s) +
+                   PosEntityFormModel::vlText(m.isNew() ? u"createCustomer"_s : u"editCustomer"_s));
+    _rendering = false;
+}
+
+void PosEntityForm::renderTable()
+{
+    const int tab = _model->tab();
+    const VelmoraRows rows = _model->tabRows(tab).value_or(VelmoraRows());
+    if (tab == _tableTab && rows == _tableRows)
+        return;
+    _tableTab = tab;
+    _tableRows = rows;
+    const QList<PosVlColumn> &columns = PosEntityFormModel::columns(tab);
+    _table->clear();
+    _table->setColumnCount(int(columns.size()));
+    QStringList headers;
+    for (const PosVlColumn &column : columns)
+        headers << vlTr(column.label);
+    _table->setHorizontalHeaderLabels(headers);
+    _table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString value = tab == 2 && columns[c].label == u"País"_s
+                                      ? _model->_countryDescription(rows[r].value(u"Pais"_s))
+                                      : columns[c].value(rows[r]);
+            _table->setItem(r, c, new QTableWidgetItem(value));
+        }
+}
+
+QCoro::Task<> PosEntityForm::_openTabDialog(int tab, VelmoraRow row)
+{
+    QPointer<PosEntityForm> self(this);
+    auto preparing = _model->_prepareTabEditor(tab, std::move(row));
+    const std::optional<PosEntityTabEditor> editor = co_await std::move(preparing);
+    if (!self || !editor)
+        co_return;
+    QPointer<PosEntityFormModel> model(_model);
+    auto *dialog = new PosEntityTabDialog(*editor, window());
+    const int verbTab = editor->tab;
+    const bool isNewRow = editor->row.isEmpty();
+    dialog->setOnSave([model, verbTab, isNewRow](PosVlEntityService::Fields values) -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        auto writing = model->_executeTab(verbTab, isNewRow ? u"Criar"_s : u"Alterar"_s, std::move(values));
+        co_await std::move(writing);
+    });
+    PosVlEntityService::Fields asShown;
+    for (const auto &[key, value] : editor->row)
+        asShown.append({key, value});
+    dialog->setOnDelete([model, verbTab, asShown]() -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        auto deleting = model->_executeTab(verbTab, u"Eliminar"_s, asShown);
+        co_await std::move(deleting);
+    });
+    auto running = vlRunDialog(dialog);
+    const int result = co_await std::move(running);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    _model->reloadTab(verbTab);
+}
