@@ -46,6 +46,9 @@ struct FakePosBackoffice::State
     QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
     QHash<QString, QList<FakePosLine>> temporary;  // POS.Entry lines by table, before the commit
     QHash<QString, QPair<QString, QString>> cards; // POS.Command name and phone by card number
+    QHash<QString, QStringList> documentSeries;    // Lookup.DocumentSeries by document type
+    QList<FakeRow> sellers;                        // Lookup.Seller rows
+    QList<FakeRow> warehouses;                     // Lookup.Warehouse rows
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -375,6 +378,21 @@ void FakePosBackoffice::addCustomer(const QString &code, const QString &name, co
 void FakePosBackoffice::setCustomerBook(const FakeListData::CustomerBook &book)
 {
     _state->book = book;
+}
+
+void FakePosBackoffice::setDocumentSeries(const QString &documentType, const QStringList &series)
+{
+    _state->documentSeries.insert(documentType.trimmed().toUpper(), series);
+}
+
+void FakePosBackoffice::addSeller(const QString &code, const QString &user)
+{
+    _state->sellers.append({{u"Codigo"_s, code}, {u"Valor"_s, user}});
+}
+
+void FakePosBackoffice::addWarehouse(const QString &code, const QString &description)
+{
+    _state->warehouses.append({{u"Codigo"_s, code}, {u"Descricao"_s, description}});
 }
 
 void FakePosBackoffice::setFiscalIdentityFromRead(int read)
@@ -945,4 +963,15 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
               {u"Email"_s, t->email}}},
             u"Payload"_s));
     });
+    // The payment page's lookups (VL): series by document type, sellers and warehouses.
+    server.setHandler(u"Lookup.DocumentSeries"_s, [s](const FakeSoapRequest &req) {
+        QList<FakeRow> rows;
+        for (const QString &serie : s->documentSeries.value(req.job.value(u"Query"_s).trimmed().toUpper()))
+            rows.append({{u"Serie"_s, serie}, {u"Descricao"_s, u"Série "_s + serie}});
+        return FakeSoapReply::rows(rows, u"Table"_s);
+    });
+    server.setHandler(u"Lookup.Seller"_s,
+                      [s](const FakeSoapRequest &) { return FakeSoapReply::rows(s->sellers, u"Table"_s); });
+    server.setHandler(u"Lookup.Warehouse"_s,
+                      [s](const FakeSoapRequest &) { return FakeSoapReply::rows(s->warehouses, u"Table"_s); });
 }

@@ -103,6 +103,10 @@ public:
     void addCustomer(const QString &code, const QString &name, const QString &vatNumber, const QString &email);
     // Serves ReadEntity and Pos.Vat from a customer list shared with the VL entity actions.
     void setCustomerBook(const FakeListData::CustomerBook &book);
+    // The payment page's lookups: the series of a document type, sellers and warehouses.
+    void setDocumentSeries(const QString &documentType, const QStringList &series);
+    void addSeller(const QString &code, const QString &user);
+    void addWarehouse(const QString &code, const QString &description);
     // The next closes answer a fiscal identity only from this POS.Get 2.0 read on (1 = at once).
     void setFiscalIdentityFromRead(int read);
 
