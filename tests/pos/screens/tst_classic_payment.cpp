@@ -5,10 +5,20 @@
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_customer_vat.h"
+#include "pos/screens/classic_keypad.h"
+#include "pos/screens/classic_payment_flow.h"
 #include "pos/screens/classic_payment_model.h"
+#include "pos/screens/classic_workspace_controller.h"
+#include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_payment_screen.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
+#include <QComboBox>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -57,6 +67,37 @@ QString escaped(QString text)
 {
     return text.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
 }
+
+// A control of the page: on its scaled canvas or, like the busy page, on the page itself.
+template <typename T> T *part(const ClassicPaymentScreen &page, const QString &name)
+{
+    if (T *found = page.canvas()->findChild<T *>(name))
+        return found;
+    return page.findChild<T *>(name);
+}
+
+// The workspace side of the close keys: records what the flow shows and answers the payment
+// page with what the test put in.
+class PaymentHost : public ClassicWorkspaceHost
+{
+public:
+    QStringList snacks;
+    QList<QPair<QString, QString>> notices;
+    std::optional<ClassicPaymentInputs> asked;
+    std::optional<ClassicPaymentRequest> answer;
+
+    void showSnackBar(const QString &text) override { snacks.append(text); }
+    QCoro::Task<> notice(QString title, QString text) override
+    {
+        notices.append({title, text});
+        co_return;
+    }
+    QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override
+    {
+        asked = inputs;
+        co_return answer;
+    }
+};
 
 } // namespace
 
@@ -819,6 +860,200 @@ private Q_SLOTS:
         QVERIFY(busyDuringDialog);
         QVERIFY(!m.joiningTables());
         QCOMPARE(m.amountText(), u"10,00"_s);
+    }
+
+    // --- the page on screen (offscreen)
+    void positionBox_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("command card") << u"Comanda"_s << false << 80 << u"command"_s;
+        QTest::newRow("table") << u"Posição"_s << false << 52 << u"position"_s;
+        QTest::newRow("single table") << u"Posição"_s << true << 52 << u"position"_s;
+    }
+    void positionBox()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, hidden);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        ClassicPaymentInputs in = inputs();
+        in.positionLabel = label;
+        in.hidePosition = hidden;
+        ClassicPaymentScreen page(in);
+        auto *box = part<QLabel>(page, u"position-box"_s);
+        auto *caption = part<QLabel>(page, u"position-label"_s);
+        QVERIFY(box && caption);
+        QCOMPARE(box->isHidden(), hidden);
+        QCOMPARE(caption->isHidden(), hidden);
+        QCOMPARE(box->geometry(), QRect(81, 90, width, 25));
+        QCOMPARE(box->text(), u"5"_s);
+        QCOMPARE(caption->text(), ui(text));
+        // Nothing else moves: the partial button keeps its place.
+        QCOMPARE(part<ClassicButton>(page, u"payment-partial"_s)->geometry(), QRect(284, 94, 175, 45));
+    }
+
+    void joinButtonOnlyWithItsAction()
+    {
+        ClassicPaymentInputs in = inputs();
+        {
+            ClassicPaymentScreen page(in);
+            QVERIFY(!part<ClassicButton>(page, u"payment-join"_s));
+        }
+        in.onJoinTables = [](QStringList) -> QCoro::Task<ClassicTicketUpdate> { co_return ClassicTicketUpdate{}; };
+        ClassicPaymentScreen page(in);
+        auto *join = part<ClassicButton>(page, u"payment-join"_s);
+        QVERIFY(join);
+        QCOMPARE(join->geometry(), QRect(284, 148, 175, 45));
+    }
+
+    void documentTypesChangeTheBlocks()
+    {
+        ClassicPaymentScreen page(inputs());
+        const auto hidden = [&page](const char *name) {
+            auto *w = part<QWidget>(page, QString::fromLatin1(name));
+            return !w || w->isHidden();
+        };
+        QVERIFY(hidden("credit-origin"));
+        QVERIFY(!hidden("payment-notes"));
+        QVERIFY(!hidden("discount-percent"));
+        QVERIFY(!hidden("payment-key-5"));
+        QCOMPARE(part<QLabel>(page, u"document-details"_s)->y(), 211 + 60);
+        QCOMPARE(part<QLineEdit>(page, u"discount-percent"_s)->y(), 427 + 60);
+        part<ClassicButton>(page, u"document-1"_s)->click();
+        QCOMPARE(page.model()->documentType(), u"DB"_s);
+        QVERIFY(!hidden("credit-origin"));
+        QVERIFY(!hidden("credit-reason"));
+        QVERIFY(hidden("payment-notes"));
+        QVERIFY(hidden("discount-percent"));
+        QVERIFY(hidden("discount-apply"));
+        part<ClassicButton>(page, u"document-2"_s)->click();
+        QVERIFY(hidden("payment-key-5"));
+        QCOMPARE(part<QLabel>(page, u"payment-amount"_s)->text(), u"0,00"_s);
+        QVERIFY(part<ClassicButton>(page, u"document-2"_s)->isSelected());
+        part<ClassicButton>(page, u"payment-4"_s)->click();
+        QCOMPARE(page.model()->documentType(), u"VM"_s);
+        QVERIFY(part<ClassicButton>(page, u"payment-4"_s)->isSelected());
+        QVERIFY(!part<ClassicButton>(page, u"document-2"_s)->isSelected());
+        QVERIFY(QTest::qWaitFor([&page] { return !page.model()->loadingSeries(); }, 5000));
+    }
+
+    void customerViewAndShift()
+    {
+        ClassicPaymentInputs in = inputs();
+        in.customerCode = u"41"_s;
+        in.customerName = u"Padaria Lusitana"_s;
+        in.taxId = u"508332214"_s;
+        in.customerEmail = u"compras@padaria.pt"_s;
+        in.hasCustomer = true;
+        ClassicPaymentScreen page(in);
+        QVERIFY(part<QLineEdit>(page, u"payment-tax-id"_s)->isHidden());
+        QCOMPARE(part<QLabel>(page, u"payment-tax-id-text"_s)->text(), u"508332214"_s);
+        QVERIFY(!part<QLabel>(page, u"payment-email-text"_s)->isHidden());
+        QCOMPARE(part<QLabel>(page, u"document-details"_s)->y(), 211 + 29);
+        // Without sellers the seller is text up to its "@"; without warehouses the choice is off.
+        QCOMPARE(part<QLabel>(page, u"payment-seller-text"_s)->text(), u"ana"_s);
+        QVERIFY(!part<QComboBox>(page, u"payment-warehouse"_s)->isEnabled());
+        QVERIFY(!part<QLineEdit>(page, u"payment-series-text"_s)->isHidden());
+    }
+
+    void keypadPartsAndBack()
+    {
+        ClassicPaymentScreen page(inputs());
+        std::optional<std::optional<ClassicPaymentRequest>> answered;
+        connect(&page, &ClassicPaymentScreen::finished, this,
+                [&answered](std::optional<ClassicPaymentRequest> r) { answered = r; });
+        page.model()->start();
+        QVERIFY(QTest::qWaitFor([&page] { return !page.model()->loadingSeries(); }, 5000));
+        part<ClassicButton>(page, u"payment-key-4"_s)->click();
+        QCOMPARE(part<QLabel>(page, u"payment-amount"_s)->text(), u"4"_s);
+        QCOMPARE(part<QLabel>(page, u"missing-amount"_s)->text(), u"6,00"_s);
+        part<ClassicButton>(page, u"payment-1"_s)->click();
+        vlRun(page.model()->finish());
+        auto *row = part<QPushButton>(page, u"payment-part-0"_s);
+        QVERIFY(row);
+        row->click();
+        QVERIFY(QTest::qWaitFor([&page] { return page.model()->paymentParts().isEmpty(); }, 2000));
+        QCOMPARE(page.model()->amountText(), u"6,00"_s);
+        // Escape is the back gesture: the page answers nothing.
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(answered.has_value());
+        QVERIFY(!answered->has_value());
+    }
+
+    void busyPageRefusesBack()
+    {
+        ClassicPaymentInputs in = inputs();
+        in.onDiscount = [](mpq_class, mpq_class) -> QCoro::Task<ClassicTicketUpdate> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+            co_return ClassicTicketUpdate{mpz_class(500), {}};
+        };
+        ClassicPaymentScreen page(in);
+        bool answered = false;
+        connect(&page, &ClassicPaymentScreen::finished, this, [&answered](auto) { answered = true; });
+        page.model()->setDiscountPercent(u"50"_s);
+        auto applying = page.model()->applyDiscount();
+        QVERIFY(!part<QWidget>(page, u"payment-busy"_s)->isHidden());
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(!answered);
+        QVERIFY(QTest::qWaitFor([&page] { return !page.model()->busy(); }, 3000));
+        QVERIFY(part<QWidget>(page, u"payment-busy"_s)->isHidden());
+        QCOMPARE(part<QLabel>(page, u"payment-amount"_s)->text(), u"5,00"_s);
+    }
+
+    // --- the close keys reach the page
+    void closeKeyOpensThePayment()
+    {
+        _pos->openTicket(u"5"_s, {u"CAFE"_s, u"BOL07"_s});
+        PaymentHost host;
+        ClassicWorkspaceController controller(session(), PosTerminal::restaurante, &host);
+        controller.setLocaleCode(u"pt-PT"_s);
+        controller.setCompanyDocumentType(u"FS"_s);
+        controller.setMesa(u"5"_s);
+        QPointer<ClassicWorkspaceController> pointer(&controller);
+        controller.setCloseFlow([pointer, &host](QString position, bool quick) {
+            return ClassicPaymentFlow::_close(pointer, &host, std::move(position), quick);
+        });
+        host.answer = ClassicPaymentRequest{};
+        host.answer->documentType = u"FS"_s;
+        host.answer->series = u"A"_s;
+        host.answer->amount = u"10.10"_s;
+        ClassicKeypad keypad;
+        vlRun(controller._action(u"Fechar"_s, &keypad, u"05"_s));
+        QVERIFY(host.asked);
+        QCOMPARE(host.asked->ticket, controller.ticketNumber());
+        QCOMPARE(host.asked->totalCents, mpz_class(1010));
+        QCOMPARE(host.asked->lines.size(), 2);
+        QCOMPARE(host.asked->position, u"05"_s);
+        QCOMPARE(host.asked->positionLabel, u"Posição"_s);
+        QCOMPARE(host.asked->defaultDocumentType, u"FS"_s);
+        QVERIFY(host.asked->onFindEntityByVat);
+        QVERIFY(!host.asked->onJoinTables);
+        QCOMPARE(host.snacks.size(), 1);
+        QVERIFY(host.snacks.first().contains(u"FS A"_s));
+        QVERIFY(host.snacks.first().contains(u"10,10"_s));
+        QVERIFY(!controller.busy());
+    }
+
+    void closeKeyOnAnEmptyTable()
+    {
+        PaymentHost host;
+        ClassicWorkspaceController controller(session(), PosTerminal::restaurante, &host);
+        controller.setLocaleCode(u"pt-PT"_s);
+        controller.setCompanyDocumentType(u"FS"_s);
+        controller.setMesa(u"8"_s);
+        QPointer<ClassicWorkspaceController> pointer(&controller);
+        controller.setCloseFlow([pointer, &host](QString position, bool quick) {
+            return ClassicPaymentFlow::_close(pointer, &host, std::move(position), quick);
+        });
+        ClassicKeypad keypad;
+        vlRun(controller._action(u"Fechar"_s, &keypad, u"08"_s));
+        QVERIFY(!host.asked);
+        QCOMPARE(host.notices.size(), 1);
+        QCOMPARE(host.notices.first().first, ui(u"document"_s));
+        QCOMPARE(host.notices.first().second, ui(u"selectTicketWithItems"_s));
     }
 };
 

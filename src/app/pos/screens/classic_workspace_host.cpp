@@ -59,3 +59,8 @@ QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspaceHost::searchEn
 {
     co_return std::nullopt;
 }
+
+QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspaceHost::payment(ClassicPaymentInputs)
+{
+    co_return std::nullopt;
+}

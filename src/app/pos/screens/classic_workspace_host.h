@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classic_payment_request.h"
 #include "copy_document_request.h"
 #include "entities/pos_entity_search_result.h"
 #include "foundation/settings/pos_terminal.h"
@@ -46,4 +47,6 @@ public:
     virtual QCoro::Task<> openDelivery(GlobalData data, std::optional<PosEntitySearchResult> customer);
     // The customer search; the chosen customer, or nothing when left.
     virtual QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData data);
+    // The payment page; how the cashier pays, or nothing when the page is left.
+    virtual QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs);
 };

@@ -1,6 +1,7 @@
 #include "classic_workspace.h"
 
 #include "classic_cached_article_image.h"
+#include "classic_payment_screen.h"
 #include "classic_pos_screen.h"
 #include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
@@ -11,6 +12,7 @@
 #include "pos/core/ui/pos_loading_gif.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/screens/classic_customer_vat.h"
+#include "pos/screens/classic_payment_flow.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
 
@@ -41,6 +43,9 @@ ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal,
     if (onConfigure)
         _controller->setOnConfigure(std::move(onConfigure));
     _controller->setEntitySelection([this] { return _selectEntity(); });
+    _controller->setCloseFlow([this](QString positionText, bool quick) {
+        return ClassicPaymentFlow::_close(_controller, this, std::move(positionText), quick);
+    });
     _overlay->setObjectName(u"busy-overlay"_s);
     _overlay->hide();
     connect(_controller, &ClassicWorkspaceController::changed, this, &ClassicWorkspace::rebuild);
@@ -208,6 +213,11 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseTable(GlobalData ses
 {
     return ClassicTerminalSelectorScreen::choose(this, std::move(session), terminal, std::move(current),
                                                  std::move(documentType), tableCount);
+}
+
+QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspace::payment(ClassicPaymentInputs inputs)
+{
+    return ClassicPaymentScreen::ask(this, std::move(inputs));
 }
 
 QCoro::Task<> ClassicWorkspace::_editVat()

@@ -51,6 +51,7 @@ public:
     QCoro::Task<std::optional<QString>> chooseTable(GlobalData session, PosTerminal terminal, QString current,
                                                    QString documentType, int tableCount) override;
     QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData sessionData) override;
+    QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
