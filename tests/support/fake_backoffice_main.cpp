@@ -815,6 +815,15 @@ int main(int argc, char *argv[])
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});
+    // The payment page's choices: series A and B of every document type that takes them, two
+    // sellers, two warehouses, and a registered customer found by its tax number.
+    for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
+        pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
+    pointOfSale.addSeller(u"1"_s, u"ana.sousa@cafe-central.pt"_s);
+    pointOfSale.addSeller(u"2"_s, u"rui.lopes@cafe-central.pt"_s);
+    pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);
+    pointOfSale.addWarehouse(u"A2"_s, u"Armazém central"_s);
+    pointOfSale.addCustomer(u"C0042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s, u"compras@padaria-lusitana.pt"_s);
     pointOfSale.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
