@@ -43,11 +43,22 @@ void ClassicCanvasView::embed()
     scene()->addWidget(_canvas);
 }
 
+void ClassicCanvasView::place(const QRect &rect)
+{
+    setGeometry(rect);
+    fit(rect.size());
+}
+
 void ClassicCanvasView::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
+    fit(event->size());
+}
+
+void ClassicCanvasView::fit(const QSize &size)
+{
     // One uniform scale that fits the whole page, centred (fitInView would leave a margin).
-    const double s = qMin(width() / ClassicArt::canvasWidth, height() / ClassicArt::canvasHeight);
+    const double s = qMin(size.width() / ClassicArt::canvasWidth, size.height() / ClassicArt::canvasHeight);
     if (s > 0) {
         setTransform(QTransform::fromScale(s, s));
         centerOn(sceneRect().center());

@@ -13,6 +13,9 @@ public:
 
     QWidget *canvas() const { return _canvas; }
     void embed();
+    // Takes the rectangle in its parent and fits the page into it at once (a hidden view gets
+    // its resize events only when shown).
+    void place(const QRect &rect);
     // The uniform scale that fits the page into the view's size.
     double scale() const { return transform().m11(); }
 
@@ -20,5 +23,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fit(const QSize &size);
+
     QWidget *_canvas;
 };

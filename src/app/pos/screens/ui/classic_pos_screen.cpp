@@ -2,15 +2,13 @@
 
 #include "classic_art.h"
 #include "classic_buttons.h"
+#include "classic_canvas_view.h"
 #include "classic_ticket_panel.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 
 #include <QAbstractButton>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -145,32 +143,9 @@ ClassicPosScreen::~ClassicPosScreen()
 void ClassicPosScreen::buildCanvas()
 {
     // The page is drawn at its design size and scaled as a whole by a graphics view.
-    auto *scene = new QGraphicsScene(this);
-    _view = new QGraphicsView(scene, this);
-    _view->setFrameShape(QFrame::NoFrame);
-    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _view->setBackgroundBrush(QColor(0x3a, 0x3d, 0x42));
-    _view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    _view->setAlignment(Qt::AlignCenter);
-    _view->setAttribute(Qt::WA_AcceptTouchEvents);
-
-    class Canvas : public QWidget
-    {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter p(this);
-            ClassicArt::paintBase(p, QRectF(0, 0, ClassicArt::canvasWidth, ClassicArt::canvasHeight));
-        }
-    };
-    _canvas = new Canvas;
+    _view = new ClassicCanvasView(this);
+    _canvas = _view->canvas();
     _canvas->setObjectName(u"classic-pos-canvas"_s);
-    _canvas->setFixedSize(int(ClassicArt::canvasWidth), int(ClassicArt::canvasHeight));
-    scene->setSceneRect(0, 0, ClassicArt::canvasWidth, ClassicArt::canvasHeight);
 
     new ClassicBrandHeader(_canvas);
     _canvas->findChild<ClassicBrandHeader *>()->setGeometry(10, 4, 270, 70);
@@ -337,12 +312,12 @@ void ClassicPosScreen::buildCanvas()
     _status->setObjectName(u"status-line"_s);
     render();
     // Embedded last, so that every control above is shown with the page.
-    _view->scene()->addWidget(_canvas);
+    _view->embed();
 }
 
 double ClassicPosScreen::scale() const
 {
-    return _view->transform().m11();
+    return _view->scale();
 }
 
 QString ClassicPosScreen::selectedCategory() const
@@ -353,13 +328,7 @@ QString ClassicPosScreen::selectedCategory() const
 void ClassicPosScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _view->setGeometry(rect());
-    // One uniform scale that fits the whole page, centred (fitInView would leave a margin).
-    const double s = qMin(width() / ClassicArt::canvasWidth, height() / ClassicArt::canvasHeight);
-    if (s > 0) {
-        _view->setTransform(QTransform::fromScale(s, s));
-        _view->centerOn(_view->sceneRect().center());
-    }
+    _view->place(rect());
 }
 
 void ClassicPosScreen::showEvent(QShowEvent *event)

@@ -13,10 +13,10 @@
 
 class ClassicArticleGrid;
 class ClassicButton;
+class ClassicCanvasView;
 class ClassicCategoryGrid;
 class ClassicTicketPanel;
 class QAbstractButton;
-class QGraphicsView;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -113,7 +113,7 @@ private:
     QTimer *_clockTimer;
     QTimer *_hintTimer;
 
-    QGraphicsView *_view = nullptr;
+    ClassicCanvasView *_view = nullptr;
     QWidget *_canvas = nullptr;
     QLabel *_user = nullptr;
     QList<QAbstractButton *> _fieldLabels;
