@@ -238,19 +238,29 @@ QCoro::Task<> ClassicPaymentModel::_loadSeries()
     _redraw();
 }
 
-QCoro::Task<> ClassicPaymentModel::_loadSellers()
+QCoro::Task<std::optional<QList<PosRow>>> ClassicPaymentModel::_lookupWhileOpen(QString name)
 {
     QPointer<ClassicPaymentModel> self(this);
     std::optional<QString> reply;
     try {
-        auto reading = PosVlEntityService::readLookup(u"Soap_Vl.Ver_Vendedores"_s, _inputs.data);
+        auto reading = PosVlEntityService::readLookup(name, _inputs.data);
         reply = co_await std::move(reading);
     } catch (...) {
-        co_return;
+        // A failed lookup (no connection, an ended session) leaves the page's lists as they are.
+        co_return std::nullopt;
     }
     if (!self || _closed)
+        co_return std::nullopt;
+    co_return _lookupRows(reply);
+}
+
+QCoro::Task<> ClassicPaymentModel::_loadSellers()
+{
+    auto reading = _lookupWhileOpen(u"Soap_Vl.Ver_Vendedores"_s);
+    const std::optional<QList<PosRow>> rows = co_await std::move(reading);
+    if (!rows)
         co_return;
-    _sellers = _sellersFrom(_lookupRows(reply));
+    _sellers = _sellersFrom(*rows);
     if (!_sellers.isEmpty() && !_sellers.contains(_seller))
         _seller.clear();
     _redraw();
@@ -258,17 +268,11 @@ QCoro::Task<> ClassicPaymentModel::_loadSellers()
 
 QCoro::Task<> ClassicPaymentModel::_loadWarehouses()
 {
-    QPointer<ClassicPaymentModel> self(this);
-    std::optional<QString> reply;
-    try {
-        auto reading = PosVlEntityService::readLookup(u"Lookup.Warehouse"_s, _inputs.data);
-        reply = co_await std::move(reading);
-    } catch (...) {
+    auto reading = _lookupWhileOpen(u"Lookup.Warehouse"_s);
+    const std::optional<QList<PosRow>> rows = co_await std::move(reading);
+    if (!rows)
         co_return;
-    }
-    if (!self || _closed)
-        co_return;
-    _warehouses = _warehousesFrom(_lookupRows(reply));
+    _warehouses = _warehousesFrom(*rows);
     const bool known = std::any_of(_warehouses.cbegin(), _warehouses.cend(),
                                    [this](const auto &entry) { return entry.first == _warehouse; });
     if (!known)

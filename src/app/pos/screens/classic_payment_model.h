@@ -154,6 +154,8 @@ private:
     // The amount still due after the stored parts, within 0 and the payable total.
     mpz_class _dueAfterParts() const;
     void _takeTicket(const ClassicTicketUpdate &update);
+    // The rows of a lookup, or nothing when it failed or the page closed meanwhile.
+    [[nodiscard]] QCoro::Task<std::optional<QList<PosRow>>> _lookupWhileOpen(QString name);
 
     ClassicPaymentInputs _inputs;
     JoinChooser _joinChooser;

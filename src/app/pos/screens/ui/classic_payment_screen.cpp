@@ -251,7 +251,7 @@ void ClassicPaymentScreen::showEvent(QShowEvent *event)
 void ClassicPaymentScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _view->setGeometry(rect());
+    _view->place(rect());
     _busyPage->setGeometry(rect());
     _snackBar->setMaximumWidth(width() - 40);
     _snackBar->adjustSize();
@@ -371,6 +371,9 @@ void ClassicPaymentScreen::build()
 
     (new ClassicBrandHeader(c))->setGeometry(10, 4, 270, 70);
     _user = text(c, QRect(14, 62, 250, 15), 12, false);
+    // Light on the brand strip, as on the sales screen.
+    _user->setStyleSheet(u"color: #dfe6ef; background: transparent;"_s);
+    _user->setObjectName(u"user"_s);
     _back = button(c, ui(u"back"_s), QRect(284, 20, 175, 45));
     _back->setObjectName(u"payment-back"_s);
     connect(_back, &QAbstractButton::clicked, this, [this] { answer(std::nullopt); });
