@@ -823,7 +823,8 @@ int main(int argc, char *argv[])
     pointOfSale.addSeller(u"2"_s, u"rui.lopes@cafe-central.pt"_s);
     pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);
     pointOfSale.addWarehouse(u"A2"_s, u"Armazém central"_s);
-    pointOfSale.addCustomer(u"C0042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s, u"compras@padaria-lusitana.pt"_s);
+    pointOfSale.addCustomer(u"2042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s,
+                            u"compras@padaria-lusitana.pt"_s);
     pointOfSale.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
