@@ -268,7 +268,7 @@ void LoginScreen::retranslate()
 {
     _user->setPlaceholderText(vlTr(u"E-mail"_s));
     _password->setPlaceholderText(vlTr(u"Palavra passe"_s));
-    _eye->setToolTip(vlTr(_passwordHidden ? u"Mostrar palavra-passe"_s : u"Ocultar palavra-passe"_s));
+    _eye->setToolTip(_passwordHidden ? vlTr(u"Mostrar palavra-passe"_s) : vlTr(u"Ocultar palavra-passe"_s));
     _eye->setText(_eye->toolTip());
     _connectionSettings->setToolTip(vlTr(u"Configuração"_s));
     _submit->setText(_controller->busy() ? QString() : vlTr(u"Entrar"_s));

@@ -66,9 +66,9 @@ public:
         QRect codeRect = g.code;
         codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
         painter->setFont(option.font);
-        painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          QFontMetrics(option.font)
-                              .elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
+        painter->drawText(
+            codeRect, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(option.font).elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);
@@ -114,12 +114,12 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
     title->setFont(bold);
     top->addWidget(title);
     const QList<std::pair<VlCustomerListModel::DocumentFilter, QString>> chips{
-        {VlCustomerListModel::DocumentFilter::All, u"Tudo"_s},
-        {VlCustomerListModel::DocumentFilter::Open, u"Abertos"_s},
-        {VlCustomerListModel::DocumentFilter::Debt, u"Dívida"_s},
-        {VlCustomerListModel::DocumentFilter::Overdue, u"Vencidos"_s}};
+        {VlCustomerListModel::DocumentFilter::All, vlTrNoop(u"Tudo"_s)},
+        {VlCustomerListModel::DocumentFilter::Open, vlTrNoop(u"Abertos"_s)},
+        {VlCustomerListModel::DocumentFilter::Debt, vlTrNoop(u"Dívida"_s)},
+        {VlCustomerListModel::DocumentFilter::Overdue, vlTrNoop(u"Vencidos"_s)}};
     for (const auto &[filter, text] : chips) {
-        auto *chip = new QPushButton(VlTranslations::translate(text));
+        auto *chip = new QPushButton(vlTr(text));
         chip->setCheckable(true);
         chip->setObjectName(u"entity-filter-"_s + QString::number(int(filter)));
         chip->setMinimumHeight(36);

@@ -49,7 +49,8 @@ VlModulePending::VlModulePending(int moduleIndex, QWidget *parent) : QFrame(pare
     big.setWeight(QFont::ExtraBold);
     title->setFont(big);
     layout->addWidget(title);
-    auto *text = new QLabel(vlTr(u"Opção criada no menu Velmora. O ecrã e a ligação Soap_Vl entram na próxima passagem deste módulo."_s));
+    auto *text = new QLabel(
+        vlTr(u"Opção criada no menu Velmora. O ecrã e a ligação Soap_Vl entram na próxima passagem deste módulo."_s));
     text->setWordWrap(true);
     text->setStyleSheet(u"color: #546e7a;"_s);
     layout->addWidget(text);
@@ -62,7 +63,7 @@ VlPlainFilterPanel::VlPlainFilterPanel(VlListLoader *loader, QWidget *parent) : 
     layout->setSpacing(12);
     _search = new VlSearchBlock(loader);
     layout->addWidget(_search, 1);
-    _button = vlButton(u"Pesquisar"_s, true);
+    _button = vlButton(vlTrNoop(u"Pesquisar"_s), true);
     _button->setObjectName(u"entity-search-refresh"_s);
     connect(_button, &QPushButton::clicked, this, [this] { _loader->load(false, true); });
     layout->addWidget(_button, 0, Qt::AlignBottom);

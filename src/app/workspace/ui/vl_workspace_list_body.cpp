@@ -276,7 +276,8 @@ void VlWorkspaceListBody::refresh()
         _message->setText(vlTr(u"Indique um filtro para pesquisar."_s));
         page = _message;
     } else if (!loading && _loader->rows().isEmpty()) {
-        _message->setText(vlTr(module == VlModule::Home ? u"Sem dados."_s : u"Sem resultados para esta consulta."_s));
+        _message->setText(module == VlModule::Home ? vlTr(u"Sem dados."_s)
+                                                   : vlTr(u"Sem resultados para esta consulta."_s));
         page = _message;
     } else {
         page = _resultView;

@@ -78,9 +78,9 @@ PasswordChangeDialog::PasswordChangeDialog(VelmoraService *service, VelmoraSessi
         message = fieldMessage(form, key + u"-message"_s);
         layout->addWidget(message);
     };
-    addField(u"Senha atual"_s, u"password-current"_s, _current, _currentMessage);
-    addField(u"Nova senha"_s, u"password-new"_s, _new, _newMessage);
-    addField(u"Confirmar palavra-passe"_s, u"password-confirm"_s, _confirm, _confirmMessage);
+    addField(vlTrNoop(u"Senha atual"_s), u"password-current"_s, _current, _currentMessage);
+    addField(vlTrNoop(u"Nova senha"_s), u"password-new"_s, _new, _newMessage);
+    addField(vlTrNoop(u"Confirmar palavra-passe"_s), u"password-confirm"_s, _confirm, _confirmMessage);
     _progress = new QProgressBar(form);
     _progress->setObjectName(u"password-progress"_s);
     _progress->setRange(0, 0);
@@ -152,9 +152,8 @@ bool PasswordChangeDialog::validateFields()
 void PasswordChangeDialog::setSaving(bool saving)
 {
     _saving = saving;
-    for (QWidget *w : {static_cast<QWidget *>(_current), static_cast<QWidget *>(_new),
-                       static_cast<QWidget *>(_confirm), static_cast<QWidget *>(_cancel),
-                       static_cast<QWidget *>(_save)})
+    for (QWidget *w : {static_cast<QWidget *>(_current), static_cast<QWidget *>(_new), static_cast<QWidget *>(_confirm),
+                       static_cast<QWidget *>(_cancel), static_cast<QWidget *>(_save)})
         w->setEnabled(!saving);
     _progress->setVisible(saving);
 }
