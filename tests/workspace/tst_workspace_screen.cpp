@@ -4,7 +4,8 @@
 #include "fake_list_data.h"
 #include "fake_platform.h"
 #include "fake_workspace_data.h"
-#include "foundation/connections/login_credentials.h"
+#include "foundation/connections/connection_config.h"
+#include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
@@ -112,6 +113,15 @@ private Q_SLOTS:
         delete _server;
     }
 
+    qsizetype requestCount(const QString &action) const
+    {
+        qsizetype count = 0;
+        for (const FakeSoapRequest &request : _server->requests())
+            if (request.action() == action || (action == u"Access"_s && request.operation == action))
+                ++count;
+        return count;
+    }
+
     void companySwitchReplacesSessionsAndKeepsLanguage()
     {
         const QList<VelmoraSession> sessions = signIn();
@@ -119,19 +129,28 @@ private Q_SLOTS:
         CompanyWorkspace page(_service, sessions, reSignIn());
         page.resize(1280, 800);
         page.show();
+        // One Home.Read per open: the list body and the state do not both load it.
+        QTRY_VERIFY_WITH_TIMEOUT(requestCount(u"Home.Read"_s) > 0, 5000);
+        QTest::qWait(300);
+        QCOMPARE(requestCount(u"Home.Read"_s), 1);
         // The user works in English, whatever the companies' own languages.
         PosLocaleController::useConfiguredCode(u"en"_s);
         QVERIFY(page.selector());
         QCOMPARE(page.current().company(), FakeWorkspaceData::firstCompany());
         const QString oldSecond = sessions.at(1).sessionId();
 
+        const qsizetype signInsBefore = requestCount(u"Access"_s);
         QSignalSpy finished(&page, &CompanyWorkspace::switchFinished);
         Q_EMIT page.selector()->activated(page.selector()->findData(FakeWorkspaceData::secondCompany()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QCOMPARE(page.current().company(), FakeWorkspaceData::secondCompany());
         QCOMPARE(page.workspace()->session().company(), FakeWorkspaceData::secondCompany());
         // A new sign-in: the sessions are the server's fresh ones, in the language in use.
-        QVERIFY(page.current().sessionId() != oldSecond || _server->requests().size() >= 2);
+        QCOMPARE(requestCount(u"Access"_s), signInsBefore + 1);
+        QVERIFY(page.current().sessionId() != oldSecond);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCount(u"Home.Read"_s), 2, 5000);
+        QTest::qWait(300);
+        QCOMPARE(requestCount(u"Home.Read"_s), 2);
         // The second company's own language (ES) does not replace the one in use.
         QCOMPARE(page.current().uiLanguageCode(), sessions.first().withInterfaceLanguage(u"en"_s).uiLanguageCode());
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en"_s);
@@ -143,10 +162,33 @@ private Q_SLOTS:
         QVERIFY(!page.message().isEmpty());
     }
 
+    void passwordChangeUpdatesCredentialsAndSignsOut_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("address") << u"127.0.0.1"_s;
+        // The user typed the server with capitals; the keychain entry is still the one sign-in wrote.
+        QTest::newRow("mixed-case host") << u"LocalHost"_s;
+    }
+
     void passwordChangeUpdatesCredentialsAndSignsOut()
     {
-        const QList<VelmoraSession> sessions = signIn();
-        vlRun(LoginCredentials().save(address(), FakeWorkspaceData::user(), FakeWorkspaceData::password()));
+        QFETCH(QString, host);
+        const QString server = host + u':' + QString::number(_server->port());
+        vlRun(ConnectionConfig({ApiConnection(u"api_1"_s, u"Loja"_s, server)}, u"api_1"_s).save());
+        QList<VelmoraSession> sessions;
+        {
+            // Signed in through the sign-in flow, which remembers the credentials its own way.
+            LoginController login(_service);
+            login.openCompanyWorkspace = [&sessions](CompanySignIn request) -> QCoro::Task<> {
+                sessions = request.sessions;
+                co_return;
+            };
+            vlRun(login.loadConfiguration());
+            login.setUser(FakeWorkspaceData::user());
+            login.setPassword(FakeWorkspaceData::password());
+            vlRun(login.login());
+            QVERIFY(!sessions.isEmpty());
+        }
         WorkspaceScreen screen(_service, sessions.first(), nullptr);
         screen.resize(1280, 800);
         screen.show();
@@ -176,9 +218,11 @@ private Q_SLOTS:
 
         dialog->findChild<QPushButton *>(u"password-enter"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
-        const auto stored = vlRun(LoginCredentials().load(address()));
-        QVERIFY(stored.has_value());
-        QCOMPARE(stored->password, u"novaSenha9"_s);
+        // The next sign-in screen fills in the new password.
+        LoginController next(_service);
+        vlRun(next.loadConfiguration());
+        QCOMPARE(next.user(), FakeWorkspaceData::user());
+        QCOMPARE(next.password(), u"novaSenha9"_s);
     }
 
     void wrongCurrentPasswordKeepsTheUserIn()
@@ -212,8 +256,7 @@ private Q_SLOTS:
         screen.state()->_sessionEnded();
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr);
-        QCOMPARE(dialog->findChild<QLabel *>(u"session-ended-text"_s)->text(),
-                 u"A sessão terminou. Volte a entrar."_s);
+        QCOMPARE(dialog->findChild<QLabel *>(u"session-ended-text"_s)->text(), u"A sessão terminou. Volte a entrar."_s);
         // A second end while the dialog is up opens nothing more.
         screen.state()->_sessionEnded();
         QCOMPARE(closed.size(), 0);
