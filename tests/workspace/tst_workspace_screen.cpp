@@ -295,6 +295,42 @@ private Q_SLOTS:
         QVERIFY(!body->isVisible());
     }
 
+    void modulesWithoutPanelsShowThePlaceholderAndSendNothing_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Documento") << int(WorkspaceModules::Documents) << u"Document.Query"_s;
+        QTest::newRow("Pesquisa Documento") << int(WorkspaceModules::DocumentSearch) << u"Document.Search"_s;
+        QTest::newRow("Conta Corrente") << int(WorkspaceModules::CurrentAccount) << u"CurrentAccount.Query"_s;
+    }
+
+    void modulesWithoutPanelsShowThePlaceholderAndSendNothing()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, action);
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        // Coming from a list whose rows are on screen, and from a reload of the module itself.
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty(), 5000);
+        const qsizetype before = _server->requests().size();
+        screen.state()->_select(module);
+        screen.state()->list()->load();
+        QWidget *pending = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (pending = body->findChild<QWidget *>(u"list-module-pending"_s)) && pending->isVisible(), 5000);
+        QVERIFY(!body->filterPanel()->isVisible());
+        QVERIFY(!body->loader()->loading());
+        QVERIFY(body->loader()->rows().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(_server->requests().size(), before);
+        QCOMPARE(requestCount(action), 0);
+    }
+
     void sessionInvalidInAListEndsTheSession()
     {
         const VelmoraSession session = signIn().first();

@@ -28,3 +28,8 @@ VlListModuleInfo vlListModuleInfo(int index)
         return {};
     return modules.at(index);
 }
+
+bool vlListModuleAwaitsFilterPanel(int index)
+{
+    return index == VlModule::Documents || index == VlModule::DocumentSearch || index == VlModule::CurrentAccount;
+}

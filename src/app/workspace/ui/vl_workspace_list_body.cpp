@@ -79,7 +79,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _retry = new QPushButton(vlTr(u"Tentar novamente"_s));
     _retry->setObjectName(u"list-retry"_s);
-    connect(_retry, &QPushButton::clicked, _loader, [this] { _loader->load(); });
+    connect(_retry, &QPushButton::clicked, this, [this] { load(); });
     errorLayout->addWidget(_errorText);
     errorLayout->addWidget(_retry, 0, Qt::AlignLeft);
     auto *errorPage = new QWidget;
@@ -145,7 +145,15 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     ++_entityOpenGeneration;
     closePane();
     _filter->refresh();
-    _loader->load();
+    load();
+}
+
+void VlWorkspaceListBody::load(bool more, bool refreshEntities)
+{
+    if (vlListModuleAwaitsFilterPanel(_loader->module()))
+        _loader->clear();
+    else
+        _loader->load(more, refreshEntities);
 }
 
 void VlWorkspaceListBody::showPane(QWidget *pane)
@@ -245,7 +253,7 @@ void VlWorkspaceListBody::refresh()
 {
     const int module = _loader->module();
     const bool customers = module == VlModule::Customers;
-    const bool implemented = vlListModuleInfo(module).implemented;
+    const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
     _filter->setVisible(module != VlModule::Home && implemented && !_pane);
     _progress->setVisible(loading);
@@ -290,6 +298,6 @@ VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *serv
 {
     auto *body =
         new VlWorkspaceListBody(std::make_shared<VlServiceListRequests>(service, session), moduleIndex, parent);
-    body->loader()->load();
+    body->load();
     return body;
 }

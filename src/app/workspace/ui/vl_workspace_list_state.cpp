@@ -82,7 +82,7 @@ void VlWorkspaceListState::raiseGeneration()
 
 void VlWorkspaceListState::load(bool refreshEntities)
 {
-    _body->loader()->load(false, refreshEntities);
+    _body->load(false, refreshEntities);
 }
 
 void VlWorkspaceListState::clearLoadingAndError()
@@ -100,7 +100,7 @@ void VlWorkspaceListState::prepare(int index)
 {
     Q_UNUSED(index);
     // The plain filter panel reads its filters from the loader: loading is its preparation.
-    _body->loader()->load();
+    _body->load();
 }
 
 void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> search)
