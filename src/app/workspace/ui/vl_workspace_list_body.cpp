@@ -241,11 +241,17 @@ QCoro::Task<> VlWorkspaceListBody::openReadOnly(VlRow row)
             if (self)
                 self->closePane();
         }));
-    } catch (const std::exception &error) {
+    } catch (const VlListError &error) {
+        if (self) {
+            if (error.code == u"SESSION_INVALID"_s)
+                Q_EMIT sessionEnded();
+            else
+                _loader->setErrorText(VelmoraErrorText::localize(error.text, error.code, error.fromServer));
+        }
+    } catch (...) {
         // The read's other failures still show, rather than vanish in the event loop.
         if (self)
-            _loader->setErrorText(VelmoraErrorText::forDisplay(error));
-    } catch (...) {
+            _loader->setErrorText(VelmoraErrorText::forDisplay(std::current_exception()));
     }
 }
 
