@@ -331,6 +331,41 @@ private Q_SLOTS:
         QCOMPARE(requestCount(action), 0);
     }
 
+    // Company description, user name and a server error hold markup: each shows it as typed,
+    // and nothing it names (a local file) is loaded.
+    void serverTextIsShownAsText()
+    {
+        const QString description = u"<b>Loja</b> <img src=\"file:///etc/hostname\">"_s;
+        const QString user = u"<i>ana</i>"_s;
+        const QString failure = u"<img src=\"file:///etc/hostname\"> <b>falhou</b>"_s;
+        _server->setHandler(u"Access"_s, [=](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Sessao"_s, u"S-1"_s},
+                                         {u"Empresa"_s, u"E1"_s},
+                                         {u"Descricao"_s, description},
+                                         {u"Utilizador"_s, user},
+                                         {u"Codigo_Lingua"_s, u"PT"_s}}},
+                                       u"Session"_s);
+        });
+        _server->setHandler(u"Home.Read"_s, [=](const FakeSoapRequest &) {
+            return FakeSoapReply::rows(
+                {{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, failure}, {u"Codigo_Erro"_s, u"Erro_Sem_Permissao"_s}}});
+        });
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        auto *error = screen.findChild<QLabel *>(u"workspace-error-text"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 5000);
+        const QList<std::pair<QString, QString>> shown{
+            {u"workspace-company"_s, description}, {u"workspace-user"_s, user}, {u"workspace-error-text"_s, failure}};
+        for (const auto &[name, text] : shown) {
+            auto *label = screen.findChild<QLabel *>(name);
+            QVERIFY2(label, qPrintable(name));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY2(label->text().contains(text.left(12)), qPrintable(name + u": "_s + label->text()));
+        }
+    }
+
     void sessionInvalidInAListEndsTheSession()
     {
         const VelmoraSession session = signIn().first();

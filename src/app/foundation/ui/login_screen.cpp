@@ -206,6 +206,7 @@ void LoginScreen::build()
 
     _error = new QLabel;
     _error->setObjectName(u"login-error"_s);
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(u"color: #b3261e;"_s);
     column->addWidget(_error);

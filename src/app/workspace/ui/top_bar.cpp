@@ -2,14 +2,15 @@
 
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/module_table.h"
-#include "workspace/ui/workspace_screen_titles.h"
 #include "workspace/ui/workspace_screen_icons.h"
+#include "workspace/ui/workspace_screen_titles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
 
     _title = new QLabel(this);
     _title->setObjectName(u"workspace-title"_s);
+    _title->setTextFormat(Qt::PlainText);
     QFont titleFont = _title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
@@ -85,10 +87,11 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     } else {
         auto *description = new QLabel(companyDescription, company);
         description->setObjectName(u"workspace-company"_s);
+        description->setTextFormat(Qt::PlainText);
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
         description->setText(description->fontMetrics().elidedText(companyDescription, Qt::ElideRight, 260));
-        description->setToolTip(companyDescription);
+        description->setToolTip(Qt::convertFromPlainText(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
         description->setFont(bold);
@@ -96,6 +99,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     }
     auto *userLabel = new QLabel(user, company);
     userLabel->setObjectName(u"workspace-user"_s);
+    userLabel->setTextFormat(Qt::PlainText);
     userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont small = userLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

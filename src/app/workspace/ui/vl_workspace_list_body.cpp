@@ -75,6 +75,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
     auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel;
     _errorText->setObjectName(u"list-error-text"_s);
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _retry = new QPushButton(vlTr(u"Tentar novamente"_s));
@@ -91,6 +92,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
 
     _message = new QLabel;
     _message->setObjectName(u"list-message"_s);
+    _message->setTextFormat(Qt::PlainText);
     _message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _message->setWordWrap(true);
     _stack->addWidget(_message);

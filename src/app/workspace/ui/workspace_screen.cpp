@@ -96,9 +96,10 @@ public:
         setModal(true);
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         auto *layout = new QVBoxLayout(this);
-        auto *text = new QLabel(
-            VelmoraErrorText::localize(u"A sessão terminou. Volte a entrar."_s, u"SESSION_INVALID"_s), this);
+        auto *text =
+            new QLabel(VelmoraErrorText::localize(u"A sessão terminou. Volte a entrar."_s, u"SESSION_INVALID"_s), this);
         text->setObjectName(u"session-ended-text"_s);
+        text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         layout->addWidget(text);
         auto *buttons = new QDialogButtonBox(this);
@@ -324,6 +325,7 @@ QWidget *WorkspaceScreen::buildBody()
     auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel(_errorCard);
     _errorText->setObjectName(u"workspace-error-text"_s);
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     errorLayout->addWidget(_errorText);
     auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), _errorCard);
@@ -335,6 +337,7 @@ QWidget *WorkspaceScreen::buildBody()
 
     _message = new QLabel(content);
     _message->setObjectName(u"workspace-message"_s);
+    _message->setTextFormat(Qt::PlainText);
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _message->setStyleSheet(u"color: #6B7280; padding: 24px;"_s);
@@ -604,7 +607,7 @@ QCoro::Task<QVariant> WorkspaceScreen::pushRoute(WorkspaceScreenKind kind, Works
             widget->deleteLater();
         }
         self->_stack->setCurrentWidget(self->_routes.isEmpty() ? self->_main
-                                                                 : qobject_cast<QWidget *>(self->_routes.last()->view()));
+                                                               : qobject_cast<QWidget *>(self->_routes.last()->view()));
     }
     if (guard)
         guard->deleteLater();

@@ -36,6 +36,7 @@ QLabel *fieldMessage(QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(u"color: #B3261E;"_s);
     label->setWordWrap(true);
     label->hide();
