@@ -9,6 +9,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/app_config.h"
@@ -37,6 +38,23 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> awaitPasswordDialog(QWidget *context, VelmoraService *service, VelmoraSession session, bool *done,
+                                  bool *changed)
+{
+    *changed = co_await showPasswordChangeDialog(context, service, session);
+    *done = true;
+}
+
+QCoro::Task<> awaitRouteEnd(WorkspaceRoute *route, bool *done)
+{
+    co_await vlAwaitEnd(route, &WorkspaceRoute::finished);
+    *done = true;
+}
+
+} // namespace
 
 class TestWorkspaceScreen : public QObject
 {
@@ -245,6 +263,31 @@ private Q_SLOTS:
         dialog->findChild<QPushButton *>(u"password-cancel"_s)->click();
         QTRY_VERIFY(!dialog->isVisible());
         QCOMPARE(closed.size(), 0);
+    }
+
+    // A dialog or a pushed screen destroyed with its owner, without answering, still ends the
+    // await on it (no coroutine left suspended forever).
+    void awaitsEndWhenTheirObjectDies()
+    {
+        const VelmoraSession session = signIn().first();
+        auto *owner = new QWidget;
+        owner->show();
+        bool done = false;
+        bool changed = true;
+        auto dialogTask = awaitPasswordDialog(owner, _service, session, &done, &changed);
+        QTRY_VERIFY(topLevel<QDialog>(u"password-change-dialog"_s) != nullptr);
+        delete owner;
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QVERIFY(!changed);
+
+        bool routeDone = false;
+        QWidget view;
+        auto *route = new WorkspaceRoute(&view);
+        auto routeTask = awaitRouteEnd(route, &routeDone);
+        QTest::qWait(20);
+        QVERIFY(!routeDone);
+        delete route;
+        QTRY_VERIFY_WITH_TIMEOUT(routeDone, 2000);
     }
 
     void sessionEndShowsTheDialogThenReturns()

@@ -3,8 +3,10 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_run_dialog.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
@@ -598,7 +600,7 @@ QCoro::Task<QVariant> WorkspaceScreen::pushRoute(WorkspaceScreenKind kind, Works
     _stack->addWidget(widget);
     _stack->setCurrentWidget(widget);
     if (!route->isFinished())
-        co_await qCoro(route, &WorkspaceRoute::finished);
+        co_await vlAwaitEnd(route, &WorkspaceRoute::finished);
     const QVariant answer = guard ? guard->answer() : QVariant();
     if (self) {
         self->_routes.removeAll(guard);
@@ -679,11 +681,8 @@ void WorkspaceScreen::startSessionEnded()
         return;
     _sessionEnding = true;
     [](QPointer<WorkspaceScreen> self) -> QCoro::Task<> {
-        QPointer<SessionEndedDialog> dialog = new SessionEndedDialog(self);
-        dialog->open();
-        co_await qCoro(dialog.data(), &QDialog::finished);
-        if (dialog)
-            dialog->deleteLater();
+        auto *dialog = new SessionEndedDialog(self);
+        co_await vlRunDialog(dialog);
         if (self)
             Q_EMIT self->closed();
     }(this);

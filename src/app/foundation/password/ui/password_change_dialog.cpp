@@ -6,6 +6,7 @@
 #include "foundation/password/password_change.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_run_dialog.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -213,10 +214,7 @@ QCoro::Task<bool> showPasswordChangeDialog(QWidget *context, VelmoraService *ser
 {
     if (!PasswordChange::canChangePassword(session))
         co_return false;
-    QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(service, session, context);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
+    auto *dialog = new PasswordChangeDialog(service, session, context);
+    const int result = co_await vlRunDialog(dialog);
     co_return result == QDialog::Accepted;
 }
