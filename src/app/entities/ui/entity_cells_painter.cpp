@@ -2,12 +2,13 @@
 
 #include "entities/entity_list_cells.h"
 
+#include <QColor>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QColor>
-#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,83 @@ QPixmap asset(const QString &path, const QSize &size)
     return pixmap;
 }
 
+QColor statusColour(QRgb rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+// A round badge of the given colour with a white check mark.
+void paintCheck(QPainter &p, double s, QColor fill)
+{
+    p.setBrush(fill);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+    QPen pen(Qt::white, s * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF{QPointF(s * 0.27, s * 0.52), QPointF(s * 0.44, s * 0.69), QPointF(s * 0.74, s * 0.34)});
+}
+
+// Open documents: a sheet with a folded corner and two lines of text.
+void paintDocument(QPainter &p, double s)
+{
+    const QColor blue = statusColour(0x1E63D6);
+    QPainterPath sheet;
+    sheet.moveTo(s * 0.2, s * 0.06);
+    sheet.lineTo(s * 0.62, s * 0.06);
+    sheet.lineTo(s * 0.82, s * 0.26);
+    sheet.lineTo(s * 0.82, s * 0.94);
+    sheet.lineTo(s * 0.2, s * 0.94);
+    sheet.closeSubpath();
+    p.setPen(QPen(blue, s * 0.08));
+    p.setBrush(Qt::white);
+    p.drawPath(sheet);
+    p.setPen(QPen(blue, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.34, s * 0.5), QPointF(s * 0.68, s * 0.5));
+    p.drawLine(QPointF(s * 0.34, s * 0.7), QPointF(s * 0.68, s * 0.7));
+}
+
+// Documents in debt: an amber warning triangle with an exclamation mark.
+void paintDebt(QPainter &p, double s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(statusColour(0xF29900));
+    p.drawPolygon(QPolygonF{QPointF(s * 0.5, s * 0.05), QPointF(s * 0.97, s * 0.92), QPointF(s * 0.03, s * 0.92)});
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(s * 0.44, s * 0.32, s * 0.12, s * 0.34), s * 0.05, s * 0.05);
+    p.drawEllipse(QRectF(s * 0.43, s * 0.72, s * 0.14, s * 0.14));
+}
+
+// Overdue documents: a red disc with a white cross.
+void paintOverdue(QPainter &p, double s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(statusColour(0xD32F2F));
+    p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+    p.setPen(QPen(Qt::white, s * 0.14, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.32, s * 0.32), QPointF(s * 0.68, s * 0.68));
+    p.drawLine(QPointF(s * 0.68, s * 0.32), QPointF(s * 0.32, s * 0.68));
+}
+
+// Time without invoicing: a clock face filled by a quarter per 30 days, from green to red.
+void paintBand(QPainter &p, double s, int days)
+{
+    static const QRgb colours[] = {0x2E7D32, 0xC0CA33, 0xF9A825, 0xEF6C00, 0xC62828};
+    const int step = qBound(0, days / 30, 4);
+    const QColor colour = statusColour(colours[step]);
+    const QRectF face(s * 0.08, s * 0.08, s * 0.84, s * 0.84);
+    p.setPen(QPen(colour, s * 0.1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(face);
+    if (step > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPie(face, 90 * 16, -step * 90 * 16);
+    }
+    p.setPen(QPen(step == 0 ? colour : QColor(Qt::white), s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.5, s * 0.24));
+}
+
 void drawElided(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
                 Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft)
 {
@@ -42,23 +120,47 @@ int EntityCellsPainter::statusIconsWidth(const VlRow &row)
     return n == 0 ? 0 : n * 16 + (n - 1) * 4;
 }
 
+QImage EntityCellsPainter::statusPicture(const QString &asset, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString name = asset.section(u'/', -1).section(u'.', 0, 0);
+    const double s = size;
+    bool isBand = false;
+    const int days = name.toInt(&isBand);
+    if (isBand)
+        paintBand(p, s, days);
+    else if (name == u"pic"_s)
+        paintDocument(p, s);
+    else if (name == u"marc_green"_s)
+        paintCheck(p, s, statusColour(0x2E7D32));
+    else if (name == u"marc"_s)
+        paintDebt(p, s);
+    else if (name == u"marc_blue"_s)
+        paintCheck(p, s, statusColour(0x1E63D6));
+    else if (name == u"x"_s)
+        paintOverdue(p, s);
+    else
+        paintCheck(p, s, statusColour(0x9E9E9E));
+    return image;
+}
+
 void EntityCellsPainter::paintStatusIcons(QPainter &painter, const QRect &rect, const VlRow &row)
 {
     int x = rect.left();
     const int y = rect.center().y() - 8;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = qRound(16 * ratio);
     for (const auto &icon : EntityStatusIcons::icons(row)) {
-        const QPixmap pixmap = asset(icon.asset, {16, 16});
-        if (!pixmap.isNull()) {
-            painter.drawPixmap(x, y, pixmap);
-        } else {
-            // Without the picture a small dot keeps the state visible.
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setBrush(QColor(0x60, 0x7d, 0x8b));
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QRect(x + 3, y + 3, 10, 10));
-            painter.restore();
+        const QString key = u"entity-status:"_s + icon.asset + u'@' + QString::number(pixels);
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap = QPixmap::fromImage(statusPicture(icon.asset, pixels));
+            QPixmapCache::insert(key, pixmap);
         }
+        painter.drawPixmap(QRect(x, y, 16, 16), pixmap);
         x += 20;
     }
 }
@@ -97,8 +199,8 @@ void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, 
     QRect r = rect;
     const QString code = EntityTaxIdentity::countryCode(row);
     if (!code.isEmpty()) {
-        const QPixmap flag = EntityTaxIdentity::isFlagCode(code) ? asset(EntityTaxIdentity::flagAsset(code), {22, 16})
-                                                                 : QPixmap();
+        const QPixmap flag =
+            EntityTaxIdentity::isFlagCode(code) ? asset(EntityTaxIdentity::flagAsset(code), {22, 16}) : QPixmap();
         if (!flag.isNull()) {
             painter.drawPixmap(r.left(), r.center().y() - flag.height() / 2, flag);
             r.setLeft(r.left() + 22 + 6);

@@ -2,6 +2,7 @@
 
 #include "foundation/service/vl_row.h"
 
+#include <QImage>
 #include <QRect>
 
 class QPainter;
@@ -18,4 +19,7 @@ public:
     static void paintAddress(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
     // Width the status icons take (3 icons of 16 with gaps of 4 at most).
     static int statusIconsWidth(const VlRow &row);
+    // The picture of one status icon (by its asset name), drawn here so every state has its own
+    // shape and colour without picture files.
+    static QImage statusPicture(const QString &asset, int size);
 };
