@@ -1,9 +1,9 @@
 #include "workspace/ui/drawer.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen_titles.h"
-#include "workspace/ui/workspace_screen_icons.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -100,7 +100,7 @@ QToolButton *WorkspaceDrawer::entry(const QString &objectName, const QString &ic
     auto *button = new QToolButton(this);
     button->setObjectName(objectName);
     button->setText(text);
-    button->setIcon(workspaceIcon(icon));
+    button->setIcon(vlLineIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

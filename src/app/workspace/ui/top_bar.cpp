@@ -1,8 +1,8 @@
 #include "workspace/ui/top_bar.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
-#include "workspace/ui/workspace_screen_icons.h"
 #include "workspace/ui/workspace_screen_titles.h"
 
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@ QToolButton *barButton(QWidget *parent, const QString &objectName, const QString
     button->setObjectName(objectName);
     button->setText(text);
     button->setToolTip(text);
-    button->setIcon(workspaceIcon(icon));
+    button->setIcon(vlLineIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setMinimumHeight(44);

@@ -6,12 +6,12 @@
 #include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/top_bar.h"
-#include "workspace/ui/workspace_screen_icons.h"
 #include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/ui/workspace_screen_titles.h"
 
@@ -267,7 +267,7 @@ QWidget *WorkspaceScreen::buildRail()
     layout->setContentsMargins(7, 10, 7, 10);
     auto *menu = new QToolButton(rail);
     menu->setObjectName(u"workspace-menu"_s);
-    menu->setIcon(workspaceIcon(u"menu"_s, Qt::white));
+    menu->setIcon(vlLineIcon(u"menu"_s, Qt::white));
     menu->setIconSize(QSize(26, 26));
     menu->setToolTip(vlTr(u"Menu"_s));
     menu->setAccessibleName(menu->toolTip());
@@ -277,7 +277,7 @@ QWidget *WorkspaceScreen::buildRail()
     layout->addStretch(1);
     auto *logout = new QToolButton(rail);
     logout->setObjectName(u"workspace-rail-logout"_s);
-    logout->setIcon(workspaceIcon(u"logout"_s, Qt::white));
+    logout->setIcon(vlLineIcon(u"logout"_s, Qt::white));
     logout->setIconSize(QSize(26, 26));
     logout->setToolTip(vlTr(u"Sair"_s));
     logout->setAccessibleName(logout->toolTip());
