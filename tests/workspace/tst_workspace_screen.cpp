@@ -338,6 +338,53 @@ private Q_SLOTS:
         QVERIFY(!body->isVisible());
     }
 
+    // A language change while the workspace is open relabels it at once: drawer, top bar, title,
+    // the customer list and the result table, without a reload.
+    void languageChangeRelabelsTheWorkspace()
+    {
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        screen.state()->_select(WorkspaceModules::Customers);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty(), 5000);
+        const auto text = [&](const QString &name) {
+            if (auto *button = screen.findChild<QAbstractButton *>(name))
+                return button->text();
+            if (auto *label = screen.findChild<QLabel *>(name))
+                return label->text();
+            return u"(missing %1)"_s.arg(name);
+        };
+        const QString customers = u"drawer-module-"_s + QString::number(WorkspaceModules::Customers);
+        QCOMPARE(text(customers), u"Clientes"_s);
+        QCOMPARE(text(u"workspace-title"_s), u"Clientes"_s);
+        QCOMPARE(text(u"entity-filter-0"_s), u"Tudo"_s);
+        const qsizetype requests = _server->requests().size();
+
+        PosLocaleController::useConfiguredCode(u"en"_s);
+        QCOMPARE(text(customers), u"Customers"_s);
+        QCOMPARE(text(u"drawer-section-PRINCIPAL"_s), u"MAIN"_s);
+        QCOMPARE(text(u"workspace-title"_s), u"Customers"_s);
+        QCOMPARE(text(u"workspace-shortcut-1"_s), u"Calendar"_s);
+        QCOMPARE(text(u"menu-logout"_s), u"Sign out"_s);
+        QCOMPARE(text(u"entity-filter-0"_s), u"All"_s);
+        QCOMPARE(text(u"entity-new"_s), u"NEW"_s);
+        QVERIFY(text(u"entity-sort-name"_s).startsWith(u"Name"_s));
+        QCOMPARE(_server->requests().size(), requests);
+
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty() && body->resultView()->isVisible(), 5000);
+        const auto header = [&](int column) {
+            return body->resultModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        };
+        QVERIFY2(header(1).startsWith(u"Description"_s), qPrintable(header(1)));
+        PosLocaleController::useConfiguredCode(u"de"_s);
+        QVERIFY2(header(1).startsWith(u"Beschreibung"_s), qPrintable(header(1)));
+        QVERIFY(body->findChild<QLabel *>(u"results-line"_s)->text().contains(u" von "_s));
+    }
+
     void modulesWithoutPanelsShowThePlaceholderAndSendNothing_data()
     {
         QTest::addColumn<int>("module");

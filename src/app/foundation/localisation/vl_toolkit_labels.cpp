@@ -43,10 +43,15 @@ const QHash<QString, QString> &buttonLabels()
 const QHash<QString, QString> &editingLabels()
 {
     static const QHash<QString, QString> labels{
-        {u"&Undo"_s, vlTrNoop(u"Desfazer"_s)}, {u"&Redo"_s, vlTrNoop(u"Refazer"_s)},
-        {u"Cu&t"_s, vlTrNoop(u"Cut"_s)},       {u"&Copy"_s, vlTrNoop(u"Copy"_s)},
-        {u"&Paste"_s, vlTrNoop(u"Paste"_s)},   {u"Delete"_s, vlTrNoop(u"Eliminar"_s)},
-        {u"Select All"_s, u"Select All"_s},    {u"Copy &Link Location"_s, u"Copiar endereço da ligação"_s},
+        {u"&Undo"_s, vlTrNoop(u"Desfazer"_s)},
+        {u"&Redo"_s, vlTrNoop(u"Refazer"_s)},
+        {u"Cu&t"_s, vlTrNoop(u"Cut"_s)},
+        {u"&Copy"_s, vlTrNoop(u"Copy"_s)},
+        {u"&Paste"_s, vlTrNoop(u"Paste"_s)},
+        {u"Delete"_s, vlTrNoop(u"Eliminar"_s)},
+        {u"Select All"_s, vlTrNoop(u"Select All"_s)},
+        {u"&Select All"_s, vlTrNoop(u"Select All"_s)},
+        {u"Copy &Link Location"_s, vlTrNoop(u"Copiar endereço da ligação"_s)},
     };
     return labels;
 }
@@ -65,6 +70,14 @@ QString VlToolkitTranslator::catalogueKey(const char *context, const char *sourc
         return buttonLabels().value(source);
     if (ctx == "QLineEdit"_L1 || ctx == "QWidgetTextControl"_L1 || ctx == "QTextControl"_L1)
         return editingLabels().value(source);
+    // The context menu of number, date and time fields.
+    if (ctx == "QAbstractSpinBox"_L1) {
+        if (source == "&Step up"_L1)
+            return vlTrNoop(u"Aumentar"_s);
+        if (source == "Step &down"_L1)
+            return vlTrNoop(u"Diminuir"_s);
+        return editingLabels().value(source);
+    }
     return {};
 }
 

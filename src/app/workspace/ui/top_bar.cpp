@@ -1,5 +1,6 @@
 #include "workspace/ui/top_bar.h"
 
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
@@ -18,12 +19,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QToolButton *barButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &text)
+// A bar button labelled with the translation of `source`, kept in the language in force.
+QToolButton *barButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &source)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setText(text);
-    button->setToolTip(text);
+    vlRetranslate(button, [button, source] {
+        const QString text = vlTr(source);
+        button->setText(text);
+        button->setToolTip(text);
+    });
     button->setIcon(vlLineIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -51,10 +56,10 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     _title->setFont(titleFont);
     row->addWidget(_title);
 
-    _pos = barButton(this, u"workspace-pos"_s, u"point-of-sale"_s, vlTr(u"TPV"_s));
+    _pos = barButton(this, u"workspace-pos"_s, u"point-of-sale"_s, vlTrNoop(u"TPV"_s));
     connect(_pos, &QToolButton::clicked, this, &WorkspaceTopBar::posRequested);
     row->addWidget(_pos);
-    _ai = barButton(this, u"workspace-ai"_s, u"assistant"_s, vlTr(u"IA"_s));
+    _ai = barButton(this, u"workspace-ai"_s, u"assistant"_s, vlTrNoop(u"IA"_s));
     connect(_ai, &QToolButton::clicked, this, &WorkspaceTopBar::aiRequested);
     row->addWidget(_ai);
 
@@ -71,7 +76,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     const auto &shortcuts = WorkspaceModules::topShortcuts();
     for (int i = 0; i < shortcuts.size(); ++i) {
         auto *button = barButton(stripContent, u"workspace-shortcut-"_s + QString::number(i), shortcuts[i].icon,
-                                 vlTr(shortcuts[i].title));
+                                 shortcuts[i].title);
         connect(button, &QToolButton::clicked, this, [this, i] { Q_EMIT shortcutChosen(i); });
         strip->addWidget(button);
     }
@@ -111,11 +116,11 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     _strip->setMinimumHeight(stripContent->sizeHint().height() + 4);
     row->addWidget(_strip, 1);
 
-    _refresh = barButton(this, u"workspace-refresh"_s, u"refresh"_s, vlTr(u"Atualizar"_s));
+    _refresh = barButton(this, u"workspace-refresh"_s, u"refresh"_s, vlTrNoop(u"Atualizar"_s));
     _refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(_refresh, &QToolButton::clicked, this, &WorkspaceTopBar::refreshRequested);
     row->addWidget(_refresh);
-    _logout = barButton(this, u"workspace-logout"_s, u"logout"_s, vlTr(u"Sair"_s));
+    _logout = barButton(this, u"workspace-logout"_s, u"logout"_s, vlTrNoop(u"Sair"_s));
     connect(_logout, &QToolButton::clicked, this, &WorkspaceTopBar::logoutRequested);
     row->addWidget(_logout);
 }

@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/entity_search.h"
 #include "workspace/ui/vl_customer_list.h"
@@ -78,7 +79,8 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
     _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _retry = new QPushButton(vlTr(u"Tentar novamente"_s));
+    _retry = new QPushButton;
+    vlRetranslate(_retry, [this] { _retry->setText(vlTr(u"Tentar novamente"_s)); });
     _retry->setObjectName(u"list-retry"_s);
     connect(_retry, &QPushButton::clicked, this, [this] { load(); });
     errorLayout->addWidget(_errorText);
@@ -120,7 +122,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
             [this](const VlRow &row, int generation) { openEntity(row, generation); });
     connect(_customerList, &VlCustomerList::newEntityRequested, this, &VlWorkspaceListBody::newEntityRequested);
     connect(_resultView, &VlResultTableView::rowTapped, this, &VlWorkspaceListBody::openRow);
-    refresh();
+    vlRetranslate(this, [this] { refresh(); });
 }
 
 VlWorkspaceListBody::~VlWorkspaceListBody()

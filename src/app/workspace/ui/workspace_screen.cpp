@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/entity_search.h"
@@ -217,6 +218,9 @@ WorkspaceScreen::WorkspaceScreen(VelmoraService *service, VelmoraSession session
     connect(_topBar, &WorkspaceTopBar::logoutRequested, this, [this] { _state->_logout(); });
 
     connect(_state, &WorkspaceScreenState::changed, this, &WorkspaceScreen::render);
+    // The title, the messages and the dashboard are composed in the language in force.
+    connect(&PosLocaleController::instance(), &PosLocaleController::configuredCodeChanged, this,
+            &WorkspaceScreen::render);
     connect(_state, &WorkspaceScreenState::closeDrawerRequested, this, &WorkspaceScreen::closeDrawer);
     connect(_state, &WorkspaceScreenState::scrollToTopRequested, this, [this] {
         if (_scroll->isVisible())
@@ -269,8 +273,10 @@ QWidget *WorkspaceScreen::buildRail()
     menu->setObjectName(u"workspace-menu"_s);
     menu->setIcon(vlLineIcon(u"menu"_s, Qt::white));
     menu->setIconSize(QSize(26, 26));
-    menu->setToolTip(vlTr(u"Menu"_s));
-    menu->setAccessibleName(menu->toolTip());
+    vlRetranslate(menu, [menu] {
+        menu->setToolTip(vlTr(u"Menu"_s));
+        menu->setAccessibleName(menu->toolTip());
+    });
     menu->setMinimumSize(44, 44);
     connect(menu, &QToolButton::clicked, this, &WorkspaceScreen::openDrawer);
     layout->addWidget(menu, 0, Qt::AlignHCenter);
@@ -279,8 +285,10 @@ QWidget *WorkspaceScreen::buildRail()
     logout->setObjectName(u"workspace-rail-logout"_s);
     logout->setIcon(vlLineIcon(u"logout"_s, Qt::white));
     logout->setIconSize(QSize(26, 26));
-    logout->setToolTip(vlTr(u"Sair"_s));
-    logout->setAccessibleName(logout->toolTip());
+    vlRetranslate(logout, [logout] {
+        logout->setToolTip(vlTr(u"Sair"_s));
+        logout->setAccessibleName(logout->toolTip());
+    });
     logout->setMinimumSize(44, 44);
     connect(logout, &QToolButton::clicked, this, [this] { _state->_logout(); });
     layout->addWidget(logout, 0, Qt::AlignHCenter);
@@ -330,7 +338,8 @@ QWidget *WorkspaceScreen::buildBody()
     _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     errorLayout->addWidget(_errorText);
-    auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), _errorCard);
+    auto *retry = new QPushButton(_errorCard);
+    vlRetranslate(retry, [retry] { retry->setText(vlTr(u"Tentar novamente"_s)); });
     retry->setObjectName(u"workspace-retry"_s);
     retry->setMinimumHeight(44);
     connect(retry, &QPushButton::clicked, this, [this] { _list->load(); });
@@ -381,7 +390,7 @@ void WorkspaceScreen::renderTabs()
             auto *tab = new QToolButton(_tabs);
             tab->setObjectName(u"workspace-tab-"_s + QString::number(index));
             tab->setProperty("module", index);
-            tab->setText(WorkspaceTitles::tabTitle(index));
+            vlRetranslate(tab, [tab, index] { tab->setText(WorkspaceTitles::tabTitle(index)); });
             tab->setCheckable(true);
             tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             tab->setMinimumHeight(44);
