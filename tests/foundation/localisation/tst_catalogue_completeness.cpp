@@ -51,10 +51,9 @@ QList<PassedText> passedTexts(const QString &root, const QString &subFolder = {}
 {
     // The first argument when it is a literal, adjacent literals joined as the compiler does.
     static const QRegularExpression call(
-        uR"(\b(?:vlTr|vlTrNullable|vlTrNoop)\s*\(\s*(?:QStringLiteral\(\s*)?((?:(?:u8?)?"(?:[^"\\\n]|\\.)*"\s*)+))"_s);
-    static const QRegularExpression piece(uR"("((?:[^"\\\n]|\\.)*)") "_s);
-        QList<PassedText>
-            found;
+        uR"re(\b(?:vlTr|vlTrNullable|vlTrNoop)\s*\(\s*(?:QStringLiteral\(\s*)?((?:(?:u8?)?"(?:[^"\\\n]|\\.)*"\s*)+))re"_s);
+    static const QRegularExpression piece(uR"re("((?:[^"\\\n]|\\.)*)")re"_s);
+    QList<PassedText> found;
     QSet<QString> seen;
     QDirIterator files(root + subFolder, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
