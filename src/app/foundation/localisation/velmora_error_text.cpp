@@ -1,5 +1,6 @@
 #include "foundation/localisation/velmora_error_text.h"
 
+#include "foundation/formats/vl_natural_order.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
@@ -212,51 +213,10 @@ std::optional<QString> byLanguage(const LanguageTable &table)
     return *it;
 }
 
+// The message folded as the lists fold texts: lower case, accents dropped.
 QString normalized(const QString &message)
 {
-    QString n = message.toLower();
-    for (QChar &c : n) {
-        switch (c.unicode()) {
-        case u'á':
-        case u'à':
-        case u'â':
-        case u'ã':
-        case u'ä':
-            c = u'a';
-            break;
-        case u'é':
-        case u'è':
-        case u'ê':
-        case u'ë':
-            c = u'e';
-            break;
-        case u'í':
-        case u'ì':
-        case u'î':
-        case u'ï':
-            c = u'i';
-            break;
-        case u'ó':
-        case u'ò':
-        case u'ô':
-        case u'õ':
-        case u'ö':
-            c = u'o';
-            break;
-        case u'ú':
-        case u'ù':
-        case u'û':
-        case u'ü':
-            c = u'u';
-            break;
-        case u'ç':
-            c = u'c';
-            break;
-        default:
-            break;
-        }
-    }
-    return n;
+    return VlNaturalOrder::fold(message);
 }
 
 bool looksLikeValidation(const QString &n)
