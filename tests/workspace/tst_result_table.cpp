@@ -201,6 +201,25 @@ private Q_SLOTS:
             pictures.append(picture);
         }
     }
+
+    // The flags of the countries a shop here mostly invoices are drawn, each its own.
+    void entityFlagsAreDrawn()
+    {
+        QList<QImage> flags;
+        for (const QString &code : {u"PT"_s, u"ES"_s, u"FR"_s, u"DE"_s, u"IT"_s, u"NL"_s, u"BE"_s, u"IE"_s, u"CH"_s,
+                                    u"SE"_s, u"DK"_s, u"NO"_s, u"JP"_s}) {
+            const QImage flag = EntityCellsPainter::flagPicture(code, {22, 16});
+            QVERIFY2(!flag.isNull(), qPrintable(code));
+            QVERIFY2(!flags.contains(flag), qPrintable(code + u" looks like another flag"_s));
+            flags.append(flag);
+        }
+        // Portugal: green at the hoist, red at the fly.
+        const QImage pt = flags.first();
+        QVERIFY(pt.pixelColor(3, 8).green() > pt.pixelColor(3, 8).red());
+        QVERIFY(pt.pixelColor(18, 8).red() > pt.pixelColor(18, 8).green());
+        // A country without a drawn flag keeps its written code.
+        QVERIFY(EntityCellsPainter::flagPicture(u"ZZ"_s, {22, 16}).isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResultTable)

@@ -22,4 +22,7 @@ public:
     // The picture of one status icon (by its asset name), drawn here so every state has its own
     // shape and colour without picture files.
     static QImage statusPicture(const QString &asset, int size);
+    // The flag of a country code drawn from its bands or cross; a null image for a country
+    // without a drawn flag (its code is written instead).
+    static QImage flagPicture(const QString &code, const QSize &size);
 };
