@@ -23,10 +23,12 @@
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_result_table_model.h"
 #include "workspace/workspace_state.h"
 
 #include <QComboBox>
