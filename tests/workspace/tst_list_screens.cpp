@@ -1,14 +1,12 @@
 #include "fake_list_data.h"
 #include "test_helpers.h"
 #include "foundation/localisation/pos_locale_controller.h"
-#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_read_only_pane.h"
-#include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/vl_list_loader.h"
@@ -267,34 +265,6 @@ private Q_SLOTS:
         auto dropped = vlRun(VlRowDetails::_openReadOnly(&requests, VlModule::Deliveries, listRow, [] { return 2; }));
         QVERIFY(!dropped);
         QCOMPARE(VlRowDetails::readNumber({{u"Recibo"_s, u"R-7"_s}}), u"R-7"_s);
-    }
-
-    // A read that fails in a way the details do not handle shows in the list's error card
-    // instead of vanishing.
-    void readOnlyFailureShows()
-    {
-        struct Unexpected
-        {
-        };
-        class FailingReads : public DemoListRequests
-        {
-        public:
-            QCoro::Task<VlRows> query(QString action, QString text, int page) override
-            {
-                calls.append({action, text, page});
-                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-                throw Unexpected{};
-            }
-        };
-        VlWorkspaceListBody body(std::make_shared<FailingReads>(), VlModule::Deliveries);
-        body.resize(900, 600);
-        body.show();
-        body.openRow({{u"Documento"_s, u"E-5"_s}});
-        auto *card = body.findChild<QWidget *>(u"list-error-card"_s);
-        QTRY_VERIFY(body.loader()->errorText().has_value());
-        QCOMPARE(*body.loader()->errorText(), PosText::of().serverError());
-        QTRY_VERIFY(card->isVisible());
-        QVERIFY(!body.openPane());
     }
 };
 

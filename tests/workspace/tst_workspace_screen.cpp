@@ -23,6 +23,7 @@
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
