@@ -8,7 +8,6 @@
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_line_icons.h"
-#include "foundation/ui/vl_run_dialog.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
@@ -690,8 +689,11 @@ void WorkspaceScreen::startSessionEnded()
         return;
     _sessionEnding = true;
     [](QPointer<WorkspaceScreen> self) -> QCoro::Task<> {
-        auto *dialog = new SessionEndedDialog(self);
-        co_await vlRunDialog(dialog);
+        QPointer<SessionEndedDialog> dialog = new SessionEndedDialog(self);
+        dialog->open();
+        co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
+        if (dialog)
+            dialog->deleteLater();
         if (self)
             Q_EMIT self->closed();
     }(this);

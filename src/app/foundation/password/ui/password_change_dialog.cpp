@@ -4,9 +4,9 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/password/password_change.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
-#include "foundation/ui/vl_run_dialog.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -214,7 +214,12 @@ QCoro::Task<bool> showPasswordChangeDialog(QWidget *context, VelmoraService *ser
 {
     if (!PasswordChange::canChangePassword(session))
         co_return false;
-    auto *dialog = new PasswordChangeDialog(service, session, context);
-    const int result = co_await vlRunDialog(dialog);
-    co_return result == QDialog::Accepted;
+    QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(service, session, context);
+    dialog->open();
+    // Ends also when the dialog dies with its parent before answering.
+    co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
+    const bool accepted = dialog && dialog->result() == QDialog::Accepted;
+    if (dialog)
+        dialog->deleteLater();
+    co_return accepted;
 }
