@@ -7,6 +7,7 @@
 #include "foundation/connections/connection_config.h"
 #include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
 #include "foundation/runtime/vl_await_end.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -345,6 +347,7 @@ private Q_SLOTS:
     // the customer list and the result table, without a reload.
     void languageChangeRelabelsTheWorkspace()
     {
+        vlRun(VlTranslations::load());
         const VelmoraSession session = signIn().first();
         WorkspaceScreen screen(_service, session, nullptr);
         screen.resize(1280, 800);
@@ -432,7 +435,7 @@ private Q_SLOTS:
         const QString user = u"<i>ana</i>"_s;
         const QString failure = u"<img src=\"file:///etc/hostname\"> <b>falhou</b>"_s;
         _server->setHandler(u"Access"_s, [=](const FakeSoapRequest &) {
-            return FakeSoapReply::rows({{{u"Sessao"_s, u"S-1"_s},
+            return FakeSoapReply::rows({{{u"Sessao"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
                                          {u"Empresa"_s, u"E1"_s},
                                          {u"Descricao"_s, description},
                                          {u"Utilizador"_s, user},
