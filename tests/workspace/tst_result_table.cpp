@@ -1,3 +1,5 @@
+#include "entities/entity_list_cells.h"
+#include "entities/ui/entity_cells_painter.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
@@ -70,27 +72,28 @@ private Q_SLOTS:
         for (const QString &yes : {u"SIM"_s, u"True"_s, u"1"_s})
             QTest::addRow("active %s", qPrintable(yes)) << cat << u"Ativo"_s << VlRow{{u"Activo"_s, yes}} << u"Sim"_s;
         for (const QString &no : {u"0"_s, u""_s, u"N"_s})
-            QTest::addRow("inactive '%s'", qPrintable(no)) << cats << u"Activo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
-        QTest::newRow("category description") << cat << u"Categoria"_s
-                                              << VlRow{{u"Categoria_Descricao"_s, u"Bebidas"_s}} << u"Bebidas"_s;
-        QTest::newRow("category from list") << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"BEB"_s}}
-                                            << u"Bebidas frias"_s;
-        QTest::newRow("category code case matters") << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"beb"_s}}
-                                                    << QString();
-        QTest::newRow("category missing") << cat << u"Categoria"_s << VlRow{{u"Codigo_Categoria"_s, u"ZZ"_s}}
-                                          << QString();
+            QTest::addRow("inactive '%s'", qPrintable(no))
+                << cats << u"Activo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
+        QTest::newRow("category description")
+            << cat << u"Categoria"_s << VlRow{{u"Categoria_Descricao"_s, u"Bebidas"_s}} << u"Bebidas"_s;
+        QTest::newRow("category from list")
+            << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"BEB"_s}} << u"Bebidas frias"_s;
+        QTest::newRow("category code case matters")
+            << cat << u"Categoria"_s << VlRow{{u"Categoria"_s, u"beb"_s}} << QString();
+        QTest::newRow("category missing")
+            << cat << u"Categoria"_s << VlRow{{u"Codigo_Categoria"_s, u"ZZ"_s}} << QString();
         QTest::newRow("zero debit empty") << acc << u"Débito"_s << VlRow{{u"Valor_Debito"_s, u"0,00"_s}} << QString();
         QTest::newRow("empty debit empty") << acc << u"Débito"_s << VlRow{} << QString();
-        QTest::newRow("zero subtotal shown") << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"0.0000"_s}}
-                                             << u"0,00"_s;
+        QTest::newRow("zero subtotal shown")
+            << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"0.0000"_s}} << u"0,00"_s;
         QTest::newRow("grouped credit") << acc << u"Crédito"_s << VlRow{{u"Credito"_s, u"1.234,5"_s}}
                                         << u"1\u00a0234,50"_s;
-        QTest::newRow("unreadable account amount") << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"abc"_s}}
-                                                   << u"abc"_s;
-        QTest::newRow("search amount comma") << search << u"Valor Doc."_s << VlRow{{u"Valor_Total"_s, u"1234,5"_s}}
-                                             << u"1\u00a0234,50"_s;
-        QTest::newRow("search amount not a number") << search << u"Valor Dívida"_s
-                                                    << VlRow{{u"Valor_Divida"_s, u"n/d"_s}} << u"n/d"_s;
+        QTest::newRow("unreadable account amount")
+            << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"abc"_s}} << u"abc"_s;
+        QTest::newRow("search amount comma")
+            << search << u"Valor Doc."_s << VlRow{{u"Valor_Total"_s, u"1234,5"_s}} << u"1\u00a0234,50"_s;
+        QTest::newRow("search amount not a number")
+            << search << u"Valor Dívida"_s << VlRow{{u"Valor_Divida"_s, u"n/d"_s}} << u"n/d"_s;
     }
     void tableValue()
     {
@@ -109,8 +112,7 @@ private Q_SLOTS:
         PosLocaleController::useConfiguredCode(u"fr-FR"_s);
         QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
                  u"Débit HT"_s);
-        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Imposto"_s)),
-                 u"TVA"_s);
+        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Imposto"_s)), u"TVA"_s);
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
         QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
                  vlTr(u"Débito"_s));
@@ -154,8 +156,7 @@ private Q_SLOTS:
         model.setRows({{{u"Codigo"_s, u"1"_s}}, {{u"Codigo"_s, u"2"_s}}});
         QCOMPARE(columnTexts(model, 0), (QStringList{u"1"_s, u"2"_s}));
         QVERIFY(!model.headerSortEnabled());
-        QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
-                 Qt::AlignRight);
+        QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     }
 
     void appendKeepsExistingRows()
@@ -168,6 +169,56 @@ private Q_SLOTS:
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), 1);
         QCOMPARE(columnTexts(model, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    }
+
+    // Every customer state the list marks (open documents, none open, debt, no debt, overdue and
+    // the five bands of time without invoicing) has a picture of its own.
+    void entityStatusPicturesDiffer()
+    {
+        const QList<VlRow> rows{
+            {{u"Documento_Aberto"_s, u"1"_s}},
+            {{u"Documento_Aberto"_s, u"0"_s}},
+            {{u"Documento_Fechado"_s, u"1"_s}, {u"Documento_Divida"_s, u"0"_s}},
+            {{u"Documento_Fechado"_s, u"0"_s}, {u"Documento_Divida"_s, u"1"_s}},
+            {{u"Documento_Fechado"_s, u"1"_s}, {u"Documento_Divida"_s, u"1"_s}},
+            {{u"Dias"_s, u"0"_s}},
+            {{u"Dias"_s, u"30"_s}},
+            {{u"Dias"_s, u"60"_s}},
+            {{u"Dias"_s, u"90"_s}},
+            {{u"Dias"_s, u"120"_s}},
+        };
+        QList<QImage> pictures;
+        for (const VlRow &row : rows) {
+            const auto icons = EntityStatusIcons::icons(row);
+            QCOMPARE(icons.size(), 1);
+            const QImage picture = EntityCellsPainter::statusPicture(icons.first().asset, 32);
+            QCOMPARE(picture.size(), QSize(32, 32));
+            // Drawn, not left empty.
+            QVERIFY(picture.pixelColor(16, 16).alpha() > 0 || picture.pixelColor(16, 24).alpha() > 0);
+            for (qsizetype i = 0; i < pictures.size(); ++i)
+                QVERIFY2(pictures.at(i) != picture,
+                         qPrintable(u"state %1 looks like state %2"_s.arg(pictures.size()).arg(i)));
+            pictures.append(picture);
+        }
+    }
+
+    // The flags of the countries a shop here mostly invoices are drawn, each its own.
+    void entityFlagsAreDrawn()
+    {
+        QList<QImage> flags;
+        for (const QString &code : {u"PT"_s, u"ES"_s, u"FR"_s, u"DE"_s, u"IT"_s, u"NL"_s, u"BE"_s, u"IE"_s, u"CH"_s,
+                                    u"SE"_s, u"DK"_s, u"NO"_s, u"JP"_s}) {
+            const QImage flag = EntityCellsPainter::flagPicture(code, {22, 16});
+            QVERIFY2(!flag.isNull(), qPrintable(code));
+            QVERIFY2(!flags.contains(flag), qPrintable(code + u" looks like another flag"_s));
+            flags.append(flag);
+        }
+        // Portugal: green at the hoist, red at the fly.
+        const QImage pt = flags.first();
+        QVERIFY(pt.pixelColor(3, 8).green() > pt.pixelColor(3, 8).red());
+        QVERIFY(pt.pixelColor(18, 8).red() > pt.pixelColor(18, 8).green());
+        // A country without a drawn flag keeps its written code.
+        QVERIFY(EntityCellsPainter::flagPicture(u"ZZ"_s, {22, 16}).isNull());
     }
 };
 

@@ -4,10 +4,13 @@
 #include "fake_list_data.h"
 #include "fake_platform.h"
 #include "fake_workspace_data.h"
-#include "foundation/connections/login_credentials.h"
+#include "foundation/connections/connection_config.h"
+#include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/app_config.h"
@@ -21,10 +24,13 @@
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_filter_panel.h"
+#include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_result_table_model.h"
 #include "workspace/workspace_state.h"
 
 #include <QComboBox>
@@ -33,9 +39,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> awaitPasswordDialog(QWidget *context, VelmoraService *service, VelmoraSession session, bool *done,
+                                  bool *changed)
+{
+    *changed = co_await showPasswordChangeDialog(context, service, session);
+    *done = true;
+}
+
+QCoro::Task<> awaitRouteEnd(WorkspaceRoute *route, bool *done)
+{
+    co_await vlAwaitEnd(route, &WorkspaceRoute::finished);
+    *done = true;
+}
+
+} // namespace
 
 class TestWorkspaceScreen : public QObject
 {
@@ -112,6 +136,15 @@ private Q_SLOTS:
         delete _server;
     }
 
+    qsizetype requestCount(const QString &action) const
+    {
+        qsizetype count = 0;
+        for (const FakeSoapRequest &request : _server->requests())
+            if (request.action() == action || (action == u"Access"_s && request.operation == action))
+                ++count;
+        return count;
+    }
+
     void companySwitchReplacesSessionsAndKeepsLanguage()
     {
         const QList<VelmoraSession> sessions = signIn();
@@ -119,19 +152,28 @@ private Q_SLOTS:
         CompanyWorkspace page(_service, sessions, reSignIn());
         page.resize(1280, 800);
         page.show();
+        // One Home.Read per open: the list body and the state do not both load it.
+        QTRY_VERIFY_WITH_TIMEOUT(requestCount(u"Home.Read"_s) > 0, 5000);
+        QTest::qWait(300);
+        QCOMPARE(requestCount(u"Home.Read"_s), 1);
         // The user works in English, whatever the companies' own languages.
         PosLocaleController::useConfiguredCode(u"en"_s);
         QVERIFY(page.selector());
         QCOMPARE(page.current().company(), FakeWorkspaceData::firstCompany());
         const QString oldSecond = sessions.at(1).sessionId();
 
+        const qsizetype signInsBefore = requestCount(u"Access"_s);
         QSignalSpy finished(&page, &CompanyWorkspace::switchFinished);
         Q_EMIT page.selector()->activated(page.selector()->findData(FakeWorkspaceData::secondCompany()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QCOMPARE(page.current().company(), FakeWorkspaceData::secondCompany());
         QCOMPARE(page.workspace()->session().company(), FakeWorkspaceData::secondCompany());
         // A new sign-in: the sessions are the server's fresh ones, in the language in use.
-        QVERIFY(page.current().sessionId() != oldSecond || _server->requests().size() >= 2);
+        QCOMPARE(requestCount(u"Access"_s), signInsBefore + 1);
+        QVERIFY(page.current().sessionId() != oldSecond);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCount(u"Home.Read"_s), 2, 5000);
+        QTest::qWait(300);
+        QCOMPARE(requestCount(u"Home.Read"_s), 2);
         // The second company's own language (ES) does not replace the one in use.
         QCOMPARE(page.current().uiLanguageCode(), sessions.first().withInterfaceLanguage(u"en"_s).uiLanguageCode());
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en"_s);
@@ -143,10 +185,33 @@ private Q_SLOTS:
         QVERIFY(!page.message().isEmpty());
     }
 
+    void passwordChangeUpdatesCredentialsAndSignsOut_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("address") << u"127.0.0.1"_s;
+        // The user typed the server with capitals; the keychain entry is still the one sign-in wrote.
+        QTest::newRow("mixed-case host") << u"LocalHost"_s;
+    }
+
     void passwordChangeUpdatesCredentialsAndSignsOut()
     {
-        const QList<VelmoraSession> sessions = signIn();
-        vlRun(LoginCredentials().save(address(), FakeWorkspaceData::user(), FakeWorkspaceData::password()));
+        QFETCH(QString, host);
+        const QString server = host + u':' + QString::number(_server->port());
+        vlRun(ConnectionConfig({ApiConnection(u"api_1"_s, u"Loja"_s, server)}, u"api_1"_s).save());
+        QList<VelmoraSession> sessions;
+        {
+            // Signed in through the sign-in flow, which remembers the credentials its own way.
+            LoginController login(_service);
+            login.openCompanyWorkspace = [&sessions](CompanySignIn request) -> QCoro::Task<> {
+                sessions = request.sessions;
+                co_return;
+            };
+            vlRun(login.loadConfiguration());
+            login.setUser(FakeWorkspaceData::user());
+            login.setPassword(FakeWorkspaceData::password());
+            vlRun(login.login());
+            QVERIFY(!sessions.isEmpty());
+        }
         WorkspaceScreen screen(_service, sessions.first(), nullptr);
         screen.resize(1280, 800);
         screen.show();
@@ -176,9 +241,11 @@ private Q_SLOTS:
 
         dialog->findChild<QPushButton *>(u"password-enter"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
-        const auto stored = vlRun(LoginCredentials().load(address()));
-        QVERIFY(stored.has_value());
-        QCOMPARE(stored->password, u"novaSenha9"_s);
+        // The next sign-in screen fills in the new password.
+        LoginController next(_service);
+        vlRun(next.loadConfiguration());
+        QCOMPARE(next.user(), FakeWorkspaceData::user());
+        QCOMPARE(next.password(), u"novaSenha9"_s);
     }
 
     void wrongCurrentPasswordKeepsTheUserIn()
@@ -203,6 +270,31 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 0);
     }
 
+    // A dialog or a pushed screen destroyed with its owner, without answering, still ends the
+    // await on it (no coroutine left suspended forever).
+    void awaitsEndWhenTheirObjectDies()
+    {
+        const VelmoraSession session = signIn().first();
+        auto *owner = new QWidget;
+        owner->show();
+        bool done = false;
+        bool changed = true;
+        auto dialogTask = awaitPasswordDialog(owner, _service, session, &done, &changed);
+        QTRY_VERIFY(topLevel<QDialog>(u"password-change-dialog"_s) != nullptr);
+        delete owner;
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QVERIFY(!changed);
+
+        bool routeDone = false;
+        QWidget view;
+        auto *route = new WorkspaceRoute(&view);
+        auto routeTask = awaitRouteEnd(route, &routeDone);
+        QTest::qWait(20);
+        QVERIFY(!routeDone);
+        delete route;
+        QTRY_VERIFY_WITH_TIMEOUT(routeDone, 2000);
+    }
+
     void sessionEndShowsTheDialogThenReturns()
     {
         const QList<VelmoraSession> sessions = signIn();
@@ -212,8 +304,7 @@ private Q_SLOTS:
         screen.state()->_sessionEnded();
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"session-ended-dialog"_s)) != nullptr);
-        QCOMPARE(dialog->findChild<QLabel *>(u"session-ended-text"_s)->text(),
-                 u"A sessão terminou. Volte a entrar."_s);
+        QCOMPARE(dialog->findChild<QLabel *>(u"session-ended-text"_s)->text(), u"A sessão terminou. Volte a entrar."_s);
         // A second end while the dialog is up opens nothing more.
         screen.state()->_sessionEnded();
         QCOMPARE(closed.size(), 0);
@@ -250,6 +341,125 @@ private Q_SLOTS:
         screen.state()->_select(WorkspaceModules::Home);
         QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
         QVERIFY(!body->isVisible());
+    }
+
+    // A language change while the workspace is open relabels it at once: drawer, top bar, title,
+    // the customer list and the result table, without a reload.
+    void languageChangeRelabelsTheWorkspace()
+    {
+        vlRun(VlTranslations::load());
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        screen.state()->_select(WorkspaceModules::Customers);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty(), 5000);
+        const auto text = [&](const QString &name) {
+            if (auto *button = screen.findChild<QAbstractButton *>(name))
+                return button->text();
+            if (auto *label = screen.findChild<QLabel *>(name))
+                return label->text();
+            return u"(missing %1)"_s.arg(name);
+        };
+        const QString customers = u"drawer-module-"_s + QString::number(WorkspaceModules::Customers);
+        QCOMPARE(text(customers), u"Clientes"_s);
+        QCOMPARE(text(u"workspace-title"_s), u"Clientes"_s);
+        QCOMPARE(text(u"entity-filter-0"_s), u"Tudo"_s);
+        const qsizetype requests = _server->requests().size();
+
+        PosLocaleController::useConfiguredCode(u"en"_s);
+        QCOMPARE(text(customers), u"Customers"_s);
+        QCOMPARE(text(u"drawer-section-PRINCIPAL"_s), u"MAIN"_s);
+        QCOMPARE(text(u"workspace-title"_s), u"Customers"_s);
+        QCOMPARE(text(u"workspace-shortcut-1"_s), u"Calendar"_s);
+        QCOMPARE(text(u"menu-logout"_s), u"Sign out"_s);
+        QCOMPARE(text(u"entity-filter-0"_s), u"All"_s);
+        QCOMPARE(text(u"entity-new"_s), u"NEW"_s);
+        QVERIFY(text(u"entity-sort-name"_s).startsWith(u"Name"_s));
+        QCOMPARE(_server->requests().size(), requests);
+
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty() && body->resultView()->isVisible(), 5000);
+        const auto header = [&](int column) {
+            return body->resultModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        };
+        QVERIFY2(header(1).startsWith(u"Description"_s), qPrintable(header(1)));
+        PosLocaleController::useConfiguredCode(u"de"_s);
+        QVERIFY2(header(1).startsWith(u"Beschreibung"_s), qPrintable(header(1)));
+        QVERIFY(body->findChild<QLabel *>(u"results-line"_s)->text().contains(u" von "_s));
+    }
+
+    void modulesWithoutPanelsShowThePlaceholderAndSendNothing_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Documento") << int(WorkspaceModules::Documents) << u"Document.Query"_s;
+        QTest::newRow("Pesquisa Documento") << int(WorkspaceModules::DocumentSearch) << u"Document.Search"_s;
+        QTest::newRow("Conta Corrente") << int(WorkspaceModules::CurrentAccount) << u"CurrentAccount.Query"_s;
+    }
+
+    void modulesWithoutPanelsShowThePlaceholderAndSendNothing()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, action);
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        // Coming from a list whose rows are on screen, and from a reload of the module itself.
+        screen.state()->_select(WorkspaceModules::Catalogue);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty(), 5000);
+        const qsizetype before = _server->requests().size();
+        screen.state()->_select(module);
+        screen.state()->list()->load();
+        QWidget *pending = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (pending = body->findChild<QWidget *>(u"list-module-pending"_s)) && pending->isVisible(), 5000);
+        QVERIFY(!body->filterPanel()->isVisible());
+        QVERIFY(!body->loader()->loading());
+        QVERIFY(body->loader()->rows().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(_server->requests().size(), before);
+        QCOMPARE(requestCount(action), 0);
+    }
+
+    // Company description, user name and a server error hold markup: each shows it as typed,
+    // and nothing it names (a local file) is loaded.
+    void serverTextIsShownAsText()
+    {
+        const QString description = u"<b>Loja</b> <img src=\"file:///etc/hostname\">"_s;
+        const QString user = u"<i>ana</i>"_s;
+        const QString failure = u"<img src=\"file:///etc/hostname\"> <b>falhou</b>"_s;
+        _server->setHandler(u"Access"_s, [=](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Sessao"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                         {u"Empresa"_s, u"E1"_s},
+                                         {u"Descricao"_s, description},
+                                         {u"Utilizador"_s, user},
+                                         {u"Codigo_Lingua"_s, u"PT"_s}}},
+                                       u"Session"_s);
+        });
+        _server->setHandler(u"Home.Read"_s, [=](const FakeSoapRequest &) {
+            return FakeSoapReply::rows(
+                {{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, failure}, {u"Codigo_Erro"_s, u"Erro_Sem_Permissao"_s}}});
+        });
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        auto *error = screen.findChild<QLabel *>(u"workspace-error-text"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 5000);
+        const QList<std::pair<QString, QString>> shown{
+            {u"workspace-company"_s, description}, {u"workspace-user"_s, user}, {u"workspace-error-text"_s, failure}};
+        for (const auto &[name, text] : shown) {
+            auto *label = screen.findChild<QLabel *>(name);
+            QVERIFY2(label, qPrintable(name));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY2(label->text().contains(text.left(12)), qPrintable(name + u": "_s + label->text()));
+        }
     }
 
     void sessionInvalidInAListEndsTheSession()

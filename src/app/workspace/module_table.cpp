@@ -1,25 +1,26 @@
 #include "workspace/module_table.h"
+#include "foundation/localisation/vl_translations.h"
 
 using namespace Qt::StringLiterals;
 
 const QList<WorkspaceModule> &WorkspaceModules::table()
 {
     static const QList<WorkspaceModule> modules = {
-        {u"Início"_s, u"Home.Read"_s, u"house"_s, true},
-        {u"TPV"_s, u"POS.Open"_s, u"point-of-sale"_s, false},
-        {u"Documento"_s, u"Document.Query"_s, u"document"_s, true},
-        {u"Entregas"_s, u"Delivery.Query"_s, u"delivery-truck"_s, true},
-        {u"Clientes"_s, u"Entity.Query"_s, u"people"_s, true},
-        {u"Catálogo"_s, u"Catalog.Query"_s, u"inventory-box"_s, true},
-        {u"Categorias"_s, u"Category.Query"_s, u"category-shapes"_s, true},
-        {u"Conta Corrente"_s, u"CurrentAccount.Query"_s, u"wallet"_s, true},
-        {u"Dívida / Recibo"_s, u"DebtReceipt.Query"_s, u"long-receipt"_s, true},
-        {u"Pesquisa Documento"_s, u"Document.Search"_s, u"search-list"_s, true},
-        {u"Orçamentos"_s, u"Quote.Query"_s, u"window"_s, true},
-        {u"Tipos / Séries"_s, u"Admin"_s, u"document"_s, true},
-        {u"Utilizador"_s, u"Admin"_s, u"person"_s, true},
-        {u"EFactura"_s, u"Fiscal.Query"_s, u"bank-building"_s, true},
-        {u"Histórico de orçamentos"_s, u"Quote.History"_s, u"history-clock"_s, true},
+        {vlTrNoop(u"Início"_s), u"Home.Read"_s, u"house"_s, true},
+        {vlTrNoop(u"TPV"_s), u"POS.Open"_s, u"point-of-sale"_s, false},
+        {vlTrNoop(u"Documento"_s), u"Document.Query"_s, u"document"_s, true},
+        {vlTrNoop(u"Entregas"_s), u"Delivery.Query"_s, u"delivery-truck"_s, true},
+        {vlTrNoop(u"Clientes"_s), u"Entity.Query"_s, u"people"_s, true},
+        {vlTrNoop(u"Catálogo"_s), u"Catalog.Query"_s, u"inventory-box"_s, true},
+        {vlTrNoop(u"Categorias"_s), u"Category.Query"_s, u"category-shapes"_s, true},
+        {vlTrNoop(u"Conta Corrente"_s), u"CurrentAccount.Query"_s, u"wallet"_s, true},
+        {vlTrNoop(u"Dívida / Recibo"_s), u"DebtReceipt.Query"_s, u"long-receipt"_s, true},
+        {vlTrNoop(u"Pesquisa Documento"_s), u"Document.Search"_s, u"search-list"_s, true},
+        {vlTrNoop(u"Orçamentos"_s), u"Quote.Query"_s, u"window"_s, true},
+        {vlTrNoop(u"Tipos / Séries"_s), u"Admin"_s, u"document"_s, true},
+        {vlTrNoop(u"Utilizador"_s), u"Admin"_s, u"person"_s, true},
+        {vlTrNoop(u"EFactura"_s), u"Fiscal.Query"_s, u"bank-building"_s, true},
+        {vlTrNoop(u"Histórico de orçamentos"_s), u"Quote.History"_s, u"history-clock"_s, true},
     };
     return modules;
 }
@@ -49,10 +50,10 @@ int WorkspaceModules::_quoteHistoryModuleIndex()
 const QList<WorkspaceMenuSection> &WorkspaceModules::_menuSections()
 {
     static const QList<WorkspaceMenuSection> sections = {
-        {u"PRINCIPAL"_s, {Home, Pos, Documents, Quotes, _quoteHistoryModuleIndex()}},
-        {u"BASE"_s, {Customers, Catalogue}},
-        {u"FINANCEIRO"_s, {CurrentAccount, DocumentSearch}},
-        {u"GESTÃO"_s, {AdminTypes, AdminUser}},
+        {vlTrNoop(u"PRINCIPAL"_s), {Home, Pos, Documents, Quotes, _quoteHistoryModuleIndex()}},
+        {vlTrNoop(u"BASE"_s), {Customers, Catalogue}},
+        {vlTrNoop(u"FINANCEIRO"_s), {CurrentAccount, DocumentSearch}},
+        {vlTrNoop(u"GESTÃO"_s), {AdminTypes, AdminUser}},
     };
     return sections;
 }
@@ -60,10 +61,10 @@ const QList<WorkspaceMenuSection> &WorkspaceModules::_menuSections()
 const QList<WorkspaceTopShortcut> &WorkspaceModules::topShortcuts()
 {
     static const QList<WorkspaceTopShortcut> shortcuts = {
-        {u"Início"_s, u"house"_s, int(Home)},
-        {u"Agenda"_s, u"calendar"_s, std::nullopt},
-        {u"Kanban"_s, u"kanban-board"_s, std::nullopt},
-        {u"Orçamentos"_s, u"window"_s, std::nullopt},
+        {vlTrNoop(u"Início"_s), u"house"_s, int(Home)},
+        {vlTrNoop(u"Agenda"_s), u"calendar"_s, std::nullopt},
+        {vlTrNoop(u"Kanban"_s), u"kanban-board"_s, std::nullopt},
+        {vlTrNoop(u"Orçamentos"_s), u"window"_s, std::nullopt},
     };
     return shortcuts;
 }

@@ -89,6 +89,13 @@ public Q_SLOTS:
     void cancelDebounce();
     // Sign-out: replies still on their way are dropped.
     void raiseGeneration() { ++_generation; }
+    // A module that sends nothing: replies on their way are dropped and the list is empty and idle.
+    void clear()
+    {
+        raiseGeneration();
+        _errorText.reset();
+        clearList();
+    }
 
 Q_SIGNALS:
     // Any field of the list state changed.

@@ -33,3 +33,8 @@ struct VlListModuleInfo
 
 // The module's title, action and implemented flag; an empty record for an unknown index.
 VlListModuleInfo vlListModuleInfo(int index);
+
+// Modules whose filter panel is still to come. Without one, "Documento" would list the documents
+// of no chosen customer, "Pesquisa Documento" would search with no fields and "Conta Corrente"
+// could never show rows, so the workspace shows them as pending and sends nothing for them.
+bool vlListModuleAwaitsFilterPanel(int index);

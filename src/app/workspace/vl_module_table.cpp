@@ -24,66 +24,67 @@ QList<VlTableColumn> buildColumns(int module)
     switch (module) {
     case VlModule::Documents:
         return {
-            col(u"Nr."_s, {u"Documento"_s, u"Numero"_s, u"Codigo"_s}, 126, 1),
-            col(u"Cliente"_s, {u"Cliente"_s, u"Entidade"_s, u"Nome_Entidade"_s, u"Nome_Cliente"_s, u"Nome"_s}, none, 2),
-            col(u"Tipo"_s, {u"Tipo"_s, u"Tipo_Documento"_s}, 76, 1),
-            col(u"Descrição do documento"_s,
-                {u"Descricao"_s, u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s,
-                 u"Descricao_Documento"_s, u"Documento_Descricao"_s},
+            col(vlTrNoop(u"Nr."_s), {u"Documento"_s, u"Numero"_s, u"Codigo"_s}, 126, 1),
+            col(vlTrNoop(u"Cliente"_s), {u"Cliente"_s, u"Entidade"_s, u"Nome_Entidade"_s, u"Nome_Cliente"_s, u"Nome"_s},
                 none, 2),
-            col(u"Série"_s, {u"Serie"_s, u"Série"_s}, 76, 1),
-            col(u"Data"_s, {u"Data"_s, u"Data_Documento"_s}, 112, 1),
-            col(u"Vencimento"_s, {u"Vencimento"_s, u"Data_Vencimento"_s}, 112, 1),
-            col(u"Débito"_s, {u"Debito"_s, u"Débito"_s, u"Valor_Debito"_s}, 100, 1, true),
-            col(u"Crédito"_s, {u"Credito"_s, u"Crédito"_s, u"Valor_Credito"_s}, 100, 1, true),
-            col(u"Imposto"_s, {u"Imposto"_s, u"Valor_Impostos"_s, u"IVA_Total"_s}, 100, 1, true),
-            col(u"Total"_s, {u"Valor_Total"_s, u"Valor"_s, u"Total_Documento"_s, u"Liquido"_s}, 105, 1, true),
+            col(vlTrNoop(u"Tipo"_s), {u"Tipo"_s, u"Tipo_Documento"_s}, 76, 1),
+            col(vlTrNoop(u"Descrição do documento"_s),
+                {u"Descricao"_s, u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s, u"Descricao_Documento"_s,
+                 u"Documento_Descricao"_s},
+                none, 2),
+            col(vlTrNoop(u"Série"_s), {u"Serie"_s, u"Série"_s}, 76, 1),
+            col(vlTrNoop(u"Data"_s), {u"Data"_s, u"Data_Documento"_s}, 112, 1),
+            col(vlTrNoop(u"Vencimento"_s), {u"Vencimento"_s, u"Data_Vencimento"_s}, 112, 1),
+            col(vlTrNoop(u"Débito"_s), {u"Debito"_s, u"Débito"_s, u"Valor_Debito"_s}, 100, 1, true),
+            col(vlTrNoop(u"Crédito"_s), {u"Credito"_s, u"Crédito"_s, u"Valor_Credito"_s}, 100, 1, true),
+            col(vlTrNoop(u"Imposto"_s), {u"Imposto"_s, u"Valor_Impostos"_s, u"IVA_Total"_s}, 100, 1, true),
+            col(vlTrNoop(u"Total"_s), {u"Valor_Total"_s, u"Valor"_s, u"Total_Documento"_s, u"Liquido"_s}, 105, 1, true),
         };
     case VlModule::Deliveries:
         return {
-            col(u"Documento"_s, {u"Documento"_s, u"Numero"_s}, 126, 1),
-            col(u"Entidade"_s, {u"Entidade"_s, u"Cliente"_s}, none, 2),
-            col(u"Morada"_s, {u"Morada"_s, u"Endereco"_s}, none, 2),
-            col(u"Data"_s, {u"Data"_s, u"Data_Entrega"_s}, 112, 1),
-            col(u"Estado"_s, {u"Estado"_s, u"Situacao"_s}, 118, 1),
+            col(vlTrNoop(u"Documento"_s), {u"Documento"_s, u"Numero"_s}, 126, 1),
+            col(vlTrNoop(u"Entidade"_s), {u"Entidade"_s, u"Cliente"_s}, none, 2),
+            col(vlTrNoop(u"Morada"_s), {u"Morada"_s, u"Endereco"_s}, none, 2),
+            col(vlTrNoop(u"Data"_s), {u"Data"_s, u"Data_Entrega"_s}, 112, 1),
+            col(vlTrNoop(u"Estado"_s), {u"Estado"_s, u"Situacao"_s}, 118, 1),
         };
     case VlModule::Catalogue:
         return {
-            col(u"Código"_s, {u"Referencia"_s, u"Codigo"_s, u"Artigo"_s}, 132, 1),
-            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 3),
-            col(u"Categoria"_s, {u"Descricao_Categoria"_s, u"Categoria_Descricao"_s}, none, 2),
-            col(u"Preço Venda"_s, {u"Preco_Venda"_s, u"Preco"_s}, 120, 1, true),
-            col(u"Ativo"_s, {u"Activo"_s, u"Ativo"_s}, 90, 1),
+            col(vlTrNoop(u"Código"_s), {u"Referencia"_s, u"Codigo"_s, u"Artigo"_s}, 132, 1),
+            col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}, none, 3),
+            col(vlTrNoop(u"Categoria"_s), {u"Descricao_Categoria"_s, u"Categoria_Descricao"_s}, none, 2),
+            col(vlTrNoop(u"Preço Venda"_s), {u"Preco_Venda"_s, u"Preco"_s}, 120, 1, true),
+            col(vlTrNoop(u"Ativo"_s), {u"Activo"_s, u"Ativo"_s}, 90, 1),
         };
     case VlModule::Categories:
         return {
-            col(u"Código"_s, {u"Codigo"_s, u"Categoria"_s}, 120, 1),
-            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 3),
-            col(u"Pai"_s, {u"Pai"_s, u"Categoria_Pai"_s}, none, 2),
-            col(u"Ordem"_s, {u"Ordem"_s}, 80, 1, true),
-            col(u"Activo"_s, {u"Activo"_s, u"Ativo"_s}, 80, 1),
+            col(vlTrNoop(u"Código"_s), {u"Codigo"_s, u"Categoria"_s}, 120, 1),
+            col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}, none, 3),
+            col(vlTrNoop(u"Pai"_s), {u"Pai"_s, u"Categoria_Pai"_s}, none, 2),
+            col(vlTrNoop(u"Ordem"_s), {u"Ordem"_s}, 80, 1, true),
+            col(vlTrNoop(u"Activo"_s), {u"Activo"_s, u"Ativo"_s}, 80, 1),
         };
     case VlModule::CurrentAccount:
         return {
-            col(u"Data valor"_s, {u"Data_Movimento"_s, u"Data"_s, u"Data_Documento"_s}, 112, 1),
-            col(u"Data do movimento"_s, {u"Data"_s}, 150, 1),
-            col(u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}, none, 2),
-            col(u"Débito"_s, {u"Valor_Debito"_s, u"Debito"_s, u"Débito"_s}, 100, 1, true),
-            col(u"Crédito"_s, {u"Valor_Credito"_s, u"Credito"_s, u"Crédito"_s}, 100, 1, true),
-            col(u"Subtotal"_s, {u"Subtotal"_s}, 100, 1, true),
+            col(vlTrNoop(u"Data valor"_s), {u"Data_Movimento"_s, u"Data"_s, u"Data_Documento"_s}, 112, 1),
+            col(vlTrNoop(u"Data do movimento"_s), {u"Data"_s}, 150, 1),
+            col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}, none, 2),
+            col(vlTrNoop(u"Débito"_s), {u"Valor_Debito"_s, u"Debito"_s, u"Débito"_s}, 100, 1, true),
+            col(vlTrNoop(u"Crédito"_s), {u"Valor_Credito"_s, u"Credito"_s, u"Crédito"_s}, 100, 1, true),
+            col(vlTrNoop(u"Subtotal"_s), {u"Subtotal"_s}, 100, 1, true),
         };
     case VlModule::DocumentSearch:
         return {
-            col(u"Descrição"_s, {u"Descricao"_s, u"Descricao_Tipo_Documento"_s}, none, 2),
-            col(u"Tipo documento"_s,
+            col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Descricao_Tipo_Documento"_s}, none, 2),
+            col(vlTrNoop(u"Tipo documento"_s),
                 {u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s, u"Descricao"_s}, 190, 1),
-            col(u"Série"_s, {u"Serie"_s}, 80, 1),
-            col(u"Número"_s, {u"Numero_Visivel"_s, u"Numero_Documento"_s}, 105, 1),
-            col(u"Data"_s, {u"Data_Documento"_s, u"Data"_s}, 112, 1),
-            col(u"Vencimento"_s, {u"Data_Vencimento"_s, u"Vencimento"_s}, 112, 1),
-            col(u"Valor Doc."_s, {u"Valor_Total"_s, u"Valor"_s}, 115, 1, true),
-            col(u"Valor Dívida"_s, {u"Valor_Divida"_s}, 115, 1, true),
-            col(u"Estado"_s, {u"Estado"_s}, 175, 1),
+            col(vlTrNoop(u"Série"_s), {u"Serie"_s}, 80, 1),
+            col(vlTrNoop(u"Número"_s), {u"Numero_Visivel"_s, u"Numero_Documento"_s}, 105, 1),
+            col(vlTrNoop(u"Data"_s), {u"Data_Documento"_s, u"Data"_s}, 112, 1),
+            col(vlTrNoop(u"Vencimento"_s), {u"Data_Vencimento"_s, u"Vencimento"_s}, 112, 1),
+            col(vlTrNoop(u"Valor Doc."_s), {u"Valor_Total"_s, u"Valor"_s}, 115, 1, true),
+            col(vlTrNoop(u"Valor Dívida"_s), {u"Valor_Divida"_s}, 115, 1, true),
+            col(vlTrNoop(u"Estado"_s), {u"Estado"_s}, 175, 1),
         };
     default:
         return {};
@@ -124,9 +125,9 @@ QString documentAmountLabel(const QString &label)
 {
     if (VlTranslations::code() == u"fr"_s) {
         static const QHash<QString, QString> french{
-            {u"Sem IVA"_s, u"HT"_s},      {u"Débito"_s, u"Débit HT"_s}, {u"Crédito"_s, u"Crédit HT"_s},
-            {u"Imposto"_s, u"TVA"_s},     {u"Impostos"_s, u"TVA"_s},    {u"IVA"_s, u"TVA"_s},
-            {u"Total"_s, u"TTC"_s},       {u"Valor Doc."_s, u"TTC"_s},
+            {u"Sem IVA"_s, u"HT"_s},  {u"Débito"_s, u"Débit HT"_s}, {u"Crédito"_s, u"Crédit HT"_s},
+            {u"Imposto"_s, u"TVA"_s}, {u"Impostos"_s, u"TVA"_s},    {u"IVA"_s, u"TVA"_s},
+            {u"Total"_s, u"TTC"_s},   {u"Valor Doc."_s, u"TTC"_s},
         };
         const auto it = french.constFind(label);
         if (it != french.cend())

@@ -12,19 +12,31 @@ namespace {
 const QHash<QString, QString> &paneLabels()
 {
     static const QHash<QString, QString> labels{
-        {u"Documento"_s, u"Documento"_s},     {u"Numero"_s, u"Número"_s},
-        {u"Codigo"_s, u"Código"_s},           {u"Tipo"_s, u"Tipo"_s},
-        {u"Serie"_s, u"Série"_s},             {u"Data"_s, u"Data"_s},
-        {u"Data_Documento"_s, u"Data"_s},     {u"Data_Entrega"_s, u"Data Entrega"_s},
-        {u"Data_Vencimento"_s, u"Vencimento"_s}, {u"Vencimento"_s, u"Vencimento"_s},
-        {u"Entidade"_s, u"Entidade"_s},       {u"Cliente"_s, u"Cliente"_s},
-        {u"Fornecedor"_s, u"Fornecedor"_s},   {u"Nome"_s, u"Nome"_s},
-        {u"Descricao"_s, u"Descrição"_s},     {u"Morada"_s, u"Morada"_s},
-        {u"Endereco"_s, u"Endereço"_s},       {u"Estado"_s, u"Estado"_s},
-        {u"Situacao"_s, u"Situação"_s},       {u"Valor"_s, u"Valor"_s},
-        {u"Saldo"_s, u"Saldo"_s},             {u"Debito"_s, u"Débito"_s},
-        {u"Credito"_s, u"Crédito"_s},         {u"Moeda"_s, u"Moeda"_s},
-        {u"Observacoes"_s, u"Observações"_s},
+        {u"Documento"_s, vlTrNoop(u"Documento"_s)},
+        {u"Numero"_s, vlTrNoop(u"Número"_s)},
+        {u"Codigo"_s, vlTrNoop(u"Código"_s)},
+        {u"Tipo"_s, vlTrNoop(u"Tipo"_s)},
+        {u"Serie"_s, vlTrNoop(u"Série"_s)},
+        {u"Data"_s, vlTrNoop(u"Data"_s)},
+        {u"Data_Documento"_s, vlTrNoop(u"Data"_s)},
+        {u"Data_Entrega"_s, vlTrNoop(u"Data Entrega"_s)},
+        {u"Data_Vencimento"_s, vlTrNoop(u"Vencimento"_s)},
+        {u"Vencimento"_s, vlTrNoop(u"Vencimento"_s)},
+        {u"Entidade"_s, vlTrNoop(u"Entidade"_s)},
+        {u"Cliente"_s, vlTrNoop(u"Cliente"_s)},
+        {u"Fornecedor"_s, vlTrNoop(u"Fornecedor"_s)},
+        {u"Nome"_s, vlTrNoop(u"Nome"_s)},
+        {u"Descricao"_s, vlTrNoop(u"Descrição"_s)},
+        {u"Morada"_s, vlTrNoop(u"Morada"_s)},
+        {u"Endereco"_s, vlTrNoop(u"Endereço"_s)},
+        {u"Estado"_s, vlTrNoop(u"Estado"_s)},
+        {u"Situacao"_s, vlTrNoop(u"Situação"_s)},
+        {u"Valor"_s, vlTrNoop(u"Valor"_s)},
+        {u"Saldo"_s, vlTrNoop(u"Saldo"_s)},
+        {u"Debito"_s, vlTrNoop(u"Débito"_s)},
+        {u"Credito"_s, vlTrNoop(u"Crédito"_s)},
+        {u"Moeda"_s, vlTrNoop(u"Moeda"_s)},
+        {u"Observacoes"_s, vlTrNoop(u"Observações"_s)},
     };
     return labels;
 }
@@ -32,14 +44,22 @@ const QHash<QString, QString> &paneLabels()
 const QHash<QString, QString> &dialogLabels()
 {
     static const QHash<QString, QString> labels{
-        {u"Codigo"_s, u"Código"_s},        {u"Descricao"_s, u"Descrição"_s},
-        {u"Contribuinte"_s, u"Contribuinte"_s}, {u"Tipo"_s, u"Tipo"_s},
-        {u"Pais"_s, u"País"_s},            {u"Alias"_s, u"Nome abreviado"_s},
-        {u"Unidade"_s, u"Unidade"_s},      {u"Categoria"_s, u"Categoria"_s},
-        {u"EAN"_s, u"Código de barras"_s}, {u"Preco"_s, u"Preço de venda"_s},
-        {u"Iva_Incluido"_s, u"IVA incluído"_s}, {u"Entidade"_s, u"Entidade"_s},
-        {u"Data"_s, u"Data"_s},            {u"Valor"_s, u"Valor total"_s},
-        {u"Moeda"_s, u"Moeda"_s},          {u"Estado"_s, u"Estado"_s},
+        {u"Codigo"_s, vlTrNoop(u"Código"_s)},
+        {u"Descricao"_s, vlTrNoop(u"Descrição"_s)},
+        {u"Contribuinte"_s, vlTrNoop(u"Contribuinte"_s)},
+        {u"Tipo"_s, vlTrNoop(u"Tipo"_s)},
+        {u"Pais"_s, vlTrNoop(u"País"_s)},
+        {u"Alias"_s, vlTrNoop(u"Nome abreviado"_s)},
+        {u"Unidade"_s, vlTrNoop(u"Unidade"_s)},
+        {u"Categoria"_s, vlTrNoop(u"Categoria"_s)},
+        {u"EAN"_s, vlTrNoop(u"Código de barras"_s)},
+        {u"Preco"_s, vlTrNoop(u"Preço de venda"_s)},
+        {u"Iva_Incluido"_s, vlTrNoop(u"IVA incluído"_s)},
+        {u"Entidade"_s, vlTrNoop(u"Entidade"_s)},
+        {u"Data"_s, vlTrNoop(u"Data"_s)},
+        {u"Valor"_s, vlTrNoop(u"Valor total"_s)},
+        {u"Moeda"_s, vlTrNoop(u"Moeda"_s)},
+        {u"Estado"_s, vlTrNoop(u"Estado"_s)},
     };
     return labels;
 }
@@ -49,13 +69,19 @@ const QHash<QString, QString> &dialogLabels()
 VlRowDetails::Target VlRowDetails::_details(int moduleIndex)
 {
     switch (moduleIndex) {
-    case VlModule::Documents: return Target::Document;
+    case VlModule::Documents:
+        return Target::Document;
     case VlModule::Deliveries:
-    case VlModule::DebtReceipt: return Target::ReadOnly;
-    case VlModule::Customers: return Target::Entity;
-    case VlModule::Catalogue: return Target::Catalog;
-    case VlModule::Categories: return Target::Category;
-    default: return Target::Dialog;
+    case VlModule::DebtReceipt:
+        return Target::ReadOnly;
+    case VlModule::Customers:
+        return Target::Entity;
+    case VlModule::Catalogue:
+        return Target::Catalog;
+    case VlModule::Categories:
+        return Target::Category;
+    default:
+        return Target::Dialog;
     }
 }
 

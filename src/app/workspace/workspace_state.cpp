@@ -90,7 +90,6 @@ void WorkspaceScreenState::_select(int index, bool drawer)
     }
     _currentModule = index;
     _list->setModule(index);
-    _entityDocumentFilterAll = true;
     _panes = WorkspacePanes{};
     ++_articleOpenGeneration;
     Q_EMIT changed();

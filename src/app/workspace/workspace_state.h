@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workspace/module_table.h"
 #include "foundation/service/velmora_row.h"
+#include "workspace/module_table.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -90,7 +90,6 @@ public:
     int currentModuleIndex() const { return _currentModule; }
     const WorkspacePanes &panes() const { return _panes; }
     WorkspacePanes &panes() { return _panes; }
-    bool entityDocumentFilterAll() const { return _entityDocumentFilterAll; }
     int articleOpenGeneration() const { return _articleOpenGeneration; }
     int entityOpenGeneration() const { return _entityOpenGeneration; }
 
@@ -141,7 +140,6 @@ private:
     WorkspaceListBody *_list;
     int _currentModule = WorkspaceModules::Home;
     WorkspacePanes _panes;
-    bool _entityDocumentFilterAll = true;
     int _articleOpenGeneration = 0;
     int _entityOpenGeneration = 0;
     int _resultsGeneration = 0;

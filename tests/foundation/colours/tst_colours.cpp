@@ -31,7 +31,8 @@ private Q_SLOTS:
         // Ordered by value from white down to black (ties keep their table order).
         for (int i = 1; i < table.size(); ++i)
             QVERIFY2(table[i - 1].hex >= table[i].hex, qPrintable(table[i].code));
-        const int fuchsia = int(std::find_if(table.begin(), table.end(), [](auto &c) { return c.code == u"Fuchsia"_s; }) - table.begin());
+        const int fuchsia = int(
+            std::find_if(table.begin(), table.end(), [](auto &c) { return c.code == u"Fuchsia"_s; }) - table.begin());
         QCOMPARE(table[fuchsia + 1].code, u"Magenta"_s);
         QCOMPARE(kanbanColorLabels(u"#FF00FF"_s), u"Fuchsia / Magenta"_s);
         QCOMPARE(kanbanColorLabels(u"#00FFFF"_s), u"Cyan / Aqua"_s);
@@ -74,9 +75,10 @@ private Q_SLOTS:
         QTest::newRow("plain http") << u"http://img.example.com/a.jpg"_s << u"http://img.example.com/a.jpg"_s;
         QTest::newRow("html single quotes amp")
             << u"<p><IMG class='x' src='https://h.example/p?a=1&amp;b=2'></p>"_s << u"https://h.example/p?a=1&b=2"_s;
-        QTest::newRow("html double quotes") << u"<img src=\"https://h.example/x.png\"/>"_s << u"https://h.example/x.png"_s;
-        QTest::newRow("relative img prefix") << u"<img src='../img/https://h.example/x.png'>"_s
-                                             << u"https://h.example/x.png"_s;
+        QTest::newRow("html double quotes")
+            << u"<img src=\"https://h.example/x.png\"/>"_s << u"https://h.example/x.png"_s;
+        QTest::newRow("relative img prefix")
+            << u"<img src='../img/https://h.example/x.png'>"_s << u"https://h.example/x.png"_s;
         QTest::newRow("html without image") << u"<p>nothing</p>"_s << QString();
         QTest::newRow("html empty src") << u"<img src=''>"_s << QString();
         QTest::newRow("ftp") << u"ftp://h.example/x.png"_s << QString();
@@ -113,7 +115,8 @@ private Q_SLOTS:
     void pictureFetchFailures_data()
     {
         QTest::addColumn<QByteArray>("response");
-        QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        QTest::newRow("not found") << QByteArray(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         QTest::newRow("not a picture") << PictureServer::ok("hello", "text/plain");
         QTest::newRow("announced too large")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\nConnection: close\r\n\r\nabc");
@@ -139,6 +142,36 @@ private Q_SLOTS:
         const QImage image =
             vlRun(VlUserPictureLoader::fetch(QUrl(u"http://127.0.0.1:%1/x"_s.arg(silent.serverPort())), 40), 5000);
         QVERIFY(image.isNull());
+    }
+
+    // A server that never falls silent long enough for the transfer time-out still loses the
+    // download once the whole time is up.
+    void pictureFetchTricklingIsBounded()
+    {
+        QTcpServer trickling;
+        QVERIFY(trickling.listen(QHostAddress::LocalHost));
+        QTimer drip;
+        QList<QPointer<QTcpSocket>> sockets;
+        connect(&trickling, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = trickling.nextPendingConnection()) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+                sockets.append(socket);
+            }
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (const auto &socket : std::as_const(sockets))
+                if (socket)
+                    socket->write("x");
+        });
+        drip.start(50);
+        VlTimings::current().productPicture = std::chrono::milliseconds(400);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image =
+            vlRun(VlUserPictureLoader::fetch(QUrl(u"http://127.0.0.1:%1/x"_s.arg(trickling.serverPort())), 40), 5000);
+        QVERIFY(image.isNull());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!sockets.isEmpty());
     }
 };
 

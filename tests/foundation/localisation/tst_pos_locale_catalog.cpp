@@ -169,8 +169,8 @@ private Q_SLOTS:
         // No Qt translations ship with this build: only English labels are the toolkit's own.
         QCOMPARE(PosLocaleCatalog::toolkitLocale(u"en-US"_s), QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(PosLocaleCatalog::supportedLocales().contains(QLocale(QLocale::English, QLocale::UnitedKingdom)));
-        const QLocale lb = PosLocaleCatalog::toolkitLocale(u"lb"_s);
-        QVERIFY(lb.language() == QLocale::Luxembourgish || lb.language() == QLocale::English);
+        // Qt translates itself into no Luxembourgish at all, so its labels stay English.
+        QCOMPARE(PosLocaleCatalog::toolkitLocale(u"lb"_s), QLocale(QLocale::English));
     }
 
     void documentLanguages()

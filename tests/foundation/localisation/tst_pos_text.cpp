@@ -70,6 +70,8 @@ private Q_SLOTS:
         QCOMPARE(PosText::fromCode(u"pt-PT"_s).serverError(), u"Erro ao processar resposta do servidor"_s);
         QCOMPARE(PosText::fromCode(u"pt-PT"_s).posAccessDenied(), u"Este utilizador não tem acesso ao POS."_s);
         QCOMPARE(PosText::fromCode(u"en"_s).badLogin(), u"Incorrect ID or PIN"_s);
+        QCOMPARE(PosText::fromCode(u"ga-IE"_s).badLogin(), u"ID nó UAP mícheart"_s);
+        QCOMPARE(PosText::fromCode(u"eu-ES"_s).privacyTitle(), u"Datuen babesa eta pribatutasuna"_s);
         // No English step for login texts: a language without a table shows Portuguese.
         QCOMPARE(PosText::fromCode(u"ja"_s).connectionError(), u"Falha ao conectar com o servidor"_s);
         // An unresolvable code ends at English (United Kingdom).
@@ -139,11 +141,13 @@ private Q_SLOTS:
         const QString key = u"cash"_s;
         const PosText de = PosText::fromCode(u"de-DE"_s);
         QCOMPARE(de.ui(key), u"Bargeld"_s);
-        PosTranslationAssets::setTranslationsFromJson(vlJson("{'de': {'ui': {'cash': 'Bar (Asset)'}, 'login': {'badLogin': 'Falsch (Asset)'}}}"));
+        PosTranslationAssets::setTranslationsFromJson(
+            vlJson("{'de': {'ui': {'cash': 'Bar (Asset)'}, 'login': {'badLogin': 'Falsch (Asset)'}}}"));
         QCOMPARE(de.ui(key), u"Bar (Asset)"_s);
         QCOMPARE(PosText::fromCode(u"de-AT"_s).badLogin(), u"Falsch (Asset)"_s);
-        VlTranslations::loadFromJson(vlJson("{'pt': {'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x'},"
-                                            " 'de': {'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': 'Falsch (Katalog)'}}"));
+        VlTranslations::loadFromJson(
+            vlJson("{'pt': {'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x'},"
+                   " 'de': {'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': 'Falsch (Katalog)'}}"));
         QCOMPARE(de.ui(key), u"Bar (Katalog)"_s);
         QCOMPARE(de.badLogin(), u"Falsch (Katalog)"_s);
         // Excluded codes never take the catalogue.

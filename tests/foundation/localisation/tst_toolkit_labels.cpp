@@ -54,30 +54,48 @@ private Q_SLOTS:
         QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), vlTr(u"OK"_s, {.languageCode = u"ar"_s, .values = {}}));
         // Laid out right to left: the buttons now sit on the left of the box.
         dialog.layout()->activate();
-        QTRY_VERIFY_WITH_TIMEOUT(buttons->button(QDialogButtonBox::Ok)->mapTo(&dialog, QPoint()).x() <
-                                     dialog.width() / 2,
-                                 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            buttons->button(QDialogButtonBox::Ok)->mapTo(&dialog, QPoint()).x() < dialog.width() / 2, 2000);
 
         QScopedPointer<QMenu> menu(edit->createStandardContextMenu());
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << action->text().section(u'\t', 0, 0);
-        QVERIFY2(texts.contains(vlTr(u"Copy"_s, {.languageCode = u"ar"_s, .values = {}})), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(vlTr(u"Copy"_s, {.languageCode = u"ar"_s, .values = {}})),
+                 qPrintable(texts.join(u'|')));
 
         PosLocaleController::useConfiguredCode(u"de-DE"_s);
         QCOMPARE(dialog.layoutDirection(), Qt::LeftToRight);
         QTRY_COMPARE_WITH_TIMEOUT(buttons->button(QDialogButtonBox::Cancel)->text(), u"Abbrechen"_s, 2000);
     }
 
+    void languageWithoutEntryShowsEnglish_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QString>("expected");
+        // The shipped catalogue's own entries.
+        QTest::newRow("ja cancel") << u"ja"_s << QByteArray("QPlatformTheme") << QByteArray("Cancel")
+                                   << u"キャンセル"_s;
+        QTest::newRow("de step up") << u"de"_s << QByteArray("QAbstractSpinBox") << QByteArray("&Step up")
+                                    << u"Erhöhen"_s;
+        // Languages without an entry show the English catalogue's text.
+        QTest::newRow("ja step up") << u"ja"_s << QByteArray("QAbstractSpinBox") << QByteArray("&Step up")
+                                    << u"Step up"_s;
+        QTest::newRow("lb discard") << u"lb"_s << QByteArray("QPlatformTheme") << QByteArray("Discard") << u"Discard"_s;
+        // Not ours to translate.
+        QTest::newRow("file dialog") << u"ja"_s << QByteArray("QFileDialog") << QByteArray("Cancel") << QString();
+    }
     void languageWithoutEntryShowsEnglish()
     {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, label);
+        QFETCH(QString, expected);
         VlToolkitTranslator translator;
-        translator.setLanguageCode(u"ja"_s);
-        const QString expected = VlTranslations::hasTranslation(u"Cancelar"_s, u"ja"_s)
-                                     ? vlTr(u"Cancelar"_s, {.languageCode = u"ja"_s, .values = {}})
-                                     : u"Cancel"_s;
-        QCOMPARE(translator.translate("QPlatformTheme", "Cancel"), expected);
-        QVERIFY(translator.translate("QFileDialog", "Cancel").isEmpty());
+        translator.setLanguageCode(language);
+        QCOMPARE(translator.translate(context.constData(), label.constData()), expected);
     }
 };
 

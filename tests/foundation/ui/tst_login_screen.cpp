@@ -11,6 +11,7 @@
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/login_screen.h"
 #include "foundation/ui/sign_in_routes.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_navigator.h"
 #include "platform/platform_registry.h"
 #include "test_helpers.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -191,6 +193,40 @@ private Q_SLOTS:
         // Nothing is remembered after a failed sign-in.
         QVERIFY(_platform.secureStorage->values.isEmpty());
         QVERIFY(submit()->isEnabled());
+    }
+
+    // The sign-in error label shows whatever it is given as typed: markup in it loads nothing.
+    void signInErrorIsShownAsText()
+    {
+        const QString fault = u"<b>Base</b> <img src=\"file:///etc/hostname\">"_s;
+        openScreen();
+        _server->failNext(FakeSoapReply::fault(fault));
+        typeAndSubmit(u"demo"_s, u"demo"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->controller()->busy(), 5000);
+        auto *error = find<QLabel>(u"login-error"_s);
+        QCOMPARE(error->textFormat(), Qt::PlainText);
+        QVERIFY(!errorShown().isEmpty());
+    }
+
+    // The field and settings icons are drawn pictures (a font without those symbols would show
+    // empty boxes), and the eye shows whether the password is visible.
+    void iconsAreDrawn()
+    {
+        openScreen();
+        const auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(24, 24), 1.0).toImage(); };
+        const auto drawn = [&](const QString &subject) {
+            return picture(vlLineIcon(subject, QColor(0x45, 0x5a, 0x64)));
+        };
+        QCOMPARE(picture(user()->actions().first()->icon()), drawn(u"mail"_s));
+        QAction *eye = _screen->findChild<QAction *>(u"login-password-eye"_s);
+        QVERIFY(eye);
+        QCOMPARE(picture(password()->actions().first()->icon()), drawn(u"lock"_s));
+        QCOMPARE(picture(eye->icon()), drawn(u"eye"_s));
+        QCOMPARE(picture(find<QToolButton>(u"login-connection-settings"_s)->icon()), drawn(u"settings"_s));
+        eye->trigger();
+        QCOMPARE(password()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(picture(eye->icon()), drawn(u"eye-off"_s));
+        QVERIFY(drawn(u"eye"_s) != drawn(u"eye-off"_s));
     }
 
     void emptyFieldsSendNothing()

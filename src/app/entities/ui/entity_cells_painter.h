@@ -2,6 +2,7 @@
 
 #include "foundation/service/vl_row.h"
 
+#include <QImage>
 #include <QRect>
 
 class QPainter;
@@ -18,4 +19,10 @@ public:
     static void paintAddress(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
     // Width the status icons take (3 icons of 16 with gaps of 4 at most).
     static int statusIconsWidth(const VlRow &row);
+    // The picture of one status icon (by its asset name), drawn here so every state has its own
+    // shape and colour without picture files.
+    static QImage statusPicture(const QString &asset, int size);
+    // The flag of a country code drawn from its bands or cross; a null image for a country
+    // without a drawn flag (its code is written instead).
+    static QImage flagPicture(const QString &code, const QSize &size);
 };

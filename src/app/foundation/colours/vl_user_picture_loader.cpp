@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -46,7 +47,7 @@ QCoro::Task<QImage> VlUserPictureLoader::fetch(QUrl url, int pixelWidth, qint64 
     request.setTransferTimeout(int(VlTimings::current().productPicture.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(pictureNetwork().get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     QByteArray body;
     bool tooLarge = false;
     auto *raw = reply.get();
@@ -65,6 +66,9 @@ QCoro::Task<QImage> VlUserPictureLoader::fetch(QUrl url, int pixelWidth, qint64 
         }
     });
     QObject::connect(raw, &QIODevice::readyRead, raw, collect);
+    // The transfer time-out only notices silence; a server trickling bytes is stopped by this
+    // bound on the whole download.
+    QTimer::singleShot(VlTimings::current().productPicture, raw, [raw] { raw->abort(); });
 
     if (!raw->isFinished())
         co_await qCoro(raw, &QNetworkReply::finished);

@@ -6,7 +6,8 @@
 
 // Fetches a user picture over the network and decodes it at the given pixel
 // width. A body larger than maxBytes is abandoned so a hostile address cannot
-// exhaust memory; every failure answers a null image.
+// exhaust memory, and the whole download is bounded in time as well as its
+// silences; every failure answers a null image.
 class VlUserPictureLoader
 {
 public:

@@ -100,7 +100,7 @@ QCoro::Task<> LoginController::loadConfiguration()
         const ConnectionConfig config = co_await ConnectionConfig::load(preferences);
         if (!self)
             co_return;
-        co_await restoreCredentials(config.active().uriText());
+        co_await restoreCredentials(LoginCredentials::serverAddress(config.active().uri()));
         if (!self)
             co_return;
         if (record)
@@ -130,7 +130,7 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
         co_await next.save(preferences);
         if (!self)
             co_return;
-        co_await restoreCredentials(next.active().uriText());
+        co_await restoreCredentials(LoginCredentials::serverAddress(next.active().uri()));
     } catch (const std::exception &) {
         if (!self)
             co_return;
@@ -183,7 +183,8 @@ QCoro::Task<> LoginController::signIn()
         if (self) {
             bool remembered = true;
             try {
-                co_await LoginCredentials(secureStorage).save(active.uriText(), user, password);
+                co_await LoginCredentials(secureStorage)
+                    .save(LoginCredentials::serverAddress(active.uri()), user, password);
             } catch (const std::exception &error) {
                 // Without any keychain the sign-in goes on; only the remembering is lost.
                 if (!LoginCredentials::isMissingKeychain(error))
@@ -212,7 +213,7 @@ QCoro::Task<> LoginController::signIn()
                     co_await openCompanyWorkspace(std::move(request));
                 if (self) {
                     clearHeldCredentials();
-                    co_await restoreCredentials(_connections.active().uriText());
+                    co_await restoreCredentials(LoginCredentials::serverAddress(_connections.active().uri()));
                 }
             }
         }

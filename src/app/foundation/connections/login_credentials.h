@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 class SecureStorage;
@@ -23,6 +24,10 @@ public:
 
     // "velmora.login.v1." and the lower-case hex SHA-256 of the address text.
     static QString keyFor(const QString &address);
+    // The address text a server's credentials are kept under: the text form of its parsed
+    // service address (host in lower case), so sign-in and the password change name one entry
+    // whatever letter case the server was typed in.
+    static QString serverAddress(const QUrl &serviceUri) { return serviceUri.toString(); }
 
     // Nothing when there is no entry, when the entry cannot be read or decoded, or when
     // there is no keychain at all: the user then types the credentials again.

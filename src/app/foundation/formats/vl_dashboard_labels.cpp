@@ -11,17 +11,18 @@ namespace {
 
 const QStringList &portugueseMonths()
 {
-    static const QStringList months{u"janeiro"_s, u"fevereiro"_s, u"março"_s,    u"abril"_s,
-                                    u"maio"_s,    u"junho"_s,     u"julho"_s,    u"agosto"_s,
-                                    u"setembro"_s, u"outubro"_s,  u"novembro"_s, u"dezembro"_s};
+    static const QStringList months{vlTrNoop(u"janeiro"_s), vlTrNoop(u"fevereiro"_s), vlTrNoop(u"março"_s),
+                                    vlTrNoop(u"abril"_s),   vlTrNoop(u"maio"_s),      vlTrNoop(u"junho"_s),
+                                    vlTrNoop(u"julho"_s),   vlTrNoop(u"agosto"_s),    vlTrNoop(u"setembro"_s),
+                                    vlTrNoop(u"outubro"_s), vlTrNoop(u"novembro"_s),  vlTrNoop(u"dezembro"_s)};
     return months;
 }
 
 const QStringList &englishMonths()
 {
-    static const QStringList months{u"january"_s, u"february"_s, u"march"_s,     u"april"_s,
-                                    u"may"_s,     u"june"_s,     u"july"_s,      u"august"_s,
-                                    u"september"_s, u"october"_s, u"november"_s, u"december"_s};
+    static const QStringList months{u"january"_s,   u"february"_s, u"march"_s,    u"april"_s,
+                                    u"may"_s,       u"june"_s,     u"july"_s,     u"august"_s,
+                                    u"september"_s, u"october"_s,  u"november"_s, u"december"_s};
     return months;
 }
 
@@ -36,36 +37,36 @@ int findPrefix(const QStringList &months, const QString &word)
 const QHash<QString, QString> &dashboardTitles()
 {
     static const QHash<QString, QString> titles{
-        {u"OrcamentosAbertos"_s, u"Orçamentos abertos"_s},
-        {u"OrcamentosEnviados"_s, u"Orçamentos em execução"_s},
-        {u"OrcamentosAnulados"_s, u"Orçamentos anulados"_s},
-        {u"ValorAberto"_s, u"Valor em dívida"_s},
-        {u"ValorPagarSemana"_s, u"A receber esta semana"_s},
-        {u"VendasTPV"_s, u"Vendas TPV fechadas"_s},
-        {u"VendasTotal"_s, u"Vendas total fechadas"_s},
-        {u"DocumentosAbertos"_s, u"Documentos abertos total"_s},
-        {u"DocumentosAbertosClientes"_s, u"Documentos abertos clientes"_s},
-        {u"DocumentosAbertosFornecedores"_s, u"Documentos abertos fornecedores"_s},
-        {u"DocumentosAbertosOutros"_s, u"Documentos abertos outros"_s},
-        {u"TaloesAbertos"_s, u"Talões abertos"_s},
-        {u"FacturasDivida"_s, u"Facturas em dívida"_s},
-        {u"DocumentosAnulados"_s, u"Anulados últimos 30 dias"_s},
-        {u"ErrosNfe"_s, u"NFe não finalizadas"_s},
-        {u"NotasCredito"_s, u"NC fechadas últimos 30 dias"_s},
-        {u"ValorNotasCredito"_s, u"Valor NC últimos 30 dias"_s},
-        {u"KanbanAbertos"_s, u"Kanban abertos"_s},
-        {u"SessoesAbertas"_s, u"Sessões abertas"_s},
-        {u"ProdutosRotura"_s, u"Produtos em rotura"_s},
-        {u"DocumentosHoje"_s, u"Documentos hoje"_s},
-        {u"EntidadesNovas"_s, u"Entidades novas"_s},
-        {u"ClientesNovos"_s, u"Clientes novos"_s},
-        {u"FornecedoresNovos"_s, u"Fornecedores novos"_s},
-        {u"OutrasEntidadesNovas"_s, u"Outras entidades novas"_s},
-        {u"ClientesAtivos"_s, u"Clientes ativos"_s},
-        {u"ProdutosAtivos"_s, u"Produtos ativos"_s},
-        {u"VendasMensaisData"_s, u"Vendas mensais"_s},
-        {u"DividasMensaisData"_s, u"Facturas em dívida"_s},
-        {u"ClientesNovosData"_s, u"Entidades novas"_s},
+        {u"OrcamentosAbertos"_s, vlTrNoop(u"Orçamentos abertos"_s)},
+        {u"OrcamentosEnviados"_s, vlTrNoop(u"Orçamentos em execução"_s)},
+        {u"OrcamentosAnulados"_s, vlTrNoop(u"Orçamentos anulados"_s)},
+        {u"ValorAberto"_s, vlTrNoop(u"Valor em dívida"_s)},
+        {u"ValorPagarSemana"_s, vlTrNoop(u"A receber esta semana"_s)},
+        {u"VendasTPV"_s, vlTrNoop(u"Vendas TPV fechadas"_s)},
+        {u"VendasTotal"_s, vlTrNoop(u"Vendas total fechadas"_s)},
+        {u"DocumentosAbertos"_s, vlTrNoop(u"Documentos abertos total"_s)},
+        {u"DocumentosAbertosClientes"_s, vlTrNoop(u"Documentos abertos clientes"_s)},
+        {u"DocumentosAbertosFornecedores"_s, vlTrNoop(u"Documentos abertos fornecedores"_s)},
+        {u"DocumentosAbertosOutros"_s, vlTrNoop(u"Documentos abertos outros"_s)},
+        {u"TaloesAbertos"_s, vlTrNoop(u"Talões abertos"_s)},
+        {u"FacturasDivida"_s, vlTrNoop(u"Facturas em dívida"_s)},
+        {u"DocumentosAnulados"_s, vlTrNoop(u"Anulados últimos 30 dias"_s)},
+        {u"ErrosNfe"_s, vlTrNoop(u"NFe não finalizadas"_s)},
+        {u"NotasCredito"_s, vlTrNoop(u"NC fechadas últimos 30 dias"_s)},
+        {u"ValorNotasCredito"_s, vlTrNoop(u"Valor NC últimos 30 dias"_s)},
+        {u"KanbanAbertos"_s, vlTrNoop(u"Kanban abertos"_s)},
+        {u"SessoesAbertas"_s, vlTrNoop(u"Sessões abertas"_s)},
+        {u"ProdutosRotura"_s, vlTrNoop(u"Produtos em rotura"_s)},
+        {u"DocumentosHoje"_s, vlTrNoop(u"Documentos hoje"_s)},
+        {u"EntidadesNovas"_s, vlTrNoop(u"Entidades novas"_s)},
+        {u"ClientesNovos"_s, vlTrNoop(u"Clientes novos"_s)},
+        {u"FornecedoresNovos"_s, vlTrNoop(u"Fornecedores novos"_s)},
+        {u"OutrasEntidadesNovas"_s, vlTrNoop(u"Outras entidades novas"_s)},
+        {u"ClientesAtivos"_s, vlTrNoop(u"Clientes ativos"_s)},
+        {u"ProdutosAtivos"_s, vlTrNoop(u"Produtos ativos"_s)},
+        {u"VendasMensaisData"_s, vlTrNoop(u"Vendas mensais"_s)},
+        {u"DividasMensaisData"_s, vlTrNoop(u"Facturas em dívida"_s)},
+        {u"ClientesNovosData"_s, vlTrNoop(u"Entidades novas"_s)},
     };
     return titles;
 }

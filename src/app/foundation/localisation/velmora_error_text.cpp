@@ -1,5 +1,6 @@
 #include "foundation/localisation/velmora_error_text.h"
 
+#include "foundation/formats/vl_natural_order.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
@@ -19,16 +20,11 @@ using LanguageTable = QHash<QString, QString>;
 const LanguageTable &tableA()
 {
     static const LanguageTable t{
-        {u"pt"_s, u"Digite pelo menos 3 caracteres"_s},
-        {u"en"_s, u"Enter at least 3 characters"_s},
-        {u"es"_s, u"Escriba al menos 3 caracteres"_s},
-        {u"ca"_s, u"Escriviu almenys 3 caràcters"_s},
-        {u"gl"_s, u"Escriba polo menos 3 caracteres"_s},
-        {u"eu"_s, u"Idatzi gutxienez 3 karaktere"_s},
-        {u"fr"_s, u"Saisissez au moins 3 caractères"_s},
-        {u"it"_s, u"Inserisci almeno 3 caratteri"_s},
-        {u"de"_s, u"Geben Sie mindestens 3 Zeichen ein"_s},
-        {u"ga"_s, u"Cuir isteach 3 charachtar ar a laghad"_s},
+        {u"pt"_s, u"Digite pelo menos 3 caracteres"_s},     {u"en"_s, u"Enter at least 3 characters"_s},
+        {u"es"_s, u"Escriba al menos 3 caracteres"_s},      {u"ca"_s, u"Escriviu almenys 3 caràcters"_s},
+        {u"gl"_s, u"Escriba polo menos 3 caracteres"_s},    {u"eu"_s, u"Idatzi gutxienez 3 karaktere"_s},
+        {u"fr"_s, u"Saisissez au moins 3 caractères"_s},    {u"it"_s, u"Inserisci almeno 3 caratteri"_s},
+        {u"de"_s, u"Geben Sie mindestens 3 Zeichen ein"_s}, {u"ga"_s, u"Cuir isteach 3 charachtar ar a laghad"_s},
         {u"nl"_s, u"Voer minimaal 3 tekens in"_s},
     };
     return t;
@@ -37,17 +33,28 @@ const LanguageTable &tableA()
 const LanguageTable &tableB()
 {
     static const LanguageTable t{
-        {u"pt"_s, u"Não é possível finalizar: já existe um documento fechado com data posterior na mesma série. Corrija a data do documento."_s},
-        {u"en"_s, u"Cannot finalize: a closed document with a later date already exists in the same series. Correct the document date."_s},
-        {u"es"_s, u"No se puede finalizar: ya existe un documento cerrado con fecha posterior en la misma serie. Corrija la fecha del documento."_s},
-        {u"ca"_s, u"No es pot finalitzar: ja existeix un document tancat amb una data posterior a la mateixa sèrie. Corregiu la data del document."_s},
-        {u"gl"_s, u"Non se pode finalizar: xa existe un documento pechado cunha data posterior na mesma serie. Corrixa a data do documento."_s},
-        {u"eu"_s, u"Ezin da amaitu: serie berean geroagoko data duen dokumentu itxi bat dago. Zuzendu dokumentuaren data."_s},
-        {u"fr"_s, u"Impossible de finaliser : un document clôturé avec une date ultérieure existe déjà dans la même série. Corrigez la date du document."_s},
-        {u"it"_s, u"Impossibile finalizzare: nella stessa serie esiste già un documento chiuso con una data successiva. Correggere la data del documento."_s},
-        {u"de"_s, u"Abschluss nicht möglich: In derselben Serie besteht bereits ein abgeschlossenes Dokument mit einem späteren Datum. Korrigieren Sie das Dokumentdatum."_s},
-        {u"ga"_s, u"Ní féidir é a chríochnú: tá doiciméad dúnta le dáta níos déanaí sa tsraith chéanna cheana féin. Ceartaigh dáta an doiciméid."_s},
-        {u"nl"_s, u"Afronden is niet mogelijk: er bestaat al een afgesloten document met een latere datum in dezelfde reeks. Corrigeer de documentdatum."_s},
+        {u"pt"_s,
+         u"Não é possível finalizar: já existe um documento fechado com data posterior na mesma série. Corrija a data do documento."_s},
+        {u"en"_s,
+         u"Cannot finalize: a closed document with a later date already exists in the same series. Correct the document date."_s},
+        {u"es"_s,
+         u"No se puede finalizar: ya existe un documento cerrado con fecha posterior en la misma serie. Corrija la fecha del documento."_s},
+        {u"ca"_s,
+         u"No es pot finalitzar: ja existeix un document tancat amb una data posterior a la mateixa sèrie. Corregiu la data del document."_s},
+        {u"gl"_s,
+         u"Non se pode finalizar: xa existe un documento pechado cunha data posterior na mesma serie. Corrixa a data do documento."_s},
+        {u"eu"_s,
+         u"Ezin da amaitu: serie berean geroagoko data duen dokumentu itxi bat dago. Zuzendu dokumentuaren data."_s},
+        {u"fr"_s,
+         u"Impossible de finaliser : un document clôturé avec une date ultérieure existe déjà dans la même série. Corrigez la date du document."_s},
+        {u"it"_s,
+         u"Impossibile finalizzare: nella stessa serie esiste già un documento chiuso con una data successiva. Correggere la data del documento."_s},
+        {u"de"_s,
+         u"Abschluss nicht möglich: In derselben Serie besteht bereits ein abgeschlossenes Dokument mit einem späteren Datum. Korrigieren Sie das Dokumentdatum."_s},
+        {u"ga"_s,
+         u"Ní féidir é a chríochnú: tá doiciméad dúnta le dáta níos déanaí sa tsraith chéanna cheana féin. Ceartaigh dáta an doiciméid."_s},
+        {u"nl"_s,
+         u"Afronden is niet mogelijk: er bestaat al een afgesloten document met een latere datum in dezelfde reeks. Corrigeer de documentdatum."_s},
     };
     return t;
 }
@@ -91,9 +98,9 @@ const LanguageTable &tableD()
 const LanguageTable &tableE()
 {
     static const LanguageTable t{
-        {u"pt"_s, u"Sessão terminada"_s},   {u"en"_s, u"Session ended"_s},       {u"es"_s, u"Sesión terminada"_s},
-        {u"ca"_s, u"Sessió acabada"_s},     {u"gl"_s, u"Sesión rematada"_s},     {u"eu"_s, u"Saioa amaitu da"_s},
-        {u"fr"_s, u"Session terminée"_s},   {u"it"_s, u"Sessione terminata"_s},  {u"de"_s, u"Sitzung beendet"_s},
+        {u"pt"_s, u"Sessão terminada"_s},     {u"en"_s, u"Session ended"_s},      {u"es"_s, u"Sesión terminada"_s},
+        {u"ca"_s, u"Sessió acabada"_s},       {u"gl"_s, u"Sesión rematada"_s},    {u"eu"_s, u"Saioa amaitu da"_s},
+        {u"fr"_s, u"Session terminée"_s},     {u"it"_s, u"Sessione terminata"_s}, {u"de"_s, u"Sitzung beendet"_s},
         {u"ga"_s, u"Seisiún críochnaithe"_s}, {u"nl"_s, u"Sessie beëindigd"_s},
     };
     return t;
@@ -206,26 +213,15 @@ std::optional<QString> byLanguage(const LanguageTable &table)
     return *it;
 }
 
+// The message folded as the lists fold texts: lower case, accents dropped.
 QString normalized(const QString &message)
 {
-    QString n = message.toLower();
-    for (QChar &c : n) {
-        switch (c.unicode()) {
-        case u'á': case u'à': case u'â': case u'ã': case u'ä': c = u'a'; break;
-        case u'é': case u'è': case u'ê': case u'ë': c = u'e'; break;
-        case u'í': case u'ì': case u'î': case u'ï': c = u'i'; break;
-        case u'ó': case u'ò': case u'ô': case u'õ': case u'ö': c = u'o'; break;
-        case u'ú': case u'ù': case u'û': case u'ü': c = u'u'; break;
-        case u'ç': c = u'c'; break;
-        default: break;
-        }
-    }
-    return n;
+    return VlNaturalOrder::fold(message);
 }
 
 bool looksLikeValidation(const QString &n)
 {
-    static const QStringList starts{u"indique "_s, u"escolha "_s, u"selecione "_s,
+    static const QStringList starts{u"indique "_s, u"escolha "_s,   u"selecione "_s,
                                     u"digite "_s,  u"verifique "_s, u"corrija "_s};
     for (const QString &s : starts) {
         if (n.startsWith(s))
@@ -283,7 +279,7 @@ QString VelmoraErrorText::forDisplay(std::exception_ptr error)
 
 QString VelmoraErrorText::entitySearchHint()
 {
-    static const QString source = u"Digite pelo menos 3 caracteres"_s;
+    static const QString source = vlTrNoop(u"Digite pelo menos 3 caracteres"_s);
     if (VlTranslations::contains(source))
         return vlTr(source);
     return byLanguage(tableA()).value_or(tableA().value(u"en"_s));
@@ -291,7 +287,7 @@ QString VelmoraErrorText::entitySearchHint()
 
 QString VelmoraErrorText::sessionTitle()
 {
-    static const QString source = u"Sessão terminada"_s;
+    static const QString source = vlTrNoop(u"Sessão terminada"_s);
     if (VlTranslations::contains(source))
         return vlTr(source);
     return byLanguage(tableE()).value_or(u"Session ended"_s);
@@ -299,7 +295,7 @@ QString VelmoraErrorText::sessionTitle()
 
 QString VelmoraErrorText::sessionEndedText()
 {
-    static const QString source = u"A sessão terminou. Volte a entrar."_s;
+    static const QString source = vlTrNoop(u"A sessão terminou. Volte a entrar."_s);
     if (VlTranslations::contains(source))
         return vlTr(source);
     if (auto text = byLanguage(tableD()))
@@ -355,7 +351,8 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
             return vlTr(u"Documentos vencidos"_s);
     }
 
-    static const QString entitySearchServer = u"Existem mais de 50 entidades. A pesquisa é feita no servidor."_s;
+    static const QString entitySearchServer =
+        vlTrNoop(u"Existem mais de 50 entidades. A pesquisa é feita no servidor."_s);
     if (code == "ENTITY_SEARCH_SERVER"_L1 && VlTranslations::contains(entitySearchServer))
         return vlTr(entitySearchServer);
 
@@ -367,9 +364,12 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
     }
 
     static const std::pair<QLatin1StringView, QLatin1StringView> deleteKeys[] = {
-        {"DOCUMENT_DELETE_HAS_LINES"_L1, "hasLines"_L1},   {"DOCUMENT_DELETE_NOT_FOUND"_L1, "notFound"_L1},
-        {"DOCUMENT_DELETE_CLOSED"_L1, "closed"_L1},        {"DOCUMENT_DELETE_CHANGED"_L1, "changed"_L1},
-        {"DOCUMENT_DELETE_NOT_CONFIRMED"_L1, "notConfirmed"_L1}, {"DOCUMENT_DELETE_INVALID"_L1, "invalid"_L1}};
+        {"DOCUMENT_DELETE_HAS_LINES"_L1, "hasLines"_L1},
+        {"DOCUMENT_DELETE_NOT_FOUND"_L1, "notFound"_L1},
+        {"DOCUMENT_DELETE_CLOSED"_L1, "closed"_L1},
+        {"DOCUMENT_DELETE_CHANGED"_L1, "changed"_L1},
+        {"DOCUMENT_DELETE_NOT_CONFIRMED"_L1, "notConfirmed"_L1},
+        {"DOCUMENT_DELETE_INVALID"_L1, "invalid"_L1}};
     for (const auto &[contained, key] : deleteKeys) {
         if (message.contains(contained))
             return documentDeleteText(QString(key));
@@ -404,7 +404,7 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
     if (code == "ACTION_UNKNOWN"_L1)
         return posText().serverError();
     if (code == "INVALID_REQUEST"_L1 || looksLikeValidation(n)) {
-        static const QString source = u"Os dados indicados não são válidos. Verifique e tente novamente."_s;
+        static const QString source = vlTrNoop(u"Os dados indicados não são válidos. Verifique e tente novamente."_s);
         if (VlTranslations::contains(source))
             return vlTr(source);
         const auto row = tableC().constFind(languageCode());

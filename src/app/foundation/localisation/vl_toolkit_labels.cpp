@@ -17,25 +17,25 @@ namespace {
 const QHash<QString, QString> &buttonLabels()
 {
     static const QHash<QString, QString> labels{
-        {u"OK"_s, u"OK"_s},
-        {u"Save"_s, u"Guardar"_s},
-        {u"Save All"_s, u"Guardar tudo"_s},
-        {u"Open"_s, u"Abrir"_s},
-        {u"&Yes"_s, u"Sim"_s},
-        {u"Yes to &All"_s, u"Sim para todos"_s},
-        {u"&No"_s, u"Não"_s},
-        {u"N&o to All"_s, u"Não para todos"_s},
-        {u"Abort"_s, u"Abortar"_s},
-        {u"Retry"_s, u"Repetir"_s},
-        {u"Ignore"_s, u"Ignorar"_s},
-        {u"Close"_s, u"Fechar"_s},
-        {u"Cancel"_s, u"Cancelar"_s},
-        {u"Discard"_s, u"Descartar"_s},
-        {u"Close without Saving"_s, u"Fechar sem guardar"_s},
-        {u"Help"_s, u"Ajuda"_s},
-        {u"Apply"_s, u"Aplicar"_s},
-        {u"Reset"_s, u"Repor"_s},
-        {u"Restore Defaults"_s, u"Repor predefinições"_s},
+        {u"OK"_s, vlTrNoop(u"OK"_s)},
+        {u"Save"_s, vlTrNoop(u"Guardar"_s)},
+        {u"Save All"_s, vlTrNoop(u"Guardar tudo"_s)},
+        {u"Open"_s, vlTrNoop(u"Abrir"_s)},
+        {u"&Yes"_s, vlTrNoop(u"Sim"_s)},
+        {u"Yes to &All"_s, vlTrNoop(u"Sim para todos"_s)},
+        {u"&No"_s, vlTrNoop(u"Não"_s)},
+        {u"N&o to All"_s, vlTrNoop(u"Não para todos"_s)},
+        {u"Abort"_s, vlTrNoop(u"Abortar"_s)},
+        {u"Retry"_s, vlTrNoop(u"Repetir"_s)},
+        {u"Ignore"_s, vlTrNoop(u"Ignorar"_s)},
+        {u"Close"_s, vlTrNoop(u"Fechar"_s)},
+        {u"Cancel"_s, vlTrNoop(u"Cancelar"_s)},
+        {u"Discard"_s, vlTrNoop(u"Descartar"_s)},
+        {u"Close without Saving"_s, vlTrNoop(u"Fechar sem guardar"_s)},
+        {u"Help"_s, vlTrNoop(u"Ajuda"_s)},
+        {u"Apply"_s, vlTrNoop(u"Aplicar"_s)},
+        {u"Reset"_s, vlTrNoop(u"Repor"_s)},
+        {u"Restore Defaults"_s, vlTrNoop(u"Repor predefinições"_s)},
     };
     return labels;
 }
@@ -43,14 +43,15 @@ const QHash<QString, QString> &buttonLabels()
 const QHash<QString, QString> &editingLabels()
 {
     static const QHash<QString, QString> labels{
-        {u"&Undo"_s, u"Desfazer"_s},
-        {u"&Redo"_s, u"Refazer"_s},
-        {u"Cu&t"_s, u"Cut"_s},
-        {u"&Copy"_s, u"Copy"_s},
-        {u"&Paste"_s, u"Paste"_s},
-        {u"Delete"_s, u"Eliminar"_s},
-        {u"Select All"_s, u"Select All"_s},
-        {u"Copy &Link Location"_s, u"Copiar endereço da ligação"_s},
+        {u"&Undo"_s, vlTrNoop(u"Desfazer"_s)},
+        {u"&Redo"_s, vlTrNoop(u"Refazer"_s)},
+        {u"Cu&t"_s, vlTrNoop(u"Cut"_s)},
+        {u"&Copy"_s, vlTrNoop(u"Copy"_s)},
+        {u"&Paste"_s, vlTrNoop(u"Paste"_s)},
+        {u"Delete"_s, vlTrNoop(u"Eliminar"_s)},
+        {u"Select All"_s, vlTrNoop(u"Select All"_s)},
+        {u"&Select All"_s, vlTrNoop(u"Select All"_s)},
+        {u"Copy &Link Location"_s, vlTrNoop(u"Copiar endereço da ligação"_s)},
     };
     return labels;
 }
@@ -69,6 +70,14 @@ QString VlToolkitTranslator::catalogueKey(const char *context, const char *sourc
         return buttonLabels().value(source);
     if (ctx == "QLineEdit"_L1 || ctx == "QWidgetTextControl"_L1 || ctx == "QTextControl"_L1)
         return editingLabels().value(source);
+    // The context menu of number, date and time fields.
+    if (ctx == "QAbstractSpinBox"_L1) {
+        if (source == "&Step up"_L1)
+            return vlTrNoop(u"Aumentar"_s);
+        if (source == "Step &down"_L1)
+            return vlTrNoop(u"Diminuir"_s);
+        return editingLabels().value(source);
+    }
     return {};
 }
 

@@ -58,6 +58,12 @@ public:
     static const QStringList &sourceOrder();
 };
 
+// Marks a source text that a table keeps and hands to vlTr later, so the catalogue test finds it.
+template <typename T> constexpr T vlTrNoop(T text)
+{
+    return text;
+}
+
 // Translates a Portuguese source text into the interface language (or options.languageCode).
 QString vlTr(const QString &text, const VlTrOptions &options = {});
 std::optional<QString> vlTrNullable(const std::optional<QString> &text);

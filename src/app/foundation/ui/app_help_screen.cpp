@@ -14,32 +14,32 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QList<std::pair<QString, QString>> placeholderLabels{
-    {u"p0"_s, u"NOVO"_s},
-    {u"p1"_s, u"CRIAR DOCUMENTO"_s},
-    {u"p2"_s, u"CRIAR LINHA"_s},
-    {u"p3"_s, u"GRAVAR"_s},
-    {u"p4"_s, u"FINALIZAR"_s},
-    {u"p5"_s, u"DADOS COMPLEMENTARES"_s},
-    {u"p6"_s, u"DUPLICATA"_s},
-    {u"p7"_s, u"GERAR"_s},
-    {u"p8"_s, u"Processar"_s},
-    {u"p9"_s, u"Adicionar pagamento"_s},
-    {u"p10"_s, u"Processar recebimento"_s},
-    {u"p11"_s, u"VALOR A DISTRIBUIR"_s},
-    {u"p12"_s, u"Selecionar mais antigos"_s},
-    {u"p13"_s, u"Guardar"_s},
-    {u"p14"_s, u"Mover cartão"_s},
-    {u"p15"_s, u"Dívida / Recibo"_s},
-    {u"p16"_s, u"Duplicatas"_s},
-    {u"p17"_s, u"Documentos"_s},
-    {u"p18"_s, u"Pesquisar"_s},
-    {u"p19"_s, u"PAGAR/RECEBER"_s},
-    {u"p21"_s, u"Em dívida"_s},
+    {u"p0"_s, vlTrNoop(u"NOVO"_s)},
+    {u"p1"_s, vlTrNoop(u"CRIAR DOCUMENTO"_s)},
+    {u"p2"_s, vlTrNoop(u"CRIAR LINHA"_s)},
+    {u"p3"_s, vlTrNoop(u"GRAVAR"_s)},
+    {u"p4"_s, vlTrNoop(u"FINALIZAR"_s)},
+    {u"p5"_s, vlTrNoop(u"DADOS COMPLEMENTARES"_s)},
+    {u"p6"_s, vlTrNoop(u"DUPLICATA"_s)},
+    {u"p7"_s, vlTrNoop(u"GERAR"_s)},
+    {u"p8"_s, vlTrNoop(u"Processar"_s)},
+    {u"p9"_s, vlTrNoop(u"Adicionar pagamento"_s)},
+    {u"p10"_s, vlTrNoop(u"Processar recebimento"_s)},
+    {u"p11"_s, vlTrNoop(u"VALOR A DISTRIBUIR"_s)},
+    {u"p12"_s, vlTrNoop(u"Selecionar mais antigos"_s)},
+    {u"p13"_s, vlTrNoop(u"Guardar"_s)},
+    {u"p14"_s, vlTrNoop(u"Mover cartão"_s)},
+    {u"p15"_s, vlTrNoop(u"Dívida / Recibo"_s)},
+    {u"p16"_s, vlTrNoop(u"Duplicatas"_s)},
+    {u"p17"_s, vlTrNoop(u"Documentos"_s)},
+    {u"p18"_s, vlTrNoop(u"Pesquisar"_s)},
+    {u"p19"_s, vlTrNoop(u"PAGAR/RECEBER"_s)},
+    {u"p21"_s, vlTrNoop(u"Em dívida"_s)},
 };
 
-const QString introduction =
+const QString introduction = vlTrNoop(
     u"Escolha uma opção para ver como se utiliza. Algumas ações dependem das suas permissões e da configuração da "
-    u"empresa. Se surgir um erro, leia a mensagem e aguarde confirmação antes de repetir a operação."_s;
+    u"empresa. Se surgir um erro, leia a mensagem e aguarde confirmação antes de repetir a operação."_s);
 
 } // namespace
 
@@ -69,7 +69,7 @@ AppHelpScreen::AppHelpScreen(QString languageCode, QWidget *parent)
     connect(back, &QToolButton::clicked, this, &AppHelpScreen::backRequested);
     // Pushed as a page, going back closes it.
     connect(this, &AppHelpScreen::backRequested, this, [this] { VlNavigator::close(this); });
-    auto *title = new QLabel(text(u"Ajuda"_s, _languageCode));
+    auto *title = new QLabel(text(vlTrNoop(u"Ajuda"_s), _languageCode));
     title->setObjectName(u"help-title"_s);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);

@@ -7,6 +7,7 @@
 #include "sign_in_routes.h"
 #include "velmora_login_footer.h"
 #include "vl_busy_ring.h"
+#include "vl_line_icons.h"
 #include "vl_navigator.h"
 
 #include <QAction>
@@ -28,21 +29,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int wideBreakpoint = 756;
-
-// A plain icon from one glyph, so the screen needs no icon theme.
-QIcon glyphIcon(const QString &glyph, const QColor &color = QColor(0x45, 0x5a, 0x64))
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont font;
-    font.setPixelSize(34);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
+// Icons are drawn, never font glyphs a machine may lack.
+const QColor fieldIconColour(0x45, 0x5a, 0x64);
 
 // The edition logo cut to a circle inside a white ring.
 QPixmap circularLogo(int diameter)
@@ -172,7 +160,7 @@ void LoginScreen::build()
     _connection->setMinimumHeight(44);
     _connectionSettings = new QToolButton;
     _connectionSettings->setObjectName(u"login-connection-settings"_s);
-    _connectionSettings->setIcon(glyphIcon(u"⚙"_s));
+    _connectionSettings->setIcon(vlLineIcon(u"settings"_s, fieldIconColour));
     _connectionSettings->setMinimumSize(44, 44);
     connectionLayout->addWidget(_connection, 1);
     connectionLayout->addWidget(_connectionSettings);
@@ -182,7 +170,7 @@ void LoginScreen::build()
     _user->setObjectName(u"login-user"_s);
     _user->setMinimumHeight(44);
     _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _user->addAction(glyphIcon(u"✉"_s), QLineEdit::LeadingPosition);
+    _user->addAction(vlLineIcon(u"mail"_s, fieldIconColour), QLineEdit::LeadingPosition);
     column->addWidget(_user);
     _userMessage = new QLabel;
     _userMessage->setObjectName(u"login-user-message"_s);
@@ -195,8 +183,8 @@ void LoginScreen::build()
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                    Qt::ImhNoAutoUppercase);
-    _password->addAction(glyphIcon(u"🔒"_s), QLineEdit::LeadingPosition);
-    _eye = _password->addAction(glyphIcon(u"👁"_s), QLineEdit::TrailingPosition);
+    _password->addAction(vlLineIcon(u"lock"_s, fieldIconColour), QLineEdit::LeadingPosition);
+    _eye = _password->addAction(vlLineIcon(u"eye"_s, fieldIconColour), QLineEdit::TrailingPosition);
     _eye->setObjectName(u"login-password-eye"_s);
     column->addWidget(_password);
     _passwordMessage = new QLabel;
@@ -206,6 +194,7 @@ void LoginScreen::build()
 
     _error = new QLabel;
     _error->setObjectName(u"login-error"_s);
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(u"color: #b3261e;"_s);
     column->addWidget(_error);
@@ -229,7 +218,7 @@ void LoginScreen::build()
     _configure = new QPushButton;
     _configure->setObjectName(u"login-configure"_s);
     _configure->setMinimumHeight(44);
-    _configure->setIcon(glyphIcon(u"⚙"_s));
+    _configure->setIcon(vlLineIcon(u"settings"_s, fieldIconColour));
     column->addWidget(_configure);
 
     _cardLayout->addWidget(form, 1);
@@ -268,8 +257,9 @@ void LoginScreen::retranslate()
 {
     _user->setPlaceholderText(vlTr(u"E-mail"_s));
     _password->setPlaceholderText(vlTr(u"Palavra passe"_s));
-    _eye->setToolTip(vlTr(_passwordHidden ? u"Mostrar palavra-passe"_s : u"Ocultar palavra-passe"_s));
+    _eye->setToolTip(_passwordHidden ? vlTr(u"Mostrar palavra-passe"_s) : vlTr(u"Ocultar palavra-passe"_s));
     _eye->setText(_eye->toolTip());
+    _eye->setIcon(vlLineIcon(_passwordHidden ? u"eye"_s : u"eye-off"_s, fieldIconColour));
     _connectionSettings->setToolTip(vlTr(u"Configuração"_s));
     _submit->setText(_controller->busy() ? QString() : vlTr(u"Entrar"_s));
     _demo->setText(vlTr(u"Demonstração"_s));

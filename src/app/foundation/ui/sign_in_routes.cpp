@@ -49,6 +49,7 @@ QWidget *placeholderPage(const QString &objectName, const QString &title, const 
     heading->setFont(font);
     layout->addWidget(heading);
     auto *noteLabel = new QLabel(note);
+    noteLabel->setTextFormat(Qt::PlainText);
     noteLabel->setObjectName(u"placeholder-note"_s);
     noteLabel->setWordWrap(true);
     layout->addWidget(noteLabel);

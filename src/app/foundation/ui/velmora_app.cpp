@@ -120,6 +120,11 @@ void VelmoraApp::rebuild()
     const PosLocaleDefinition &definition = PosLocaleCatalog::resolveLocale(locale);
     // The toolkit's own texts and every dialog follow the application's direction and locale.
     QLocale::setDefault(PosLocaleCatalog::toolkitLocale(definition.code));
+    // Widgets already open read month and weekday names from the locale they were made with;
+    // each window without a locale of its own takes the new default down to its children.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!top->testAttribute(Qt::WA_SetLocale))
+            top->unsetLocale();
     QApplication::setLayoutDirection(definition.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     setLayoutDirection(definition.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     if (window() == this || window())

@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString sourceTitle = u"Exclusivo para tablet"_s;
-const QString sourceMessage = u"O Velmora destina-se exclusivamente a tablets Android e iPad."_s;
+const QString sourceTitle = vlTrNoop(u"Exclusivo para tablet"_s);
+const QString sourceMessage = vlTrNoop(u"O Velmora destina-se exclusivamente a tablets Android e iPad."_s);
 
 struct PolicyTexts
 {

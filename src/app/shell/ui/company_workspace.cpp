@@ -35,6 +35,7 @@ CompanyWorkspace::CompanyWorkspace(VelmoraService *service, QList<VelmoraSession
 
     _message = new QLabel(this);
     _message->setObjectName(u"company-message"_s);
+    _message->setTextFormat(Qt::PlainText);
     _message->setWordWrap(true);
     _message->setStyleSheet(u"#company-message { background: #323232; color: white; padding: 12px 16px; "
                             u"border-radius: 6px; }"_s);
@@ -72,8 +73,7 @@ void CompanyWorkspace::build()
         selector->setFont(small);
         const QFontMetrics metrics(small);
         for (const VelmoraSession &session : std::as_const(_sessions)) {
-            selector->addItem(metrics.elidedText(session.companyDescription(), Qt::ElideRight, 200),
-                              session.company());
+            selector->addItem(metrics.elidedText(session.companyDescription(), Qt::ElideRight, 200), session.company());
             selector->setItemData(selector->count() - 1, session.companyDescription(), Qt::ToolTipRole);
         }
         selector->setCurrentIndex(selector->findData(_current.company()));
@@ -158,9 +158,9 @@ QCoro::Task<> CompanyWorkspace::_select(QString companyCode)
             showMessage(VelmoraErrorText::localize(error.text(), error.code(), error.fromServer()));
     } catch (...) {
         if (self)
-            showMessage(VelmoraErrorText::localize(
-                u"Não foi possível contactar o servidor. Verifique a ligação à Internet."_s, u"SERVICE_ERROR"_s,
-                false));
+            showMessage(
+                VelmoraErrorText::localize(u"Não foi possível contactar o servidor. Verifique a ligação à Internet."_s,
+                                           u"SERVICE_ERROR"_s, false));
     }
     if (self) {
         setSwitching(false);

@@ -1,9 +1,10 @@
 #include "workspace/ui/drawer.h"
 
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen_titles.h"
-#include "workspace/ui/workspace_screen_icons.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -55,7 +56,8 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget *parent) : QFrame(parent)
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->setSpacing(2);
     for (const WorkspaceMenuSection &section : WorkspaceModules::_menuSections()) {
-        auto *heading = new QLabel(vlTr(section.title), menu);
+        auto *heading = new QLabel(menu);
+        vlRetranslate(heading, [heading, title = section.title] { heading->setText(vlTr(title)); });
         heading->setObjectName(u"drawer-section-"_s + section.title);
         QFont small = heading->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -64,8 +66,8 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget *parent) : QFrame(parent)
         heading->setStyleSheet(u"color: #6B7280; padding: 10px 4px 2px 4px;"_s);
         menuLayout->addWidget(heading);
         for (int index : section.modules) {
-            auto *button = entry(u"drawer-module-"_s + QString::number(index), WorkspaceModules::at(index).icon,
-                                 WorkspaceTitles::drawerTitle(index));
+            auto *button = entry(u"drawer-module-"_s + QString::number(index), WorkspaceModules::at(index).icon, {});
+            vlRetranslate(button, [button, index] { button->setText(WorkspaceTitles::drawerTitle(index)); });
             button->setParent(menu);
             button->setCheckable(true);
             menuLayout->addWidget(button);
@@ -81,26 +83,28 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget *parent) : QFrame(parent)
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
 
-    auto *help = entry(u"menu-help"_s, u"help"_s, vlTr(u"Ajuda"_s));
+    auto *help = entry(u"menu-help"_s, u"help"_s, vlTrNoop(u"Ajuda"_s));
     layout->addWidget(help);
     connect(help, &QToolButton::clicked, this, &WorkspaceDrawer::helpRequested);
-    _password = entry(u"menu-password-change"_s, u"key"_s, vlTr(u"Alterar senha"_s));
+    _password = entry(u"menu-password-change"_s, u"key"_s, {});
+    vlRetranslate(_password, [this] { showPasswordEntry(); });
     layout->addWidget(_password);
     connect(_password, &QToolButton::clicked, this, &WorkspaceDrawer::passwordChangeRequested);
-    auto *configuration = entry(u"menu-configuration"_s, u"settings"_s, vlTr(u"Configuração"_s));
+    auto *configuration = entry(u"menu-configuration"_s, u"settings"_s, vlTrNoop(u"Configuração"_s));
     layout->addWidget(configuration);
     connect(configuration, &QToolButton::clicked, this, &WorkspaceDrawer::configurationRequested);
-    auto *logout = entry(u"menu-logout"_s, u"logout"_s, vlTr(u"Sair"_s));
+    auto *logout = entry(u"menu-logout"_s, u"logout"_s, vlTrNoop(u"Sair"_s));
     layout->addWidget(logout);
     connect(logout, &QToolButton::clicked, this, &WorkspaceDrawer::logoutRequested);
 }
 
-QToolButton *WorkspaceDrawer::entry(const QString &objectName, const QString &icon, const QString &text)
+QToolButton *WorkspaceDrawer::entry(const QString &objectName, const QString &icon, const QString &source)
 {
     auto *button = new QToolButton(this);
     button->setObjectName(objectName);
-    button->setText(text);
-    button->setIcon(workspaceIcon(icon));
+    if (!source.isEmpty())
+        vlRetranslate(button, [button, source] { button->setText(vlTr(source)); });
+    button->setIcon(vlLineIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -118,6 +122,12 @@ void WorkspaceDrawer::setCurrentModule(int index)
 void WorkspaceDrawer::setPasswordChangeAllowed(bool allowed)
 {
     _password->setEnabled(allowed);
+    showPasswordEntry();
+}
+
+void WorkspaceDrawer::showPasswordEntry()
+{
     // A user who may not change the password is on a test account.
-    _password->setText(allowed ? vlTr(u"Alterar senha"_s) : vlTr(u"Alterar senha"_s) + u"\n"_s + vlTr(u"Teste"_s));
+    _password->setText(_password->isEnabled() ? vlTr(u"Alterar senha"_s)
+                                              : vlTr(u"Alterar senha"_s) + u"\n"_s + vlTr(u"Teste"_s));
 }

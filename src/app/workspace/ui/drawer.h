@@ -30,7 +30,9 @@ Q_SIGNALS:
     void logoutRequested();
 
 private:
-    QToolButton *entry(const QString &objectName, const QString &icon, const QString &text);
+    // An entry labelled with the translation of `source`, kept in the language in force.
+    QToolButton *entry(const QString &objectName, const QString &icon, const QString &source);
+    void showPasswordEntry();
 
     QHash<int, QToolButton *> _entries;
     QToolButton *_password = nullptr;

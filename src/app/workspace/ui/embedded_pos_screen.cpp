@@ -39,7 +39,7 @@ QWidget *centred(QWidget *child, QWidget *extra = nullptr)
     layout->addStretch();
     return page;
 }
-}
+} // namespace
 
 EmbeddedPosScreen::EmbeddedPosScreen(VelmoraSession session, QUrl serviceAddress, QWidget *parent)
     : QWidget(parent), _session(std::move(session)), _data(posDataFromSession(_session, serviceAddress))
@@ -58,7 +58,9 @@ EmbeddedPosScreen::EmbeddedPosScreen(VelmoraSession session, QUrl serviceAddress
     back->setToolTip(vlTr(u"Voltar ao Velmora"_s));
     back->setMinimumSize(44, 44);
     connect(back, &QToolButton::clicked, this, [this] { _close(false); });
-    auto *title = new QLabel(vlTr(u"POS · {p0}"_s, VlTrOptions{std::nullopt, {{u"p0"_s, QVariant(_session.companyDescription())}}}));
+    auto *title = new QLabel(
+        vlTr(u"POS · {p0}"_s, VlTrOptions{std::nullopt, {{u"p0"_s, QVariant(_session.companyDescription())}}}));
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"embedded-pos-title"_s);
     barLayout->addWidget(back);
     barLayout->addWidget(title, 1);
@@ -77,6 +79,7 @@ EmbeddedPosScreen::EmbeddedPosScreen(VelmoraSession session, QUrl serviceAddress
 
     _errorText = new QLabel;
     _errorText->setObjectName(u"embedded-pos-config-error"_s);
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s));
     retry->setObjectName(u"embedded-pos-retry"_s);

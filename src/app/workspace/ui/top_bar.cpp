@@ -1,15 +1,17 @@
 #include "workspace/ui/top_bar.h"
 
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen_titles.h"
-#include "workspace/ui/workspace_screen_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,13 +19,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QToolButton *barButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &text)
+// A bar button labelled with the translation of `source`, kept in the language in force.
+QToolButton *barButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &source)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setText(text);
-    button->setToolTip(text);
-    button->setIcon(workspaceIcon(icon));
+    vlRetranslate(button, [button, source] {
+        const QString text = vlTr(source);
+        button->setText(text);
+        button->setToolTip(text);
+    });
+    button->setIcon(vlLineIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setMinimumHeight(44);
@@ -43,16 +49,17 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
 
     _title = new QLabel(this);
     _title->setObjectName(u"workspace-title"_s);
+    _title->setTextFormat(Qt::PlainText);
     QFont titleFont = _title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     _title->setFont(titleFont);
     row->addWidget(_title);
 
-    _pos = barButton(this, u"workspace-pos"_s, u"point-of-sale"_s, vlTr(u"TPV"_s));
+    _pos = barButton(this, u"workspace-pos"_s, u"point-of-sale"_s, vlTrNoop(u"TPV"_s));
     connect(_pos, &QToolButton::clicked, this, &WorkspaceTopBar::posRequested);
     row->addWidget(_pos);
-    _ai = barButton(this, u"workspace-ai"_s, u"assistant"_s, vlTr(u"IA"_s));
+    _ai = barButton(this, u"workspace-ai"_s, u"assistant"_s, vlTrNoop(u"IA"_s));
     connect(_ai, &QToolButton::clicked, this, &WorkspaceTopBar::aiRequested);
     row->addWidget(_ai);
 
@@ -69,7 +76,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     const auto &shortcuts = WorkspaceModules::topShortcuts();
     for (int i = 0; i < shortcuts.size(); ++i) {
         auto *button = barButton(stripContent, u"workspace-shortcut-"_s + QString::number(i), shortcuts[i].icon,
-                                 vlTr(shortcuts[i].title));
+                                 shortcuts[i].title);
         connect(button, &QToolButton::clicked, this, [this, i] { Q_EMIT shortcutChosen(i); });
         strip->addWidget(button);
     }
@@ -85,10 +92,11 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     } else {
         auto *description = new QLabel(companyDescription, company);
         description->setObjectName(u"workspace-company"_s);
+        description->setTextFormat(Qt::PlainText);
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
         description->setText(description->fontMetrics().elidedText(companyDescription, Qt::ElideRight, 260));
-        description->setToolTip(companyDescription);
+        description->setToolTip(Qt::convertFromPlainText(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
         description->setFont(bold);
@@ -96,6 +104,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     }
     auto *userLabel = new QLabel(user, company);
     userLabel->setObjectName(u"workspace-user"_s);
+    userLabel->setTextFormat(Qt::PlainText);
     userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont small = userLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -107,11 +116,11 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     _strip->setMinimumHeight(stripContent->sizeHint().height() + 4);
     row->addWidget(_strip, 1);
 
-    _refresh = barButton(this, u"workspace-refresh"_s, u"refresh"_s, vlTr(u"Atualizar"_s));
+    _refresh = barButton(this, u"workspace-refresh"_s, u"refresh"_s, vlTrNoop(u"Atualizar"_s));
     _refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(_refresh, &QToolButton::clicked, this, &WorkspaceTopBar::refreshRequested);
     row->addWidget(_refresh);
-    _logout = barButton(this, u"workspace-logout"_s, u"logout"_s, vlTr(u"Sair"_s));
+    _logout = barButton(this, u"workspace-logout"_s, u"logout"_s, vlTrNoop(u"Sair"_s));
     connect(_logout, &QToolButton::clicked, this, &WorkspaceTopBar::logoutRequested);
     row->addWidget(_logout);
 }

@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_customer_list.h"
 
 #include "entities/ui/entity_cells_painter.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 
 #include <QHBoxLayout>
@@ -66,9 +67,9 @@ public:
         QRect codeRect = g.code;
         codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
         painter->setFont(option.font);
-        painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          QFontMetrics(option.font)
-                              .elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
+        painter->drawText(
+            codeRect, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(option.font).elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);
@@ -108,18 +109,20 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *top = new QHBoxLayout;
-    auto *title = new QLabel(vlTr(u"Pesquisar"_s));
+    auto *title = new QLabel;
+    vlRetranslate(title, [title] { title->setText(vlTr(u"Pesquisar"_s)); });
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     top->addWidget(title);
     const QList<std::pair<VlCustomerListModel::DocumentFilter, QString>> chips{
-        {VlCustomerListModel::DocumentFilter::All, u"Tudo"_s},
-        {VlCustomerListModel::DocumentFilter::Open, u"Abertos"_s},
-        {VlCustomerListModel::DocumentFilter::Debt, u"Dívida"_s},
-        {VlCustomerListModel::DocumentFilter::Overdue, u"Vencidos"_s}};
+        {VlCustomerListModel::DocumentFilter::All, vlTrNoop(u"Tudo"_s)},
+        {VlCustomerListModel::DocumentFilter::Open, vlTrNoop(u"Abertos"_s)},
+        {VlCustomerListModel::DocumentFilter::Debt, vlTrNoop(u"Dívida"_s)},
+        {VlCustomerListModel::DocumentFilter::Overdue, vlTrNoop(u"Vencidos"_s)}};
     for (const auto &[filter, text] : chips) {
-        auto *chip = new QPushButton(VlTranslations::translate(text));
+        auto *chip = new QPushButton;
+        vlRetranslate(chip, [chip, source = text] { chip->setText(vlTr(source)); });
         chip->setCheckable(true);
         chip->setObjectName(u"entity-filter-"_s + QString::number(int(filter)));
         chip->setMinimumHeight(36);
@@ -131,7 +134,8 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
         top->addWidget(chip);
     }
     top->addStretch();
-    auto *add = new QPushButton(QIcon::fromTheme(u"list-add"_s), vlTr(u"NOVO"_s));
+    auto *add = new QPushButton(QIcon::fromTheme(u"list-add"_s), QString());
+    vlRetranslate(add, [add] { add->setText(vlTr(u"NOVO"_s)); });
     add->setObjectName(u"entity-new"_s);
     add->setMinimumHeight(36);
     connect(add, &QPushButton::clicked, this, &VlCustomerList::newEntityRequested);
@@ -140,11 +144,10 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
 
     auto *band = new QHBoxLayout;
     band->setSpacing(0);
-    const QStringList texts{u"#"_s + vlTr(u"Entidade"_s), vlTr(u"Nome"_s), vlTr(u"Contribuinte"_s), vlTr(u"Morada"_s)};
     const QList<int> stretches{0, 3, 2, 3};
     for (int i = 0; i < 4; ++i) {
         const QString key = VlCustomerListModel::sortKeys().at(i);
-        auto *header = new QPushButton(texts.at(i));
+        auto *header = new QPushButton;
         header->setObjectName(u"entity-sort-"_s + key);
         header->setCheckable(true);
         header->setFlat(true);
@@ -178,13 +181,14 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
     });
     layout->addWidget(_list, 1);
 
-    _empty = new QLabel(vlTr(u"Sem resultados para esta consulta."_s));
+    _empty = new QLabel;
+    vlRetranslate(_empty, [this] { _empty->setText(vlTr(u"Sem resultados para esta consulta."_s)); });
     _empty->setObjectName(u"entity-empty"_s);
     _empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(_empty);
 
     connect(_model, &VlCustomerListModel::stateChanged, this, &VlCustomerList::refresh);
-    refresh();
+    vlRetranslate(this, [this] { refresh(); });
 }
 
 void VlCustomerList::refresh()
@@ -196,11 +200,9 @@ void VlCustomerList::refresh()
         QPushButton *header = _headers.at(i);
         header->setChecked(current);
         const QString arrow = current ? (_model->ascending() ? u" \u2191"_s : u" \u2193"_s) : u" \u21c5"_s;
-        QString text = header->text();
-        const qsizetype cut = text.lastIndexOf(u' ');
-        if (cut > 0 && (text.endsWith(u'\u2191') || text.endsWith(u'\u2193') || text.endsWith(u'\u21c5')))
-            text.truncate(cut);
-        header->setText(text + arrow);
+        static const QStringList sources{vlTrNoop(u"Entidade"_s), vlTrNoop(u"Nome"_s), vlTrNoop(u"Contribuinte"_s),
+                                         vlTrNoop(u"Morada"_s)};
+        header->setText((i == 0 ? u"#"_s : QString()) + vlTr(sources.at(i)) + arrow);
     }
     const bool empty = _model->rowCount() == 0;
     _empty->setVisible(empty);

@@ -18,6 +18,7 @@ VlDetailsDialog::VlDetailsDialog(const VlRow &row, QWidget *parent) : QDialog(pa
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle());
     title->setObjectName(u"details-title"_s);
+    title->setTextFormat(Qt::PlainText);
     QFont big = title->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
@@ -29,6 +30,7 @@ VlDetailsDialog::VlDetailsDialog(const VlRow &row, QWidget *parent) : QDialog(pa
     auto *fields = new QVBoxLayout(content);
     for (const auto &field : VlRowDetails::dialogFields(row)) {
         auto *label = new QLabel(VlRowDetails::dialogLabel(field.first));
+        label->setTextFormat(Qt::PlainText);
         QFont small = label->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         label->setFont(small);

@@ -1,5 +1,6 @@
 #include "workspace/ui/vl_filter_panel.h"
 
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/vl_list_loader.h"
@@ -29,7 +30,8 @@ VlPaper::VlPaper(QWidget *child, QWidget *parent) : QFrame(parent)
 
 QPushButton *vlButton(const QString &label, bool hasAction, bool secondary, QWidget *parent)
 {
-    auto *button = new QPushButton(vlTr(label), parent);
+    auto *button = new QPushButton(parent);
+    vlRetranslate(button, [button, label] { button->setText(vlTr(label)); });
     button->setFixedHeight(36);
     button->setEnabled(hasAction);
     button->setFlat(secondary);
@@ -43,13 +45,18 @@ VlModulePending::VlModulePending(int moduleIndex, QWidget *parent) : QFrame(pare
     setStyleSheet(u"QFrame#module-pending { background: white; border-radius: 14px; }"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
-    auto *title = new QLabel(vlTr(vlListModuleInfo(moduleIndex).title));
+    auto *title = new QLabel;
+    vlRetranslate(title, [title, moduleIndex] { title->setText(vlTr(vlListModuleInfo(moduleIndex).title)); });
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setWeight(QFont::ExtraBold);
     title->setFont(big);
     layout->addWidget(title);
-    auto *text = new QLabel(vlTr(u"Opção criada no menu Velmora. O ecrã e a ligação Soap_Vl entram na próxima passagem deste módulo."_s));
+    auto *text = new QLabel;
+    vlRetranslate(text, [text] {
+        text->setText(vlTr(
+            u"Opção criada no menu Velmora. O ecrã e a ligação Soap_Vl entram na próxima passagem deste módulo."_s));
+    });
     text->setWordWrap(true);
     text->setStyleSheet(u"color: #546e7a;"_s);
     layout->addWidget(text);
@@ -62,12 +69,12 @@ VlPlainFilterPanel::VlPlainFilterPanel(VlListLoader *loader, QWidget *parent) : 
     layout->setSpacing(12);
     _search = new VlSearchBlock(loader);
     layout->addWidget(_search, 1);
-    _button = vlButton(u"Pesquisar"_s, true);
+    _button = vlButton(vlTrNoop(u"Pesquisar"_s), true);
     _button->setObjectName(u"entity-search-refresh"_s);
     connect(_button, &QPushButton::clicked, this, [this] { _loader->load(false, true); });
     layout->addWidget(_button, 0, Qt::AlignBottom);
     connect(loader, &VlListLoader::changed, this, &VlPlainFilterPanel::refresh);
-    refresh();
+    vlRetranslate(this, [this] { refresh(); });
 }
 
 void VlPlainFilterPanel::refresh()

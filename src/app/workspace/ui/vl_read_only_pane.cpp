@@ -75,7 +75,9 @@ QWidget *fieldBox(const QString &name, const QString &value)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(new QLabel(VlRowDetails::paneLabel(name)));
+    auto *caption = new QLabel(VlRowDetails::paneLabel(name));
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
     if (name == u"Observacoes"_s) {
         auto *edit = new QPlainTextEdit(value);
         edit->setReadOnly(true);
@@ -102,6 +104,7 @@ VlReadOnlyPane::VlReadOnlyPane(const QString &title, const VlRow &row, std::func
     card->setStyleSheet(u"QFrame#readonly-card { border: 1px solid #dde3ea; border-radius: 12px; }"_s);
     auto *cardLayout = new QVBoxLayout(card);
     auto *heading = new QLabel(vlTr(title));
+    heading->setTextFormat(Qt::PlainText);
     QFont big = heading->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);

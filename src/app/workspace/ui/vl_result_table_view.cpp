@@ -1,5 +1,6 @@
 #include "workspace/ui/vl_result_table_view.h"
 
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
@@ -56,7 +57,8 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame;
     panel->setObjectName(u"result-panel"_s);
-    panel->setStyleSheet(u"QFrame#result-panel { background: white; border: 1px solid #dde3ea; border-radius: 14px; }"_s);
+    panel->setStyleSheet(
+        u"QFrame#result-panel { background: white; border: 1px solid #dde3ea; border-radius: 14px; }"_s);
     auto *panelLayout = new QVBoxLayout(panel);
     _count = new QLabel;
     _count->setObjectName(u"results-line"_s);
@@ -86,7 +88,8 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     panelLayout->addWidget(_table, 1);
     layout->addWidget(panel, 1);
 
-    _more = new QPushButton(vlTr(u"Carregar mais"_s));
+    _more = new QPushButton;
+    vlRetranslate(_more, [this] { _more->setText(vlTr(u"Carregar mais"_s)); });
     _more->setObjectName(u"load-more"_s);
     _more->setMinimumHeight(40);
     connect(_more, &QPushButton::clicked, this, [this] { _loader->load(true); });
@@ -101,7 +104,8 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
         _model->appendRows(_loader->rows().mid(first, count));
     });
     connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
-    syncRows();
+    // Headers and cell words are read through the catalogue when the rows are set.
+    vlRetranslate(this, [this] { syncRows(); });
 }
 
 void VlResultTableView::syncRows()

@@ -47,6 +47,7 @@ VlSearchBlock::VlSearchBlock(VlListLoader *loader, std::optional<QString> label,
 
     _hint = new QLabel;
     _hint->setObjectName(u"search-hint"_s);
+    _hint->setTextFormat(Qt::PlainText);
     _hint->setWordWrap(true);
     QFont small = _hint->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -67,10 +68,10 @@ void VlSearchBlock::refresh()
     }
     _label->setVisible(!_label->text().isEmpty());
     const bool serverHint = !_fixedLabel && _loader->module() == VlModule::Customers && _loader->customerServerSearch();
-    _hint->setText(serverHint ? VelmoraErrorText::localize(
-                                    u"Existem mais de 50 entidades. A pesquisa é feita no servidor."_s,
-                                    u"ENTITY_SEARCH_SERVER"_s)
-                              : QString());
+    _hint->setText(serverHint
+                       ? VelmoraErrorText::localize(u"Existem mais de 50 entidades. A pesquisa é feita no servidor."_s,
+                                                    u"ENTITY_SEARCH_SERVER"_s)
+                       : QString());
     _hint->setVisible(serverHint);
     if (_field->text() != _loader->searchText()) {
         const QSignalBlocker block(_field);

@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/entity_search.h"
 #include "workspace/ui/vl_customer_list.h"
@@ -75,11 +76,13 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
     auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel;
     _errorText->setObjectName(u"list-error-text"_s);
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _retry = new QPushButton(vlTr(u"Tentar novamente"_s));
+    _retry = new QPushButton;
+    vlRetranslate(_retry, [this] { _retry->setText(vlTr(u"Tentar novamente"_s)); });
     _retry->setObjectName(u"list-retry"_s);
-    connect(_retry, &QPushButton::clicked, _loader, [this] { _loader->load(); });
+    connect(_retry, &QPushButton::clicked, this, [this] { load(); });
     errorLayout->addWidget(_errorText);
     errorLayout->addWidget(_retry, 0, Qt::AlignLeft);
     auto *errorPage = new QWidget;
@@ -91,6 +94,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
 
     _message = new QLabel;
     _message->setObjectName(u"list-message"_s);
+    _message->setTextFormat(Qt::PlainText);
     _message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _message->setWordWrap(true);
     _stack->addWidget(_message);
@@ -118,7 +122,7 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
             [this](const VlRow &row, int generation) { openEntity(row, generation); });
     connect(_customerList, &VlCustomerList::newEntityRequested, this, &VlWorkspaceListBody::newEntityRequested);
     connect(_resultView, &VlResultTableView::rowTapped, this, &VlWorkspaceListBody::openRow);
-    refresh();
+    vlRetranslate(this, [this] { refresh(); });
 }
 
 VlWorkspaceListBody::~VlWorkspaceListBody()
@@ -145,7 +149,15 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     ++_entityOpenGeneration;
     closePane();
     _filter->refresh();
-    _loader->load();
+    load();
+}
+
+void VlWorkspaceListBody::load(bool more, bool refreshEntities)
+{
+    if (vlListModuleAwaitsFilterPanel(_loader->module()))
+        _loader->clear();
+    else
+        _loader->load(more, refreshEntities);
 }
 
 void VlWorkspaceListBody::showPane(QWidget *pane)
@@ -233,11 +245,17 @@ QCoro::Task<> VlWorkspaceListBody::openReadOnly(VlRow row)
             if (self)
                 self->closePane();
         }));
-    } catch (const std::exception &error) {
+    } catch (const VlListError &error) {
+        if (self) {
+            if (error.code == u"SESSION_INVALID"_s)
+                Q_EMIT sessionEnded();
+            else
+                _loader->setErrorText(VelmoraErrorText::localize(error.text, error.code, error.fromServer));
+        }
+    } catch (...) {
         // The read's other failures still show, rather than vanish in the event loop.
         if (self)
-            _loader->setErrorText(VelmoraErrorText::forDisplay(error));
-    } catch (...) {
+            _loader->setErrorText(VelmoraErrorText::forDisplay(std::current_exception()));
     }
 }
 
@@ -245,7 +263,7 @@ void VlWorkspaceListBody::refresh()
 {
     const int module = _loader->module();
     const bool customers = module == VlModule::Customers;
-    const bool implemented = vlListModuleInfo(module).implemented;
+    const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
     _filter->setVisible(module != VlModule::Home && implemented && !_pane);
     _progress->setVisible(loading);
@@ -276,7 +294,8 @@ void VlWorkspaceListBody::refresh()
         _message->setText(vlTr(u"Indique um filtro para pesquisar."_s));
         page = _message;
     } else if (!loading && _loader->rows().isEmpty()) {
-        _message->setText(vlTr(module == VlModule::Home ? u"Sem dados."_s : u"Sem resultados para esta consulta."_s));
+        _message->setText(module == VlModule::Home ? vlTr(u"Sem dados."_s)
+                                                   : vlTr(u"Sem resultados para esta consulta."_s));
         page = _message;
     } else {
         page = _resultView;
@@ -289,6 +308,6 @@ VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *serv
 {
     auto *body =
         new VlWorkspaceListBody(std::make_shared<VlServiceListRequests>(service, session), moduleIndex, parent);
-    body->loader()->load();
+    body->load();
     return body;
 }

@@ -42,6 +42,9 @@ public:
     // open pane and loads the module's first page.
     void setModule(int moduleIndex);
     int module() const;
+    // Loads the module's rows, except for a module still waiting for its filter panel: that one
+    // shows the pending placeholder and sends nothing.
+    void load(bool more = false, bool refreshEntities = false);
     void setEntityPaneFactory(EntityPaneFactory factory) { _entityPaneFactory = std::move(factory); }
 
     VlListLoader *loader() const { return _loader; }

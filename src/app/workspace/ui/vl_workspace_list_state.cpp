@@ -4,12 +4,15 @@
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_service_list_requests.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 VlWorkspaceListState::VlWorkspaceListState(VelmoraService *service, const VelmoraSession &session, QObject *parent)
-    : WorkspaceListBody(parent), _body(makeWorkspaceListBody(WorkspaceModules::Home, service, session))
+    // Built without loading: the workspace state starts the first load (one Home.Read per open).
+    : WorkspaceListBody(parent),
+      _body(new VlWorkspaceListBody(std::make_shared<VlServiceListRequests>(service, session), WorkspaceModules::Home))
 {
     connect(_body->loader(), &VlListLoader::changed, this, &WorkspaceListBody::changed);
     connect(_body, &VlWorkspaceListBody::sessionEnded, this, &WorkspaceListBody::sessionEnded);
@@ -79,7 +82,7 @@ void VlWorkspaceListState::raiseGeneration()
 
 void VlWorkspaceListState::load(bool refreshEntities)
 {
-    _body->loader()->load(false, refreshEntities);
+    _body->load(false, refreshEntities);
 }
 
 void VlWorkspaceListState::clearLoadingAndError()
@@ -97,7 +100,7 @@ void VlWorkspaceListState::prepare(int index)
 {
     Q_UNUSED(index);
     // The plain filter panel reads its filters from the loader: loading is its preparation.
-    _body->loader()->load();
+    _body->load();
 }
 
 void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> search)

@@ -2,14 +2,16 @@
 
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/top_bar.h"
-#include "workspace/ui/workspace_screen_icons.h"
 #include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/ui/workspace_screen_titles.h"
 
@@ -96,9 +98,10 @@ public:
         setModal(true);
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         auto *layout = new QVBoxLayout(this);
-        auto *text = new QLabel(
-            VelmoraErrorText::localize(u"A sessão terminou. Volte a entrar."_s, u"SESSION_INVALID"_s), this);
+        auto *text =
+            new QLabel(VelmoraErrorText::localize(u"A sessão terminou. Volte a entrar."_s, u"SESSION_INVALID"_s), this);
         text->setObjectName(u"session-ended-text"_s);
+        text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         layout->addWidget(text);
         auto *buttons = new QDialogButtonBox(this);
@@ -214,6 +217,9 @@ WorkspaceScreen::WorkspaceScreen(VelmoraService *service, VelmoraSession session
     connect(_topBar, &WorkspaceTopBar::logoutRequested, this, [this] { _state->_logout(); });
 
     connect(_state, &WorkspaceScreenState::changed, this, &WorkspaceScreen::render);
+    // The title, the messages and the dashboard are composed in the language in force.
+    connect(&PosLocaleController::instance(), &PosLocaleController::configuredCodeChanged, this,
+            &WorkspaceScreen::render);
     connect(_state, &WorkspaceScreenState::closeDrawerRequested, this, &WorkspaceScreen::closeDrawer);
     connect(_state, &WorkspaceScreenState::scrollToTopRequested, this, [this] {
         if (_scroll->isVisible())
@@ -264,20 +270,24 @@ QWidget *WorkspaceScreen::buildRail()
     layout->setContentsMargins(7, 10, 7, 10);
     auto *menu = new QToolButton(rail);
     menu->setObjectName(u"workspace-menu"_s);
-    menu->setIcon(workspaceIcon(u"menu"_s, Qt::white));
+    menu->setIcon(vlLineIcon(u"menu"_s, Qt::white));
     menu->setIconSize(QSize(26, 26));
-    menu->setToolTip(vlTr(u"Menu"_s));
-    menu->setAccessibleName(menu->toolTip());
+    vlRetranslate(menu, [menu] {
+        menu->setToolTip(vlTr(u"Menu"_s));
+        menu->setAccessibleName(menu->toolTip());
+    });
     menu->setMinimumSize(44, 44);
     connect(menu, &QToolButton::clicked, this, &WorkspaceScreen::openDrawer);
     layout->addWidget(menu, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     auto *logout = new QToolButton(rail);
     logout->setObjectName(u"workspace-rail-logout"_s);
-    logout->setIcon(workspaceIcon(u"logout"_s, Qt::white));
+    logout->setIcon(vlLineIcon(u"logout"_s, Qt::white));
     logout->setIconSize(QSize(26, 26));
-    logout->setToolTip(vlTr(u"Sair"_s));
-    logout->setAccessibleName(logout->toolTip());
+    vlRetranslate(logout, [logout] {
+        logout->setToolTip(vlTr(u"Sair"_s));
+        logout->setAccessibleName(logout->toolTip());
+    });
     logout->setMinimumSize(44, 44);
     connect(logout, &QToolButton::clicked, this, [this] { _state->_logout(); });
     layout->addWidget(logout, 0, Qt::AlignHCenter);
@@ -324,9 +334,11 @@ QWidget *WorkspaceScreen::buildBody()
     auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel(_errorCard);
     _errorText->setObjectName(u"workspace-error-text"_s);
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     errorLayout->addWidget(_errorText);
-    auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), _errorCard);
+    auto *retry = new QPushButton(_errorCard);
+    vlRetranslate(retry, [retry] { retry->setText(vlTr(u"Tentar novamente"_s)); });
     retry->setObjectName(u"workspace-retry"_s);
     retry->setMinimumHeight(44);
     connect(retry, &QPushButton::clicked, this, [this] { _list->load(); });
@@ -335,6 +347,7 @@ QWidget *WorkspaceScreen::buildBody()
 
     _message = new QLabel(content);
     _message->setObjectName(u"workspace-message"_s);
+    _message->setTextFormat(Qt::PlainText);
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _message->setStyleSheet(u"color: #6B7280; padding: 24px;"_s);
@@ -376,7 +389,7 @@ void WorkspaceScreen::renderTabs()
             auto *tab = new QToolButton(_tabs);
             tab->setObjectName(u"workspace-tab-"_s + QString::number(index));
             tab->setProperty("module", index);
-            tab->setText(WorkspaceTitles::tabTitle(index));
+            vlRetranslate(tab, [tab, index] { tab->setText(WorkspaceTitles::tabTitle(index)); });
             tab->setCheckable(true);
             tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             tab->setMinimumHeight(44);
@@ -595,7 +608,7 @@ QCoro::Task<QVariant> WorkspaceScreen::pushRoute(WorkspaceScreenKind kind, Works
     _stack->addWidget(widget);
     _stack->setCurrentWidget(widget);
     if (!route->isFinished())
-        co_await qCoro(route, &WorkspaceRoute::finished);
+        co_await vlAwaitEnd(route, &WorkspaceRoute::finished);
     const QVariant answer = guard ? guard->answer() : QVariant();
     if (self) {
         self->_routes.removeAll(guard);
@@ -604,7 +617,7 @@ QCoro::Task<QVariant> WorkspaceScreen::pushRoute(WorkspaceScreenKind kind, Works
             widget->deleteLater();
         }
         self->_stack->setCurrentWidget(self->_routes.isEmpty() ? self->_main
-                                                                 : qobject_cast<QWidget *>(self->_routes.last()->view()));
+                                                               : qobject_cast<QWidget *>(self->_routes.last()->view()));
     }
     if (guard)
         guard->deleteLater();
@@ -678,7 +691,7 @@ void WorkspaceScreen::startSessionEnded()
     [](QPointer<WorkspaceScreen> self) -> QCoro::Task<> {
         QPointer<SessionEndedDialog> dialog = new SessionEndedDialog(self);
         dialog->open();
-        co_await qCoro(dialog.data(), &QDialog::finished);
+        co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
         if (dialog)
             dialog->deleteLater();
         if (self)

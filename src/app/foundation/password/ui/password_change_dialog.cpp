@@ -1,8 +1,10 @@
 #include "foundation/password/ui/password_change_dialog.h"
 
+#include "foundation/connections/login_credentials.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/password/password_change.h"
+#include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 
@@ -35,6 +37,7 @@ QLabel *fieldMessage(QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(u"color: #B3261E;"_s);
     label->setWordWrap(true);
     label->hide();
@@ -78,9 +81,9 @@ PasswordChangeDialog::PasswordChangeDialog(VelmoraService *service, VelmoraSessi
         message = fieldMessage(form, key + u"-message"_s);
         layout->addWidget(message);
     };
-    addField(u"Senha atual"_s, u"password-current"_s, _current, _currentMessage);
-    addField(u"Nova senha"_s, u"password-new"_s, _new, _newMessage);
-    addField(u"Confirmar palavra-passe"_s, u"password-confirm"_s, _confirm, _confirmMessage);
+    addField(vlTrNoop(u"Senha atual"_s), u"password-current"_s, _current, _currentMessage);
+    addField(vlTrNoop(u"Nova senha"_s), u"password-new"_s, _new, _newMessage);
+    addField(vlTrNoop(u"Confirmar palavra-passe"_s), u"password-confirm"_s, _confirm, _confirmMessage);
     _progress = new QProgressBar(form);
     _progress->setObjectName(u"password-progress"_s);
     _progress->setRange(0, 0);
@@ -152,9 +155,8 @@ bool PasswordChangeDialog::validateFields()
 void PasswordChangeDialog::setSaving(bool saving)
 {
     _saving = saving;
-    for (QWidget *w : {static_cast<QWidget *>(_current), static_cast<QWidget *>(_new),
-                       static_cast<QWidget *>(_confirm), static_cast<QWidget *>(_cancel),
-                       static_cast<QWidget *>(_save)})
+    for (QWidget *w : {static_cast<QWidget *>(_current), static_cast<QWidget *>(_new), static_cast<QWidget *>(_confirm),
+                       static_cast<QWidget *>(_cancel), static_cast<QWidget *>(_save)})
         w->setEnabled(!saving);
     _progress->setVisible(saving);
 }
@@ -174,7 +176,7 @@ QCoro::Task<> PasswordChangeDialog::save()
     QString error;
     try {
         co_await PasswordChange::changePassword(service, session, current, next, confirmation);
-        const QString address = service ? service->uri().toString() : QString();
+        const QString address = service ? LoginCredentials::serverAddress(service->uri()) : QString();
         co_await PasswordChange::rememberNewPassword(address, session, next);
     } catch (const VelmoraException &e) {
         error = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());
@@ -214,8 +216,10 @@ QCoro::Task<bool> showPasswordChangeDialog(QWidget *context, VelmoraService *ser
         co_return false;
     QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(service, session, context);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // Ends also when the dialog dies with its parent before answering.
+    co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
+    const bool accepted = dialog && dialog->result() == QDialog::Accepted;
     if (dialog)
         dialog->deleteLater();
-    co_return result == QDialog::Accepted;
+    co_return accepted;
 }

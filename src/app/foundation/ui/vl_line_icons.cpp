@@ -1,4 +1,4 @@
-#include "workspace/ui/workspace_screen_icons.h"
+#include "foundation/ui/vl_line_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -95,8 +95,34 @@ void drawSubject(QPainter &p, const QString &s)
         p.drawLine(QPointF(11, 12), QPointF(21, 12));
         p.drawLine(QPointF(18, 12), QPointF(18, 16));
     } else if (s == u"settings"_s) {
-        p.drawEllipse(QRectF(8, 8, 8, 8));
-        p.drawEllipse(QRectF(4, 4, 16, 16));
+        // A gear: eight teeth around a ring with a hole.
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(i * 45);
+            p.drawLine(QPointF(0, -7), QPointF(0, -10));
+            p.restore();
+        }
+        p.drawEllipse(QRectF(5, 5, 14, 14));
+        p.drawEllipse(QRectF(9.5, 9.5, 5, 5));
+    } else if (s == u"mail"_s) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({{3, 7}, {12, 13}, {21, 7}}));
+    } else if (s == u"lock"_s) {
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 1.5, 1.5);
+        p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(8, 10), QPointF(8, 11));
+        p.drawLine(QPointF(16, 10), QPointF(16, 11));
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+    } else if (s == u"eye"_s || s == u"eye-off"_s) {
+        QPainterPath lid;
+        lid.moveTo(2, 12);
+        lid.quadTo(12, 2, 22, 12);
+        lid.quadTo(12, 22, 2, 12);
+        p.drawPath(lid);
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        if (s == u"eye-off"_s)
+            p.drawLine(QPointF(4, 20), QPointF(20, 4));
     } else {
         p.drawEllipse(QRectF(5, 5, 14, 14));
     }
@@ -104,7 +130,7 @@ void drawSubject(QPainter &p, const QString &s)
 
 } // namespace
 
-QIcon workspaceIcon(const QString &subject, const QColor &color)
+QIcon vlLineIcon(const QString &subject, const QColor &color)
 {
     QIcon icon;
     for (int scale : {1, 2}) {

@@ -1,0 +1,158 @@
+#include "foundation/localisation/vl_translations.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One source text the code hands to the catalogue, with the first place that hands it.
+struct PassedText
+{
+    QString text;
+    QString where;
+};
+
+QString sourceRoot()
+{
+    return QDir(QStringLiteral(VELMORA_TEST_DATA_DIR "/../../src")).canonicalPath();
+}
+
+// Undoes the escapes a C++ string literal may hold (\" \\ \n \t \uXXXX).
+QString unescape(const QString &literal)
+{
+    QString out;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        const QChar c = literal.at(i);
+        if (c != u'\\' || i + 1 >= literal.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = literal.at(++i);
+        if (next == u'n')
+            out += u'\n';
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'u' && i + 4 < literal.size()) {
+            out += QChar(literal.mid(i + 1, 4).toUShort(nullptr, 16));
+            i += 4;
+        } else
+            out += next;
+    }
+    return out;
+}
+
+// Every literal passed to vlTr, vlTrNullable or vlTrNoop in the sources under root. Reading
+// the sources when the test runs means a text added anywhere tomorrow is checked too.
+QList<PassedText> passedTexts(const QString &root, const QString &subFolder = {})
+{
+    // The first argument when it is a literal, adjacent literals joined as the compiler does.
+    static const QRegularExpression call(
+        uR"re(\b(?:vlTr|vlTrNullable|vlTrNoop)\s*\(\s*(?:QStringLiteral\(\s*)?((?:(?:u8?)?"(?:[^"\\\n]|\\.)*"\s*)+))re"_s);
+    static const QRegularExpression piece(uR"re("((?:[^"\\\n]|\\.)*)")re"_s);
+    QList<PassedText> found;
+    QSet<QString> seen;
+    QDirIterator files(root + subFolder, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        auto matches = call.globalMatch(source);
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            QString text;
+            for (auto pieces = piece.globalMatch(match.captured(1)); pieces.hasNext();)
+                text += unescape(pieces.next().captured(1));
+            if (text.isEmpty() || seen.contains(text))
+                continue;
+            seen.insert(text);
+            const auto line = source.left(match.capturedStart()).count(u'\n') + 1;
+            found.append({text, QDir(root).relativeFilePath(path) + u':' + QString::number(line)});
+        }
+    }
+    return found;
+}
+
+QHash<QString, QHash<QString, QString>> shippedCatalogues()
+{
+    QFile asset(VlTranslations::assetPath);
+    if (!asset.open(QIODevice::ReadOnly))
+        return {};
+    VlTranslations::loadFromJson(asset.readAll());
+    return VlTranslations::catalogs();
+}
+
+QStringList missingFrom(const QHash<QString, QString> &catalogue, const QList<PassedText> &texts)
+{
+    QStringList missing;
+    for (const auto &passed : texts)
+        if (!catalogue.contains(passed.text))
+            missing.append(passed.where + u"  \"" + passed.text + u'"');
+    return missing;
+}
+
+} // namespace
+
+class TestCatalogueCompleteness : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void scannerReadsEveryCallForm()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"sample.cpp"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("label->setText(vlTr(u\"Gravar\"_s));\n"
+                   "const QString t = vlTrNullable(QStringLiteral(\"Linha \\\"{p0}\\\"\"));\n"
+                   "{vlTrNoop(u\"In\\u00edcio\"_s), u\"Home.Read\"_s},\n"
+                   "vlTr(variable); vlTr( u\"Gravar\"_s );\n"
+                   "vlTr(u\"Duas\\nlinhas\"_s, {.languageCode = code});\n"
+                   "const QString intro = vlTrNoop(\n    u\"Escolha uma \"\n    u\"op\u00e7\u00e3o.\"_s);\n");
+        file.close();
+        QStringList texts;
+        for (const auto &passed : passedTexts(dir.path()))
+            texts.append(passed.text);
+        QCOMPARE(texts, (QStringList{u"Gravar"_s, u"Linha \"{p0}\""_s, u"Início"_s, u"Duas\nlinhas"_s,
+                                     u"Escolha uma opção."_s}));
+    }
+
+    // Every text the sources pass is in the shipped "pt" and "en" catalogues ("en" is every
+    // lookup's fallback), and in "es", "fr" and "de" for sign-in, the workspace, the error
+    // texts and the point of sale. The message names each missing text and where it is used.
+    void shippedCataloguesHoldEveryPassedText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList everything{QString()};
+        const QStringList daily{u"/app/foundation"_s, u"/app/workspace"_s, u"/app/pos"_s};
+        QTest::newRow("pt") << u"pt"_s << everything;
+        QTest::newRow("en") << u"en"_s << everything;
+        QTest::newRow("es") << u"es"_s << daily;
+        QTest::newRow("fr") << u"fr"_s << daily;
+        QTest::newRow("de") << u"de"_s << daily;
+    }
+
+    void shippedCataloguesHoldEveryPassedText()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, folders);
+        const auto catalogues = shippedCatalogues();
+        QVERIFY2(catalogues.contains(code), qPrintable(u"no \"%1\" catalogue shipped"_s.arg(code)));
+        QList<PassedText> texts;
+        for (const auto &folder : folders)
+            texts += passedTexts(sourceRoot(), folder);
+        // A scanner that finds nothing would pass every catalogue.
+        QVERIFY2(texts.size() > 100, qPrintable(u"only %1 texts found under %2"_s.arg(texts.size()).arg(sourceRoot())));
+        const QStringList missing = missingFrom(catalogues.value(code), texts);
+        QVERIFY2(missing.isEmpty(), qPrintable(u"\"%1\" catalogue lacks %2 texts:\n"_s.arg(code).arg(missing.size()) +
+                                               missing.join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueCompleteness)
+#include "tst_catalogue_completeness.moc"
