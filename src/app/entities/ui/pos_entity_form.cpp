@@ -4,6 +4,7 @@
 #include "entities/ui/pos_entity_tab_dialog.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCheckBox>
@@ -186,7 +187,7 @@ QWidget *PosEntityForm::lookupField(const QString &key, const QString &label)
     line->addWidget(lookup.box, 1);
     lookup.refresh = new QToolButton(box);
     lookup.refresh->setObjectName(u"refresh-"_s + key);
-    lookup.refresh->setText(u"⟳"_s);
+    lookup.refresh->setIcon(vlLineIcon(u"refresh"_s));
     lookup.refresh->setToolTip(vlTr(u"Atualizar"_s));
     lookup.refresh->setMinimumSize(34, 34);
     connect(lookup.refresh, &QToolButton::clicked, this, [this, key] {

@@ -4,6 +4,7 @@
 #include "entities/pos_entity_replies.h"
 #include "entities/pos_entity_search_model.h"
 #include "entities/ui/pos_entity_form.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -149,7 +150,8 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData sessionData, QWidget *pa
         _model->clearQuery();
     });
     searchRow->addWidget(_clear);
-    _searchButton = new QPushButton(u"⌕ "_s + text.ui(u"search"_s), _searchSection);
+    // A drawn icon: the magnifier glyph is missing from most desktop fonts.
+    _searchButton = new QPushButton(vlLineIcon(u"search-list"_s), text.ui(u"search"_s), _searchSection);
     _searchButton->setObjectName(u"entity-search-button"_s);
     _searchButton->setMinimumHeight(kTouch);
     connect(_searchButton, &QPushButton::clicked, this, [this] { _model->_runSearchNow(); });
