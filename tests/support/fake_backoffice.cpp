@@ -1,5 +1,7 @@
 #include "fake_backoffice.h"
 
+#include "foundation/service/velmora_service.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -342,8 +344,10 @@ struct FakeConnection : QObject
     QByteArray buffer;
     bool busy = false;     // a reply is pending (delayed or never); later requests wait
     bool closing = false;
+    int id = 0;
+    int served = 0; // requests read on this connection
 
-    FakeConnection(FakeBackoffice *s, QSslSocket *sock) : QObject(sock), server(s), socket(sock)
+    FakeConnection(FakeBackoffice *s, QSslSocket *sock, int number) : QObject(sock), server(s), socket(sock), id(number)
     {
         connect(sock, &QSslSocket::readyRead, this, &FakeConnection::onReadyRead);
         connect(sock, &QSslSocket::disconnected, sock, &QObject::deleteLater);
@@ -363,12 +367,16 @@ struct FakeConnection : QObject
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         head += "Content-Type: " + contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n";
-        head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+        const bool silentClose = closesSilently();
+        if (!silentClose)
+            head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         head += "\r\n";
         socket->write(head + body);
-        if (close)
+        if (close || silentClose)
             closeAfterWrite();
     }
+
+    bool closesSilently() const;
 
     void closeAfterWrite()
     {
@@ -392,12 +400,18 @@ struct FakeBackoffice::Private
     QList<FakeSoapReply> failNext;
     QList<FakeSoapRequest> requests;
     int connections = 0;
+    bool closeAfterReply = false;
     bool demo = false;
     FakeDemoData data;
     QStringList issuedSessions;
 
     FakeSoapReply demoReply(const FakeSoapRequest &req);
 };
+
+bool FakeConnection::closesSilently() const
+{
+    return server->d->closeAfterReply;
+}
 
 void FakeConnection::onReadyRead()
 {
@@ -420,6 +434,8 @@ void FakeConnection::onReadyRead()
         }
         FakeSoapRequest req;
         req.rawHeaders = rawHeaders;
+        req.connection = id;
+        req.orderOnConnection = ++served;
         req.method = requestLine[0];
         req.path = requestLine[1];
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -511,6 +527,10 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
     auto answerOf = [&]() -> FakeSoapReply {
         if (!req.parseError.isEmpty())
             return FakeSoapReply::fault(u"Server was unable to read request. "_s + req.parseError);
+        // A real service knows only its own namespace.
+        if (!req.operation.isEmpty() && req.operationNamespace != VelmoraConfig::serviceNamespace())
+            return FakeSoapReply::fault(u"Server did not recognize the namespace "_s + req.operationNamespace +
+                                        u" of operation "_s + req.operation + u'.');
         const QString action = req.action();
         if (!action.isEmpty() && d->handlers.contains(action))
             return d->handlers.value(action)(req);
@@ -627,7 +647,7 @@ FakeBackoffice::FakeBackoffice(QObject *parent) : QObject(parent), d(std::make_u
             if (!sock)
                 continue;
             ++d->connections;
-            new FakeConnection(this, sock);
+            new FakeConnection(this, sock, d->connections);
         }
     });
 }
@@ -728,6 +748,7 @@ QList<FakeSoapRequest> FakeBackoffice::requestsFor(const QString &actionOrOperat
 
 void FakeBackoffice::clearRequests() { d->requests.clear(); }
 int FakeBackoffice::connectionCount() const { return d->connections; }
+void FakeBackoffice::setCloseAfterReply(bool close) { d->closeAfterReply = close; }
 FakeDemoData &FakeBackoffice::demoData() { return d->data; }
 
 // ---------------------------------------------------------------- demo data

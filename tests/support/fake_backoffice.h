@@ -31,6 +31,8 @@ struct FakeSoapRequest
     QString recordElement;                    // name of the record element holding the fields ("EntidadeFicha"), if any
     QString fieldsXml;                        // the inner XML of the job after the fixed elements
     QString parseError;                       // empty when the envelope was read
+    int connection = 0;                       // which accepted connection it came on (1, 2, ...)
+    int orderOnConnection = 0;                // 1 for the first request of its connection; more: reused
 
     QString field(const QString &name) const
     {
@@ -147,6 +149,9 @@ public:
     void clearRequests();
     // Connections accepted so far (to check keep-alive reuse).
     int connectionCount() const;
+    // Closes every connection right after its reply without saying so in a header, as a server
+    // may: a client that sends a second request on it loses that request.
+    void setCloseAfterReply(bool close);
 
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.

@@ -30,6 +30,7 @@ inline FakePlatform reset(FakeBackoffice &server)
     VlTimings::reset();
     server.clearHandlers();
     server.clearRequests();
+    server.setCloseAfterReply(false);
     return platform;
 }
 

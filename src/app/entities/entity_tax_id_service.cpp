@@ -1,5 +1,7 @@
 #include "entity_tax_id_service.h"
 
+#include "foundation/service/reply_size_cap.h"
+
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -269,6 +271,7 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::request(QString code, QString
     req.setRawHeader("SOAPAction", "\"\"");
     req.setRawHeader("Connection", "close");
     QNetworkReply *reply = client->post(req, body);
+    const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
     QTimer limit;
     limit.setSingleShot(true);
     // Queued: an abort emits finished at once, which would resume this coroutine and destroy the
@@ -279,7 +282,7 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::request(QString code, QString
     limit.stop();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (*tooLarge || reply->error() != QNetworkReply::NoError || status != 200)
         co_return EntityTaxIdResult{EntityTaxIdStatus::unavailable, {}, {}};
     co_return readReply(reply->readAll(), code, number);
 }

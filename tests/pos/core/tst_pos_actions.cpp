@@ -54,7 +54,7 @@ const QString compactHead = u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap
 QString expectedBody(bool compact, const QString &comId, const QString &inner)
 {
     return (compact ? compactHead : indentedHead) +
-           u"<soap:Body><Mob xmlns=\"http://velmora.desk/backoffice/\"><Session>S&amp;1&lt;x&gt;</Session>"
+           u"<soap:Body><Mob xmlns=\"http://velmora.example/backoffice/\"><Session>S&amp;1&lt;x&gt;</Session>"
            "<job><xml ComId=\""_s +
            comId + u"\">"_s + inner + u"</xml></job></Mob></soap:Body></soap:Envelope>"_s;
 }
@@ -246,7 +246,7 @@ private Q_SLOTS:
         const QString comId = request.job.value(u"ComId"_s);
         QVERIFY(!comId.isEmpty());
         QCOMPARE(QString::fromUtf8(request.rawBody), expectedBody(compact, comId, inner));
-        QCOMPARE(request.headers.value("soapaction"), QByteArray("http://velmora.desk/backoffice/Mob"));
+        QCOMPARE(request.headers.value("soapaction"), QByteArray("http://velmora.example/backoffice/Mob"));
     }
 
     void refusedBeforeAnyTraffic_data()

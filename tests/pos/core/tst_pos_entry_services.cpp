@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected"); // the body on the wire, with {C} for the ComId
         const QString head = u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                             "<Mob xmlns=\"http://velmora.desk/backoffice/\"><Session>3f2504e0-4f89-41d3-9a0c-"
+                             "<Mob xmlns=\"http://velmora.example/backoffice/\"><Session>3f2504e0-4f89-41d3-9a0c-"
                              "0305e82c3301</Session><job><xml ComId=\"{C}\">"_s;
         const QString tail = u"</xml></job></Mob></soap:Body></soap:Envelope>"_s;
         QTest::newRow("entry read") << 0

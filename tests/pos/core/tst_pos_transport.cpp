@@ -2,7 +2,9 @@
 #include "fake_platform.h"
 #include "pos_test_fixture.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_service.h"
 #include "platform/platform_registry.h"
+#include "pos/core/pos_service.h"
 #include "pos/core/pos_session_expired_exception.h"
 #include "pos/core/pos_session_navigation.h"
 #include "pos/core/shared_functions.h"
@@ -21,7 +23,7 @@ namespace {
 
 const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
-                         "  <soap:Body>\n    <Mob xmlns=\"http://velmora.desk/backoffice/\">\n"
+                         "  <soap:Body>\n    <Mob xmlns=\"http://velmora.example/backoffice/\">\n"
                          "      <Session>S-1</Session>\n      <job>\n        <xml ComId=\"C1\">\n"
                          "          <Action>POS.Get</Action>\n          <Version>0.1</Version>\n"
                          "          <Query>   </Query>\n          <Nome>Zé &amp; Cª</Nome>\n"
@@ -29,7 +31,7 @@ const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
 
 const QByteArray goldenBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<soap:Body><Mob xmlns=\"http://velmora.desk/backoffice/\"><Session>S-1</Session><job><xml ComId=\"C1\">"
+    "<soap:Body><Mob xmlns=\"http://velmora.example/backoffice/\"><Session>S-1</Session><job><xml ComId=\"C1\">"
     "<Action>POS.Get</Action><Version>0.1</Version><Query></Query><Nome>Z\xc3\xa9 &amp; C\xc2\xaa</Nome></xml></job>"
     "</Mob></soap:Body></soap:Envelope>";
 
@@ -61,6 +63,90 @@ private Q_SLOTS:
         _platform = PosTestFixture::reset(_server);
     }
 
+    GlobalData posSession() const
+    {
+        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
+                          u"Loja"_s, {}, {}, u"1"_s, {}, _server.baseUrl());
+    }
+
+    void oneNamespaceForSignInWorkspaceAndPointOfSale()
+    {
+        _server.setHandler(u"Access"_s, [](const FakeSoapRequest &) { return Reply::rows({}, u"Session"_s); });
+        _server.setHandler(u"VL"_s, [](const FakeSoapRequest &) { return Reply::rows({}); });
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        VelmoraService service;
+        service.setUri(QUrl(_server.serviceUrl()));
+        const VelmoraSession session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"0a1b2c3d-0000-4000-8000-00000000abcd"_s}, {u"Empresa"_s, u"E1"_s}}, u"ana"_s);
+        try {
+            vlRun(service.loginSessions(u"ana"_s, u"segredo"_s));
+        } catch (const VelmoraException &) {
+            // No session rows: refused, but the request went out.
+        }
+        vlRun(service.query(session, u"Lookup.Currency"_s, QString()));
+        QVERIFY(vlRun(PosService::getMesasAbertas(posSession())).has_value());
+
+        const auto requests = _server.requests();
+        QCOMPARE(requests.size(), 3);
+        QStringList operations;
+        for (const FakeSoapRequest &r : requests) {
+            operations.append(r.operation);
+            QCOMPARE(r.operationNamespace, VelmoraConfig::serviceNamespace());
+            QCOMPARE(r.headers.value("soapaction"), (VelmoraConfig::serviceNamespace() + r.operation).toUtf8());
+        }
+        QCOMPARE(operations, (QStringList{u"Access"_s, u"VL"_s, u"Mob"_s}));
+        QCOMPARE(SharedFunctions::serviceNamespace(), VelmoraConfig::serviceNamespace());
+    }
+
+    void anEnvelopeInAForeignNamespaceIsRefused()
+    {
+        _server.setHandler(u"POS.Get"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        QString foreign = envelope;
+        foreign.replace(VelmoraConfig::serviceNamespace(), u"http://another.example/service/"_s);
+        const auto reply =
+            vlRun(SharedFunctions().soapPost(u"http://another.example/service/Mob"_s, foreign, _server.baseUrl()));
+        QVERIFY(reply.has_value());
+        QVERIFY2(reply->contains(u"Fault"_s) && reply->contains(u"http://another.example/service/"_s),
+                 qPrintable(*reply));
+        QVERIFY(!reply->contains(u"MobResult"_s));
+    }
+
+    void everyRequestHasAConnectionOfItsOwn()
+    {
+        // The server closes at once after each reply, without a header saying so.
+        _server.setCloseAfterReply(true);
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        _server.setHandler(u"VL"_s, [](const FakeSoapRequest &) { return Reply::rows({}); });
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(post().has_value());
+        // The service client keeps its connection between requests (it never says close), and
+        // must still get every request through when the server has closed it.
+        VelmoraService service;
+        service.setUri(QUrl(_server.serviceUrl()));
+        const VelmoraSession session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"0a1b2c3d-0000-4000-8000-00000000abcd"_s}, {u"Empresa"_s, u"E1"_s}}, u"ana"_s);
+        for (int i = 0; i < 5; ++i)
+            vlRun(service.query(session, u"Lookup.Currency"_s, QString()));
+        const auto requests = _server.requests();
+        QCOMPARE(requests.size(), 10);
+        for (const FakeSoapRequest &r : requests)
+            QCOMPARE(r.orderOnConnection, 1);
+    }
+
+    void controlCharactersGoAsCharacterReferences()
+    {
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        // A GS1 code read by a scanner carries the group separator 0x1D.
+        const QString scanned = u"0105601234000011\u001D10ABC\t1"_s;
+        vlRun(PosService::searchProdutos(posSession(), QString(), scanned));
+        const auto requests = _server.requests();
+        QCOMPARE(requests.size(), 1);
+        const QByteArray body = requests[0].rawBody;
+        QVERIFY2(body.contains("POS.ReadProduct") && body.contains("0105601234000011&#x1D;10ABC\t1"),
+                 body.constData());
+        QVERIFY(!body.contains('\x1d'));
+    }
+
     void goldenEnvelopeAndHeaders()
     {
         _server.setHandler(u"POS.Get"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
@@ -73,7 +159,7 @@ private Q_SLOTS:
         const FakeSoapRequest &request = requests.first();
         QCOMPARE(request.rawBody, goldenBody);
         QCOMPARE(request.path, QByteArray("/service.asmx"));
-        QCOMPARE(request.headers.value("soapaction"), QByteArray("http://velmora.desk/backoffice/Mob"));
+        QCOMPARE(request.headers.value("soapaction"), QByteArray("http://velmora.example/backoffice/Mob"));
         QCOMPARE(request.headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
         QCOMPARE(request.headers.value("connection").toLower(), QByteArray("close"));
         QCOMPARE(request.operation, u"Mob"_s);

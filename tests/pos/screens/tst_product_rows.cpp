@@ -14,7 +14,7 @@ QString reply(const QString &rows)
 {
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse "
-           "xmlns=\"http://velmora.desk/backoffice/\"><MobResult>"_s +
+           "xmlns=\"http://velmora.example/backoffice/\"><MobResult>"_s +
            QString(u"<Produtos>"_s + rows + u"</Produtos>"_s).toHtmlEscaped() +
            u"</MobResult></MobResponse></soap:Body></soap:Envelope>"_s;
 }

@@ -49,7 +49,12 @@ void setApi(const QUrl &address)
 {
     defaultApi() = address;
 }
-QString serviceNamespace() { return QString::fromUtf8(VELMORA_SERVICE_NAMESPACE); }
+QString serviceNamespace()
+{
+    // Read once: every transport of the run speaks to the same service.
+    static const QString value = QString::fromUtf8(VELMORA_SERVICE_NAMESPACE);
+    return value;
+}
 } // namespace VelmoraConfig
 
 namespace {
@@ -358,26 +363,12 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     QPointer<QNetworkReply> reply = _client->post(request, upload);
     upload->setParent(reply);
     bool timedOut = false;
-    bool tooLarge = false;
+    const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         reply->abort();
-    });
-    auto checkSize = [&tooLarge, reply](qint64 size) {
-        if (size > MaxReplyBytes && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            checkSize(length.toLongLong());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [checkSize](qint64 received, qint64) {
-        checkSize(received);
     });
     limit.start(std::chrono::milliseconds(VlTimings::current().serviceRequest));
 
@@ -390,7 +381,7 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     reply->deleteLater();
     if (timedOut)
         throw VelmoraException::timeout();
-    if (tooLarge)
+    if (*tooLarge)
         throw VelmoraException::connection();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/service/entity_search.h"
+#include "foundation/service/reply_size_cap.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_reply_document.h"
 #include "foundation/service/velmora_row.h"
@@ -91,7 +92,7 @@ public:
     QCoro::Task<std::optional<QString>> _documentCloseReason(VelmoraSession session, QString number);
 
     // Largest reply body read into memory.
-    static constexpr qint64 MaxReplyBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 MaxReplyBytes = VlMaxReplyBytes;
 
 private:
     QString nextComId();

@@ -15,7 +15,13 @@ QString posXmlText(const QString &value)
         case u'>': escaped += u"&gt;"_s; break;
         case u'"': escaped += u"&quot;"_s; break;
         case u'\'': escaped += u"&apos;"_s; break;
-        default: escaped += c;
+        default:
+            // A control character as such would make the request ill-formed (a GS1 separator in a
+            // scanned code, say): it goes as a character reference. Tab and line breaks stay.
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+                escaped += u"&#x"_s + QString::number(c.unicode(), 16).toUpper() + u';';
+            else
+                escaped += c;
         }
     }
     return escaped;

@@ -3,6 +3,8 @@
 #include "foundation/runtime/send_once_body.h"
 
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/reply_size_cap.h"
+#include "foundation/service/velmora_service.h"
 #include "foundation/settings/config_service.h"
 #include "pos_error.h"
 #include "pos_session_expired_exception.h"
@@ -22,7 +24,8 @@ using namespace Qt::StringLiterals;
 
 QString SharedFunctions::serviceNamespace()
 {
-    return u"http://velmora.desk/backoffice/"_s;
+    // The back-office has one namespace: the one the sign-in and the workspace speak.
+    return VelmoraConfig::serviceNamespace();
 }
 
 QString SharedFunctions::mobSoapAction()
@@ -76,16 +79,6 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
     return QString::fromLatin1(body);
 }
 
-QNetworkAccessManager &sharedAccessManager()
-{
-    // One client for the run, owned by the application so it goes before the event loop does;
-    // each request still closes its connection ("Connection: close").
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
@@ -123,13 +116,20 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
     const auto limit = timeout.value_or(VlTimings::current().posRequest);
+    // A client of its own for each request: having said "Connection: close", a request may not
+    // leave its connection to the next one, which would go out on a socket the server may have
+    // closed already, with a body that cannot be sent again. The client goes on every path.
+    auto *client = new QNetworkAccessManager(QCoreApplication::instance());
     auto *device = new SendOnceBody(body, nullptr);
-    QNetworkReply *reply = sharedAccessManager().post(request, device);
+    QNetworkReply *reply = client->post(request, device);
     device->setParent(reply);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
-        r->abort();
-        r->deleteLater();
-    });
+    const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
+    const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> owner(
+        client, [](QNetworkAccessManager *c) {
+            for (QNetworkReply *open : c->findChildren<QNetworkReply *>())
+                open->abort();
+            c->deleteLater();
+        });
     QTimer::singleShot(limit, reply, [reply] { reply->abort(); });
     if (!reply->isFinished())
         co_await reply;
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     // Connection, TLS, proxy and protocol failures, a cut body and the time-out all answer nothing;
     // only the errors that merely mirror an HTTP status keep the body.
     const int error = int(reply->error());
-    if (!statusValue.isValid() || (error > 0 && error < 200) || (error > 300 && error < 400))
+    if (*tooLarge || !statusValue.isValid() || (error > 0 && error < 200) || (error > 300 && error < 400))
         co_return std::nullopt;
     const int status = statusValue.toInt();
     const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
