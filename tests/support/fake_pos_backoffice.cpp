@@ -41,6 +41,7 @@ struct FakePosBackoffice::State
     int nextTicket = 101;
     int nextDocumentNumber = 1;
     int fiscalIdentityFromRead = 1;
+    bool linesReversed = false;
     QDateTime clock = QDateTime::currentDateTime().addSecs(-3600);
     QHash<QString, int> commits;
     QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
@@ -400,6 +401,11 @@ void FakePosBackoffice::setFiscalIdentityFromRead(int read)
     _state->fiscalIdentityFromRead = read;
 }
 
+void FakePosBackoffice::setLinesReversed(bool reversed)
+{
+    _state->linesReversed = reversed;
+}
+
 std::optional<FakePosTicket> FakePosBackoffice::ticket(const QString &number) const
 {
     const FakePosTicket *t = _state->ticket(number);
@@ -486,6 +492,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         }
         for (const auto &l : std::as_const(t->lines))
             rows.append(lineRow(*t, l));
+        if (s->linesReversed)
+            std::reverse(rows.begin(), rows.end());
         return FakeSoapReply::xml(inner + rowsXml(rows));
     });
 
@@ -495,6 +503,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             for (const auto &l : t->lines)
                 rows.append(lineRow(*t, l));
         }
+        if (s->linesReversed)
+            std::reverse(rows.begin(), rows.end());
         return FakeSoapReply::xml(rowsXml(rows));
     });
 

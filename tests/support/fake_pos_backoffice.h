@@ -109,6 +109,8 @@ public:
     void addWarehouse(const QString &code, const QString &description);
     // The next closes answer a fiscal identity only from this POS.Get 2.0 read on (1 = at once).
     void setFiscalIdentityFromRead(int read);
+    // Ticket lines are answered last line first (a server may send them in any order).
+    void setLinesReversed(bool reversed);
 
     // State, for assertions.
     std::optional<FakePosTicket> ticket(const QString &number) const;

@@ -1,6 +1,7 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,9 @@ public:
     std::optional<ProdutoPos> product;
     std::optional<QString> calculatorAnswer;
     QString calculatorShown;
+    bool offersPages = true;
+
+    bool offers(ClassicHostPage) const override { return offersPages; }
 
     void showSnackBar(const QString &text) override { snacks.append(text); }
     QCoro::Task<> notice(QString title, QString text) override
@@ -140,6 +145,28 @@ class TestClassicWorkspaceController : public QObject
             _keypad->press(QString(c));
     }
 
+    // Table 5 with a ticket, read; the copy dialog answers a document to copy.
+    ClassicWorkspaceController &openForTicketOperations()
+    {
+        _pos->openTicket(u"5"_s, {u"CAFE"_s});
+        auto &c = open(PosTerminal::restaurante);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        _server.setHandler(u"Lookup.DocumentType"_s, [](const FakeSoapRequest &) {
+            return Reply::rows({{{u"Codigo"_s, u"FS"_s}, {u"Descricao"_s, u"Fatura simplificada"_s}}}, u"Table"_s);
+        });
+        _host.copy = CopyDocumentRequest{u"FS"_s, u"A"_s, u"12"_s};
+        return c;
+    }
+
+    // The operations on the whole ticket: the button and the request a tap must not overtake.
+    static void ticketOperations()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("delete all") << u"Elim. tudo"_s << u"R"_s;
+        QTest::newRow("copy") << u"Copiar"_s << u"POS.Copy"_s;
+    }
+
     // Waits until the queue is empty and the refresh that follows it has been read and published.
     bool settle()
     {
@@ -232,7 +259,7 @@ private Q_SLOTS:
         }
         QVERIFY(read > lastInsert);
         QCOMPARE(panelReferences(c.ticketPanel()), (QStringList{u"CAFE 1"_s, u"PAO01 1"_s, u"AGUA 1"_s}));
-        QCOMPARE(c.ticketPanel().total, std::optional<double>(3.30));
+        QCOMPARE(c.ticketPanel().total, std::optional<mpz_class>(330));
         QCOMPARE(c.ticketNumber(), _pos->openTicketOf(u"5"_s)->number);
         QVERIFY(c.waitingSince().has_value());
         QCOMPARE(panels.count(), 1);
@@ -459,8 +486,179 @@ private Q_SLOTS:
         QCOMPARE(copy.job.value(u"Query"_s), _pos->openTicketOf(u"5"_s)->number);
         QCOMPARE(_host.copyTypeRows.size(), 1);
         // No such closed document on the server: the refusal shows, and the workspace is free again.
+        // The server's refusal code is not a text for people: the general server error is shown.
         QCOMPARE(_host.snacks.size(), 1);
+        QVERIFY2(_host.snacks[0] == PosText::fromCode(u"en"_s).serverError() ||
+                     _host.snacks[0] == PosText::fromCode(u"pt"_s).serverError(),
+                 qPrintable(_host.snacks[0]));
+        QCOMPARE(c.status(), std::optional<QString>(_host.snacks[0]));
         QVERIFY(!c.busy());
+    }
+
+    void tapsDuringATicketOperationReachTheServerAfterIt_data()
+    {
+        ticketOperations();
+    }
+    void tapsDuringATicketOperationReachTheServerAfterIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, operation);
+        auto &c = openForTicketOperations();
+        // The operation's reply is held back; two taps are made while it is on its way.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 operationArrived = -1;
+        QList<qint64> tapsArrived;
+        connect(&_server, &FakeBackoffice::requestReceived, this, [&](const FakeSoapRequest &r) {
+            const bool isOperation = r.action() == operation || r.field(u"Command"_s) == operation;
+            if (isOperation) {
+                operationArrived = clock.elapsed();
+                _server.failNext(Reply::withMode(Reply::Mode::Delay, 300));
+                QTimer::singleShot(50, this, [&] {
+                    c._insert(article(u"AGUA"_s), _keypad.get(), QString());
+                    c._insert(article(u"PAO01"_s), _keypad.get(), QString());
+                });
+            } else if (r.action() == u"POS.Insert"_s) {
+                tapsArrived.append(clock.elapsed());
+            }
+        });
+        vlRun(c._action(button, _keypad.get(), QString()));
+        QVERIFY(settle());
+
+        QVERIFY(operationArrived >= 0);
+        QCOMPARE(tapsArrived.size(), 2);
+        QVERIFY2(tapsArrived[0] >= operationArrived + 280,
+                 qPrintable(u"operation at %1 ms, first tap at %2 ms"_s.arg(operationArrived).arg(tapsArrived[0])));
+        const auto inserts = _server.requestsFor(u"POS.Insert"_s);
+        QCOMPARE(fieldOf(inserts, u"Reference"_s).mid(inserts.size() - 2), (QStringList{u"AGUA"_s, u"PAO01"_s}));
+        QCOMPARE(c.pendingMutations(), 0);
+    }
+
+    void theControllerMayGoWhileATicketOperationWaits_data()
+    {
+        ticketOperations();
+    }
+    void theControllerMayGoWhileATicketOperationWaits()
+    {
+        // The workspace can be deleted (an expired session seen by another read) while the reply
+        // is on its way; what follows the reply must not touch it (a sanitizer build reports it).
+        QFETCH(QString, button);
+        QFETCH(QString, operation);
+        auto &c = openForTicketOperations();
+        connect(&_server, &FakeBackoffice::requestReceived, this, [&](const FakeSoapRequest &r) {
+            if (r.action() == operation || r.field(u"Command"_s) == operation) {
+                _server.failNext(Reply::withMode(Reply::Mode::Delay, 200));
+                QTimer::singleShot(50, this, [this] { _controller.reset(); });
+            }
+        });
+        const int readsBefore = tableReads(_server.requests());
+        vlRun(c._action(button, _keypad.get(), QString()));
+        QVERIFY(!_controller);
+        QTest::qWait(100);
+        QCOMPARE(tableReads(_server.requests()), readsBefore);
+    }
+
+    void sameLinesInAnyReplyOrderGiveTheSameAmountsAndSnapshot()
+    {
+        // 0,10 + 0,20 + 0,70 summed in binary floating point depends on the order.
+        for (const auto &[reference, cents] : {std::pair{u"P10"_s, 10}, {u"P20"_s, 20}, {u"P70"_s, 70}}) {
+            FakePosProduct product;
+            product.reference = reference;
+            product.description = reference;
+            product.priceCents = cents;
+            _pos->addProduct(product);
+        }
+        const QString ticket = _pos->openTicket(u"5"_s, {u"P10"_s, u"P20"_s, u"P70"_s});
+        auto &c = open(PosTerminal::restaurante);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        const auto total = c.total();
+        const auto subtotal = c.subtotal();
+        const auto tax = c.tax();
+        const QString snapshot = c._paymentTicketSnapshot();
+        const auto shown = c.ticketPanel();
+
+        _pos->setLinesReversed(true);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        QCOMPARE(c.ticketRows().first().referencia, u"P10"_s); // shown in line order either way
+        QCOMPARE(c.total(), std::optional<mpz_class>(100));
+        QCOMPARE(c.total(), total);
+        QCOMPARE(c.subtotal(), subtotal);
+        QCOMPARE(c.tax(), tax);
+        QCOMPARE(*c.subtotal() + *c.tax(), mpz_class(100));
+        QCOMPARE(c._paymentTicketSnapshot(), snapshot);
+        QVERIFY(c.ticketPanel() == shown);
+        QVERIFY2(snapshot.startsWith(u"[\"5\",\""_s + ticket + u"\",1.00,[\"["_s), qPrintable(snapshot));
+        QVERIFY2(snapshot.contains(u"P10"_s) && snapshot.contains(u"P70"_s), qPrintable(snapshot));
+
+        // Another quantity is another snapshot.
+        _pos->setLinesReversed(false);
+        c._insert(article(u"P10"_s), _keypad.get(), QString());
+        QVERIFY(settle());
+        QVERIFY(c._paymentTicketSnapshot() != snapshot);
+    }
+
+    void buttonsOfScreensStillToComeSayTheyArePending_data()
+    {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<QString>("button");
+        for (const QString &name : {u"Artigos"_s, u"Histórico"_s, u"Relatórios"_s, u"Entidades"_s, u"Entrega"_s,
+                                    u"Copiar"_s, u"Ler código de barras"_s, u"Fechar"_s, u"Quick"_s})
+            QTest::newRow(qPrintable(name)) << int(PosTerminal::restaurante) << name;
+        QTest::newRow("Fechar on a command-card terminal") << int(PosTerminal::balcao) << u"Fechar"_s;
+    }
+    void buttonsOfScreensStillToComeSayTheyArePending()
+    {
+        QFETCH(int, terminal);
+        QFETCH(QString, button);
+        _host.offersPages = false;
+        _host.barcode = u"5601234000011"_s;
+        _host.copy = CopyDocumentRequest{u"FS"_s, u"A"_s, u"12"_s};
+        auto &c = open(PosTerminal(terminal), PosTerminal(terminal) == PosTerminal::balcao ? QString() : u"5"_s);
+        vlRun(c._action(button, _keypad.get(), u"12"_s));
+        QCOMPARE(_host.notices.size(), 1);
+        QCOMPARE(_host.notices[0].first, button);
+        QCOMPARE(_host.notices[0].second,
+                 u"Esta função mantém o botão original. A integração específica está pendente."_s);
+        QVERIFY(_server.requests().isEmpty());
+        // The typed card does not become the active position: its ticket was never read.
+        QCOMPARE(c._activeMesa(), PosTerminal(terminal) == PosTerminal::balcao ? QString() : u"5"_s);
+        QVERIFY(!c.busy());
+    }
+
+    void theWaitingTimeComesWithTheLinesOfABurst()
+    {
+        auto &c = open(PosTerminal::restaurante);
+        // What the screen redraws from: the waiting time each full redraw finds.
+        QList<bool> waitingAtRedraw;
+        connect(&c, &ClassicWorkspaceController::changed, this,
+                [&] { waitingAtRedraw.append(c.waitingSince().has_value()); });
+        for (const QString &code : {u"CAFE"_s, u"PAO01"_s, u"AGUA"_s})
+            c._insert(article(code), _keypad.get(), QString());
+        QVERIFY(settle());
+        QCOMPARE(c.lines().size(), 3);
+        QVERIFY(c.waitingSince().has_value());
+        QVERIFY(!waitingAtRedraw.isEmpty());
+        QVERIFY(waitingAtRedraw.last());
+    }
+
+    void twentyQuickTapsReachAServerThatClosesAtOnce()
+    {
+        // The server closes every connection right after its reply without saying so: a request
+        // sent on a connection used before would be lost.
+        _server.setCloseAfterReply(true);
+        auto &c = open(PosTerminal::restaurante);
+        for (int i = 0; i < 20; ++i)
+            c._insert(article(i % 2 ? u"CAFE"_s : u"AGUA"_s), _keypad.get(), QString());
+        QVERIFY(settle());
+        _server.setCloseAfterReply(false);
+        const auto inserts = _server.requestsFor(u"POS.Insert"_s);
+        QCOMPARE(inserts.size(), 20);
+        for (const auto &r : inserts)
+            QCOMPARE(r.orderOnConnection, 1);
+        for (const auto &r : _server.requests())
+            QCOMPARE(r.orderOnConnection, 1);
+        QVERIFY(_host.snacks.isEmpty());
+        QCOMPARE(_pos->openTicketOf(u"5"_s)->lines.size(), 20);
     }
 
     void deleteAllWaitsForTheQueue()
@@ -565,12 +763,12 @@ private Q_SLOTS:
         vlRun(c._run([&c] { return c._ticket(); }));
         QVERIFY(_host.snacks.isEmpty());
 
-        const QList<ClassicTicketLine> expected{{u"CAFE"_s, u"Café"_s, QString(), u"1,500"_s, 1.20},
-                                                {u"BIFE"_s, u"Bife"_s, u"Mal passado\nMolho de pimenta"_s, u"2"_s, 19.0}};
+        const QList<ClassicTicketLine> expected{{u"CAFE"_s, u"Café"_s, QString(), u"1,500"_s, 120},
+                                                {u"BIFE"_s, u"Bife"_s, u"Mal passado\nMolho de pimenta"_s, u"2"_s, 1900}};
         QCOMPARE(c.ticketPanel().lines, expected);
-        QCOMPARE(c.ticketPanel().subtotal, std::optional<double>(15.45));
-        QCOMPARE(c.ticketPanel().tax, std::optional<double>(3.55));
-        QCOMPARE(c.ticketPanel().total, std::optional<double>(20.20));
+        QCOMPARE(c.ticketPanel().subtotal, std::optional<mpz_class>(1545));
+        QCOMPARE(c.ticketPanel().tax, std::optional<mpz_class>(355));
+        QCOMPARE(c.ticketPanel().total, std::optional<mpz_class>(2020));
         QCOMPARE(c.ticketRows().size(), 4);
         QCOMPARE(c.ticketRows().first().referencia, u"CAFE"_s);
         QCOMPARE(c.ticketNumber(), u"77"_s);

@@ -47,8 +47,7 @@ QStringList mobActions(const QList<FakeSoapRequest> &requests)
     return actions;
 }
 
-template<typename T = QWidget>
-T *part(ClassicWorkspace &workspace, const QString &name)
+template <typename T = QWidget> T *part(ClassicWorkspace &workspace, const QString &name)
 {
     return workspace.screen()->canvas()->findChild<T *>(name);
 }
@@ -99,10 +98,7 @@ private Q_SLOTS:
         vlRun(VlTranslations::load());
     }
 
-    void cleanup()
-    {
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-    }
+    void cleanup() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
 
     void init()
     {
@@ -122,9 +118,8 @@ private Q_SLOTS:
                 _pos->addProduct({u"P%1%2"_s.arg(f).arg(a), u"Artigo %1.%2"_s.arg(f).arg(a), 150, 23, {}});
         _pos->install(_server);
         _families = 3;
-        _server.setHandler(u"POS.XML"_s, [this](const FakeSoapRequest &) {
-            return Reply::xml(Reply::escape(layoutXml(_families)));
-        });
+        _server.setHandler(u"POS.XML"_s,
+                           [this](const FakeSoapRequest &) { return Reply::xml(Reply::escape(layoutXml(_families))); });
         _server.setHandler(u"POS.Catalog"_s, [](const FakeSoapRequest &) { return Reply::rows({}, u"Table"_s); });
     }
 
@@ -153,10 +148,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("tables");
         QTest::newRow("empty reply") << u" "_s << u"Não foi possível ler Empresa.Tipo_Documento."_s << 10;
-        QTest::newRow("no document type")
-            << Reply::rowsXmlOf({{{u"Tipo_Documento"_s, u" "_s}, {u"POS_Mesas"_s, u"7"_s},
-                                  {u"Data_Acesso"_s, u"2026-03-05 09:07:02"_s}}})
-            << u"Empresa.Tipo_Documento não está configurado."_s << 7;
+        QTest::newRow("no document type") << Reply::rowsXmlOf({{{u"Tipo_Documento"_s, u" "_s},
+                                                                {u"POS_Mesas"_s, u"7"_s},
+                                                                {u"Data_Acesso"_s, u"2026-03-05 09:07:02"_s}}})
+                                          << u"Empresa.Tipo_Documento não está configurado."_s << 7;
     }
 
     void startUpFailures()
@@ -165,7 +160,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, tables);
         _server.setHandler(u"POS.Config"_s, [configXml](const FakeSoapRequest &) {
-            return configXml.trimmed().isEmpty() ? Reply::raw(200, "text/xml", configXml.toUtf8()) : Reply::xml(configXml);
+            return configXml.trimmed().isEmpty() ? Reply::raw(200, "text/xml", configXml.toUtf8())
+                                                 : Reply::xml(configXml);
         });
         auto workspace = started();
         ClassicWorkspaceController *c = workspace->controller();
@@ -186,7 +182,8 @@ private Q_SLOTS:
         QTest::newRow("zero passed over") << QVariantMap{{u"Mesas"_s, u"0"_s}, {u"POS_Mesas"_s, u"12"_s}} << 12;
         QTest::newRow("limited to 999") << QVariantMap{{u"Numero_Mesas"_s, u"1500"_s}} << 999;
         QTest::newRow("not a number") << QVariantMap{{u"Número_Mesas"_s, u"abc"_s}} << 10;
-        QTest::newRow("negative, then a later key") << QVariantMap{{u"Mesas"_s, u"-3"_s}, {u"POS.Mesas"_s, u" 4 "_s}} << 4;
+        QTest::newRow("negative, then a later key")
+            << QVariantMap{{u"Mesas"_s, u"-3"_s}, {u"POS.Mesas"_s, u" 4 "_s}} << 4;
         QTest::newRow("no key") << QVariantMap{{u"Tipo_Documento"_s, u"FS"_s}} << 10;
     }
 
@@ -204,7 +201,8 @@ private Q_SLOTS:
     {
         PosRow row;
         row.insert(u"Data_Acesso"_s, u" 2026-03-05 09:07:02 "_s);
-        QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(row), std::optional(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2))));
+        QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(row),
+                 std::optional(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2))));
         row.insert(u"Data_Acesso"_s, u"ontem"_s);
         QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(row), std::optional<QDateTime>());
         QCOMPARE(ClassicWorkspaceStartup::_readAccessDate(PosRow{}), std::optional<QDateTime>());
@@ -242,9 +240,8 @@ private Q_SLOTS:
         config.speechLocale = u"en"_s;
         ConfigService service;
         vlRun(service.save(config));
-        _server.setHandler(u"POS.Config"_s, [](const FakeSoapRequest &) {
-            return Reply::raw(200, "text/xml", QByteArray(" "));
-        });
+        _server.setHandler(u"POS.Config"_s,
+                           [](const FakeSoapRequest &) { return Reply::raw(200, "text/xml", QByteArray(" ")); });
         auto workspace = started();
         QVERIFY(workspace->controller()->status());
         QCOMPARE(workspace->controller()->_text().ui(u"companyDocumentTypeReadFailed"_s),
@@ -276,11 +273,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tile->badgeText(), QString(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"POS.Insert"_s).size(), 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(_pos->openTicketOf(u"0"_s).has_value(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->ticketPanel().total.value_or(0), 4.5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->controller()->ticketPanel().total.value_or(0), mpz_class(450), 10000);
         auto *panel = workspace->screen()->canvas()->findChild<ClassicTicketPanel *>();
         // Each tap is a line of its own on the server, shown in tap order.
-        QCOMPARE(panel->lineTexts(), (QStringList{u"1. Artigo 0.1  1  1,50"_s, u"2. Artigo 0.1  1  1,50"_s,
-                                                  u"3. Artigo 0.1  1  1,50"_s}));
+        QCOMPARE(panel->lineTexts(),
+                 (QStringList{u"1. Artigo 0.1  1  1,50"_s, u"2. Artigo 0.1  1  1,50"_s, u"3. Artigo 0.1  1  1,50"_s}));
         QCOMPARE(panel->totalText(), u"4,50"_s);
     }
 
@@ -304,20 +301,24 @@ private Q_SLOTS:
         QVERIFY(_server.requestsFor(u"POS.Insert"_s).isEmpty());
     }
 
-    void closingDuringFailedStartUpIsClean()
+    void closingDuringStartUpIsClean()
     {
-        // The configuration never answers in time: the workspace goes while its start-up waits.
-        _server.setHandler(u"POS.Config"_s, [](const FakeSoapRequest &) {
-            return Reply::raw(200, "text/xml", QByteArray());
-        });
+        // The configuration is on its way when the workspace goes: nothing of its start-up may run
+        // after that (no layout read, no ticket read, no touch of the freed workspace).
+        _server.failNext(Reply::withMode(Reply::Mode::Delay, 300));
         auto workspace = std::make_unique<ClassicWorkspace>(session(), PosTerminal::restaurante);
         workspace->resize(970, 600);
         workspace->show();
-        QTest::qWait(10);
+        QTRY_COMPARE_WITH_TIMEOUT(mobActions(_server.requests()), QStringList{u"POS.Config"_s}, 5000);
         workspace.reset();
-        QTest::qWait(200);
+        QTest::qWait(600);
+        QCOMPARE(mobActions(_server.requests()), QStringList{u"POS.Config"_s});
+
+        _server.clearRequests();
         auto again = started();
-        QVERIFY(again->controller()->status());
+        QCOMPARE(mobActions(_server.requests()).mid(0, 3),
+                 (QStringList{u"POS.Config"_s, u"POS.XML"_s, u"POS.Catalog"_s}));
+        QVERIFY(!again->controller()->status());
     }
 
     void choosingATableSwitchesTheTicket()
@@ -326,8 +327,7 @@ private Q_SLOTS:
         auto workspace = started();
         part<QAbstractButton>(*workspace, u"choose-position"_s)->click();
         ClassicTerminalSelectorScreen *selector = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((selector = workspace->findChild<ClassicTerminalSelectorScreen *>()) != nullptr,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((selector = workspace->findChild<ClassicTerminalSelectorScreen *>()) != nullptr, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!selector->isLoading(), 10000);
         QVERIFY(selector->tableButton(u"5"_s));
         QCOMPARE(selector->tableButton(u"5"_s)->amountText(), u"3,00 €"_s);

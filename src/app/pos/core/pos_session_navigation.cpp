@@ -16,6 +16,20 @@ Q_SIGNALS:
     void finished();
 };
 
+// Tells whoever listens that an expiry reaction starts.
+class ExpiryBroadcast : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void expired();
+};
+
+ExpiryBroadcast &broadcast()
+{
+    static ExpiryBroadcast b;
+    return b;
+}
+
 struct NavigationState
 {
     PosSessionNavigation::Handler handler;
@@ -66,6 +80,7 @@ QCoro::Task<> PosSessionNavigation::warnAndReturnToLogin()
     auto running = std::make_shared<WarningInFlight>();
     s.inFlight = running;
     const Handler handler = s.handler;
+    Q_EMIT broadcast().expired();
     if (handler) {
         try {
             co_await handler();
@@ -77,6 +92,11 @@ QCoro::Task<> PosSessionNavigation::warnAndReturnToLogin()
         state().inFlight.reset();
     running->done = true;
     Q_EMIT running->finished();
+}
+
+QMetaObject::Connection PosSessionNavigation::onExpiry(QObject *context, std::function<void()> action)
+{
+    return QObject::connect(&broadcast(), &ExpiryBroadcast::expired, context, std::move(action));
 }
 
 #include "pos_session_navigation.moc"

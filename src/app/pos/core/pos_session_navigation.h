@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMetaObject>
 #include <functional>
+
+class QObject;
 
 // Ends the point of sale once when a POS reply reports an expired session. The embedded
 // POS screen registers its handler while it is open.
@@ -18,4 +21,8 @@ public:
 
     // Runs the handler; callers that ask while it runs share that one run.
     static QCoro::Task<> warnAndReturnToLogin();
+
+    // Calls action (in the context's thread, while the context lives) each time an expiry
+    // reaction starts, before the handler runs: POS pages that sit outside the page stack close on it.
+    static QMetaObject::Connection onExpiry(QObject *context, std::function<void()> action);
 };

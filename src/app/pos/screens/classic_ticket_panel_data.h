@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <gmpxx.h>
 #include <optional>
 
 // One display line of the ticket panel: a main line with its sub-lines folded into details.
@@ -11,18 +12,19 @@ struct ClassicTicketLine
     QString description;
     QString details; // detail lines joined by line breaks, possibly empty
     QString quantity; // as shown
-    double total = 0;
+    mpz_class total;  // whole cents
 
     friend bool operator==(const ClassicTicketLine &, const ClassicTicketLine &) = default;
 };
 
-// The open ticket as the sales screen's ticket panel shows it; a missing amount shows empty.
+// The open ticket as the sales screen's ticket panel shows it, amounts in whole cents; a missing
+// amount shows empty.
 struct ClassicTicketPanelData
 {
     QList<ClassicTicketLine> lines;
-    std::optional<double> subtotal;
-    std::optional<double> tax;
-    std::optional<double> total;
+    std::optional<mpz_class> subtotal;
+    std::optional<mpz_class> tax;
+    std::optional<mpz_class> total;
 
     friend bool operator==(const ClassicTicketPanelData &, const ClassicTicketPanelData &) = default;
 };

@@ -179,7 +179,23 @@ QCoro::Task<> ClassicWorkspaceController::_action(QString name, QPointer<Classic
         co_return;
 
     QPointer<ClassicWorkspaceController> self(this);
-    if (name == u"*"_s) {
+    // A button whose screen is not built yet says so rather than doing nothing.
+    const auto offered = [this](ClassicHostPage page) { return _host && _host->offers(page); };
+    static const QStringList closing{u"Quick"_s, u"Fechar"_s};
+    const bool pending =
+        (name == u"Artigos"_s && !offered(ClassicHostPage::articleSearch)) ||
+        (name == u"Ler código de barras"_s && !offered(ClassicHostPage::barcodeScan)) ||
+        (name == u"Entidades"_s && !_selectEntity) || (name == u"Histórico"_s && !offered(ClassicHostPage::history)) ||
+        (name == u"Relatórios"_s && !offered(ClassicHostPage::reports)) ||
+        (name == u"Entrega"_s && !offered(ClassicHostPage::delivery)) ||
+        (name == u"Copiar"_s && !offered(ClassicHostPage::copyDocument)) || (closing.contains(name) && !_closeFlow);
+    if (pending) {
+        // Nothing else happens: in particular "Fechar" leaves the active position as it is, so the
+        // panel never shows one card's lines under another card's number.
+        const Action flow = [this, name] { return _notice(name, _text().ui(u"originalButtonPending"_s)); };
+        auto flowTask = _guarded(flow);
+        co_await std::move(flowTask);
+    } else if (name == u"*"_s) {
         {
             const Action flow = [this, keypad] { return _calculator(keypad); };
             auto flowTask = _guarded(flow);
@@ -367,6 +383,8 @@ QCoro::Task<> ClassicWorkspaceController::_copy()
 {
     QPointer<ClassicWorkspaceController> self(this);
     const bool hadPending = _queue->pending > 0;
+    // Taps made from here on reach the server after the copy.
+    const ClassicQueueHold hold(this);
     const bool drained = co_await _drainServerQueueForClose();
     if (!drained || !self || !_shown())
         co_return;
@@ -386,11 +404,13 @@ QCoro::Task<> ClassicWorkspaceController::_copy()
         co_return;
     const CopyDocumentRequest copy = *request;
     {
-        const Action operation = [this, table, copy, hadPending]() -> QCoro::Task<> {
+        const Action operation = [this, self, table, copy, hadPending]() -> QCoro::Task<> {
             // Changes just drained may have opened the ticket on the server: copy into that ticket,
             // not into a new one, so read it first.
             if (hadPending)
                 co_await _ticket();
+            if (!self || !_shown())
+                co_return;
             PosTicketEdit edit;
             edit.documentType = copy.documentType;
             edit.series = copy.series;
@@ -399,6 +419,8 @@ QCoro::Task<> ClassicWorkspaceController::_copy()
             auto copying =
                 PosService::editTicket(_data, u"POS.Copy"_s, PosService::newComId(_data), table, ticket, edit);
             co_await std::move(copying);
+            if (!self || !_shown())
+                co_return;
             co_await _ticket();
         };
         auto operationTask = _run(operation);
@@ -417,25 +439,30 @@ QCoro::Task<> ClassicWorkspaceController::_deleteAll()
         co_await _host->confirm(text.ui(u"deleteAllLinesQuestion"_s), text.ui(u"cancel"_s), text.ui(u"delete"_s));
     if (!yes || !self || !_shown())
         co_return;
-    // A change still queued would otherwise land after the removal.
+    // A change still queued would otherwise land after the removal; one tapped from here on waits
+    // for the removal's reply.
+    const ClassicQueueHold hold(this);
     const bool drained = co_await _drainServerQueueForClose();
     if (!drained || !self || !_shown())
         co_return;
     const QString position = commandCard() ? u"-1"_s : u"00"_s;
     {
-        const Action operation = [this, table, position]() -> QCoro::Task<> {
+        const Action operation = [this, self, table, position]() -> QCoro::Task<> {
             if (entryOnly()) {
                 const quint64 serial = ++_readSerial;
                 auto removing =
                     PosTemporaryService::insertTemporary(u"R"_s, _data, table, position, 0, QString(), u"0"_s, u"0"_s);
                 const PosTemporaryResult result = co_await std::move(removing);
-                _applyTemporaryLines(result.lines(), serial, table);
+                if (self)
+                    _applyTemporaryLines(result.lines(), serial, table);
                 co_return;
             }
             auto removing = PosService::insertPOS(_data, u"R"_s, table, position, 0, QString(),
                                                   commandCard() ? u"2.0"_s : u"1.0"_s, u"0"_s, u"0"_s);
             const auto reply = co_await std::move(removing);
             ClassicPosRepository::requireNoFault(reply);
+            if (!self || !_shown())
+                co_return;
             co_await _ticket();
         };
         auto operationTask = _run(operation);
@@ -498,7 +525,7 @@ QCoro::Task<> ClassicWorkspaceController::_choosePosition()
             _ticketRows.clear();
             _mode = u"I"_s;
             // The panel must not go on showing the previous table's lines if the read fails.
-            _updateTicketPanel({}, 0.0, 0.0, 0.0);
+            _updateTicketPanel({}, mpz_class(0), mpz_class(0), mpz_class(0));
             co_await _ticket();
         };
         auto operationTask = _run(operation);

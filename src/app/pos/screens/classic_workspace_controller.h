@@ -35,6 +35,7 @@ struct _ClassicPendingMutation
     QString position; // "-1" command card, "00" table
     QString version;  // POS.Insert version
     bool entryOnly = false;
+    quint64 serial = 0; // tap order
 };
 
 // The queue of line changes. It outlives the controller: changes already queued when the
@@ -48,9 +49,33 @@ public:
     quint64 queued = 0;    // serial of the last change put in
     quint64 completed = 0; // serial of the last change whose send has ended
     int pending = 0;       // queued and not yet completed
+    // While held, changes queued after heldAfter wait, in tap order, until the last hold ends.
+    int holds = 0;
+    quint64 heldAfter = 0;
+
+    bool mayStartNext() const { return !waiting.isEmpty() && (holds == 0 || waiting.first().serial <= heldAfter); }
 
 Q_SIGNALS:
     void settled();
+};
+
+class ClassicWorkspaceController;
+
+// Holds the line queue while an operation on the whole ticket runs ("Elim. tudo", "Copiar", the
+// close): changes already queued are still sent, changes tapped meanwhile wait and are sent after
+// the hold ends, in tap order, so none can reach the server at the same time as the operation.
+class ClassicQueueHold
+{
+public:
+    explicit ClassicQueueHold(ClassicWorkspaceController *controller);
+    ~ClassicQueueHold();
+    ClassicQueueHold(const ClassicQueueHold &) = delete;
+    ClassicQueueHold &operator=(const ClassicQueueHold &) = delete;
+
+private:
+    std::shared_ptr<ClassicMutationQueue> _queue;
+    QPointer<ClassicWorkspaceController> _controller;
+    GlobalData _data;
 };
 
 // The ticket controller of the classic point of sale: the active table or command card, the open
@@ -103,7 +128,8 @@ public:
     QCoro::Task<> _notice(QString title, QString text);
     // Reads the open ticket of the active table and publishes it; raises on failure.
     QCoro::Task<> _ticket();
-    // Waits for the queued line changes; whether the caller may go on.
+    // Waits for the queued line changes (under a hold: those queued before it); whether the caller
+    // may go on.
     QCoro::Task<bool> _drainServerQueueForClose();
 
     // The line change a tap makes, or the refusal text (nothing is queued then).
@@ -143,9 +169,13 @@ public:
     const QString &ticketEntity() const { return _ticketEntity; }
     const QString &ticketVat() const { return _ticketVat; }
     const QString &companyDocumentType() const { return _companyDocumentType; }
-    std::optional<double> subtotal() const { return _subtotal; }
-    std::optional<double> tax() const { return _tax; }
-    std::optional<double> total() const { return _total; }
+    // Whole cents, summed exactly: the same lines in any reply order give the same amounts.
+    const std::optional<mpz_class> &subtotal() const { return _subtotal; }
+    const std::optional<mpz_class> &tax() const { return _tax; }
+    const std::optional<mpz_class> &total() const { return _total; }
+    // The ticket as the close compares it: table, ticket number, total and the lines (number,
+    // reference, quantity, unit value, line total as the server sent them), order ignored.
+    QString _paymentTicketSnapshot() const;
     const ClassicTicketPanelData &ticketPanel() const { return _ticketPanel; }
     const std::optional<QDateTime> &waitingSince() const { return _waitingSince; }
     const std::optional<QDateTime> &accessDate() const { return _accessDate; }
@@ -174,11 +204,13 @@ private:
     void _scheduleTicketRefresh();
     QCoro::Task<> _refreshTick();
 
+    friend class ClassicQueueHold;
+
     bool _mayPublish(quint64 serial, const QString &table) const;
     void _applyTemporaryLines(const QList<LinhaPos> &lines, quint64 serial, const QString &table);
     void _applyTicketCustomerInfo(const std::optional<PosRow> &ticketRow, const QList<PosRow> &rows);
-    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<double> subtotal, std::optional<double> tax,
-                            std::optional<double> total);
+    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<mpz_class> subtotal,
+                            std::optional<mpz_class> tax, std::optional<mpz_class> total);
 
     QCoro::Task<> _insertTyped(QString reference, QString name, QPointer<ClassicKeypad> keypad, QString positionText);
     QCoro::Task<> _calculator(QPointer<ClassicKeypad> keypad);
@@ -219,9 +251,9 @@ private:
     QString _companyDocumentType;
     std::optional<QString> _localeCode;
     int _categoryRequest = 0;
-    std::optional<double> _subtotal;
-    std::optional<double> _tax;
-    std::optional<double> _total;
+    std::optional<mpz_class> _subtotal;
+    std::optional<mpz_class> _tax;
+    std::optional<mpz_class> _total;
     ClassicTicketPanelData _ticketPanel;
     std::optional<QDateTime> _waitingSince;
     std::optional<QDateTime> _accessDate;

@@ -9,12 +9,15 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/row_fields.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_temporary_service.h"
 #include "ticket_lines.h"
 
 #include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <climits>
 #include <cmath>
@@ -33,24 +36,17 @@ QString firstPresent(const PosRow &row, std::initializer_list<const char16_t *> 
     return {};
 }
 
-double amount(const QString &text)
-{
-    // Spaces removed and "," read as "."; anything unreadable counts 0.
-    QString value = text;
-    value.remove(u' ');
-    value.replace(u',', u'.');
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
-}
-
 QList<ClassicTicketLine> displayLines(const QList<LinhaPos> &sorted)
 {
     QList<ClassicTicketLine> lines;
     for (const LinhaUI &line : agruparLinhas(sorted))
-        lines.append(
-            {line.reference, line.description, line.details, line.quantity, ClassicPosRepository::number(line.total)});
+        lines.append({line.reference, line.description, line.details, line.quantity, line.totalCents});
     return lines;
+}
+
+QString compactJson(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -111,17 +107,33 @@ void ClassicWorkspaceController::_insert(const ClassicArticle &article, ClassicK
 void ClassicWorkspaceController::_enqueueServerMutation(_ClassicPendingMutation change)
 {
     ++_queue->pending;
-    ++_queue->queued;
+    change.serial = ++_queue->queued;
     _queue->waiting.append(std::move(change));
-    if (!_queue->running)
+    if (!_queue->running && _queue->mayStartNext())
         _drainQueue(_queue, QPointer<ClassicWorkspaceController>(this), _data);
+}
+
+ClassicQueueHold::ClassicQueueHold(ClassicWorkspaceController *controller)
+    : _queue(controller->_queue), _controller(controller), _data(controller->_data)
+{
+    if (_queue->holds++ == 0)
+        _queue->heldAfter = _queue->queued;
+}
+
+ClassicQueueHold::~ClassicQueueHold()
+{
+    if (--_queue->holds > 0)
+        return;
+    // The changes that waited go now, whether or not the workspace is still open.
+    if (!_queue->running && _queue->mayStartNext())
+        ClassicWorkspaceController::_drainQueue(_queue, _controller, _data);
 }
 
 QCoro::Task<> ClassicWorkspaceController::_drainQueue(std::shared_ptr<ClassicMutationQueue> queue,
                                                       QPointer<ClassicWorkspaceController> controller, GlobalData data)
 {
     queue->running = true;
-    while (!queue->waiting.isEmpty()) {
+    while (queue->mayStartNext()) {
         _ClassicPendingMutation change = queue->waiting.takeFirst();
         // Each change is sent only once the one before it has completed, whatever its outcome.
         co_await _sendServerMutation(std::move(change), data, controller);
@@ -195,11 +207,12 @@ QCoro::Task<> ClassicWorkspaceController::_refreshTick()
 
 QCoro::Task<bool> ClassicWorkspaceController::_drainServerQueueForClose()
 {
-    if (_queue->pending <= 0)
+    const std::shared_ptr<ClassicMutationQueue> queue = _queue;
+    const bool held = queue->holds > 0;
+    const quint64 target = held ? queue->heldAfter : queue->queued;
+    if (queue->completed >= target)
         co_return true;
     QPointer<ClassicWorkspaceController> self(this);
-    const std::shared_ptr<ClassicMutationQueue> queue = _queue;
-    const quint64 target = queue->queued;
     _busy = true;
     _status = vlTr(u"A terminar pedidos pendentes..."_s);
     _redraw();
@@ -207,7 +220,7 @@ QCoro::Task<bool> ClassicWorkspaceController::_drainServerQueueForClose()
         co_await qCoro(queue.get(), &ClassicMutationQueue::settled);
     if (!self || !_shown())
         co_return false;
-    if (queue->pending > 0) {
+    if (!held && queue->pending > 0) {
         // Changes were added meanwhile; the status keeps the pending text.
         _busy = false;
         _redraw();
@@ -312,9 +325,9 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
     if (!ticketDate)
         ticketDate = _ticketDateFromRows(lineRows);
 
-    double subtotal = 0;
-    double tax = 0;
-    double total = 0;
+    mpz_class subtotal;
+    mpz_class tax;
+    mpz_class total;
     QList<LinhaPos> read;
     for (const PosRow &row : std::as_const(lineRows)) {
         if (const QString talao = row.value(u"Talao"_s); !talao.isEmpty())
@@ -326,9 +339,9 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
         const QString details = firstPresent(row, {u"Flavours", u"Flavour", u"Flavor"});
         if (reference.isEmpty() && description.isEmpty() && details.isEmpty())
             continue;
-        total += amount(row.value(u"Valor_Linha_Total"_s));
-        subtotal += amount(row.value(u"Valor_Linha"_s));
-        tax += amount(row.value(u"Valor_Imposto"_s));
+        total += PosInvoiceAmount::cents(row.value(u"Valor_Linha_Total"_s));
+        subtotal += PosInvoiceAmount::cents(row.value(u"Valor_Linha"_s));
+        tax += PosInvoiceAmount::cents(row.value(u"Valor_Imposto"_s));
         LinhaPos line;
         line.numeroLinha = firstPresent(row, {u"Numero_Linha", u"Numero_Linha_Talao", u"Linha"});
         line.numeroLinhaDocumento = row.value(u"Numero_Linha_Documento"_s);
@@ -347,6 +360,7 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
     if (!self || !_mayPublish(serial, table))
         co_return;
     _publishedSerial = serial;
+    const auto shownBefore = std::make_tuple(_waitingSince, _vatNumber, _customer ? _customer->name : QString());
     if (!_ticketNumber.isEmpty() && _ticketNumber != ticketNumber) {
         _customer.reset();
         _vatNumber.clear();
@@ -359,6 +373,9 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
     else
         _waitingSince.reset();
     _updateTicketPanel(std::move(display), subtotal, tax, total);
+    // The lines and the waiting time (and customer) of one read are shown together.
+    if (shownBefore != std::make_tuple(_waitingSince, _vatNumber, _customer ? _customer->name : QString()))
+        _redraw();
 }
 
 void ClassicWorkspaceController::_applyTicketCustomerInfo(const std::optional<PosRow> &ticketRow,
@@ -409,13 +426,13 @@ void ClassicWorkspaceController::_applyTicketCustomerInfo(const std::optional<Po
         _customer.reset();
 }
 
-void ClassicWorkspaceController::_updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<double> subtotal,
-                                                    std::optional<double> tax, std::optional<double> total)
+void ClassicWorkspaceController::_updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<mpz_class> subtotal,
+                                                    std::optional<mpz_class> tax, std::optional<mpz_class> total)
 {
     _lines = std::move(lines);
-    _subtotal = subtotal;
-    _tax = tax;
-    _total = total;
+    _subtotal = std::move(subtotal);
+    _tax = std::move(tax);
+    _total = std::move(total);
     _ticketPanel = ClassicTicketPanelData{_lines, _subtotal, _tax, _total};
     if (_shown())
         Q_EMIT ticketPanelChanged();
@@ -429,9 +446,10 @@ void ClassicWorkspaceController::_applyTemporaryLines(const QList<LinhaPos> &lin
     _publishedSerial = serial;
     _ticketRows = ordenarLinhasPorNumero(lines);
     QList<ClassicTicketLine> display = displayLines(_ticketRows);
-    double total = 0;
+    mpz_class total;
     for (const LinhaPos &line : std::as_const(_ticketRows))
-        total += ClassicPosRepository::number(line.valorLinhaTotal);
+        total += PosInvoiceAmount::cents(line.valorLinhaTotal);
+    const std::optional<QDateTime> waitingBefore = _waitingSince;
     if (!display.isEmpty()) {
         if (!_waitingSince)
             _waitingSince = VlClock::current().now();
@@ -439,4 +457,20 @@ void ClassicWorkspaceController::_applyTemporaryLines(const QList<LinhaPos> &lin
         _waitingSince.reset();
     }
     _updateTicketPanel(std::move(display), std::nullopt, std::nullopt, total);
+    if (waitingBefore != _waitingSince)
+        _redraw();
+}
+
+QString ClassicWorkspaceController::_paymentTicketSnapshot() const
+{
+    QStringList keys;
+    keys.reserve(_ticketRows.size());
+    for (const LinhaPos &line : _ticketRows)
+        keys.append(
+            compactJson({line.numeroLinha, line.referencia, line.quantidade, line.valor, line.valorLinhaTotal}));
+    keys.sort();
+    // The total goes in as an exact decimal number, never through a double.
+    const QString total = _total ? PosInvoiceAmount::formatCents(*_total).replace(u',', u'.') : u"null"_s;
+    const QString head = compactJson({_activeMesa(), _ticketNumber});
+    return head.chopped(1) + u',' + total + u',' + compactJson(QJsonArray::fromStringList(keys)) + u']';
 }

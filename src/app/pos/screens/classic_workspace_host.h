@@ -15,6 +15,10 @@
 #include <functional>
 #include <optional>
 
+// The pages a screen may offer beyond its dialogs; a button whose page is not offered yet shows
+// the pending notice instead of doing nothing.
+enum class ClassicHostPage { articleSearch, barcodeScan, copyDocument, history, reports, delivery };
+
 // What the ticket controller asks of the screen that shows it: snack bars, dialogs and the pages
 // it pushes. The controller holds no widget; every dialog answers through here. Each default
 // answers as a dismissed dialog would, so a screen overrides only what it offers.
@@ -49,4 +53,6 @@ public:
     virtual QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData data);
     // The payment page; how the cashier pays, or nothing when the page is left.
     virtual QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs);
+    // Whether the page is built in this screen; none is by default.
+    virtual bool offers(ClassicHostPage) const { return false; }
 };

@@ -1,5 +1,6 @@
 #include "ticket_lines.h"
 
+#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_partial_close_line.h"
 
 #include <QHash>
@@ -29,7 +30,7 @@ struct Group
     QString description;
     QString price;
     double quantity = 0;
-    double total = 0;
+    mpz_class total; // cents
     double vatRate = 0;
     QStringList details;
 };
@@ -84,9 +85,9 @@ QList<LinhaUI> agruparLinhas(const QList<LinhaPos> &lines)
         Group g;
         g.reference = line.referencia;
         g.description = line.descricao;
-        g.price = TicketLineText::_formatMoney(number(line.valor));
+        g.price = PosInvoiceAmount::format(PosInvoiceAmount::read(line.valor));
         g.quantity = number(line.quantidade);
-        g.total = number(line.valorLinhaTotal);
+        g.total = PosInvoiceAmount::cents(line.valorLinhaTotal);
         g.vatRate = number(line.percentagemImposto);
         if (const QString details = TicketLineText::_cleanDetail(line.flavours); !details.isEmpty())
             g.details.append(details);
@@ -100,7 +101,7 @@ QList<LinhaUI> agruparLinhas(const QList<LinhaPos> &lines)
         if (!(g.quantity > 0))
             continue;
         result.append({g.reference, g.description, TicketLineText::_formatQtd(g.quantity),
-                       TicketLineText::_formatMoney(g.total), g.details.join(u'\n')});
+                       PosInvoiceAmount::formatCents(g.total), g.details.join(u'\n'), g.total});
     }
     return result;
 }
@@ -133,7 +134,13 @@ QString TicketLineText::_linhaFlavorText(const LinhaPos &line)
 
 QString TicketLineText::_formatQtd(double quantity)
 {
+    if (!std::isfinite(quantity))
+        return u"0"_s;
     const double whole = std::round(quantity);
+    // Beyond 2^53 a double holds no fraction, and beyond 2^63 no integer type holds it either:
+    // such a quantity is written from the double itself, never converted.
+    if (std::fabs(whole) >= 9007199254740992.0)
+        return QString::number(whole, 'f', 0);
     if (std::fabs(quantity - whole) < 0.0000001)
         return QString::number(static_cast<qlonglong>(whole));
     return QString::number(quantity, 'f', 3).replace(u'.', u',');

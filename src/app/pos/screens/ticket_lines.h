@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <gmpxx.h>
 
 // One display line of the ticket panel: a main line with its sub-lines folded into details.
 struct LinhaUI
@@ -13,6 +14,7 @@ struct LinhaUI
     QString quantity;
     QString total;
     QString details;
+    mpz_class totalCents; // the shown total, exact
 
     friend bool operator==(const LinhaUI &, const LinhaUI &) = default;
 };

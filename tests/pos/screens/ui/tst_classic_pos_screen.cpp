@@ -50,8 +50,7 @@ ClassicPosScreenInputs tableInputs(Calls &calls)
     return in;
 }
 
-template<typename T = QWidget>
-T *part(ClassicPosScreen &screen, const QString &name)
+template <typename T = QWidget> T *part(ClassicPosScreen &screen, const QString &name)
 {
     return screen.canvas()->findChild<T *>(name);
 }
@@ -67,10 +66,7 @@ class TestClassicPosScreen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-    }
+    void initTestCase() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
 
     void init()
     {
@@ -79,10 +75,7 @@ private Q_SLOTS:
         VlTimings::current().articleFeedback = 150ms;
     }
 
-    void cleanup()
-    {
-        VlClock::install(nullptr);
-    }
+    void cleanup() { VlClock::install(nullptr); }
 
     void pageScalesUniformlyAndCentres_data()
     {
@@ -210,10 +203,10 @@ private Q_SLOTS:
         ClassicPosScreen screen;
         ClassicPosScreenInputs in = tableInputs(calls);
         screen.setInputs(in);
-        screen.setTicketPanel({{ClassicTicketLine{u"A1"_s, u"Bica"_s, {}, u"1"_s, 0.8}}, 0.65, 0.15, 0.8});
+        screen.setTicketPanel({{ClassicTicketLine{u"A1"_s, u"Bica"_s, {}, u"1"_s, 80}}, 65, 15, 80});
         key(screen, u"2"_s)->click();
         QTest::mouseClick(screen.canvas()->findChild<ClassicTicketPanel *>()->lineWidget(0), Qt::LeftButton);
-        QCOMPARE(screen.selectedLine(), u"A1"_s);
+        QTRY_COMPARE(screen.selectedLine(), u"A1"_s);
         QCOMPARE(calls.actions.last(), u"Selecionar:A1@07"_s);
 
         screen.setInputs(in); // same position: nothing resets
@@ -295,7 +288,7 @@ private Q_SLOTS:
         screen.setInputs(in);
         QWidget *canvas = screen.canvas();
         for (const QString &name : {u"function-entities"_s, u"function-copy"_s, u"function-reports"_s,
-                                   u"function-history"_s, u"key-Quick"_s, u"customer-box"_s, u"customer-name"_s})
+                                    u"function-history"_s, u"key-Quick"_s, u"customer-box"_s, u"customer-name"_s})
             QCOMPARE(part(screen, name)->isVisibleTo(canvas), !entryOnly);
         QCOMPARE(part(screen, u"choose-position"_s)->isVisibleTo(canvas), !mesaZero);
         QVERIFY(part(screen, u"function-products"_s)->isVisibleTo(canvas));
@@ -381,11 +374,39 @@ private Q_SLOTS:
         auto *panel = screen.canvas()->findChild<ClassicTicketPanel *>();
         screen.setTicketPanel({});
         QCOMPARE(panel->totalText(), QString());
-        screen.setTicketPanel({{ClassicTicketLine{u"A1"_s, u"Bica"_s, {}, u"2"_s, 1.6},
-                                ClassicTicketLine{u"A2"_s, u"Tosta"_s, u"sem manteiga"_s, u"1"_s, 3.5}},
-                               4.18, 0.92, 5.1});
+        screen.setTicketPanel({{ClassicTicketLine{u"A1"_s, u"Bica"_s, {}, u"2"_s, 160},
+                                ClassicTicketLine{u"A2"_s, u"Tosta"_s, u"sem manteiga"_s, u"1"_s, 350}},
+                               418,
+                               92,
+                               510});
         QCOMPARE(panel->totalText(), u"5,10"_s);
         QCOMPARE(panel->lineTexts(), (QStringList{u"1. Bica  2  1,60"_s, u"2. Tosta  1  3,50"_s}));
+    }
+
+    void tappedLinesAreReadAfterTheirRowsAreRebuilt()
+    {
+        // Each tap rebuilds every row, the tapped one included: the reference must come from a copy
+        // (a sanitizer build reports a read of the freed row otherwise).
+        Calls calls;
+        ClassicPosScreen screen;
+        screen.setInputs(tableInputs(calls));
+        screen.setTicketPanel({{ClassicTicketLine{u"A-primeira-referencia-longa"_s, u"Bica"_s, {}, u"1"_s, 80},
+                                ClassicTicketLine{u"A-segunda-referencia-longa"_s, u"Tosta"_s, {}, u"1"_s, 350},
+                                ClassicTicketLine{u"A-terceira-referencia-longa"_s, u"Sumo"_s, {}, u"1"_s, 200}},
+                               std::nullopt,
+                               std::nullopt,
+                               630});
+        auto *panel = screen.canvas()->findChild<ClassicTicketPanel *>();
+        const QStringList references{u"A-segunda-referencia-longa"_s, u"A-terceira-referencia-longa"_s,
+                                     u"A-primeira-referencia-longa"_s};
+        for (int i = 0; i < references.size(); ++i) {
+            QPointer<QWidget> row = panel->lineWidget((i + 1) % 3);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTRY_COMPARE(screen.selectedLine(), references[i]);
+            QVERIFY(!row); // the tapped row went with the rebuild
+            QCOMPARE(calls.actions.last(), u"Selecionar:"_s + references[i] + u"@07"_s);
+        }
+        QCOMPARE(calls.actions.size(), 3);
     }
 
     void statusLineShowsTheWorkspaceMessage()

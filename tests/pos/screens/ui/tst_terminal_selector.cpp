@@ -7,6 +7,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_command_service.h"
+#include "pos/core/pos_session_navigation.h"
 #include "pos/screens/classic_table_selection.h"
 #include "pos/screens/ui/classic_command_scanner_screen.h"
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
@@ -747,6 +748,41 @@ private Q_SLOTS:
                                                           u"FS"_s, 10);
         window.reset();
         QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>());
+    }
+
+    void fullWindowPagesCloseWhenTheSessionEndsOrTheirOpenerGoes_data()
+    {
+        QTest::addColumn<bool>("scanner");
+        QTest::addColumn<bool>("expiry"); // else the opener is deleted
+        QTest::newRow("table selector, expired session") << false << true;
+        QTest::newRow("card scanner, expired session") << true << true;
+        QTest::newRow("table selector, opener gone") << false << false;
+        QTest::newRow("card scanner, opener gone") << true << false;
+    }
+    void fullWindowPagesCloseWhenTheSessionEndsOrTheirOpenerGoes()
+    {
+        QFETCH(bool, scanner);
+        QFETCH(bool, expiry);
+        FakePlatformScanner::install();
+        // The pages cover the top window, outside the page stack of the workspace that opens them.
+        QWidget window;
+        window.resize(1000, 700);
+        auto *workspace = new QWidget(&window);
+        window.show();
+        auto task = scanner ? ClassicCommandScannerScreen::scan(workspace)
+                            : ClassicTerminalSelectorScreen::choose(workspace, session(), PosTerminal::restaurante,
+                                                                    u"3"_s, u"FS"_s, 10);
+        const auto pages = [&] {
+            return window.findChildren<ClassicCommandScannerScreen *>().size() +
+                   window.findChildren<ClassicTerminalSelectorScreen *>().size();
+        };
+        QCOMPARE(pages(), 1);
+        if (expiry)
+            vlRun(PosSessionNavigation::warnAndReturnToLogin());
+        else
+            delete workspace;
+        QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>());
+        QTRY_COMPARE(pages(), 0);
     }
 };
 

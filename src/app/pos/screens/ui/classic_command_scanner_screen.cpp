@@ -186,7 +186,7 @@ QCoro::Task<std::optional<QString>> ClassicCommandScannerScreen::scan(QWidget *h
 {
     if (!host)
         co_return std::nullopt;
-    auto answering = classicPageAnswer(new ClassicCommandScannerScreen(host->window()));
+    auto answering = classicPageAnswer(new ClassicCommandScannerScreen(host->window()), host);
     co_return co_await std::move(answering);
 }
 

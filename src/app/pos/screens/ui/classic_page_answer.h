@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/core/pos_session_navigation.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -19,7 +21,10 @@ Q_SIGNALS:
 
 // Shows a page made over its window, covering it, until it answers through its
 // finished(std::optional<Answer>) signal (nothing when it goes unanswered); then deletes it.
-template <typename Answer = QString, typename Page> QCoro::Task<std::optional<Answer>> classicPageAnswer(Page *made)
+// The page is not in the page stack, so it also ends, answering nothing, when the POS session
+// expires or the opener goes: it never stays on screen sending requests with a dead session.
+template <typename Answer = QString, typename Page>
+QCoro::Task<std::optional<Answer>> classicPageAnswer(Page *made, QObject *opener = nullptr)
 {
     QPointer<Page> page(made);
     auto relay = std::make_unique<ClassicSelectorAnswer>();
@@ -27,11 +32,22 @@ template <typename Answer = QString, typename Page> QCoro::Task<std::optional<An
     auto result = std::make_shared<std::optional<Answer>>();
     // A page may answer while it is being shown (a camera that cannot open, say).
     auto done = std::make_shared<bool>(false);
-    QObject::connect(page.data(), &Page::finished, answer, [answer, done, result](std::optional<Answer> chosen) {
+    const auto finish = [answer, done, result](std::optional<Answer> chosen) {
+        if (*done)
+            return;
         *result = std::move(chosen);
         *done = true;
         Q_EMIT answer->answered();
-    });
+    };
+    QObject::connect(page.data(), &Page::finished, answer, finish);
+    const auto end = [finish, page] {
+        if (page)
+            page->hide();
+        finish(std::nullopt);
+    };
+    PosSessionNavigation::onExpiry(answer, end);
+    if (opener)
+        QObject::connect(opener, &QObject::destroyed, answer, end);
     page->setGeometry(page->parentWidget()->rect());
     page->show();
     page->raise();

@@ -331,7 +331,7 @@ QCoro::Task<std::optional<QString>> ClassicTerminalSelectorScreen::choose(QWidge
         co_return std::nullopt;
     auto *page = new ClassicTerminalSelectorScreen(std::move(data), terminal, currentTable, std::move(documentType),
                                                    numberOfTables, host->window());
-    auto answering = classicPageAnswer(page);
+    auto answering = classicPageAnswer(page, host);
     co_return co_await std::move(answering);
 }
 

@@ -2,10 +2,12 @@
 
 #include "classic_art.h"
 #include "foundation/localisation/pos_text.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -147,11 +149,11 @@ ClassicTicketPanel::ClassicTicketPanel(QWidget *parent)
     setData({});
 }
 
-QString ClassicTicketPanel::money(std::optional<double> amount)
+QString ClassicTicketPanel::money(const std::optional<mpz_class> &cents)
 {
-    if (!amount)
+    if (!cents)
         return {};
-    return QString::number(*amount, 'f', 2).replace(u'.', u',');
+    return PosInvoiceAmount::formatCents(*cents);
 }
 
 void ClassicTicketPanel::retranslate()
@@ -205,7 +207,17 @@ void ClassicTicketPanel::rebuildLines()
     for (int i = 0; i < _data.lines.size(); ++i) {
         const ClassicTicketLine &line = _data.lines[i];
         auto *row = new TicketLineRow(i, line, _selectedLine && *_selectedLine == line.reference, host);
-        row->onTap = [this](const QString &reference) { Q_EMIT lineTapped(reference); };
+        // The tap rebuilds these rows, the tapped one among them: report it on the next turn of the
+        // event loop, with a copy of the reference, once the row's own event handler has returned.
+        row->onTap = [panel = QPointer<ClassicTicketPanel>(this)](const QString &reference) {
+            QMetaObject::invokeMethod(
+                panel,
+                [panel, tapped = QString(reference)] {
+                    if (panel)
+                        Q_EMIT panel->lineTapped(tapped);
+                },
+                Qt::QueuedConnection);
+        };
         layout->addWidget(row);
     }
     layout->addStretch(1);

@@ -27,8 +27,8 @@ public:
     // Re-reads the texts of the current language.
     void retranslate();
 
-    // Two decimals with a decimal comma; nothing for a missing amount.
-    static QString money(std::optional<double> amount);
+    // Cents as two decimals with a decimal comma; nothing for a missing amount.
+    static QString money(const std::optional<mpz_class> &cents);
 
 Q_SIGNALS:
     void lineTapped(const QString &reference);

@@ -265,7 +265,8 @@ QCoro::Task<> ClassicWorkspace::_editVat()
 
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::searchEntity(GlobalData sessionData)
 {
-    auto answering = classicPageAnswer<PosEntitySearchResult>(new PosEntitySearchScreen(std::move(sessionData), window()));
+    auto answering =
+        classicPageAnswer<PosEntitySearchResult>(new PosEntitySearchScreen(std::move(sessionData), window()), this);
     co_return co_await std::move(answering);
 }
 
