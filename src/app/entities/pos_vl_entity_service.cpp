@@ -74,7 +74,7 @@ QList<VelmoraRow> rowsOf(const PosXmlTree &tree)
     for (int i : found) {
         VelmoraRow row;
         for (int child : elements[i].children)
-            row.insert(elements[child].localName, tree.textContent(child));
+            row.insert(elements[child].localName, tree.boundedTextContent(child));
         rows.append(row);
     }
     return rows;

@@ -639,6 +639,39 @@ private Q_SLOTS:
         }
         QCOMPARE(failureOf(service->query(session(), u"Entity.Read"_s, u"1"_s)).code(), u"CONNECTION"_s);
     }
+
+    void wideRowsAndManyNamesAreReadInOrder()
+    {
+        // A row far wider than any real one, with a repeated name, and a reply of many names.
+        QString fields;
+        for (int i = 0; i < 3000; ++i)
+            fields += u"<F%1>v%1</F%1>"_s.arg(i);
+        fields += u"<F7>again</F7><Empresa1><Codigo>9</Codigo></Empresa1>"_s;
+        const QByteArray reply = (u"<?xml version=\"1.0\"?><r><Empresa>"_s + fields + u"</Empresa></r>"_s).toUtf8();
+        const auto document = VelmoraReplyDocument::parse(reply);
+        QVERIFY(document);
+        const VelmoraRows rows = VelmoraService::_actionRows(*document, u"Quote.Read"_s);
+        QCOMPARE(rows.size(), 2);
+        const VelmoraRow &row = rows.first();
+        QCOMPARE(row.size(), 3001); // F0..F2999 and Empresa1; F7 keeps its place
+        QCOMPARE(row.value(u"F7"), u"again"_s);
+        QCOMPARE(row.value(u"F2999"), u"v2999"_s);
+        QCOMPARE(row.keys().at(7), u"F7"_s);
+        QCOMPARE(rows.last().value(u"Codigo"), u"9"_s);
+        const QStringList names = document->elementNames();
+        QCOMPARE(names.size(), 3000 + 4); // r, Empresa, F*, Empresa1, Codigo
+        QCOMPARE(names.first(), u"r"_s);
+        QCOMPARE(names.last(), u"Codigo"_s);
+
+        VelmoraRow edited = row;
+        QVERIFY(edited.remove(u"F7"_s));
+        QVERIFY(!edited.contains(u"F7"));
+        QCOMPARE(edited.value(u"F8"), u"v8"_s);
+        QCOMPARE(edited.keys().at(7), u"F8"_s);
+        edited.insert(u"F7"_s, u"back"_s);
+        QCOMPARE(edited.keys().last(), u"F7"_s);
+        QCOMPARE(edited.value(u"F7"), u"back"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVelmoraService)

@@ -21,7 +21,7 @@ QString soapReply(const QString &payload)
 {
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse "
-           "xmlns=\"http://velmora.desk/backoffice/\"><MobResult>"_s +
+           "xmlns=\"http://velmora.example/backoffice/\"><MobResult>"_s +
            escaped(payload) + u"</MobResult></MobResponse></soap:Body></soap:Envelope>"_s;
 }
 
@@ -210,6 +210,42 @@ private Q_SLOTS:
         QCOMPARE(summary.size(), 2);
         QCOMPARE(summary.at(1).taxa, u"13"_s);
         QVERIFY_THROWS_EXCEPTION(PosFormatException, PosIvaParser::parse(u"<A><B></A>"_s));
+    }
+
+    void hostileShapesAreReadCorrectly()
+    {
+        // Nested escaped documents inside element chains: each read once, at its own depth.
+        const QString c = u"<c><c><Numero_Documento>7</Numero_Documento></c></c>"_s;
+        const QString b = u"<b><b><Serie>S</Serie><XML_Dados>"_s + escaped(c) + u"</XML_Dados></b></b>"_s;
+        const QString a = u"<a><a><ATCUD>K-1</ATCUD><XML_Dados>"_s + escaped(b) + u"</XML_Dados></a></a>"_s;
+        const PosFiscalData fiscal = PosFiscalParser::parse(a);
+        QCOMPARE(fiscal.atcud.value_or(u"-"_s), u"K-1"_s);
+        QCOMPARE(fiscal.series.value_or(u"-"_s), u"S"_s);
+        QCOMPARE(fiscal.number.value_or(u"-"_s), u"7"_s);
+
+        // A chain of nested rows: each row once, in document order, with its own fields only.
+        QString chain;
+        QString closing;
+        for (int i = 0; i < 300; ++i) {
+            chain += u"<Table><Talao>"_s + QString::number(i) + u"</Talao><Imposto>IVA</Imposto><Taxa>"_s +
+                     QString::number(i) + u"</Taxa>"_s;
+            closing += u"</Table>"_s;
+        }
+        const QString reply = soapReply(u"<r>"_s + chain + closing + u"</r>"_s);
+        const QList<PosRow> rows = readPosSoapRows(reply);
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.first().value(u"Talao"_s), u"0"_s);
+        QCOMPARE(rows.last().value(u"Talao"_s), u"299"_s);
+        QCOMPARE(rows.last().size(), 3);
+        // The VAT reader takes the whole text of a child with children: a short chain is read, a
+        // long one (whose texts would be copied over and over) is refused, never half read.
+        const QString shortChain = soapReply(u"<r>"_s + chain.left(chain.indexOf(u"<Table><Talao>40<"_s)) +
+                                             closing.left(40 * 8) + u"</r>"_s);
+        const auto summary = PosIvaParser::parse(shortChain);
+        QCOMPARE(summary.size(), 40);
+        QCOMPARE(summary.at(5).taxa, u"5"_s);
+        QCOMPARE(summary.at(5).imposto, u"IVA"_s);
+        QVERIFY(!messageOf([&] { PosIvaParser::parse(reply); }).isEmpty());
     }
 
     void expiredSession_data()

@@ -1,6 +1,7 @@
 #include "foundation/service/velmora_reply_document.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -21,22 +22,38 @@ std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray
             *error = why;
         return std::nullopt;
     };
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString source = decoder.decode(utf8);
-    if (decoder.hasError())
+    if (!QUtf8StringView(utf8).isValidUtf8())
         return fail(u"the reply is not valid UTF-8"_s);
 
     auto data = std::make_shared<Data>();
-    data->text.reserve(source.size() / 2);
-    data->elements.reserve(source.size() / 32);
+    data->text.reserve(utf8.size() / 2);
+    data->elements.reserve(utf8.size() / 32);
     QHash<QStringView, QString> names; // one shared copy of each element name
     QList<int> open;                   // open elements
     QList<int> lastChild;              // last child of each open element
     bool sawRoot = false;
 
-    QXmlStreamReader r(source);
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
+    // The reply is handed to the reader a slice at a time, decoded as UTF-8 (whatever the
+    // declaration says): the whole reply is never held a second time as text.
+    QXmlStreamReader r;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        if (fed >= utf8.size())
+            return false;
+        constexpr qsizetype slice = 256 * 1024;
+        r.addData(decoder.decode(QByteArrayView(utf8).sliced(fed, std::min(slice, utf8.size() - fed))));
+        fed += slice;
+        return true;
+    };
+    feed();
+    while (true) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+            continue;
+        if (r.atEnd())
+            break;
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             if (open.isEmpty() && sawRoot)
                 return fail(u"more than one root element"_s);
@@ -148,8 +165,11 @@ VelmoraRows VelmoraReplyDocument::rows(QStringView name) const
 QStringList VelmoraReplyDocument::elementNames() const
 {
     QStringList out;
+    QSet<QString> seen;
     for (const Element &e : d->elements)
-        if (!out.contains(e.name))
+        if (!seen.contains(e.name)) {
+            seen.insert(e.name);
             out.append(e.name);
+        }
     return out;
 }

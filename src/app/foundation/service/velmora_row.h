@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 // One server row: field name to text, in the order in which each name first
 // appeared. Storing a name again keeps its place and takes the new value.
-// Rows are small (tens of fields), so lookups are linear scans.
+// Rows are mostly small (tens of fields) and scanned; a wide one gets a hash index of its
+// names, so that no reply can make reading a row quadratic.
 class VelmoraRow
 {
 public:
@@ -21,23 +23,32 @@ public:
 
     void insert(const QString &name, const QString &value)
     {
-        for (auto &e : _entries)
-            if (e.first == name) {
-                e.second = value;
-                return;
-            }
-        _entries.append({name, value});
+        const qsizetype i = indexOf(name);
+        if (i >= 0) {
+            _entries[i].second = value;
+            return;
+        }
+        appendNew(name, value);
     }
     // Appends without looking for the name: for readers that know it is new.
-    void appendNew(const QString &name, const QString &value) { _entries.append({name, value}); }
+    void appendNew(const QString &name, const QString &value)
+    {
+        _entries.append({name, value});
+        if (!_index.isEmpty() && !_index.contains(name))
+            _index.insert(name, _entries.size() - 1);
+        else if (_entries.size() == IndexFrom)
+            reindex();
+    }
     bool remove(const QString &name)
     {
-        for (qsizetype i = 0; i < _entries.size(); ++i)
-            if (_entries[i].first == name) {
-                _entries.removeAt(i);
-                return true;
-            }
-        return false;
+        const qsizetype i = indexOf(name);
+        if (i < 0)
+            return false;
+        _entries.removeAt(i);
+        _index.clear();
+        if (_entries.size() >= IndexFrom)
+            reindex();
+        return true;
     }
 
     bool contains(QStringView name) const { return indexOf(name) >= 0; }
@@ -71,15 +82,29 @@ public:
     friend bool operator!=(const VelmoraRow &a, const VelmoraRow &b) { return !(a == b); }
 
 private:
+    static constexpr qsizetype IndexFrom = 24;
+
     qsizetype indexOf(QStringView name) const
     {
+        if (!_index.isEmpty())
+            // A view of the caller's characters: no copy for the lookup.
+            return _index.value(QString::fromRawData(name.data(), name.size()), -1);
         for (qsizetype i = 0; i < _entries.size(); ++i)
             if (_entries[i].first == name)
                 return i;
         return -1;
     }
+    void reindex()
+    {
+        _index.clear();
+        _index.reserve(_entries.size());
+        for (qsizetype i = 0; i < _entries.size(); ++i)
+            if (!_index.contains(_entries[i].first)) // a repeat (appendNew) answers its first place, as a scan does
+                _index.insert(_entries[i].first, i);
+    }
 
     QList<Entry> _entries;
+    QHash<QString, qsizetype> _index; // name -> place, once the row is wide
 };
 
 using VelmoraRows = QList<VelmoraRow>;

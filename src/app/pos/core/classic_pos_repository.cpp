@@ -110,10 +110,11 @@ std::optional<QList<ClassicLayoutFamily>> searchLayout(const QString &text, int 
         if (auto found = searchLayout(escaped, level + 1))
             return found;
     }
-    for (const auto &element : elements) {
+    for (int i = 0; i < elements.size(); ++i) {
+        const auto &element = elements.at(i);
         if (!element.children.isEmpty() || element.localName.startsWith(u"XML_"_s))
             continue;
-        const QString inner = element.ownText.trimmed();
+        const QString inner = tree.textView(i).trimmed().toString();
         if (!PosEntryXml::isNestedXml(inner))
             continue;
         if (auto found = searchLayout(inner, level + 1))
@@ -152,14 +153,14 @@ void readRows(const QString &text, int level, QList<PosRow> &out)
                 for (int child : element.children) {
                     const QString &name = elements.at(child).localName;
                     wrapper = wrapper || name.startsWith(u"XML_"_s);
-                    row.insert(name, tree.textContent(child).trimmed());
+                    row.insert(name, tree.boundedTextContent(child).trimmed());
                 }
                 if (!wrapper)
                     out.append(row);
             }
         }
         if (element.children.isEmpty()) {
-            const QString inner = element.ownText.trimmed();
+            const QString inner = tree.textView(i).trimmed().toString();
             // A value that only begins like markup stays a value of its row.
             if (PosEntryXml::isNestedXml(inner))
                 readRows(inner, level + 1, out);

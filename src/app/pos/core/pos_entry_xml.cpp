@@ -126,7 +126,7 @@ void search(const QString &text, int level, const QString &elementName, const Ac
             skipUntil = std::max(skipUntil, element.lastDescendant);
         if (i <= skipUntil || !element.children.isEmpty() || element.localName.startsWith(u"XML_"_s))
             continue;
-        const QString inner = element.ownText.trimmed();
+        const QString inner = tree.textView(i).trimmed().toString();
         if (isNestedXml(inner))
             search(inner, level + 1, elementName, texts, found);
     }

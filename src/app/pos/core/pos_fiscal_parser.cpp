@@ -12,14 +12,6 @@ namespace {
 
 constexpr int maxFieldDepth = 2;
 
-bool looksLikeXml(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return start < text.size() && text.at(start) == u'<' && text.indexOf(u'>', start) >= 0;
-}
-
 void collectFields(const QString &text, PosFieldMap &fields, int depth)
 {
     if (depth > maxFieldDepth || text.trimmed().isEmpty())
@@ -27,14 +19,19 @@ void collectFields(const QString &text, PosFieldMap &fields, int depth)
     const PosXmlTree tree = PosXmlTree::parse(text);
     const auto &elements = tree.elements();
     for (int i = 0; i < elements.size(); ++i) {
-        const QString content = tree.textContent(i);
-        const QString value = content.trimmed();
+        // Fields are leaves. Only the leaf that holds an escaped document is read again, once, one
+        // level down: its enclosing elements carry the same text, and reading it there too would
+        // repeat the work for every ancestor at every level.
+        if (!elements.at(i).children.isEmpty())
+            continue;
+        const QStringView content = tree.textView(i);
+        const QString value = content.trimmed().toString();
         const QString name = elements.at(i).localName.trimmed();
-        if (elements.at(i).children.isEmpty() && !name.isEmpty() && !value.isEmpty())
+        if (!name.isEmpty() && !value.isEmpty())
             PosFiscalParser::_storeField(fields, name, value);
-        if (looksLikeXml(content)) {
+        if (PosXmlTree::looksLikeXml(content)) {
             try {
-                collectFields(content, fields, depth + 1);
+                collectFields(content.toString(), fields, depth + 1);
             } catch (const std::exception &) {
                 // An inner text that only looks like XML carries no fields.
             }

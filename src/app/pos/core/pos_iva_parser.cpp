@@ -4,25 +4,28 @@
 #include "pos_fiscal_parser.h"
 #include "pos_xml_tree.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int maxRowDepth = 2;
 
-bool looksLikeXml(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return start < text.size() && text.at(start) == u'<' && text.indexOf(u'>', start) >= 0;
-}
-
 void collectRows(const QString &text, QList<PosIvaSummary> &rows, int depth)
 {
     if (depth > maxRowDepth || text.trimmed().isEmpty())
         return;
-    const PosXmlTree tree = PosXmlTree::parse(text);
+    std::optional<PosXmlTree> parsed;
+    try {
+        parsed = PosXmlTree::parse(text);
+    } catch (const std::exception &) {
+        // The reply itself must be XML; an inner text that only looks like XML carries no rows.
+        if (depth == 0)
+            throw;
+        return;
+    }
+    const PosXmlTree &tree = *parsed;
     const auto &elements = tree.elements();
     for (int i = 0; i < elements.size(); ++i) {
         const auto &element = elements.at(i);
@@ -30,7 +33,7 @@ void collectRows(const QString &text, QList<PosIvaSummary> &rows, int depth)
             PosFieldMap fields;
             for (int child : element.children) {
                 const QString name = elements.at(child).localName.trimmed();
-                const QString value = tree.textContent(child).trimmed();
+                const QString value = tree.boundedTextContent(child).trimmed();
                 if (!name.isEmpty() && !value.isEmpty() && !fields.contains(name))
                     fields.set(name, value);
             }
@@ -45,12 +48,9 @@ void collectRows(const QString &text, QList<PosIvaSummary> &rows, int depth)
         }
         // Only the element that holds the escaped document itself is read again: its enclosing
         // elements carry the same text, and reading it there would repeat every row.
-        if (element.children.isEmpty() && looksLikeXml(element.ownText)) {
-            try {
-                collectRows(element.ownText, rows, depth + 1);
-            } catch (const std::exception &) {
-                // An inner text that only looks like XML carries no rows.
-            }
+        if (element.children.isEmpty() && PosXmlTree::looksLikeXml(tree.textView(i))) {
+            // A reply too deep to read is refused as a whole, never half read.
+            collectRows(tree.textContent(i), rows, depth + 1);
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "pos_errors.h"
 #include "pos_xml_tree.h"
 
+#include <variant>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,52 +22,64 @@ void readRows(const QString &text, int level, QList<PosRow> &rows)
     if (level > maxNesting)
         throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
 
-    const QString leading = QStringView(text).trimmed().toString();
-    if (leading.startsWith(u"&lt;"_s)) {
-        const PosXmlTree wrapper = PosXmlTree::parse(u"<r>"_s + text + u"</r>"_s);
-        readRows(wrapper.textContent(0), level + 1, rows);
+    if (QStringView(text).trimmed().startsWith(u"&lt;"_s)) {
+        QString inner = PosXmlTree::parse(u"<r>"_s + text + u"</r>"_s).takeTextContent(0);
+        readRows(inner, level + 1, rows);
         return;
     }
 
-    const PosXmlTree tree = PosXmlTree::parse(text);
-    const auto &elements = tree.elements();
-    for (const auto &element : elements) {
-        if (element.localName == u"Fault"_s) {
-            if (tree.textContent(0).contains(u"POS_SESSION_EXPIRED"_s))
-                throw PosFormatException(u"Sessão terminada. Volte a entrar no POS."_s);
-            throw PosFormatException(u"O servidor devolveu um erro SOAP."_s);
-        }
-    }
-
+    // What this level holds, in document order: rows, and nested documents to read in their
+    // place. The tree goes before anything nested is read, so that no two levels' trees are
+    // held at once.
     QString escaped;
-    bool hasEscaped = false;
-    for (int i = 0; i < elements.size(); ++i) {
-        if (elements.at(i).localName.startsWith(u"XML_"_s) && elements.at(i).children.isEmpty()) {
-            escaped += tree.textContent(i);
-            hasEscaped = true;
+    QList<std::variant<PosRow, QString>> steps;
+    {
+        PosXmlTree tree = PosXmlTree::parse(text);
+        const auto &elements = tree.elements();
+        for (const auto &element : elements) {
+            if (element.localName == u"Fault"_s) {
+                if (tree.textView(0).contains(u"POS_SESSION_EXPIRED"_s))
+                    throw PosFormatException(u"Sessão terminada. Volte a entrar no POS."_s);
+                throw PosFormatException(u"O servidor devolveu um erro SOAP."_s);
+            }
+        }
+
+        for (int i = 0; i < elements.size(); ++i) {
+            if (elements.at(i).localName.startsWith(u"XML_"_s) && elements.at(i).children.isEmpty())
+                escaped += tree.textView(i);
+        }
+
+        for (int i = 0; i < elements.size(); ++i) {
+            const auto &element = elements.at(i);
+            PosRow row;
+            for (int child : element.children) {
+                const auto &leaf = elements.at(child);
+                if (!leaf.children.isEmpty() || leaf.localName.startsWith(u"XML_"_s))
+                    continue;
+                row.insert(leaf.localName, tree.textView(child).trimmed().toString());
+            }
+            if (isRowKey(row))
+                steps.append(std::move(row));
+            if (element.children.isEmpty() && (element.localName.endsWith(u"Result"_s) ||
+                                               element.localName == u"string"_s || element.localName == u"return"_s)) {
+                const QStringView inner = tree.textView(i).trimmed();
+                if (inner.startsWith(u'<') || inner.startsWith(u"&lt;"_s))
+                    steps.append(tree.takeTextContent(i).trimmed());
+            }
         }
     }
-    // A blank escaped payload carries no rows; reading it as XML would only fail.
-    if (hasEscaped && !escaped.trimmed().isEmpty())
-        readRows(escaped, level + 1, rows);
 
-    for (int i = 0; i < elements.size(); ++i) {
-        const auto &element = elements.at(i);
-        PosRow row;
-        for (int child : element.children) {
-            const auto &leaf = elements.at(child);
-            if (!leaf.children.isEmpty() || leaf.localName.startsWith(u"XML_"_s))
-                continue;
-            row.insert(leaf.localName, leaf.ownText.trimmed());
-        }
-        if (isRowKey(row))
-            rows.append(row);
-        if (element.children.isEmpty() &&
-            (element.localName.endsWith(u"Result"_s) || element.localName == u"string"_s ||
-             element.localName == u"return"_s)) {
-            const QString inner = element.ownText.trimmed();
-            if (inner.startsWith(u'<') || inner.startsWith(u"&lt;"_s))
-                readRows(inner, level + 1, rows);
+    // A blank escaped payload carries no rows; reading it as XML would only fail.
+    if (!escaped.trimmed().isEmpty())
+        readRows(escaped, level + 1, rows);
+    escaped.clear();
+    for (auto &step : steps) {
+        if (PosRow *row = std::get_if<PosRow>(&step)) {
+            rows.append(std::move(*row));
+        } else {
+            const QString inner = std::move(std::get<QString>(step));
+            step = PosRow(); // the nested text goes once read
+            readRows(inner, level + 1, rows);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "pos_errors.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -11,14 +12,23 @@ PosXmlTree PosXmlTree::parse(const QString &text)
     PosXmlTree tree;
     QXmlStreamReader reader(text);
     QList<int> stack;
+    QHash<QString, QString> names; // one copy of each name, shared by its elements
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             throw PosFormatException(u"XML com DTD não é aceite."_s);
         case QXmlStreamReader::StartElement: {
             Element element;
-            element.localName = reader.name().toString();
+            const QStringView local = reader.name();
+            const QString probe = QString::fromRawData(local.data(), local.size());
+            auto known = names.constFind(probe);
+            if (known == names.constEnd()) {
+                const QString copy = local.toString();
+                known = names.insert(copy, copy);
+            }
+            element.localName = known.value();
             element.parent = stack.isEmpty() ? -1 : stack.last();
+            element.textBegin = tree._text.size();
             const int index = int(tree._elements.size());
             if (element.parent >= 0)
                 tree._elements[element.parent].children.append(index);
@@ -28,16 +38,14 @@ PosXmlTree PosXmlTree::parse(const QString &text)
         }
         case QXmlStreamReader::EndElement: {
             const int index = stack.takeLast();
-            tree._elements[index].lastDescendant = int(tree._elements.size()) - 1;
+            Element &element = tree._elements[index];
+            element.lastDescendant = int(tree._elements.size()) - 1;
+            element.textEnd = tree._text.size();
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!stack.isEmpty()) {
-                const QString chunk = reader.text().toString();
-                tree._elements[stack.last()].ownText += chunk;
-                tree._textOrder.append(stack.last());
-                tree._textChunks.append(chunk);
-            }
+            if (!stack.isEmpty())
+                tree._text += reader.text();
             break;
         default:
             break;
@@ -47,20 +55,51 @@ PosXmlTree PosXmlTree::parse(const QString &text)
         throw PosFormatException(reader.errorString());
     if (tree._elements.isEmpty())
         throw PosFormatException(u"Documento XML vazio."_s);
+    tree._text.squeeze();
+    tree._textBudget = 4 * tree._text.size() + 65536;
+    tree._elements.squeeze();
     return tree;
+}
+
+bool PosXmlTree::looksLikeXml(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return start < text.size() && text.at(start) == u'<' && text.indexOf(u'>', start) >= 0;
 }
 
 QString PosXmlTree::textContent(int index) const
 {
+    return textView(index).toString();
+}
+
+QString PosXmlTree::takeTextContent(int index)
+{
     const Element &element = _elements.at(index);
-    if (element.children.isEmpty())
-        return element.ownText;
-    // Descendants occupy the index range [index, lastDescendant]; chunks keep document order.
-    QString result;
-    for (int i = 0; i < _textOrder.size(); ++i) {
-        const int owner = _textOrder.at(i);
-        if (owner >= index && owner <= element.lastDescendant)
-            result += _textChunks.at(i);
+    if (element.textBegin == 0 && element.textEnd == _text.size()) {
+        QString all = std::move(_text);
+        _text = QString();
+        for (Element &e : _elements)
+            e.textBegin = e.textEnd = 0;
+        return all;
     }
-    return result;
+    return textContent(index);
+}
+
+QString PosXmlTree::boundedTextContent(int index) const
+{
+    const QStringView text = textView(index);
+    if (!_elements.at(index).children.isEmpty()) {
+        _textBudget -= text.size();
+        if (_textBudget < 0)
+            throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
+    }
+    return text.toString();
+}
+
+QStringView PosXmlTree::textView(int index) const
+{
+    const Element &element = _elements.at(index);
+    return QStringView(_text).mid(element.textBegin, element.textEnd - element.textBegin);
 }
