@@ -527,8 +527,10 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
     auto answerOf = [&]() -> FakeSoapReply {
         if (!req.parseError.isEmpty())
             return FakeSoapReply::fault(u"Server was unable to read request. "_s + req.parseError);
-        // A real service knows only its own namespace.
-        if (!req.operation.isEmpty() && req.operationNamespace != VelmoraConfig::serviceNamespace())
+        // The back-office knows its operations only in its own namespace (other services that the
+        // tests serve here, such as the VAT check, have their own).
+        static const QStringList ownOperations{u"VL"_s, u"Access"_s, u"Mob"_s};
+        if (ownOperations.contains(req.operation) && req.operationNamespace != VelmoraConfig::serviceNamespace())
             return FakeSoapReply::fault(u"Server did not recognize the namespace "_s + req.operationNamespace +
                                         u" of operation "_s + req.operation + u'.');
         const QString action = req.action();

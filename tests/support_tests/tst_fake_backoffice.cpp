@@ -26,7 +26,7 @@ QByteArray envelope(const QByteArray &inner)
 
 QByteArray vlBody(const QByteArray &action, const QByteArray &fields = {}, const QByteArray &query = {})
 {
-    return envelope(R"(<VL xmlns="http://ns.example/"><Session>s-1</Session><job><xml xmlns="" ComId="17-3"><Action>)"
+    return envelope(R"(<VL xmlns="http://velmora.example/backoffice/"><Session>s-1</Session><job><xml xmlns="" ComId="17-3"><Action>)"
                     + action + "</Action><Version>1.0</Version><Query>" + query + "</Query><Page>0</Page>" + fields
                     + "</xml></job></VL>");
 }
@@ -34,7 +34,7 @@ QByteArray vlBody(const QByteArray &action, const QByteArray &fields = {}, const
 QByteArray httpPost(const QByteArray &body, const QByteArray &extraHeaders = {})
 {
     return "POST /service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-           "SOAPAction: http://ns.example/VL\r\nContent-Length: "
+           "SOAPAction: http://velmora.example/backoffice/VL\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QNetworkAccessManager nam;
         QNetworkRequest req(QUrl(server->serviceUrl()));
         req.setRawHeader("Content-Type", "text/xml; charset=utf-8");
-        req.setRawHeader("SOAPAction", "http://ns.example/VL");
+        req.setRawHeader("SOAPAction", "http://velmora.example/backoffice/VL");
         std::unique_ptr<QNetworkReply> reply(nam.post(req, body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         QVERIFY(finished.wait(10000));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         const QByteArray answer = reply->readAll();
         QVERIFY(isXml(answer));
-        QVERIFY(answer.contains("<VLResponse xmlns=\"http://ns.example/\"><VLResult><Empresa><Codigo>C1</Codigo>"
+        QVERIFY(answer.contains("<VLResponse xmlns=\"http://velmora.example/backoffice/\"><VLResult><Empresa><Codigo>C1</Codigo>"
                                 "<Nome>A &amp; B &lt;x&gt;</Nome></Empresa></VLResult></VLResponse>"));
         QCOMPARE(calls, 1);
 
@@ -183,11 +183,11 @@ private Q_SLOTS:
         QCOMPARE(r.rawBody, body);
         QVERIFY(r.rawHeaders.startsWith("POST /service.asmx HTTP/1.1\r\n"));
         QVERIFY(r.rawHeaders.endsWith("\r\n\r\n"));
-        QCOMPARE(r.headers.value("soapaction"), "http://ns.example/VL"_ba);
+        QCOMPARE(r.headers.value("soapaction"), "http://velmora.example/backoffice/VL"_ba);
         QCOMPARE(r.headers.value("content-type"), "text/xml; charset=utf-8"_ba);
         QCOMPARE(r.method, "POST"_ba);
         QCOMPARE(r.operation, u"VL"_s);
-        QCOMPARE(r.operationNamespace, u"http://ns.example/"_s);
+        QCOMPARE(r.operationNamespace, u"http://velmora.example/backoffice/"_s);
         QCOMPARE(r.job.value(u"Session"_s), u"s-1"_s);
         QCOMPARE(r.job.value(u"ComId"_s), u"17-3"_s);
         QCOMPARE(r.job.value(u"Version"_s), u"1.0"_s);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         server->setHandler(u"Access"_s, [](const FakeSoapRequest &) {
             return FakeSoapReply::rows({{{u"Sessao"_s, u"x"_s}}}, u"Session"_s);
         });
-        c.socket.write(httpPost(envelope("<Access xmlns=\"http://ns.example/\"><Username>u</Username><Password> p&lt;"
+        c.socket.write(httpPost(envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username>u</Username><Password> p&lt;"
                                          "</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
         QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
         QVERIFY(parseResponses(c.received).first().body.contains("<AccessResult><Session><Sessao>x</Sessao>"));
@@ -412,7 +412,7 @@ private Q_SLOTS:
         server->seedDemoData();
         RawClient c;
         QVERIFY(c.connectTo(*server));
-        c.socket.write(httpPost(envelope("<Access xmlns=\"http://ns.example/\"><Username> demo </Username>"
+        c.socket.write(httpPost(envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username> demo </Username>"
                                          "<Password>demo</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
         QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
         const QByteArray body = parseResponses(c.received).first().body;
