@@ -25,7 +25,7 @@ namespace {
 // The ticket total as the controller keeps it, in whole cents.
 mpz_class totalCents(const ClassicWorkspaceController &controller)
 {
-    return PosInvoiceAmount::cents(QString::number(controller.total().value_or(0), 'f', 6));
+    return controller.total().value_or(mpz_class(0));
 }
 
 } // namespace
