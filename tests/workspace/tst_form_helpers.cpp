@@ -1,10 +1,10 @@
+#include "foundation/formats/vl_lookup_value.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
-#include "workspace/vl_lookup_value.h"
 
 #include <QtTest>
 #include <QtWidgets>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "entities/pos_entity_search_model.h"
+#include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/velmora_row.h"
-#include "workspace/vl_lookup_value.h"
 
 #include <QCoroTask>
 #include <QHash>

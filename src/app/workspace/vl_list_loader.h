@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/vl_row.h"
 #include "workspace/vl_list_requests.h"
-#include "workspace/vl_lookup_value.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/vl_row.h"
-#include "workspace/vl_lookup_value.h"
 
 #include <QList>
 #include <QString>

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "foundation/service/velmora_session.h"
+#include "workspace/ui/workspace_screen.h"
 
+#include <QComboBox>
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <QComboBox>
 
 class QComboBox;
 class QLabel;

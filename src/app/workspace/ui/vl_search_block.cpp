@@ -1,10 +1,10 @@
 #include "workspace/ui/vl_search_block.h"
 
+#include "foundation/formats/vl_lookup_value.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
-#include "workspace/vl_lookup_value.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "workspace/vl_lookup_value.h"
+#include "foundation/formats/vl_lookup_value.h"
 
 #include "foundation/localisation/vl_translations.h"
 

@@ -1,0 +1,46 @@
+# Test: installs the desktop component into PREFIX and checks what a desktop reads from it:
+# the entry passes desktop-file-validate and starts the installed program, and the icon
+# theme holds the program's icon at each usual size. Expects BUILD_DIR and PREFIX.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component desktop --prefix "${PREFIX}"
+  RESULT_VARIABLE _rc OUTPUT_QUIET)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install of the desktop component failed (${_rc})")
+endif()
+
+set(_entry "${PREFIX}/share/applications/velmora-desk.desktop")
+find_program(_validate desktop-file-validate)
+if(NOT _validate)
+  message(FATAL_ERROR "desktop-file-validate is missing (Debian package desktop-file-utils; scripts/bootstrap installs it)")
+endif()
+execute_process(COMMAND "${_validate}" "${_entry}" RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+if(NOT _rc EQUAL 0 OR _out MATCHES "error|warning")
+  message(FATAL_ERROR "desktop-file-validate rejects ${_entry}:\n${_out}")
+endif()
+
+file(STRINGS "${_entry}" _exec REGEX "^Exec=")
+get_filename_component(_prefix "${PREFIX}" ABSOLUTE)
+if(NOT _exec STREQUAL "Exec=\"${_prefix}/bin/Velmora_Desk\"")
+  message(FATAL_ERROR "The entry starts ${_exec}, not the installed ${_prefix}/bin/Velmora_Desk")
+endif()
+
+set(_icons "${PREFIX}/share/icons/hicolor")
+if(NOT EXISTS "${_icons}/scalable/apps/velmora-desk.svg")
+  message(FATAL_ERROR "No scalable icon in ${_icons}/scalable/apps")
+endif()
+foreach(_size 16 24 32 48 64 128 256 512)
+  set(_png "${_icons}/${_size}x${_size}/apps/velmora-desk.png")
+  if(NOT EXISTS "${_png}")
+    message(FATAL_ERROR "No ${_size}x${_size} icon: ${_png}")
+  endif()
+  # The PNG header's width and height (big-endian, bytes 16 to 23) must match the folder.
+  file(READ "${_png}" _header OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${_header}" 0 8 _w)
+  string(SUBSTRING "${_header}" 8 8 _h)
+  math(EXPR _w "0x${_w}")
+  math(EXPR _h "0x${_h}")
+  if(NOT _w EQUAL _size OR NOT _h EQUAL _size)
+    message(FATAL_ERROR "${_png} is ${_w}x${_h}, not ${_size}x${_size}")
+  endif()
+endforeach()
+message(STATUS "Desktop entry and icons installed and valid under ${PREFIX}")

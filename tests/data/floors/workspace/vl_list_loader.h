@@ -1,0 +1,3 @@
+#pragma once
+
+#include "foundation/service/row_text.h"
