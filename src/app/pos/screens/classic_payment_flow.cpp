@@ -69,9 +69,16 @@ QCoro::Task<> ClassicPaymentFlow::_close(QPointer<ClassicWorkspaceController> co
     if (!drained || !controller)
         co_return;
     const PosText text = controller->_text();
-    if (controller->entryOnly() || quick) {
-        // The entry finish and the quick close come with the sale close.
-        auto notice = controller->_notice(quick ? u"Quick"_s : u"Fechar"_s, text.ui(u"originalButtonPending"_s));
+    if (controller->entryOnly()) {
+        if (!quick) {
+            auto finishing = controller->_finishEntry();
+            co_await std::move(finishing);
+        }
+        co_return;
+    }
+    if (quick) {
+        // The quick close comes with the sale close.
+        auto notice = controller->_notice(u"Quick"_s, text.ui(u"originalButtonPending"_s));
         co_await std::move(notice);
         co_return;
     }

@@ -68,8 +68,7 @@ void ClassicWorkspaceController::setMesa(const QString &mesa)
     _redraw();
 }
 
-void ClassicWorkspaceController::setCustomerVat(const QString &vatNumber,
-                                                std::optional<PosEntitySearchResult> customer)
+void ClassicWorkspaceController::setCustomerVat(const QString &vatNumber, std::optional<PosEntitySearchResult> customer)
 {
     _vatNumber = vatNumber;
     _customer = std::move(customer);
@@ -474,6 +473,12 @@ QCoro::Task<> ClassicWorkspaceController::_close(QString positionText, bool quic
 {
     if (_closeFlow)
         co_await _closeFlow(positionText, quick);
+}
+
+QCoro::Task<> ClassicWorkspaceController::_finishEntry()
+{
+    auto notice = _notice(u"Fechar"_s, _text().ui(u"originalButtonPending"_s));
+    co_await std::move(notice);
 }
 
 void ClassicWorkspaceController::_category(const QString &code)

@@ -131,6 +131,8 @@ public:
     // Waits for the queued line changes (under a hold: those queued before it); whether the caller
     // may go on.
     QCoro::Task<bool> _drainServerQueueForClose();
+    // "Fechar" on an entry-only terminal: commits the entry and shows what was registered.
+    QCoro::Task<> _finishEntry();
 
     // The line change a tap makes, or the refusal text (nothing is queued then).
     static std::variant<_ClassicPendingMutation, QString>

@@ -64,3 +64,8 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspaceHost::payment(
 {
     co_return std::nullopt;
 }
+
+QCoro::Task<> ClassicWorkspaceHost::openInvoicePreview(PosInvoice, GlobalData)
+{
+    co_return;
+}

@@ -5,6 +5,7 @@
 #include "entities/pos_entity_search_result.h"
 #include "foundation/settings/pos_terminal.h"
 #include "pos/core/global_data.h"
+#include "pos/core/invoice/pos_invoice.h"
 #include "pos/core/pos_soap_rows.h"
 #include "product_rows.h"
 
@@ -45,7 +46,7 @@ public:
     virtual QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(DocumentTypeRowsLoader loader);
     // The table selector; the chosen table number, or nothing.
     virtual QCoro::Task<std::optional<QString>> chooseTable(GlobalData data, PosTerminal terminal, QString current,
-                                                           QString documentType, int tableCount);
+                                                            QString documentType, int tableCount);
     virtual QCoro::Task<> openHistory(GlobalData data);
     virtual QCoro::Task<> openReports(GlobalData data);
     virtual QCoro::Task<> openDelivery(GlobalData data, std::optional<PosEntitySearchResult> customer);
@@ -53,6 +54,8 @@ public:
     virtual QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData data);
     // The payment page; how the cashier pays, or nothing when the page is left.
     virtual QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs);
+    // The closed document on screen after an accepted close; completes when the page is left.
+    virtual QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData data);
     // Whether the page is built in this screen; none is by default.
     virtual bool offers(ClassicHostPage) const { return false; }
 };
