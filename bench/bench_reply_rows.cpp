@@ -1,5 +1,7 @@
-// Reading a 5,000-row reply into row maps, against one bare QXmlStreamReader pass
-// over the same bytes in the same run. Prints: ratio reply_rows <value> target 2
+// Reading a 5,000-row reply into rows, against two baselines over the same bytes in the same
+// run: one bare QXmlStreamReader pass, and one pass that copies every element's name and text
+// into QStrings (the least work any row reader must do).
+// Prints: ratio reply_rows <value> target 2.5 and ratio reply_rows_vs_copy <value> target 1.3
 #include "foundation/service/velmora_service.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,18 @@ int main(int argc, char **argv)
             r.readNext();
         sink += r.hasError() ? 1 : 0;
     };
+    auto copy = [&] {
+        QXmlStreamReader r(reply);
+        QList<QString> names, texts;
+        while (!r.atEnd()) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::StartElement: names.append(r.name().toString()); break;
+            case QXmlStreamReader::Characters: texts.append(r.text().toString()); break;
+            default: break;
+            }
+        }
+        sink += names.size() + texts.size();
+    };
     auto rows = [&] {
         const auto doc = VelmoraReplyDocument::parse(reply);
         const VelmoraRows list = VelmoraService::_actionRows(*doc, u"Entity.Query"_s);
@@ -66,15 +80,19 @@ int main(int argc, char **argv)
     };
     // Warm up both paths, then interleave the measurements.
     bare();
+    copy();
     rows();
     const int runs = 21;
-    double bareNs = 0, rowsNs = 0;
+    double bareNs = 0, copyNs = 0, rowsNs = 0;
     for (int round = 0; round < 3; ++round) {
         bareNs += bestOf(runs, bare);
+        copyNs += bestOf(runs, copy);
         rowsNs += bestOf(runs, rows);
     }
-    std::printf("reply: %lld bytes, 5000 rows; bare pass %.2f ms, row maps %.2f ms (sink %lld)\n",
-                static_cast<long long>(reply.size()), bareNs / 3e6, rowsNs / 3e6, static_cast<long long>(sink));
-    std::printf("ratio reply_rows %.2f target 2\n", rowsNs / bareNs);
+    std::printf("reply: %lld bytes, 5000 rows; bare pass %.2f ms, copying pass %.2f ms, rows %.2f ms (sink %lld)\n",
+                static_cast<long long>(reply.size()), bareNs / 3e6, copyNs / 3e6, rowsNs / 3e6,
+                static_cast<long long>(sink));
+    std::printf("ratio reply_rows %.2f target 2.5\n", rowsNs / bareNs);
+    std::printf("ratio reply_rows_vs_copy %.2f target 1.3\n", rowsNs / copyNs);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "foundation/runtime/startup_trace.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -20,15 +21,18 @@ int quitAfterShownMs(const QStringList &arguments)
     return ok && ms >= 0 ? ms : -1;
 }
 
-class CloseAfterShown : public QObject
+// Marks the first frame for the start-up trace and, when asked, closes the window after it.
+class FirstShown : public QObject
 {
 public:
-    CloseAfterShown(QWidget *window, int ms) : _window(window), _ms(ms) {}
+    FirstShown(QWidget *window, int ms) : _window(window), _ms(ms) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Expose && !_started && static_cast<QWindow *>(watched)->isExposed()) {
             _started = true;
-            QTimer::singleShot(_ms, _window, &QWidget::close);
+            vlStartupMark("first-frame");
+            if (_ms >= 0)
+                QTimer::singleShot(_ms, _window, &QWidget::close);
         }
         return false;
     }
@@ -38,18 +42,20 @@ private:
     int _ms;
     bool _started = false;
 };
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    vlStartupMark("libraries");
     QApplication app(argc, argv);
+    vlStartupMark("application");
     AppDelegate delegate(app);
     MainWindow window;
+    vlStartupMark("window");
     window.show();
-    std::unique_ptr<CloseAfterShown> closer;
-    if (const int ms = quitAfterShownMs(QCoreApplication::arguments()); ms >= 0) {
-        closer = std::make_unique<CloseAfterShown>(&window, ms);
-        window.windowHandle()->installEventFilter(closer.get());
-    }
-    return app.exec();
+    FirstShown firstShown(&window, quitAfterShownMs(QCoreApplication::arguments()));
+    window.windowHandle()->installEventFilter(&firstShown);
+    const int code = app.exec();
+    vlStartupMark("event-loop-ended");
+    return code;
 }

@@ -3,6 +3,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/startup_trace.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/config_service.h"
@@ -79,11 +80,16 @@ void LoginController::resetServiceAddress()
         _service->setUri(_connections.active().uri());
 }
 
-QCoro::Task<> LoginController::restoreCredentials(QString address)
+QCoro::Task<> LoginController::restoreCredentials(QString address, bool keepTyped)
 {
     QPointer<LoginController> self(this);
+    const QString typedUser = _user;
+    const QString typedPassword = _password;
     const auto entry = co_await LoginCredentials(secureStorage).load(address);
     if (!self)
+        co_return;
+    // What the user typed or sent while the keychain answered stays as it is.
+    if (keepTyped && (_busy || _user != typedUser || _password != typedPassword))
         co_return;
     _user = entry ? entry->user : QString();
     _password = entry ? entry->password : QString();
@@ -93,6 +99,7 @@ QCoro::Task<> LoginController::restoreCredentials(QString address)
 QCoro::Task<> LoginController::loadConfiguration()
 {
     QPointer<LoginController> self(this);
+    std::optional<ConnectionConfig> loaded;
     try {
         const std::optional<AppConfig> record = co_await ConfigService(preferences).load();
         if (!self)
@@ -100,9 +107,7 @@ QCoro::Task<> LoginController::loadConfiguration()
         const ConnectionConfig config = co_await ConnectionConfig::load(preferences);
         if (!self)
             co_return;
-        co_await restoreCredentials(LoginCredentials::serverAddress(config.active().uri()));
-        if (!self)
-            co_return;
+        vlStartupMark("settings");
         if (record)
             PosLocaleController::useConfiguredCode(record->speechLocale);
         if (_service)
@@ -111,13 +116,22 @@ QCoro::Task<> LoginController::loadConfiguration()
         _configurationLoaded = true;
         if (_error == readFailure)
             setError({});
+        loaded = config;
     } catch (const std::exception &) {
         if (!self)
             co_return;
         setError(readFailure);
     }
+    // The form shows as soon as the settings are read; a keychain can take a moment to answer,
+    // so the remembered credentials follow.
     _loading = false;
     Q_EMIT changed();
+    if (!loaded)
+        co_return;
+    co_await restoreCredentials(LoginCredentials::serverAddress(loaded->active().uri()), true);
+    if (!self)
+        co_return;
+    vlStartupMark("keychain");
 }
 
 QCoro::Task<> LoginController::chooseConnection(QString id)

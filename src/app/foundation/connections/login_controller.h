@@ -78,7 +78,9 @@ Q_SIGNALS:
     void validationFailed();
 
 private:
-    [[nodiscard]] QCoro::Task<> restoreCredentials(QString address);
+    // Fills the two fields from the keychain; with keepTyped, not when the user typed or a
+    // sign-in started while the keychain answered.
+    [[nodiscard]] QCoro::Task<> restoreCredentials(QString address, bool keepTyped = false);
     [[nodiscard]] QCoro::Task<> signIn();
     [[nodiscard]] QCoro::Task<> demoSignIn();
     void setError(const QString &text, const QString &code = {}, bool fromServer = false);

@@ -5,11 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
-AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
-    : QWidget(parent), _title(std::move(title)), _art(u":/assets/classic/pos_loading_art_clean.png"_s),
-      _movie(new QMovie(u":/assets/classic/pos_loading_paga.gif"_s, QByteArray(), this))
+AppStartupSplash::AppStartupSplash(QString title, QWidget *parent) : QWidget(parent), _title(std::move(title))
 {
     setObjectName(u"app-startup-splash"_s);
+}
+
+void AppStartupSplash::loadPictures()
+{
+    if (_movie)
+        return;
+    _art = QPixmap(u":/assets/classic/pos_loading_art_clean.png"_s);
+    _movie = new QMovie(u":/assets/classic/pos_loading_paga.gif"_s, QByteArray(), this);
     connect(_movie, &QMovie::frameChanged, this, [this] { update(animationRect().toAlignedRect()); });
     _movie->start();
 }
@@ -28,6 +34,7 @@ QRectF AppStartupSplash::animationRect() const
 
 void AppStartupSplash::paintEvent(QPaintEvent *)
 {
+    loadPictures();
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!_art.isNull())

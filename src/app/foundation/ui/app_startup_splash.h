@@ -21,7 +21,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The picture and the animation are decoded when the splash is first painted: most
+    // start-ups replace it before it ever reaches the screen.
+    void loadPictures();
+
     QString _title;
     QPixmap _art;
-    QMovie *_movie;
+    QMovie *_movie = nullptr;
 };

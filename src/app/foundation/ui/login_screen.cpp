@@ -23,6 +23,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -33,9 +34,8 @@ constexpr int wideBreakpoint = 756;
 const QColor fieldIconColour(0x45, 0x5a, 0x64);
 
 // The edition logo cut to a circle inside a white ring.
-QPixmap circularLogo(int diameter)
+QPixmap circularLogo(int diameter, qreal ratio)
 {
-    const qreal ratio = 2.0;
     const int side = qRound(diameter * ratio);
     QPixmap out(side, side);
     out.fill(Qt::transparent);
@@ -98,9 +98,9 @@ LoginScreen::LoginScreen(VelmoraService *service, QWidget *parent)
 
     retranslate();
     render();
-    // Reading starts once the screen exists; a task dropped here runs on by itself.
-    QMetaObject::invokeMethod(
-        this, [this] { auto task = _controller->loadConfiguration(); }, Qt::QueuedConnection);
+    // Reading starts once the screen exists, at once: settings read without waiting show the
+    // form in the first frame. A task dropped here runs on by itself.
+    auto task = _controller->loadConfiguration();
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -340,15 +340,29 @@ void LoginScreen::resizeEvent(QResizeEvent *event)
     applyWidth();
 }
 
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyWidth();
+}
+
 void LoginScreen::applyWidth()
 {
     const bool wide = width() > wideBreakpoint;
-    const bool first = !_logo->pixmap().isNull() ? false : true;
-    if (wide == _wide && !first)
+    const int logo = wide ? 242 : 190;
+    // The logo is drawn once the form is on screen, for that screen's pixel ratio.
+    if (isVisible()) {
+        const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+        if (logo != _logoDiameter || ratio != _logoRatio) {
+            _logo->setPixmap(circularLogo(logo, ratio));
+            _logoDiameter = logo;
+            _logoRatio = ratio;
+        }
+    }
+    if (wide == _wide && _layoutApplied)
         return;
     _wide = wide;
-    const int logo = wide ? 242 : 190;
-    _logo->setPixmap(circularLogo(logo));
+    _layoutApplied = true;
     _logo->setFixedSize(logo, logo);
     _cardLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _card->setMaximumWidth(wide ? 1024 : 480);

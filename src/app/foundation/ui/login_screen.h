@@ -32,6 +32,7 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -67,5 +68,8 @@ private:
     bool _passwordHidden = true;
     bool _showFieldMessages = false;
     bool _wide = true;
+    bool _layoutApplied = false;
+    int _logoDiameter = 0;
+    qreal _logoRatio = 0;
     bool _filling = false;
 };

@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/runtime/startup_trace.h"
 #include "foundation/service/velmora_service.h"
 #include "login_screen.h"
 #include "velmora_device_policy.h"
@@ -87,6 +88,7 @@ void VelmoraApp::start()
     auto run = [](QPointer<VelmoraApp> self) -> QCoro::Task<> {
         try {
             co_await PosTranslationAssets::load();
+            vlStartupMark("translations");
         } catch (...) {
             // Not shown: the interface follows the device with whatever texts are there.
             try {
@@ -110,6 +112,7 @@ void VelmoraApp::showSignIn()
     _navigator->pop(splash);
     _navigator->setCurrentIndex(_navigator->count() - 1);
     rebuild();
+    vlStartupMark("sign-in-screen");
     Q_EMIT readyChanged();
 }
 
