@@ -3,6 +3,9 @@
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 
+#include <QCoroTimer>
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 QCoro::Task<std::optional<QString>> FakePreferences::getString(QString key)
@@ -32,6 +35,12 @@ QCoro::Task<> FakePreferences::remove(QString key)
 
 QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 {
+    if (readDelay.count() > 0) {
+        QPointer<FakeSecureStorage> self(this);
+        co_await QCoro::sleepFor(readDelay);
+        if (!self)
+            co_return std::nullopt;
+    }
     if (failReads)
         throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"read failed"_s);
     if (!values.contains(key))
@@ -66,9 +75,7 @@ FakePlatform FakePlatform::install()
 }
 
 FakeScanSession::FakeScanSession(QWidget *parent, bool torch, bool switchable)
-    : _preview(new QWidget(parent))
-    , _torch(torch)
-    , _switchable(switchable)
+    : _preview(new QWidget(parent)), _torch(torch), _switchable(switchable)
 {
     _preview->setObjectName(u"fake-camera-preview"_s);
 }

@@ -32,6 +32,8 @@ public:
     bool failReads = false;
     bool failWrites = false;
     QString failWriteKeyPrefix;
+    // A read answers after this long, as a desktop keychain can.
+    std::chrono::milliseconds readDelay{0};
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
@@ -93,4 +95,4 @@ public:
 namespace FakePlatformScanner {
 // Registers a fresh camera scanner (the registry owns it) and answers it.
 FakeCameraScanner *install();
-}
+} // namespace FakePlatformScanner

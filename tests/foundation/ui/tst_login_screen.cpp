@@ -270,6 +270,29 @@ private Q_SLOTS:
         QCOMPARE(user()->text(), u"rui"_s);
     }
 
+    void formShowsBeforeASlowKeychainAndKeepsWhatWasTyped()
+    {
+        storeConnections({ApiConfiguration(u"a"_s, u"Loja A"_s, server(), true)}, u"a"_s);
+        vlRun(LoginCredentials().save(address(server()), u"ana"_s, u"pa"_s));
+        _platform.secureStorage->readDelay = std::chrono::milliseconds(400);
+
+        // Untouched fields are filled once the keychain answers; the form is usable before.
+        openScreen();
+        QVERIFY(submit()->isEnabled());
+        QCOMPARE(user()->text(), QString());
+        QTRY_COMPARE(user()->text(), u"ana"_s);
+        QCOMPARE(password()->text(), u"pa"_s);
+
+        // What the user typed meanwhile is kept.
+        delete _navigator;
+        openScreen();
+        QTest::keyClicks(user(), u"rui"_s);
+        QTest::qWait(600);
+        QCOMPARE(user()->text(), u"rui"_s);
+        QCOMPARE(password()->text(), QString());
+        QCOMPARE(_screen->controller()->user(), u"rui"_s);
+    }
+
     void withoutKeychainSignInStillWorks()
     {
         // The registry deletes the keychain it held.
