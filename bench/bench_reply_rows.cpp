@@ -33,8 +33,7 @@ QByteArray makeReply(int rows)
     return x.toUtf8();
 }
 
-template<typename F>
-double bestOf(int runs, F f)
+template <typename F> double bestOf(int runs, F f)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -66,9 +65,14 @@ int main(int argc, char **argv)
         QList<QString> names, texts;
         while (!r.atEnd()) {
             switch (r.readNext()) {
-            case QXmlStreamReader::StartElement: names.append(r.name().toString()); break;
-            case QXmlStreamReader::Characters: texts.append(r.text().toString()); break;
-            default: break;
+            case QXmlStreamReader::StartElement:
+                names.append(r.name().toString());
+                break;
+            case QXmlStreamReader::Characters:
+                texts.append(r.text().toString());
+                break;
+            default:
+                break;
             }
         }
         sink += names.size() + texts.size();

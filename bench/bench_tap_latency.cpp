@@ -62,9 +62,10 @@ QString layoutXml()
     for (int f = 0; f < families; ++f) {
         xml += u"<Codigo_Familia Codigo=\"F%1\" Descricao=\"Família %1\">"_s.arg(f);
         for (int a = 0; a < perFamily; ++a)
-            xml += u"<Produto Codigo_Produto=\"P%1_%2\" Descricao_Produto=\"Artigo %1.%2\" Imagem=\"img/p%1_%2.jpg\"/>"_s
-                       .arg(f)
-                       .arg(a);
+            xml +=
+                u"<Produto Codigo_Produto=\"P%1_%2\" Descricao_Produto=\"Artigo %1.%2\" Imagem=\"img/p%1_%2.jpg\"/>"_s
+                    .arg(f)
+                    .arg(a);
         xml += u"</Codigo_Familia>"_s;
     }
     return xml + u"</Familias>"_s;

@@ -38,9 +38,8 @@ QCoro::Task<int> backToBack(GlobalData data, QString table)
 {
     int ok = 0;
     for (int i = 0; i < taps; ++i) {
-        const auto reply = co_await PosService::insertPOS(data, u"I"_s, table, u"00"_s, 1,
-                                                          references.at(i % references.size()), u"1.0"_s,
-                                                          u"0"_s, u"0"_s);
+        const auto reply = co_await PosService::insertPOS(
+            data, u"I"_s, table, u"00"_s, 1, references.at(i % references.size()), u"1.0"_s, u"0"_s, u"0"_s);
         ok += reply && reply->contains(u"OK"_s) ? 1 : 0;
     }
     co_return ok;
@@ -108,8 +107,7 @@ int main(int argc, char **argv)
     const qint64 wait = qint64(VlTimings::current().ticketRefresh.count()) * 1000000 * rounds;
     std::printf("%d taps: controller to final ticket %.1f ms, back-to-back inserts %.1f ms (%d of %d answered), "
                 "failures shown %d\n",
-                taps, controllerNs / 1e6 / rounds, baselineNs / 1e6 / rounds, baselineOk, taps * rounds,
-                host.failures);
+                taps, controllerNs / 1e6 / rounds, baselineNs / 1e6 / rounds, baselineOk, taps * rounds, host.failures);
     std::printf("ratio ticket_taps %.2f target 1.5\n", double(controllerNs) / double(baselineNs));
     std::printf("ratio ticket_taps_without_refresh_wait %.2f target 1.2\n",
                 double(controllerNs - wait) / double(baselineNs));
