@@ -1,0 +1,146 @@
+#include "workspace/ui/tablet_admin_edit_dialog.h"
+
+#include "foundation/localisation/vl_translations.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString labelOf(const QString &field)
+{
+    static const QHash<QString, QString> labels{
+        {u"Serie"_s, vlTrNoop(u"Série"_s)},
+        {u"Inicio_Serie"_s, vlTrNoop(u"Número inicial"_s)},
+        {u"Fim_Serie"_s, vlTrNoop(u"Número final"_s)},
+        {u"Proximo_Numero"_s, vlTrNoop(u"Próximo número"_s)},
+        {u"Ordem"_s, vlTrNoop(u"Ordem"_s)},
+        {u"Observacoes"_s, vlTrNoop(u"Observações"_s)},
+        {u"Texto_E_Mail"_s, vlTrNoop(u"Texto do email"_s)},
+    };
+    return labels.value(field, field);
+}
+
+bool numeric(const QString &field)
+{
+    return field.contains(u"Numero"_s) || field == "Inicio_Serie"_L1 || field == "Fim_Serie"_L1 || field == "Ordem"_L1;
+}
+
+// A plain text box keeps to a length as a line edit does.
+void limitLength(QPlainTextEdit *edit, int max)
+{
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, max] {
+        const QString text = edit->toPlainText();
+        if (text.size() <= max)
+            return;
+        edit->setPlainText(text.left(max));
+        edit->moveCursor(QTextCursor::End);
+    });
+}
+
+} // namespace
+
+TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, const QString &title,
+                                             std::function<QString(const QString &)> t, QWidget *parent)
+    : QDialog(parent), _form(form)
+{
+    setObjectName(u"tablet-admin-edit-dialog"_s);
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(520);
+    auto *outer = new QVBoxLayout(this);
+    auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
+    QFont big = heading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    heading->setFont(big);
+    outer->addWidget(heading);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    for (const auto &[field, start] : form.fields) {
+        auto *label = new QLabel(vlTr(t(labelOf(field))), content);
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        if (field == "Observacoes"_L1 || field == "Texto_E_Mail"_L1) {
+            auto *text = new QPlainTextEdit(start, content);
+            text->setObjectName(u"tablet-admin-edit-"_s + field);
+            text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 16);
+            limitLength(text, 2000);
+            layout->addWidget(text);
+            _texts.append({field, text});
+            continue;
+        }
+        auto *line = new QLineEdit(start, content);
+        line->setObjectName(u"tablet-admin-edit-"_s + field);
+        line->setMinimumHeight(44);
+        line->setMaxLength(field == "Serie"_L1 ? 10 : 20);
+        if (numeric(field))
+            line->setInputMethodHints(Qt::ImhDigitsOnly);
+        // A series' code is chosen once, when it is created.
+        line->setReadOnly(field == "Serie"_L1 && !form.create);
+        layout->addWidget(line);
+        _lines.append({field, line});
+    }
+    _active = new QCheckBox(t(u"Ativo"_s), content);
+    _active->setObjectName(u"tablet-admin-edit-active"_s);
+    _active->setChecked(form.active);
+    _active->setMinimumHeight(44);
+    layout->addWidget(_active);
+    if (form.isSeries) {
+        auto *note = new QLabel(
+            t(u"A gravação pode comunicar a série à AT automaticamente, conforme a configuração fiscal."_s), content);
+        note->setWordWrap(true);
+        note->setStyleSheet(u"color: #4B5563;"_s);
+        layout->addWidget(note);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *cancel = buttons->addButton(t(u"Cancelar"_s), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(u"tablet-admin-edit-cancel"_s);
+    auto *save = buttons->addButton(t(u"Gravar"_s), QDialogButtonBox::AcceptRole);
+    save->setObjectName(u"tablet-admin-edit-save"_s);
+    cancel->setMinimumHeight(44);
+    save->setMinimumHeight(44);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &QDialog::accept);
+    outer->addWidget(buttons);
+}
+
+VelmoraFields TabletAdminEditDialog::answer() const
+{
+    VelmoraFields values;
+    for (const auto &[field, start] : _form.fields) {
+        Q_UNUSED(start)
+        for (const auto &[name, line] : _lines)
+            if (name == field)
+                values.insert(field, line->text());
+        for (const auto &[name, text] : _texts)
+            if (name == field)
+                values.insert(field, text->toPlainText());
+    }
+    values.insert(u"Activo"_s, _active->isChecked() ? u"1"_s : u"0"_s);
+    return values;
+}
+
+QLineEdit *TabletAdminEditDialog::lineEdit(const QString &field) const
+{
+    for (const auto &[name, line] : _lines)
+        if (name == field)
+            return line;
+    return nullptr;
+}
