@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScroller>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,7 +32,7 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueItem> it
         _filter = new QLineEdit(this);
         _filter->setObjectName(u"vl-value-list-filter"_s);
         _filter->setPlaceholderText(vlTr(u"Filtrar lista"_s));
-        _filter->addAction(vlLineIcon(u"search-list"_s), QLineEdit::LeadingPosition);
+        _filter->addAction(vlLineIcon(u"search"_s), QLineEdit::LeadingPosition);
         connect(_filter, &QLineEdit::textChanged, this, [this] { refill(); });
         layout->addWidget(_filter);
         layout->addSpacing(8);
@@ -156,11 +155,8 @@ VlValueList::VlValueList(const QString &label, std::optional<QString> initialVal
     texts->addWidget(_label);
     texts->addWidget(_text);
     row->addLayout(texts, 1);
-    auto *arrow = new QToolButton(box);
-    arrow->setArrowType(Qt::DownArrow);
-    arrow->setAutoRaise(true);
-    arrow->setFocusPolicy(Qt::NoFocus);
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *arrow = new QLabel(box);
+    arrow->setPixmap(vlLineIcon(u"chevron-down"_s).pixmap(20, 20));
     row->addWidget(arrow);
     outer->addWidget(box);
     _help = new QLabel(this);

@@ -104,7 +104,9 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
     auto *barLayout = new QHBoxLayout(bar);
     _back = new QToolButton(bar);
     _back->setObjectName(u"tablet-admin-back"_s);
-    _back->setArrowType(Qt::LeftArrow);
+    _back->setIcon(vlLineIcon(u"back"_s, Qt::white));
+    _back->setIconSize(QSize(24, 24));
+    _back->setAutoRaise(true);
     _back->setToolTip(t(u"Voltar"_s));
     _back->setMinimumSize(44, 44);
     _title = plainLabel(typesAndSeries ? t(u"Tipos de documento e séries"_s) : t(u"Configuração do utilizador"_s), bar);
@@ -148,6 +150,8 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
         _typesList->setObjectName(u"tablet-admin-types"_s);
         _typesList->setFrameShape(QFrame::NoFrame);
         _typesList->setSelectionMode(QAbstractItemView::SingleSelection);
+        // A light mark: the entry's own texts stay readable on it.
+        _typesList->setStyleSheet(u"QListWidget::item:selected { background: #DBEAFE; }"_s);
         QScroller::grabGesture(_typesList->viewport(), QScroller::LeftMouseButtonGesture);
         // Choosing re-reads and rebuilds the list: after the click has been delivered.
         connect(_typesList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -158,6 +162,7 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
         _divider = divider(_typesPage);
         _seriesPart = new QWidget(_typesPage);
         auto *seriesLayout = new QVBoxLayout(_seriesPart);
+        seriesLayout->setContentsMargins(16, 12, 16, 12);
         _noType = plainLabel(t(u"Escolha um documento."_s), _seriesPart);
         _noType->setObjectName(u"tablet-admin-no-type"_s);
         _noType->setAlignment(Qt::AlignCenter);
@@ -318,7 +323,7 @@ void TabletAdminScreen::renderTypes()
         row->addLayout(texts, 1);
         auto *editButton = new QToolButton(entry);
         editButton->setObjectName(u"tablet-admin-type-edit-"_s + code);
-        editButton->setText(u"✎"_s);
+        editButton->setIcon(vlLineIcon(u"pencil"_s));
         editButton->setToolTip(t(u"Alterar documento"_s));
         editButton->setMinimumSize(44, 44);
         editButton->setAutoRaise(true);
@@ -363,7 +368,8 @@ QWidget *TabletAdminScreen::seriesCard(const VelmoraRow &series)
     row->addLayout(texts, 1);
     auto *editButton = new QToolButton(card);
     editButton->setObjectName(u"tablet-admin-series-edit-"_s + serie);
-    editButton->setText(u"✎"_s);
+    editButton->setIcon(vlLineIcon(u"pencil"_s));
+    editButton->setAutoRaise(true);
     editButton->setToolTip(t(u"Alterar série"_s));
     editButton->setMinimumSize(44, 44);
     editButton->setEnabled(!busy);

@@ -5,6 +5,7 @@
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/user_config_values.h"
 
 #include <QLabel>
@@ -108,11 +109,12 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     _image->setMaxLength(400);
     _image->setMinimumHeight(44);
     _image->setPlaceholderText(u"https://…"_s);
+    _image->addAction(vlLineIcon(u"link"_s), QLineEdit::LeadingPosition);
     _image->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     imageRow->addWidget(_image, 1);
     _clearImage = new QPushButton(this);
     _clearImage->setObjectName(u"user-config-image-clear"_s);
-    _clearImage->setText(u"✕"_s);
+    _clearImage->setIcon(vlLineIcon(u"close"_s));
     _clearImage->setToolTip(_t(u"Retirar imagem"_s));
     _clearImage->setAccessibleName(_t(u"Retirar imagem"_s));
     _clearImage->setMinimumSize(44, 44);
