@@ -3,6 +3,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "workspace/ui/form_dialog_frame.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -34,23 +34,11 @@ DocumentSeriesDialog::DocumentSeriesDialog(VelmoraRow row, bool create, Save sav
 {
     setObjectName(u"document-series-dialog"_s);
     const QString title = create ? vlTr(u"Criar série"_s) : vlTr(u"Alterar série"_s);
-    setWindowTitle(title);
     setModal(true);
     setMinimumWidth(520);
     resize(560, 640);
-    auto *outer = new QVBoxLayout(this);
-    auto *heading = new QLabel(title, this);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    big.setBold(true);
-    heading->setFont(big);
-    outer->addWidget(heading);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
+    QVBoxLayout *layout = vlFormDialogFrame(this, title);
+    QWidget *content = layout->parentWidget();
     _error = smallLabel(QString(), content, u"color: #B91C1C; font-weight: 600;"_s);
     _error->setObjectName(u"document-series-error"_s);
     _error->hide();
@@ -100,8 +88,6 @@ DocumentSeriesDialog::DocumentSeriesDialog(VelmoraRow row, bool create, Save sav
         smallLabel(vlTr(u"A gravação pode comunicar a série à AT automaticamente, conforme a configuração fiscal."_s),
                    content, u"color: #4B5563;"_s));
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
     _cancel = buttons->addButton(vlTr(u"Cancelar"_s), QDialogButtonBox::RejectRole);
@@ -112,7 +98,7 @@ DocumentSeriesDialog::DocumentSeriesDialog(VelmoraRow row, bool create, Save sav
     _saveButton->setMinimumHeight(44);
     connect(_cancel, &QPushButton::clicked, this, &DocumentSeriesDialog::reject);
     connect(_saveButton, &QPushButton::clicked, this, [this] { submit(); });
-    outer->addWidget(buttons);
+    static_cast<QVBoxLayout *>(this->layout())->addWidget(buttons);
 }
 
 QString DocumentSeriesDialog::errorText() const

@@ -1,6 +1,7 @@
 #include "workspace/ui/tablet_admin_edit_dialog.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "workspace/ui/form_dialog_frame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -53,22 +53,10 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
     : QDialog(parent), _form(form)
 {
     setObjectName(u"tablet-admin-edit-dialog"_s);
-    setWindowTitle(title);
     setModal(true);
     setMinimumWidth(520);
-    auto *outer = new QVBoxLayout(this);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    big.setBold(true);
-    heading->setFont(big);
-    outer->addWidget(heading);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
+    QVBoxLayout *layout = vlFormDialogFrame(this, title);
+    QWidget *content = layout->parentWidget();
     for (const auto &[field, start] : form.fields) {
         auto *label = new QLabel(vlTr(t(labelOf(field))), content);
         label->setTextFormat(Qt::PlainText);
@@ -106,8 +94,6 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
         layout->addWidget(note);
     }
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(t(u"Cancelar"_s), QDialogButtonBox::RejectRole);
@@ -118,7 +104,7 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
     save->setMinimumHeight(44);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    outer->addWidget(buttons);
+    static_cast<QVBoxLayout *>(this->layout())->addWidget(buttons);
 }
 
 VelmoraFields TabletAdminEditDialog::answer() const
