@@ -1,5 +1,7 @@
 #include "fake_tablet_admin.h"
 
+#include "fake_list_data.h"
+
 #include <QDateTime>
 #include <QMap>
 
@@ -20,14 +22,6 @@ struct FakeTabletAdmin::Data
 namespace {
 
 using Row = FakeTabletAdmin::Row;
-
-QString valueOf(const Row &row, const QString &name)
-{
-    for (const auto &[key, value] : row)
-        if (key == name)
-            return value;
-    return {};
-}
 
 void put(Row &row, const QString &name, const QString &value)
 {
@@ -103,7 +97,7 @@ Row typeRow(const QString &code, const QString &description, const QString &orde
 Row *findRow(QList<Row> &rows, const QString &name, const QString &value)
 {
     for (Row &row : rows)
-        if (valueOf(row, name) == value)
+        if (FakeListData::field(row, name) == value)
             return &row;
     return nullptr;
 }
@@ -124,7 +118,7 @@ FakeSoapReply answer(FakeTabletAdmin::Data &d, const FakeSoapRequest &request)
         Row *row = findRow(d.types, u"Tipo_Documento"_s, type);
         if (!row)
             return error(u"Erro_Registo_Inexistente"_s, u"Tipo de documento inexistente."_s);
-        if (valueOf(*row, u"Data"_s) != request.field(u"Data"_s))
+        if (FakeListData::field(*row, u"Data"_s) != request.field(u"Data"_s))
             return error(u"Erro_Registo_Alterado"_s, u"O registo foi alterado por outro utilizador."_s);
         for (const QString &name : {u"Ordem"_s, u"Observacoes"_s, u"Texto_E_Mail"_s, u"Activo"_s})
             put(*row, name, request.field(name));
@@ -144,7 +138,7 @@ FakeSoapReply answer(FakeTabletAdmin::Data &d, const FakeSoapRequest &request)
             row = &list.last();
         } else if (!row) {
             return error(u"Erro_Registo_Inexistente"_s, u"Série inexistente."_s);
-        } else if (valueOf(*row, u"Data"_s) != request.field(u"Data"_s)) {
+        } else if (FakeListData::field(*row, u"Data"_s) != request.field(u"Data"_s)) {
             return error(u"Erro_Registo_Alterado"_s, u"O registo foi alterado por outro utilizador."_s);
         }
         for (const auto &[name, value] : request.fields)
@@ -159,9 +153,9 @@ FakeSoapReply answer(FakeTabletAdmin::Data &d, const FakeSoapRequest &request)
         Row *row = findRow(d.series[type], u"Serie"_s, request.field(u"Serie"_s));
         if (!row)
             return error(u"Erro_Registo_Inexistente"_s, u"Série inexistente."_s);
-        if (!flagSet(valueOf(*row, u"Fiscal"_s)) || !flagSet(valueOf(*row, u"Activo"_s)))
+        if (!flagSet(FakeListData::field(*row, u"Fiscal"_s)) || !flagSet(FakeListData::field(*row, u"Activo"_s)))
             return error(u"Erro_Serie_Nao_Comunicavel"_s, u"Só uma série fiscal e ativa pode ser comunicada."_s);
-        put(*row, u"Codigo_AT"_s, u"JF" + type + valueOf(*row, u"Serie"_s).toUpper() + u"7Q"_s);
+        put(*row, u"Codigo_AT"_s, u"JF" + type + FakeListData::field(*row, u"Serie"_s).toUpper() + u"7Q"_s);
         put(*row, u"Estado_AT"_s, u"Comunicada"_s);
         put(*row, u"ID.Data"_s, u"2026-12-01"_s);
         put(*row, u"Data"_s, changeTime(d));
@@ -169,12 +163,12 @@ FakeSoapReply answer(FakeTabletAdmin::Data &d, const FakeSoapRequest &request)
     }
     if (operation == "Config.Update"_L1) {
         Row &row = d.configuration;
-        if (request.field(u"Stamp"_s) != valueOf(row, u"Stamp"_s))
+        if (request.field(u"Stamp"_s) != FakeListData::field(row, u"Stamp"_s))
             return error(u"Erro_Registo_Alterado"_s, u"A configuração foi alterada noutro posto."_s);
         // Only an administrator changes levels and languages, whatever the client sends.
-        const bool admin = valueOf(row, u"PodeAdministrar"_s) == "1"_L1;
-        if (!admin && (request.field(u"Nivel"_s) != valueOf(row, u"Nivel"_s) ||
-                       request.field(u"Codigo_Lingua"_s) != valueOf(row, u"Codigo_Lingua"_s)))
+        const bool admin = FakeListData::field(row, u"PodeAdministrar"_s) == "1"_L1;
+        if (!admin && (request.field(u"Nivel"_s) != FakeListData::field(row, u"Nivel"_s) ||
+                       request.field(u"Codigo_Lingua"_s) != FakeListData::field(row, u"Codigo_Lingua"_s)))
             return error(u"Erro_Sem_Permissao"_s, u"Sem permissão para alterar o nível ou a língua."_s);
         for (const QString &name : {u"Nivel"_s, u"Codigo_Lingua"_s, u"Color"_s, u"E_Mail"_s, u"Imagem"_s})
             put(row, name, request.field(name));

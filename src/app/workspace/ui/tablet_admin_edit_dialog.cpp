@@ -1,6 +1,7 @@
 #include "workspace/ui/tablet_admin_edit_dialog.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "workspace/document_series_form.h"
 #include "workspace/ui/form_dialog_frame.h"
 
 #include <QCheckBox>
@@ -15,18 +16,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The series fields are labelled as in the full series form.
 QString labelOf(const QString &field)
 {
-    static const QHash<QString, QString> labels{
-        {u"Serie"_s, vlTrNoop(u"Série"_s)},
-        {u"Inicio_Serie"_s, vlTrNoop(u"Número inicial"_s)},
-        {u"Fim_Serie"_s, vlTrNoop(u"Número final"_s)},
-        {u"Proximo_Numero"_s, vlTrNoop(u"Próximo número"_s)},
-        {u"Ordem"_s, vlTrNoop(u"Ordem"_s)},
-        {u"Observacoes"_s, vlTrNoop(u"Observações"_s)},
-        {u"Texto_E_Mail"_s, vlTrNoop(u"Texto do email"_s)},
-    };
-    return labels.value(field, field);
+    for (const auto &series : DocumentSeriesForm::textFields())
+        if (series.name == field)
+            return series.label;
+    if (field == "Observacoes"_L1)
+        return vlTrNoop(u"Observações"_s);
+    if (field == "Texto_E_Mail"_L1)
+        return vlTrNoop(u"Texto do email"_s);
+    return field;
 }
 
 bool numeric(const QString &field)
