@@ -175,6 +175,21 @@ private Q_SLOTS:
         QCOMPARE(TabletAdmin::documentSeriesValuesMatch(rowOf(requested), rowOf(stored)), match);
     }
 
+    // The screen speaks the session's language, composed texts included.
+    void translationFollowsTheSession()
+    {
+        const VelmoraSession english =
+            VelmoraSession::fromRow({{u"Sessao"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                     {u"Empresa"_s, u"DEMO1"_s},
+                                     {u"Codigo_Lingua"_s, u"EN"_s}},
+                                    u"demo"_s);
+        TabletAdminController controller(_service, english, true);
+        QCOMPARE(controller.t(u"Nova série"_s), u"New series"_s);
+        QCOMPARE(controller.t(u"Séries de FT"_s), u"Series of FT"_s);
+        QCOMPARE(controller.t(u"Comunicar B do documento FT à AT?"_s), u"Send series B of document FT to the AT?"_s);
+        QCOMPARE(controller.t(u"O servidor não confirmou a alteração."_s), u"The server did not confirm the change."_s);
+    }
+
     // --- The series dialog's checks and values ---------------------------------------------
 
     void seriesValidation_data()
