@@ -99,6 +99,18 @@ class TestTabletAdmin : public QObject
         return found;
     }
 
+    // Chooses an item in a field's dialog, as a tap would.
+    static void pickLabel(VlValueList *field, const QString &label)
+    {
+        field->choose();
+        QTRY_VERIFY(field->openDialog() && field->openDialog()->isVisible());
+        VlValueListDialog *dialog = field->openDialog();
+        const auto row = dialog->visibleLabels().indexOf(label);
+        QVERIFY2(row >= 0, qPrintable(label));
+        dialog->pick(int(row));
+        QTRY_VERIFY(!field->openDialog());
+    }
+
     template <typename T> static bool ended(const QPointer<T> &dialog) { return !dialog || !dialog->isVisible(); }
 
 private Q_SLOTS:
@@ -290,7 +302,7 @@ private Q_SLOTS:
         auto dialog = waitChild<DocumentSeriesDialog>(screen.get(), u"document-series-dialog"_s);
         dialog->lineEdit(u"Serie"_s)->setText(u"C"_s);
         dialog->lineEdit(u"Valor_Minimo"_s)->setText(u"12,5"_s);
-        dialog->flagList(u"Stock"_s)->choose(u"1"_s);
+        pickLabel(dialog->flagList(u"Stock"_s), u"Sim"_s);
         dialog->findChild<QPushButton *>(u"document-series-save"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended(dialog), 5000);
         const auto creates = adminRequests(u"Series.Create"_s);
@@ -634,9 +646,9 @@ private Q_SLOTS:
         QCOMPARE(form->colorList()->value(), std::optional<QString>(u"SteelBlue"_s));
         QVERIFY(form->levelList()->isEnabled());
         QCOMPARE(form->languageList()->shownText(), u"Português (pt-PT)"_s);
-        form->levelList()->choose(u"3"_s);
-        form->languageList()->choose(u"EN"_s);
-        form->colorList()->choose(u"Tomato"_s);
+        pickLabel(form->levelList(), u"3"_s);
+        pickLabel(form->languageList(), u"English (en-GB)"_s);
+        pickLabel(form->colorList(), u"Tomato"_s);
         form->emailEdit()->setText(u"ana@cafe-central.pt"_s);
         form->imageEdit()->setText(u" https://cafe-central.pt/ana.png "_s);
         form->saveButton()->click();
@@ -670,7 +682,7 @@ private Q_SLOTS:
         QVERIFY(!form->languageList()->isEnabled());
         QVERIFY(form->colorList()->isEnabled());
         QVERIFY(form->emailEdit()->isEnabled());
-        form->colorList()->choose(u"Gold"_s);
+        pickLabel(form->colorList(), u"Gold"_s);
         form->saveButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(adminRequests(u"Config.Update"_s).size(), 1, 5000);
         const auto sent = adminRequests(u"Config.Update"_s).first();
@@ -708,7 +720,8 @@ private Q_SLOTS:
             row, {}, [](const QString &t) { return t; }, [&saved](VelmoraFields v) { saved = v; });
         QCOMPARE(form.levelList()->shownText(), u"0"_s);
         QVERIFY(!form.levelList()->isEnabled());
-        QCOMPARE(form.levelList()->items().first().text, u"0"_s);
+        QCOMPARE(form.findChild<QLabel *>(u"user-config-level-help"_s)->text(),
+                 u"Este utilizador tem sempre o nível 0."_s);
         form.submit();
         QCOMPARE(saved.value(u"Nivel"_s), u"0"_s);
         // A level outside 1 to 5 shows none, and is sent back as it was.
@@ -761,19 +774,22 @@ private Q_SLOTS:
     {
         VlValueListDialog dialog(
             u"Cor"_s, {{u"1"_s, u"Açúcar"_s}, {u"2"_s, u"Limão"_s}, {u"3"_s, u"Piña"_s}, {std::nullopt, u"Nada"_s}},
-            true, {});
-        dialog.setFilter(u"acucar"_s);
-        QCOMPARE(dialog.visibleTexts(), QStringList{u"Açúcar"_s});
-        dialog.setFilter(u"LIMÃO"_s);
-        QCOMPARE(dialog.visibleTexts(), QStringList{u"Limão"_s});
-        dialog.setFilter(u"pina"_s);
-        QVERIFY(dialog.visibleTexts().isEmpty());
-        dialog.setFilter(u"a "_s);
-        QVERIFY(dialog.visibleTexts().isEmpty());
-        dialog.setFilter(QString());
-        dialog.tapRow(3);
-        QVERIFY(!dialog.chosen());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            true);
+        dialog.setFilterText(u"acucar"_s);
+        QCOMPARE(dialog.visibleLabels(), QStringList{u"Açúcar"_s});
+        dialog.setFilterText(u"LIMÃO"_s);
+        QCOMPARE(dialog.visibleLabels(), QStringList{u"Limão"_s});
+        // Letters outside the accent table match only themselves.
+        dialog.setFilterText(u"pina"_s);
+        QVERIFY(dialog.visibleLabels().isEmpty());
+        dialog.setFilterText(u"a "_s);
+        QVERIFY(dialog.visibleLabels().isEmpty());
+        dialog.setFilterText(QString());
+        dialog.pick(3);
+        QVERIFY(!dialog.result());
+        VlValueListDialog plain(u"Nível"_s, {{u"1"_s, u"1"_s}, {u"2"_s, u"2"_s}}, false);
+        QVERIFY(!plain.filterField());
+        QCOMPARE(plain.visibleLabels().size(), 2);
     }
 
     void valueListField()
@@ -782,17 +798,19 @@ private Q_SLOTS:
         VlValueList list(u"Nível"_s, u"7"_s, {{u"1"_s, u"Um"_s}}, {});
         QVERIFY(!list.isEnabled());
         QCOMPARE(list.shownText(), QString());
-        list.setItems({{u"1"_s, u"Um"_s}, {u"7"_s, u"Sete"_s}});
+        list.rebuild(u"7"_s, {{u"1"_s, u"Um"_s}, {u"7"_s, u"Sete"_s}});
         QCOMPARE(list.shownText(), u"Sete"_s);
         list.setOnChanged([&reported](const QString &v) { reported.append(v); });
         QVERIFY(list.isEnabled());
-        list.choose(u"7"_s);
-        list.choose(u"7"_s);
+        list.show();
+        pickLabel(&list, u"Sete"_s);
+        pickLabel(&list, u"Sete"_s);
         QCOMPARE(reported, (QStringList{u"7"_s, u"7"_s}));
-        list.choose(u"1"_s);
-        list.setInitialValue(u"7"_s);
+        pickLabel(&list, u"Um"_s);
+        // The same initial value keeps the choice; a new one replaces it.
+        list.rebuild(u"7"_s, {{u"1"_s, u"Um"_s}, {u"7"_s, u"Sete"_s}});
         QCOMPARE(list.value(), std::optional<QString>(u"1"_s));
-        list.setInitialValue(u"1"_s);
+        list.rebuild(u"1"_s, {{u"1"_s, u"Um"_s}, {u"7"_s, u"Sete"_s}});
         QCOMPARE(list.value(), std::optional<QString>(u"1"_s));
     }
 

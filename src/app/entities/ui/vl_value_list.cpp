@@ -19,8 +19,8 @@
 
 using namespace Qt::StringLiterals;
 
-VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueItem> items, bool searchable,
-                                     std::function<QIcon(const QString &)> leading, QWidget *parent)
+VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem> items, bool searchable,
+                                     VlValueListLeading leading, QWidget *parent)
     : QDialog(parent), _items(std::move(items)), _leading(std::move(leading))
 {
     setObjectName(u"vl-value-list-dialog"_s);
@@ -47,7 +47,7 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueItem> it
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = _list->row(item);
         QMetaObject::invokeMethod(
-            this, [this, row] { tapRow(row); }, Qt::QueuedConnection);
+            this, [this, row] { pick(row); }, Qt::QueuedConnection);
     });
     _empty = new QLabel(vlTr(u"Sem resultados"_s), _body);
     _empty->setAlignment(Qt::AlignCenter);
@@ -64,7 +64,10 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueItem> it
         _filter->setFocus();
 }
 
-QString VlValueListDialog::searchText(const QString &text)
+namespace {
+
+// Lower case with the Portuguese accented letters as plain ones.
+QString searchText(const QString &text)
 {
     static const QString accented = u"áàâãäéèêëíìîïóòôõöúùûüç"_s;
     static const QString plain = u"aaaaaeeeeiiiiooooouuuuc"_s;
@@ -77,16 +80,18 @@ QString VlValueListDialog::searchText(const QString &text)
     return out;
 }
 
+} // namespace
+
 void VlValueListDialog::refill()
 {
     const QString filter = _filter ? searchText(_filter->text()) : QString();
     _list->clear();
     _shown.clear();
     for (int i = 0; i < _items.size(); ++i) {
-        const VlValueItem &item = _items.at(i);
-        if (!filter.isEmpty() && !searchText(item.text).contains(filter))
+        const VlValueListItem &item = _items.at(i);
+        if (!filter.isEmpty() && !searchText(item.label).contains(filter))
             continue;
-        auto *line = new QListWidgetItem(item.text, _list);
+        auto *line = new QListWidgetItem(item.label, _list);
         line->setSizeHint(QSize(0, 44));
         if (_leading && item.value)
             line->setIcon(_leading(*item.value));
@@ -95,116 +100,60 @@ void VlValueListDialog::refill()
     _body->setCurrentWidget(_shown.isEmpty() ? static_cast<QWidget *>(_empty) : _list);
 }
 
-QStringList VlValueListDialog::visibleTexts() const
+QStringList VlValueListDialog::visibleLabels() const
 {
-    QStringList texts;
+    QStringList labels;
     for (int i : _shown)
-        texts.append(_items.at(i).text);
-    return texts;
+        labels.append(_items.at(i).label);
+    return labels;
 }
 
-void VlValueListDialog::setFilter(const QString &text)
+void VlValueListDialog::setFilterText(const QString &text)
 {
     if (_filter)
         _filter->setText(text);
 }
 
-void VlValueListDialog::tapRow(int row)
+void VlValueListDialog::pick(int visibleRow)
 {
-    if (row < 0 || row >= _shown.size())
+    if (visibleRow < 0 || visibleRow >= _shown.size())
         return;
-    const VlValueItem &item = _items.at(_shown.at(row));
+    const VlValueListItem &item = _items.at(_shown.at(visibleRow));
     if (!item.value) {
         reject();
         return;
     }
-    _chosen = item.value;
+    _result = item.value;
     accept();
 }
 
-VlValueList::VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueItem> items,
+VlValueList::VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
                          OnChanged onChanged, QWidget *parent)
-    : QWidget(parent), _labelText(label), _initial(initialValue), _value(std::move(initialValue)),
+    : QFrame(parent), _label(label), _initialValue(initialValue), _value(std::move(initialValue)),
       _items(std::move(items)), _onChanged(std::move(onChanged))
 {
+    setObjectName(u"vl-value-list"_s);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(label);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(2);
-    auto *box = new QFrame(this);
-    box->setObjectName(u"vl-value-list-box"_s);
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setMinimumHeight(52);
-    auto *row = new QHBoxLayout(box);
+    setFrameShape(QFrame::StyledPanel);
+    setMinimumHeight(52);
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 8, 4);
-    _leadingHost = new QWidget(box);
-    auto *leadingLayout = new QHBoxLayout(_leadingHost);
-    leadingLayout->setContentsMargins(0, 0, 6, 0);
-    _leadingHost->hide();
-    row->addWidget(_leadingHost);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    _label = new QLabel(label, box);
-    _label->setTextFormat(Qt::PlainText);
-    _label->setStyleSheet(u"color: #4B5563; font-size: 11px;"_s);
-    _text = new QLabel(box);
+    _caption = new QLabel(label, this);
+    _caption->setTextFormat(Qt::PlainText);
+    _caption->setStyleSheet(u"color: #4B5563; font-size: 11px;"_s);
+    _text = new QLabel(this);
     _text->setObjectName(u"vl-value-list-text"_s);
     _text->setTextFormat(Qt::PlainText);
     _text->setMinimumHeight(20);
-    texts->addWidget(_label);
+    texts->addWidget(_caption);
     texts->addWidget(_text);
     row->addLayout(texts, 1);
-    auto *arrow = new QLabel(box);
+    auto *arrow = new QLabel(this);
     arrow->setPixmap(vlLineIcon(u"chevron-down"_s).pixmap(20, 20));
     row->addWidget(arrow);
-    outer->addWidget(box);
-    _help = new QLabel(this);
-    _help->setTextFormat(Qt::PlainText);
-    _help->setWordWrap(true);
-    _help->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
-    _help->hide();
-    outer->addWidget(_help);
-    _error = new QLabel(this);
-    _error->setObjectName(u"vl-value-list-error"_s);
-    _error->setTextFormat(Qt::PlainText);
-    _error->setStyleSheet(u"color: #B91C1C; font-size: 11px;"_s);
-    _error->hide();
-    outer->addWidget(_error);
-    render();
-}
-
-void VlValueList::setLeadingWidget(QWidget *widget)
-{
-    widget->setParent(_leadingHost);
-    _leadingHost->layout()->addWidget(widget);
-    _leadingHost->show();
-}
-
-void VlValueList::setHelpText(const QString &text)
-{
-    _help->setText(text);
-    _help->setVisible(!text.isEmpty());
-}
-
-void VlValueList::setErrorText(const QString &text)
-{
-    _error->setText(text);
-    _error->setVisible(!text.isEmpty());
-}
-
-void VlValueList::setInitialValue(std::optional<QString> value)
-{
-    if (value == _initial)
-        return;
-    _initial = value;
-    _value = std::move(value);
-    render();
-}
-
-void VlValueList::setItems(QList<VlValueItem> items)
-{
-    _items = std::move(items);
     render();
 }
 
@@ -214,65 +163,69 @@ void VlValueList::setOnChanged(OnChanged onChanged)
     render();
 }
 
+void VlValueList::rebuild(std::optional<QString> initialValue, QList<VlValueListItem> items)
+{
+    _items = std::move(items);
+    if (initialValue != _initialValue) {
+        _initialValue = initialValue;
+        _value = std::move(initialValue);
+    }
+    render();
+}
+
 QString VlValueList::shownText() const
 {
     if (!_value)
         return {};
-    for (const VlValueItem &item : _items)
+    for (const VlValueListItem &item : _items)
         if (item.value == _value)
-            return item.text;
+            return item.label;
     return {};
 }
 
 void VlValueList::render()
 {
-    const bool on = bool(_onChanged);
-    QWidget::setEnabled(on);
+    setEnabled(bool(_onChanged));
     const QString shown = shownText();
     _text->setText(_text->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(60, _text->width())));
     _text->setToolTip(shown);
 }
 
-void VlValueList::choose(const QString &value)
+QCoro::Task<> VlValueList::choose()
 {
-    if (!_onChanged)
-        return;
-    _value = value;
-    render();
-    // Copied first: the callback may rebuild the form that holds this field.
-    const OnChanged report = _onChanged;
-    report(value);
-}
-
-QCoro::Task<> VlValueList::openDialog()
-{
-    if (!_onChanged || _dialogOpen)
+    if (!_onChanged || _dialog)
         co_return;
     QPointer<VlValueList> self(this);
-    _dialogOpen = true;
-    const QString title = _labelText.isEmpty() ? vlTr(u"Escolher valor"_s) : vlTr(_labelText);
-    QPointer<VlValueListDialog> dialog = new VlValueListDialog(title, _items, _searchable, _leading, window());
+    const QString title = _label.isEmpty() ? vlTr(u"Escolher valor"_s) : vlTr(_label);
+    _dialog = new VlValueListDialog(title, _items, _searchable, _leading, window());
+    QPointer<VlValueListDialog> dialog = _dialog;
     auto asking = vlRunDialog(dialog);
-    const int result = co_await std::move(asking);
+    const int answer = co_await std::move(asking);
     if (!self)
         co_return;
-    _dialogOpen = false;
-    if (result == QDialog::Accepted && dialog && dialog->chosen())
-        choose(*dialog->chosen());
+    _dialog = nullptr;
+    if (!dialog || answer != QDialog::Accepted || !dialog->result() || !_onChanged)
+        co_return;
+    _value = dialog->result();
+    render();
+    Q_EMIT fieldChanged();
+    // Copied first: the callback may rebuild the form that holds this field.
+    const OnChanged report = _onChanged;
+    report(*_value);
 }
 
 void VlValueList::mouseReleaseEvent(QMouseEvent *event)
 {
-    QWidget::mouseReleaseEvent(event);
+    QFrame::mouseReleaseEvent(event);
     if (rect().contains(event->position().toPoint()))
-        openDialog();
+        choose();
 }
 
 void VlValueList::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        openDialog();
+        choose();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QFrame::keyPressEvent(event);
 }

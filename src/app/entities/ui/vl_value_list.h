@@ -2,10 +2,11 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QFrame>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -14,77 +15,84 @@ class QLineEdit;
 class QListWidget;
 class QStackedWidget;
 
-// One choice of a value list: a value (none for an item that chooses nothing) and its text.
-struct VlValueItem
+// One choosable item of a value list: a code (or none) and the text shown for it.
+struct VlValueListItem
 {
     std::optional<QString> value;
-    QString text;
+    QString label;
 };
 
-// The list dialog of a value list: the items, filtered as the user types when searchable,
-// ignoring case and accents. Accepted with the tapped item's value.
+// The mark drawn before an item in the dialog (a colour swatch, for instance).
+using VlValueListLeading = std::function<QIcon(const QString &value)>;
+
+// The whole list of a value list in a modal dialog (520 x 380), filtered as the user types in
+// "Filtrar lista", ignoring case and the Portuguese accents. A tap on an item answers its
+// value; "Fechar" or an item without a value answer nothing.
 class VlValueListDialog : public QDialog
 {
     Q_OBJECT
 public:
-    VlValueListDialog(const QString &title, QList<VlValueItem> items, bool searchable,
-                      std::function<QIcon(const QString &)> leading, QWidget *parent = nullptr);
+    VlValueListDialog(const QString &title, QList<VlValueListItem> items, bool searchable,
+                      VlValueListLeading leading = {}, QWidget *parent = nullptr);
 
-    // The chosen value once accepted.
-    std::optional<QString> chosen() const { return _chosen; }
-    // Lower case with the Portuguese accented letters as plain ones.
-    static QString searchText(const QString &text);
-    // The texts listed now (tests).
-    QStringList visibleTexts() const;
-    void setFilter(const QString &text);
-    // Taps the listed item at row (tests and the list's own clicks).
-    void tapRow(int row);
+    // The value of the tapped item, once the dialog has ended with one.
+    std::optional<QString> result() const { return _result; }
+
+    QLineEdit *filterField() const { return _filter; }
+    // The labels of the items shown for the filter text, in order.
+    QStringList visibleLabels() const;
+    // Sets the filter text (not trimmed) and filters at once.
+    void setFilterText(const QString &text);
+    // Taps the visible item at a row.
+    void pick(int visibleRow);
 
 private:
     void refill();
 
-    QList<VlValueItem> _items;
-    std::function<QIcon(const QString &)> _leading;
+    QList<VlValueListItem> _items;
+    VlValueListLeading _leading;
     QLineEdit *_filter = nullptr;
     QStackedWidget *_body;
     QListWidget *_list;
     QLabel *_empty;
     QList<int> _shown;
-    std::optional<QString> _chosen;
+    std::optional<QString> _result;
 };
 
-// A form field that shows the chosen item of a list of coded values and opens a list dialog
-// to choose another. Without a change callback it is disabled.
-class VlValueList : public QWidget
+// The drop-down field of the workspace's forms: shows the chosen item's label under its
+// caption; a tap opens the list dialog. Without onChanged the field is disabled and ignores
+// taps, its value still shown.
+class VlValueList : public QFrame
 {
     Q_OBJECT
 public:
-    using OnChanged = std::function<void(const QString &)>;
+    using OnChanged = std::function<void(const QString &value)>;
 
-    VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueItem> items,
+    VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
                 OnChanged onChanged, QWidget *parent = nullptr);
 
-    void setSearchable(bool on) { _searchable = on; }
-    void setItemLeading(std::function<QIcon(const QString &)> leading) { _leading = std::move(leading); }
-    // A small view before the shown text (a colour swatch).
-    void setLeadingWidget(QWidget *widget);
-    void setHelpText(const QString &text);
-    void setErrorText(const QString &text);
-    // A new initial value replaces any choice made since; the same one keeps it.
-    void setInitialValue(std::optional<QString> value);
-    void setItems(QList<VlValueItem> items);
-    // None disables the field.
+    void setSearchable(bool searchable) { _searchable = searchable; }
+    void setItemLeading(VlValueListLeading leading) { _leading = std::move(leading); }
     void setOnChanged(OnChanged onChanged);
 
-    std::optional<QString> value() const { return _value; }
-    QString shownText() const;
-    const QList<VlValueItem> &items() const { return _items; }
-    QString label() const { return _labelText; }
+    // What the holder does when it draws the field again: the items are replaced; an initial
+    // value that differs from the previous one replaces the value (a pending choice too), an
+    // unchanged one keeps the value the user chose.
+    void rebuild(std::optional<QString> initialValue, QList<VlValueListItem> items);
 
-    // Takes a choice as a tap in the dialog would: sets the value and reports it.
-    void choose(const QString &value);
-    // Opens the list dialog and takes its choice.
-    QCoro::Task<> openDialog();
+    std::optional<QString> value() const { return _value; }
+    // The label of the item holding the value; empty when no item has it.
+    QString shownText() const;
+
+    // Opens the dialog and applies a choice: the value changes, fieldChanged, then onChanged.
+    // Picking the item already shown reports it again.
+    QCoro::Task<> choose();
+    // The dialog while it is open (tests).
+    VlValueListDialog *openDialog() const { return _dialog; }
+
+Q_SIGNALS:
+    // One of the enclosing form's fields changed.
+    void fieldChanged();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -93,17 +101,14 @@ protected:
 private:
     void render();
 
-    QString _labelText;
-    std::optional<QString> _initial;
+    QString _label;
+    std::optional<QString> _initialValue;
     std::optional<QString> _value;
-    QList<VlValueItem> _items;
+    QList<VlValueListItem> _items;
     OnChanged _onChanged;
     bool _searchable = true;
-    std::function<QIcon(const QString &)> _leading;
-    QLabel *_label;
+    VlValueListLeading _leading;
+    QPointer<VlValueListDialog> _dialog;
+    QLabel *_caption;
     QLabel *_text;
-    QLabel *_help;
-    QLabel *_error;
-    QWidget *_leadingHost;
-    bool _dialogOpen = false;
 };

@@ -62,7 +62,7 @@ DocumentSeriesDialog::DocumentSeriesDialog(VelmoraRow row, bool create, Save sav
         _fieldErrors.insert(field.name, message);
     }
 
-    const QList<VlValueItem> yesNo{{u"0"_s, vlTr(u"Não"_s)}, {u"1"_s, vlTr(u"Sim"_s)}};
+    const QList<VlValueListItem> yesNo{{u"0"_s, vlTr(u"Não"_s)}, {u"1"_s, vlTr(u"Sim"_s)}};
     for (const auto &field : DocumentSeriesForm::flagFields()) {
         const QString name = field.name;
         _flagValues.insert(name, _form.startFlag(name));

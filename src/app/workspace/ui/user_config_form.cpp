@@ -65,18 +65,22 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     user->setFont(big);
     layout->addWidget(user);
 
-    QList<VlValueItem> levels;
+    QList<VlValueListItem> levels;
     for (const QString &level : UserConfigValues::levelItems(_row))
         levels.append({level, level});
     _levelList =
         new VlValueList(label(u"Nível de permissão"_s), UserConfigValues::shownLevel(_row, _level), levels, {}, this);
     _levelList->setObjectName(u"user-config-level"_s);
     _levelList->setSearchable(false);
-    if (UserConfigValues::isSupportUser(_row))
-        _levelList->setHelpText(_t(u"Este utilizador tem sempre o nível 0."_s));
     layout->addWidget(_levelList);
+    if (UserConfigValues::isSupportUser(_row)) {
+        auto *fixed = plainLabel(_t(u"Este utilizador tem sempre o nível 0."_s), this);
+        fixed->setObjectName(u"user-config-level-help"_s);
+        fixed->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+        layout->addWidget(fixed);
+    }
 
-    QList<VlValueItem> languageItems;
+    QList<VlValueListItem> languageItems;
     for (const VelmoraRow &language : std::as_const(_languages))
         languageItems.append({language.value(u"Codigo_Lingua"_s),
                               language.value(u"Lingua"_s) + u" ("_s + language.value(u"Codigo"_s) + u")"_s});
@@ -89,10 +93,13 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     _colorList->setObjectName(u"user-config-color"_s);
     _colorList->setSearchable(false);
     _colorList->setItemLeading([](const QString &value) { return QIcon(swatchOf(kanbanColorValue(value))); });
-    _swatch = new QLabel;
+    // The current colour's swatch leads the field.
+    auto *colorRow = new QHBoxLayout;
+    _swatch = new QLabel(this);
     _swatch->setObjectName(u"user-config-swatch"_s);
-    _colorList->setLeadingWidget(_swatch);
-    layout->addWidget(_colorList);
+    colorRow->addWidget(_swatch);
+    colorRow->addWidget(_colorList, 1);
+    layout->addLayout(colorRow);
 
     layout->addWidget(plainLabel(label(u"Email alternativo"_s), this));
     _email = new QLineEdit(_row.value(u"E_Mail"_s), this);
@@ -207,11 +214,10 @@ void UserConfigForm::applyEnabled()
 void UserConfigForm::renderColour()
 {
     const UserConfigValues::ColourList list = UserConfigValues::colourList(_color);
-    QList<VlValueItem> items;
+    QList<VlValueListItem> items;
     for (const auto &item : list.items)
         items.append({item.value, item.text});
-    _colorList->setItems(items);
-    _colorList->setInitialValue(list.selected);
+    _colorList->rebuild(list.selected, items);
     _swatch->setPixmap(swatchOf(kanbanColorValue(_color)));
 }
 
