@@ -249,7 +249,7 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, VelmoraFields 
     if (!self || !self->shown())
         co_return false;
     if (ok)
-        Q_EMIT passed(t(u"Alteração confirmada."_s));
+        Q_EMIT passed(t(vlTrNoop(u"Alteração confirmada."_s)));
     _busy = false;
     Q_EMIT changed();
     if (ok) {

@@ -81,14 +81,15 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
         layout->addWidget(line);
         _lines.append({field, line});
     }
-    _active = new QCheckBox(t(u"Ativo"_s), content);
+    _active = new QCheckBox(t(vlTrNoop(u"Ativo"_s)), content);
     _active->setObjectName(u"tablet-admin-edit-active"_s);
     _active->setChecked(form.active);
     _active->setMinimumHeight(44);
     layout->addWidget(_active);
     if (form.isSeries) {
         auto *note = new QLabel(
-            t(u"A gravação pode comunicar a série à AT automaticamente, conforme a configuração fiscal."_s), content);
+            t(vlTrNoop(u"A gravação pode comunicar a série à AT automaticamente, conforme a configuração fiscal."_s)),
+            content);
         note->setWordWrap(true);
         note->setStyleSheet(u"color: #4B5563;"_s);
         layout->addWidget(note);
@@ -96,9 +97,9 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
     layout->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
-    auto *cancel = buttons->addButton(t(u"Cancelar"_s), QDialogButtonBox::RejectRole);
+    auto *cancel = buttons->addButton(t(vlTrNoop(u"Cancelar"_s)), QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"tablet-admin-edit-cancel"_s);
-    auto *save = buttons->addButton(t(u"Gravar"_s), QDialogButtonBox::AcceptRole);
+    auto *save = buttons->addButton(t(vlTrNoop(u"Gravar"_s)), QDialogButtonBox::AcceptRole);
     save->setObjectName(u"tablet-admin-edit-save"_s);
     cancel->setMinimumHeight(44);
     save->setMinimumHeight(44);

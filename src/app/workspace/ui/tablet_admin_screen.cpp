@@ -107,9 +107,11 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
     _back->setIcon(vlLineIcon(u"back"_s, Qt::white));
     _back->setIconSize(QSize(24, 24));
     _back->setAutoRaise(true);
-    _back->setToolTip(t(u"Voltar"_s));
+    _back->setToolTip(t(vlTrNoop(u"Voltar"_s)));
     _back->setMinimumSize(44, 44);
-    _title = plainLabel(typesAndSeries ? t(u"Tipos de documento e séries"_s) : t(u"Configuração do utilizador"_s), bar);
+    _title = plainLabel(typesAndSeries ? t(vlTrNoop(u"Tipos de documento e séries"_s))
+                                       : t(vlTrNoop(u"Configuração do utilizador"_s)),
+                        bar);
     _title->setObjectName(u"tablet-admin-title"_s);
     QFont big = _title->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
@@ -119,7 +121,7 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
     _refresh->setObjectName(u"tablet-admin-refresh"_s);
     _refresh->setIcon(vlLineIcon(u"refresh"_s, Qt::white));
     _refresh->setIconSize(QSize(24, 24));
-    _refresh->setToolTip(t(u"Atualizar"_s));
+    _refresh->setToolTip(t(vlTrNoop(u"Atualizar"_s)));
     _refresh->setMinimumSize(44, 44);
     _refresh->setAutoRaise(true);
     barLayout->addWidget(_back);
@@ -163,7 +165,7 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
         _seriesPart = new QWidget(_typesPage);
         auto *seriesLayout = new QVBoxLayout(_seriesPart);
         seriesLayout->setContentsMargins(16, 12, 16, 12);
-        _noType = plainLabel(t(u"Escolha um documento."_s), _seriesPart);
+        _noType = plainLabel(t(vlTrNoop(u"Escolha um documento."_s)), _seriesPart);
         _noType->setObjectName(u"tablet-admin-no-type"_s);
         _noType->setAlignment(Qt::AlignCenter);
         seriesLayout->addWidget(_noType, 1);
@@ -174,14 +176,14 @@ TabletAdminScreen::TabletAdminScreen(VelmoraService *service, VelmoraSession ses
         bold.setPointSizeF(bold.pointSizeF() * 1.15);
         bold.setBold(true);
         _seriesHeader->setFont(bold);
-        _newSeries = new QPushButton(t(u"Nova série"_s), _seriesPart);
+        _newSeries = new QPushButton(t(vlTrNoop(u"Nova série"_s)), _seriesPart);
         _newSeries->setObjectName(u"tablet-admin-new-series"_s);
         _newSeries->setMinimumHeight(44);
         connect(_newSeries, &QPushButton::clicked, this, [this] { edit({}, true, true); });
         header->addWidget(_seriesHeader, 1);
         header->addWidget(_newSeries);
         seriesLayout->addLayout(header);
-        _noSeries = plainLabel(t(u"Sem séries."_s), _seriesPart);
+        _noSeries = plainLabel(t(vlTrNoop(u"Sem séries."_s)), _seriesPart);
         _noSeries->setObjectName(u"tablet-admin-no-series"_s);
         seriesLayout->addWidget(_noSeries);
         _seriesScroll = new QScrollArea(_seriesPart);
@@ -315,8 +317,8 @@ void TabletAdminScreen::renderTypes()
         texts->setSpacing(0);
         const QString description = type.value(u"Descricao"_s);
         auto *title = plainLabel(description.isEmpty() ? code : description, entry);
-        auto *subtitle =
-            plainLabel(TabletAdmin::flag(type.value(u"Activo"_s)) ? t(u"Ativo"_s) : t(u"Inativo"_s), entry);
+        auto *subtitle = plainLabel(
+            TabletAdmin::flag(type.value(u"Activo"_s)) ? t(vlTrNoop(u"Ativo"_s)) : t(vlTrNoop(u"Inativo"_s)), entry);
         subtitle->setStyleSheet(u"color: #6B7280;"_s);
         texts->addWidget(title);
         texts->addWidget(subtitle);
@@ -324,7 +326,7 @@ void TabletAdminScreen::renderTypes()
         auto *editButton = new QToolButton(entry);
         editButton->setObjectName(u"tablet-admin-type-edit-"_s + code);
         editButton->setIcon(vlLineIcon(u"pencil"_s));
-        editButton->setToolTip(t(u"Alterar documento"_s));
+        editButton->setToolTip(t(vlTrNoop(u"Alterar documento"_s)));
         editButton->setMinimumSize(44, 44);
         editButton->setAutoRaise(true);
         editButton->setEnabled(!busy);
@@ -350,13 +352,13 @@ QWidget *TabletAdminScreen::seriesCard(const VelmoraRow &series)
     auto *row = new QHBoxLayout(card);
     auto *texts = new QVBoxLayout;
     const bool active = TabletAdmin::flag(series.value(u"Activo"_s));
-    auto *title = plainLabel(serie + u" · "_s + (active ? t(u"Ativa"_s) : t(u"Inativa"_s)), card);
+    auto *title = plainLabel(serie + u" · "_s + (active ? t(vlTrNoop(u"Ativa"_s)) : t(vlTrNoop(u"Inativa"_s))), card);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     auto *subtitle =
         plainLabel(vlTr(u"{p0}: {p1}\nAT: {p2} {p3}"_s, VlTrOptions{std::nullopt,
-                                                                    {{u"p0"_s, t(u"Próximo número"_s)},
+                                                                    {{u"p0"_s, t(vlTrNoop(u"Próximo número"_s))},
                                                                      {u"p1"_s, series.value(u"Proximo_Numero"_s)},
                                                                      {u"p2"_s, series.value(u"Codigo_AT"_s)},
                                                                      {u"p3"_s, series.value(u"Estado_AT"_s)}}}),
@@ -370,11 +372,11 @@ QWidget *TabletAdminScreen::seriesCard(const VelmoraRow &series)
     editButton->setObjectName(u"tablet-admin-series-edit-"_s + serie);
     editButton->setIcon(vlLineIcon(u"pencil"_s));
     editButton->setAutoRaise(true);
-    editButton->setToolTip(t(u"Alterar série"_s));
+    editButton->setToolTip(t(vlTrNoop(u"Alterar série"_s)));
     editButton->setMinimumSize(44, 44);
     editButton->setEnabled(!busy);
     connect(editButton, &QToolButton::clicked, this, [this, series] { edit(series, true); });
-    auto *sendButton = new QPushButton(t(u"Comunicar AT"_s), card);
+    auto *sendButton = new QPushButton(t(vlTrNoop(u"Comunicar AT"_s)), card);
     sendButton->setObjectName(u"tablet-admin-series-send-"_s + serie);
     sendButton->setMinimumHeight(44);
     sendButton->setEnabled(!busy && TabletAdminController::canSend(series));
@@ -451,9 +453,9 @@ QCoro::Task<> TabletAdminScreen::send(VelmoraRow series)
     QPointer<TabletAdminScreen> self(this);
     const auto t = [this](const QString &text) { return _controller->t(text); };
     QDialog *dialog = confirmDialog(
-        t(u"Comunicar série à AT"_s),
+        t(vlTrNoop(u"Comunicar série à AT"_s)),
         t(u"Comunicar "_s + series.value(u"Serie"_s) + u" do documento "_s + *_controller->chosenType() + u" à AT?"_s),
-        t(u"Cancelar"_s), t(u"Comunicar"_s), this);
+        t(vlTrNoop(u"Cancelar"_s)), t(vlTrNoop(u"Comunicar"_s)), this);
     auto asking = vlRunDialog(dialog);
     const int answer = co_await std::move(asking);
     if (!self || answer != QDialog::Accepted)
@@ -487,7 +489,7 @@ QCoro::Task<> TabletAdminScreen::edit(VelmoraRow row, bool isSeries, bool create
     const TabletAdminShortForm form = TabletAdminShortForm::of(row, isSeries, create);
     QString title;
     if (isSeries)
-        title = create ? t(u"Criar série"_s) : t(u"Alterar série"_s);
+        title = create ? t(vlTrNoop(u"Criar série"_s)) : t(vlTrNoop(u"Alterar série"_s));
     else
         title = row.value(u"Descricao"_s).isEmpty() ? row.value(u"Tipo_Documento"_s) : row.value(u"Descricao"_s);
     QPointer<TabletAdminEditDialog> dialog = new TabletAdminEditDialog(form, title, t, this);

@@ -68,13 +68,13 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     QList<VlValueListItem> levels;
     for (const QString &level : UserConfigValues::levelItems(_row))
         levels.append({level, level});
-    _levelList =
-        new VlValueList(label(u"Nível de permissão"_s), UserConfigValues::shownLevel(_row, _level), levels, {}, this);
+    _levelList = new VlValueList(label(vlTrNoop(u"Nível de permissão"_s)), UserConfigValues::shownLevel(_row, _level),
+                                 levels, {}, this);
     _levelList->setObjectName(u"user-config-level"_s);
     _levelList->setSearchable(false);
     layout->addWidget(_levelList);
     if (UserConfigValues::isSupportUser(_row)) {
-        auto *fixed = plainLabel(_t(u"Este utilizador tem sempre o nível 0."_s), this);
+        auto *fixed = plainLabel(_t(vlTrNoop(u"Este utilizador tem sempre o nível 0."_s)), this);
         fixed->setObjectName(u"user-config-level-help"_s);
         fixed->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
         layout->addWidget(fixed);
@@ -84,12 +84,12 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     for (const VelmoraRow &language : std::as_const(_languages))
         languageItems.append({language.value(u"Codigo_Lingua"_s),
                               language.value(u"Lingua"_s) + u" ("_s + language.value(u"Codigo"_s) + u")"_s});
-    _languageList = new VlValueList(label(u"Língua"_s), _language, languageItems, {}, this);
+    _languageList = new VlValueList(label(vlTrNoop(u"Língua"_s)), _language, languageItems, {}, this);
     _languageList->setObjectName(u"user-config-language"_s);
     _languageList->setSearchable(false);
     layout->addWidget(_languageList);
 
-    _colorList = new VlValueList(label(u"Cor"_s), std::nullopt, {}, {}, this);
+    _colorList = new VlValueList(label(vlTrNoop(u"Cor"_s)), std::nullopt, {}, {}, this);
     _colorList->setObjectName(u"user-config-color"_s);
     _colorList->setSearchable(false);
     _colorList->setItemLeading([](const QString &value) { return QIcon(swatchOf(kanbanColorValue(value))); });
@@ -101,7 +101,7 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     colorRow->addWidget(_colorList, 1);
     layout->addLayout(colorRow);
 
-    layout->addWidget(plainLabel(label(u"Email alternativo"_s), this));
+    layout->addWidget(plainLabel(label(vlTrNoop(u"Email alternativo"_s)), this));
     _email = new QLineEdit(_row.value(u"E_Mail"_s), this);
     _email->setObjectName(u"user-config-email"_s);
     _email->setMaxLength(100);
@@ -109,7 +109,7 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     layout->addWidget(_email);
 
-    layout->addWidget(plainLabel(label(u"Link da imagem"_s), this));
+    layout->addWidget(plainLabel(label(vlTrNoop(u"Link da imagem"_s)), this));
     auto *imageRow = new QHBoxLayout;
     _image = new QLineEdit(_row.value(u"Imagem"_s), this);
     _image->setObjectName(u"user-config-image"_s);
@@ -122,12 +122,12 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     _clearImage = new QPushButton(this);
     _clearImage->setObjectName(u"user-config-image-clear"_s);
     _clearImage->setIcon(vlLineIcon(u"close"_s));
-    _clearImage->setToolTip(_t(u"Retirar imagem"_s));
-    _clearImage->setAccessibleName(_t(u"Retirar imagem"_s));
+    _clearImage->setToolTip(_t(vlTrNoop(u"Retirar imagem"_s)));
+    _clearImage->setAccessibleName(_t(vlTrNoop(u"Retirar imagem"_s)));
     _clearImage->setMinimumSize(44, 44);
     imageRow->addWidget(_clearImage);
     layout->addLayout(imageRow);
-    auto *help = plainLabel(_t(u"Link direto para a sua fotografia. Vazio: sem imagem."_s), this);
+    auto *help = plainLabel(_t(vlTrNoop(u"Link direto para a sua fotografia. Vazio: sem imagem."_s)), this);
     help->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
     help->setMaximumHeight(help->fontMetrics().lineSpacing() * 2 + 4);
     layout->addWidget(help);
@@ -138,17 +138,18 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     layout->addWidget(_imageError);
 
     auto *previewRow = new QHBoxLayout;
-    _preview = new VlUserImage(_previewImage, 80, _t(u"Imagem do utilizador"_s), this);
+    _preview = new VlUserImage(_previewImage, 80, _t(vlTrNoop(u"Imagem do utilizador"_s)), this);
     _preview->setObjectName(u"user-config-preview"_s);
     previewRow->addWidget(_preview);
-    previewRow->addWidget(plainLabel(_t(u"Imagem do utilizador"_s), this), 1);
+    previewRow->addWidget(plainLabel(_t(vlTrNoop(u"Imagem do utilizador"_s)), this), 1);
     layout->addLayout(previewRow);
 
-    _saveButton = new QPushButton(_t(u"Gravar"_s), this);
+    _saveButton = new QPushButton(_t(vlTrNoop(u"Gravar"_s)), this);
     _saveButton->setObjectName(u"user-config-save"_s);
     _saveButton->setMinimumHeight(48);
     layout->addWidget(_saveButton);
-    auto *note = plainLabel(_t(u"A mudança de língua e de permissões fica disponível ao voltar a entrar."_s), this);
+    auto *note =
+        plainLabel(_t(vlTrNoop(u"A mudança de língua e de permissões fica disponível ao voltar a entrar."_s)), this);
     note->setStyleSheet(u"color: #4B5563;"_s);
     layout->addWidget(note);
     layout->addStretch(1);
