@@ -102,7 +102,7 @@ class TestTabletAdmin : public QObject
     // Chooses an item in a field's dialog, as a tap would.
     static void pickLabel(VlValueList *field, const QString &label)
     {
-        field->choose();
+        auto choosing = field->choose();
         QTRY_VERIFY(field->openDialog() && field->openDialog()->isVisible());
         VlValueListDialog *dialog = field->openDialog();
         const auto row = dialog->visibleLabels().indexOf(label);
@@ -200,6 +200,27 @@ private Q_SLOTS:
         QCOMPARE(controller.t(u"Séries de FT"_s), u"Series of FT"_s);
         QCOMPARE(controller.t(u"Comunicar B do documento FT à AT?"_s), u"Send series B of document FT to the AT?"_s);
         QCOMPARE(controller.t(u"O servidor não confirmou a alteração."_s), u"The server did not confirm the change."_s);
+    }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("1") << QStringList{u"1"_s} << true;
+        QTest::newRow("TRUE in any row") << QStringList{u"0"_s, u"TRUE"_s} << true;
+        QTest::newRow("0") << QStringList{u"0"_s} << false;
+        QTest::newRow("yes is not a flag") << QStringList{u"yes"_s} << false;
+        QTest::newRow("no rows") << QStringList{} << false;
+    }
+
+    void confirmation()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(bool, confirmed);
+        VelmoraRows rows;
+        for (const QString &value : values)
+            rows.append(rowOf({{u"Confirmado"_s, value}}));
+        QCOMPARE(TabletAdmin::confirmed(rows), confirmed);
     }
 
     // --- The series dialog's checks and values ---------------------------------------------
