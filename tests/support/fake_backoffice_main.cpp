@@ -10,6 +10,7 @@
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
+#include "fake_tablet_admin.h"
 #include "fake_workspace_data.h"
 
 #include <QBuffer>
@@ -826,6 +827,9 @@ int main(int argc, char *argv[])
     pointOfSale.addCustomer(u"2042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s,
                             u"compras@padaria-lusitana.pt"_s);
     pointOfSale.install(server);
+    // Document types with their series and the demo user's own settings.
+    FakeTabletAdmin administration;
+    administration.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;

@@ -123,6 +123,23 @@ void drawSubject(QPainter &p, const QString &s)
         p.drawEllipse(QRectF(9, 9, 6, 6));
         if (s == u"eye-off"_s)
             p.drawLine(QPointF(4, 20), QPointF(20, 4));
+    } else if (s == u"pencil"_s) {
+        p.drawPolygon(QPolygonF({{4, 20}, {5, 15}, {16, 4}, {20, 8}, {9, 19}}));
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+    } else if (s == u"close"_s) {
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+    } else if (s == u"link"_s) {
+        p.drawRoundedRect(QRectF(2, 8, 11, 8), 4, 4);
+        p.drawRoundedRect(QRectF(11, 8, 11, 8), 4, 4);
+    } else if (s == u"back"_s) {
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({{10, 6}, {4, 12}, {10, 18}}));
+    } else if (s == u"chevron-down"_s) {
+        p.drawPolyline(QPolygonF({{6, 9}, {12, 15}, {18, 9}}));
+    } else if (s == u"search"_s) {
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
     } else {
         p.drawEllipse(QRectF(5, 5, 14, 14));
     }

@@ -13,6 +13,7 @@
 #include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
 #include "workspace/ui/pos_workspace_factory.h"
+#include "workspace/ui/tablet_admin_screen.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 
@@ -56,6 +57,8 @@ void installRoutes()
         QObject::connect(page, &ConfigScreen::closeRequested, route, [route] { route->finish(); });
         return route;
     });
+    // "Tipos / Séries" and "Utilizador".
+    TabletAdminScreen::installWorkspaceRoute();
 }
 
 } // namespace

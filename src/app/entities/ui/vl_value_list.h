@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QFrame>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+
+// One choosable item of a value list: a code (or none) and the text shown for it.
+struct VlValueListItem
+{
+    std::optional<QString> value;
+    QString label;
+};
+
+// The mark drawn before an item in the dialog (a colour swatch, for instance).
+using VlValueListLeading = std::function<QIcon(const QString &value)>;
+
+// The whole list of a value list in a modal dialog (520 x 380), filtered as the user types in
+// "Filtrar lista", ignoring case and the Portuguese accents. A tap on an item answers its
+// value; "Fechar" or an item without a value answer nothing.
+class VlValueListDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    VlValueListDialog(const QString &title, QList<VlValueListItem> items, bool searchable,
+                      VlValueListLeading leading = {}, QWidget *parent = nullptr);
+
+    // The value of the tapped item, once the dialog has ended with one.
+    std::optional<QString> result() const { return _result; }
+
+    QLineEdit *filterField() const { return _filter; }
+    // The labels of the items shown for the filter text, in order.
+    QStringList visibleLabels() const;
+    // Sets the filter text (not trimmed) and filters at once.
+    void setFilterText(const QString &text);
+    // Taps the visible item at a row.
+    void pick(int visibleRow);
+
+private:
+    void refill();
+
+    QList<VlValueListItem> _items;
+    VlValueListLeading _leading;
+    QLineEdit *_filter = nullptr;
+    QStackedWidget *_body;
+    QListWidget *_list;
+    QLabel *_empty;
+    QList<int> _shown;
+    std::optional<QString> _result;
+};
+
+// The drop-down field of the workspace's forms: shows the chosen item's label under its
+// caption; a tap opens the list dialog. Without onChanged the field is disabled and ignores
+// taps, its value still shown.
+class VlValueList : public QFrame
+{
+    Q_OBJECT
+public:
+    using OnChanged = std::function<void(const QString &value)>;
+
+    VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
+                OnChanged onChanged, QWidget *parent = nullptr);
+
+    void setSearchable(bool searchable) { _searchable = searchable; }
+    void setItemLeading(VlValueListLeading leading) { _leading = std::move(leading); }
+    void setOnChanged(OnChanged onChanged);
+
+    // What the holder does when it draws the field again: the items are replaced; an initial
+    // value that differs from the previous one replaces the value (a pending choice too), an
+    // unchanged one keeps the value the user chose.
+    void rebuild(std::optional<QString> initialValue, QList<VlValueListItem> items);
+
+    std::optional<QString> value() const { return _value; }
+    // The label of the item holding the value; empty when no item has it.
+    QString shownText() const;
+
+    // Opens the dialog and applies a choice: the value changes, fieldChanged, then onChanged.
+    // Picking the item already shown reports it again.
+    QCoro::Task<> choose();
+    // The dialog while it is open (tests).
+    VlValueListDialog *openDialog() const { return _dialog; }
+
+Q_SIGNALS:
+    // One of the enclosing form's fields changed.
+    void fieldChanged();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render();
+
+    QString _label;
+    std::optional<QString> _initialValue;
+    std::optional<QString> _value;
+    QList<VlValueListItem> _items;
+    OnChanged _onChanged;
+    bool _searchable = true;
+    VlValueListLeading _leading;
+    QPointer<VlValueListDialog> _dialog;
+    QLabel *_caption;
+    QLabel *_text;
+};
