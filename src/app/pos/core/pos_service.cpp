@@ -231,8 +231,7 @@ QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest r
     auto sending = PosCloseAttemptStore::send(
         data, request.ticket, scope,
         [request](const QString &comId, const QString &sessionId) { return closeEnvelope(request, comId, sessionId); },
-        [data] { return newComId(data); },
-        [address](QString body) { return postClose(address, std::move(body)); },
+        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
         [](const QString &reply, const QString &) { return !reply.trimmed().isEmpty() && !closeReplyHasError(reply); });
     co_return co_await std::move(sending);
 }
@@ -254,8 +253,7 @@ PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QSt
             *lastComId = comId;
             return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
         },
-        [data] { return newComId(data); },
-        [address](QString body) { return postClose(address, std::move(body)); },
+        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
         [](const QString &text, const QString &comId) {
             try {
                 PosPartialCloseContract::parseAck(text, comId);

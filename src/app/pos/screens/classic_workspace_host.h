@@ -58,7 +58,7 @@ public:
     virtual QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData data);
     // The partial-close page over the ticket's lines; the chosen lines, or nothing when left.
     virtual QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
-                                                                                  QList<LinhaPos> lines);
+                                                                                 QList<LinhaPos> lines);
     // Whether the page is built in this screen; none is by default.
     virtual bool offers(ClassicHostPage) const { return false; }
 };

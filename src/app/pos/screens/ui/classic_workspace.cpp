@@ -223,7 +223,7 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspace::payment(Clas
 }
 
 QCoro::Task<std::optional<QList<PosPartialCloseLine>>> ClassicWorkspace::selectPartial(QString position,
-                                                                                        QList<LinhaPos> lines)
+                                                                                       QList<LinhaPos> lines)
 {
     auto answering = classicPageAnswer<QList<PosPartialCloseLine>>(
         new PosPartialCloseScreen(std::move(position), std::move(lines), window()), this);

@@ -53,7 +53,7 @@ public:
     QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData sessionData) override;
     QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override;
     QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
-                                                                          QList<LinhaPos> lines) override;
+                                                                         QList<LinhaPos> lines) override;
     QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData sessionData) override;
 
 protected:
