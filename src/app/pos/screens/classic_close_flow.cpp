@@ -124,7 +124,7 @@ struct CloseOutcome
         throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
     }
     if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
-        throw PosStateException(u"Pos.Vat retornou erro: "_s + (reply ? *reply : u"sem resposta"_s));
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + (reply ? *reply : vlTr(u"sem resposta"_s)));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
@@ -200,8 +200,9 @@ struct CloseOutcome
         co_return;
     if (controller->_paymentTicketSnapshot() != run->snapshot) {
         run->changed = true;
-        host->showSnackBar(u"O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: "_s +
-                           PosInvoiceAmount::formatCents(controller->total().value_or(mpz_class(0))) + u'.');
+        host->showSnackBar(
+            vlTr(u"O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: "_s) +
+            PosInvoiceAmount::formatCents(controller->total().value_or(mpz_class(0))) + u'.');
         co_return;
     }
     ClassicCloseValues values = ClassicCloseFlow::_derive(*controller, request);

@@ -5,6 +5,7 @@
 
 #include "classic_workspace_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_errors.h"
@@ -109,7 +110,7 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                                              mpq_class amount)
 {
     if (!controller)
-        throw PosStateException(u"O talão mudou durante o desconto."_s);
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
     PosTicketEdit edit;
@@ -119,12 +120,12 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                           controller->_activeMesa(), ticket, edit);
     co_await std::move(sending);
     if (!controller)
-        throw PosStateException(u"O talão mudou durante o desconto."_s);
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
-        throw PosStateException(u"O talão mudou durante o desconto."_s);
-    co_return updateAfter(*controller, *run, ticket, u"O talão mudou durante o desconto."_s);
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+    co_return updateAfter(*controller, *run, ticket, vlTr(u"O talão mudou durante o desconto."_s));
 }
 
 QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicWorkspaceController> controller,
