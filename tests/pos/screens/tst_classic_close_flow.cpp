@@ -424,6 +424,22 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.Payment.Clear"_s), 0);
     }
 
+    void posVatLaterThanItsLimitStopsTheClose()
+    {
+        _pos->openTicket(u"3"_s, {u"MENU"_s});
+        VlTimings::current().posVatConfirm = std::chrono::milliseconds(300);
+        CloseHost host;
+        ClassicPaymentRequest r = request(u"FS"_s, u"10.00"_s);
+        r.taxId = u"508332214"_s;
+        host.answers = {r};
+        auto controller = controllerFor(host, u"3"_s);
+        failNextOf(u"Pos.Vat"_s, Reply::withMode(Reply::Mode::Delay, 1500));
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks.value(0), u"Pos.Vat sem resposta em 0.3 s: o fecho foi impedido."_s);
+        QCOMPARE(_pos->commits(u"POS.Payment.Clear"_s), 0);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
+    }
+
     // --- replies
     void closeRefusalsGiveTheirTexts_data()
     {

@@ -120,7 +120,7 @@ struct CloseOutcome
         co_return;
     if (!reply && clock.elapsed() >= limit.count()) {
         VlTrOptions options;
-        options.values.append({u"segundos"_s, QVariant(qint64(limit.count() / 1000))});
+        options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
         throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
     }
     if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
