@@ -40,12 +40,15 @@ QString pointAmount(const std::optional<mpz_class> &cents)
     *read = true;
 }
 
-// How the server answered the close, once any lost reply has been resolved.
-struct CloseOutcome
+// A close reply that reports an error: its text on the console (never the request), its
+// message to the cashier.
+void throwIfRefused(const QString &reply, const PosText &text)
 {
-    std::optional<QString> reply; // none when the read-back showed the ticket closed
-    QString issuedTicket;
-};
+    if (!ClassicCloseFlow::_temErroFecho(reply))
+        return;
+    qWarning().noquote() << u"Classic POS.Close erro: "_s + reply;
+    throw PosStateException(ClassicCloseFlow::_mensagemErroFecho(reply, text));
+}
 
 // A full close (or table preview) through the attempt store. No usable answer: the ticket is
 // read back by number; closed counts as accepted, still open gets the one resend of the very
@@ -269,10 +272,7 @@ struct CloseOutcome
         (void)PosPartialCloseContract::buildSoapEnvelope(close, QString(), QString());
         auto sending = sendPartialClose(data, close, u"classic-partial|"_s + run->snapshot, run);
         const PosPartialCloseAck ack = co_await std::move(sending);
-        if (ClassicCloseFlow::_temErroFecho(ack.raw)) {
-            qWarning().noquote() << u"Classic POS.Close erro: "_s + ack.raw;
-            throw PosStateException(ClassicCloseFlow::_mensagemErroFecho(ack.raw, text));
-        }
+        throwIfRefused(ack.raw, text);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
     } else {
@@ -295,10 +295,8 @@ struct CloseOutcome
         // Accepted or refused, the outcome is known: the record goes.
         auto releasing = PosCloseAttemptStore::confirm(data, ticket);
         co_await std::move(releasing);
-        if (reply && ClassicCloseFlow::_temErroFecho(*reply)) {
-            qWarning().noquote() << u"Classic POS.Close erro: "_s + *reply;
-            throw PosStateException(ClassicCloseFlow::_mensagemErroFecho(*reply, text));
-        }
+        if (reply)
+            throwIfRefused(*reply, text);
         if (reply && reply->trimmed().isEmpty())
             throw PosStateException(run->fallbackFailure);
     }
