@@ -1,13 +1,16 @@
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "fake_receipt_printer.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/settings/config_service.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/pos_partial_close_selection.h"
+#include "pos/screens/ui/classic_closed_sale_page.h"
 #include "pos/screens/ui/pos_partial_close_screen.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
@@ -656,6 +659,40 @@ private Q_SLOTS:
             fiscalReads += r.job.value(u"Version"_s) == u"2.0"_s ? 1 : 0;
         QCOMPARE(fiscalReads, 6);
         QVERIFY(host.previews.isEmpty());
+    }
+
+    // The closed document's page prints it on the receipt printer; a failure is said in the page.
+    void closedSalePagePrints()
+    {
+        _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        auto controller = controllerFor(host, u"5"_s);
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.previews.size(), 1);
+
+        FakeReceiptPrinter printer;
+        QVERIFY(printer.start());
+        AppConfig config;
+        config.printerType = PrinterType::ip;
+        config.printerPaperSize = PrinterPaperSize::mm80;
+        config.printerIp = printer.address();
+        vlRun(ConfigService(_platform.preferences).save(config));
+        VlTimings::current().networkPrint = std::chrono::milliseconds(2000);
+
+        ClassicClosedSalePage page(host.previews.first(), session());
+        page.printButton()->click();
+        QVERIFY(printer.waitForJobs(1));
+        QVERIFY(QTest::qWaitFor([&page] { return !page.lastMessage().isEmpty(); }, 5000));
+        QCOMPARE(page.lastMessage(), u"Documento enviado para a impressora."_s);
+        QVERIFY(FakeReceiptPrinter::renderText(printer.jobs().first()).contains(u"10,00"_s));
+
+        printer.setMode(FakeReceiptPrinter::Mode::refuse);
+        page.printButton()->click();
+        QVERIFY(
+            QTest::qWaitFor([&page] { return page.lastMessage() != u"Documento enviado para a impressora."_s; }, 8000));
+        QVERIFY(!page.lastMessage().isEmpty());
+        QVERIFY(page.printButton()->isEnabled());
     }
 
     // --- the payment page's actions
