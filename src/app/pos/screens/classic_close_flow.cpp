@@ -66,14 +66,9 @@ void throwIfRefused(const QString &reply, const PosText &text)
             uncertain = true;
         }
         if (uncertain) {
-            bool closed = false;
-            try {
-                auto checking = ClassicCloseFlow::_closedOnServer(data, request.ticket);
-                closed = co_await std::move(checking);
-            } catch (const PosException &) {
-                closed = false; // an unreadable read-back settles nothing
-            }
-            if (closed)
+            // A read-back without an answer settles nothing; an ended session ends the close.
+            auto checking = ClassicCloseFlow::_closedOnServer(data, request.ticket);
+            if (co_await std::move(checking))
                 co_return std::nullopt;
         }
     }
