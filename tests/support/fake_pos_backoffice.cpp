@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@ struct FakePosBackoffice::State
     QHash<QString, QStringList> documentSeries;    // Lookup.DocumentSeries by document type
     QList<FakeRow> sellers;                        // Lookup.Seller rows
     QList<FakeRow> warehouses;                     // Lookup.Warehouse rows
+    QSet<QString> leftOpenAfterClose;              // tickets whose close leaves them open
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -225,7 +227,8 @@ FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity)
                    {u"Tipo_Documento"_s, type},
                    {u"Serie"_s, t.series},
                    {u"Data_Documento"_s, date},
-                   {u"ATCUD"_s, withIdentity ? atcud : u"0"_s}};
+                   {u"ATCUD"_s, withIdentity ? atcud : u"0"_s},
+                   {u"Fechado"_s, u"1"_s}};
     if (withIdentity) {
         row.append({{u"Numero_Documento"_s, t.documentNumber},
                     {u"QRCode"_s, qr},
@@ -399,6 +402,17 @@ void FakePosBackoffice::addWarehouse(const QString &code, const QString &descrip
 void FakePosBackoffice::setFiscalIdentityFromRead(int read)
 {
     _state->fiscalIdentityFromRead = read;
+}
+
+void FakePosBackoffice::addLineFromAnotherTill(const QString &ticket, const QString &reference)
+{
+    if (FakePosTicket *t = _state->ticket(ticket); t && !t->closed)
+        _state->addLine(*t, reference, 1, std::nullopt, QString());
+}
+
+void FakePosBackoffice::setLeftOpenAfterClose(const QString &ticket)
+{
+    _state->leftOpenAfterClose.insert(ticket);
 }
 
 void FakePosBackoffice::setLinesReversed(bool reversed)
@@ -640,7 +654,10 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                               return refusal(u"ERRO_TALAO_FECHADO"_s);
                           if (t->lines.isEmpty())
                               return refusal(u"ERRO_TALAO_VAZIO"_s);
-                          const QString type = req.field(u"Doc_Type"_s).trimmed().toUpper();
+                          // A table preview goes as its source type (VB, VR ...) paid "CC", or as VM.
+                          const bool preview = req.field(u"Doc_Type"_s).trimmed().toUpper() == u"VM"_s ||
+                                               req.field(u"Payment_Type"_s).trimmed().toUpper() == u"CC"_s;
+                          const QString type = preview ? u"VM"_s : req.field(u"Doc_Type"_s).trimmed().toUpper();
                           const QString vat = req.field(u"Contribuinte"_s).trimmed();
                           if ((type == u"FT"_s || type == u"FR"_s) && (vat.isEmpty() || vat == u"999999990"_s))
                               return refusal(u"ERRO_TALAO_CONTRIBUINTE_OBRIGATORIO"_s);
@@ -656,6 +673,18 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           }
                           const QString table = t->table;
                           const QList<FakePosLine> lines = t->lines;
+                          if (s->leftOpenAfterClose.contains(t->number)) {
+                              // The document is issued apart; the ticket stays open on its table.
+                              FakePosTicket copy = *t;
+                              FakePosTicket &issued = s->newTicket(table);
+                              const QString issuedNumber = issued.number;
+                              issued = copy;
+                              issued.number = issuedNumber;
+                              closeTicket(issued, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
+                                          req.field(u"Amount"_s));
+                              commit(u"POS.Close"_s);
+                              return status(u"OK"_s, {{u"Talao"_s, t->number}});
+                          }
                           closeTicket(*t, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
                                       req.field(u"Amount"_s));
                           const QString number = t->number;

@@ -112,6 +112,12 @@ public:
     // Ticket lines are answered last line first (a server may send them in any order).
     void setLinesReversed(bool reversed);
 
+    // Another till adds one unit of an article to an open ticket (the ticket changes under the close).
+    void addLineFromAnotherTill(const QString &ticket, const QString &reference);
+    // A close of this ticket issues its document but leaves the ticket open on its table, as a
+    // server whose table state lags behind.
+    void setLeftOpenAfterClose(const QString &ticket);
+
     // State, for assertions.
     std::optional<FakePosTicket> ticket(const QString &number) const;
     // The newest open ticket of a table, if any.

@@ -152,6 +152,18 @@ private Q_SLOTS:
                  u"セッションが終了しました。もう一度サインインしてください。"_s);
     }
 
+    // A system text raised in Portuguese deep in the POS is shown in the interface language.
+    void systemTextsFromTheCatalogue()
+    {
+        VlTranslations::loadFromJson(vlJson("{\n"
+"'pt': {'Nota de crédito requer cliente associado.': 'Nota de crédito requer cliente associado.'},\n"
+"'es': {'Nota de crédito requer cliente associado.': 'La nota de crédito requiere un cliente asociado.'}}"));
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        QCOMPARE(VelmoraErrorText::forDisplay(std::make_exception_ptr(
+                     std::runtime_error("Nota de crédito requer cliente associado."))),
+                 u"La nota de crédito requiere un cliente asociado."_s);
+    }
+
     void fixedTexts_data()
     {
         QTest::addColumn<QString>("language");

@@ -4,9 +4,9 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/pos_errors.h"
+#include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
 #include "pos/screens/classic_keypad.h"
-#include "pos/screens/classic_payment_flow.h"
 #include "pos/screens/classic_payment_model.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_buttons.h"
@@ -1014,12 +1014,9 @@ private Q_SLOTS:
         controller.setMesa(u"5"_s);
         QPointer<ClassicWorkspaceController> pointer(&controller);
         controller.setCloseFlow([pointer, &host](QString position, bool quick) {
-            return ClassicPaymentFlow::_close(pointer, &host, std::move(position), quick);
+            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
         });
-        host.answer = ClassicPaymentRequest{};
-        host.answer->documentType = u"FS"_s;
-        host.answer->series = u"A"_s;
-        host.answer->amount = u"10.10"_s;
+        // The page is left: nothing is sent.
         ClassicKeypad keypad;
         vlRun(controller._action(u"Fechar"_s, &keypad, u"05"_s));
         QVERIFY(host.asked);
@@ -1030,10 +1027,11 @@ private Q_SLOTS:
         QCOMPARE(host.asked->positionLabel, u"Posição"_s);
         QCOMPARE(host.asked->defaultDocumentType, u"FS"_s);
         QVERIFY(host.asked->onFindEntityByVat);
-        QVERIFY(!host.asked->onJoinTables);
-        QCOMPARE(host.snacks.size(), 1);
-        QVERIFY(host.snacks.first().contains(u"FS A"_s));
-        QVERIFY(host.snacks.first().contains(u"10,10"_s));
+        QVERIFY(host.asked->onJoinTables);
+        QVERIFY(host.asked->onDiscount);
+        QVERIFY(host.asked->onSelectPartial);
+        QVERIFY(host.snacks.isEmpty());
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
         QVERIFY(!controller.busy());
     }
 
@@ -1046,7 +1044,7 @@ private Q_SLOTS:
         controller.setMesa(u"8"_s);
         QPointer<ClassicWorkspaceController> pointer(&controller);
         controller.setCloseFlow([pointer, &host](QString position, bool quick) {
-            return ClassicPaymentFlow::_close(pointer, &host, std::move(position), quick);
+            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
         });
         ClassicKeypad keypad;
         vlRun(controller._action(u"Fechar"_s, &keypad, u"08"_s));

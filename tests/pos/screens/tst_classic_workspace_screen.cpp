@@ -7,9 +7,11 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
+#include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_closed_sale_page.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
@@ -395,6 +397,28 @@ private Q_SLOTS:
         QCOMPARE(workspace->controller()->vatNumber(), QString());
         QVERIFY(!workspace->controller()->customer());
         QCOMPARE(workspace->controller()->status(), std::optional<QString>());
+    }
+
+    // "Quick" closes the table and the closed document stays on screen, the workspace busy,
+    // until the page is left; then the table is free.
+    void quickShowsTheClosedSale()
+    {
+        _pos->openTicket(u"5"_s, {u"P00"_s, u"P01"_s});
+        auto workspace = started();
+        vlRun(workspace->controller()->_changePosition(u"5"_s));
+        QCOMPARE(workspace->controller()->lines().size(), 2);
+        ClassicKeypad keypad;
+        auto closing = workspace->controller()->_action(u"Quick"_s, &keypad, u"05"_s);
+        ClassicClosedSalePage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = workspace->window()->findChild<ClassicClosedSalePage *>()) != nullptr, 10000);
+        QVERIFY(page->isVisible());
+        QVERIFY(workspace->controller()->busy());
+        QCOMPARE(page->findChild<QLabel *>(u"closed-sale-total"_s)->text(), u"Total: 3,00 €"_s);
+        page->findChild<QPushButton *>(u"closed-sale-close"_s)->click();
+        vlRun(std::move(closing));
+        QVERIFY(!workspace->controller()->busy());
+        QVERIFY(workspace->controller()->ticketNumber().isEmpty());
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
     }
 };
 

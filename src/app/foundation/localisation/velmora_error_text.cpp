@@ -390,6 +390,9 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
     if (bareCode.match(message).hasMatch())
         return posText().serverError();
 
+    // The system's own Portuguese texts (raised deep in the POS core) have their translation.
+    if (!fromServer && VlTranslations::contains(message))
+        return vlTr(message);
     if (languageCode().startsWith("pt"_L1) || fromServer)
         return message;
 

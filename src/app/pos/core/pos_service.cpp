@@ -11,6 +11,7 @@
 #include "shared_functions.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <chrono>
 #include <cmath>
 
@@ -52,10 +53,31 @@ QCoro::Task<std::optional<QString>> send(GlobalData data, QString comId, QString
                                                   PosService::_apiOverride(data), timeout);
 }
 
-QCoro::Task<std::optional<QString>> sendIndented(GlobalData data, QString action, QString version, Elements elements)
+QCoro::Task<std::optional<QString>> sendIndented(GlobalData data, QString action, QString version, Elements elements,
+                                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt)
 {
     const QString comId = PosService::newComId(data);
-    co_return co_await send(std::move(data), comId, std::move(action), std::move(version), std::move(elements), true);
+    co_return co_await send(std::move(data), comId, std::move(action), std::move(version), std::move(elements), true,
+                            timeout);
+}
+
+bool isWellFormedXml(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+// Posts a close (120 s). A cut or garbled reply says nothing about the close: it counts as none.
+QCoro::Task<std::optional<QString>> postClose(std::optional<QString> address, QString body)
+{
+    auto posting = SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), body, address,
+                                              VlTimings::current().posCloseRequest);
+    std::optional<QString> reply = co_await std::move(posting);
+    if (reply && !isWellFormedXml(*reply))
+        co_return std::nullopt;
+    co_return reply;
 }
 
 QString orDefault(const QString &text, const QString &fallback)
@@ -159,14 +181,14 @@ std::optional<QString> PosService::_apiOverride(const GlobalData &data)
     return url->toString();
 }
 
-QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosCloseRequest request)
+QString PosService::closeEnvelope(const PosCloseRequest &request, const QString &comId, const QString &sessionId)
 {
     if (!CustomerDocumentPolicy::canIssue(request.documentType, request.contribuinte))
         throw PosFormatException(u"TAX_ID_REQUIRED"_s);
     checkCreditNote(request.documentType, request.originDocumentType, request.originSeries, request.originNumber,
                     request.reason);
     const QString type = request.documentType.trimmed().toUpper();
-    PosEnvelopeWriter writer(data.sessionId(), newComId(data), true);
+    PosEnvelopeWriter writer(sessionId, comId, true);
     writer.element(u"Action"_s, u"POS.Close"_s)
         .element(u"Version"_s, u"1.0"_s)
         .element(u"Query"_s, request.ticket)
@@ -184,8 +206,34 @@ QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosClo
             .element(u"Number"_s, request.originNumber)
             .element(u"Raison"_s, request.reason);
     }
-    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), writer.finish(), _apiOverride(data),
+    return writer.finish();
+}
+
+QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosCloseRequest request)
+{
+    const QString body = closeEnvelope(request, newComId(data), data.sessionId());
+    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), body, _apiOverride(data),
                                                   VlTimings::current().posCloseRequest);
+}
+
+bool PosService::closeReplyHasError(const QString &reply)
+{
+    const QString lower = reply.toLower();
+    return lower.contains(u"fault"_s) || lower.contains(u"error"_s) || lower.contains(u"erro_"_s) ||
+           lower.contains(u"exception"_s);
+}
+
+QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest request, QString scope)
+{
+    // Built once before anything is stored: a request the rules refuse leaves no record.
+    (void)closeEnvelope(request, QString(), QString());
+    const std::optional<QString> address = _apiOverride(data);
+    auto sending = PosCloseAttemptStore::send(
+        data, request.ticket, scope,
+        [request](const QString &comId, const QString &sessionId) { return closeEnvelope(request, comId, sessionId); },
+        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
+        [](const QString &reply, const QString &) { return !reply.trimmed().isEmpty() && !closeReplyHasError(reply); });
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<std::optional<PosPartialCloseAck>>
@@ -205,11 +253,7 @@ PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QSt
             *lastComId = comId;
             return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
         },
-        [data] { return newComId(data); },
-        [address](QString body) -> QCoro::Task<std::optional<QString>> {
-            co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), body, address,
-                                                          VlTimings::current().posCloseRequest);
-        },
+        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
         [](const QString &text, const QString &comId) {
             try {
                 PosPartialCloseContract::parseAck(text, comId);
@@ -294,7 +338,8 @@ QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData data, QStri
 }
 
 QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData data, QString entity, QString table, QString position,
-                                                       QString ticket, QString vatNumber)
+                                                       QString ticket, QString vatNumber,
+                                                       std::optional<std::chrono::milliseconds> timeout)
 {
     const QString mesa = _formatMesa(table);
     Elements elements{{u"Query"_s, ticket.trimmed()},
@@ -302,7 +347,7 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData data, QString 
                       {u"Position"_s, orDefault(position, u"00"_s)},
                       {u"VatNumber"_s, vatNumber.trimmed()},
                       {u"Entity"_s, entity.trimmed()}};
-    co_return co_await sendIndented(std::move(data), u"Pos.Vat"_s, u"2.0"_s, std::move(elements));
+    co_return co_await sendIndented(std::move(data), u"Pos.Vat"_s, u"2.0"_s, std::move(elements), timeout);
 }
 
 QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData data, PosInvoicePaymentPart part,

@@ -80,8 +80,10 @@ public:
                                                                        std::optional<QString> price = std::nullopt,
                                                                        std::optional<QString> discount = std::nullopt);
     // Pos.Vat 2.0: writes the customer and VAT number on the ticket. Bad table: PosFormatException.
+    // A timeout shorter than the transport's answers nothing once it has passed.
     [[nodiscard]] static QCoro::Task<std::optional<QString>>
-    posVat(GlobalData data, QString entity, QString table, QString position, QString ticket, QString vatNumber);
+    posVat(GlobalData data, QString entity, QString table, QString position, QString ticket, QString vatNumber,
+           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // POS.Payment.Add 1.0: one payment part of a ticket.
     [[nodiscard]] static QCoro::Task<std::optional<QString>>
     addTalaoPaymentPOS(GlobalData data, PosInvoicePaymentPart part, QString ticket);
@@ -108,6 +110,15 @@ public:
     // POS.Close (120 s). Raises "TAX_ID_REQUIRED" and "CREDIT_NOTE_REFERENCE_REQUIRED"
     // (PosFormatException) before anything is sent.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> closePOS(GlobalData data, PosCloseRequest request);
+    // POS.Close through the attempt store under the given scope: the record is written before
+    // sending, a repeat resends the same ComId and body, an accepted reply is answered again
+    // without posting. No reply, a cut one or one that is not XML raises
+    // PosCloseUncertainException; a refusal is answered (the caller releases the record).
+    [[nodiscard]] static QCoro::Task<QString> closePOSOnce(GlobalData data, PosCloseRequest request, QString scope);
+    // The close envelope for a ComId and session; the same checks as closePOS.
+    static QString closeEnvelope(const PosCloseRequest &request, const QString &comId, const QString &sessionId);
+    // Whether a close reply reports an error ("fault", "error", "erro_", "exception").
+    static bool closeReplyHasError(const QString &reply);
     // The close goes through the attempt store: safe to call again after a lost reply.
     [[nodiscard]] static QCoro::Task<std::optional<PosPartialCloseAck>>
     partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope);

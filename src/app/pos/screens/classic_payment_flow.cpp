@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[nodiscard]] QCoro::Task<> readTicket(QPointer<ClassicWorkspaceController> controller, std::shared_ptr<bool> read)
-{
-    if (!controller)
-        co_return;
-    auto reading = controller->_ticket();
-    co_await std::move(reading);
-    *read = true;
-}
-
 // The ticket total as the controller keeps it, in whole cents.
 mpz_class totalCents(const ClassicWorkspaceController &controller)
 {
@@ -57,49 +48,4 @@ ClassicPaymentInputs ClassicPaymentFlow::inputsFor(const ClassicWorkspaceControl
     in.user = data.user();
     in.companyCountry = country;
     return in;
-}
-
-QCoro::Task<> ClassicPaymentFlow::_close(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
-                                         QString positionText, bool quick)
-{
-    if (!controller || !host)
-        co_return;
-    auto draining = controller->_drainServerQueueForClose();
-    const bool drained = co_await std::move(draining);
-    if (!drained || !controller)
-        co_return;
-    const PosText text = controller->_text();
-    if (controller->entryOnly()) {
-        if (!quick) {
-            auto finishing = controller->_finishEntry();
-            co_await std::move(finishing);
-        }
-        co_return;
-    }
-    if (quick) {
-        // The quick close comes with the sale close.
-        auto notice = controller->_notice(u"Quick"_s, text.ui(u"originalButtonPending"_s));
-        co_await std::move(notice);
-        co_return;
-    }
-    const auto read = std::make_shared<bool>(false);
-    auto running = controller->_run([controller, read] { return readTicket(controller, read); });
-    co_await std::move(running);
-    if (!controller || !*read)
-        co_return;
-    if (controller->ticketNumber().isEmpty() || controller->lines().isEmpty() || !controller->total()) {
-        auto notice = controller->_notice(text.ui(u"document"_s), text.ui(u"selectTicketWithItems"_s));
-        co_await std::move(notice);
-        co_return;
-    }
-    auto asking = host->payment(inputsFor(*controller, positionText));
-    const std::optional<ClassicPaymentRequest> request = co_await std::move(asking);
-    if (!controller || !request)
-        co_return;
-    const QString amount = ClassicPaymentModel::money(ClassicPaymentModel::parseMoney(request->amount));
-    VlTrOptions options;
-    options.values.append({u"documento"_s, QVariant(request->documentType + u' ' + request->series)});
-    options.values.append({u"valor"_s, QVariant(amount)});
-    host->showSnackBar(
-        vlTr(u"Pagamento indicado: {documento} {valor} €. O fecho do talão ainda não está ligado."_s, options));
 }

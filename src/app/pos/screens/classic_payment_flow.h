@@ -6,16 +6,11 @@
 #include <QPointer>
 
 class ClassicWorkspaceController;
-class ClassicWorkspaceHost;
 
-// The way from the sales screen's close keys to the payment page: the line changes drained,
-// the ticket read, a ticket without lines refused, then the page with the open ticket. The
-// page's answer is only acknowledged until the sale close is built on it.
+// What the payment page is opened with for the open ticket; the close flow adds its actions.
 class ClassicPaymentFlow
 {
 public:
-    [[nodiscard]] static QCoro::Task<> _close(QPointer<ClassicWorkspaceController> controller,
-                                              ClassicWorkspaceHost *host, QString positionText, bool quick);
     // The payment page's inputs for the controller's open ticket.
     static ClassicPaymentInputs inputsFor(const ClassicWorkspaceController &controller, const QString &positionText);
 };

@@ -549,3 +549,16 @@ QCoro::Task<> ClassicWorkspaceController::_changePosition(QString number)
         co_await std::move(operationTask);
     }
 }
+
+void ClassicWorkspaceController::_clearClosedTicket()
+{
+    _ticketRows.clear();
+    _ticketNumber.clear();
+    _vatNumber.clear();
+    _customer.reset();
+    _ticketEntity.clear();
+    _ticketVat.clear();
+    _waitingSince.reset();
+    _updateTicketPanel({}, mpz_class(0), mpz_class(0), mpz_class(0));
+    _redraw();
+}

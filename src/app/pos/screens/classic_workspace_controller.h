@@ -133,6 +133,8 @@ public:
     QCoro::Task<bool> _drainServerQueueForClose();
     // "Fechar" on an entry-only terminal: commits the entry and shows what was registered.
     QCoro::Task<> _finishEntry();
+    // After an accepted full close: no ticket, no lines, no customer, amounts 0, in one change.
+    void _clearClosedTicket();
 
     // The line change a tap makes, or the refusal text (nothing is queued then).
     static std::variant<_ClassicPendingMutation, QString>

@@ -69,3 +69,8 @@ QCoro::Task<> ClassicWorkspaceHost::openInvoicePreview(PosInvoice, GlobalData)
 {
     co_return;
 }
+
+QCoro::Task<std::optional<QList<PosPartialCloseLine>>> ClassicWorkspaceHost::selectPartial(QString, QList<LinhaPos>)
+{
+    co_return std::nullopt;
+}

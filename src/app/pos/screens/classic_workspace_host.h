@@ -56,6 +56,9 @@ public:
     virtual QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs);
     // The closed document on screen after an accepted close; completes when the page is left.
     virtual QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData data);
+    // The partial-close page over the ticket's lines; the chosen lines, or nothing when left.
+    virtual QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
+                                                                                 QList<LinhaPos> lines);
     // Whether the page is built in this screen; none is by default.
     virtual bool offers(ClassicHostPage) const { return false; }
 };

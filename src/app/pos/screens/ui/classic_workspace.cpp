@@ -1,18 +1,20 @@
 #include "classic_workspace.h"
 
 #include "classic_cached_article_image.h"
+#include "classic_closed_sale_page.h"
 #include "classic_payment_screen.h"
 #include "classic_pos_screen.h"
 #include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
+#include "pos_partial_close_screen.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/ui/pos_loading_gif.h"
 #include "pos/core/classic_pos_repository.h"
+#include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
-#include "pos/screens/classic_payment_flow.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
 
@@ -44,7 +46,7 @@ ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal,
         _controller->setOnConfigure(std::move(onConfigure));
     _controller->setEntitySelection([this] { return _selectEntity(); });
     _controller->setCloseFlow([this](QString positionText, bool quick) {
-        return ClassicPaymentFlow::_close(_controller, this, std::move(positionText), quick);
+        return ClassicCloseFlow::_close(_controller, this, std::move(positionText), quick);
     });
     _overlay->setObjectName(u"busy-overlay"_s);
     _overlay->hide();
@@ -218,6 +220,21 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseTable(GlobalData ses
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspace::payment(ClassicPaymentInputs inputs)
 {
     return ClassicPaymentScreen::ask(this, std::move(inputs));
+}
+
+QCoro::Task<std::optional<QList<PosPartialCloseLine>>> ClassicWorkspace::selectPartial(QString position,
+                                                                                       QList<LinhaPos> lines)
+{
+    auto answering = classicPageAnswer<QList<PosPartialCloseLine>>(
+        new PosPartialCloseScreen(std::move(position), std::move(lines), window()), this);
+    co_return co_await std::move(answering);
+}
+
+QCoro::Task<> ClassicWorkspace::openInvoicePreview(PosInvoice invoice, GlobalData sessionData)
+{
+    auto *page = new ClassicClosedSalePage(std::move(invoice), std::move(sessionData), window());
+    auto answering = classicPageAnswer<bool>(page, this);
+    co_await std::move(answering);
 }
 
 QCoro::Task<> ClassicWorkspace::_editVat()

@@ -52,6 +52,9 @@ public:
                                                    QString documentType, int tableCount) override;
     QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData sessionData) override;
     QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override;
+    QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
+                                                                         QList<LinhaPos> lines) override;
+    QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData sessionData) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

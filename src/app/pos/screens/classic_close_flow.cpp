@@ -1,0 +1,459 @@
+#include "classic_close_flow.h"
+
+#include "classic_customer_vat.h"
+#include "classic_payment_flow.h"
+#include "classic_workspace_controller.h"
+#include "classic_workspace_host.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_timings.h"
+#include "pos/core/customer_document_policy.h"
+#include "pos/core/invoice/pos_close_preview.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/invoice/pos_invoice_builder.h"
+#include "pos/core/invoice/pos_table_preview_contract.h"
+#include "pos/core/pos_close_attempt_store.h"
+#include "pos/core/pos_close_uncertain_exception.h"
+#include "pos/core/pos_errors.h"
+#include "pos/core/pos_partial_close_contract.h"
+#include "pos/core/pos_service.h"
+
+#include <QElapsedTimer>
+#include <QtDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Two decimals with a decimal point, as amounts are sent.
+QString pointAmount(const std::optional<mpz_class> &cents)
+{
+    return PosInvoiceAmount::formatCents(cents.value_or(mpz_class(0))).replace(u',', u'.');
+}
+
+[[nodiscard]] QCoro::Task<> readTicket(QPointer<ClassicWorkspaceController> controller, std::shared_ptr<bool> read)
+{
+    if (!controller)
+        co_return;
+    auto reading = controller->_ticket();
+    co_await std::move(reading);
+    *read = true;
+}
+
+// A close reply that reports an error: its text on the console (never the request), its
+// message to the cashier.
+void throwIfRefused(const QString &reply, const PosText &text)
+{
+    if (!ClassicCloseFlow::_temErroFecho(reply))
+        return;
+    qWarning().noquote() << u"Classic POS.Close erro: "_s + reply;
+    throw PosStateException(ClassicCloseFlow::_mensagemErroFecho(reply, text));
+}
+
+// A full close (or table preview) through the attempt store. No usable answer: the ticket is
+// read back by number; closed counts as accepted, still open gets the one resend of the very
+// same request. Raises PosCloseUncertainException when neither settles it.
+[[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
+                                                                std::shared_ptr<ClassicCloseRun> run)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool uncertain = false;
+        try {
+            auto sending = PosService::closePOSOnce(data, request, scope);
+            const QString reply = co_await std::move(sending);
+            co_return reply;
+        } catch (const PosCloseUncertainException &) {
+            uncertain = true;
+        }
+        if (uncertain) {
+            // A read-back without an answer settles nothing; an ended session ends the close.
+            auto checking = ClassicCloseFlow::_closedOnServer(data, request.ticket);
+            if (co_await std::move(checking))
+                co_return std::nullopt;
+        }
+    }
+    run->pending = true;
+    throw PosCloseUncertainException();
+}
+
+// A partial close: one resend of the same request at once when the first answer is lost.
+[[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
+                                                               QString scope, std::shared_ptr<ClassicCloseRun> run)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::exception_ptr refusal;
+        try {
+            auto sending = PosService::partialClosePOS(data, request, scope);
+            const std::optional<PosPartialCloseAck> ack = co_await std::move(sending);
+            if (ack)
+                co_return *ack;
+        } catch (const PosCloseUncertainException &) {
+        } catch (const PosFormatException &) {
+            refusal = std::current_exception();
+        }
+        if (refusal) {
+            // A readable answer that is not this close's acknowledgement: refused. The record
+            // goes, so that a corrected close may be sent.
+            auto releasing = PosCloseAttemptStore::confirm(data, request.ticket);
+            co_await std::move(releasing);
+            std::rethrow_exception(refusal);
+        }
+    }
+    run->pending = true;
+    throw PosCloseUncertainException();
+}
+
+[[nodiscard]] QCoro::Task<> confirmCustomerOnTicket(QPointer<ClassicWorkspaceController> controller,
+                                                    ClassicCloseValues values)
+{
+    const GlobalData data = controller->data();
+    const QString position = controller->commandCard() ? u"-1"_s : u"00"_s;
+    const auto limit = VlTimings::current().posVatConfirm;
+    QElapsedTimer clock;
+    clock.start();
+    auto sending = PosService::posVat(data, values.entityCode, controller->_activeMesa(), position,
+                                      controller->ticketNumber(), values.vatNumber, limit);
+    const std::optional<QString> reply = co_await std::move(sending);
+    if (!controller)
+        co_return;
+    if (!reply && clock.elapsed() >= limit.count()) {
+        VlTrOptions options;
+        options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
+        throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
+    }
+    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + (reply ? *reply : vlTr(u"sem resposta"_s)));
+    auto reading = controller->_ticket();
+    co_await std::move(reading);
+    if (!controller)
+        co_return;
+    ClassicCustomerVat::_requireSelectedTicketIdentity(*controller, values.entityCode, values.vatNumber);
+}
+
+// The steps after an accepted close, up to the closed document on screen.
+[[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                       ClassicCloseValues values, QString ticket, QString issued,
+                                       QList<LinhaPos> invoiceLines, std::optional<mpz_class> subtotal,
+                                       std::optional<mpz_class> tax, std::optional<mpz_class> total)
+{
+    const GlobalData data = controller->data();
+    const bool partial = values.partial();
+    const bool preview = values.tablePreview;
+    PosCloseConfirmation confirmation = [controller, ticket, preview, partial]() -> QCoro::Task<> {
+        if (partial)
+            co_return;
+        auto confirming = ClassicCloseFlow::_confirmarFechoNaMesa(controller, ticket, preview);
+        co_await std::move(confirming);
+    };
+    auto preparing = preparePosClosePreview(
+        confirmation, [data, issued] { return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued); },
+        [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
+    const PosClosePreviewData prepared = co_await std::move(preparing);
+
+    QString taxes = pointAmount(tax);
+    QString net = pointAmount(subtotal);
+    QString totalText = pointAmount(total);
+    if (partial) {
+        taxes = prepared.fiscal.taxes.value_or(u"0"_s);
+        net = prepared.fiscal.netAmount.value_or(u"0"_s);
+        mpq_class sum;
+        for (const LinhaPos &line : std::as_const(invoiceLines))
+            sum += PosInvoiceAmount::read(line.valorLinhaTotal);
+        totalText = PosInvoiceAmount::format(sum).replace(u',', u'.');
+    }
+    PosInvoiceNamedInputs named;
+    named.paymentParts = values.paymentParts;
+    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(
+        values.vatNumber, data, u"0"_s, preview ? u"VM"_s : values.documentType, prepared.fiscal, taxes,
+        prepared.ivaRows, invoiceLines, controller ? controller->_activeMesa() : QString(), values.amountText,
+        values.paymentType, net, issued, u"0"_s, totalText, named);
+    if (!controller)
+        co_return;
+    if (partial) {
+        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        co_await std::move(releasing);
+        if (!controller)
+            co_return;
+        auto reading = controller->_ticket();
+        co_await std::move(reading);
+        if (!controller)
+            co_return;
+    } else if (!preview) {
+        controller->_clearClosedTicket();
+    }
+    auto showing = host->openInvoicePreview(invoice, data);
+    co_await std::move(showing);
+}
+
+// The main close, inside the workspace's guarded runner.
+[[nodiscard]] QCoro::Task<> mainClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                      std::shared_ptr<ClassicCloseRun> run,
+                                      std::optional<ClassicPaymentRequest> request)
+{
+    if (!controller)
+        co_return;
+    auto reading = controller->_ticket();
+    co_await std::move(reading);
+    if (!controller)
+        co_return;
+    if (controller->_paymentTicketSnapshot() != run->snapshot) {
+        run->changed = true;
+        host->showSnackBar(
+            vlTr(u"O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: "_s) +
+            PosInvoiceAmount::formatCents(controller->total().value_or(mpz_class(0))) + u'.');
+        co_return;
+    }
+    ClassicCloseValues values = ClassicCloseFlow::_derive(*controller, request);
+    ClassicCloseFlow::_applyDocumentRules(values);
+
+    QList<LinhaPos> invoiceLines;
+    if (values.partial()) {
+        for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
+            invoiceLines.append(line.toLinhaPos());
+    } else {
+        invoiceLines = controller->ticketRows();
+    }
+    const std::optional<mpz_class> subtotal = controller->subtotal();
+    const std::optional<mpz_class> tax = controller->tax();
+    const std::optional<mpz_class> total = controller->total();
+    const GlobalData data = controller->data();
+    const QString ticket = controller->ticketNumber();
+    run->ticket = ticket;
+    const PosText text = controller->_text();
+
+    const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
+    if (!values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
+        auto confirming = confirmCustomerOnTicket(controller, values);
+        co_await std::move(confirming);
+        if (!controller)
+            co_return;
+    }
+
+    const QString type = values.documentType.trimmed().toUpper();
+    QString amountSent = values.amountText;
+    if (!values.partial() && type != u"VM"_s && type != u"TL"_s) {
+        QList<PosInvoicePaymentPart> parts = values.paymentParts;
+        if (parts.isEmpty())
+            parts.append(
+                {values.paymentType, ClassicCloseFlow::_paymentLabel(values.paymentType, text), values.amountText});
+        else
+            values.paymentType = parts.first().typeCode;
+        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, parts, ticket, text);
+        co_await std::move(paying);
+        if (!controller)
+            co_return;
+        amountSent = u"0"_s;
+    }
+
+    QString issued = ticket;
+    if (values.partial()) {
+        PosPartialCloseRequest close;
+        close.amount = amountSent;
+        close.documentType = values.documentType;
+        close.email = values.email;
+        close.lines = values.partialLines;
+        close.name = values.customerName;
+        close.originalNumber = values.originNumber;
+        close.originalDocumentType = values.originType;
+        close.paymentTypeCode = values.paymentType;
+        close.payments = values.paymentParts;
+        close.creditReason = values.reason;
+        close.originalSeries = values.originSeries;
+        close.series = values.series;
+        close.table = controller->_activeMesa();
+        close.contribuinte = values.vatNumber;
+        close.ticket = ticket;
+        // Checked before anything is stored or sent.
+        (void)PosPartialCloseContract::buildSoapEnvelope(close, QString(), QString());
+        auto sending = sendPartialClose(data, close, u"classic-partial|"_s + run->snapshot, run);
+        const PosPartialCloseAck ack = co_await std::move(sending);
+        throwIfRefused(ack.raw, text);
+        if (!ack.talaoEmitido.trimmed().isEmpty())
+            issued = ack.talaoEmitido.trimmed();
+    } else {
+        PosCloseRequest close;
+        close.ticket = ticket;
+        close.documentType = values.tablePreview ? values.sourceDocumentType : values.documentType;
+        close.series = values.tablePreview ? u"A"_s : values.series;
+        close.paymentType = values.tablePreview ? u"CC"_s : values.paymentType;
+        close.amount = values.tablePreview ? u"0"_s : amountSent;
+        close.contribuinte = values.vatNumber;
+        close.name = values.customerName;
+        close.email = values.email;
+        close.originDocumentType = values.originType;
+        close.originSeries = values.originSeries;
+        close.originNumber = values.originNumber;
+        close.reason = values.reason;
+        (void)PosService::closeEnvelope(close, QString(), QString());
+        auto sending = sendFullClose(data, close, u"classic-close|"_s + run->snapshot, run);
+        const std::optional<QString> reply = co_await std::move(sending);
+        // Accepted or refused, the outcome is known: the record goes.
+        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        co_await std::move(releasing);
+        if (reply)
+            throwIfRefused(*reply, text);
+        if (reply && reply->trimmed().isEmpty())
+            throw PosStateException(run->fallbackFailure);
+    }
+    if (!controller)
+        co_return;
+    auto finishing = afterClose(controller, host, values, ticket, issued, invoiceLines, subtotal, tax, total);
+    co_await std::move(finishing);
+}
+
+// After a close left pending: the sales history, or (confirmed) the ticket's record released.
+[[nodiscard]] QCoro::Task<> offerPendingWayOut(QPointer<ClassicWorkspaceController> controller,
+                                               ClassicWorkspaceHost *host, QString ticket)
+{
+    const PosText text = controller->_text();
+    const GlobalData data = controller->data();
+    auto choosing = host->chooseOption(vlTr(u"Fecho pendente de confirmação"_s),
+                                       {{u"history"_s, vlTr(u"Ver o histórico de vendas"_s)},
+                                        {u"release"_s, vlTr(u"Libertar o talão para um novo fecho"_s)}});
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!controller || !chosen)
+        co_return;
+    if (*chosen == u"history"_s) {
+        auto opening = host->openHistory(data);
+        co_await std::move(opening);
+        co_return;
+    }
+    auto asking = host->confirm(
+        vlTr(u"Confirmou no histórico que o talão {talao} não foi fechado? O pedido pendente deixa de poder ser "
+             u"repetido."_s,
+             VlTrOptions{std::nullopt, {{u"talao"_s, QVariant(ticket)}}}),
+        text.ui(u"cancel"_s), vlTr(u"Libertar"_s));
+    const bool release = co_await std::move(asking);
+    if (!controller || !release)
+        co_return;
+    auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+    co_await std::move(releasing);
+    if (controller)
+        host->showSnackBar(vlTr(u"Talão libertado para um novo fecho."_s));
+}
+
+} // namespace
+
+ClassicPaymentInputs ClassicCloseFlow::paymentInputs(QPointer<ClassicWorkspaceController> controller,
+                                                     ClassicWorkspaceHost *host, const QString &positionText,
+                                                     std::shared_ptr<ClassicCloseRun> run)
+{
+    ClassicPaymentInputs in = ClassicPaymentFlow::inputsFor(*controller, positionText);
+    in.onDiscount = [controller, run](mpq_class percent, mpq_class amount) {
+        return _discount(controller, run, std::move(percent), std::move(amount));
+    };
+    if (!controller->mesaZero() && !controller->commandCard())
+        in.onJoinTables = [controller, run](QStringList tickets) {
+            return _joinTables(controller, run, std::move(tickets));
+        };
+    in.onSelectPartial = [host](QString position, QList<LinhaPos> lines) {
+        return host->selectPartial(std::move(position), std::move(lines));
+    };
+    return in;
+}
+
+ClassicCloseValues ClassicCloseFlow::_derive(const ClassicWorkspaceController &controller,
+                                             const std::optional<ClassicPaymentRequest> &request)
+{
+    ClassicCloseValues v;
+    const std::optional<PosEntitySearchResult> &customer = controller.customer();
+    const QString customerCode = customer ? customer->code.trimmed() : QString();
+    if (request) {
+        v.documentType = request->documentType;
+        v.series = request->series.trimmed().isEmpty() ? u"A"_s : request->series.trimmed();
+        v.vatNumber = request->taxId.trimmed().isEmpty() ? controller.vatNumber() : request->taxId.trimmed();
+        v.entityCode = request->customerCode.trimmed().isEmpty() ? customerCode : request->customerCode.trimmed();
+        v.amountText = request->amount;
+        v.customerName =
+            request->customerName.trimmed().isEmpty() && customer ? customer->name : request->customerName.trimmed();
+        v.email = request->customerEmail;
+        v.originType = request->originType;
+        v.originSeries = request->originSeries;
+        v.originNumber = request->originNumber;
+        v.reason = request->reason;
+        v.paymentType = request->paymentType;
+        v.paymentParts = request->paymentParts;
+        v.partialLines = request->partialLines;
+    } else {
+        v.documentType = controller.companyDocumentType();
+        v.series = u"A"_s;
+        v.vatNumber = controller.vatNumber();
+        v.entityCode = customerCode;
+        v.amountText = pointAmount(controller.total());
+        v.customerName = customer ? customer->name : QString();
+        v.paymentType = u"N"_s;
+    }
+    v.tablePreview = v.documentType.trimmed().toUpper() == u"VM"_s;
+    if (v.tablePreview)
+        v.sourceDocumentType = PosTablePreviewContract::sourceDocumentType(controller.companyDocumentType());
+    return v;
+}
+
+void ClassicCloseFlow::_applyDocumentRules(const ClassicCloseValues &values)
+{
+    if (!CustomerDocumentPolicy::canIssue(values.documentType, values.vatNumber))
+        throw PosStateException(u"O documento requer contribuinte válido."_s);
+    if (CustomerDocumentPolicy::requiresCustomer(values.documentType) &&
+        !CustomerDocumentPolicy::hasCustomer(values.entityCode)) {
+        const QString type = values.documentType.trimmed().toUpper();
+        throw PosStateException(type == u"DB"_s || type == u"NC"_s ? u"Nota de crédito requer cliente associado."_s
+                                                                   : u"Fatura/Recibo requer cliente associado."_s);
+    }
+    if (values.tablePreview && values.partial())
+        throw PosStateException(u"A visualização de mesa requer o talão completo."_s);
+}
+
+QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                       QString positionText, bool quick)
+{
+    if (!controller || !host)
+        co_return;
+    for (;;) {
+        auto draining = controller->_drainServerQueueForClose();
+        const bool drained = co_await std::move(draining);
+        if (!drained || !controller)
+            co_return;
+        if (controller->entryOnly()) {
+            if (!quick) {
+                auto finishing = controller->_finishEntry();
+                co_await std::move(finishing);
+            }
+            co_return;
+        }
+        const auto read = std::make_shared<bool>(false);
+        auto running = controller->_run([controller, read] { return readTicket(controller, read); });
+        co_await std::move(running);
+        if (!controller || !*read)
+            co_return;
+        const PosText text = controller->_text();
+        if (controller->ticketNumber().isEmpty() || controller->lines().isEmpty() || !controller->total()) {
+            auto notice = controller->_notice(text.ui(u"document"_s), text.ui(u"selectTicketWithItems"_s));
+            co_await std::move(notice);
+            co_return;
+        }
+        auto run = std::make_shared<ClassicCloseRun>();
+        run->snapshot = controller->_paymentTicketSnapshot();
+        run->fallbackFailure = text.ui(u"closeConfirmFailed"_s);
+        run->ticket = controller->ticketNumber();
+        std::optional<ClassicPaymentRequest> request;
+        if (!quick) {
+            auto asking = host->payment(paymentInputs(controller, host, positionText, run));
+            request = co_await std::move(asking);
+            if (!controller || !request)
+                co_return;
+        }
+        auto closing =
+            controller->_run([controller, host, run, request] { return mainClose(controller, host, run, request); });
+        co_await std::move(closing);
+        if (!controller)
+            co_return;
+        if (run->pending) {
+            auto offering = offerPendingWayOut(controller, host, run->ticket);
+            co_await std::move(offering);
+            co_return;
+        }
+        if (!run->changed || controller->ticketNumber().isEmpty() || controller->lines().isEmpty())
+            co_return;
+        quick = false; // a changed ticket is always paid again on the payment page
+    }
+}

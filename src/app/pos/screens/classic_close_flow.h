@@ -1,0 +1,101 @@
+#pragma once
+
+#include "classic_payment_request.h"
+#include "pos/core/global_data.h"
+#include "pos/core/invoice/pos_invoice_parts.h"
+#include "pos/core/linha_pos.h"
+#include "pos/core/pos_fiscal_data.h"
+#include "pos/core/pos_iva_summary.h"
+#include "pos/core/pos_partial_close_line.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ClassicWorkspaceController;
+class ClassicWorkspaceHost;
+class PosText;
+
+// What one close derives from the payment page's answer (or from the open ticket for "Quick").
+struct ClassicCloseValues
+{
+    QString documentType;
+    bool tablePreview = false;
+    QString sourceDocumentType; // the type a table preview is issued as
+    QString series;
+    QString vatNumber;
+    QString entityCode;
+    QString amountText;
+    QString customerName;
+    QString email;
+    QString originType;
+    QString originSeries;
+    QString originNumber;
+    QString reason;
+    QString paymentType;
+    QList<PosInvoicePaymentPart> paymentParts;
+    QList<PosPartialCloseLine> partialLines;
+    bool partial() const { return !partialLines.isEmpty(); }
+};
+
+// One run of the close: the ticket as the payment page was opened on it (a discount or a join
+// from the page takes a new one) and how the run ended.
+struct ClassicCloseRun
+{
+    QString snapshot;
+    QString fallbackFailure;
+    bool changed = false; // the ticket changed elsewhere: the run starts again from the payment page
+    bool pending = false; // the close went out and no answer says whether it was issued
+    QString ticket;
+};
+
+// The sale close of the classic point of sale, from the "Fechar" and "Quick" keys to the closed
+// document on screen: the line changes drained, the ticket read and compared around the payment
+// page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
+// registered, the close sent through the attempt store (a lost reply is resolved by reading the
+// ticket back, never by a blind second close), and after an accepted close the table confirmed,
+// the fiscal data read, the invoice built and shown while the workspace stays busy.
+class ClassicCloseFlow
+{
+public:
+    [[nodiscard]] static QCoro::Task<> _close(QPointer<ClassicWorkspaceController> controller,
+                                              ClassicWorkspaceHost *host, QString positionText, bool quick);
+
+    // The payment page's inputs with the discount, join and partial-selection actions of this run.
+    static ClassicPaymentInputs paymentInputs(QPointer<ClassicWorkspaceController> controller,
+                                              ClassicWorkspaceHost *host, const QString &positionText,
+                                              std::shared_ptr<ClassicCloseRun> run);
+
+    static ClassicCloseValues _derive(const ClassicWorkspaceController &controller,
+                                      const std::optional<ClassicPaymentRequest> &request);
+    // Raises PosStateException with the rule's text when the document cannot be issued as asked.
+    static void _applyDocumentRules(const ClassicCloseValues &values);
+
+    static bool _soapOk(const QString &reply);
+    static bool _temErroFecho(const QString &reply);
+    static QString _mensagemErroFecho(const QString &reply, const PosText &text);
+    static QString _paymentLabel(const QString &paymentType, const PosText &text);
+
+    // POS.Payment.Clear then one POS.Payment.Add per part; raises on the first refusal.
+    [[nodiscard]] static QCoro::Task<> _prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
+                                                              QString ticket, PosText text);
+
+    // The discount and join actions the payment page calls: the ticket's new total and lines.
+    [[nodiscard]] static QCoro::Task<ClassicTicketUpdate> _discount(QPointer<ClassicWorkspaceController> controller,
+                                                                    std::shared_ptr<ClassicCloseRun> run,
+                                                                    mpq_class percent, mpq_class amount);
+    [[nodiscard]] static QCoro::Task<ClassicTicketUpdate> _joinTables(QPointer<ClassicWorkspaceController> controller,
+                                                                      std::shared_ptr<ClassicCloseRun> run,
+                                                                      QStringList tickets);
+
+    // Whether the server shows the ticket closed (a fiscal identity, or marked closed); read by number.
+    [[nodiscard]] static QCoro::Task<bool> _closedOnServer(GlobalData data, QString ticket);
+
+    // --- after an accepted close
+    [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
+                                                             QString ticket, bool tablePreview);
+    [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued);
+    [[nodiscard]] static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData data, QString issued);
+};

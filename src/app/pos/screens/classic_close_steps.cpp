@@ -1,0 +1,213 @@
+// The close flow's server steps: reply tests and texts, payment registration, the discount and
+// join actions of the payment page, and the reads after an accepted close.
+
+#include "classic_close_flow.h"
+
+#include "classic_workspace_controller.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_timings.h"
+#include "pos/core/classic_pos_repository.h"
+#include "pos/core/pos_errors.h"
+#include "pos/core/pos_fiscal_parser.h"
+#include "pos/core/pos_iva_parser.h"
+#include "pos/core/pos_service.h"
+
+#include <QCoroTimer>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString lower(const QString &reply)
+{
+    return reply.toLower();
+}
+
+// The ticket after a change made from the payment page, when it is still the same ticket.
+ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicCloseRun &run,
+                                const QString &ticketBefore, const QString &failure)
+{
+    if (controller.ticketNumber() != ticketBefore || !controller.total())
+        throw PosStateException(failure);
+    run.snapshot = controller._paymentTicketSnapshot();
+    return ClassicTicketUpdate{*controller.total(), controller.ticketRows()};
+}
+
+} // namespace
+
+bool ClassicCloseFlow::_soapOk(const QString &reply)
+{
+    const QString text = lower(reply);
+    for (const QString &bad : {u"nok"_s, u"fault"_s, u"error"_s, u"exception"_s})
+        if (text.contains(bad))
+            return false;
+    for (const QString &good : {u">ok<"_s, u"&gt;ok&lt;"_s, u"<mobresponse"_s, u"&lt;mobresponse"_s})
+        if (text.contains(good))
+            return true;
+    static const QRegularExpression word(u"\\bok\\b"_s);
+    return word.match(text).hasMatch();
+}
+
+bool ClassicCloseFlow::_temErroFecho(const QString &reply)
+{
+    return PosService::closeReplyHasError(reply);
+}
+
+QString ClassicCloseFlow::_mensagemErroFecho(const QString &reply, const PosText &text)
+{
+    const QString l = lower(reply);
+    if (l.contains(u"erro_talao_contribuinte_obrigatorio"_s))
+        return text.ui(u"taxId"_s) + u": "_s + text.ui(u"required"_s);
+    if (l.contains(u"erro_nota_credito_referencia_obrigatoria"_s))
+        return text.ui(u"documentType"_s) + u", "_s + text.ui(u"series"_s) + u", "_s + text.ui(u"number"_s) + u", "_s +
+               text.ui(u"reason"_s) + u": "_s + text.ui(u"required"_s);
+    if (l.contains(u"erro_alterar_documento_erro_numeracao"_s) || l.contains(u"erro_talao_serie_nula"_s))
+        return text.ui(u"serverCloseNumberingError"_s);
+    if (l.contains(u"fault"_s) || l.contains(u"error"_s) || l.contains(u"exception"_s))
+        return text.ui(u"serverCloseError"_s);
+    return text.ui(u"closeConfirmFailed"_s);
+}
+
+QString ClassicCloseFlow::_paymentLabel(const QString &paymentType, const PosText &text)
+{
+    const QString type = paymentType.trimmed().toUpper();
+    if (type == u"N"_s)
+        return text.ui(u"cash"_s);
+    if (type == u"M"_s)
+        return text.ui(u"multibanco"_s);
+    if (type == u"V"_s)
+        return text.ui(u"visa"_s);
+    if (type == u"C"_s)
+        return text.ui(u"cheque"_s);
+    return type.isEmpty() ? text.ui(u"payment"_s) : type;
+}
+
+QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
+                                                       QString ticket, PosText text)
+{
+    if (parts.isEmpty())
+        co_return;
+    // The whole run always goes again from the clear: a lone add is never resent.
+    auto clearing = PosService::clearTalaoPaymentsPOS(data, ticket);
+    const std::optional<QString> cleared = co_await std::move(clearing);
+    if (!cleared || cleared->trimmed().isEmpty() || !_soapOk(*cleared))
+        throw PosStateException(
+            text.ui(u"clearTicketPaymentsFailed"_s, {{u"response"_s, QVariant(cleared.value_or(QString()))}}));
+    for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
+        auto adding = PosService::addTalaoPaymentPOS(data, part, ticket);
+        const std::optional<QString> added = co_await std::move(adding);
+        if (!added || added->trimmed().isEmpty() || !_soapOk(*added))
+            throw PosStateException(
+                text.ui(u"addTicketPaymentFailed"_s, {{u"payment"_s, QVariant(part.methodLabel)},
+                                                      {u"response"_s, QVariant(added.value_or(QString()))}}));
+    }
+}
+
+QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWorkspaceController> controller,
+                                                             std::shared_ptr<ClassicCloseRun> run, mpq_class percent,
+                                                             mpq_class amount)
+{
+    if (!controller)
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+    const GlobalData data = controller->data();
+    const QString ticket = controller->ticketNumber();
+    PosTicketEdit edit;
+    edit.percent = percent.get_d();
+    edit.discountAmount = amount.get_d();
+    auto sending = PosService::editTicket(data, u"POS.Discount"_s, PosService::newComId(data),
+                                          controller->_activeMesa(), ticket, edit);
+    co_await std::move(sending);
+    if (!controller)
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+    auto reading = controller->_ticket();
+    co_await std::move(reading);
+    if (!controller)
+        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+    co_return updateAfter(*controller, *run, ticket, vlTr(u"O talão mudou durante o desconto."_s));
+}
+
+QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicWorkspaceController> controller,
+                                                               std::shared_ptr<ClassicCloseRun> run,
+                                                               QStringList tickets)
+{
+    if (!controller)
+        throw PosStateException(u"POS.JoinTables: ticket changed"_s);
+    const GlobalData data = controller->data();
+    const QString ticket = controller->ticketNumber();
+    auto joining = PosService::joinTables(data, PosService::newComId(data), ticket, tickets);
+    co_await std::move(joining);
+    if (!controller)
+        throw PosStateException(u"POS.JoinTables: ticket changed"_s);
+    auto reading = controller->_ticket();
+    co_await std::move(reading);
+    if (!controller)
+        throw PosStateException(u"POS.JoinTables: ticket changed"_s);
+    co_return updateAfter(*controller, *run, ticket, u"POS.JoinTables: ticket changed"_s);
+}
+
+QCoro::Task<bool> ClassicCloseFlow::_closedOnServer(GlobalData data, QString ticket)
+{
+    auto reading = PosService::getTalaoCompleto(data, ticket, u"2.0"_s);
+    const std::optional<QString> reply = co_await std::move(reading);
+    if (!reply || reply->trimmed().isEmpty())
+        co_return false;
+    const PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+    if (fiscal.hasFiscalIdentity())
+        co_return true;
+    const QString marked = PosFiscalParser::_first(fiscal.fields, {u"Fechado"_s, u"Closed"_s}).value_or(QString());
+    co_return marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller, QString ticket,
+                                                      bool tablePreview)
+{
+    const VlTimings timings = VlTimings::current();
+    bool confirmed = false;
+    for (int attempt = 0; attempt < timings.closeTableTries && !confirmed; ++attempt) {
+        if (attempt > 0)
+            co_await QCoro::sleepFor(timings.closeTableRetry);
+        if (!controller)
+            co_return;
+        auto reading = controller->_ticket();
+        co_await std::move(reading);
+        if (!controller)
+            co_return;
+        confirmed = !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
+    }
+    if (!confirmed)
+        throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
+    if (tablePreview && (controller->ticketNumber().isEmpty() || controller->lines().isEmpty()))
+        throw PosStateException(u"A visualização foi emitida, mas não foi possível confirmar a cópia aberta na mesa. "
+                                u"Consulte o histórico antes de repetir."_s);
+}
+
+QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued)
+{
+    const VlTimings timings = VlTimings::current();
+    std::optional<PosFiscalData> candidate;
+    for (int attempt = 0; attempt < timings.closeFiscalTries; ++attempt) {
+        if (attempt > 0)
+            co_await QCoro::sleepFor(timings.closeFiscalRetry);
+        auto reading = PosService::getTalaoCompleto(data, issued, u"2.0"_s);
+        const std::optional<QString> reply = co_await std::move(reading);
+        if (!reply || reply->trimmed().isEmpty())
+            continue;
+        PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+        if (fiscal.hasFiscalIdentity())
+            co_return fiscal;
+        if (!fiscal.fields.isEmpty())
+            candidate = std::move(fiscal);
+    }
+    co_return candidate.value_or(PosFiscalData{});
+}
+
+QCoro::Task<QList<PosIvaSummary>> ClassicCloseFlow::_buscarResumoIvaAposFecho(GlobalData data, QString issued)
+{
+    auto reading = PosService::getIvaResumo(data, issued);
+    const std::optional<QString> reply = co_await std::move(reading);
+    if (!reply || reply->trimmed().isEmpty())
+        co_return QList<PosIvaSummary>{};
+    co_return PosIvaParser::parse(*reply);
+}
