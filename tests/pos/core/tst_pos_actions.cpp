@@ -1,6 +1,5 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
-#include "pos_test_fixture.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
@@ -9,6 +8,7 @@
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_soap_rows.h"
+#include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QStandardPaths>
@@ -89,14 +89,8 @@ class TestPosActions : public QObject
     int sent() const { return int(_server.requests().size()); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString()));
-    }
-    void init()
-    {
-        _platform = PosTestFixture::reset(_server);
-    }
+    void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
+    void init() { _platform = PosTestFixture::reset(_server); }
 
     void goldenEnvelopes_data()
     {
@@ -222,6 +216,16 @@ private Q_SLOTS:
             << u"<Action>POS.Discount</Action><Version>1.0</Version><Query>120</Query><Table>3</Table>"
                "<Doc_Type></Doc_Type><Serie></Serie><Number></Number><Discount>12.50000</Discount>"
                "<Amount>3.46</Amount>"_s;
+        // Exact halves round away from zero; a double would hold 2.005 as 2.00499...
+        QTest::newRow("discount of exact halves")
+            << ignoring<PosFieldMap>([](GlobalData d) {
+                   return S::editTicket(d, u"POS.Discount"_s, u"C-1"_s, u"3"_s, u"120"_s,
+                                        {{}, {}, {}, mpq_class(1, 200000), mpq_class(401, 200)});
+               })
+            << true
+            << u"<Action>POS.Discount</Action><Version>1.0</Version><Query>120</Query><Table>3</Table>"
+               "<Doc_Type></Doc_Type><Serie></Serie><Number></Number><Discount>0.00001</Discount>"
+               "<Amount>2.01</Amount>"_s;
         QTest::newRow("join tables")
             << ignoring<bool>([](GlobalData d) -> QCoro::Task<bool> {
                    const QStringList sources{u"8"_s, u"9"_s};

@@ -86,13 +86,17 @@ QString orDefault(const QString &text, const QString &fallback)
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 
-// Rounds half away from zero on the decimal value the user typed: 3.455 is 3.45499.. in binary.
-QString fixedDecimals(double value, int decimals)
+// The exact value the user typed with the given decimals, rounded half away from zero.
+QString fixedDecimals(const mpq_class &value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    const double rounded = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7));
-    return QString::number(rounded / scale, 'f', decimals);
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(decimals));
+    const mpq_class scaled = abs(value) * scale;
+    mpz_class units = (scaled.get_num() * 2 + scaled.get_den()) / (scaled.get_den() * 2);
+    QString digits = QString::fromStdString(units.get_str()).rightJustified(decimals + 1, u'0');
+    if (decimals > 0)
+        digits.insert(digits.size() - decimals, u'.');
+    return (value < 0 && units != 0 ? u"-"_s : QString()) + digits;
 }
 
 bool isPositiveInteger(const QString &text)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <gmpxx.h>
 #include <optional>
 
 // What a full close sends; optional texts are empty when the caller has none.
@@ -35,8 +36,8 @@ struct PosTicketEdit
     QString documentType;
     QString series;
     QString number;
-    double percent = 0;
-    double discountAmount = 0;
+    mpq_class percent = 0;        // exact, as typed
+    mpq_class discountAmount = 0; // exact, as typed
 };
 
 // The point of sale's server actions. Each builds a Mob envelope with every value escaped and

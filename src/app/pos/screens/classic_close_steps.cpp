@@ -114,8 +114,8 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
     PosTicketEdit edit;
-    edit.percent = percent.get_d();
-    edit.discountAmount = amount.get_d();
+    edit.percent = percent;
+    edit.discountAmount = amount;
     auto sending = PosService::editTicket(data, u"POS.Discount"_s, PosService::newComId(data),
                                           controller->_activeMesa(), ticket, edit);
     co_await std::move(sending);
