@@ -24,12 +24,24 @@ std::optional<AppConfig> ConfigService::decode(const std::optional<QString> &tex
 {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
+    // Every print and sale reads the record; the same text decodes to the same record, so the
+    // last one is kept.
+    struct Last
+    {
+        QString text;
+        std::optional<AppConfig> config;
+    };
+    thread_local Last last;
+    if (last.config && last.text == *text)
+        return last.config;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     try {
-        return AppConfig::fromJson(doc.object());
+        AppConfig config = AppConfig::fromJson(doc.object());
+        last = {*text, config};
+        return config;
     } catch (const std::exception &) {
         return std::nullopt;
     }

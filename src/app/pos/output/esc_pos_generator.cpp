@@ -18,7 +18,9 @@ constexpr int rightMargin = 5;
 } // namespace
 
 EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
-{}
+{
+    _bytes.reserve(8192); // a long ticket, without growing
+}
 
 int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
 {
@@ -80,7 +82,7 @@ int EscPosGenerator::_codeTableNumber(const QString &codeTable)
 
 void EscPosGenerator::_encoded(const QString &text)
 {
-    _bytes.append(EscPosProfile::encodeCp1252(text));
+    EscPosProfile::appendCp1252(text, _bytes);
 }
 
 int EscPosGenerator::_charWidth(const EscPosStyle &style) const

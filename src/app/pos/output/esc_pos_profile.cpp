@@ -79,7 +79,8 @@ QByteArray EscPosProfile::encodeCp1252(const QString &text)
 
 void EscPosProfile::appendCp1252(const QString &text, QByteArray &bytes)
 {
-    bytes.reserve(bytes.size() + text.size());
+    // No exact reserve here: called once per piece of a ticket, it would copy the whole ticket
+    // each time; appending grows the buffer geometrically.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
         // Printable ASCII, most of any ticket, stands for itself.
