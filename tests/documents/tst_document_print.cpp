@@ -206,8 +206,8 @@ private Q_SLOTS:
         QFETCH(Pairs, row);
         QFETCH(QString, expected);
         const VelmoraRow r = rowOf(row);
-        const QUrl url = kind == u"document"_s ? documentPrintUri(r)
-                         : kind == u"debt"_s   ? debtPrintUri(r)
+        const QUrl url = kind == u"document"_s  ? documentPrintUri(r)
+                         : kind == u"debt"_s    ? debtPrintUri(r)
                          : kind == u"account"_s ? currentAccountPrintUri(r)
                                                 : fiscalPrintUri(r);
         QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
@@ -220,12 +220,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString invalid = u"Servidor de impressão HTTPS inválido."_s;
         for (const QString &address : {u"http://print.example.pt/doc.aspx"_s, u"https://ana:pw@print.example.pt/"_s,
-                                      u"https://print.example.pt/doc.aspx?"_s, u"https://print.example.pt/doc#top"_s,
-                                      u""_s, u"https:///doc.aspx"_s})
+                                       u"https://print.example.pt/doc.aspx?"_s, u"https://print.example.pt/doc#top"_s,
+                                       u""_s, u"https:///doc.aspx"_s})
             for (const QString &kind : {u"document"_s, u"debt"_s, u"fiscal"_s})
                 QTest::addRow("%s %s", qPrintable(kind), qPrintable(address))
-                    << kind << with(kind == u"document"_s ? documentRow : kind == u"debt"_s ? debtRow : fiscalRow,
-                                    u"Servidor"_s, address)
+                    << kind
+                    << with(kind == u"document"_s ? documentRow
+                            : kind == u"debt"_s   ? debtRow
+                                                  : fiscalRow,
+                            u"Servidor"_s, address)
                     << invalid;
         QTest::newRow("address checked before fields")
             << u"document"_s << with(without(documentRow, {u"Relatorio"_s}), u"Servidor"_s, u"http://x.pt"_s)
@@ -237,9 +240,8 @@ private Q_SLOTS:
             << u"debt"_s << without(debtRow, {u"Morada"_s, u"Pais"_s}) << u"Resposta de impressão incompleta: Pais."_s;
         QTest::newRow("current account needs Pais too")
             << u"account"_s << without(debtRow, {u"Pais"_s}) << u"Resposta de impressão incompleta: Pais."_s;
-        QTest::newRow("fiscal: blank language")
-            << u"fiscal"_s << with(fiscalRow, u"Codigo_Lingua"_s, u" "_s)
-            << u"Resposta de impressão incompleta: Codigo_Lingua."_s;
+        QTest::newRow("fiscal: blank language") << u"fiscal"_s << with(fiscalRow, u"Codigo_Lingua"_s, u" "_s)
+                                                << u"Resposta de impressão incompleta: Codigo_Lingua."_s;
         QTest::newRow("fiscal ticket without its document report")
             << u"fiscal"_s << with(fiscalRow, u"Talao"_s, u" 1 "_s)
             << u"O servidor não devolveu o relatório do documento."_s;
@@ -251,8 +253,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const VelmoraRow r = rowOf(row);
         QCOMPARE(failureOf([&] {
-                     kind == u"document"_s ? documentPrintUri(r)
-                     : kind == u"debt"_s   ? debtPrintUri(r)
+                     kind == u"document"_s  ? documentPrintUri(r)
+                     : kind == u"debt"_s    ? debtPrintUri(r)
                      : kind == u"account"_s ? currentAccountPrintUri(r)
                                             : fiscalPrintUri(r);
                  }),
@@ -265,7 +267,8 @@ private Q_SLOTS:
         const QUrl url(u"https://print.example.pt/doc.aspx?s=1&e=\"2\""_s);
         const QString html = documentPreviewHtml(url);
         QVERIFY(html.startsWith(u"<!doctype html>"_s));
-        QVERIFY(html.contains(u"<iframe title=\"PDF\" src=\"https:&#47;&#47;print.example.pt&#47;doc.aspx?s=1&amp;e=%222%22\">"_s));
+        QVERIFY(html.contains(
+            u"<iframe title=\"PDF\" src=\"https:&#47;&#47;print.example.pt&#47;doc.aspx?s=1&amp;e=%222%22\">"_s));
         QVERIFY(html.contains(u"html,body{margin:0;width:100%;height:100%;overflow:hidden}"_s));
         QVERIFY(!html.contains(u"<script"_s));
         for (const QString &bad : {u"http://print.example.pt/"_s, u"https://u:p@print.example.pt/"_s,
@@ -332,9 +335,9 @@ private Q_SLOTS:
         QCOMPARE(failureOf(sendDocumentEmail(u"12, 34,12"_s, execute(), u"ana@cafe.pt"_s)), QString());
         const auto sent = server->requestsFor(u"Document.Email.Send"_s);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().fields, (QList<QPair<QString, QString>>{{u"Documentos"_s, u"12,34"_s},
-                                                                     {u"Endereco"_s, u"ana@cafe.pt"_s},
-                                                                     {u"Origem"_s, u"Documento"_s}}));
+        QCOMPARE(sent.first().fields,
+                 (QList<QPair<QString, QString>>{
+                     {u"Documentos"_s, u"12,34"_s}, {u"Endereco"_s, u"ana@cafe.pt"_s}, {u"Origem"_s, u"Documento"_s}}));
         QCOMPARE(sent.first().job.value(u"Query"_s), QString());
 
         for (const QString &bad : {u"012"_s, u""_s, u"12;13"_s, u"12,,13"_s, u"-4"_s})
@@ -348,8 +351,9 @@ private Q_SLOTS:
         server->setHandler(u"Document.Email.Send"_s, [](const FakeSoapRequest &r) { return echo(r, u"1"_s); });
         QCOMPARE(failureOf(sendDocumentEmail(u"12,34"_s, execute(), u"ana@cafe.pt"_s)),
                  u"O servidor não respondeu. [SERVICE_ERROR]"_s);
-        server->setHandler(u"Document.Email.Send"_s,
-                           [](const FakeSoapRequest &) { return FakeSoapReply::rows({{{u"Enviado"_s, u"1"_s}}}); });
+        server->setHandler(u"Document.Email.Send"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Enviado"_s, u"1"_s}}});
+        });
         QCOMPARE(failureOf(sendDocumentEmail(u"12"_s, execute(), u"ana@cafe.pt"_s)),
                  u"O servidor não respondeu. [SERVICE_ERROR]"_s);
         server->setHandler(u"Document.Email.Send"_s,
@@ -373,9 +377,9 @@ private Q_SLOTS:
         });
         server->setHandler(u"Entity.ContactMethod.Query"_s, [](const FakeSoapRequest &r) {
             const QString q = r.job.value(u"Query"_s);
-            FakeSoapReply reply = FakeSoapReply::rows(
-                {{{u"Numero"_s, q.endsWith(u"|2"_s) ? u"rui@cafe.pt"_s : u"geral@cafe.pt"_s}},
-                 {{u"Numero"_s, u"912345678"_s}}});
+            FakeSoapReply reply =
+                FakeSoapReply::rows({{{u"Numero"_s, q.endsWith(u"|2"_s) ? u"rui@cafe.pt"_s : u"geral@cafe.pt"_s}},
+                                     {{u"Numero"_s, u"912345678"_s}}});
             // The first contact answers last: the order stays the contacts' order.
             if (q.endsWith(u"|2"_s)) {
                 reply.mode = FakeSoapReply::Mode::Delay;
@@ -402,8 +406,8 @@ private Q_SLOTS:
         // One failing read fails the load.
         server->setHandler(u"Entity.Contact.Query"_s,
                            [](const FakeSoapRequest &) { return FakeSoapReply::fault(u"boom"_s); });
-        QVERIFY(!failureOf([&] { vlRun(loadDocumentEmailRecipients(u"55"_s, u"C7"_s, query(), QString())); })
-                     .isEmpty());
+        QVERIFY(
+            !failureOf([&] { vlRun(loadDocumentEmailRecipients(u"55"_s, u"C7"_s, query(), QString())); }).isEmpty());
     }
 
     // Per record the user's address first; a customer read once; entity "0" adds only the user.
@@ -430,11 +434,16 @@ private Q_SLOTS:
         QCOMPARE(server->requestsFor(u"Fiscal.Document.Print.Query"_s).size(), 3);
         QCOMPARE(server->requestsFor(u"Entity.Read"_s).size(), 1);
 
-        QCOMPARE(failureOf([&] { vlRun(loadFiscalEmailRecipients(VelmoraRow{{u"Documentos"_s, u" , "_s}}, fiscal)); }),
+        QCOMPARE(failureOf([&] {
+                     vlRun(loadFiscalEmailRecipients(VelmoraRow{{u"Documentos"_s, u" , "_s}}, fiscal));
+                 }),
                  u"O servidor não devolveu o documento."_s);
-        server->setHandler(u"Fiscal.Document.Print.Query"_s,
-                           [](const FakeSoapRequest &) { return FakeSoapReply::rows({{{u"Entidade"_s, u" "_s}}}); });
-        QCOMPARE(failureOf([&] { vlRun(loadFiscalEmailRecipients(VelmoraRow{{u"Documento"_s, u"4"_s}}, fiscal)); }),
+        server->setHandler(u"Fiscal.Document.Print.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Entidade"_s, u" "_s}}});
+        });
+        QCOMPARE(failureOf([&] {
+                     vlRun(loadFiscalEmailRecipients(VelmoraRow{{u"Documento"_s, u"4"_s}}, fiscal));
+                 }),
                  u"O servidor não devolveu a entidade do documento."_s);
     }
 
@@ -479,7 +488,9 @@ private Q_SLOTS:
                                          u"99999999999999999999.9999"_s}));
         QVERIFY(!input.first().contains(u"Subtotal"_s));
         for (const QString &bad : {u"1.5.0"_s, u"12,34567"_s, u"abc"_s, u"1,"_s, u"--1"_s})
-            QCOMPARE(failureOf([&] { currentAccountRows({{{u"Valor_Debito"_s, u"1"_s}}, {{u"Valor_Credito"_s, bad}}}); }),
+            QCOMPARE(failureOf([&] {
+                         currentAccountRows({{{u"Valor_Debito"_s, u"1"_s}}, {{u"Valor_Credito"_s, bad}}});
+                     }),
                      u"Valor monetário inválido na conta corrente"_s);
     }
 
@@ -490,11 +501,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("German end, from the table") << u"Fim"_s << u"de-DE"_s << u"Ende"_s;
         QTest::newRow("Portuguese end") << u"Fim"_s << u"pt-PT"_s << u"Fim"_s;
-        QTest::newRow("Dutch falls back to English") << u"NFe não finalizadas"_s << u"nl-NL"_s
-                                                        << u"Unfinished e-invoices"_s;
+        QTest::newRow("Dutch falls back to English")
+            << u"NFe não finalizadas"_s << u"nl-NL"_s << u"Unfinished e-invoices"_s;
         QTest::newRow("Irish all") << u"Todos"_s << u"ga-IE"_s << u"Gach cliant"_s;
         QTest::newRow("unknown language, English") << u"Erro"_s << u"ja-JP"_s << u"Error"_s;
-        QTest::newRow("catalogue first") << u"Entidade"_s << u"en-GB"_s << vlTr(u"Entidade"_s, {.languageCode = u"en-GB"_s, .values = {}});
+        QTest::newRow("catalogue first") << u"Entidade"_s << u"en-GB"_s
+                                         << vlTr(u"Entidade"_s, {.languageCode = u"en-GB"_s, .values = {}});
         QTest::newRow("French amount label") << u"Valor Doc."_s << u"fr-FR"_s << u"TTC"_s;
         QTest::newRow("configuration, Catalan")
             << u"A configuração fiscal deste servidor está incompleta."_s << u"ca-ES"_s
@@ -511,8 +523,10 @@ private Q_SLOTS:
     void amountLabels()
     {
         QCOMPARE(documentAmountLabel(u"Débito"_s, u"fr-FR"_s), u"Débit HT"_s);
-        QCOMPARE(documentAmountLabel(u"Débito"_s, u"en-GB"_s), vlTr(u"Débito"_s, {.languageCode = u"en-GB"_s, .values = {}}));
-        QCOMPARE(documentAmountLabel(u"Estado"_s, u"fr-FR"_s), vlTr(u"Estado"_s, {.languageCode = u"fr-FR"_s, .values = {}}));
+        QCOMPARE(documentAmountLabel(u"Débito"_s, u"en-GB"_s),
+                 vlTr(u"Débito"_s, {.languageCode = u"en-GB"_s, .values = {}}));
+        QCOMPARE(documentAmountLabel(u"Estado"_s, u"fr-FR"_s),
+                 vlTr(u"Estado"_s, {.languageCode = u"fr-FR"_s, .values = {}}));
     }
 };
 

@@ -21,7 +21,7 @@ QByteArray queryComponent(const QString &text)
     return encoded;
 }
 
-const QStringList debtRequired = {u"Sessao"_s,   u"Empresa"_s,  u"Pais"_s,  u"Utilizador"_s, u"Entidade"_s,
+const QStringList debtRequired = {u"Sessao"_s,      u"Empresa"_s,  u"Pais"_s,  u"Utilizador"_s, u"Entidade"_s,
                                   u"Data_Inicio"_s, u"Data_Fim"_s, u"Moeda"_s, u"Morada"_s};
 
 } // namespace
@@ -66,15 +66,13 @@ void DocumentPrint::requireFields(const VelmoraRow &row, const QStringList &fiel
 
 PrintParameters documentPrintParameters(const VelmoraRow &row)
 {
-    DocumentPrint::requireFields(row, {u"Relatorio"_s, u"Empresa"_s, u"Documento"_s, u"Tipo_Documento"_s,
-                                       u"Pais"_s, u"Sessao"_s});
-    return {{u"s"_s, row.value(u"Sessao"_s)},
-            {u"e"_s, row.value(u"Empresa"_s)},
-            {u"t"_s, row.value(u"Tipo_Documento"_s)},
-            {u"d"_s, row.value(u"Documento"_s)},
-            {u"p"_s, row.value(u"Pais"_s)},
-            {u"c"_s, blankOr(row.value(u"Codigo_Lingua"_s).trimmed(), u"EN"_s)},
-            {u"r"_s, row.value(u"Relatorio"_s)}};
+    DocumentPrint::requireFields(
+        row, {u"Relatorio"_s, u"Empresa"_s, u"Documento"_s, u"Tipo_Documento"_s, u"Pais"_s, u"Sessao"_s});
+    return {
+        {u"s"_s, row.value(u"Sessao"_s)},         {u"e"_s, row.value(u"Empresa"_s)},
+        {u"t"_s, row.value(u"Tipo_Documento"_s)}, {u"d"_s, row.value(u"Documento"_s)},
+        {u"p"_s, row.value(u"Pais"_s)},           {u"c"_s, blankOr(row.value(u"Codigo_Lingua"_s).trimmed(), u"EN"_s)},
+        {u"r"_s, row.value(u"Relatorio"_s)}};
 }
 
 QUrl documentPrintUri(const VelmoraRow &row)
@@ -144,13 +142,26 @@ QString documentPreviewHtml(const QUrl &uri)
     QString source;
     for (const QChar c : uri.toString(QUrl::FullyEncoded)) {
         switch (c.unicode()) {
-        case '&': source += u"&amp;"_s; break;
-        case '<': source += u"&lt;"_s; break;
-        case '>': source += u"&gt;"_s; break;
-        case '"': source += u"&quot;"_s; break;
-        case '\'': source += u"&#39;"_s; break;
-        case '/': source += u"&#47;"_s; break;
-        default: source += c;
+        case '&':
+            source += u"&amp;"_s;
+            break;
+        case '<':
+            source += u"&lt;"_s;
+            break;
+        case '>':
+            source += u"&gt;"_s;
+            break;
+        case '"':
+            source += u"&quot;"_s;
+            break;
+        case '\'':
+            source += u"&#39;"_s;
+            break;
+        case '/':
+            source += u"&#47;"_s;
+            break;
+        default:
+            source += c;
         }
     }
     return u"<!doctype html><html><head><meta charset=\"utf-8\">"

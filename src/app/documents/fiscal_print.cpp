@@ -32,8 +32,8 @@ QUrl fiscalPrintUri(const VelmoraRow &row)
         parameters.first().second = u"fiscal-document"_s;
         parameters.append({u"d"_s, document});
     }
-    const QList<QPair<QString, QString>> fields{{u"s"_s, u"Sessao"_s},     {u"e"_s, u"Empresa"_s},
-                                                {u"u"_s, u"Utilizador"_s}, {u"p"_s, u"Pais"_s},
+    const QList<QPair<QString, QString>> fields{{u"s"_s, u"Sessao"_s},        {u"e"_s, u"Empresa"_s},
+                                                {u"u"_s, u"Utilizador"_s},    {u"p"_s, u"Pais"_s},
                                                 {u"c"_s, u"Codigo_Lingua"_s}, {u"r"_s, u"Relatorio"_s}};
     for (const auto &[key, field] : fields) {
         DocumentPrint::requireFields(row, {field});

@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList columns = {u"en"_s, u"es"_s, u"fr"_s, u"it"_s, u"de"_s, u"nl"_s,
-                             u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s};
+const QStringList columns = {u"en"_s, u"es"_s, u"fr"_s, u"it"_s, u"de"_s, u"nl"_s, u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s};
 
 // Source text -> its texts in the order of `columns` (empty: not in that column).
 const QHash<QString, QStringList> &table()
@@ -68,11 +67,10 @@ const QHash<QString, QStringList> &table()
          {u"Sent"_s, u"Fecha de envío"_s, u"Date d’envoi"_s, u"Data invio"_s, u"Gesendet am"_s, u"Verzenddatum"_s,
           u"Data d’enviament"_s, u"Data de envío"_s, u"Bidalketa data"_s, u"Dáta seolta"_s}},
         {u"Erro"_s,
-         {u"Error"_s, u"Error"_s, u"Erreur"_s, u"Errore"_s, u"Fehler"_s, u"Fout"_s, u"Error"_s, u"Erro"_s,
-          u"Errorea"_s, u"Earráid"_s}},
+         {u"Error"_s, u"Error"_s, u"Erreur"_s, u"Errore"_s, u"Fehler"_s, u"Fout"_s, u"Error"_s, u"Erro"_s, u"Errorea"_s,
+          u"Earráid"_s}},
         {u"Sim"_s, {u"Yes"_s, u"Sí"_s, u"Oui"_s, u"Sì"_s, u"Ja"_s, u"Ja"_s, u"Sí"_s, u"Si"_s, u"Bai"_s, u"Tá"_s}},
-        {u"Não"_s,
-         {u"No"_s, u"No"_s, u"Non"_s, u"No"_s, u"Nein"_s, u"Nee"_s, u"No"_s, u"Non"_s, u"Ez"_s, u"Níl"_s}},
+        {u"Não"_s, {u"No"_s, u"No"_s, u"Non"_s, u"No"_s, u"Nein"_s, u"Nee"_s, u"No"_s, u"Non"_s, u"Ez"_s, u"Níl"_s}},
     };
     return rows;
 }
@@ -86,13 +84,14 @@ QString fromCatalogue(const QString &text, const QString &languageCode)
 
 QString fiscalText(const QString &text, const QString &languageCode)
 {
-    static const QStringList amounts = {u"Sem IVA"_s, u"IVA"_s, u"Imposto"_s, u"Impostos"_s, u"Total"_s,
-                                        u"Valor Doc."_s};
+    static const QStringList amounts = {u"Sem IVA"_s,  u"IVA"_s,   u"Imposto"_s,
+                                        u"Impostos"_s, u"Total"_s, u"Valor Doc."_s};
     if (amounts.contains(text))
         return documentAmountLabel(text, languageCode);
     static const QHash<QString, QString> longer{
         {u"Início"_s, u"Data início"_s}, {u"Fim"_s, u"Data fim"_s}, {u"Estado"_s, u"Estado do documento"_s}};
-    if (const auto it = longer.constFind(text); it != longer.cend() && VlTranslations::hasTranslation(*it, languageCode))
+    if (const auto it = longer.constFind(text);
+        it != longer.cend() && VlTranslations::hasTranslation(*it, languageCode))
         return fromCatalogue(*it, languageCode);
     if (VlTranslations::hasTranslation(text, languageCode))
         return fromCatalogue(text, languageCode);

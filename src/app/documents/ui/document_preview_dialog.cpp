@@ -89,20 +89,19 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
     _sendButton->setObjectName(u"document-preview-send"_s);
     _sendButton->setIcon(vlLineIcon(u"mail"_s, Qt::white));
     _sendButton->setMinimumHeight(44);
-    _sendButton->setStyleSheet(u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 16px; }"
-                               u"QPushButton:disabled { background: #9CA3AF; }"_s);
-    connect(_sendButton, &QPushButton::clicked, this, [this] { [](QCoro::Task<> task) -> QCoro::Task<> {
-                                                          co_await std::move(task);
-                                                      }(_send()); });
+    _sendButton->setStyleSheet(
+        u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 16px; }"
+        u"QPushButton:disabled { background: #9CA3AF; }"_s);
+    connect(_sendButton, &QPushButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_send()); });
     row->addWidget(_sendButton);
     _browserButton = new QToolButton(_bar);
     _browserButton->setObjectName(u"document-preview-browser"_s);
     _browserButton->setIcon(vlLineIcon(u"open-external"_s, QColor(kTeal)));
     _browserButton->setIconSize(QSize(24, 24));
     _browserButton->setMinimumSize(44, 44);
-    connect(_browserButton, &QToolButton::clicked, this, [this] { [](QCoro::Task<> task) -> QCoro::Task<> {
-                                                             co_await std::move(task);
-                                                         }(_openInBrowser()); });
+    connect(_browserButton, &QToolButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_openInBrowser()); });
     row->addWidget(_browserButton);
     _closeButton = new QPushButton(_bar);
     _closeButton->setObjectName(u"document-preview-close"_s);
@@ -133,9 +132,8 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
     _retryButton->setObjectName(u"document-preview-retry"_s);
     _retryButton->setFlat(true);
     _retryButton->setMinimumHeight(44);
-    connect(_retryButton, &QPushButton::clicked, this, [this] { [](QCoro::Task<> task) -> QCoro::Task<> {
-                                                           co_await std::move(task);
-                                                       }(_loadRecipients()); });
+    connect(_retryButton, &QPushButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_loadRecipients()); });
     errorRow->addWidget(_retryButton);
     bar->addLayout(errorRow);
 
@@ -175,8 +173,7 @@ void DocumentPreviewDialog::render()
     _messageLabel->setStyleSheet(u"color: "_s + (_messageIsError ? kRed : kTeal) + u";"_s);
 
     const QString current = _selected.value_or(QString());
-    if (_recipientBox->count() != _recipients.size() ||
-        [this] {
+    if (_recipientBox->count() != _recipients.size() || [this] {
             for (int i = 0; i < _recipients.size(); ++i)
                 if (_recipientBox->itemText(i) != _recipients.at(i))
                     return true;

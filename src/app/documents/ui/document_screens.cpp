@@ -17,8 +17,8 @@ namespace {
 void installDocumentScreens()
 {
     WorkspaceScreenFactories::setView(WorkspaceViewKind::Fiscal, [](const WorkspaceViewArgs &args) {
-        auto *view = new FiscalView(args.service, args.session.value_or(VelmoraSession()), args.openRecord,
-                                    args.openSelection);
+        auto *view =
+            new FiscalView(args.service, args.session.value_or(VelmoraSession()), args.openRecord, args.openSelection);
         return WorkspaceBodyView{view, [state = QPointer<FiscalViewState>(view->state())] { return searchOf(state); }};
     });
     WorkspacePrintRoutines::install();

@@ -39,7 +39,8 @@ QString FinanceRowActions::statusText(const VelmoraRow &row)
 {
     if (FinanceRows::flag(row.value(u"Anulado"_s))) {
         const QString reason = row.value(u"Motivo_Estado"_s).trimmed();
-        return vlTr(u"Anulado{p0}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, reason.isEmpty() ? QString() : u": "_s + reason}}});
+        return vlTr(u"Anulado{p0}"_s, {.languageCode = std::nullopt,
+                                       .values = {{u"p0"_s, reason.isEmpty() ? QString() : u": "_s + reason}}});
     }
     return FinanceRows::flag(row.value(u"Abatido"_s)) ? vlTr(u"Pago"_s) : vlTr(u"Não pago"_s);
 }
@@ -87,8 +88,7 @@ FinanceStatusLegend::FinanceStatusLegend(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const QList<QPair<QColor, QString>> entries{
-        {kGreen, u"Não pago"_s}, {kRed, u"Anulado"_s}, {kBlue, u"Pago"_s}};
+    const QList<QPair<QColor, QString>> entries{{kGreen, u"Não pago"_s}, {kRed, u"Anulado"_s}, {kBlue, u"Pago"_s}};
     bool first = true;
     for (const auto &[colour, text] : entries) {
         if (!first)

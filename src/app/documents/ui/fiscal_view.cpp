@@ -220,8 +220,8 @@ void FiscalView::render()
         _start->setText(_state->startDate());
     if (_end->text() != _state->endDate())
         _end->setText(_state->endDate());
-    for (QWidget *w : {static_cast<QWidget *>(_start), static_cast<QWidget *>(_end),
-                       static_cast<QWidget *>(_startPick), static_cast<QWidget *>(_endPick)})
+    for (QWidget *w : {static_cast<QWidget *>(_start), static_cast<QWidget *>(_end), static_cast<QWidget *>(_startPick),
+                       static_cast<QWidget *>(_endPick)})
         w->setEnabled(!busy);
     _startError->setText(_state->startError());
     _startError->setVisible(!_state->startError().isEmpty());

@@ -39,8 +39,7 @@ VelmoraFields documentField(const QString &id)
                                         VelmoraExecuteOptions().withQuery(std::move(text)).withFields(fields));
 }
 
-[[nodiscard]] QCoro::Task<> sendThrough(QPointer<WorkspacePrintRoutines> routines, QString documents,
-                                        QString address)
+[[nodiscard]] QCoro::Task<> sendThrough(QPointer<WorkspacePrintRoutines> routines, QString documents, QString address)
 {
     if (!routines)
         throw VelmoraException::connection();
@@ -59,8 +58,7 @@ VelmoraFields documentField(const QString &id)
 
 WorkspacePrintRoutines::WorkspacePrintRoutines(WorkspacePrinterContext context, QObject *parent)
     : WorkspacePrinter(parent), _context(std::move(context))
-{
-}
+{}
 
 void WorkspacePrintRoutines::install()
 {
@@ -108,8 +106,7 @@ QCoro::Task<> WorkspacePrintRoutines::_printFinanceDocument(VelmoraRow row)
             co_await _openTicketPreview(row, id);
         } else {
             const VelmoraRows reply = co_await executeThrough(_context.service, _context.session,
-                                                              u"Document.Print.Query"_s, id,
-                                                              documentField(id));
+                                                              u"Document.Print.Query"_s, id, documentField(id));
             if (reply.isEmpty())
                 throw VelmoraException(u"O servidor não devolveu o relatório do documento."_s,
                                        QString(VelmoraErrorCode::ServiceError));
@@ -119,7 +116,8 @@ QCoro::Task<> WorkspacePrintRoutines::_printFinanceDocument(VelmoraRow row)
     } catch (...) {
         if (self && onScreen() && _context.showMessage) {
             const QString text = VelmoraErrorText::forDisplay(std::current_exception());
-            _context.showMessage(vlTr(u"Não foi possível abrir a impressão: {p0}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, text}}}));
+            _context.showMessage(vlTr(u"Não foi possível abrir a impressão: {p0}"_s,
+                                      {.languageCode = std::nullopt, .values = {{u"p0"_s, text}}}));
         }
     }
     if (self)
@@ -163,7 +161,7 @@ QCoro::Task<> WorkspacePrintRoutines::_openTicketPreview(VelmoraRow row, QString
 QCoro::Task<> WorkspacePrintRoutines::_sendPrintEmail(QString documents, QString address)
 {
     DocumentExecute execute = [service = _context.service, session = _context.session](QString action, QString text,
-                                                                                         VelmoraFields fields) {
+                                                                                       VelmoraFields fields) {
         return executeThrough(service, session, std::move(action), std::move(text), std::move(fields));
     };
     co_await sendDocumentEmail(std::move(documents), std::move(execute), std::move(address));
@@ -172,16 +170,14 @@ QCoro::Task<> WorkspacePrintRoutines::_sendPrintEmail(QString documents, QString
 QCoro::Task<VelmoraRows> WorkspacePrintRoutines::_queryFiscalPrint(QString action, QString query)
 {
     if (action == u"Fiscal.Document.Print.Query"_s)
-        co_return co_await executeThrough(_context.service, _context.session, action, query,
-                                          documentField(query));
+        co_return co_await executeThrough(_context.service, _context.session, action, query, documentField(query));
     co_return co_await queryThrough(_context.service, _context.session, action, query);
 }
 
 QCoro::Task<VelmoraRow> WorkspacePrintRoutines::_fiscalPrintMetadata(QString id)
 {
     const VelmoraRows reply = co_await executeThrough(_context.service, _context.session,
-                                                      u"Fiscal.Document.Print.Query"_s, id,
-                                                      documentField(id));
+                                                      u"Fiscal.Document.Print.Query"_s, id, documentField(id));
     if (reply.isEmpty())
         throw VelmoraException(u"O servidor não respondeu."_s, QString(VelmoraErrorCode::ServiceError));
     co_return reply.first();
