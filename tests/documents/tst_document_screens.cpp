@@ -2,10 +2,14 @@
 // offscreen, against the fake back-office over TLS and the fake web view and URL opener.
 #include "fake_backoffice.h"
 #include "fake_components.h"
+#include "fake_customer_book.h"
+#include "fake_document_print.h"
+#include "fake_list_data.h"
 #include "fake_pos_documents.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
+#include "documents/fiscal_print.h"
 #include "documents/ui/document_preview_dialog.h"
 #include "documents/ui/document_screens.h"
 #include "documents/ui/finance_row_actions.h"
@@ -495,6 +499,27 @@ private Q_SLOTS:
         FiscalViewState english(service, signedIn(u"EN"_s), {}, {});
         QCOMPARE(english._message(std::make_exception_ptr(VelmoraException(u" PRINT_CONFIGURATION"_s, QString()))),
                  u"The fiscal configuration of this server is incomplete."_s);
+    }
+
+    // The demo's print side: a record's report address on the server itself, and recipients
+    // gathered from the customer's contact methods and the user.
+    void demoPrintSide()
+    {
+        server.seedDemoData();
+        FakeListData::installCustomerRecords(server, FakeListData::CustomerBook(server.demoData().customers));
+        FakeDocumentPrint::install(server);
+        QWidget screen;
+        WorkspacePrinterContext context;
+        context.screen = &screen;
+        context.service = service;
+        context.session = signedIn();
+        WorkspacePrintRoutines printer(context);
+        const VelmoraRow metadata = vlRun(printer._fiscalPrintMetadata(u"7101"_s));
+        QVERIFY(fiscalPrintUri(metadata).toString().startsWith(server.baseUrl() + u"relatorios/fiscal.aspx?"_s));
+        const QStringList recipients = vlRun(loadFiscalEmailRecipients(
+            metadata, [&printer](QString action, QString text) { return printer._queryFiscalPrint(action, text); }));
+        QCOMPARE(recipients,
+                 (QStringList{u"demo@velmora-demo.pt"_s, u"cliente3@example.com"_s, u"faturacao4@example.com"_s}));
     }
 
     // The workspace shows the fiscal view for "EFactura" and hands it the print hooks.

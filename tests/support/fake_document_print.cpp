@@ -64,16 +64,17 @@ QByteArray FakeDocumentPrint::smallPdf(const QStringList &lines)
 
 QList<FakeRow> FakeDocumentPrint::fiscalRecords()
 {
-    const QList<QStringList> records{{u"7101"_s, u"FT A/2026/118"_s, u"C0001"_s, u"Autorizado"_s, u"1"_s},
-                                     {u"7102"_s, u"FT A/2026/119"_s, u"C0002"_s, u"Autorizado"_s, u"0"_s},
-                                     {u"7103"_s, u"FR A/2026/57"_s, u"C0003"_s, u"Autorizado"_s, u"1"_s},
-                                     {u"7104"_s, u"NC A/2026/9"_s, u"C0001"_s, u"Pendente"_s, u"0"_s},
-                                     {u"7105"_s, u"FT A/2026/120"_s, u"C0004"_s, u"Rejeitado"_s, u"0"_s},
-                                     {u"7106"_s, u"FT A/2026/121"_s, u"C0002"_s, u"Autorizado"_s, u"0"_s}};
-    const QHash<QString, QString> names{{u"C0001"_s, u"Café Central, Lda"_s},
-                                        {u"C0002"_s, u"Padaria Lusitana, Lda"_s},
-                                        {u"C0003"_s, u"Mercearia do Bairro"_s},
-                                        {u"C0004"_s, u"Restaurante O Farol"_s}};
+    const QList<QStringList> records{{u"7101"_s, u"FT A/2026/118"_s, u"4"_s, u"Autorizado"_s, u"1"_s},
+                                     {u"7102"_s, u"FT A/2026/119"_s, u"3"_s, u"Autorizado"_s, u"0"_s},
+                                     {u"7103"_s, u"FR A/2026/57"_s, u"9"_s, u"Autorizado"_s, u"1"_s},
+                                     {u"7104"_s, u"NC A/2026/9"_s, u"4"_s, u"Pendente"_s, u"0"_s},
+                                     {u"7105"_s, u"FT A/2026/120"_s, u"6"_s, u"Rejeitado"_s, u"0"_s},
+                                     {u"7106"_s, u"FT A/2026/121"_s, u"3"_s, u"Autorizado"_s, u"0"_s}};
+    // Customers of the demo data (seedDemoData).
+    const QHash<QString, QString> names{{u"4"_s, u"Café Central"_s},
+                                        {u"3"_s, u"Bruno Costa, Lda."_s},
+                                        {u"9"_s, u"Hotel Atlântico"_s},
+                                        {u"6"_s, u"Estrela do Mar, S.A."_s}};
     QList<FakeRow> rows;
     for (const QStringList &r : records)
         rows.append({{u"Documento"_s, r.at(0)},
@@ -98,7 +99,7 @@ void FakeDocumentPrint::install(FakeBackoffice &server)
     const QString base = server.baseUrl();
     const auto printRow = [base](const FakeSoapRequest &request, const QString &page, const QString &report) {
         const QString document = request.field(u"Documento"_s);
-        QString entity = u"C0001"_s;
+        QString entity = u"4"_s;
         for (const FakeRow &row : fiscalRecords())
             if (valueOf(row, u"Documento"_s) == document)
                 entity = valueOf(row, u"Entidade"_s);
@@ -144,7 +145,7 @@ void FakeDocumentPrint::install(FakeBackoffice &server)
     server.setHandler(u"Document.Email.Send"_s, &echoEmail);
     server.setHandler(u"Entity.ContactMethod.Query"_s, [](const FakeSoapRequest &request) {
         const QString entity = request.job.value(u"Query"_s).section(u'|', 0, 0).toLower();
-        return FakeSoapReply::rows({{{u"Tipo"_s, u"Email"_s}, {u"Numero"_s, u"faturas@" + entity + u".pt"_s}},
+        return FakeSoapReply::rows({{{u"Tipo"_s, u"Email"_s}, {u"Numero"_s, u"faturacao" + entity + u"@example.com"_s}},
                                     {{u"Tipo"_s, u"Telefone"_s}, {u"Numero"_s, u"+351 912 345 678"_s}}});
     });
 }

@@ -13,7 +13,8 @@ namespace FakeDocumentPrint {
 // A one-page PDF showing the given lines (Helvetica, no embedded font).
 QByteArray smallPdf(const QStringList &lines);
 
-// The fiscal records answered by Fiscal.Query: documents 7101..7106 of customers C0001..C0004.
+// The fiscal records answered by Fiscal.Query: documents 7101..7106 of four of the demo
+// data's customers.
 QList<FakeRow> fiscalRecords();
 
 // Installs Document.Print.Query, Fiscal.Entity.Query, Fiscal.Query, Fiscal.Document.Print.Query,

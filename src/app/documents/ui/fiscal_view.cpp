@@ -118,8 +118,9 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     _start->setText(_state->startDate());
     _end->setText(_state->endDate());
 
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch(1);
+    filters->addStretch(1);
+    layout->addLayout(filters);
+    // The actions go on a line of their own: a tablet's width does not hold them beside the filters.
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(12);
     _search = tealButton(u"fiscal-search"_s, this);
@@ -128,11 +129,8 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     buttonRow->addWidget(_search);
     buttonRow->addWidget(_print);
     buttonRow->addWidget(_email);
-    buttons->addLayout(buttonRow);
-    buttons->addStretch(1);
-    filters->addLayout(buttons);
-    filters->addStretch(1);
-    layout->addLayout(filters);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
     connect(_search, &QPushButton::clicked, this, [this] { run(_state->search()); });
     connect(_print, &QPushButton::clicked, this, [this] { run(_state->_selectionAction(false)); });
     connect(_email, &QPushButton::clicked, this, [this] { run(_state->_selectionAction(true)); });
