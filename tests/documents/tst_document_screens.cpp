@@ -75,6 +75,15 @@ class TestDocumentScreens : public QObject
     VelmoraService *service = nullptr;
     FakeComponents fakes{};
 
+    WorkspacePrinterContext contextOn(QWidget *screen) const
+    {
+        WorkspacePrinterContext context;
+        context.screen = screen;
+        context.service = service;
+        context.session = signedIn();
+        return context;
+    }
+
     static QCoro::Task<QVariant> waitFor(Gate *gate)
     {
         co_await qCoro(gate, &Gate::opened);
@@ -260,10 +269,7 @@ private Q_SLOTS:
         QList<WorkspaceScreenKind> routes;
         QList<WorkspaceScreenArgs> routeArgs;
         QStringList messages;
-        WorkspacePrinterContext context;
-        context.screen = &screen;
-        context.service = service;
-        context.session = signedIn();
+        WorkspacePrinterContext context = contextOn(&screen);
         context.pushRoute = [&](WorkspaceScreenKind kind, WorkspaceScreenArgs args) {
             routes.append(kind);
             routeArgs.append(args);
@@ -350,10 +356,7 @@ private Q_SLOTS:
     void fiscalSelection()
     {
         QWidget screen;
-        WorkspacePrinterContext context;
-        context.screen = &screen;
-        context.service = service;
-        context.session = signedIn();
+        WorkspacePrinterContext context = contextOn(&screen);
         WorkspacePrintRoutines printer(context);
         server.setHandler(u"Fiscal.Document.Print.Query"_s, [](const FakeSoapRequest &r) {
             return FakeSoapReply::rows({{{u"Servidor"_s, u"https://print.example.pt/"_s},
@@ -509,10 +512,7 @@ private Q_SLOTS:
         FakeListData::installCustomerRecords(server, FakeListData::CustomerBook(server.demoData().customers));
         FakeDocumentPrint::install(server);
         QWidget screen;
-        WorkspacePrinterContext context;
-        context.screen = &screen;
-        context.service = service;
-        context.session = signedIn();
+        WorkspacePrinterContext context = contextOn(&screen);
         WorkspacePrintRoutines printer(context);
         const VelmoraRow metadata = vlRun(printer._fiscalPrintMetadata(u"7101"_s));
         QVERIFY(fiscalPrintUri(metadata).toString().startsWith(server.baseUrl() + u"relatorios/fiscal.aspx?"_s));

@@ -1,6 +1,7 @@
 #include "documents/fiscal_print.h"
 
 #include "documents/document_print.h"
+#include "documents/finance_rows.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <QSet>
@@ -9,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 bool fiscalIsTicket(const VelmoraRow &row)
 {
-    const QString talao = row.value(u"Talao"_s).trimmed().toLower();
-    return talao == u"1"_s || talao == u"true"_s;
+    return FinanceRows::flag(row.value(u"Talao"_s));
 }
 
 QUrl fiscalPrintUri(const VelmoraRow &row)

@@ -1,5 +1,6 @@
 #include "documents/fiscal_texts.h"
 
+#include "documents/finance_rows.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -119,8 +120,7 @@ QString fiscalDocument(const VelmoraRow &row)
 
 bool fiscalFlag(const QString &value)
 {
-    const QString text = value.trimmed().toLower();
-    return text == u"1"_s || text == u"true"_s;
+    return FinanceRows::flag(value);
 }
 
 bool fiscalMailed(const VelmoraRow &row)

@@ -154,6 +154,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     _grid->verticalHeader()->hide();
     _grid->verticalHeader()->setDefaultSectionSize(42);
     _grid->setSelectionMode(QAbstractItemView::NoSelection);
+    _grid->setFocusPolicy(Qt::NoFocus);
     _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _grid->setTextElideMode(Qt::ElideRight);
     _grid->setWordWrap(false);
