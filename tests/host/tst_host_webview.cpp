@@ -69,6 +69,23 @@ private Q_SLOTS:
         QCOMPARE(vlRun(view->evaluate(u"6 * 7"_s), 30000).toInt(), 42);
         QCOMPARE(vlRun(view->evaluate(u"document.title = 'Q'; document.title"_s), 30000).toString(), u"Q"_s);
     }
+
+    // A view that only shows a document runs none of its page's scripts.
+    void documentOnlyPageRunsNoScript()
+    {
+        QWidget parent;
+        WebView *view = _factory->create(&parent);
+        view->setDocumentOnly(true);
+        bool ran = false;
+        view->addScriptHandler(u"ran"_s, [&](QJsonValue) { ran = true; });
+        QSignalSpy loaded(view, &WebView::loadFinished);
+        view->setHtml(u"<html><body><script>velmora.postMessage('ran');</script>"
+                      "<img src=x onerror=\"velmora.postMessage('ran')\"></body></html>"_s,
+                      QUrl());
+        QVERIFY(loaded.count() >= 1 || loaded.wait(30000));
+        QTest::qWait(500);
+        QVERIFY(!ran);
+    }
 };
 
 int main(int argc, char *argv[])

@@ -8,6 +8,7 @@
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
 #include "fake_backoffice.h"
+#include "fake_document_print.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
 #include "fake_tablet_admin.h"
@@ -834,6 +835,8 @@ int main(int argc, char *argv[])
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;
     }
+    // Report pages, fiscal records and the e-mail of documents.
+    FakeDocumentPrint::install(server);
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)
         session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});

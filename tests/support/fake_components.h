@@ -152,6 +152,7 @@ public:
     void addUserScript(QString source) override;
     void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) override;
     QCoro::Task<QVariant> evaluate(QString script) override;
+    void setDocumentOnly(bool on) override { documentOnly = on; }
 
     // Calls the handler the page would reach with window.velmora.postMessage(name, value).
     // Answers false when no handler of that name exists.
@@ -164,6 +165,7 @@ public:
     QStringList evaluated;
     QMap<QString, QVariant> results;   // script text -> value answered by evaluate()
     QMap<QString, std::function<void(QJsonValue)>> handlers;
+    bool documentOnly = false;
 
 private:
     QPointer<QWidget> _widget;

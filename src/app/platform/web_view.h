@@ -23,6 +23,9 @@ public:
     virtual void addUserScript(QString source) = 0;
     virtual void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) = 0;
     virtual QCoro::Task<QVariant> evaluate(QString script) = 0;
+    // A view that only shows a document (a report in a frame) runs no script of its pages and
+    // shows PDF files with the engine's own viewer. Scripts are on by default.
+    virtual void setDocumentOnly(bool documentOnly) = 0;
 
 Q_SIGNALS:
     void loadFinished(bool ok);

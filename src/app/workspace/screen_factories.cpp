@@ -73,6 +73,8 @@ QString WorkspaceScreenFactories::screenName(WorkspaceScreenKind kind)
         return u"ConfigScreen"_s;
     case WorkspaceScreenKind::Help:
         return u"AppHelpScreen"_s;
+    case WorkspaceScreenKind::InvoicePreview:
+        return u"PosInvoicePreviewScreen"_s;
     }
     return {};
 }

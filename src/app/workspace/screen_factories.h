@@ -2,6 +2,8 @@
 
 #include "foundation/service/velmora_session.h"
 #include "foundation/service/velmora_row.h"
+#include "pos/core/global_data.h"
+#include "pos/core/invoice/pos_invoice.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -25,6 +27,7 @@ enum class WorkspaceScreenKind {
     TabletAdmin,  // TabletAdminScreen(service, session, types and series)
     Config,       // ConfigScreen()
     Help,         // AppHelpScreen(language code)
+    InvoicePreview, // PosInvoicePreviewScreen(invoice, POS session data), a full page
 };
 
 // Everything a screen opened from the workspace may be built with.
@@ -36,6 +39,9 @@ struct WorkspaceScreenArgs
     bool history = false;        // QuoteScreen: the quote history instead of the editor
     bool typesAndSeries = false; // TabletAdminScreen: types and series instead of user settings
     QString languageCode;        // AppHelpScreen
+    // PosInvoicePreviewScreen: a ticket's invoice rebuilt from the server and the POS session data.
+    std::optional<PosInvoice> invoice;
+    std::optional<GlobalData> posData;
 };
 
 // A screen shown over the workspace. Its factory wires the screen's own close

@@ -34,8 +34,21 @@ bool searchReady(const QString &text)
 
 } // namespace
 
+namespace {
+std::function<VlRows(const VlRows &)> &defaultCurrentAccountRows()
+{
+    static std::function<VlRows(const VlRows &)> rows;
+    return rows;
+}
+} // namespace
+
+void VlListLoader::setDefaultCurrentAccountRows(std::function<VlRows(const VlRows &)> f)
+{
+    defaultCurrentAccountRows() = std::move(f);
+}
+
 VlListLoader::VlListLoader(std::shared_ptr<VlListRequests> requests, QObject *parent)
-    : QObject(parent), _requests(std::move(requests))
+    : QObject(parent), _requests(std::move(requests)), _currentAccountRows(defaultCurrentAccountRows())
 {
 }
 

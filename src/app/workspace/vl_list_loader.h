@@ -54,6 +54,8 @@ public:
     void setDocumentSearchFields(std::function<VlFields()> f) { _documentSearchFields = std::move(f); }
     // The current account's running subtotal; may throw std::invalid_argument for a bad amount.
     void setCurrentAccountRows(std::function<VlRows(const VlRows &)> f) { _currentAccountRows = std::move(f); }
+    // The sub-totals every loader made from now on applies (the shell plugs them in).
+    static void setDefaultCurrentAccountRows(std::function<VlRows(const VlRows &)> f);
     void setFiscalSearch(std::function<QCoro::Task<>()> f) { _fiscalSearch = std::move(f); }
     void setDebtRefresh(std::function<QCoro::Task<>()> f) { _debtRefresh = std::move(f); }
 

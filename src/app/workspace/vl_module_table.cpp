@@ -1,6 +1,7 @@
 #include "workspace/vl_module_table.h"
 
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_modules.h"
 
@@ -118,22 +119,6 @@ std::optional<double> accountNumber(const QString &text)
 bool isActiveColumn(const VlTableColumn &column)
 {
     return column.keys.contains(u"Activo"_s) || column.keys.contains(u"Ativo"_s);
-}
-
-// French tax terms of the document amount headers; every other language translates.
-QString documentAmountLabel(const QString &label)
-{
-    if (VlTranslations::code() == u"fr"_s) {
-        static const QHash<QString, QString> french{
-            {u"Sem IVA"_s, u"HT"_s},  {u"Débito"_s, u"Débit HT"_s}, {u"Crédito"_s, u"Crédit HT"_s},
-            {u"Imposto"_s, u"TVA"_s}, {u"Impostos"_s, u"TVA"_s},    {u"IVA"_s, u"TVA"_s},
-            {u"Total"_s, u"TTC"_s},   {u"Valor Doc."_s, u"TTC"_s},
-        };
-        const auto it = french.constFind(label);
-        if (it != french.cend())
-            return *it;
-    }
-    return vlTr(label);
 }
 
 } // namespace

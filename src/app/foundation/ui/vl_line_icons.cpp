@@ -105,6 +105,18 @@ void drawSubject(QPainter &p, const QString &s)
         }
         p.drawEllipse(QRectF(5, 5, 14, 14));
         p.drawEllipse(QRectF(9.5, 9.5, 5, 5));
+    } else if (s == u"open-external"_s) {
+        p.drawPolyline(QPolygonF({{11, 5}, {5, 5}, {5, 19}, {19, 19}, {19, 13}}));
+        p.drawPolyline(QPolygonF({{14, 4}, {20, 4}, {20, 10}}));
+        p.drawLine(QPointF(20, 4), QPointF(11, 13));
+    } else if (s == u"printer"_s) {
+        p.drawPolyline(QPolygonF({{7, 9}, {7, 3}, {17, 3}, {17, 9}}));
+        p.drawRoundedRect(QRectF(3, 9, 18, 8), 1.5, 1.5);
+        p.drawRect(QRectF(7, 14, 10, 7));
+    } else if (s == u"pdf-file"_s) {
+        p.drawPolyline(QPolygonF({{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}, {14, 3}, {14, 7}, {18, 7}}));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        p.drawLine(QPointF(9, 16), QPointF(15, 16));
     } else if (s == u"mail"_s) {
         p.drawRoundedRect(QRectF(3, 6, 18, 12), 1.5, 1.5);
         p.drawPolyline(QPolygonF({{3, 7}, {12, 13}, {21, 7}}));

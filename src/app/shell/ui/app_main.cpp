@@ -1,6 +1,7 @@
 #include "foundation/ui/velmora_app.h"
 #include "velmora_application_view.h"
 
+#include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
 #include "foundation/password/ui/password_change_dialog.h"
@@ -59,6 +60,7 @@ void installRoutes()
     });
     // "Tipos / Séries" and "Utilizador".
     TabletAdminScreen::installWorkspaceRoute();
+    installDocumentScreens();
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_snack_bar.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/top_bar.h"
 #include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/ui/workspace_screen_titles.h"
+#include "workspace/workspace_printer.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -112,6 +114,13 @@ public:
     }
     void reject() override {} // neither Escape nor a tap outside closes it
 };
+
+QCoro::Task<> viaPrinter(QPointer<WorkspacePrinter> printer, QCoro::Task<> (WorkspacePrinter::*member)(VelmoraRow),
+                         VelmoraRow row)
+{
+    if (printer)
+        co_await (printer.data()->*member)(std::move(row));
+}
 
 } // namespace
 
@@ -247,8 +256,37 @@ WorkspaceScreen::WorkspaceScreen(VelmoraService *service, VelmoraSession session
     connect(_state, &WorkspaceScreenState::closeRequested, this, &WorkspaceScreen::closed);
     connect(_state, &WorkspaceScreenState::sessionEndedDialogRequested, this, &WorkspaceScreen::startSessionEnded);
 
+    createPrinter();
     render();
     _state->initState();
+}
+
+void WorkspaceScreen::createPrinter()
+{
+    _snackBar = new VlSnackBar(this);
+    const auto factory = WorkspacePrinter::factory();
+    if (!factory)
+        return;
+    WorkspacePrinterContext context;
+    context.screen = this;
+    context.service = _service;
+    context.session = _session;
+    context.pushRoute = [self = QPointer<WorkspaceScreen>(this)](WorkspaceScreenKind kind, WorkspaceScreenArgs args) {
+        return pushRouteOf(self, kind, std::move(args));
+    };
+    context.showMessage = [self = QPointer<WorkspaceScreen>(this)](const QString &text) {
+        if (self)
+            self->_snackBar->showText(text);
+    };
+    _printer = factory(std::move(context), this);
+}
+
+QCoro::Task<QVariant> WorkspaceScreen::pushRouteOf(QPointer<WorkspaceScreen> self, WorkspaceScreenKind kind,
+                                                   WorkspaceScreenArgs args)
+{
+    if (!self)
+        co_return QVariant();
+    co_return co_await self->pushRoute(kind, std::move(args));
 }
 
 WorkspaceScreen::~WorkspaceScreen()
@@ -444,6 +482,14 @@ void WorkspaceScreen::renderBody()
         WorkspaceViewArgs args;
         args.service = _service;
         args.session = _session;
+        // The print hooks: plain functions handing the row to the printer that is still there.
+        using Hook = QCoro::Task<> (WorkspacePrinter::*)(VelmoraRow);
+        const auto hook = [printer = QPointer<WorkspacePrinter>(_printer)](Hook member) {
+            return [printer, member](VelmoraRow row) { return viaPrinter(printer, member, std::move(row)); };
+        };
+        args.openRecord = hook(&WorkspacePrinter::_openFiscalRecord);
+        args.openSelection = hook(&WorkspacePrinter::_openFiscalSelection);
+        args.printRow = hook(&WorkspacePrinter::_printFinanceDocument);
         const auto factory = WorkspaceScreenFactories::view(kind);
         WorkspaceBodyView view = factory ? factory(args) : WorkspacePlaceholder::makeView(kind);
         _bodyView = view.widget;
@@ -524,6 +570,8 @@ void WorkspaceScreen::renderBody()
 void WorkspaceScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (_snackBar)
+        _snackBar->place();
     const int inset = width() >= WorkspaceTopBar::wideScreenWidth ? 18 : 10;
     if (auto *area = _panel->parentWidget(); area && area->layout())
         area->layout()->setContentsMargins(inset, inset, inset, inset);

@@ -18,7 +18,9 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class VelmoraService;
+class VlSnackBar;
 class WorkspaceDrawer;
+class WorkspacePrinter;
 class WorkspaceTopBar;
 
 // The screen every user lands on after sign-in: side rail, drawer, top bar, section
@@ -60,6 +62,8 @@ public:
     void openDrawer();
     void closeDrawer();
     HomeDashboard *dashboard() const { return _dashboard; }
+    // The print routines the shell plugged in, or nullptr.
+    WorkspacePrinter *printer() const { return _printer; }
 
 Q_SIGNALS:
     // The workspace's route closed: back to the sign-in screen.
@@ -88,6 +92,9 @@ private:
     void openHelp();
     [[nodiscard]] QCoro::Task<QVariant> pushRoute(WorkspaceScreenKind kind, WorkspaceScreenArgs args);
     WorkspaceScreenArgs baseArgs() const;
+    [[nodiscard]] static QCoro::Task<QVariant> pushRouteOf(QPointer<WorkspaceScreen> self, WorkspaceScreenKind kind,
+                                                           WorkspaceScreenArgs args);
+    void createPrinter();
 
     VelmoraService *_service;
     VelmoraSession _session;
@@ -116,6 +123,8 @@ private:
     QWidget *_scrim = nullptr;
     QList<QPointer<WorkspaceRoute>> _routes;
     bool _sessionEnding = false;
+    WorkspacePrinter *_printer = nullptr;
+    VlSnackBar *_snackBar = nullptr;
     QPoint _pullStart;
     bool _pulling = false;
 };

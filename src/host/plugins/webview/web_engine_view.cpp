@@ -10,6 +10,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +117,15 @@ QCoro::Task<QVariant> WebEngineView::evaluate(QString script)
     co_await waiter->wait();
     waiter->deleteLater();
     co_return *gate;
+}
+
+void WebEngineView::setDocumentOnly(bool documentOnly)
+{
+    QWebEngineSettings *settings = _view->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, !documentOnly);
+    // The engine's PDF viewer is a plugin: both switches are needed for a PDF inside a frame.
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, documentOnly);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, documentOnly);
 }
 
 WebView *WebEngineViewFactory::create(QWidget *parent) { return new WebEngineView(parent); }

@@ -34,6 +34,7 @@ public:
     void addUserScript(QString source) override;
     void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) override;
     QCoro::Task<QVariant> evaluate(QString script) override;
+    void setDocumentOnly(bool documentOnly) override;
 
 private:
     QPointer<QWebEngineView> _view;

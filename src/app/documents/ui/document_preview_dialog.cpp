@@ -1,0 +1,323 @@
+#include "documents/ui/document_preview_dialog.h"
+
+#include "documents/document_print.h"
+#include "documents/fiscal_print.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_await_end.h"
+#include "foundation/service/velmora_exception.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+#include "platform/web_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kTeal = u"#0F766E"_s;
+const QString kRed = u"#B91C1C"_s;
+} // namespace
+
+DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, EmailSender sender, QWidget *parent)
+    : QDialog(parent), _uri(std::move(uri)), _loader(std::move(loader)), _sender(std::move(sender))
+{
+    setObjectName(u"document-preview"_s);
+    setModal(true);
+    setWindowFlag(Qt::FramelessWindowHint);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QWidget *page = nullptr;
+    try {
+        if (WebViewFactory *factory = PlatformRegistry::webViewFactory()) {
+            _webView = factory->create(this);
+            _webView->setDocumentOnly(true);
+            _webView->setHtml(documentPreviewHtml(_uri), QUrl());
+            page = _webView->widget();
+        }
+    } catch (const std::exception &) {
+        // No web engine here (or an address it must not show): the browser button remains.
+        page = nullptr;
+    }
+    if (!page) {
+        auto *fallback = new QLabel(this);
+        fallback->setObjectName(u"document-preview-unavailable"_s);
+        fallback->setAlignment(Qt::AlignCenter);
+        fallback->setTextFormat(Qt::PlainText);
+        vlRetranslate(fallback, [fallback] { fallback->setText(vlTr(u"PDF não aparece? Abrir no navegador"_s)); });
+        page = fallback;
+    }
+    page->setObjectName(u"document-preview-page"_s);
+    layout->addWidget(page, 1);
+
+    _bar = new QWidget(this);
+    _bar->setObjectName(u"document-preview-bar"_s);
+    auto *bar = new QVBoxLayout(_bar);
+    bar->setContentsMargins(8, 8, 8, 8);
+    bar->setSpacing(6);
+    _messageLabel = new QLabel(_bar);
+    _messageLabel->setObjectName(u"document-preview-message"_s);
+    _messageLabel->setTextFormat(Qt::PlainText);
+    _messageLabel->setWordWrap(true);
+    bar->addWidget(_messageLabel);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    _recipientBox = new QComboBox(_bar);
+    _recipientBox->setObjectName(u"document-preview-recipient"_s);
+    _recipientBox->setMinimumHeight(44);
+    vlRetranslate(_recipientBox, [box = _recipientBox] {
+        box->setPlaceholderText(vlTr(PosText::of().ui(u"recipientEmail"_s)));
+        box->setAccessibleName(box->placeholderText());
+    });
+    connect(_recipientBox, &QComboBox::activated, this,
+            [this](int index) { chooseRecipient(_recipientBox->itemText(index)); });
+    row->addWidget(_recipientBox);
+    _sendButton = new QPushButton(_bar);
+    _sendButton->setObjectName(u"document-preview-send"_s);
+    _sendButton->setIcon(vlLineIcon(u"mail"_s, Qt::white));
+    _sendButton->setMinimumHeight(44);
+    _sendButton->setStyleSheet(
+        u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 16px; }"
+        u"QPushButton:disabled { background: #9CA3AF; }"_s);
+    connect(_sendButton, &QPushButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_send()); });
+    row->addWidget(_sendButton);
+    _browserButton = new QToolButton(_bar);
+    _browserButton->setObjectName(u"document-preview-browser"_s);
+    _browserButton->setIcon(vlLineIcon(u"open-external"_s, QColor(kTeal)));
+    _browserButton->setIconSize(QSize(24, 24));
+    _browserButton->setMinimumSize(44, 44);
+    connect(_browserButton, &QToolButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_openInBrowser()); });
+    row->addWidget(_browserButton);
+    _closeButton = new QPushButton(_bar);
+    _closeButton->setObjectName(u"document-preview-close"_s);
+    _closeButton->setMinimumHeight(44);
+    connect(_closeButton, &QPushButton::clicked, this, [this] {
+        if (!_sending)
+            done(QDialog::Accepted);
+    });
+    row->addWidget(_closeButton);
+    row->addStretch(1);
+    bar->addLayout(row);
+
+    _progress = new QProgressBar(_bar);
+    _progress->setObjectName(u"document-preview-progress"_s);
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(4);
+    bar->addWidget(_progress);
+
+    auto *errorRow = new QHBoxLayout;
+    _errorLabel = new QLabel(_bar);
+    _errorLabel->setObjectName(u"document-preview-recipients-error"_s);
+    _errorLabel->setTextFormat(Qt::PlainText);
+    _errorLabel->setWordWrap(true);
+    _errorLabel->setStyleSheet(u"color: "_s + kRed + u";"_s);
+    errorRow->addWidget(_errorLabel, 1);
+    _retryButton = new QPushButton(_bar);
+    _retryButton->setObjectName(u"document-preview-retry"_s);
+    _retryButton->setFlat(true);
+    _retryButton->setMinimumHeight(44);
+    connect(_retryButton, &QPushButton::clicked, this,
+            [this] { [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_loadRecipients()); });
+    errorRow->addWidget(_retryButton);
+    bar->addLayout(errorRow);
+
+    _noSenderLabel = new QLabel(_bar);
+    _noSenderLabel->setObjectName(u"document-preview-no-sender"_s);
+    _noSenderLabel->setTextFormat(Qt::PlainText);
+    _noSenderLabel->setWordWrap(true);
+    bar->addWidget(_noSenderLabel);
+    layout->addWidget(_bar);
+
+    vlRetranslate(this, [this] {
+        _browserButton->setToolTip(vlTr(u"PDF não aparece? Abrir no navegador"_s));
+        _browserButton->setAccessibleName(_browserButton->toolTip());
+        _closeButton->setText(vlTr(u"Fechar"_s));
+        _retryButton->setText(vlTr(PosText::of().ui(u"retry"_s)));
+        _noSenderLabel->setText(vlTr(u"Envio de e-mail ainda não disponível nesta ligação."_s));
+        render();
+    });
+    if (parent && parent->window())
+        setGeometry(parent->window()->geometry());
+    render();
+    if (_loader)
+        [](QCoro::Task<> task) -> QCoro::Task<> { co_await std::move(task); }(_loadRecipients());
+}
+
+void DocumentPreviewDialog::setMessage(std::optional<QString> text, bool isError)
+{
+    _message = std::move(text);
+    _messageIsError = isError;
+    render();
+}
+
+void DocumentPreviewDialog::render()
+{
+    _messageLabel->setVisible(_message.has_value());
+    _messageLabel->setText(_message.value_or(QString()));
+    _messageLabel->setStyleSheet(u"color: "_s + (_messageIsError ? kRed : kTeal) + u";"_s);
+
+    const QString current = _selected.value_or(QString());
+    if (_recipientBox->count() != _recipients.size() || [this] {
+            for (int i = 0; i < _recipients.size(); ++i)
+                if (_recipientBox->itemText(i) != _recipients.at(i))
+                    return true;
+            return false;
+        }()) {
+        _recipientBox->clear();
+        _recipientBox->addItems(_recipients);
+    }
+    _recipientBox->setCurrentIndex(_selected ? int(_recipients.indexOf(current)) : -1);
+    _recipientBox->setEnabled(!_sending && !_loading);
+
+    _sendButton->setText(_sending ? vlTr(u"A enviar…"_s) : vlTr(u"Enviar e-mail"_s));
+    _sendButton->setEnabled(!_sending && !_loading && !_recipientsError && _sender);
+    _closeButton->setEnabled(!_sending);
+    _progress->setVisible(_loading);
+    _errorLabel->setText(_recipientsError.value_or(QString()));
+    _errorLabel->setVisible(_recipientsError.has_value());
+    _retryButton->setVisible(_recipientsError.has_value());
+    _noSenderLabel->setVisible(!_sender);
+}
+
+void DocumentPreviewDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int barWidth = _bar->width() - 16;
+    _recipientBox->setFixedWidth(std::max(120, barWidth >= 800 ? barWidth - 480 : barWidth / 2));
+}
+
+void DocumentPreviewDialog::chooseRecipient(const QString &address)
+{
+    if (_sending || _loading)
+        return;
+    _selected = address;
+    _message.reset();
+    render();
+}
+
+void DocumentPreviewDialog::reject()
+{
+    if (!_sending)
+        QDialog::reject();
+}
+
+QCoro::Task<> DocumentPreviewDialog::_loadRecipients()
+{
+    if (!_loader || _loading)
+        co_return;
+    QPointer<DocumentPreviewDialog> self(this);
+    const RecipientsLoader loader = _loader;
+    _loading = true;
+    _recipientsError.reset();
+    _selected.reset();
+    render();
+    QStringList answer;
+    std::optional<QString> error;
+    try {
+        answer = documentEmailRecipients(co_await loader());
+    } catch (...) {
+        error = VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _recipients = error ? QStringList() : answer;
+    _recipientsError = error;
+    _loading = false;
+    render();
+}
+
+QCoro::Task<> DocumentPreviewDialog::_send()
+{
+    if (_sending || _loading || _recipientsError || !_sender)
+        co_return;
+    if (!_selected || !_recipients.contains(*_selected) || !isSingleDocumentEmail(*_selected)) {
+        setMessage(VelmoraErrorText::localize(u"Indique um endereço de e-mail válido."_s,
+                                              QString(VelmoraErrorCode::InvalidRequest)),
+                   true);
+        co_return;
+    }
+    QPointer<DocumentPreviewDialog> self(this);
+    const EmailSender sender = _sender;
+    const QString address = *_selected;
+    _sending = true;
+    _message.reset();
+    render();
+    std::optional<QString> failure;
+    try {
+        co_await sender(address);
+    } catch (...) {
+        failure = VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _sending = false;
+    if (failure)
+        setMessage(failure, true);
+    else
+        setMessage(u"Pedido de envio registado."_s, false);
+}
+
+QCoro::Task<> DocumentPreviewDialog::_openInBrowser()
+{
+    QPointer<DocumentPreviewDialog> self(this);
+    try {
+        co_await openPrintUri(_uri);
+    } catch (...) {
+        if (self)
+            setMessage(VelmoraErrorText::forDisplay(std::current_exception()), true);
+    }
+}
+
+QCoro::Task<> showDocumentPreview(QWidget *context, QUrl uri, RecipientsLoader loadEmailRecipients,
+                                  EmailSender sendEmail)
+{
+    QPointer<DocumentPreviewDialog> dialog =
+        new DocumentPreviewDialog(std::move(uri), std::move(loadEmailRecipients), std::move(sendEmail), context);
+    dialog->open();
+    co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+QCoro::Task<> openDocumentPrint(QWidget *context, VelmoraRow row, DocumentQuery query, EmailSender sendEmail)
+{
+    QUrl uri = documentPrintUri(row);
+    RecipientsLoader loader = [row, query]() {
+        return loadDocumentEmailRecipients(row.value(u"Documento"_s), row.value(u"Entidade"_s), query,
+                                           row.value(u"E_Mail_Utilizador"_s));
+    };
+    co_await showDocumentPreview(context, std::move(uri), std::move(loader), std::move(sendEmail));
+}
+
+QCoro::Task<> openCurrentAccountPrint(QWidget *context, VelmoraRow row)
+{
+    co_await showDocumentPreview(context, currentAccountPrintUri(row));
+}
+
+QCoro::Task<> openDebtPrint(QWidget *context, VelmoraRow row)
+{
+    co_await showDocumentPreview(context, debtPrintUri(row));
+}
+
+QCoro::Task<> openFiscalPrint(QWidget *context, VelmoraRow row, DocumentQuery query, EmailSender sendEmail)
+{
+    QUrl uri = fiscalPrintUri(row);
+    RecipientsLoader loader = [row, query]() { return loadFiscalEmailRecipients(row, query); };
+    co_await showDocumentPreview(context, std::move(uri), std::move(loader), std::move(sendEmail));
+}

@@ -1,0 +1,26 @@
+#include "documents/ui/document_screens.h"
+
+#include "documents/finance_rows.h"
+#include "documents/ui/fiscal_view.h"
+#include "documents/ui/workspace_print_routines.h"
+#include "workspace/screen_factories.h"
+#include "workspace/vl_list_loader.h"
+
+namespace {
+[[nodiscard]] QCoro::Task<> searchOf(QPointer<FiscalViewState> state)
+{
+    if (state)
+        co_await state->search();
+}
+} // namespace
+
+void installDocumentScreens()
+{
+    WorkspaceScreenFactories::setView(WorkspaceViewKind::Fiscal, [](const WorkspaceViewArgs &args) {
+        auto *view =
+            new FiscalView(args.service, args.session.value_or(VelmoraSession()), args.openRecord, args.openSelection);
+        return WorkspaceBodyView{view, [state = QPointer<FiscalViewState>(view->state())] { return searchOf(state); }};
+    });
+    WorkspacePrintRoutines::install();
+    VlListLoader::setDefaultCurrentAccountRows(&currentAccountRows);
+}

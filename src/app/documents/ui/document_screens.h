@@ -1,0 +1,5 @@
+#pragma once
+
+// Plugs the documents' screens into the workspace: the fiscal view of "EFactura", the print
+// routines with their report previews and the current account's sub-totals.
+void installDocumentScreens();

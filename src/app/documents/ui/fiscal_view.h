@@ -1,0 +1,52 @@
+#pragma once
+
+#include "documents/fiscal_view_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+// The workspace's electronic-invoice module: records of one entity (or all) between two dates,
+// opened one at a time, or selected to print together or to mark for e-mail on the server.
+class FiscalView : public QWidget
+{
+    Q_OBJECT
+public:
+    FiscalView(VelmoraService *service, VelmoraSession session, FiscalViewState::RecordAction openRecord,
+               FiscalViewState::RecordAction openSelection, QWidget *parent = nullptr);
+
+    FiscalViewState *state() const { return _state; }
+
+    static constexpr int gridHeight = 390;
+
+private:
+    void scheduleRender();
+    void render();
+    void renderGrid();
+    void pickDate(bool start);
+
+    FiscalViewState *_state;
+    bool _renderQueued = false;
+    QComboBox *_entity = nullptr;
+    QLineEdit *_start = nullptr;
+    QLineEdit *_end = nullptr;
+    QToolButton *_startPick = nullptr;
+    QToolButton *_endPick = nullptr;
+    QLabel *_startError = nullptr;
+    QLabel *_endError = nullptr;
+    QPushButton *_search = nullptr;
+    QPushButton *_print = nullptr;
+    QPushButton *_email = nullptr;
+    QProgressBar *_progress = nullptr;
+    QLabel *_message = nullptr;
+    QTableWidget *_grid = nullptr;
+    VelmoraRows _shownRows;
+    int _shownEntityRows = -1;
+};
