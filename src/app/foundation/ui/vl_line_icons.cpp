@@ -105,6 +105,10 @@ void drawSubject(QPainter &p, const QString &s)
         }
         p.drawEllipse(QRectF(5, 5, 14, 14));
         p.drawEllipse(QRectF(9.5, 9.5, 5, 5));
+    } else if (s == u"printer"_s) {
+        p.drawPolyline(QPolygonF({{7, 9}, {7, 3}, {17, 3}, {17, 9}}));
+        p.drawRoundedRect(QRectF(3, 9, 18, 8), 1.5, 1.5);
+        p.drawRect(QRectF(7, 14, 10, 7));
     } else if (s == u"mail"_s) {
         p.drawRoundedRect(QRectF(3, 6, 18, 12), 1.5, 1.5);
         p.drawPolyline(QPolygonF({{3, 7}, {12, 13}, {21, 7}}));
