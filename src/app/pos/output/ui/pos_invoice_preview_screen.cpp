@@ -6,6 +6,7 @@
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "platform/pdf_printing.h"
 #include "platform/platform_error.h"
@@ -73,29 +74,10 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
 {
     const PosText text = PosText::of();
     setObjectName(u"pos-invoice-preview"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xee, 0xf1, 0xf5));
-    setPalette(pal);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 8, 12, 0);
-    page->setSpacing(8);
-
-    auto *bar = new QHBoxLayout;
-    auto *back = new QToolButton(this);
-    back->setObjectName(u"back"_s);
-    back->setText(u"‹"_s);
-    back->setAccessibleName(text.ui(u"back"_s));
-    back->setMinimumSize(kTouch, kTouch);
-    connect(back, &QToolButton::clicked, this, [this] { _finish(std::nullopt); });
-    bar->addWidget(back);
-    auto *title = new QLabel(text.ui(u"document"_s), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    bar->addWidget(title, 1);
+    const VlPageBar frame = vlPageBar(this, text.ui(u"document"_s), QMargins(12, 8, 12, 0));
+    connect(frame.back, &QToolButton::clicked, this, [this] { _finish(std::nullopt); });
+    QVBoxLayout *page = frame.column;
+    QHBoxLayout *bar = frame.bar;
     _printButton = new QToolButton(this);
     _printButton->setObjectName(u"print"_s);
     _printButton->setIcon(vlLineIcon(u"printer"_s));
@@ -110,7 +92,6 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     _printSpinner->setFixedSize(kTouch, kTouch);
     _printSpinner->hide();
     bar->addWidget(_printSpinner);
-    page->addLayout(bar);
 
     auto *languageRow = new QHBoxLayout;
     languageRow->addStretch(1);
