@@ -200,6 +200,16 @@ private Q_SLOTS:
         QVERIFY(screen->paper()->blocks() != before);
     }
 
+    void escapeLeaves()
+    {
+        const auto screen = open();
+        QSignalSpy finished(screen.get(), &Screen::finished);
+        QTest::keyClick(screen.get(), Qt::Key_Escape);
+        QTest::keyClick(screen.get(), Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>());
+    }
+
     void emailPillPending()
     {
         const auto screen = open();

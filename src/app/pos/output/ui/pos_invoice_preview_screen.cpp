@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -185,6 +186,16 @@ void PosInvoicePreviewScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (_snackBar->isVisible())
         _snackBar->place();
+}
+
+void PosInvoicePreviewScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape and the device's back key leave the page like the back control.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        _finish(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PosInvoicePreviewScreen::showSnackBar(const QString &text)
