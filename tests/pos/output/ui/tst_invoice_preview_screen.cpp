@@ -222,23 +222,6 @@ private Q_SLOTS:
         QVERIFY(pill(screen.get(), u"pill-pdf"_s)->isEnabled());
     }
 
-    // With VELMORA_DOCS_PICTURE set, the page of the demo café's simplified invoice on 80 mm
-    // paper, in Portuguese, is saved there (docs/pos-invoice-preview.png).
-    void picture()
-    {
-        const QString path = qEnvironmentVariable("VELMORA_DOCS_PICTURE");
-        if (path.isEmpty())
-            QSKIP("VELMORA_DOCS_PICTURE not set");
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        configure(PrinterPaperSize::mm80, _printer->address());
-        auto screen = std::make_unique<Screen>(invoiceCase(), sessionData());
-        screen->resize(1280, 800);
-        screen->show();
-        QTest::qWait(100);
-        QVERIFY(screen->grab().save(path));
-        PosLocaleController::useConfiguredCode(u"en-GB"_s);
-    }
-
     // A print that ends after the page was left shows nothing and touches nothing; a page
     // destroyed meanwhile is not reached at all.
     void resultAfterClose()
