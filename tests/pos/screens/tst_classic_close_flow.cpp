@@ -6,17 +6,18 @@
 #include "foundation/settings/config_service.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_service.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/pos_partial_close_selection.h"
-#include "pos/screens/ui/classic_closed_sale_page.h"
 #include "pos/screens/ui/pos_partial_close_screen.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -680,19 +681,22 @@ private Q_SLOTS:
         vlRun(ConfigService(_platform.preferences).save(config));
         VlTimings::current().networkPrint = std::chrono::milliseconds(2000);
 
-        ClassicClosedSalePage page(host.previews.first(), session());
-        page.printButton()->click();
-        QVERIFY(printer.waitForJobs(1));
-        QVERIFY(QTest::qWaitFor([&page] { return !page.lastMessage().isEmpty(); }, 5000));
-        QCOMPARE(page.lastMessage(), u"Documento enviado para a impressora."_s);
-        QVERIFY(FakeReceiptPrinter::renderText(printer.jobs().first()).contains(u"10,00"_s));
-
+        // The closed document's preview prints it and closes with true; a refused print
+        // leaves it open with the failure.
+        PosInvoicePreviewScreen failing(host.previews.first(), session());
         printer.setMode(FakeReceiptPrinter::Mode::refuse);
-        page.printButton()->click();
-        QVERIFY(
-            QTest::qWaitFor([&page] { return page.lastMessage() != u"Documento enviado para a impressora."_s; }, 8000));
-        QVERIFY(!page.lastMessage().isEmpty());
-        QVERIFY(page.printButton()->isEnabled());
+        failing.findChild<QToolButton *>(u"print"_s)->click();
+        QVERIFY(QTest::qWaitFor([&failing] { return !failing.lastSnackBar().isEmpty(); }, 8000));
+        QVERIFY(!failing.printing());
+
+        printer.setMode(FakeReceiptPrinter::Mode::record);
+        PosInvoicePreviewScreen page(host.previews.first(), session());
+        QSignalSpy finished(&page, &PosInvoicePreviewScreen::finished);
+        page.findChild<QToolButton *>(u"print"_s)->click();
+        QVERIFY(printer.waitForJobs(1));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>(true));
+        QVERIFY(FakeReceiptPrinter::renderText(printer.jobs().first()).contains(u"10,00"_s));
     }
 
     // --- the payment page's actions

@@ -7,11 +7,13 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
+#include "pos/output/pos_document_sections.h"
+#include "pos/output/ui/pos_document_paper.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
 #include "pos/screens/ui/classic_buttons.h"
-#include "pos/screens/ui/classic_closed_sale_page.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
@@ -409,12 +411,14 @@ private Q_SLOTS:
         QCOMPARE(workspace->controller()->lines().size(), 2);
         ClassicKeypad keypad;
         auto closing = workspace->controller()->_action(u"Quick"_s, &keypad, u"05"_s);
-        ClassicClosedSalePage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = workspace->window()->findChild<ClassicClosedSalePage *>()) != nullptr, 10000);
+        PosInvoicePreviewScreen *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = workspace->window()->findChild<PosInvoicePreviewScreen *>()) != nullptr,
+                                 10000);
         QVERIFY(page->isVisible());
         QVERIFY(workspace->controller()->busy());
-        QCOMPARE(page->findChild<QLabel *>(u"closed-sale-total"_s)->text(), u"Total: 3,00 €"_s);
-        page->findChild<QPushButton *>(u"closed-sale-close"_s)->click();
+        QVERIFY(
+            PosDocumentSections::toText(page->paper()->blocks()).contains(u"total-row total | TOTAL EUR | $3,00"_s));
+        page->findChild<QToolButton *>(u"back"_s)->click();
         vlRun(std::move(closing));
         QVERIFY(!workspace->controller()->busy());
         QVERIFY(workspace->controller()->ticketNumber().isEmpty());

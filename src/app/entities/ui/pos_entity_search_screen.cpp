@@ -4,11 +4,12 @@
 #include "entities/pos_entity_replies.h"
 #include "entities/pos_entity_search_model.h"
 #include "entities/ui/pos_entity_form.h"
-#include "foundation/ui/vl_line_icons.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/entity_search.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_page_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,30 +76,10 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData sessionData, QWidget *pa
 {
     const PosText text = PosText::of();
     setObjectName(u"pos-entity-search"_s);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xee, 0xf1, 0xf5));
-    setPalette(pal);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 8, 12, 12);
-    page->setSpacing(8);
-
-    auto *bar = new QHBoxLayout;
-    auto *back = new QToolButton(this);
-    back->setObjectName(u"back"_s);
-    back->setText(u"‹"_s);
-    back->setAccessibleName(text.ui(u"back"_s));
-    back->setMinimumSize(kTouch, kTouch);
-    connect(back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
-    bar->addWidget(back);
-    _title = new QLabel(text.ui(u"entity"_s), this);
-    QFont titleFont = _title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
-    bar->addWidget(_title, 1);
-    page->addLayout(bar);
+    const VlPageBar frame = vlPageBar(this, text.ui(u"entity"_s), QMargins(12, 8, 12, 12));
+    connect(frame.back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
+    QVBoxLayout *page = frame.column;
+    _title = frame.title;
 
     _topProgress = thinProgress(this);
     page->addWidget(_topProgress);

@@ -444,7 +444,11 @@ QString PosInvoicePortugalTextFormatter::_documentLabel(const PosInvoice &invoic
 
 QString PosInvoicePortugalTextFormatter::_secondTitle(const PosInvoice &invoice, const PosInvoiceLabels &labels)
 {
-    const QString title = _documentTitle(invoice);
+    return _secondTitleOf(_documentTitle(invoice), labels);
+}
+
+QString PosInvoicePortugalTextFormatter::_secondTitleOf(const QString &title, const PosInvoiceLabels &labels)
+{
     const QString second = labels.documentTitle(title).trimmed();
     if (second.isEmpty() || second.compare(title, Qt::CaseInsensitive) == 0)
         return {};

@@ -43,6 +43,8 @@ public:
     static QString _documentLabel(const PosInvoice &invoice);
     // The second title in bilingual mode; empty when there is none or it repeats the first.
     static QString _secondTitle(const PosInvoice &invoice, const PosInvoiceLabels &labels);
+    // The same for a title as the caller displays it.
+    static QString _secondTitleOf(const QString &title, const PosInvoiceLabels &labels);
     static bool _shouldShowTableNumber(const std::optional<QString> &table);
     static bool _isPositive(const QString &text);
     static std::optional<QString> _translatedLabel(const PosInvoiceLabels &labels, const QString &key,

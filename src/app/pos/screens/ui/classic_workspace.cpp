@@ -1,7 +1,6 @@
 #include "classic_workspace.h"
 
 #include "classic_cached_article_image.h"
-#include "classic_closed_sale_page.h"
 #include "classic_payment_screen.h"
 #include "classic_pos_screen.h"
 #include "classic_page_answer.h"
@@ -13,6 +12,7 @@
 #include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/ui/pos_loading_gif.h"
 #include "pos/core/classic_pos_repository.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -232,7 +232,7 @@ QCoro::Task<std::optional<QList<PosPartialCloseLine>>> ClassicWorkspace::selectP
 
 QCoro::Task<> ClassicWorkspace::openInvoicePreview(PosInvoice invoice, GlobalData sessionData)
 {
-    auto *page = new ClassicClosedSalePage(std::move(invoice), std::move(sessionData), window());
+    auto *page = new PosInvoicePreviewScreen(std::move(invoice), std::move(sessionData), window());
     auto answering = classicPageAnswer<bool>(page, this);
     co_await std::move(answering);
 }

@@ -1,0 +1,39 @@
+#include "vl_page_bar.h"
+
+#include "foundation/localisation/pos_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+VlPageBar vlPageBar(QWidget *page, const QString &title, const QMargins &margins)
+{
+    constexpr int touch = 44;
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, QColor(0xee, 0xf1, 0xf5));
+    page->setPalette(pal);
+
+    VlPageBar frame{};
+    frame.column = new QVBoxLayout(page);
+    frame.column->setContentsMargins(margins);
+    frame.column->setSpacing(8);
+    frame.bar = new QHBoxLayout;
+    frame.back = new QToolButton(page);
+    frame.back->setObjectName(u"back"_s);
+    frame.back->setText(u"‹"_s);
+    frame.back->setAccessibleName(PosText::of().ui(u"back"_s));
+    frame.back->setMinimumSize(touch, touch);
+    frame.bar->addWidget(frame.back);
+    frame.title = new QLabel(title, page);
+    QFont titleFont = frame.title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setBold(true);
+    frame.title->setFont(titleFont);
+    frame.bar->addWidget(frame.title, 1);
+    frame.column->addLayout(frame.bar);
+    return frame;
+}

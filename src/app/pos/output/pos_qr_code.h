@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// The modules of a QR code (error correction level L, the smallest version that holds the
+// data), painted as black squares on whatever is below: the paper and the PDF draw it this way.
+class PosQrCode
+{
+public:
+    // An empty code (size 0) when the data cannot be encoded.
+    static PosQrCode encode(const QString &data);
+
+    int size() const { return _size; }
+    bool isDark(int x, int y) const { return _modules.at(y * _size + x) != 0; }
+    // The code filling the square, without a quiet zone.
+    void paint(QPainter *painter, const QRectF &square) const;
+
+private:
+    int _size = 0;
+    QByteArray _modules; // row by row, 1 for a dark module
+};

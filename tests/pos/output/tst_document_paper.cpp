@@ -1,0 +1,339 @@
+// The invoice as a document: its text rules, its sections (golden text per receipt case),
+// the PDF read back with poppler (page, text, QR code decoded with zxing-cpp) and the paper.
+#include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/output/pos_document_sections.h"
+#include "pos/output/pos_document_text.h"
+#include "pos/output/pos_invoice_pdf.h"
+#include "pos/output/pos_invoice_portugal_text_formatter.h"
+#include "pos/output/ui/pos_document_paper.h"
+#include "receipt_case.h"
+#include "test_helpers.h"
+
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+#include <poppler-qt6.h>
+
+#include <QImage>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(PosInvoicePdfPaperSize)
+
+namespace {
+
+using T = PosDocumentText;
+
+struct ReadBack
+{
+    std::unique_ptr<Poppler::Document> document;
+    std::unique_ptr<Poppler::Page> page;
+    QString text;
+};
+
+ReadBack readBack(const QByteArray &pdf)
+{
+    ReadBack r;
+    r.document = Poppler::Document::loadFromData(pdf);
+    if (!r.document || r.document->numPages() != 1)
+        return r;
+    r.page = r.document->page(0);
+    // Lines wrapped on the narrow roll read as one.
+    r.text = r.page->text(QRectF()).simplified();
+    return r;
+}
+
+QByteArray pdfOf(const PosInvoice &invoice, PosInvoicePdfPaperSize paper,
+                 PosDocumentLanguage language = PosDocumentLanguage::none)
+{
+    return vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, paper, language));
+}
+
+// The text of the QR code on the page rendered at 300 dpi, or nothing.
+std::optional<QString> decodedQr(Poppler::Page *page)
+{
+    const QImage picture = page->renderToImage(300, 300).convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::Lum,
+                                int(picture.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid())
+        return std::nullopt;
+    return QString::fromStdString(result.text());
+}
+
+PosInvoice withItems(PosInvoice invoice, int count)
+{
+    const PosInvoiceItem item = invoice.items.value(0);
+    invoice.items.clear();
+    for (int i = 0; i < count; ++i)
+        invoice.items.append(item);
+    return invoice;
+}
+
+} // namespace
+
+class TestDocumentPaper : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(u"pt_PT"_s)); }
+
+    void textRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("money, point decimal") << u"money"_s << u"10.5"_s << u"10,50"_s;
+        QTest::newRow("money, grouped with comma") << u"money"_s << u"1.234,5"_s << u"1234,50"_s;
+        QTest::newRow("money, empty") << u"money"_s << u""_s << u"0,00"_s;
+        QTest::newRow("money, lone point is decimal") << u"money"_s << u"1.234"_s << u"1,23"_s;
+        QTest::newRow("money, blanks inside") << u"money"_s << u"1 000"_s << u"1000,00"_s;
+        QTest::newRow("money, letters") << u"money"_s << u"abc"_s << u"0,00"_s;
+        QTest::newRow("money, half away from zero") << u"money"_s << u"-2,345"_s << u"-2,35"_s;
+        QTest::newRow("rate") << u"rate"_s << u"23"_s << u"23,00%"_s;
+        QTest::newRow("rate, blank") << u"rate"_s << u"  "_s << u""_s;
+        QTest::newRow("clean, wrapped in signs") << u"clean"_s << u" ,;Sem canela; , "_s << u"Sem canela"_s;
+        QTest::newRow("clean, only signs") << u"clean"_s << u" -- . ;—,"_s << u""_s;
+        QTest::newRow("prefix, nine digits") << u"prefix"_s << u"123456789"_s << u"PT 123456789"_s;
+        QTest::newRow("prefix, already PT") << u"prefix"_s << u"PT 123"_s << u"PT 123"_s;
+        QTest::newRow("prefix, lower case pt") << u"prefix"_s << u" pt 123 "_s << u"pt 123"_s;
+        QTest::newRow("prefix, foreign number keeps its country")
+            << u"prefix"_s << u"ESB12345678"_s << u"ESB12345678"_s;
+        QTest::newRow("atcud, bare") << u"atcud"_s << u" JJ3K-1 "_s << u"ATCUD: JJ3K-1"_s;
+        QTest::newRow("atcud, already named") << u"atcud"_s << u"atcud:JJ3K-1"_s << u"atcud:JJ3K-1"_s;
+        QTest::newRow("title, simplified") << u"title"_s << u"FATURA SIMPLIFICADA"_s << u"Fatura Simplificada"_s;
+        QTest::newRow("title, words") << u"title"_s << u"talao  de entrega"_s << u"Talao De Entrega"_s;
+        QTest::newRow("title, counter return") << u"title"_s << u"DEVOLUCAO BALCAO"_s << u"Devolucao Balcao"_s;
+    }
+
+    void textRules()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QString actual;
+        if (rule == u"money")
+            actual = T::_money(input);
+        else if (rule == u"rate")
+            actual = T::_rate(input);
+        else if (rule == u"clean")
+            actual = T::_cleanDetail(input);
+        else if (rule == u"prefix")
+            actual = T::_countryPrefix(input);
+        else if (rule == u"atcud")
+            actual = T::_atcud(input);
+        else if (rule == u"title") {
+            PosInvoice invoice;
+            invoice.title = input;
+            actual = T::_documentTitle(invoice);
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    void pdfFileName_data()
+    {
+        QTest::addColumn<QString>("uniqueId");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("unique id wins") << u"FS A/123"_s << u"77"_s << u"FATURA"_s << u"pos_FS_A_123.pdf"_s;
+        QTest::newRow("number") << u" "_s << u" 2026/9 "_s << u"FATURA"_s << u"pos_2026_9.pdf"_s;
+        QTest::newRow("the invoice's own title")
+            << u""_s << u""_s << u"FATURA SIMPLIFICADA"_s << u"pos_FATURA_SIMPLIFICADA.pdf"_s;
+        QTest::newRow("delivery note title")
+            << u""_s << u""_s << u"TALAO DE ENTREGA"_s << u"pos_TALAO_DE_ENTREGA.pdf"_s;
+        QTest::newRow("signs only") << u"/ * ?"_s << u""_s << u"FATURA"_s << u"pos_documento.pdf"_s;
+        QTest::newRow("accents and underscores") << u"__Fatura nº_5__"_s << u""_s << u""_s << u"pos_Fatura_n_5.pdf"_s;
+    }
+
+    void pdfFileName()
+    {
+        QFETCH(QString, uniqueId);
+        QFETCH(QString, number);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        PosInvoice invoice;
+        invoice.uniqueId = uniqueId;
+        if (!number.isEmpty())
+            invoice.number = number;
+        invoice.title = title;
+        QCOMPARE(T::_pdfFileName(invoice), expected);
+    }
+
+    void documentNumberAndHeader()
+    {
+        PosInvoice invoice;
+        invoice.number = u" 42 "_s;
+        QCOMPARE(T::_documentNumber(invoice), u"42"_s);
+        invoice.uniqueId = u"FS A/42"_s;
+        QCOMPARE(T::_documentNumber(invoice), u"FS A/42"_s);
+        QCOMPARE(T::_companyHeaderLines(invoice), QStringList{u"Empresa"_s});
+        invoice.company.name = u" Loja "_s;
+        invoice.company.nif = u"501234567"_s;
+        QCOMPARE(T::_companyHeaderLines(invoice), invoice.company.displayHeaderLines());
+    }
+
+    // The whole layout of each receipt case as text, beside the receipt's own golden file.
+    void sections_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"simplified_invoice", "bilingual_en", "delivery_note", "edge_cases", "emitter_code",
+                                 "credit_note", "table_preview"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void sections()
+    {
+        QFETCH(QString, name);
+        const ReceiptCase::Case c = ReceiptCase::load(name);
+        QString text = PosDocumentSections::toText(PosDocumentSections::build(c.invoice, c.language));
+        // The brand line is a build setting.
+        if (const QString brand = PosInvoicePortugalTextFormatter::brandLine(); !brand.isEmpty())
+            text.replace(u"tiny ^ "_s + brand + u'\n', u"tiny ^ @BRAND@\n"_s);
+        const QByteArray actual = text.toUtf8();
+        QVERIFY(ReceiptCase::matchesGolden(
+            ReceiptCase::dataPath(u"receipts/"_s + name + u".document.expected.txt"_s), actual, actual,
+            ReceiptCase::readFile(ReceiptCase::dataPath(u"receipts/"_s + name + u".document.expected.txt"_s))));
+    }
+
+    // Portuguese as the second language repeats nothing.
+    void portugueseSecondLanguageRepeatsNoLabel()
+    {
+        const PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        QCOMPARE(PosDocumentSections::toText(PosDocumentSections::build(invoice, PosDocumentLanguage::ptPt)),
+                 PosDocumentSections::toText(PosDocumentSections::build(invoice, PosDocumentLanguage::none)));
+    }
+
+    void pdfPage_data()
+    {
+        QTest::addColumn<PosInvoicePdfPaperSize>("paper");
+        QTest::addColumn<double>("width");
+        QTest::newRow("58 mm") << PosInvoicePdfPaperSize::mm58 << 164.409;
+        QTest::newRow("80 mm") << PosInvoicePdfPaperSize::mm80 << 226.771;
+    }
+
+    // The roll width to the hundredth, a height that follows the items, and the content
+    // ending at the bottom margin: nothing cut, no blank tail.
+    void pdfPage()
+    {
+        QFETCH(PosInvoicePdfPaperSize, paper);
+        QFETCH(double, width);
+        QCOMPARE(posInvoicePdfPageFormat(paper).margins, QMarginsF(0, 0, 0, 0));
+        const PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        const ReadBack few = readBack(pdfOf(withItems(invoice, 2), paper));
+        const ReadBack many = readBack(pdfOf(withItems(invoice, 12), paper));
+        QVERIFY(few.page && many.page);
+        QVERIFY2(qAbs(few.page->pageSizeF().width() - width) < 0.01,
+                 qPrintable(QString::number(few.page->pageSizeF().width())));
+        QVERIFY(qAbs(many.page->pageSizeF().width() - width) < 0.01);
+        QVERIFY(many.page->pageSizeF().height() > few.page->pageSizeF().height() + 10 * 20);
+
+        for (const ReadBack *r : {&few, &many}) {
+            const auto boxes = r->page->textList();
+            QVERIFY(!boxes.empty());
+            double top = 1e9, bottom = 0, left = 1e9, right = 0;
+            for (const auto &box : boxes) {
+                top = std::min(top, box->boundingBox().top());
+                bottom = std::max(bottom, box->boundingBox().bottom());
+                left = std::min(left, box->boundingBox().left());
+                right = std::max(right, box->boundingBox().right());
+            }
+            const double side = paper == PosInvoicePdfPaperSize::mm58 ? 10 : 14;
+            const double height = r->page->pageSizeF().height();
+            QVERIFY2(top >= 14 - 0.5 && top < 14 + 4, qPrintable(QString::number(top)));
+            QVERIFY2(bottom <= height - 14 + 0.5 && bottom > height - 14 - 4,
+                     qPrintable(u"%1 of %2"_s.arg(bottom).arg(height)));
+            QVERIFY2(left >= side - 0.5 && right <= width - side + 0.5, qPrintable(u"%1 %2"_s.arg(left).arg(right)));
+        }
+    }
+
+    void pdfContent_data()
+    {
+        QTest::addColumn<PosInvoicePdfPaperSize>("paper");
+        QTest::newRow("58 mm") << PosInvoicePdfPaperSize::mm58;
+        QTest::newRow("80 mm") << PosInvoicePdfPaperSize::mm80;
+    }
+
+    // What the customer keeps reads back as issued: total, ATCUD, certification, tax
+    // numbers, and a QR code that decodes to the server's data byte for byte.
+    void pdfContent()
+    {
+        QFETCH(PosInvoicePdfPaperSize, paper);
+        const PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        const ReadBack r = readBack(pdfOf(invoice, paper));
+        QVERIFY(r.page);
+        for (const QString &expected : {u"8,30"_s, u"ATCUD: JJ3K7N2P-123"_s, u"Processado por programa"_s,
+                                        u"NIF: PT 999999990"_s, u"Documento: FS 2026A/123"_s, u"Fatura Simplificada"_s,
+                                        u"2026-03-05"_s, u"Obrigado pela sua visita"_s, u"RESUMO DE IMPOSTOS"_s})
+            QVERIFY2(r.text.contains(expected), qPrintable(expected + u" not in:\n"_s + r.text));
+        QVERIFY(!r.text.contains(u'€'));
+        QCOMPARE(decodedQr(r.page.get()), invoice.qrData);
+    }
+
+    void pdfDeliveryNote()
+    {
+        const PosInvoice invoice = ReceiptCase::load(u"delivery_note"_s).invoice;
+        const ReadBack r = readBack(pdfOf(invoice, PosInvoicePdfPaperSize::mm80));
+        QVERIFY(r.page);
+        QVERIFY(r.text.contains(u"Qtd.: 24,00"_s));
+        for (const QString &absent : {u"RESUMO DE IMPOSTOS"_s, u"TOTAL EUR"_s, u"PAGAMENTO"_s, u"28,80"_s, u"Lei"_s})
+            QVERIFY2(!r.text.contains(absent), qPrintable(absent));
+    }
+
+    // A second language adds its labels after the Portuguese ones; a long total label stays
+    // on one line.
+    void pdfSecondLanguage()
+    {
+        const PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        const PosInvoiceLabels labels(PosDocumentLanguage::enGb);
+        const ReadBack r = readBack(pdfOf(invoice, PosInvoicePdfPaperSize::mm58, PosDocumentLanguage::enGb));
+        QVERIFY(r.page);
+        QVERIFY(labels.customerSection().contains(u" / "_s));
+        for (const QString &label : {labels.customerSection(), labels.paidAmount()})
+            QVERIFY2(r.text.contains(label), qPrintable(label + u" not in:\n"_s + r.text));
+        const auto boxes = r.page->textList();
+        const QString total = labels.total();
+        const QString first = total.section(u' ', 0, 0);
+        const QString last = total.section(u' ', -1);
+        double firstY = -1, lastY = -1;
+        for (const auto &box : boxes) {
+            if (box->text() == first && firstY < 0)
+                firstY = box->boundingBox().center().y();
+            if (box->text() == last && firstY >= 0 && lastY < 0)
+                lastY = box->boundingBox().center().y();
+        }
+        QVERIFY2(firstY >= 0 && qAbs(firstY - lastY) < 1, qPrintable(total));
+    }
+
+    // The paper holds the same sections and grows with the items; the wide paper draws its
+    // text a little larger.
+    void paper()
+    {
+        const PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        PosDocumentPaper few(withItems(invoice, 2), true, PosDocumentLanguage::none);
+        PosDocumentPaper many(withItems(invoice, 12), true, PosDocumentLanguage::none);
+        QCOMPARE(few.width(), 338);
+        QVERIFY(many.height() > few.height() + 10 * 20);
+        QCOMPARE(few.blocks(), PosDocumentSections::build(withItems(invoice, 2), PosDocumentLanguage::none));
+        const int narrowHeight = few.height();
+        few.setDocument(false, PosDocumentLanguage::enGb);
+        QVERIFY(few.height() > narrowHeight);
+        const QImage picture = few.grab().toImage();
+        QCOMPARE(picture.pixelColor(few.width() / 2, 3), QColor(Qt::white));
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 60 ? 1 : 0;
+        }
+        QVERIFY(dark > 1000);
+    }
+};
+
+QTEST_MAIN(TestDocumentPaper)
+#include "tst_document_paper.moc"

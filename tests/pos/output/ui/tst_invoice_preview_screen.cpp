@@ -1,0 +1,251 @@
+// The invoice preview page offscreen, with the recording PDF share and a receipt printer on
+// loopback: layout from the settings, print, PDF share, language, and late results.
+#include "../receipt_case.h"
+#include "fake_components.h"
+#include "fake_platform.h"
+#include "fake_receipt_printer.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/settings/config_service.h"
+#include "platform/platform_registry.h"
+#include "pos/output/thermal_invoice_ticket.h"
+#include "pos/output/ui/pos_document_paper.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
+#include "test_helpers.h"
+
+#include <poppler-qt6.h>
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PrinterPaperSize)
+
+namespace {
+
+using Screen = PosInvoicePreviewScreen;
+
+PosInvoice invoiceCase(const QString &name = u"simplified_invoice"_s)
+{
+    return ReceiptCase::load(name).invoice;
+}
+
+GlobalData sessionData()
+{
+    return GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s, u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s,
+                      u"Café Central"_s, QString(), QString(), u"1"_s, QString(), u"https://127.0.0.1"_s);
+}
+
+} // namespace
+
+class TestInvoicePreviewScreen : public QObject
+{
+    Q_OBJECT
+    FakePlatform _platform{};
+    FakeComponents _fakes{};
+    FakeReceiptPrinter *_printer = nullptr;
+
+    void configure(PrinterPaperSize paper, const QString &address)
+    {
+        AppConfig config;
+        config.printerType = PrinterType::ip;
+        config.printerPaperSize = paper;
+        config.printerIp = address;
+        vlRun(ConfigService(_platform.preferences).save(config));
+    }
+
+    // A screen that has read the settings.
+    std::unique_ptr<Screen> open(const PosInvoice &invoice = invoiceCase())
+    {
+        auto screen = std::make_unique<Screen>(invoice, sessionData());
+        screen->resize(1024, 700);
+        screen->show();
+        QTest::qWait(20);
+        return screen;
+    }
+
+    static QPushButton *pill(Screen *screen, const QString &name) { return screen->findChild<QPushButton *>(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        PosLocaleController::useConfiguredCode(u"en-GB"_s);
+        vlRun(VlTranslations::load());
+    }
+
+    void init()
+    {
+        PlatformRegistry::instance().clear();
+        _platform = FakePlatform::install();
+        _fakes = installFakeComponents();
+        VlTimings::reset();
+        VlTimings::current().networkPrint = 2000ms;
+        _printer = new FakeReceiptPrinter(this);
+        QVERIFY(_printer->start());
+    }
+
+    void cleanup()
+    {
+        delete _printer;
+        _printer = nullptr;
+        PlatformRegistry::instance().clear();
+        VlTimings::reset();
+    }
+
+    void layoutFromSettings_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<PrinterPaperSize>("paper");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("80 mm settings") << true << PrinterPaperSize::mm80 << true;
+        QTest::newRow("58 mm settings") << true << PrinterPaperSize::mm58 << false;
+        QTest::newRow("no settings") << false << PrinterPaperSize::mm80 << false;
+    }
+
+    void layoutFromSettings()
+    {
+        QFETCH(bool, stored);
+        QFETCH(PrinterPaperSize, paper);
+        QFETCH(bool, wide);
+        if (stored)
+            configure(paper, _printer->address());
+        const auto screen = open();
+        QCOMPARE(screen->layout() == Screen::_PreviewLayout::mm80, wide);
+        QCOMPARE(pill(screen.get(), u"pill-80mm"_s)->property("selected").toBool(), wide);
+        QCOMPARE(pill(screen.get(), u"pill-58mm"_s)->property("selected").toBool(), !wide);
+        QCOMPARE(screen->paper()->narrow(), !wide);
+        QCOMPARE(screen->paper()->width(), 338);
+    }
+
+    // The printer prints on its own paper; the screen closes with true. The PDF shared
+    // afterwards follows the width chosen on screen.
+    void printUsesThePrintersPaper()
+    {
+        configure(PrinterPaperSize::mm58, _printer->address());
+        const auto screen = open();
+        QSignalSpy finished(screen.get(), &Screen::finished);
+        pill(screen.get(), u"pill-80mm"_s)->click();
+        QCOMPARE(screen->layout(), Screen::_PreviewLayout::mm80);
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QVERIFY(screen->printing());
+        QVERIFY(!screen->findChild<QToolButton *>(u"print"_s)->isEnabled());
+        QVERIFY(_printer->waitForJobs(1));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>(true));
+        QCOMPARE(_printer->jobs().at(0), ThermalInvoiceTicket::buildInvoice(screen->invoice(), PrinterPaperSize::mm58,
+                                                                            PosDocumentLanguage::none));
+    }
+
+    void printWithoutPrinter()
+    {
+        const auto screen = open();
+        QSignalSpy finished(screen.get(), &Screen::finished);
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QTRY_VERIFY(!screen->printing());
+        // The printer's Portuguese message is shown in the interface language.
+        QCOMPARE(screen->lastSnackBar(), u"Printing failed: Set up the printer before printing."_s);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(screen->findChild<QToolButton *>(u"print"_s)->isEnabled());
+        QCOMPARE(_printer->connections(), 0);
+    }
+
+    void pdfShared()
+    {
+        configure(PrinterPaperSize::mm80, _printer->address());
+        PosInvoice invoice = invoiceCase();
+        invoice.uniqueId = u"FS A/123"_s;
+        const auto screen = open(invoice);
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_COMPARE(_fakes.pdfPrinting->calls.size(), 1);
+        const FakePdfPrinting::Call call = _fakes.pdfPrinting->calls.at(0);
+        QCOMPARE(call.kind, u"share"_s);
+        QCOMPARE(call.name, u"pos_FS_A_123.pdf"_s);
+        const auto document = Poppler::Document::loadFromData(call.pdf);
+        QVERIFY(document && document->numPages() == 1);
+        QVERIFY(qAbs(document->page(0)->pageSizeF().width() - 226.771) < 0.01);
+        QVERIFY(screen->lastSnackBar().isEmpty());
+    }
+
+    void pdfShareFails()
+    {
+        _fakes.pdfPrinting->fail = true;
+        const auto screen = open();
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_VERIFY(screen->lastSnackBar().startsWith(u"PDF generation failed: "_s));
+    }
+
+    // Portuguese as second language changes no label; English adds its own.
+    void secondLanguage()
+    {
+        const auto screen = open();
+        auto *languages = screen->findChild<QComboBox *>(u"second-language"_s);
+        QCOMPARE(languages->count(), 20);
+        QCOMPARE(languages->itemText(0), u"None"_s);
+        const auto before = screen->paper()->blocks();
+        languages->setCurrentIndex(1);
+        Q_EMIT languages->activated(1);
+        QCOMPARE(screen->secondLanguage(), PosDocumentLanguage::ptPt);
+        QCOMPARE(screen->paper()->blocks(), before);
+        const int english = int(PosDocumentLanguages::values().indexOf(PosDocumentLanguage::enGb));
+        Q_EMIT languages->activated(english);
+        QCOMPARE(screen->paper()->language(), PosDocumentLanguage::enGb);
+        QVERIFY(screen->paper()->blocks() != before);
+    }
+
+    void escapeLeaves()
+    {
+        const auto screen = open();
+        QSignalSpy finished(screen.get(), &Screen::finished);
+        QTest::keyClick(screen.get(), Qt::Key_Escape);
+        QTest::keyClick(screen.get(), Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>());
+    }
+
+    void emailPillPending()
+    {
+        const auto screen = open();
+        QCOMPARE(pill(screen.get(), u"pill-email"_s)->text(), u"Send by email"_s);
+        pill(screen.get(), u"pill-email"_s)->click();
+        QCOMPARE(screen->lastSnackBar(), u"This function is not connected to the POS yet."_s);
+        screen->_setSending(true);
+        QCOMPARE(pill(screen.get(), u"pill-email"_s)->text(), u"Sending…"_s);
+        QVERIFY(!pill(screen.get(), u"pill-email"_s)->isEnabled());
+        QVERIFY(pill(screen.get(), u"pill-pdf"_s)->isEnabled());
+    }
+
+    // A print that ends after the page was left shows nothing and touches nothing; a page
+    // destroyed meanwhile is not reached at all.
+    void resultAfterClose()
+    {
+        configure(PrinterPaperSize::mm58, _printer->address());
+        _printer->setMode(FakeReceiptPrinter::Mode::refuse);
+        {
+            const auto screen = open();
+            QSignalSpy finished(screen.get(), &Screen::finished);
+            screen->findChild<QToolButton *>(u"print"_s)->click();
+            screen->findChild<QToolButton *>(u"back"_s)->click();
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>());
+            QTest::qWait(300);
+            QCOMPARE(finished.size(), 1);
+            QVERIFY(screen->lastSnackBar().isEmpty());
+        }
+        auto screen = open();
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        screen.reset();
+        QTest::qWait(300);
+    }
+};
+
+QTEST_MAIN(TestInvoicePreviewScreen)
+#include "tst_invoice_preview_screen.moc"
