@@ -8,6 +8,7 @@
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/config_screen.h"
 #include "shell/ui/company_workspace.h"
@@ -61,6 +62,16 @@ void installRoutes()
     // "Tipos / Séries" and "Utilizador".
     TabletAdminScreen::installWorkspaceRoute();
     installDocumentScreens();
+    // A ticket's document opened from the workspace's prints: the point of sale's invoice page.
+    WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::InvoicePreview, [](const WorkspaceScreenArgs &args) {
+        auto *page =
+            new PosInvoicePreviewScreen(args.invoice.value_or(PosInvoice{}), args.posData.value_or(GlobalData{}));
+        auto *route = new WorkspaceRoute(page);
+        QObject::connect(page, &PosInvoicePreviewScreen::finished, route, [route](std::optional<bool> printed) {
+            route->finish(printed ? QVariant(*printed) : QVariant());
+        });
+        return route;
+    });
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
+#include "shell/ui/velmora_application_view.h"
 #include "test_helpers.h"
+#include "workspace/screen_factories.h"
 
 #include <poppler-qt6.h>
 
@@ -220,6 +222,30 @@ private Q_SLOTS:
         QCOMPARE(pill(screen.get(), u"pill-email"_s)->text(), u"Sending…"_s);
         QVERIFY(!pill(screen.get(), u"pill-email"_s)->isEnabled());
         QVERIFY(pill(screen.get(), u"pill-pdf"_s)->isEnabled());
+    }
+
+    // The workspace's prints open a ticket's document through the program's own routes: this
+    // page, closed with what it answers.
+    void workspaceRouteOpensThePage()
+    {
+        WorkspaceScreenFactories::clear();
+        VelmoraApplicationView view;
+        view.start();
+        WorkspaceScreenArgs args;
+        args.invoice = invoiceCase();
+        args.posData = sessionData();
+        const auto factory = WorkspaceScreenFactories::screen(WorkspaceScreenKind::InvoicePreview);
+        QVERIFY(factory);
+        std::unique_ptr<WorkspaceRoute> route(factory(args));
+        std::unique_ptr<QObject> page(route->view());
+        auto *screen = qobject_cast<Screen *>(page.get());
+        QVERIFY(screen);
+        QCOMPARE(screen->sessionData().company(), u"DEMO1"_s);
+        QSignalSpy finished(route.get(), &WorkspaceRoute::finished);
+        QTest::keyClick(screen, Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(route->isFinished());
+        WorkspaceScreenFactories::clear();
     }
 
     // A print that ends after the page was left shows nothing and touches nothing; a page
