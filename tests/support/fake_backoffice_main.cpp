@@ -10,6 +10,7 @@
 #include "fake_backoffice.h"
 #include "fake_document_print.h"
 #include "fake_pos_backoffice.h"
+#include "fake_record_data.h"
 #include "fake_receipt_printer.h"
 #include "fake_tablet_admin.h"
 #include "fake_workspace_data.h"
@@ -814,6 +815,15 @@ int main(int argc, char *argv[])
         return false;
     });
     pointOfSale.setCustomerBook(customers);
+    // Documents to open from the Documento list, and the saves of the record forms.
+    FakeListData::RecordBook records;
+    records.setArticles(server.demoData().articles);
+    FakeListData::installRecords(server, records, [&server](const QString &session) {
+        for (const FakeRow &row : server.demoData().sessions)
+            if (FakeListData::field(row, u"Sessao"_s) == session)
+                return true;
+        return false;
+    });
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});

@@ -136,14 +136,12 @@ private Q_SLOTS:
         QFETCH(QStringList, tail);
         RecordingListBody list;
         WorkspaceScreenState state(&list);
-        state.panes().entity = VelmoraRow{{u"Codigo"_s, u"1"_s}};
         QSignalSpy top(&state, &WorkspaceScreenState::scrollToTopRequested);
-        const int articleGeneration = state.articleOpenGeneration();
         state._select(index);
         QCOMPARE(list.calls, QStringList({u"cancel"_s, u"clear"_s, u"module %1"_s.arg(index)}) + tail);
         QCOMPARE(state.currentModuleIndex(), index);
-        QVERIFY(!state.panes().anyOpen());
-        QCOMPARE(state.articleOpenGeneration(), articleGeneration + 1);
+        // The list side's setModule closes the panes (the record host's slots).
+        QVERIFY(!state.panesOpen());
         QCOMPARE(top.count(), 1);
     }
 

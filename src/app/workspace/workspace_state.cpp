@@ -1,6 +1,7 @@
 #include "workspace/workspace_state.h"
 
 #include "foundation/runtime/vl_clock.h"
+#include "workspace/vl_record_host.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,11 @@ QDate WorkspaceScreenState::documentSearchDefaultStart(const QDate &today)
     return QDate(year, month, 1).addDays(today.day() - 1);
 }
 
+bool WorkspaceScreenState::panesOpen() const
+{
+    return _list->records() && _list->records()->panes().anyOpen();
+}
+
 void WorkspaceScreenState::setSearchSubmitted(bool submitted)
 {
     _searchSubmitted = submitted;
@@ -90,8 +96,6 @@ void WorkspaceScreenState::_select(int index, bool drawer)
     }
     _currentModule = index;
     _list->setModule(index);
-    _panes = WorkspacePanes{};
-    ++_articleOpenGeneration;
     Q_EMIT changed();
     Q_EMIT scrollToTopRequested();
 

@@ -2,6 +2,7 @@
 
 #include "foundation/service/velmora_row.h"
 #include "workspace/module_table.h"
+#include "workspace/workspace_panes.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -15,6 +16,7 @@
 // its search fields and the filter panels). The workspace talks to the list only
 // through this, so the list side can grow without touching the shell.
 class QWidget;
+class VlRecordHost;
 
 class WorkspaceListBody : public QObject
 {
@@ -30,6 +32,7 @@ public:
     virtual bool customerServerSearch() const = 0;
 
     // ---- operations the shell starts
+    // The module choice; closes every record pane and drops the opens on their way.
     virtual void setModule(int index) = 0;
     // Clears the main search text and the catalogue category text.
     virtual void clearSearchFields() = 0;
@@ -50,6 +53,9 @@ public:
     virtual void setBodyViewSearch(std::function<QCoro::Task<>()> search) { Q_UNUSED(search); }
     // Opens a document in the document form (a quote turned into an invoice).
     virtual void openDocument(const VelmoraRow &row) { Q_UNUSED(row); }
+    // The record host of the list side: the inline panes, their openers and the hosted forms'
+    // callbacks. nullptr for a list side that hosts no records.
+    virtual VlRecordHost *records() const { return nullptr; }
     // A list side that draws itself (its filter panel, list, error card and messages) answers
     // its widget; the shell then shows it for every list module instead of its own parts.
     virtual QWidget *view() const { return nullptr; }
@@ -58,23 +64,10 @@ Q_SIGNALS:
     void changed();
     // A list request failed because the session ended.
     void sessionEnded();
-};
-
-// Rows open in the inline panes of the body.
-struct WorkspacePanes
-{
-    std::optional<VelmoraRow> entity;
-    bool entityIsNew = false;
-    std::optional<VelmoraRow> article;
-    bool articleIsNew = false;
-    std::optional<VelmoraRow> document;
-    bool documentIsNew = false;
-    std::optional<VelmoraRow> category;
-    bool categoryIsNew = false;
-    std::optional<VelmoraRow> readOnly;
-    QString readOnlyTitle;
-
-    bool anyOpen() const { return entity || article || document || category || readOnly; }
+    // A short message for the foot of the workspace ("Entidade criada.").
+    void messageRequested(const QString &text);
+    // A record opened: the body shows its top.
+    void scrollToTopRequested();
 };
 
 // The workspace's own state and flows, without widgets: the current module, module
@@ -88,10 +81,8 @@ public:
 
     WorkspaceListBody *list() const { return _list; }
     int currentModuleIndex() const { return _currentModule; }
-    const WorkspacePanes &panes() const { return _panes; }
-    WorkspacePanes &panes() { return _panes; }
-    int articleOpenGeneration() const { return _articleOpenGeneration; }
-    int entityOpenGeneration() const { return _entityOpenGeneration; }
+    // Whether a record pane is open in the list area (the list side's record host holds them).
+    bool panesOpen() const;
 
     // Filter dates set when the state starts ("yyyy-MM-dd" of the local date).
     QString accountStartDate, accountEndDate;
@@ -139,9 +130,6 @@ Q_SIGNALS:
 private:
     WorkspaceListBody *_list;
     int _currentModule = WorkspaceModules::Home;
-    WorkspacePanes _panes;
-    int _articleOpenGeneration = 0;
-    int _entityOpenGeneration = 0;
     int _resultsGeneration = 0;
     bool _searchSubmitted = false;
 };

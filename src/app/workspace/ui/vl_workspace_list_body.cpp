@@ -10,10 +10,12 @@
 #include "workspace/ui/vl_read_only_pane.h"
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_search_block.h"
+#include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/vl_customer_list_model.h"
-#include "workspace/vl_entity_open.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
+#include "workspace/vl_record_forms.h"
+#include "workspace/vl_record_host.h"
 #include "workspace/vl_result_table_model.h"
 #include "workspace/vl_service_list_requests.h"
 
@@ -28,9 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kEntityNotOpened = u"Não foi possível abrir a ficha da entidade."_s;
-const QString kEntityReadCode = u"ENTITY_READ_NOT_CONFIRMED"_s;
 
 // Modules whose empty list asks for a filter rather than telling there are no results.
 bool asksForFilter(int module)
@@ -48,9 +47,6 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
     _loader->setModule(moduleIndex);
     _customerModel = new VlCustomerListModel(this);
     _resultModel = new VlResultTableModel(this);
-    _entityPaneFactory = [](const VlRow &row, std::function<void()> close) -> QWidget * {
-        return new VlReadOnlyPane(vlListModuleInfo(VlModule::Customers).title, row, std::move(close));
-    };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +142,6 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     _loader->setSearchText({});
     _loader->setCategoryFilterText({});
     _loader->setModule(moduleIndex);
-    ++_entityOpenGeneration;
     closePane();
     _filter->refresh();
     load();
@@ -160,21 +155,129 @@ void VlWorkspaceListBody::load(bool more, bool refreshEntities)
         _loader->load(more, refreshEntities);
 }
 
-void VlWorkspaceListBody::showPane(QWidget *pane)
+VlRecordHost *VlWorkspaceListBody::hostRecords(VelmoraService *service, const VelmoraSession &session)
 {
-    closePane();
+    if (_records)
+        return _records;
+    _records = new VlRecordHost(service, session, _loader, this);
+    connect(_records, &VlRecordHost::changed, this, &VlWorkspaceListBody::syncPane);
+    connect(_records, &VlRecordHost::sessionEnded, this, &VlWorkspaceListBody::sessionEnded);
+    connect(_records, &VlRecordHost::messageRequested, this, &VlWorkspaceListBody::messageRequested);
+    connect(_records, &VlRecordHost::scrollToTopRequested, this, &VlWorkspaceListBody::scrollToTopRequested);
+    connect(this, &VlWorkspaceListBody::recordOpenRequested, _records,
+            [this](VlRowDetails::Target target, const VlRow &row) {
+                switch (target) {
+                case VlRowDetails::Target::Document:
+                    (void)_records->_openDocument(row);
+                    break;
+                case VlRowDetails::Target::Catalog:
+                    (void)_records->_openCatalog(row);
+                    break;
+                case VlRowDetails::Target::Category:
+                    _records->_openCategory(row, false);
+                    break;
+                default:
+                    break;
+                }
+            });
+    connect(this, &VlWorkspaceListBody::newEntityRequested, _records, &VlRecordHost::_newEntity);
+    return _records;
+}
+
+void VlWorkspaceListBody::syncPane()
+{
+    const QString key = _records ? _records->paneKey() : QString();
+    if (key == _paneKey)
+        return;
+    removePane();
+    if (!key.isEmpty())
+        showPane(buildPane(), key);
+    refresh();
+}
+
+namespace {
+// A hosted form not plugged in yet: its name and a way back.
+QWidget *placeholderPane(const QString &formName, std::function<void()> back)
+{
+    auto *route = new WorkspaceRoute(nullptr);
+    auto *pane = new WorkspacePlaceholder(formName, route);
+    route->setParent(pane);
+    QObject::connect(route, &WorkspaceRoute::finished, pane, [back = std::move(back)] { back(); });
+    return pane;
+}
+} // namespace
+
+QWidget *VlWorkspaceListBody::buildPane()
+{
+    const WorkspacePanes &panes = _records->panes();
+    switch (_loader->module()) {
+    case VlModule::Documents:
+        if (panes.document) {
+            const auto args = _records->documentArgs();
+            if (const auto form = VlRecordFormFactories::documentForm())
+                return form(args);
+            return placeholderPane(u"_DocumentFormDialog"_s, args.close);
+        }
+        break;
+    case VlModule::Customers:
+        if (panes.entity) {
+            const auto args = _records->entityArgs();
+            if (const auto form = VlRecordFormFactories::entityForm())
+                return form(args);
+            return new VlReadOnlyPane(vlListModuleInfo(VlModule::Customers).title, args.row, args.cancel);
+        }
+        break;
+    case VlModule::Catalogue:
+        if (panes.article) {
+            const auto args = _records->catalogArgs();
+            if (const auto form = VlRecordFormFactories::catalogForm())
+                return form(args);
+            return placeholderPane(u"_CatalogFormDialog"_s, args.close);
+        }
+        break;
+    case VlModule::Categories:
+        if (panes.category) {
+            const auto args = _records->categoryArgs();
+            if (const auto form = VlRecordFormFactories::categoryForm())
+                return form(args);
+            return placeholderPane(u"VlCategoryForm"_s, args.close);
+        }
+        break;
+    default:
+        break;
+    }
+    QPointer<VlRecordHost> records(_records);
+    return new VlReadOnlyPane(vlTr(panes.readOnlyTitle), panes.readOnly.value_or(VlRow()), [records] {
+        if (records)
+            records->closeReadOnly();
+    });
+}
+
+void VlWorkspaceListBody::showPane(QWidget *pane, const QString &key)
+{
+    removePane();
     _pane = pane;
+    _paneKey = key;
     _paneHost->layout()->addWidget(pane);
     refresh();
 }
 
-void VlWorkspaceListBody::closePane()
+void VlWorkspaceListBody::removePane()
 {
+    _paneKey.clear();
     if (!_pane)
         return;
+    // The pane may be running the callback that closed it: delete it once that has returned.
     _pane->hide();
     _pane->deleteLater();
     _pane = nullptr;
+}
+
+void VlWorkspaceListBody::closePane()
+{
+    if (_records)
+        _records->closeAll();
+    removePane();
     refresh();
 }
 
@@ -201,36 +304,14 @@ void VlWorkspaceListBody::openRow(const VlRow &row)
     }
 }
 
-QCoro::Task<> VlWorkspaceListBody::openEntity(VlRow row, int customerGeneration)
+void VlWorkspaceListBody::openEntity(const VlRow &row, int customerGeneration)
 {
-    QPointer<VlWorkspaceListBody> self(this);
-    const int listGeneration = _loader->generation();
-    const int openGeneration = ++_entityOpenGeneration;
-    // A newer open, a reload, a chip change or another module makes this open stale.
-    const auto current = [&] {
-        return self && _loader->module() == VlModule::Customers && _loader->generation() == listGeneration &&
-               _entityOpenGeneration == openGeneration &&
-               _customerModel->customerOpenGeneration() == customerGeneration;
-    };
-    try {
-        const VlRow read = co_await vlReadEntityForOpen(_requests.get(), row);
-        if (!current())
-            co_return;
-        showPane(_entityPaneFactory(read, [self] {
-            if (self)
-                self->closePane();
-        }));
-    } catch (const VlListError &error) {
-        if (current()) {
-            if (error.code == u"SESSION_INVALID"_s)
-                Q_EMIT sessionEnded();
-            else
-                _loader->setErrorText(VelmoraErrorText::localize(error.text, error.code, error.fromServer));
-        }
-    } catch (...) {
-        if (current())
-            _loader->setErrorText(VelmoraErrorText::localize(kEntityNotOpened, kEntityReadCode));
-    }
+    if (!_records)
+        return;
+    // A chip change of the customer list also makes the open stale.
+    QPointer<VlCustomerListModel> model(_customerModel);
+    (void)_records->_openEntity(
+        row, [model, customerGeneration] { return model && model->customerOpenGeneration() == customerGeneration; });
 }
 
 QCoro::Task<> VlWorkspaceListBody::openReadOnly(VlRow row)
@@ -241,10 +322,15 @@ QCoro::Task<> VlWorkspaceListBody::openReadOnly(VlRow row)
                                                                  [self] { return self ? self->module() : -1; });
         if (!self || !result)
             co_return;
-        showPane(new VlReadOnlyPane(vlTr(result->title), result->row, [self] {
-            if (self)
-                self->closePane();
-        }));
+        if (self->_records)
+            self->_records->_openReadOnly(result->row, result->title);
+        else
+            showPane(new VlReadOnlyPane(vlTr(result->title), result->row,
+                                        [self] {
+                                            if (self)
+                                                self->closePane();
+                                        }),
+                     u"read-only"_s);
     } catch (const VlListError &error) {
         if (self) {
             if (error.code == u"SESSION_INVALID"_s)
@@ -277,6 +363,8 @@ void VlWorkspaceListBody::refresh()
                !entitySearchReady(search)) {
         _message->setText(VelmoraErrorText::entitySearchHint());
         page = _message;
+    } else if (_pane) {
+        page = _paneHost;
     } else if (!implemented) {
         if (_pendingModule != module) {
             delete _pending;
@@ -286,8 +374,6 @@ void VlWorkspaceListBody::refresh()
             _pendingModule = module;
         }
         page = _pending;
-    } else if (_pane) {
-        page = _paneHost;
     } else if (customers) {
         page = _customerList;
     } else if (!loading && _loader->rows().isEmpty() && search.isEmpty() && asksForFilter(module)) {
@@ -308,6 +394,7 @@ VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *serv
 {
     auto *body =
         new VlWorkspaceListBody(std::make_shared<VlServiceListRequests>(service, session), moduleIndex, parent);
+    body->hostRecords(service, session);
     body->load();
     return body;
 }

@@ -19,6 +19,7 @@ class VlCustomerList;
 class VlCustomerListModel;
 class VlListLoader;
 class VlPlainFilterPanel;
+class VlRecordHost;
 class VlResultTableModel;
 class VlResultTableView;
 
@@ -31,10 +32,6 @@ class VlWorkspaceListBody : public QWidget
 {
     Q_OBJECT
 public:
-    // What a confirmed customer opens in: a widget built for the row read from the server, with
-    // a callback that closes it again. The default shows the row's fields read-only.
-    using EntityPaneFactory = std::function<QWidget *(const VlRow &row, std::function<void()> close)>;
-
     VlWorkspaceListBody(std::shared_ptr<VlListRequests> requests, int moduleIndex, QWidget *parent = nullptr);
     ~VlWorkspaceListBody() override;
 
@@ -45,7 +42,12 @@ public:
     // Loads the module's rows, except for a module still waiting for its filter panel: that one
     // shows the pending placeholder and sends nothing.
     void load(bool more = false, bool refreshEntities = false);
-    void setEntityPaneFactory(EntityPaneFactory factory) { _entityPaneFactory = std::move(factory); }
+    // Hosts the record panes for this session: rows tapped in Documento, Clientes, Catálogo and
+    // Categorias and "NOVO" open through the record host, whose slots decide the pane shown.
+    // The hosted forms come from VlRecordFormFactories; an empty slot shows a placeholder with a
+    // way back (the customer pane shows the record read-only).
+    VlRecordHost *hostRecords(VelmoraService *service, const VelmoraSession &session);
+    VlRecordHost *records() const { return _records; }
 
     VlListLoader *loader() const { return _loader; }
     VlPlainFilterPanel *filterPanel() const { return _filter; }
@@ -54,8 +56,10 @@ public:
     VlResultTableModel *resultModel() const { return _resultModel; }
     VlResultTableView *resultView() const { return _resultView; }
     QProgressBar *progressBar() const { return _progress; }
-    // The pane open in place of the list, or nullptr.
+    // The pane open in place of the list, or nullptr, and its identity key.
     QWidget *openPane() const { return _pane; }
+    QString openPaneKey() const { return _paneKey; }
+    // Closes every pane (module choice).
     void closePane();
 
     // A tapped row of the module, routed as the module says: a customer is read and opened, a
@@ -70,19 +74,26 @@ Q_SIGNALS:
     void recordOpenRequested(VlRowDetails::Target target, const VlRow &row);
     // "NOVO" of the customer list.
     void newEntityRequested();
+    // A short message for the foot of the workspace, and a request to show the body's top.
+    void messageRequested(const QString &text);
+    void scrollToTopRequested();
 
 private:
-    QCoro::Task<> openEntity(VlRow row, int customerGeneration);
+    void openEntity(const VlRow &row, int customerGeneration);
     QCoro::Task<> openReadOnly(VlRow row);
-    void showPane(QWidget *pane);
+    // Shows the pane of the record host's current key, building a fresh one when it changed.
+    void syncPane();
+    QWidget *buildPane();
+    void showPane(QWidget *pane, const QString &key);
+    void removePane();
     void refresh();
 
     std::shared_ptr<VlListRequests> _requests;
     VlListLoader *_loader = nullptr;
     VlCustomerListModel *_customerModel = nullptr;
     VlResultTableModel *_resultModel = nullptr;
-    EntityPaneFactory _entityPaneFactory;
-    int _entityOpenGeneration = 0;
+    VlRecordHost *_records = nullptr;
+    QString _paneKey;
 
     VlPlainFilterPanel *_filter = nullptr;
     QProgressBar *_progress = nullptr;

@@ -4,6 +4,7 @@
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_record_host.h"
 #include "workspace/vl_service_list_requests.h"
 
 #include <QLineEdit>
@@ -16,6 +17,9 @@ VlWorkspaceListState::VlWorkspaceListState(VelmoraService *service, const Velmor
 {
     connect(_body->loader(), &VlListLoader::changed, this, &WorkspaceListBody::changed);
     connect(_body, &VlWorkspaceListBody::sessionEnded, this, &WorkspaceListBody::sessionEnded);
+    connect(_body, &VlWorkspaceListBody::messageRequested, this, &WorkspaceListBody::messageRequested);
+    connect(_body, &VlWorkspaceListBody::scrollToTopRequested, this, &WorkspaceListBody::scrollToTopRequested);
+    _body->hostRecords(service, session);
 }
 
 VlWorkspaceListState::~VlWorkspaceListState()
@@ -107,4 +111,14 @@ void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> sear
 {
     _body->loader()->setFiscalSearch(search);
     _body->loader()->setDebtRefresh(search);
+}
+
+void VlWorkspaceListState::openDocument(const VelmoraRow &row)
+{
+    (void)_body->records()->_openDocument(row);
+}
+
+VlRecordHost *VlWorkspaceListState::records() const
+{
+    return _body ? _body->records() : nullptr;
 }

@@ -36,6 +36,8 @@ public:
     void clearRows() override;
     void prepare(int index) override;
     void setBodyViewSearch(std::function<QCoro::Task<>()> search) override;
+    void openDocument(const VelmoraRow &row) override;
+    VlRecordHost *records() const override;
 
 private:
     QPointer<VlWorkspaceListBody> _body;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -230,9 +231,12 @@ WorkspaceScreen::WorkspaceScreen(VelmoraService *service, VelmoraSession session
     connect(&PosLocaleController::instance(), &PosLocaleController::configuredCodeChanged, this,
             &WorkspaceScreen::render);
     connect(_state, &WorkspaceScreenState::closeDrawerRequested, this, &WorkspaceScreen::closeDrawer);
-    connect(_state, &WorkspaceScreenState::scrollToTopRequested, this, [this] {
-        if (_scroll->isVisible())
-            _scroll->verticalScrollBar()->setValue(0);
+    connect(_state, &WorkspaceScreenState::scrollToTopRequested, this, &WorkspaceScreen::scrollToTop);
+    // A record opened in the list area, and the notices of its forms at the foot of the screen.
+    connect(_list, &WorkspaceListBody::scrollToTopRequested, this, &WorkspaceScreen::scrollToTop);
+    connect(_list, &WorkspaceListBody::messageRequested, this, [this](const QString &text) {
+        if (_snackBar)
+            _snackBar->showText(text);
     });
     connect(_state, &WorkspaceScreenState::openPosRequested, this, &WorkspaceScreen::startOpenPos);
     connect(_state, &WorkspaceScreenState::openQuotesRequested, this, [this](bool history) {
@@ -505,7 +509,7 @@ void WorkspaceScreen::renderBody()
     ensureModuleWidgets(module);
 
     QWidget *shown = nullptr; // the one item the body shows
-    const bool paneOpen = _state->panes().anyOpen();
+    const bool paneOpen = _state->panesOpen();
     const bool loading = _list->loading();
     const auto error = _list->errorText();
     const bool rowsEmpty = _list->rows().isEmpty();
@@ -565,6 +569,22 @@ void WorkspaceScreen::renderBody()
     _dashboard->setVisible(shown == _dashboard);
     if (_listWidget)
         _listWidget->setVisible(shown == _listWidget);
+}
+
+void WorkspaceScreen::scrollToTop()
+{
+    if (!_scroll->isVisible())
+        return;
+    auto *animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", this);
+    animation->setDuration(220);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QString WorkspaceScreen::lastMessage() const
+{
+    return _snackBar ? _snackBar->text() : QString();
 }
 
 void WorkspaceScreen::resizeEvent(QResizeEvent *event)

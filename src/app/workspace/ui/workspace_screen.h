@@ -64,6 +64,8 @@ public:
     HomeDashboard *dashboard() const { return _dashboard; }
     // The print routines the shell plugged in, or nullptr.
     WorkspacePrinter *printer() const { return _printer; }
+    // The text of the message bar at the foot of the screen (the last one shown).
+    QString lastMessage() const;
 
 Q_SIGNALS:
     // The workspace's route closed: back to the sign-in screen.
@@ -81,6 +83,8 @@ private:
     void renderBody();
     void placeDrawer();
     void ensureModuleWidgets(int module);
+    // Animates the body to its top (220 ms, ease-out).
+    void scrollToTop();
 
     // Flows started from taps; each catches everything at its top.
     void startOpenPos();
