@@ -1,16 +1,18 @@
 #include "entities/ui/vl_value_list.h"
 
+#include "foundation/formats/vl_search_fold.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
+#include <QAbstractListModel>
 #include <QDialogButtonBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScroller>
@@ -19,141 +21,178 @@
 
 using namespace Qt::StringLiterals;
 
+// The items of the dialog with their labels folded once, and the rows the filter lets through.
+class VlValueListModel : public QAbstractListModel
+{
+public:
+    VlValueListModel(QList<VlValueListItem> items, VlValueListLeading leading, QObject *parent)
+        : QAbstractListModel(parent), _items(std::move(items)), _leading(std::move(leading))
+    {
+        _folded.reserve(_items.size());
+        for (const VlValueListItem &item : std::as_const(_items))
+            _folded.append(vlSearchFold(item.label));
+        setFilter({});
+    }
+
+    void setFilter(const QString &text)
+    {
+        const QString folded = vlSearchFold(text);
+        beginResetModel();
+        _visible.clear();
+        for (qsizetype i = 0; i < _items.size(); ++i)
+            if (folded.isEmpty() || _folded.at(i).contains(folded))
+                _visible.append(int(i));
+        endResetModel();
+    }
+
+    const VlValueListItem &itemAt(int row) const { return _items.at(_visible.at(row)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_visible.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= _visible.size())
+            return {};
+        const VlValueListItem &item = itemAt(index.row());
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return item.label;
+        if (role == Qt::DecorationRole && _leading && item.value)
+            return _leading(*item.value);
+        return {};
+    }
+
+private:
+    QList<VlValueListItem> _items;
+    QStringList _folded;
+    QList<int> _visible;
+    VlValueListLeading _leading;
+};
+
 VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem> items, bool searchable,
                                      VlValueListLeading leading, QWidget *parent)
-    : QDialog(parent), _items(std::move(items)), _leading(std::move(leading))
+    : QDialog(parent), _model(new VlValueListModel(std::move(items), std::move(leading), this))
 {
-    setObjectName(u"vl-value-list-dialog"_s);
-    setWindowTitle(title);
-    setModal(true);
-    resize(520, 380);
+    setObjectName(u"value-list-dialog"_s);
+    setWindowTitle(vlTr(title));
     auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(vlTr(title), this);
+    heading->setTextFormat(Qt::PlainText);
+    QFont big = heading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.25);
+    big.setBold(true);
+    heading->setFont(big);
+    layout->addWidget(heading);
+
+    auto *content = new QWidget(this);
+    content->setFixedSize(520, 380);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(8);
     if (searchable) {
-        _filter = new QLineEdit(this);
-        _filter->setObjectName(u"vl-value-list-filter"_s);
+        _filter = new QLineEdit(content);
+        _filter->setObjectName(u"value-list-filter"_s);
         _filter->setPlaceholderText(vlTr(u"Filtrar lista"_s));
-        _filter->addAction(vlLineIcon(u"search"_s), QLineEdit::LeadingPosition);
-        connect(_filter, &QLineEdit::textChanged, this, [this] { refill(); });
-        layout->addWidget(_filter);
-        layout->addSpacing(8);
+        _filter->setAccessibleName(vlTr(u"Filtrar lista"_s));
+        _filter->addAction(vlLineIcon(u"search-list"_s), QLineEdit::LeadingPosition);
+        _filter->setMinimumHeight(44);
+        connect(_filter, &QLineEdit::textChanged, this, &VlValueListDialog::setFilterText);
+        contentLayout->addWidget(_filter);
     }
-    _body = new QStackedWidget(this);
-    _list = new QListWidget(_body);
-    _list->setObjectName(u"vl-value-list-items"_s);
-    _list->setIconSize(QSize(20, 20));
-    _list->setUniformItemSizes(true);
-    QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
-    // A tap closes the dialog; deferred so the list is not torn down inside its own click.
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = _list->row(item);
-        QMetaObject::invokeMethod(
-            this, [this, row] { pick(row); }, Qt::QueuedConnection);
-    });
-    _empty = new QLabel(vlTr(u"Sem resultados"_s), _body);
+    _body = new QStackedWidget(content);
+    _view = new QListView;
+    _view->setObjectName(u"value-list-items"_s);
+    _view->setModel(_model);
+    _view->setUniformItemSizes(true);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setStyleSheet(u"QListView::item { min-height: 44px; padding: 0 8px; }"_s);
+    QScroller::grabGesture(_view->viewport(), QScroller::LeftMouseButtonGesture);
+    connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
+    _empty = new QLabel(vlTr(u"Sem resultados"_s));
+    _empty->setObjectName(u"value-list-empty"_s);
     _empty->setAlignment(Qt::AlignCenter);
-    _body->addWidget(_list);
+    _body->addWidget(_view);
     _body->addWidget(_empty);
-    layout->addWidget(_body, 1);
+    contentLayout->addWidget(_body, 1);
+    layout->addWidget(content);
+
     auto *buttons = new QDialogButtonBox(this);
     auto *close = buttons->addButton(vlTr(u"Fechar"_s), QDialogButtonBox::RejectRole);
-    close->setMinimumHeight(44);
+    close->setObjectName(u"value-list-close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
-    refill();
     if (_filter)
         _filter->setFocus();
-}
-
-namespace {
-
-// Lower case with the Portuguese accented letters as plain ones.
-QString searchText(const QString &text)
-{
-    static const QString accented = u"áàâãäéèêëíìîïóòôõöúùûüç"_s;
-    static const QString plain = u"aaaaaeeeeiiiiooooouuuuc"_s;
-    QString out = text.toLower();
-    for (QChar &c : out) {
-        const qsizetype i = accented.indexOf(c);
-        if (i >= 0)
-            c = plain.at(i);
-    }
-    return out;
-}
-
-} // namespace
-
-void VlValueListDialog::refill()
-{
-    const QString filter = _filter ? searchText(_filter->text()) : QString();
-    _list->clear();
-    _shown.clear();
-    for (int i = 0; i < _items.size(); ++i) {
-        const VlValueListItem &item = _items.at(i);
-        if (!filter.isEmpty() && !searchText(item.label).contains(filter))
-            continue;
-        auto *line = new QListWidgetItem(item.label, _list);
-        line->setSizeHint(QSize(0, 44));
-        if (_leading && item.value)
-            line->setIcon(_leading(*item.value));
-        _shown.append(i);
-    }
-    _body->setCurrentWidget(_shown.isEmpty() ? static_cast<QWidget *>(_empty) : _list);
 }
 
 QStringList VlValueListDialog::visibleLabels() const
 {
     QStringList labels;
-    for (int i : _shown)
-        labels.append(_items.at(i).label);
+    for (int row = 0; row < _model->rowCount(); ++row)
+        labels.append(_model->itemAt(row).label);
     return labels;
 }
 
 void VlValueListDialog::setFilterText(const QString &text)
 {
-    if (_filter)
-        _filter->setText(text);
+    if (_filter && _filter->text() != text) {
+        _filter->setText(text); // filters through textChanged
+        return;
+    }
+    _model->setFilter(text);
+    _body->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(_view) : _empty);
 }
 
 void VlValueListDialog::pick(int visibleRow)
 {
-    if (visibleRow < 0 || visibleRow >= _shown.size())
+    if (visibleRow < 0 || visibleRow >= _model->rowCount())
         return;
-    const VlValueListItem &item = _items.at(_shown.at(visibleRow));
-    if (!item.value) {
+    const std::optional<QString> value = _model->itemAt(visibleRow).value;
+    if (!value) {
         reject();
         return;
     }
-    _result = item.value;
+    _result = value;
     accept();
 }
+
+// ---------------------------------------------------------------- the field
 
 VlValueList::VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
                          OnChanged onChanged, QWidget *parent)
     : QFrame(parent), _label(label), _initialValue(initialValue), _value(std::move(initialValue)),
       _items(std::move(items)), _onChanged(std::move(onChanged))
 {
-    setObjectName(u"vl-value-list"_s);
+    setObjectName(u"value-list"_s);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(label);
-    setFrameShape(QFrame::StyledPanel);
-    setMinimumHeight(52);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 4, 8, 4);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    _caption = new QLabel(label, this);
+    setMinimumHeight(56);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(u"QFrame#value-list { border: 1px solid #9CA3AF; border-radius: 6px; background: white; }"
+                  u"QFrame#value-list:disabled { background: #F3F4F6; }"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 6, 8, 6);
+    outer->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    _caption = new QLabel(this);
+    _caption->setObjectName(u"value-list-caption"_s);
     _caption->setTextFormat(Qt::PlainText);
-    _caption->setStyleSheet(u"color: #4B5563; font-size: 11px;"_s);
     _text = new QLabel(this);
-    _text->setObjectName(u"vl-value-list-text"_s);
+    _text->setObjectName(u"value-list-text"_s);
     _text->setTextFormat(Qt::PlainText);
     _text->setMinimumHeight(20);
-    texts->addWidget(_caption);
-    texts->addWidget(_text);
-    row->addLayout(texts, 1);
-    auto *arrow = new QLabel(this);
-    arrow->setPixmap(vlLineIcon(u"chevron-down"_s).pixmap(20, 20));
-    row->addWidget(arrow);
+    column->addWidget(_caption);
+    column->addWidget(_text);
+    row->addLayout(column, 1);
+    _arrow = new QLabel(QString(QChar(0x25BE)), this);
+    row->addWidget(_arrow);
+    outer->addLayout(row);
+    _errorLabel = new QLabel(this);
+    _errorLabel->setObjectName(u"value-list-error"_s);
+    _errorLabel->setTextFormat(Qt::PlainText);
+    _errorLabel->setStyleSheet(u"color: #B3261E;"_s);
+    _errorLabel->hide();
+    outer->addWidget(_errorLabel);
+    vlRetranslate(this, [this] { render(); });
     render();
 }
 
@@ -165,30 +204,72 @@ void VlValueList::setOnChanged(OnChanged onChanged)
 
 void VlValueList::rebuild(std::optional<QString> initialValue, QList<VlValueListItem> items)
 {
-    _items = std::move(items);
     if (initialValue != _initialValue) {
         _initialValue = initialValue;
         _value = std::move(initialValue);
     }
+    _items = std::move(items);
     render();
 }
 
 QString VlValueList::shownText() const
 {
-    if (!_value)
-        return {};
     for (const VlValueListItem &item : _items)
         if (item.value == _value)
             return item.label;
     return {};
 }
 
+bool VlValueList::validate()
+{
+    _error = _validator ? _validator(_value).value_or(QString()) : QString();
+    render();
+    return _error.isEmpty();
+}
+
 void VlValueList::render()
 {
+    bool shown = false;
+    for (const VlValueListItem &item : std::as_const(_items))
+        if (item.value == _value) {
+            shown = true;
+            break;
+        }
     setEnabled(bool(_onChanged));
-    const QString shown = shownText();
-    _text->setText(_text->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(60, _text->width())));
-    _text->setToolTip(shown);
+    const QString caption = vlTr(_label);
+    setAccessibleName(caption);
+    // Nothing chosen: the caption sits in the box, as a placeholder.
+    _caption->setText(caption);
+    _caption->setStyleSheet(shown ? u"color: #6B7280; font-size: 11px;"_s : u"color: #6B7280;"_s);
+    const QString text = shownText();
+    _text->setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, width() - 48)));
+    _text->setToolTip(text);
+    _text->setVisible(shown);
+    _errorLabel->setText(_error);
+    _errorLabel->setVisible(!_error.isEmpty());
+}
+
+void VlValueList::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    render();
+}
+
+void VlValueList::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (isEnabled() && rect().contains(event->position().toPoint()))
+        (void)choose();
+}
+
+void VlValueList::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnabled() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        (void)choose();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QCoro::Task<> VlValueList::choose()
@@ -196,36 +277,23 @@ QCoro::Task<> VlValueList::choose()
     if (!_onChanged || _dialog)
         co_return;
     QPointer<VlValueList> self(this);
-    const QString title = _label.isEmpty() ? vlTr(u"Escolher valor"_s) : vlTr(_label);
-    _dialog = new VlValueListDialog(title, _items, _searchable, _leading, window());
-    QPointer<VlValueListDialog> dialog = _dialog;
-    auto asking = vlRunDialog(dialog);
-    const int answer = co_await std::move(asking);
+    QPointer<VlValueListDialog> dialog = new VlValueListDialog(
+        _label.trimmed().isEmpty() ? u"Escolher valor"_s : _label, _items, _searchable, _leading, this);
+    _dialog = dialog;
+    std::optional<QString> chosen;
+    // The result is read before the relay deletes the dialog.
+    connect(dialog, &QDialog::accepted, dialog, [dialog, &chosen] { chosen = dialog->result(); });
+    auto running = vlRunDialog(dialog);
+    co_await std::move(running);
     if (!self)
         co_return;
     _dialog = nullptr;
-    if (!dialog || answer != QDialog::Accepted || !dialog->result() || !_onChanged)
+    if (!chosen)
         co_return;
-    _value = dialog->result();
+    _value = chosen;
     render();
     Q_EMIT fieldChanged();
-    // Copied first: the callback may rebuild the form that holds this field.
-    const OnChanged report = _onChanged;
-    report(*_value);
-}
-
-void VlValueList::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (rect().contains(event->position().toPoint()))
-        choose();
-}
-
-void VlValueList::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        choose();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    const OnChanged report = _onChanged; // the callback may rebuild this field
+    if (report)
+        report(*chosen);
 }

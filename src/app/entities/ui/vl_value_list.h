@@ -5,15 +5,15 @@
 #include <QFrame>
 #include <QIcon>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QStackedWidget;
+class VlValueListModel;
 
 // One choosable item of a value list: a code (or none) and the text shown for it.
 struct VlValueListItem
@@ -25,9 +25,9 @@ struct VlValueListItem
 // The mark drawn before an item in the dialog (a colour swatch, for instance).
 using VlValueListLeading = std::function<QIcon(const QString &value)>;
 
-// The whole list of a value list in a modal dialog (520 x 380), filtered as the user types in
-// "Filtrar lista", ignoring case and the Portuguese accents. A tap on an item answers its
-// value; "Fechar" or an item without a value answer nothing.
+// `_ValueListDialog`: the whole list of a value list in a modal dialog (520 x 380), filtered as
+// the user types in "Filtrar lista", ignoring case and the accents of vlSearchFold. A tap on an
+// item answers its value; "Fechar", a tap outside or an item without a value answer nothing.
 class VlValueListDialog : public QDialog
 {
     Q_OBJECT
@@ -39,6 +39,7 @@ public:
     std::optional<QString> result() const { return _result; }
 
     QLineEdit *filterField() const { return _filter; }
+    QListView *listView() const { return _view; }
     // The labels of the items shown for the filter text, in order.
     QStringList visibleLabels() const;
     // Sets the filter text (not trimmed) and filters at once.
@@ -47,32 +48,31 @@ public:
     void pick(int visibleRow);
 
 private:
-    void refill();
-
-    QList<VlValueListItem> _items;
-    VlValueListLeading _leading;
+    VlValueListModel *_model = nullptr;
     QLineEdit *_filter = nullptr;
-    QStackedWidget *_body;
-    QListWidget *_list;
-    QLabel *_empty;
-    QList<int> _shown;
+    QListView *_view = nullptr;
+    QStackedWidget *_body = nullptr;
+    QLabel *_empty = nullptr;
     std::optional<QString> _result;
 };
 
-// The drop-down field of the workspace's forms: shows the chosen item's label under its
-// caption; a tap opens the list dialog. Without onChanged the field is disabled and ignores
-// taps, its value still shown.
+// `VlValueList`: the searchable drop-down field of the workspace's forms, filter panels and
+// views. Shows the chosen item's label (elided) under its caption; a tap opens the list dialog.
+// Without onChanged the field is disabled and ignores taps, its value still shown.
 class VlValueList : public QFrame
 {
     Q_OBJECT
 public:
     using OnChanged = std::function<void(const QString &value)>;
+    // The field's check when the enclosing form validates: a message, or none when valid.
+    using Validator = std::function<std::optional<QString>(const std::optional<QString> &value)>;
 
     VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
                 OnChanged onChanged, QWidget *parent = nullptr);
 
     void setSearchable(bool searchable) { _searchable = searchable; }
     void setItemLeading(VlValueListLeading leading) { _leading = std::move(leading); }
+    void setValidator(Validator validator) { _validator = std::move(validator); }
     void setOnChanged(OnChanged onChanged);
 
     // What the holder does when it draws the field again: the items are replaced; an initial
@@ -83,10 +83,13 @@ public:
     std::optional<QString> value() const { return _value; }
     // The label of the item holding the value; empty when no item has it.
     QString shownText() const;
+    // Runs the validator and shows its message under the field; true when valid.
+    bool validate();
+    QString errorText() const { return _error; }
 
     // Opens the dialog and applies a choice: the value changes, fieldChanged, then onChanged.
     // Picking the item already shown reports it again.
-    QCoro::Task<> choose();
+    [[nodiscard]] QCoro::Task<> choose();
     // The dialog while it is open (tests).
     VlValueListDialog *openDialog() const { return _dialog; }
 
@@ -97,6 +100,7 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -108,7 +112,12 @@ private:
     OnChanged _onChanged;
     bool _searchable = true;
     VlValueListLeading _leading;
-    QPointer<VlValueListDialog> _dialog;
-    QLabel *_caption;
-    QLabel *_text;
+    Validator _validator;
+    QString _error;
+    VlValueListDialog *_dialog = nullptr;
+
+    QLabel *_caption = nullptr;
+    QLabel *_text = nullptr;
+    QLabel *_arrow = nullptr;
+    QLabel *_errorLabel = nullptr;
 };
