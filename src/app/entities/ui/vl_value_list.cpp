@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_search_fold.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_dialog_heading.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -74,13 +75,7 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem
     setObjectName(u"value-list-dialog"_s);
     setWindowTitle(vlTr(title));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(vlTr(title), this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    big.setBold(true);
-    heading->setFont(big);
-    layout->addWidget(heading);
+    layout->addWidget(vlDialogHeading(vlTr(title), this));
 
     auto *content = new QWidget(this);
     content->setFixedSize(520, 380);

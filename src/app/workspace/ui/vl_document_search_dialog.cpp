@@ -6,6 +6,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_exception.h"
+#include "foundation/ui/vl_dialog_heading.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QDialogButtonBox>
@@ -78,13 +79,7 @@ VlDocumentSearchDialog::VlDocumentSearchDialog(VlDocumentSearchOptions options, 
     connect(_debounce, &QTimer::timeout, this, &VlDocumentSearchDialog::startSearch);
 
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(vlTr(_options.title), this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    big.setBold(true);
-    heading->setFont(big);
-    layout->addWidget(heading);
+    layout->addWidget(vlDialogHeading(vlTr(_options.title), this));
 
     auto *content = new QWidget(this);
     content->setFixedWidth(820);
