@@ -16,6 +16,7 @@
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
+#include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_customer_list_model.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -637,6 +638,35 @@ private Q_SLOTS:
         QVERIFY(write.hasField(u"Observacoes"_s));
         QTRY_COMPARE(body->openPaneKey(), confirmed ? QString() : key);
         QCOMPARE(int(server->requestsFor(u"Category.Query"_s).size()), loads + (confirmed ? 1 : 0));
+    }
+
+    // The running workspace: "NOVO" of the customer list opens the new-customer form, and its
+    // save shows "Entidade criada." in the message bar at the foot of the screen.
+    void workspaceScreenHostsAndTells()
+    {
+        server->setHandler(u"Entity.Create"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Codigo"_s, u"301"_s}, {u"Gravado"_s, u"1"_s}}});
+        });
+        WorkspaceScreen::setListBodyFactory([](VelmoraService *s, const VelmoraSession &session, QObject *parent) {
+            return new VlWorkspaceListState(s, session, parent);
+        });
+        WorkspaceScreen screen(service, signedIn(), nullptr);
+        screen.resize(1200, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.state()->_select(VlModule::Customers);
+        auto *add = screen.findChild<VlCustomerList *>()->findChild<QPushButton *>(u"entity-new"_s);
+        QVERIFY(add);
+        QTRY_VERIFY(add->isVisible());
+        add->click();
+        QTRY_VERIFY(screen.state()->panesOpen());
+        QCOMPARE(built().last().kind, u"entity"_s);
+        QVERIFY(built().last().entity.isNew);
+        vlRun(built().last().entity.save({{u"Nome"_s, u"Nova Cliente"_s}}));
+        QCOMPARE(screen.lastMessage(), u"Entidade criada."_s);
+        QTRY_VERIFY(screen.findChild<QLabel *>(u"snack-bar"_s)->isVisible());
+        QVERIFY(!screen.state()->panesOpen());
+        WorkspaceScreen::setListBodyFactory({});
     }
 
     // ---------------------------------------------------------------- placeholders
