@@ -1,6 +1,7 @@
 #include "classic_article_search_dialog.h"
 
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "pos/screens/classic_article_search.h"
 #include "pos_barcode_scanner_screen.h"
@@ -21,10 +22,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QToolButton *iconButton(const QString &glyph, const QString &tip, QWidget *parent)
+QToolButton *iconButton(const QString &subject, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(glyph);
+    // Drawn icons: the scanner and magnifier glyphs are missing from most desktop fonts.
+    button->setIcon(vlLineIcon(subject));
+    button->setIconSize(QSize(24, 24));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setMinimumSize(44, 44);
@@ -49,9 +52,9 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
     _query->setMinimumHeight(44);
     _query->setClearButtonEnabled(true);
     row->addWidget(_query, 1);
-    _scanButton = iconButton(u"▥"_s, text.ui(u"scanBarcode"_s), this);
+    _scanButton = iconButton(u"barcode"_s, text.ui(u"scanBarcode"_s), this);
     _scanButton->setObjectName(u"article-scan"_s);
-    _searchButton = iconButton(u"🔍"_s, text.ui(u"search"_s), this);
+    _searchButton = iconButton(u"search"_s, text.ui(u"search"_s), this);
     _searchButton->setObjectName(u"article-search"_s);
     row->addWidget(_scanButton);
     row->addWidget(_searchButton);
