@@ -768,7 +768,7 @@ private Q_SLOTS:
         QCOMPARE(page->canvas()->findChild<QLabel *>(u"delivery-entity"_s)->text(), u"Ana Sousa · 123456789"_s);
         auto *list = page->canvas()->findChild<QListWidget *>(u"delivery-addresses"_s);
         QTRY_COMPARE(list->count(), 15);
-        QCOMPARE(page->canvas()->findChild<QLabel *>(u"delivery-map-hint"_s)->text(), ui(u"addressMapHint"_s));
+        QCOMPARE(page->map()->findChild<QLabel *>(u"delivery-map-hint"_s)->text(), ui(u"addressMapHint"_s));
         Q_EMIT list->itemClicked(list->item(1));
         const QString picked = page->controller()->addresses().at(1).address;
         QCOMPARE(page->canvas()->findChild<QLineEdit *>(u"delivery-address"_s)->text(), picked);
@@ -782,7 +782,7 @@ private Q_SLOTS:
         page->canvas()->findChild<QAbstractButton *>(u"delivery-clear"_s)->click();
         QVERIFY(page->canvas()->findChild<QLineEdit *>(u"delivery-address"_s)->text().isEmpty());
         QVERIFY(!page->map()->webView());
-        QVERIFY(page->canvas()->findChild<QLabel *>(u"delivery-map-hint"_s)->isVisible());
+        QVERIFY(page->map()->findChild<QLabel *>(u"delivery-map-hint"_s)->isVisible());
         page->canvas()->findChild<QAbstractButton *>(u"delivery-back"_s)->click();
         vlRun(std::move(task));
     }

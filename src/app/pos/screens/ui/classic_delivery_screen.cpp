@@ -7,6 +7,7 @@
 #include "classic_page_answer.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
@@ -125,7 +126,10 @@ ClassicDeliveryScreen::ClassicDeliveryScreen(GlobalData session, std::optional<P
     ClassicButton *back = button(c, ui(u"back"_s), QRect(284, 20, 175, 45), 14);
     back->setObjectName(u"delivery-back"_s);
     connect(back, &QAbstractButton::clicked, this, &ClassicDeliveryScreen::leave);
-    text(c, QRect(515, 35, 260, 28), 22, true, ui(u"deliveryAddress"_s))->setObjectName(u"delivery-heading"_s);
+    QLabel *heading = text(c, QRect(515, 35, 260, 28), 22, true, ui(u"deliveryAddress"_s));
+    heading->setObjectName(u"delivery-heading"_s);
+    // On the page's dark top band, as the user line on the brand strip.
+    heading->setStyleSheet(u"color: #dfe6ef; background: transparent;"_s);
     text(c, QRect(20, 105, 90, 20), 12, true, ui(u"entity"_s));
     _entity = text(c, QRect(120, 101, 720, 28), 18, true, _controller->_entityText());
     _entity->setObjectName(u"delivery-entity"_s);
@@ -162,8 +166,8 @@ ClassicDeliveryScreen::ClassicDeliveryScreen(GlobalData session, std::optional<P
     connect(_addresses, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { _controller->pick(_addresses->row(item)); });
 
-    _map = new ClassicDeliveryMap(c);
-    _map->setGeometry(325, 205, 610, 330);
+    // Over the canvas, not in it: a web view cannot draw inside the scaled scene.
+    _map = new ClassicDeliveryMap(this);
     connect(_controller, &ClassicDeliveryController::mapAddressChanged, _map, &ClassicDeliveryMap::setAddress);
 
     ClassicButton *maps = button(c, ui(u"openGoogleMaps"_s), QRect(735, 545, 200, 30));
@@ -177,6 +181,7 @@ ClassicDeliveryScreen::ClassicDeliveryScreen(GlobalData session, std::optional<P
     _message = text(c, QRect(20, 545, 690, 25), 14, true);
     _message->setObjectName(u"delivery-message"_s);
     _view->embed();
+    placeMap();
 
     _snackBar = new VlSnackBar(this);
     connect(_controller, &ClassicDeliveryController::snackBar, _snackBar, &VlSnackBar::showText);
@@ -212,7 +217,15 @@ void ClassicDeliveryScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _view->place(rect());
+    placeMap();
     _snackBar->place();
+}
+
+void ClassicDeliveryScreen::placeMap()
+{
+    const QRect onView = _view->mapFromScene(QRectF(325, 205, 610, 330)).boundingRect();
+    _map->setGeometry(onView.translated(_view->pos()));
+    _map->raise();
 }
 
 void ClassicDeliveryScreen::keyPressEvent(QKeyEvent *event)
@@ -261,8 +274,8 @@ void ClassicDeliveryScreen::render()
             texts->addWidget(code);
         }
         row->addLayout(texts, 1);
-        auto *pin = new QLabel(u"⌖"_s, cell);
-        pin->setFont(ClassicArt::font(20));
+        auto *pin = new QLabel(cell);
+        pin->setPixmap(vlLineIcon(u"map-pin"_s, QColor(0x2f, 0x3e, 0x52)).pixmap(22, 22));
         row->addWidget(pin);
         for (QLabel *label : cell->findChildren<QLabel *>())
             label->setAttribute(Qt::WA_TransparentForMouseEvents);

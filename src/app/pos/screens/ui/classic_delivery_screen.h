@@ -67,6 +67,8 @@ protected:
 
 private:
     void render();
+    // The map's place on the page: its design rectangle through the canvas's scale.
+    void placeMap();
 
     ClassicDeliveryController *_controller;
     ClassicCanvasView *_view;
