@@ -34,23 +34,6 @@ constexpr int decodeEveryMs = 150;
 enum Outcome { Decoded, Closed, CameraFailed };
 } // namespace
 
-// The text of the first barcode or QR code in the picture, or an empty string.
-QString decodeBarcode(const QImage &picture)
-{
-    if (picture.isNull())
-        return {};
-    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                int(gray.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return {};
-    return QString::fromStdString(result.text());
-}
-
 // The zxing formats of a set of the platform's formats.
 ZXing::BarcodeFormats zxingFormats(BarcodeScanner::Formats formats)
 {
@@ -85,6 +68,16 @@ QStringList decodeBarcodes(const QImage &picture, BarcodeScanner::Formats format
             codes.append(QString::fromStdString(result.text()));
     }
     return codes;
+}
+
+// The text of the first barcode or QR code in the picture, or an empty string.
+QString decodeBarcode(const QImage &picture)
+{
+    const auto any = BarcodeScanner::Format::Qr | BarcodeScanner::Format::Code39 | BarcodeScanner::Format::Code128 |
+                     BarcodeScanner::Format::Itf | BarcodeScanner::Format::Codabar | BarcodeScanner::Format::Ean8 |
+                     BarcodeScanner::Format::Ean13 | BarcodeScanner::Format::UpcA | BarcodeScanner::Format::UpcE;
+    const QStringList codes = decodeBarcodes(picture, any);
+    return codes.isEmpty() ? QString() : codes.first();
 }
 
 // A camera running inside the caller's page: its preview is a child of that page and every

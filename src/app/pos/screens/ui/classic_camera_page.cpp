@@ -4,6 +4,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "platform/barcode_scanner.h"
 #include "platform/platform_registry.h"
+#include "pos/screens/ui/classic_page_answer.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -178,6 +179,12 @@ ClassicCameraPage::~ClassicCameraPage()
         _finished = true;
         Q_EMIT finished(std::nullopt);
     }
+}
+
+QCoro::Task<std::optional<QString>> ClassicCameraPage::answer(ClassicCameraPage *page, QWidget *host)
+{
+    auto answering = classicPageAnswer(page, host);
+    co_return co_await std::move(answering);
 }
 
 void ClassicCameraPage::showEvent(QShowEvent *event)

@@ -42,6 +42,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 protected:
+    // Shows a page made over host's window, covering it, and answers the code it takes, or nothing.
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> answer(ClassicCameraPage *page, QWidget *host);
     // Whether a code was already taken or the page has ended: later captures are ignored.
     bool done() const { return _taken || _finished; }
     // Takes a code: the page closes answering it.

@@ -2,7 +2,6 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_command_code.h"
-#include "pos/screens/ui/classic_page_answer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +28,7 @@ QCoro::Task<std::optional<QString>> ClassicCommandScannerScreen::scan(QWidget *h
 {
     if (!host)
         co_return std::nullopt;
-    auto answering = classicPageAnswer(new ClassicCommandScannerScreen(host->window()), host);
+    auto answering = answer(new ClassicCommandScannerScreen(host->window()), host);
     co_return co_await std::move(answering);
 }
 

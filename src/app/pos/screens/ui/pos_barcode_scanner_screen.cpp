@@ -1,7 +1,6 @@
 #include "pos_barcode_scanner_screen.h"
 
 #include "foundation/localisation/pos_text.h"
-#include "pos/screens/ui/classic_page_answer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +21,7 @@ QCoro::Task<std::optional<QString>> PosBarcodeScannerScreen::scan(QWidget *host)
 {
     if (!host)
         co_return std::nullopt;
-    auto answering = classicPageAnswer(new PosBarcodeScannerScreen(host->window()), host);
+    auto answering = answer(new PosBarcodeScannerScreen(host->window()), host);
     co_return co_await std::move(answering);
 }
 
