@@ -107,16 +107,16 @@ QWebEngineScript documentScript(const QString &name, const QString &source)
     script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false); // embedded third-party frames get no bridge
+    script.setRunsOnSubFrames(false);   // embedded third-party frames get no bridge
     return script;
 }
-} // namespace
+}
 
 void ScriptBridge::postMessage(const QString &name, const QString &json)
 {
     const auto handler = handlers.value(name);
     if (!handler)
-        return; // the page may only reach handlers the application registered
+        return;   // the page may only reach handlers the application registered
     const QJsonDocument doc = QJsonDocument::fromJson(u"["_s.toUtf8() + json.toUtf8() + "]");
     const QJsonValue value = doc.isArray() && !doc.array().isEmpty() ? doc.array().first() : QJsonValue();
     // A failing handler must not take the page's event loop down; it owns its error reporting.
@@ -142,20 +142,11 @@ WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
     connect(_view, &QWebEngineView::loadFinished, this, &WebView::loadFinished);
 }
 
-QWidget *WebEngineView::widget()
-{
-    return _view;
-}
+QWidget *WebEngineView::widget() { return _view; }
 
-void WebEngineView::load(QUrl url)
-{
-    _view->load(url);
-}
+void WebEngineView::load(QUrl url) { _view->load(url); }
 
-void WebEngineView::setHtml(QString html, QUrl baseUrl)
-{
-    _view->setHtml(html, baseUrl);
-}
+void WebEngineView::setHtml(QString html, QUrl baseUrl) { _view->setHtml(html, baseUrl); }
 
 void WebEngineView::addUserScript(QString source)
 {
