@@ -153,6 +153,7 @@ public:
     void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) override;
     QCoro::Task<QVariant> evaluate(QString script) override;
     void setDocumentOnly(bool on) override { documentOnly = on; }
+    void keepOnHost(QString host) override { keptOnHost = host; }
 
     // Calls the handler the page would reach with window.velmora.postMessage(name, value).
     // Answers false when no handler of that name exists.
@@ -166,6 +167,7 @@ public:
     QMap<QString, QVariant> results;   // script text -> value answered by evaluate()
     QMap<QString, std::function<void(QJsonValue)>> handlers;
     bool documentOnly = false;
+    QString keptOnHost;
 
 private:
     QPointer<QWidget> _widget;

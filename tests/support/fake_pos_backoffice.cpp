@@ -840,13 +840,25 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(rows, u"Empresa"_s));
     });
 
+    // Each customer has three delivery addresses; the first customer of the list has twenty.
     server.setHandler(u"ReadAddress"_s, [s](const FakeSoapRequest &req) {
+        static const QStringList streets{u"Rua das Flores"_s,        u"Avenida da Boavista"_s, u"Rua de Santa Catarina"_s,
+                                         u"Praça da Liberdade"_s,    u"Rua do Almada"_s,       u"Rua de Cedofeita"_s,
+                                         u"Avenida dos Aliados"_s,   u"Rua Formosa"_s,         u"Rua de Camões"_s,
+                                         u"Largo de São Domingos"_s};
         const QString entity = req.field(u"Entity"_s).trimmed();
         QList<FakeRow> rows;
-        for (const auto &c : s->customers()) {
-            if (c.code == entity)
+        const auto customers = s->customers();
+        for (qsizetype i = 0; i < customers.size(); ++i) {
+            const auto &c = customers.at(i);
+            if (c.code != entity)
+                continue;
+            const int count = i == 0 ? 20 : 3;
+            for (int n = 1; n <= count; ++n)
                 rows.append({{u"Entidade"_s, c.code},
-                             {u"Morada"_s, u"Rua das Flores 1"_s},
+                             {u"Nome"_s, c.name},
+                             {u"Codigo_Morada"_s, QString::number(n)},
+                             {u"Morada"_s, u"%1 %2"_s.arg(streets.at((n - 1) % streets.size())).arg(n * 7 + i)},
                              {u"Localidade"_s, u"Porto"_s},
                              {u"Codigo_Postal"_s, u"4050-262"_s}});
         }
@@ -926,6 +938,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         return once(u"POS.Entry"_s, [s, commit, entryAck, table, operation](const FakeSoapRequest &r) -> QString {
             QList<FakePosLine> &lines = s->temporary[table];
             if (operation == u"Commit"_s) {
+                // The reply carries the lines just committed.
+                const QList<FakePosLine> committed = lines;
                 if (!lines.isEmpty()) {
                     FakePosTicket *t = s->openTicketOf(table);
                     if (!t)
@@ -934,6 +948,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                         s->addLine(*t, l.reference, l.quantity, l.unitCents, r.field(u"Position"_s));
                     lines.clear();
                 }
+                commit(u"POS.Entry"_s);
+                return entryAck(r, table, committed);
             } else if (operation == u"Insert"_s) {
                 const QString command = r.field(u"Command"_s);
                 const QString reference = r.field(u"Reference"_s);
@@ -1008,6 +1024,21 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         for (const QString &serie : s->documentSeries.value(req.job.value(u"Query"_s).trimmed().toUpper()))
             rows.append({{u"Serie"_s, serie}, {u"Descricao"_s, u"Série "_s + serie}});
         return FakeSoapReply::rows(rows, u"Table"_s);
+    });
+    // Document types (VL): those a copy may come from have Activo 1 and Documento 0.
+    server.setHandler(u"Lookup.DocumentType"_s, [](const FakeSoapRequest &) {
+        const auto type = [](const QString &code, const QString &description, const QString &active,
+                             const QString &document) -> FakeRow {
+            return {{u"Codigo"_s, code}, {u"Descricao"_s, description}, {u"Activo"_s, active}, {u"Documento"_s, document}};
+        };
+        return FakeSoapReply::rows({type(u"FS"_s, u"Fatura simplificada"_s, u"1"_s, u"0"_s),
+                                    type(u"FT"_s, u"Fatura"_s, u"1"_s, u"0"_s),
+                                    type(u"FR"_s, u"Fatura-recibo"_s, u"1"_s, u"0"_s),
+                                    type(u"ENC"_s, u"Encomenda de cliente"_s, u"1"_s, u"0"_s),
+                                    type(u"ORC"_s, u"Orçamento"_s, u"1"_s, u"0"_s),
+                                    type(u"VD"_s, u"Venda a dinheiro"_s, u"0"_s, u"0"_s),
+                                    type(u"RC"_s, u"Recibo"_s, u"1"_s, u"1"_s)},
+                                   u"Table"_s);
     });
     server.setHandler(u"Lookup.Seller"_s,
                       [s](const FakeSoapRequest &) { return FakeSoapReply::rows(s->sellers, u"Table"_s); });

@@ -26,6 +26,10 @@ public:
     // A view that only shows a document (a report in a frame) runs no script of its pages and
     // shows PDF files with the engine's own viewer. Scripts are on by default.
     virtual void setDocumentOnly(bool documentOnly) = 0;
+    // Keeps the view on one https host: a navigation of the page or of a frame inside it, or a
+    // new window, to any other place does not load here and goes to the system's URL opener
+    // instead (the page's own HTML set with setHtml still loads).
+    virtual void keepOnHost(QString host) = 0;
 
 Q_SIGNALS:
     void loadFinished(bool ok);

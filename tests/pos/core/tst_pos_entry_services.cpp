@@ -301,7 +301,10 @@ private Q_SLOTS:
         result = vlRun(PosTemporaryService::readTemporary(session(), u"4"_s, u"00"_s));
         QCOMPARE(result.lines().value(0).valor, u"0.80"_s);
         result = vlRun(PosTemporaryService::commitTemporary(session(), u"4"_s, u"00"_s));
-        QVERIFY(result.lines().isEmpty());
+        // The commit answers the lines it registered.
+        QCOMPARE(result.lines().size(), 1);
+        QCOMPARE(result.lines()[0].referencia, u"CAFE"_s);
+        QVERIFY(pos.temporaryLines(u"4"_s).isEmpty());
         const auto ticket = pos.openTicketOf(u"4"_s);
         QVERIFY(ticket);
         QCOMPARE(ticket->lines.size(), 1);

@@ -152,6 +152,16 @@ void drawSubject(QPainter &p, const QString &s)
     } else if (s == u"search"_s) {
         p.drawEllipse(QRectF(4, 4, 12, 12));
         p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+    } else if (s == u"barcode"_s) {
+        for (qreal x : {4.0, 7.0, 11.0, 13.0, 17.0, 20.0})
+            p.drawLine(QPointF(x, 5), QPointF(x, 19));
+    } else if (s == u"map-pin"_s) {
+        QPainterPath pin;
+        pin.moveTo(12, 21);
+        pin.cubicTo(5, 13, 5, 3, 12, 3);
+        pin.cubicTo(19, 3, 19, 13, 12, 21);
+        p.drawPath(pin);
+        p.drawEllipse(QRectF(9.5, 7.5, 5, 5));
     } else {
         p.drawEllipse(QRectF(5, 5, 14, 14));
     }

@@ -242,7 +242,7 @@ QCoro::Task<> ClassicWorkspaceController::_action(QString name, QPointer<Classic
         }
     } else if (name == u"Outros"_s) {
         {
-            const Action flow = [this] { return _others(); };
+            const Action flow = [this, keypad] { return _others(keypad); };
             auto flowTask = _guarded(flow);
             co_await std::move(flowTask);
         }
@@ -342,7 +342,7 @@ QCoro::Task<> ClassicWorkspaceController::_barcode(QPointer<ClassicKeypad> keypa
                                         : vlTr(u"Existe mais do que um artigo para este código de barras."_s));
 }
 
-QCoro::Task<> ClassicWorkspaceController::_others()
+QCoro::Task<> ClassicWorkspaceController::_others(QPointer<ClassicKeypad> keypad)
 {
     if (!_host)
         co_return;
@@ -351,6 +351,10 @@ QCoro::Task<> ClassicWorkspaceController::_others()
     QList<QPair<QString, QString>> options;
     options.append({u"Atualizar talão"_s, text.ui(u"refreshTicket"_s)});
     options.append({u"Renovar imagens"_s, text.ui(u"refreshImages"_s)});
+    // The sales screen keeps its own "*" key and has no delivery key: both are reached from here.
+    options.append({u"Calculadora"_s, text.ui(u"calculator"_s)});
+    if (!entryOnly())
+        options.append({u"Entrega"_s, text.ui(u"delivery"_s)});
     options.append({u"Configuração"_s, text.ui(u"configuration"_s)});
     options.append({u"Sair"_s, text.ui(u"exit"_s)});
     const auto choice = co_await _host->chooseOption(text.ui(u"others"_s), options);
@@ -369,6 +373,13 @@ QCoro::Task<> ClassicWorkspaceController::_others()
         _redraw();
         if (_host)
             _host->showSnackBar(_text().ui(u"imagesRenewed"_s));
+    } else if (*choice == u"Calculadora"_s) {
+        co_await _calculator(keypad);
+    } else if (*choice == u"Entrega"_s) {
+        if (_host && _host->offers(ClassicHostPage::delivery))
+            co_await _host->openDelivery(_data, _customer);
+        else if (_host)
+            co_await _notice(text.ui(u"delivery"_s), text.ui(u"originalButtonPending"_s));
     } else if (*choice == u"Configuração"_s) {
         if (_onConfigure)
             co_await _onConfigure();
@@ -477,8 +488,42 @@ QCoro::Task<> ClassicWorkspaceController::_close(QString positionText, bool quic
 
 QCoro::Task<> ClassicWorkspaceController::_finishEntry()
 {
-    auto notice = _notice(u"Fechar"_s, _text().ui(u"originalButtonPending"_s));
-    co_await std::move(notice);
+    if (_busy || _lines.isEmpty() || _activeMesa().isEmpty())
+        co_return;
+    QPointer<ClassicWorkspaceController> self(this);
+    const bool drained = co_await _drainServerQueueForClose();
+    if (!drained || !self || !_shown())
+        co_return;
+    const QString table = _activeMesa();
+    {
+        const Action operation = [this, self, table]() -> QCoro::Task<> {
+            auto committing = _commitTemporaryEntry();
+            const QList<ClassicTicketLine> committed = co_await std::move(committing);
+            if (!self || !_shown())
+                co_return;
+            _ticketRows.clear();
+            _ticketNumber.clear();
+            _subtotal = mpz_class(0);
+            _tax = mpz_class(0);
+            _total = mpz_class(0);
+            _lines.clear();
+            _mode = u"I"_s;
+            _redraw();
+            if (_host) {
+                auto reviewing = _host->reviewEntry(table, _data.user(), commandCard(), committed);
+                co_await std::move(reviewing);
+            }
+            if (!self || !_shown())
+                co_return;
+            _mesa.clear();
+            _redraw();
+        };
+        auto operationTask = _run(operation);
+        co_await std::move(operationTask);
+    }
+    // A committed entry leaves no table and no failure: the next entry starts at the selector.
+    if (self && _shown() && _mesa.isEmpty() && !_status)
+        co_await _choosePosition();
 }
 
 void ClassicWorkspaceController::_category(const QString &code)

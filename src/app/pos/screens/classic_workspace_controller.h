@@ -135,6 +135,9 @@ public:
     QCoro::Task<> _finishEntry();
     // After an accepted full close: no ticket, no lines, no customer, amounts 0, in one change.
     void _clearClosedTicket();
+    // Commits the active table's entry; the committed lines as the panel shows them. Raises when
+    // the server does not confirm the commit.
+    QCoro::Task<QList<ClassicTicketLine>> _commitTemporaryEntry();
 
     // The line change a tap makes, or the refusal text (nothing is queued then).
     static std::variant<_ClassicPendingMutation, QString>
@@ -220,7 +223,7 @@ private:
     QCoro::Task<> _calculator(QPointer<ClassicKeypad> keypad);
     QCoro::Task<> _articleSearch(QPointer<ClassicKeypad> keypad, QString positionText);
     QCoro::Task<> _barcode(QPointer<ClassicKeypad> keypad, QString positionText);
-    QCoro::Task<> _others();
+    QCoro::Task<> _others(QPointer<ClassicKeypad> keypad);
     QCoro::Task<> _copy();
     QCoro::Task<> _deleteAll();
     QCoro::Task<> _close(QString positionText, bool quick);

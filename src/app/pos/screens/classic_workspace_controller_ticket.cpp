@@ -474,3 +474,19 @@ QString ClassicWorkspaceController::_paymentTicketSnapshot() const
     const QString head = compactJson({_activeMesa(), _ticketNumber});
     return head.chopped(1) + u',' + total + u',' + compactJson(QJsonArray::fromStringList(keys)) + u']';
 }
+
+QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTemporaryEntry()
+{
+    auto committing = PosTemporaryService::commitTemporary(_data, _activeMesa(), commandCard() ? u"-1"_s : u"00"_s);
+    std::optional<PosTemporaryResult> result;
+    try {
+        result = co_await std::move(committing);
+    } catch (const PosFormatException &) {
+        // A reply that does not acknowledge the commit leaves the entry unregistered as far as
+        // anyone here can tell; the operator finishes it again (a second commit of nothing is harmless).
+        result.reset();
+    }
+    if (!result || result->operation() != u"Commit"_s)
+        throw PosStateException(vlTr(u"A entrada ainda não foi registada."_s));
+    co_return displayLines(ordenarLinhasPorNumero(result->lines()));
+}

@@ -74,3 +74,8 @@ QCoro::Task<std::optional<QList<PosPartialCloseLine>>> ClassicWorkspaceHost::sel
 {
     co_return std::nullopt;
 }
+
+QCoro::Task<> ClassicWorkspaceHost::reviewEntry(QString, QString, bool, QList<ClassicTicketLine>)
+{
+    co_return;
+}

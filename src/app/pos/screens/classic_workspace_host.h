@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classic_payment_request.h"
+#include "classic_ticket_panel_data.h"
 #include "copy_document_request.h"
 #include "entities/pos_entity_search_result.h"
 #include "foundation/settings/pos_terminal.h"
@@ -59,6 +60,8 @@ public:
     // The partial-close page over the ticket's lines; the chosen lines, or nothing when left.
     virtual QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
                                                                                  QList<LinhaPos> lines);
+    // The review of a committed entry (table or card number, user, lines); completes when left.
+    virtual QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines);
     // Whether the page is built in this screen; none is by default.
     virtual bool offers(ClassicHostPage) const { return false; }
 };

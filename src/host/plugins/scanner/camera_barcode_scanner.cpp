@@ -31,8 +31,24 @@ constexpr int decodeEveryMs = 150;
 enum Outcome { Decoded, Closed, CameraFailed };
 }
 
-// The text of the first barcode or QR code in the picture, or an empty string.
-QString decodeBarcode(const QImage &picture)
+// The zxing formats of a set of the platform's formats.
+ZXing::BarcodeFormats zxingFormats(BarcodeScanner::Formats formats)
+{
+    using F = BarcodeScanner::Format;
+    using Z = ZXing::BarcodeFormat;
+    const QList<QPair<F, Z>> pairs{{F::Qr, Z::QRCode},   {F::Code39, Z::Code39},   {F::Code128, Z::Code128},
+                                   {F::Itf, Z::ITF},     {F::Codabar, Z::Codabar}, {F::Ean8, Z::EAN8},
+                                   {F::Ean13, Z::EAN13}, {F::UpcA, Z::UPCA},       {F::UpcE, Z::UPCE}};
+    ZXing::BarcodeFormats out;
+    for (const auto &[ours, theirs] : pairs) {
+        if (formats.testFlag(ours))
+            out |= theirs;
+    }
+    return out;
+}
+
+// Every code of the given formats in the picture, in the order zxing reports them.
+QStringList decodeBarcodes(const QImage &picture, BarcodeScanner::Formats formats)
 {
     if (picture.isNull())
         return {};
@@ -42,11 +58,98 @@ QString decodeBarcode(const QImage &picture)
     ZXing::DecodeHints hints;
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return {};
-    return QString::fromStdString(result.text());
+    hints.setFormats(zxingFormats(formats));
+    QStringList codes;
+    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
+        if (result.isValid())
+            codes.append(QString::fromStdString(result.text()));
+    }
+    return codes;
 }
+
+// The text of the first barcode or QR code in the picture, or an empty string.
+QString decodeBarcode(const QImage &picture)
+{
+    const auto any = BarcodeScanner::Format::Qr | BarcodeScanner::Format::Code39 | BarcodeScanner::Format::Code128 |
+                     BarcodeScanner::Format::Itf | BarcodeScanner::Format::Codabar | BarcodeScanner::Format::Ean8 |
+                     BarcodeScanner::Format::Ean13 | BarcodeScanner::Format::UpcA | BarcodeScanner::Format::UpcE;
+    const QStringList codes = decodeBarcodes(picture, any);
+    return codes.isEmpty() ? QString() : codes.first();
+}
+
+// A camera running inside the caller's page: its preview is a child of that page and every
+// frame with codes of the asked formats is one capture.
+class CameraScanSession : public BarcodeScanSession
+{
+    Q_OBJECT
+public:
+    CameraScanSession(QWidget *page, BarcodeScanner::Formats formats, const QCameraDevice &device)
+        : BarcodeScanSession(page), _formats(formats)
+    {
+        _video = new QVideoWidget(page);
+        _video->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
+        _capture = new QMediaCaptureSession(this);
+        _capture->setVideoOutput(_video);
+        connect(_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+            if (_stopped || (_clock.isValid() && _clock.elapsed() < decodeEveryMs))
+                return;
+            _clock.start();
+            const QStringList codes = decodeBarcodes(frame.toImage(), _formats);
+            if (!codes.isEmpty())
+                Q_EMIT detected(codes);
+        });
+        use(device);
+    }
+    ~CameraScanSession() override
+    {
+        stop();
+        if (_video)
+            _video->deleteLater();
+    }
+
+    QWidget *preview() const override { return _video; }
+    bool hasTorch() const override { return _camera && _camera->isTorchModeSupported(QCamera::TorchOn); }
+    void setTorch(bool on) override
+    {
+        if (hasTorch())
+            _camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+    }
+    bool canSwitchCamera() const override { return QMediaDevices::videoInputs().size() > 1; }
+    void switchCamera() override
+    {
+        const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+        if (devices.size() < 2 || !_camera)
+            return;
+        const qsizetype at = devices.indexOf(_camera->cameraDevice());
+        use(devices.at((at + 1) % devices.size()));
+    }
+    void stop() override
+    {
+        _stopped = true;
+        if (_camera)
+            _camera->stop();
+    }
+
+private:
+    void use(const QCameraDevice &device)
+    {
+        if (_camera) {
+            _camera->stop();
+            _camera->deleteLater();
+        }
+        _camera = new QCamera(device, this);
+        _capture->setCamera(_camera);
+        if (!_stopped)
+            _camera->start();
+    }
+
+    BarcodeScanner::Formats _formats;
+    QPointer<QVideoWidget> _video;
+    QMediaCaptureSession *_capture = nullptr;
+    QPointer<QCamera> _camera;
+    QElapsedTimer _clock;
+    bool _stopped = false;
+};
 
 // Shows the default camera in a dialog and answers the first code it reads.
 class CameraBarcodeScanner : public BarcodeScanner
@@ -108,6 +211,14 @@ public:
         if (outcome == Closed)
             co_return std::nullopt;
         co_return *decoded;
+    }
+
+    BarcodeScanSession *start(QWidget *parent, Formats formats) override
+    {
+        const QCameraDevice device = QMediaDevices::defaultVideoInput();
+        if (device.isNull())
+            throw PlatformError(PlatformError::Kind::Unavailable, component(), u"no camera"_s);
+        return new CameraScanSession(parent, formats, device);
     }
 };
 

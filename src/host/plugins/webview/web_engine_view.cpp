@@ -1,6 +1,8 @@
 #include "web_engine_view.h"
 
 #include "host_component_plugin.h"
+#include "platform/platform_registry.h"
+#include "platform/url_opener.h"
 #include "signal_gate.h"
 
 #include <QFile>
@@ -44,6 +46,60 @@ QString webChannelSource()
     return QString::fromUtf8(file.readAll());
 }
 
+// Whether a navigation stays inside the view: the page's own HTML (setHtml loads it as data:),
+// the blank page, or https on the allowed host.
+bool staysInside(const QUrl &url, const QString &host)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"data"_s || url.toString() == u"about:blank"_s)
+        return true;
+    return scheme == u"https"_s && url.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
+void openOutside(const QUrl &url)
+{
+    // Only web addresses leave for the system; anything else (file:, custom schemes) is dropped.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"https"_s && scheme != u"http"_s)
+        return;
+    if (UrlOpener *opener = PlatformRegistry::urlOpener())
+        (void)opener->open(url);
+}
+
+// A page that may be held on one host. A tap on a link that leaves it goes to the URL opener;
+// other leaving navigations (redirects, scripts) are only blocked, so that no page can open
+// the system browser by itself.
+class HostBoundPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QString host;           // empty: unrestricted
+    bool catchOnly = false; // stands in for a new window: hands its first navigation out
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (catchOnly) {
+            openOutside(url);
+            deleteLater();
+            return false;
+        }
+        if (host.isEmpty() || staysInside(url, host))
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        if (type == NavigationTypeLinkClicked)
+            openOutside(url);
+        return false;
+    }
+    QWebEnginePage *createWindow(WebWindowType type) override
+    {
+        if (host.isEmpty())
+            return QWebEnginePage::createWindow(type);
+        auto *catcher = new HostBoundPage(profile(), this);
+        catcher->catchOnly = true;
+        return catcher;
+    }
+};
+
 QWebEngineScript documentScript(const QString &name, const QString &source)
 {
     QWebEngineScript script;
@@ -73,6 +129,7 @@ void ScriptBridge::postMessage(const QString &name, const QString &json)
 WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
 {
     _view = new QWebEngineView(parent);
+    _view->setPage(new HostBoundPage(_view));
     // Lives as long as its widget.
     setParent(_view);
     _bridge = new ScriptBridge(this);
@@ -126,6 +183,12 @@ void WebEngineView::setDocumentOnly(bool documentOnly)
     // The engine's PDF viewer is a plugin: both switches are needed for a PDF inside a frame.
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, documentOnly);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, documentOnly);
+}
+
+void WebEngineView::keepOnHost(QString host)
+{
+    if (auto *page = dynamic_cast<HostBoundPage *>(_view ? _view->page() : nullptr))
+        page->host = host.trimmed().isEmpty() ? u"-"_s : host.trimmed();
 }
 
 WebView *WebEngineViewFactory::create(QWidget *parent) { return new WebEngineView(parent); }

@@ -35,6 +35,7 @@ public:
     void addScriptHandler(QString name, std::function<void(QJsonValue)> handler) override;
     QCoro::Task<QVariant> evaluate(QString script) override;
     void setDocumentOnly(bool documentOnly) override;
+    void keepOnHost(QString host) override;
 
 private:
     QPointer<QWebEngineView> _view;

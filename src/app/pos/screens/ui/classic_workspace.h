@@ -55,6 +55,14 @@ public:
     QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
                                                                          QList<LinhaPos> lines) override;
     QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData sessionData) override;
+    // The smaller pages and dialogs of the sales screen (classic_workspace_pages.cpp).
+    QCoro::Task<std::optional<QString>> multiplication(QString text) override;
+    QCoro::Task<std::optional<ProdutoPos>> searchArticle(GlobalData sessionData, QString customerCode) override;
+    QCoro::Task<std::optional<QString>> scanBarcode() override;
+    QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(DocumentTypeRowsLoader loader) override;
+    QCoro::Task<> openDelivery(GlobalData sessionData, std::optional<PosEntitySearchResult> customer) override;
+    QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines) override;
+    bool offers(ClassicHostPage page) const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
