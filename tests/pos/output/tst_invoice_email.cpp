@@ -1,6 +1,7 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "invoice_email_case.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
@@ -91,8 +92,7 @@ class TestInvoiceEmail : public QObject
 
     GlobalData session(const QString &user = u"ana@cafe-central.pt"_s, const QString &url = {}) const
     {
-        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s, user, u"1"_s, u"Loja"_s,
-                          {}, {}, u"1"_s, {}, url.isEmpty() ? _server.baseUrl() : url);
+        return InvoiceEmailCase::session(_server, user, url);
     }
     static PosInvoice invoiceFor(const QString &vat, const QString &internalId = u"101"_s)
     {
@@ -111,18 +111,7 @@ class TestInvoiceEmail : public QObject
         }
         return out;
     }
-    QString closedTicket()
-    {
-        const QString ticket = _pos->openTicket(u"4"_s, {u"CAFE"_s, u"BOL07"_s});
-        PosCloseRequest close;
-        close.amount = u"0"_s;
-        close.documentType = u"FS"_s;
-        close.paymentType = u"NU"_s;
-        close.series = u"2026A"_s;
-        close.ticket = ticket;
-        const auto reply = vlRun(PosService::closePOS(session(), close));
-        return reply && reply->contains(u"<Status>OK</Status>"_s) ? ticket : QString();
-    }
+    QString closedTicket() { return InvoiceEmailCase::closedTicket(*_pos, session()); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }

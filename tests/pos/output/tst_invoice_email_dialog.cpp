@@ -2,6 +2,7 @@
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_text.h"
+#include "invoice_email_case.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_service.h"
 #include "pos/output/pos_email_suggestion_service.h"
@@ -49,11 +50,7 @@ class TestInvoiceEmailDialog : public QObject
     PosInvoiceEmailFlow *_flow = nullptr;
     RecordingMailClient _mail;
 
-    GlobalData session() const
-    {
-        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s,
-                          u"ana@cafe-central.pt"_s, u"1"_s, u"Loja"_s, {}, {}, u"1"_s, {}, _server.baseUrl());
-    }
+    GlobalData session() const { return InvoiceEmailCase::session(_server); }
     PosInvoiceEmailFlow::Document document(const QString &vat, const QString &internalId)
     {
         PosInvoiceEmailFlow::Document d;
@@ -65,18 +62,7 @@ class TestInvoiceEmailDialog : public QObject
         d.pdfFileName = u"pos_FS_1.pdf"_s;
         return d;
     }
-    QString closedTicket()
-    {
-        const QString ticket = _pos->openTicket(u"4"_s, {u"CAFE"_s});
-        PosCloseRequest close;
-        close.amount = u"0"_s;
-        close.documentType = u"FS"_s;
-        close.paymentType = u"NU"_s;
-        close.series = u"2026A"_s;
-        close.ticket = ticket;
-        vlRun(PosService::closePOS(session(), close));
-        return ticket;
-    }
+    QString closedTicket() { return InvoiceEmailCase::closedTicket(*_pos, session()); }
     PosEmailAddressDialog *openDialog()
     {
         QDeadlineTimer deadline(10000);
