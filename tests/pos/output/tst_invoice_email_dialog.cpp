@@ -57,8 +57,8 @@ class TestInvoiceEmailDialog : public QObject
         d.session = session();
         d.invoice.customer.vatNumber = vat;
         d.invoice.internalId = internalId;
-        d.languageCode = u"PT"_s;
-        d.buildPdf = [] { return QByteArray("%PDF-1.4 test"); };
+        d.secondLanguage = PosDocumentLanguage::esEs;
+        d.buildPdf = []() -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4 test"); };
         d.pdfFileName = u"pos_FS_1.pdf"_s;
         return d;
     }
@@ -133,6 +133,10 @@ private Q_SLOTS:
         QCOMPARE(_mail.sent.size(), 1);
         QCOMPARE(_mail.sent.first().to, u"cliente@example.pt"_s);
         QCOMPARE(_mail.sent.first().attachments.first().data, QByteArray("%PDF-1.4 test"));
+        QCOMPARE(_mail.sent.first().attachments.first().fileName, u"pos_FS_1.pdf"_s);
+        // The second document language picks the e-mail's language.
+        QCOMPARE(_server.requestsFor(u"ReadDocumentEmailPayload"_s).first().field(u"Codigo_Lingua"_s),
+                 PosDocumentLanguages::resolveEmailLanguageCode(PosDocumentLanguage::esEs, u"PT"_s));
         QVERIFY(!_flow->busy() && !_flow->sending());
         // The customer has a record: nothing is remembered on the device.
         QCOMPARE(remembered(u"123456789"_s), QString());

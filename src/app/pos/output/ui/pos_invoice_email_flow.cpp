@@ -67,10 +67,15 @@ QCoro::Task<> PosInvoiceEmailFlow::_sendPdfByEmail(Document document)
         SmtpMailClient *client = _client;
         std::optional<QString> failure;
         try {
-            const QByteArray pdf = document.buildPdf ? document.buildPdf() : QByteArray();
-            auto sendingMail =
-                PosEmailDeliveryService::sendInvoice(document.session, document.invoice, document.languageCode, pdf,
-                                                     document.pdfFileName, selection->email, client);
+            QByteArray pdf;
+            if (document.buildPdf) {
+                auto building = document.buildPdf();
+                pdf = co_await std::move(building);
+            }
+            const QString language =
+                PosDocumentLanguages::resolveEmailLanguageCode(document.secondLanguage, document.session.language());
+            auto sendingMail = PosEmailDeliveryService::sendInvoice(document.session, document.invoice, language, pdf,
+                                                                    document.pdfFileName, selection->email, client);
             co_await std::move(sendingMail);
             auto remembering = PosEmailSuggestionService::rememberManualEmail(selection->email, selection->result);
             co_await std::move(remembering);

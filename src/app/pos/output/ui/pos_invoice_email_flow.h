@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/localisation/pos_document_language.h"
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_invoice.h"
 #include "pos/output/pos_email_suggestion_service.h"
@@ -33,8 +34,9 @@ public:
     {
         GlobalData session;
         PosInvoice invoice;
-        QString languageCode;                 // the e-mail language, else the session's
-        std::function<QByteArray()> buildPdf; // the preview's PDF at its current paper and language
+        PosDocumentLanguage secondLanguage = PosDocumentLanguage::none; // picks the e-mail's language
+        // The preview's PDF at its current paper width and second language, as its PDF control builds it.
+        std::function<QCoro::Task<QByteArray>()> buildPdf;
         QString pdfFileName;
     };
 
