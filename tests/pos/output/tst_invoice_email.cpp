@@ -508,7 +508,13 @@ private Q_SLOTS:
         QCOMPARE(parts[3][u"type"_s].toString(), u"application/xml"_s);
         QCOMPARE(parts[3][u"filename"_s].toString(), u"FS_2026A_"_s + _pos->ticket(ticket)->documentNumber + u".xml"_s);
         QCOMPARE(parts[3][u"disposition"_s].toString(), u"attachment"_s);
-        QCOMPARE(parts[3][u"size"_s].toInt() > 40, true);
+        // The XML as the back office handed it over, in UTF-8, byte for byte.
+        const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(
+            *vlRun(PosService::getDocumentEmailPayload(session(), ticket, u"PT"_s)));
+        QVERIFY(payload.documentXml.contains(u"<Emitente>Café Central, Lda</Emitente>"_s));
+        QCOMPARE(parts[3][u"sha256"_s].toString(),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(payload.documentXml.toUtf8(), QCryptographicHash::Sha256).toHex()));
     }
 
     void refusedDeliveries_data()
