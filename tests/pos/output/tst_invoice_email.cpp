@@ -1,6 +1,7 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/runtime/vl_timings.h"
 #include "invoice_email_case.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_errors.h"
@@ -15,7 +16,9 @@
 #include "test_helpers.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -549,6 +552,26 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(u"smtp: "_s) && error.size() > 8, qPrintable(error));
         QVERIFY(!error.contains(QLatin1String(SmtpPassword)));
         QVERIFY(sink.messages().isEmpty());
+    }
+
+    void silentMailServerEndsInTime()
+    {
+        QTcpServer silent; // accepts and never greets
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        FakeSmtpAccount account;
+        account.port = silent.serverPort();
+        _pos->setSmtpAccount(account);
+        VlTimings::current().smtpConnect = std::chrono::milliseconds(400);
+        VlTimings::current().smtpSend = std::chrono::milliseconds(800);
+        const QString ticket = closedTicket();
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = messageOf([&] {
+            vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {}, QByteArray("%PDF"),
+                                                       u"a.pdf"_s, u"cliente@example.pt"_s));
+        });
+        QVERIFY2(error.startsWith(u"smtp: "_s), qPrintable(error));
+        QVERIFY(clock.elapsed() < 8000);
     }
 
     void deliveryErrorsBeforeSmtp()
