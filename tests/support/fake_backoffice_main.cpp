@@ -14,6 +14,7 @@
 #include "fake_receipt_printer.h"
 #include "fake_tablet_admin.h"
 #include "fake_workspace_data.h"
+#include "smtp_sink.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -24,6 +25,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTextStream>
 #include <QtMath>
@@ -790,6 +792,9 @@ int main(int argc, char *argv[])
     parser.addOption(caOption);
     parser.addOption(configOption);
     parser.addOption(printerOption);
+    const QCommandLineOption mailOption(
+        u"mail-sink"_s, u"Run the company's SMTP server and keep the mails it receives in this folder."_s, u"DIR"_s);
+    parser.addOption(mailOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -861,6 +866,19 @@ int main(int argc, char *argv[])
             err << "fake-backoffice: the receipt printer cannot listen" << Qt::endl;
             return 1;
         }
+    }
+    // The company's mail server: STARTTLS with this server's certificate, a password made for this run.
+    SmtpSink mailSink;
+    if (parser.isSet(mailOption)) {
+        FakeSmtpAccount account;
+        account.password = QString::number(QRandomGenerator::system()->generate64(), 36);
+        if (!mailSink.start(SmtpSink::Tls::StartTls, server.serverSslConfiguration(), account.user, account.password,
+                            false, parser.value(mailOption))) {
+            err << "fake-backoffice: the mail server cannot start: " << mailSink.errorString() << Qt::endl;
+            return 1;
+        }
+        account.port = mailSink.port();
+        pointOfSale.setSmtpAccount(account);
     }
     const QString printerAddress = parser.isSet(printerOption) ? printer.address() : QString();
     for (const QString &path : parser.values(configOption)) {

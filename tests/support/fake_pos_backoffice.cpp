@@ -43,6 +43,8 @@ struct FakePosBackoffice::State
     int nextDocumentNumber = 1;
     int fiscalIdentityFromRead = 1;
     bool linesReversed = false;
+    FakeSmtpAccount smtp;
+    QString entityZeroEmail = u"geral@velmora-demo.pt"_s;
     QDateTime clock = QDateTime::currentDateTime().addSecs(-3600);
     QHash<QString, int> commits;
     QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
@@ -418,6 +420,16 @@ void FakePosBackoffice::setLeftOpenAfterClose(const QString &ticket)
 void FakePosBackoffice::setLinesReversed(bool reversed)
 {
     _state->linesReversed = reversed;
+}
+
+void FakePosBackoffice::setSmtpAccount(const FakeSmtpAccount &account)
+{
+    _state->smtp = account;
+}
+
+void FakePosBackoffice::setEntityZeroEmail(const QString &email)
+{
+    _state->entityZeroEmail = email;
 }
 
 std::optional<FakePosTicket> FakePosBackoffice::ticket(const QString &number) const
@@ -831,7 +843,13 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         const QString query = req.job.value(u"Query"_s).trimmed();
         const bool search = req.job.value(u"Version"_s) == u"2.0"_s;
         QList<FakeRow> rows;
-        for (const auto &c : s->customers()) {
+        const QList<FakePosCustomer> customers = s->customers();
+        // The generic consumer's record, which carries the company's own address, unless the
+        // book has its own entity "0".
+        if (!search && query == u"0"_s &&
+            std::none_of(customers.begin(), customers.end(), [](const auto &c) { return c.code == u"0"_s; }))
+            rows.append(entityRow({u"0"_s, u"Consumidor final"_s, u"999999990"_s, s->entityZeroEmail}));
+        for (const auto &c : customers) {
             const bool match =
                 search ? (c.vatNumber == query || c.name.contains(query, Qt::CaseInsensitive)) : c.code == query;
             if (match)
@@ -1007,16 +1025,34 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         })(req);
     });
 
+    // The mail settings and the document's XML for one send, as the back-office hands them over.
     server.setHandler(u"ReadDocumentEmailPayload"_s, [s](const FakeSoapRequest &req) {
         const FakePosTicket *t = s->ticket(req.field(u"Document"_s));
         if (!t || !t->closed)
             return FakeSoapReply::xml(refusal(u"ERRO_DOCUMENTO_INEXISTENTE"_s));
-        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(
-            {{{u"Documento"_s, t->number},
-              {u"Codigo_Lingua"_s, req.field(u"Codigo_Lingua"_s)},
-              {u"Assunto"_s, t->closedDocumentType + u" "_s + t->series + u"/"_s + t->documentNumber},
-              {u"Email"_s, t->email}}},
-            u"Payload"_s));
+        const FakeSmtpAccount &m = s->smtp;
+        const QString label = t->closedDocumentType + u" "_s + t->series + u"/"_s + t->documentNumber;
+        const QString documentXml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Documento><Tipo>"_s +
+                                    t->closedDocumentType + u"</Tipo><Serie>"_s + t->series + u"</Serie><Numero>"_s +
+                                    t->documentNumber + u"</Numero><Talao>"_s + t->number +
+                                    u"</Talao><Contribuinte>"_s + FakeSoapReply::escape(t->vatNumber) +
+                                    u"</Contribuinte><Total>"_s + money(t->totalCents()) + u"</Total><Emitente>"_s +
+                                    FakeSoapReply::escape(m.companyName) + u"</Emitente></Documento>\n"_s;
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf({{{u"SmtpHost"_s, m.host},
+                                                             {u"SmtpPort"_s, QString::number(m.port)},
+                                                             {u"SmtpUser"_s, m.user},
+                                                             {u"SmtpPassword"_s, m.password},
+                                                             {u"FromEmail"_s, m.fromEmail},
+                                                             {u"SmtpSecure"_s, m.secure},
+                                                             {u"SmtpSecurity"_s, m.security},
+                                                             {u"DocumentXml"_s, documentXml},
+                                                             {u"DocumentType"_s, t->closedDocumentType},
+                                                             {u"DocumentSeries"_s, t->series},
+                                                             {u"DocumentNumber"_s, t->documentNumber},
+                                                             {u"DocumentLabel"_s, label},
+                                                             {u"CompanyName"_s, m.companyName},
+                                                             {u"Codigo_Lingua"_s, req.field(u"Codigo_Lingua"_s)}}},
+                                                           u"Payload"_s));
     });
     // The payment page's lookups (VL): series by document type, sellers and warehouses.
     server.setHandler(u"Lookup.DocumentSeries"_s, [s](const FakeSoapRequest &req) {

@@ -78,6 +78,19 @@ struct FakePosTicket
     qint64 totalCents() const;
 };
 
+// The company mail server that ReadDocumentEmailPayload hands over for each send.
+struct FakeSmtpAccount
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    QString user = QStringLiteral("pos@velmora-demo.pt");
+    QString password = QStringLiteral("demo-smtp-password");
+    QString fromEmail = QStringLiteral("faturas@velmora-demo.pt");
+    QString secure = QStringLiteral("0");     // SmtpSecure
+    QString security = QStringLiteral("TLS"); // SmtpSecurity: "SSL" with secure "1" is TLS from the start
+    QString companyName = QStringLiteral("Café Central, Lda");
+};
+
 // A stateful point of sale behind the fake back-office: tables with tickets, lines added by
 // POS.Insert, payments, closes that issue documents with fiscal data, copies, discounts and
 // joins. Every POS action reads and changes the same state, so a test (or the demo program)
@@ -111,6 +124,9 @@ public:
     void setFiscalIdentityFromRead(int read);
     // Ticket lines are answered last line first (a server may send them in any order).
     void setLinesReversed(bool reversed);
+    // The mail settings of ReadDocumentEmailPayload, and the addresses of the generic entity "0".
+    void setSmtpAccount(const FakeSmtpAccount &account);
+    void setEntityZeroEmail(const QString &email);
 
     // Another till adds one unit of an article to an open ticket (the ticket changes under the close).
     void addLineFromAnotherTill(const QString &ticket, const QString &reference);

@@ -30,6 +30,8 @@ struct VlTimings
     ms networkPrint{8000};         // each of connect, flush and close of a TCP print
     ms quoteEditorReady{30000};
     ms pinLock{30000};
+    ms smtpConnect{20000};         // SMTP connection and TLS handshake
+    ms smtpSend{120000};           // one whole SMTP exchange, attachments included
 
     static VlTimings &current();
     // Restores the production defaults.

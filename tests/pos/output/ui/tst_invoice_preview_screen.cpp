@@ -212,12 +212,16 @@ private Q_SLOTS:
         QCOMPARE(finished.at(0).at(0).value<std::optional<bool>>(), std::optional<bool>());
     }
 
-    void emailPillPending()
+    // The e-mail pill runs the mail flow: a document without an internal id only says so.
+    void emailPillRunsTheMailFlow()
     {
-        const auto screen = open();
+        PosInvoice invoice = invoiceCase();
+        invoice.internalId.reset();
+        const auto screen = open(invoice);
         QCOMPARE(pill(screen.get(), u"pill-email"_s)->text(), u"Send by email"_s);
         pill(screen.get(), u"pill-email"_s)->click();
-        QCOMPARE(screen->lastSnackBar(), u"This function is not connected to the POS yet."_s);
+        QCOMPARE(screen->lastSnackBar(), vlTr(u"Não foi possível enviar: falta o ID interno do talão."_s));
+        QVERIFY(pill(screen.get(), u"pill-email"_s)->isEnabled());
         screen->_setSending(true);
         QCOMPARE(pill(screen.get(), u"pill-email"_s)->text(), u"Sending…"_s);
         QVERIFY(!pill(screen.get(), u"pill-email"_s)->isEnabled());

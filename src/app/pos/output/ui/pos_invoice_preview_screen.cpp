@@ -15,6 +15,7 @@
 #include "pos/output/pos_invoice_pdf.h"
 #include "pos/output/thermal_printer_service.h"
 #include "pos/output/ui/pos_document_paper.h"
+#include "pos/output/ui/pos_invoice_email_flow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -133,8 +134,12 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     connect(_pdf, &QPushButton::clicked, this, [this] { _openPdf(); });
     _email = pill(u"pill-email"_s, text.ui(u"sendEmail"_s), this);
     styleDarkPill(_email);
+    // Disabled from the tap on: while the suggestions resolve, the dialog is open and the send runs.
+    _emailFlow = new PosInvoiceEmailFlow(this);
+    connect(_emailFlow, &PosInvoiceEmailFlow::stateChanged, this, [this] { _setSending(_emailFlow->sending()); });
+    connect(_emailFlow, &PosInvoiceEmailFlow::showMessage, this, &PosInvoicePreviewScreen::showSnackBar);
     connect(_email, &QPushButton::clicked, this, [this] {
-        if (!_sending)
+        if (!_sending && !_emailFlow->busy())
             _sendPdfByEmail();
     });
     for (QPushButton *button : {_mm58, _mm80, _pdf, _email})
@@ -176,7 +181,7 @@ void PosInvoicePreviewScreen::_render()
     styleActionPill(_mm58, _layout == _PreviewLayout::mm58);
     styleActionPill(_mm80, _layout == _PreviewLayout::mm80);
     _email->setText(_sending ? text.ui(u"sending"_s) : text.ui(u"sendEmail"_s));
-    _email->setEnabled(!_sending);
+    _email->setEnabled(!_sending && !(_emailFlow && _emailFlow->busy()));
     _languages->setCurrentIndex(int(PosDocumentLanguages::values().indexOf(_secondLanguage)));
     _paper->setDocument(_layout == _PreviewLayout::mm58, _secondLanguage);
 }
@@ -312,8 +317,16 @@ QCoro::Task<> PosInvoicePreviewScreen::_openPdf()
 
 QCoro::Task<> PosInvoicePreviewScreen::_sendPdfByEmail()
 {
-    // The invoice e-mail flow takes this place: it sets _setSending while it runs, builds the
-    // attachment with _buildPdf and names it with _pdfFileName.
-    showSnackBar(PosText::of().ui(u"pendingFunction"_s));
-    co_return;
+    QPointer<PosInvoicePreviewScreen> self(this);
+    // The PDF is built after the recipient is chosen, at the paper width and language chosen then;
+    // the flow only asks while this page (its parent) lives.
+    auto buildPdf = [self]() -> QCoro::Task<QByteArray> {
+        if (!self)
+            co_return QByteArray();
+        auto building = self->_buildPdf();
+        co_return co_await std::move(building);
+    };
+    auto sending =
+        _emailFlow->_sendPdfByEmail({_sessionData, _invoice, _secondLanguage, std::move(buildPdf), _pdfFileName()});
+    co_await std::move(sending);
 }

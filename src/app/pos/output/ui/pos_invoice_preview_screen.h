@@ -10,6 +10,7 @@
 #include <optional>
 
 class PosDocumentPaper;
+class PosInvoiceEmailFlow;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +41,7 @@ public:
     PosDocumentLanguage secondLanguage() const { return _secondLanguage; }
     bool printing() const { return _printing; }
     bool sending() const { return _sending; }
+    PosInvoiceEmailFlow *emailFlow() const { return _emailFlow; }
     PosDocumentPaper *paper() const { return _paper; }
     // The last snack bar shown (tests), empty when none.
     QString lastSnackBar() const { return _lastSnackBar; }
@@ -89,4 +91,5 @@ private:
     QPushButton *_email = nullptr;
     PosDocumentPaper *_paper = nullptr;
     VlSnackBar *_snackBar = nullptr;
+    PosInvoiceEmailFlow *_emailFlow = nullptr;
 };
