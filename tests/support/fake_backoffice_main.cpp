@@ -8,6 +8,7 @@
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
 #include "fake_backoffice.h"
+#include "fake_debt_receipt.h"
 #include "fake_document_print.h"
 #include "fake_pos_backoffice.h"
 #include "fake_record_data.h"
@@ -852,6 +853,9 @@ int main(int argc, char *argv[])
     }
     // Report pages, fiscal records and the e-mail of documents.
     FakeDocumentPrint::install(server);
+    // Open items, receipts and statements of "Dívida / Recibo".
+    FakeDebtReceipt debts;
+    debts.install(server);
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)
         session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});

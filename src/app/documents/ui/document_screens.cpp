@@ -1,6 +1,7 @@
 #include "documents/ui/document_screens.h"
 
 #include "documents/finance_rows.h"
+#include "documents/ui/debt_receipt_view.h"
 #include "documents/ui/fiscal_view.h"
 #include "documents/ui/workspace_print_routines.h"
 #include "workspace/screen_factories.h"
@@ -12,6 +13,12 @@ namespace {
     if (state)
         co_await state->search();
 }
+
+[[nodiscard]] QCoro::Task<> refreshOf(QPointer<DebtReceiptViewState> state)
+{
+    if (state)
+        co_await state->refresh();
+}
 } // namespace
 
 void installDocumentScreens()
@@ -20,6 +27,11 @@ void installDocumentScreens()
         auto *view =
             new FiscalView(args.service, args.session.value_or(VelmoraSession()), args.openRecord, args.openSelection);
         return WorkspaceBodyView{view, [state = QPointer<FiscalViewState>(view->state())] { return searchOf(state); }};
+    });
+    WorkspaceScreenFactories::setView(WorkspaceViewKind::DebtReceipt, [](const WorkspaceViewArgs &args) {
+        auto *view = new DebtReceiptView(args.service, args.session.value_or(VelmoraSession()), args.printRow);
+        return WorkspaceBodyView{view,
+                                 [state = QPointer<DebtReceiptViewState>(view->state())] { return refreshOf(state); }};
     });
     WorkspacePrintRoutines::install();
     VlListLoader::setDefaultCurrentAccountRows(&currentAccountRows);
