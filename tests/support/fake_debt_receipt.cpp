@@ -91,7 +91,7 @@ FakeDebtReceipt::FakeDebtReceipt(QDate today) : _state(std::make_shared<State>()
                        {u"Documento"_s, document},
                        {u"Sequencia"_s, sequence},
                        {u"Data"_s, day(daysAgo)},
-                       {u"Data_Documento"_s, day(daysAgo) + u"T00:00:00"_s},
+                       {u"Data_Documento"_s, day(daysAgo)},
                        {u"Data_Vencimento"_s, day(daysAgo - dueIn)},
                        {u"Descricao"_s, description},
                        {u"Valor_Total"_s, total},

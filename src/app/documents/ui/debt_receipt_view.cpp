@@ -172,12 +172,12 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     const auto dateField = [this, filters](QLineEdit *&edit, QToolButton *&pick, const QString &name, bool start) {
         edit = new QLineEdit(filters);
         edit->setObjectName(name);
-        edit->setFixedWidth(130);
+        edit->setFixedWidth(112);
         edit->setMinimumHeight(40);
         pick = new QToolButton(filters);
         pick->setObjectName(name + u"-pick"_s);
         pick->setIcon(vlLineIcon(u"calendar"_s, QColor(kTeal)));
-        pick->setMinimumSize(40, 40);
+        pick->setFixedSize(36, 40);
         connect(edit, &QLineEdit::textEdited, this, [this, start](const QString &text) {
             if (start)
                 _state->setStartDate(text);
@@ -235,7 +235,7 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     _address = new QComboBox(filters);
     _address->setObjectName(u"debt-address"_s);
     _address->setMinimumHeight(40);
-    _address->setMinimumWidth(200);
+    _address->setMinimumWidth(120);
     searchRow->addWidget(_address, 1);
     second->addLayout(searchRow);
     auto *divider = new QFrame(filters);
@@ -249,22 +249,24 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     _distribute->setObjectName(u"debt-distribute"_s);
     _distribute->setAlignment(Qt::AlignRight);
     _distribute->setMinimumHeight(40);
+    _distribute->setMinimumWidth(90);
     _distribute->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _allocate = actionButton(u"debt-allocate"_s, filters);
     _total = new QLabel(filters);
     _total->setObjectName(u"debt-total"_s);
     _total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _total->setMinimumHeight(40);
+    _total->setMinimumWidth(90);
     _total->setStyleSheet(u"border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px; font-weight: 700;"_s);
     _process = actionButton(u"debt-process"_s, filters);
+    // Two lines, so that both blocks fit side by side on a landscape tablet.
     amounts->addWidget(distributeLabel, 0, 0);
-    amounts->addWidget(totalLabel, 0, 2);
     amounts->addWidget(_distribute, 1, 0);
     amounts->addWidget(_allocate, 1, 1);
-    amounts->addWidget(_total, 1, 2);
-    amounts->addWidget(_process, 1, 3);
+    amounts->addWidget(totalLabel, 2, 0);
+    amounts->addWidget(_total, 3, 0);
+    amounts->addWidget(_process, 3, 1);
     amounts->setColumnStretch(0, 1);
-    amounts->setColumnStretch(2, 1);
     second->addLayout(amounts);
     _blocks->addLayout(second, 1);
     connect(_search, &QPushButton::clicked, this, [this] { run(_state->search()); });
