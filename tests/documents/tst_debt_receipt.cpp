@@ -127,6 +127,7 @@ private Q_SLOTS:
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
+    void classAndStatement();
     void workspaceHostsTheView();
 
 private:
@@ -829,6 +830,49 @@ void TestDebtReceipt::receiptUnconfirmedKeepsButtonsOff()
     dialog->reject();
     QVERIFY(!dialog->isVisible());
     delete dialog;
+}
+
+// The class dialog starts on "Preto" for an unknown class and stays open on a save the server
+// did not echo; a system row is refused; an empty statement reply opens no preview.
+void TestDebtReceipt::classAndStatement()
+{
+    DebtReceiptViewState *state = searched(u"4"_s);
+    VelmoraRow row = state->selection().rows().at(indexOf(state->selection(), u"7110"_s));
+    row.insert(u"Classe"_s, u"X"_s);
+    const auto start = state->classDialogStart(row);
+    QCOMPARE(start, std::optional<QString>(u"D"_s));
+    QCOMPARE(state->classDialogStart(state->selection().rows().first()), std::nullopt);
+    QCOMPARE(state->errorText(), std::optional<QString>(u"Documento de sistema: não permite alterar a classe."_s));
+
+    server.setHandler(u"DebtReceipt.Class.Save"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows({{{u"Classe"_s, u"A"_s}}});
+    });
+    DebtClassDialog dialog(state, row, *start);
+    dialog.show();
+    QCOMPARE(dialog.classBox()->currentText(), u"Preto"_s);
+    dialog.classBox()->setCurrentIndex(dialog.classBox()->findData(u"C"_s));
+    dialog.saveButton()->click();
+    QTRY_VERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.errorLine()->text(), u"Não foi possível confirmar a alteração."_s);
+    const auto saved = server.requestsFor(u"DebtReceipt.Class.Save"_s);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().field(u"Classe"_s), u"C"_s);
+    QCOMPARE(saved.first().field(u"Documento"_s), u"7110"_s);
+
+    int previews = 0;
+    state->setStatementOpener([&previews](VelmoraRow) -> QCoro::Task<> {
+        ++previews;
+        co_return;
+    });
+    vlRun(state->printStatement());
+    QCOMPARE(previews, 1);
+    QCOMPARE(server.requestsFor(u"DebtReceipt.Print.Query"_s).first().field(u"Morada"_s), u"%"_s);
+    server.setHandler(u"DebtReceipt.Print.Query"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+    vlRun(state->printStatement());
+    QCOMPARE(previews, 1);
+    QCOMPARE(state->errorText(), std::optional<QString>(u"O servidor não confirmou os dados de impressão."_s));
+    QVERIFY(!state->loading());
 }
 
 // "Dívida / Recibo" in the workspace is this view, refreshed by the list loader.
