@@ -1,6 +1,7 @@
 #include "documents/ui/debt_receipt_dialog.h"
 
 #include "documents/ui/document_search_company_header.h"
+#include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -22,11 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
 
 QWidget *sectionTitle(const QString &badge, const QString &title, const QString &subtitle, QWidget *parent)
 {
@@ -141,7 +137,7 @@ DebtReceiptDialog::DebtReceiptDialog(VelmoraService *service, VelmoraSession ses
     for (int c = 0; c < weights.size(); ++c)
         second->setColumnStretch(c, weights.at(c));
     layout->addLayout(second);
-    connect(_add, &QPushButton::clicked, this, [this] { run(_state->add()); });
+    connect(_add, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->add()); });
 
     _payments = new QTableWidget(0, 6, body);
     _payments->setObjectName(u"receipt-payments"_s);
@@ -176,12 +172,12 @@ DebtReceiptDialog::DebtReceiptDialog(VelmoraService *service, VelmoraSession ses
     finishRow->addWidget(_finish);
     layout->addLayout(finishRow);
     layout->addStretch(1);
-    connect(_finish, &QPushButton::clicked, this, [this] { run(_state->finish()); });
+    connect(_finish, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->finish()); });
 
     connect(_state, &DebtReceiptDialogState::changed, this, &DebtReceiptDialog::scheduleRender);
     connect(_state, &DebtReceiptDialogState::created, this, &QDialog::accept);
     render();
-    run(_state->load());
+    DocumentsWidgets::start(_state->load());
 }
 
 DebtReceiptDialog::~DebtReceiptDialog()
@@ -219,7 +215,7 @@ QLineEdit *DebtReceiptDialog::field(const QString &key, const QString &label, in
         line->addWidget(pick);
         grid->addLayout(line, row + 1, column);
         connect(pick, &QToolButton::clicked, this, [this, key] {
-            run([](QPointer<DebtReceiptDialog> self, QString k) -> QCoro::Task<> {
+            DocumentsWidgets::start([](QPointer<DebtReceiptDialog> self, QString k) -> QCoro::Task<> {
                 const auto picked = co_await vlPickDate(self, self->_state->text(k));
                 if (!self || !picked || self->_state->busy())
                     co_return;
@@ -366,7 +362,7 @@ DebtClassDialog::DebtClassDialog(DebtReceiptViewState *state, VelmoraRow row, co
     buttons->addWidget(_save);
     layout->addLayout(buttons);
     connect(_cancel, &QPushButton::clicked, this, &DebtClassDialog::reject);
-    connect(_save, &QPushButton::clicked, this, [this] { run(save()); });
+    connect(_save, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(save()); });
 }
 
 void DebtClassDialog::reject()

@@ -3,6 +3,7 @@
 #include "documents/ui/debt_receipt_dialog.h"
 #include "documents/ui/document_preview_dialog.h"
 #include "documents/ui/document_search_company_header.h"
+#include "documents/ui/documents_widgets.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -27,25 +28,12 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using DocumentsWidgets::actionButton;
+using DocumentsWidgets::textItem;
 
 namespace {
 
 const QString kTeal = u"#0F766E"_s;
-
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
-
-QPushButton *actionButton(const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(44);
-    button->setStyleSheet(u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 18px; }"
-                          u"QPushButton:disabled { background: #9CA3AF; }"_s);
-    return button;
-}
 
 QFrame *panel(const QString &name, QWidget *parent)
 {
@@ -61,16 +49,6 @@ QLabel *caption(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setStyleSheet(u"color: #334155; font-weight: 600;"_s);
     return label;
-}
-
-QTableWidgetItem *textItem(const QString &text, bool numeric = false)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setToolTip(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    if (numeric)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 QIcon classDot(const QString &classe)
@@ -215,14 +193,14 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     first->addStretch(1);
     _blocks->addLayout(first, 1);
     connect(_viewMode, &QComboBox::activated, this,
-            [this](int index) { run(_state->changeView(_viewMode->itemData(index).toString())); });
+            [this](int index) { DocumentsWidgets::start(_state->changeView(_viewMode->itemData(index).toString())); });
     connect(_currency, &QComboBox::activated, this,
             [this](int index) { _state->setCurrency(_currency->itemData(index).toString()); });
 
     auto *second = new QVBoxLayout;
     _customer = new VlValueList(
-        vlTr(u"Cliente"_s), std::nullopt, {}, [this](const QString &code) { run(_state->chooseEntity(code)); },
-        filters);
+        vlTr(u"Cliente"_s), std::nullopt, {},
+        [this](const QString &code) { DocumentsWidgets::start(_state->chooseEntity(code)); }, filters);
     _customer->setObjectName(u"debt-customer"_s);
     second->addWidget(_customer);
     auto *searchRow = new QHBoxLayout;
@@ -269,14 +247,14 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     amounts->setColumnStretch(0, 1);
     second->addLayout(amounts);
     _blocks->addLayout(second, 1);
-    connect(_search, &QPushButton::clicked, this, [this] { run(_state->search()); });
-    connect(_print, &QPushButton::clicked, this, [this] { run(_state->printStatement()); });
+    connect(_search, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->search()); });
+    connect(_print, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->printStatement()); });
     connect(_address, &QComboBox::activated, this,
             [this](int index) { _state->setAddress(_address->itemData(index).toString()); });
     connect(_distribute, &QLineEdit::textEdited, this,
             [this](const QString &text) { _state->setDistributeText(text); });
     connect(_allocate, &QPushButton::clicked, this, [this] { _state->allocate(); });
-    connect(_process, &QPushButton::clicked, this, [this] { run(_state->process()); });
+    connect(_process, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->process()); });
 
     _progress = new QProgressBar(filters);
     _progress->setObjectName(u"debt-progress"_s);
@@ -374,7 +352,7 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     });
 
     connect(_state, &DebtReceiptViewState::changed, this, &DebtReceiptView::scheduleRender);
-    run(_state->prepare());
+    DocumentsWidgets::start(_state->prepare());
 }
 
 DebtReceiptView::~DebtReceiptView()
@@ -439,7 +417,7 @@ void DebtReceiptView::render()
     if (loading)
         _customer->setOnChanged({});
     else
-        _customer->setOnChanged([this](const QString &code) { run(_state->chooseEntity(code)); });
+        _customer->setOnChanged([this](const QString &code) { DocumentsWidgets::start(_state->chooseEntity(code)); });
     if (_distribute->text() != _state->distributeText())
         _distribute->setText(_state->distributeText());
     _search->setEnabled(_state->canSearch());
@@ -482,7 +460,8 @@ void DebtReceiptView::renderGrid()
             auto *tickLayout = new QHBoxLayout(tickCell);
             tickLayout->setContentsMargins(12, 0, 0, 0);
             tickLayout->addWidget(tick);
-            connect(tick, &QCheckBox::clicked, this, [this, r](bool on) { run(_state->selectRow(r, on)); });
+            connect(tick, &QCheckBox::clicked, this,
+                    [this, r](bool on) { DocumentsWidgets::start(_state->selectRow(r, on)); });
             _grid->setCellWidget(r, 0, tickCell);
             auto *due = textItem(row.value(u"Data_Vencimento"));
             if (DebtReceiptViewState::overdue(row))
@@ -526,7 +505,8 @@ void DebtReceiptView::renderGrid()
                 pdf->setIcon(vlLineIcon(u"pdf-file"_s, QColor(kTeal)));
                 pdf->setToolTip(vlTr(u"Ver Documento"_s));
                 pdf->setAutoRaise(true);
-                connect(pdf, &QToolButton::clicked, this, [this, row] { run(_state->printRow(row)); });
+                connect(pdf, &QToolButton::clicked, this,
+                        [this, row] { DocumentsWidgets::start(_state->printRow(row)); });
                 buttonsLayout->addWidget(pdf);
                 auto *second = new QToolButton(buttons);
                 second->setAutoRaise(true);
@@ -570,7 +550,7 @@ void DebtReceiptView::renderGrid()
 
 void DebtReceiptView::pickDate(bool start)
 {
-    run([](QPointer<DebtReceiptView> self, bool isStart) -> QCoro::Task<> {
+    DocumentsWidgets::start([](QPointer<DebtReceiptView> self, bool isStart) -> QCoro::Task<> {
         const auto picked = co_await vlPickDate(self, isStart ? self->_state->startDate() : self->_state->endDate());
         if (!self || !picked)
             co_return;
@@ -591,7 +571,7 @@ void DebtReceiptView::openClass(int index)
     if (!start)
         return;
     auto *dialog = new DebtClassDialog(_state, row, *start, this);
-    run([](QPointer<DebtReceiptView> self, DebtClassDialog *d) -> QCoro::Task<> {
+    DocumentsWidgets::start([](QPointer<DebtReceiptView> self, DebtClassDialog *d) -> QCoro::Task<> {
         const int result = co_await vlRunDialog(d);
         if (self && result == QDialog::Accepted)
             co_await self->_state->search();

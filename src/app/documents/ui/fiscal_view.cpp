@@ -1,6 +1,7 @@
 #include "documents/ui/fiscal_view.h"
 
 #include "documents/fiscal_texts.h"
+#include "documents/ui/documents_widgets.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -22,34 +23,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using DocumentsWidgets::textItem;
 
 namespace {
 
 const QString kTeal = u"#0F766E"_s;
 const QString kDateFormat = u"yyyy-MM-dd"_s;
-
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
-
-QPushButton *tealButton(const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(44);
-    button->setStyleSheet(u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 18px; }"
-                          u"QPushButton:disabled { background: #9CA3AF; }"_s);
-    return button;
-}
-
-QTableWidgetItem *textItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setToolTip(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
 
 } // namespace
 
@@ -123,17 +102,17 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     // The actions go on a line of their own: a tablet's width does not hold them beside the filters.
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(12);
-    _search = tealButton(u"fiscal-search"_s, this);
-    _print = tealButton(u"fiscal-print"_s, this);
-    _email = tealButton(u"fiscal-email"_s, this);
+    _search = DocumentsWidgets::actionButton(u"fiscal-search"_s, this);
+    _print = DocumentsWidgets::actionButton(u"fiscal-print"_s, this);
+    _email = DocumentsWidgets::actionButton(u"fiscal-email"_s, this);
     buttonRow->addWidget(_search);
     buttonRow->addWidget(_print);
     buttonRow->addWidget(_email);
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
-    connect(_search, &QPushButton::clicked, this, [this] { run(_state->search()); });
-    connect(_print, &QPushButton::clicked, this, [this] { run(_state->_selectionAction(false)); });
-    connect(_email, &QPushButton::clicked, this, [this] { run(_state->_selectionAction(true)); });
+    connect(_search, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->search()); });
+    connect(_print, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->_selectionAction(false)); });
+    connect(_email, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(_state->_selectionAction(true)); });
 
     _progress = new QProgressBar(this);
     _progress->setObjectName(u"fiscal-progress"_s);
@@ -188,7 +167,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
 
     connect(_state, &FiscalViewState::changed, this, &FiscalView::scheduleRender);
     render();
-    run(_state->_prepare());
+    DocumentsWidgets::start(_state->_prepare());
 }
 
 void FiscalView::scheduleRender()
@@ -251,7 +230,7 @@ void FiscalView::renderGrid()
             pdf->setIcon(vlLineIcon(u"pdf-file"_s, QColor(kTeal)));
             pdf->setToolTip(_state->_t(u"Documento"_s));
             pdf->setAutoRaise(true);
-            connect(pdf, &QToolButton::clicked, this, [this, row] { run(_state->_preview(row)); });
+            connect(pdf, &QToolButton::clicked, this, [this, row] { DocumentsWidgets::start(_state->_preview(row)); });
             _grid->setCellWidget(r, 0, pdf);
             _grid->setItem(r, 1, textItem(row.value(u"Numero_Documento"_s)));
             _grid->setItem(r, 2, textItem(row.value(u"Nome"_s)));
@@ -294,13 +273,14 @@ void FiscalView::pickDate(bool start)
     };
     connect(calendar, &QCalendarWidget::activated, dialog, choose);
     connect(calendar, &QCalendarWidget::clicked, dialog, choose);
-    run([](QPointer<FiscalView> self, QDialog *d, std::shared_ptr<QDate> date, bool isStart) -> QCoro::Task<> {
-        const int result = co_await vlRunDialog(d);
-        if (!self || result != QDialog::Accepted || !date->isValid())
-            co_return;
-        if (isStart)
-            self->_state->setStartDate(date->toString(kDateFormat));
-        else
-            self->_state->setEndDate(date->toString(kDateFormat));
-    }(this, dialog, picked, start));
+    DocumentsWidgets::start(
+        [](QPointer<FiscalView> self, QDialog *d, std::shared_ptr<QDate> date, bool isStart) -> QCoro::Task<> {
+            const int result = co_await vlRunDialog(d);
+            if (!self || result != QDialog::Accepted || !date->isValid())
+                co_return;
+            if (isStart)
+                self->_state->setStartDate(date->toString(kDateFormat));
+            else
+                self->_state->setEndDate(date->toString(kDateFormat));
+        }(this, dialog, picked, start));
 }

@@ -1,0 +1,31 @@
+#include "documents/ui/documents_widgets.h"
+
+#include <QPushButton>
+#include <QTableWidgetItem>
+
+using namespace Qt::StringLiterals;
+
+void DocumentsWidgets::start(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+}
+
+QPushButton *DocumentsWidgets::actionButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(u"QPushButton { background: #0F766E; color: white; border-radius: 4px; padding: 0 18px; }"
+                          u"QPushButton:disabled { background: #9CA3AF; }"_s);
+    return button;
+}
+
+QTableWidgetItem *DocumentsWidgets::textItem(const QString &text, bool numeric)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    if (numeric)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
