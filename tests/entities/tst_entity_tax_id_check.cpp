@@ -12,13 +12,13 @@ QByteArray checkVatReply(const QString &country, const QString &number, const QS
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
             "xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Body>"
             "<ns2:checkVatResponse xmlns:ns2=\"urn:ec.europa.eu:taxud:vies:services:checkVat:types\">"
-            "<ns2:countryCode>"_s
-            + country + u"</ns2:countryCode><ns2:vatNumber>"_s + number + u"</ns2:vatNumber><ns2:valid>"_s + valid
-            + u"</ns2:valid><ns2:name>"_s + name
-            + u"</ns2:name><ns2:address>Rua 1\nLisboa</ns2:address></ns2:checkVatResponse></env:Body></env:Envelope>"_s)
+            "<ns2:countryCode>"_s +
+            country + u"</ns2:countryCode><ns2:vatNumber>"_s + number + u"</ns2:vatNumber><ns2:valid>"_s + valid +
+            u"</ns2:valid><ns2:name>"_s + name +
+            u"</ns2:name><ns2:address>Rua 1\nLisboa</ns2:address></ns2:checkVatResponse></env:Body></env:Envelope>"_s)
         .toUtf8();
 }
-}
+} // namespace
 
 // The EU check against a loopback HTTPS peer speaking the service's SOAP.
 class TestEntityTaxIdCheck : public QObject
@@ -103,15 +103,20 @@ private Q_SLOTS:
         auto both = [&]() -> QCoro::Task<QList<EntityTaxIdResult>> {
             auto first = service.validate(u"AT"_s, u"12345678"_s);
             auto second = service.validate(u"at"_s, u"AT 12345678"_s);
+            auto third = service.validate(u"AT"_s, u"U12345678"_s);
             QList<EntityTaxIdResult> results;
             results.append(co_await std::move(first));
             results.append(co_await std::move(second));
+            results.append(co_await std::move(third));
             co_return results;
         };
         const auto results = vlRun(both());
-        QCOMPARE(int(results[0].status), int(EntityTaxIdStatus::checked));
-        QCOMPARE(int(results[1].status), int(EntityTaxIdStatus::checked));
-        QCOMPARE(results[1].name, u"GmbH"_s);
+        // Every waiter gets the whole answer, not one emptied by the waiter before it.
+        for (const EntityTaxIdResult &result : results) {
+            QCOMPARE(int(result.status), int(EntityTaxIdStatus::checked));
+            QCOMPARE(result.name, u"GmbH"_s);
+            QCOMPARE(result.address, u"Rua 1\nLisboa"_s);
+        }
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests().first().rawBody.contains("<vatNumber>U12345678</vatNumber>"));
 

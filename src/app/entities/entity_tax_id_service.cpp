@@ -8,9 +8,9 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
-#include <memory>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <memory>
 
 #include "foundation/runtime/vl_timings.h"
 
@@ -108,7 +108,7 @@ QString normalizedField(QString text)
     static const QRegularExpression onlyDashes(u"^[-.\\s]*$"_s);
     return onlyDashes.match(text).hasMatch() ? QString() : text;
 }
-}
+} // namespace
 
 struct EntityTaxIdService::Pending : QObject
 {
@@ -137,13 +137,11 @@ QString EntityTaxIdService::checkVatNamespace()
 
 EntityTaxIdService::EntityTaxIdService(QObject *parent)
     : EntityTaxIdService(defaultEndpoint(), VlTimings::current().vatCheckService, parent)
-{
-}
+{}
 
 EntityTaxIdService::EntityTaxIdService(QUrl endpoint, std::chrono::milliseconds timeout, QObject *parent)
     : QObject(parent), _endpoint(std::move(endpoint)), _timeout(timeout)
-{
-}
+{}
 
 QString EntityTaxIdService::countryCode(const QString &country)
 {
@@ -224,7 +222,8 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::validate(QString country, QSt
     if (auto pending = _inFlight.value(key)) {
         if (!pending->done)
             co_await qCoro(pending.data(), &Pending::finished);
-        co_return pending->result;
+        // A copy: returning the shared result itself would move it away from the next waiter.
+        co_return EntityTaxIdResult(pending->result);
     }
     auto pending = QSharedPointer<Pending>::create();
     _inFlight.insert(key, pending);
