@@ -12,6 +12,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The refused closes log their replies; only the counts go to the output.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtFatalMsg)
+            QTextStream(stderr) << text << Qt::endl;
+    });
     const QStringList args = app.arguments();
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 1000;
     const quint32 seed = args.size() > 2 ? args.at(2).toUInt() : 1;

@@ -521,6 +521,10 @@ CloseFaultRunner::Outcome CloseFaultRunner::run(quint32 seed)
         }
     }
 
+    // An expiry ends the point of sale through the expiry handler, with its dialog.
+    if (out.mode == u"session-expired"_s && seen >= out.occurrence && r.expired == 0)
+        problem(out.unreported, u"the session expired without the expiry dialog"_s);
+
     if (!out.problems.isEmpty()) {
         // What the cashier saw and what went out, to read a failing seed.
         QStringList sent;
