@@ -327,6 +327,11 @@ FakeSoapReply FakeSoapReply::raw(int status, const QByteArray &contentType, cons
     return r;
 }
 
+FakeSoapReply FakeSoapReply::sessionExpired()
+{
+    return withMode(Mode::SessionExpired);
+}
+
 FakeSoapReply FakeSoapReply::withMode(Mode mode, int delayMs)
 {
     FakeSoapReply r;
@@ -398,6 +403,13 @@ struct FakeBackoffice::Private
     QHash<QString, FakeSoapHandler> handlers;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles; // path -> (content type, bytes)
     QList<FakeSoapReply> failNext;
+    struct Targeted
+    {
+        QString action;
+        int left = 0; // requests of the action still to pass before the fault
+        FakeSoapReply reply;
+    };
+    QList<Targeted> failOn;
     QList<FakeSoapRequest> requests;
     int connections = 0;
     bool closeAfterReply = false;
@@ -521,7 +533,16 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
         return;
 
     std::optional<FakeSoapReply> forced;
-    if (!d->failNext.isEmpty())
+    for (qsizetype i = 0; i < d->failOn.size(); ++i) {
+        auto &target = d->failOn[i];
+        if (target.action != req.action() && target.action != req.operation)
+            continue;
+        if (--target.left == 0 && !forced) {
+            forced = target.reply;
+            d->failOn.removeAt(i--);
+        }
+    }
+    if (!forced && !d->failNext.isEmpty())
         forced = d->failNext.takeFirst();
 
     auto answerOf = [&]() -> FakeSoapReply {
@@ -547,6 +568,7 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
     if (forced) {
         const bool passThrough = (forced->mode == FakeSoapReply::Mode::Delay
                                   || forced->mode == FakeSoapReply::Mode::LoseAfterCommit
+                                  || forced->mode == FakeSoapReply::Mode::BlackHoleAfterCommit
                                   || forced->mode == FakeSoapReply::Mode::CutMidReply)
             && forced->body.isEmpty() && forced->rowsXml.isEmpty();
         if (passThrough) {
@@ -594,11 +616,20 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
     const QString ns = req.operationNamespace;
     switch (reply.mode) {
     case Mode::NeverAnswer:
+    case Mode::BlackHoleAfterCommit:
         busy = true; // the connection stays open and silent
         return;
     case Mode::LoseAfterCommit:
+    case Mode::RequestLost:
         closing = true;
         socket->abort();
+        return;
+    case Mode::SessionExpired:
+        writeResponse(500, "text/xml; charset=utf-8",
+                      faultEnvelope(reply.faultString.isEmpty() ? u"POS_SESSION_EXPIRED: sessão expirada"_s
+                                                                : reply.faultString)
+                          .toUtf8(),
+                      !keepAlive);
         return;
     case Mode::Fault500:
         writeResponse(500, "text/xml; charset=utf-8", faultEnvelope(reply.faultString).toUtf8(), !keepAlive);
@@ -737,6 +768,17 @@ void FakeBackoffice::setStaticFile(const QString &path, const QByteArray &bytes,
     d->staticFiles.insert(path.toUtf8(), {contentType, bytes});
 }
 void FakeBackoffice::failNext(FakeSoapReply reply) { d->failNext.append(std::move(reply)); }
+
+void FakeBackoffice::failOn(const QString &action, int occurrence, FakeSoapReply reply)
+{
+    d->failOn.append({action, std::max(occurrence, 1), std::move(reply)});
+}
+
+void FakeBackoffice::clearFaults()
+{
+    d->failNext.clear();
+    d->failOn.clear();
+}
 QList<FakeSoapRequest> FakeBackoffice::requests() const { return d->requests; }
 
 QList<FakeSoapRequest> FakeBackoffice::requestsFor(const QString &actionOrOperation) const

@@ -64,6 +64,10 @@ struct FakeSoapReply
         Html502,         // HTTP 502 with an HTML page
         NotXml200,       // HTTP 200 with a text that is not XML
         LoseAfterCommit, // the handler ran (state changed) but the connection is closed without a reply
+        RequestLost,     // the connection is closed before the handler runs (nothing changed)
+        // The handler ran (state changed), then silence until the client gives up.
+        BlackHoleAfterCommit,
+        SessionExpired,  // the handler does not run; a SOAP fault saying the session expired
     };
     Mode mode = Mode::Normal;
     int status = 200;
@@ -85,6 +89,8 @@ struct FakeSoapReply
     // Any status, content type and body, sent as is.
     static FakeSoapReply raw(int status, const QByteArray &contentType, const QByteArray &body);
     static FakeSoapReply withMode(Mode mode, int delayMs = 0);
+    // The expired-session fault the POS transport recognises.
+    static FakeSoapReply sessionExpired();
     // Escapes a text for element content.
     static QString escape(const QString &text);
 };
@@ -143,6 +149,11 @@ public:
     // Fault applied to the next request only (any action). Delay and LoseAfterCommit
     // without a body of their own answer (or lose) what the handler answers.
     void failNext(FakeSoapReply reply);
+    // Fault applied to the given occurrence (1 = the next one) of an action's requests from now on;
+    // the other requests of the action are answered as usual. Applied before failNext.
+    void failOn(const QString &action, int occurrence, FakeSoapReply reply);
+    // Drops the faults of failNext and failOn not taken yet.
+    void clearFaults();
 
     QList<FakeSoapRequest> requests() const;
     QList<FakeSoapRequest> requestsFor(const QString &actionOrOperation) const;

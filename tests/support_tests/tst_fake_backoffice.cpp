@@ -1,6 +1,7 @@
 // The fake back-office must behave like a real HTTPS SOAP server: these tests talk
 // to it over TLS from a real client and check the bytes it sends back.
 #include "fake_backoffice.h"
+#include "pos/core/pos_error.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -299,6 +300,10 @@ private Q_SLOTS:
             QTest::addRow("notxml200/%s", how) << int(M::NotXml200) << viaFailNext;
             QTest::addRow("lostAfterCommit/%s", how) << int(M::LoseAfterCommit) << viaFailNext;
         }
+        // Faults of the network around the handler: only forced, never a handler's answer.
+        QTest::addRow("requestLost/failNext") << int(M::RequestLost) << true;
+        QTest::addRow("blackHoleAfterCommit/failNext") << int(M::BlackHoleAfterCommit) << true;
+        QTest::addRow("sessionExpired/failNext") << int(M::SessionExpired) << true;
     }
 
     void faultModes()
@@ -331,7 +336,8 @@ private Q_SLOTS:
             const auto r = parseResponses(c.received);
             return c.disconnected || (!r.isEmpty() && r.first().body.size() == r.first().contentLength);
         };
-        c.waitFor(complete, m == M::NeverAnswer ? 600 : 5000);
+        const bool silent = m == M::NeverAnswer || m == M::BlackHoleAfterCommit;
+        c.waitFor(complete, silent ? 600 : 5000);
         const auto replies = parseResponses(c.received);
         QCOMPARE(server->requests().size(), 1);
 
@@ -374,21 +380,70 @@ private Q_SLOTS:
             QVERIFY(c.received.isEmpty());
             QCOMPARE(committed, 1);
             break;
+        case M::RequestLost:
+            QVERIFY(c.disconnected);
+            QVERIFY(c.received.isEmpty());
+            QCOMPARE(committed, 0);
+            break;
+        case M::BlackHoleAfterCommit:
+            QVERIFY(c.received.isEmpty());
+            QVERIFY(!c.disconnected);
+            QCOMPARE(committed, 1);
+            break;
+        case M::SessionExpired:
+            QCOMPARE(replies.value(0).status, 500);
+            QVERIFY(PosError::responseHasExpiredSession(QString::fromUtf8(replies[0].body)));
+            QCOMPARE(committed, 0);
+            break;
         case M::Normal:
             break;
         }
         // A forced delay, cut or loss wraps the handler's own answer; the other faults replace it.
         if (viaFailNext)
-            QCOMPARE(committed, (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit) ? 1 : 0);
+            QCOMPARE(committed,
+                     (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit || m == M::BlackHoleAfterCommit)
+                         ? 1
+                         : 0);
 
         // failNext applies once: the next request is answered normally.
-        if (viaFailNext && m != M::NeverAnswer) {
+        if (viaFailNext && !silent) {
             RawClient again;
             QVERIFY(again.connectTo(*server));
             again.socket.write(httpPost(vlBody("Doc.Save")));
             QVERIFY(again.waitFor([&] { return parseResponses(again.received).size() == 1; }, 5000));
             QCOMPARE(parseResponses(again.received).first().status, 200);
         }
+    }
+
+    // failOn hits exactly the named occurrence of its action; other actions pass untouched.
+    void failOnHitsTheNamedOccurrence()
+    {
+        int saved = 0;
+        server->setHandler(u"Doc.Save"_s, [&](const FakeSoapRequest &) {
+            ++saved;
+            return FakeSoapReply::rows({{{u"Gravado"_s, u"1"_s}}});
+        });
+        server->setHandler(u"Doc.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        server->failOn(u"Doc.Save"_s, 2, FakeSoapReply::fault(u"segundo"_s));
+        QList<int> statuses;
+        for (const QByteArray action : {"Doc.Save", "Doc.Read", "Doc.Save", "Doc.Save"}) {
+            RawClient c;
+            QVERIFY(c.connectTo(*server));
+            c.socket.write(httpPost(vlBody(action)));
+            QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
+            statuses.append(parseResponses(c.received).first().status);
+        }
+        QCOMPARE(statuses, (QList<int>{200, 200, 500, 200}));
+        QCOMPARE(saved, 2);
+
+        // A cleared fault is never taken.
+        server->failOn(u"Doc.Save"_s, 1, FakeSoapReply::fault(u"limpo"_s));
+        server->clearFaults();
+        RawClient c;
+        QVERIFY(c.connectTo(*server));
+        c.socket.write(httpPost(vlBody("Doc.Save")));
+        QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
+        QCOMPARE(parseResponses(c.received).first().status, 200);
     }
 
     void unknownActionAndBadEnvelope()

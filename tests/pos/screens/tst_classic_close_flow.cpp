@@ -1,3 +1,4 @@
+#include "close_host.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
@@ -24,6 +25,8 @@
 
 using namespace Qt::StringLiterals;
 using Reply = FakeSoapReply;
+using CloseTest::CloseHost;
+using CloseTest::request;
 
 namespace {
 
@@ -33,69 +36,6 @@ const QString pendingText = u"Fecho pendente de confirmação. Consulte o histó
 QString ui(const QString &key)
 {
     return PosText::fromCode(u"pt"_s).ui(key);
-}
-
-// The workspace side of the close: answers the payment page from a queue, records what the
-// flow shows and the document it opens.
-class CloseHost : public ClassicWorkspaceHost
-{
-public:
-    QStringList snacks;
-    QList<QPair<QString, QString>> notices;
-    QList<ClassicPaymentInputs> asked;
-    QList<std::optional<ClassicPaymentRequest>> answers;
-    std::function<void(const ClassicPaymentInputs &)> onPayment;
-    QList<PosInvoice> previews;
-    std::function<void()> onPreview;
-    std::optional<QString> pendingChoice;
-    bool confirmRelease = false;
-    int historyOpened = 0;
-    std::optional<QList<PosPartialCloseLine>> partialAnswer;
-
-    void showSnackBar(const QString &text) override { snacks.append(text); }
-    QCoro::Task<> notice(QString title, QString text) override
-    {
-        notices.append({title, text});
-        co_return;
-    }
-    QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override
-    {
-        asked.append(inputs);
-        if (onPayment)
-            onPayment(inputs);
-        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    }
-    QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData) override
-    {
-        previews.append(invoice);
-        if (onPreview)
-            onPreview();
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> chooseOption(QString, QList<QPair<QString, QString>>) override
-    {
-        co_return pendingChoice;
-    }
-    QCoro::Task<bool> confirm(QString, QString, QString) override { co_return confirmRelease; }
-    QCoro::Task<> openHistory(GlobalData) override
-    {
-        ++historyOpened;
-        co_return;
-    }
-    QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString, QList<LinhaPos>) override
-    {
-        co_return partialAnswer;
-    }
-};
-
-ClassicPaymentRequest request(const QString &type, const QString &amount, const QString &payment = u"N"_s)
-{
-    ClassicPaymentRequest r;
-    r.documentType = type;
-    r.series = u"A"_s;
-    r.amount = amount;
-    r.paymentType = payment;
-    return r;
 }
 
 LinhaPos line(const QString &number, const QString &reference, const QString &quantity, const QString &unit,

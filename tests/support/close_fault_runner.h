@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QtGlobal>
+
+class FakeBackoffice;
+
+// Breaks one write of a sale on purpose and judges the damage on the fake back-office's state:
+// a seed draws the operation, the write, its occurrence and the fault; the runner then acts as
+// the cashier (one more try after a failure text) and counts duplicates, lost sales and
+// failures that left no text.
+class CloseFaultRunner
+{
+public:
+    struct Outcome
+    {
+        quint32 seed = 0;
+        QString operation;
+        QString mode;
+        QString write;
+        int occurrence = 0;
+        int duplicates = 0;
+        int lost = 0;
+        int unreported = 0;
+        QStringList problems; // what went wrong, for the failure message
+        bool clean() const { return duplicates == 0 && lost == 0 && unreported == 0; }
+    };
+
+    struct Totals
+    {
+        int runs = 0;
+        int duplicates = 0;
+        int lost = 0;
+        int unreported = 0;
+        QList<Outcome> failed;
+    };
+
+    // The server must be started and trusted; its handlers are replaced on every run.
+    explicit CloseFaultRunner(FakeBackoffice &server);
+
+    static QStringList operations();
+    static QStringList modes();
+
+    // One run, fully drawn from the seed (the operation is seed % operations().size()).
+    Outcome run(quint32 seed);
+
+    // runsPerOperation runs of every operation from firstSeed on; prints one line per operation
+    // and mode and the two ratio lines.
+    Totals runAll(int runsPerOperation, quint32 firstSeed, QTextStream &out);
+
+private:
+    FakeBackoffice &_server;
+};

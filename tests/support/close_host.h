@@ -1,0 +1,90 @@
+#pragma once
+
+#include "pos/screens/classic_workspace_host.h"
+#include "pos/screens/copy_document_request.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+// The workspace side of the sale close, shared by the close tests.
+namespace CloseTest {
+
+using namespace Qt::StringLiterals;
+
+// The workspace side of the close: answers the payment page from a queue, records what the
+// flow shows and the document it opens.
+class CloseHost : public ClassicWorkspaceHost
+{
+public:
+    QStringList snacks;
+    QList<QPair<QString, QString>> notices;
+    QList<ClassicPaymentInputs> asked;
+    QList<std::optional<ClassicPaymentRequest>> answers;
+    std::function<void(const ClassicPaymentInputs &)> onPayment;
+    QList<PosInvoice> previews;
+    std::function<void()> onPreview;
+    std::optional<QString> pendingChoice;
+    bool confirmRelease = false;
+    int historyOpened = 0;
+    std::optional<QList<PosPartialCloseLine>> partialAnswer;
+    std::optional<CopyDocumentRequest> copyAnswer;
+
+    void showSnackBar(const QString &text) override { snacks.append(text); }
+    QCoro::Task<> notice(QString title, QString text) override
+    {
+        notices.append({title, text});
+        co_return;
+    }
+    QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override
+    {
+        asked.append(inputs);
+        if (onPayment)
+            onPayment(inputs);
+        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QCoro::Task<> openInvoicePreview(PosInvoice invoice, GlobalData) override
+    {
+        previews.append(invoice);
+        if (onPreview)
+            onPreview();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> chooseOption(QString, QList<QPair<QString, QString>>) override
+    {
+        // A copy: co_return moves from an lvalue it is handed.
+        std::optional<QString> answer = pendingChoice;
+        co_return answer;
+    }
+    QCoro::Task<bool> confirm(QString, QString, QString) override { co_return confirmRelease; }
+    QCoro::Task<> openHistory(GlobalData) override
+    {
+        ++historyOpened;
+        co_return;
+    }
+    QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString, QList<LinhaPos>) override
+    {
+        // A copy: co_return moves from an lvalue it is handed.
+        std::optional<QList<PosPartialCloseLine>> answer = partialAnswer;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(DocumentTypeRowsLoader) override
+    {
+        // A copy: co_return moves from an lvalue it is handed.
+        std::optional<CopyDocumentRequest> answer = copyAnswer;
+        co_return answer;
+    }
+    bool offers(ClassicHostPage page) const override { return page == ClassicHostPage::copyDocument; }
+};
+
+inline ClassicPaymentRequest request(const QString &type, const QString &amount, const QString &payment = u"N"_s)
+{
+    ClassicPaymentRequest r;
+    r.documentType = type;
+    r.series = u"A"_s;
+    r.amount = amount;
+    r.paymentType = payment;
+    return r;
+}
+
+} // namespace CloseTest
