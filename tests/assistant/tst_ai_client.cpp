@@ -171,7 +171,9 @@ private Q_SLOTS:
         const VlAiResponse r = VlAiResponse::fromBody(QString::fromUtf8(body));
         QCOMPARE(r.tookMs ? QString::number(*r.tookMs) : u"none"_s, took);
         QCOMPARE(r.chartSpec.has_value(), chart);
-        QCOMPARE(vlAiJsonText(QJsonValue(12.0)), u"12.0"_s);
+        QCOMPARE(VlAiResponse::fromBody(u"{\"resposta\":12.0}"_s).text, u"12.0"_s);
+        QCOMPARE(VlAiResponse::fromBody(u"{\"resposta\":-1.5e-9}"_s).text, u"-1.5e-09"_s);
+        QCOMPARE(VlAiResponse::fromBody(u"{\"resposta\":\"1.0 \\\" 2\"}"_s).text, u"1.0 \" 2"_s);
         QCOMPARE(VlAiResponse::fromBody(u"{\"resposta\":1E2}"_s).text, u"100.0"_s);
     }
 

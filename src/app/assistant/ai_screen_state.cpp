@@ -263,7 +263,7 @@ QCoro::Task<> _AiScreenState::_saveFile(int index)
         const std::optional<QString> path = co_await std::move(saving);
         if (!self || !path)
             co_return;
-        Q_EMIT snack(vlTr(u"Ficheiro guardado: {p0}"_s, {.values = {{u"p0"_s, *path}}}));
+        Q_EMIT snack(vlTr(u"Ficheiro guardado: {p0}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, *path}}}));
     } catch (...) {
         if (self)
             _error(std::current_exception());

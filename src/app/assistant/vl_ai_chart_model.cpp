@@ -18,6 +18,8 @@ double chartNumber(const QJsonValue &value)
 {
     if (value.isDouble())
         return value.toDouble();
+    if (const auto fraction = vlAiFractionNumber(value))
+        return *fraction;
     QString text = vlAiJsonText(value).trimmed();
     static const QRegularExpression grouped(u"^-?[0-9]{1,3}(\\.[0-9]{3})+(,[0-9]+)?$"_s);
     if (grouped.match(text).hasMatch())

@@ -10,13 +10,59 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Marks a number that was written with a fraction or exponent, kept as its text.
+constexpr char16_t FractionTag = 0xFDD0;
+
+// Turns every number written with a fraction or an exponent into a tagged string, so that its
+// text form survives Qt's reading (which keeps 12.0 as the integer 12).
+QString tagFractions(const QString &json)
+{
+    QString out;
+    out.reserve(json.size() + 16);
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const QChar c = json.at(i);
+        if (inString) {
+            out += c;
+            if (c == u'\\' && i + 1 < json.size())
+                out += json.at(++i);
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        if (c == u'-' || c.isDigit()) {
+            qsizetype end = i;
+            bool fraction = false;
+            while (end < json.size()) {
+                const QChar d = json.at(end);
+                if (d == u'.' || d == u'e' || d == u'E')
+                    fraction = true;
+                else if (!(d.isDigit() || d == u'-' || d == u'+'))
+                    break;
+                ++end;
+            }
+            const QString token = json.mid(i, end - i);
+            out += fraction ? u"\"\\ufdd0"_s + token + u'"' : token;
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 const QString InvalidAnswer = u"O serviço IA devolveu uma resposta inválida."_s;
 
-QString numberText(const QJsonValue &value)
+QString numberText(const QJsonValue &value, bool fraction = false)
 {
-    // Qt keeps a number written without fraction or exponent as an integer.
+    // Without the tag, Qt keeps a number written without fraction or exponent as an integer.
     const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong)
+    if (!fraction && v.typeId() == QMetaType::LongLong)
         return QString::number(v.toLongLong());
     const double d = value.toDouble();
     if (std::isnan(d))
@@ -58,8 +104,22 @@ QString withoutDataPrefix(QString line)
 }
 } // namespace
 
+std::optional<double> vlAiFractionNumber(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    if (!text.startsWith(QChar(FractionTag)))
+        return std::nullopt;
+    bool ok = false;
+    const double d = text.mid(1).toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
 QString vlAiJsonText(const QJsonValue &value)
 {
+    if (const auto fraction = vlAiFractionNumber(value))
+        return numberText(QJsonValue(*fraction), true);
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -80,7 +140,7 @@ std::optional<QJsonObject> VlAiResponse::decodeLine(const QString &line)
 {
     // Wrapped in an array so that a bare string or number is a document too.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson((u'[' + line + u']').toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson((u'[' + tagFractions(line) + u']').toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
     const QJsonValue value = document.array().first();

@@ -37,6 +37,10 @@ private:
 // false as words, null or absent as empty text; arrays and objects as compact JSON.
 QString vlAiJsonText(const QJsonValue &value);
 
+// A JSON number written with a fraction or an exponent, as decodeLine keeps it (Qt would read
+// 12.0 back as the integer 12); none for any other value.
+std::optional<double> vlAiFractionNumber(const QJsonValue &value);
+
 // One answer of the assistant as the chat screen uses it.
 class VlAiResponse
 {

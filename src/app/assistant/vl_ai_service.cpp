@@ -97,8 +97,9 @@ struct Exchange
             failure = std::move(error);
         headerLimit.stop();
         lineLimit.stop();
+        // Queued: aborting from inside the reply's own signal confuses Qt's bookkeeping.
         if (reply->isRunning())
-            reply->abort();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
     void headers(QNetworkReply *reply)
@@ -376,7 +377,7 @@ QByteArray VlAiService::feedbackEnvelope(const VelmoraSession &session, const QS
                                          const QString &correction, bool liked, const QString &module,
                                          const QString &program, const QString &question, const QString &comId)
 {
-    const auto element = [](const char *name, const QString &value) {
+    const auto element = [](const char *name, const QString &value) -> QString {
         const QString n = QString::fromLatin1(name);
         return u'<' + n + u'>' + VelmoraService::xmlText(value) + u"</"_s + n + u'>';
     };
