@@ -348,6 +348,10 @@ QWidget *AiScreen::_message(int index)
             connect(save, &QPushButton::clicked, this, [this, index] { run(_state->_saveFile(index)); });
             actions->addWidget(save);
         }
+        // The rating and timing on a line of their own, so that no label is cut on a narrow card.
+        actions->addStretch();
+        actions = new QHBoxLayout;
+        column->addLayout(actions);
         auto *like = actionButton(
             u"ai-like"_s, (m.rating == _AiMessage::Rating::Liked ? u"👍 "_s : u"☆ "_s) + vlTr(u"Gostei"_s), card);
         connect(like, &QPushButton::clicked, this, [this, index] { run(_state->_feedback(index, true, {})); });
