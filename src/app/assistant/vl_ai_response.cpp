@@ -92,16 +92,6 @@ bool present(const QJsonObject &object, const QString &name)
     return !v.isUndefined() && !v.isNull();
 }
 
-QString withoutDataPrefix(QString line)
-{
-    if (line.startsWith("data:"_L1)) {
-        qsizetype i = 5;
-        while (i < line.size() && line.at(i).isSpace())
-            ++i;
-        line = line.mid(i);
-    }
-    return line;
-}
 } // namespace
 
 std::optional<double> vlAiFractionNumber(const QJsonValue &value)
@@ -116,6 +106,16 @@ std::optional<double> vlAiFractionNumber(const QJsonValue &value)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+QString vlAiWithoutDataPrefix(QString line)
+{
+    if (line.startsWith("data:"_L1)) {
+        qsizetype i = 5;
+        while (i < line.size() && line.at(i).isSpace())
+            ++i;
+        line = line.mid(i);
+    }
+    return line;
+}
 QString vlAiJsonText(const QJsonValue &value)
 {
     if (const auto fraction = vlAiFractionNumber(value))
@@ -202,7 +202,7 @@ VlAiResponse VlAiResponse::fromBody(const QString &body)
         QString line = *it;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const auto object = decodeLine(withoutDataPrefix(line));
+        const auto object = decodeLine(vlAiWithoutDataPrefix(line));
         if (!object || isStatus(*object))
             continue;
         return fromJson(*object);

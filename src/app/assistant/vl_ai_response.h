@@ -41,6 +41,9 @@ QString vlAiJsonText(const QJsonValue &value);
 // 12.0 back as the integer 12); none for any other value.
 std::optional<double> vlAiFractionNumber(const QJsonValue &value);
 
+// A line without its leading "data:" and the white space after it (event-stream framing).
+QString vlAiWithoutDataPrefix(QString line);
+
 // One answer of the assistant as the chat screen uses it.
 class VlAiResponse
 {

@@ -137,12 +137,7 @@ struct Exchange
         QString text = raw.mid(from);
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
-        if (text.startsWith("data:"_L1)) {
-            qsizetype i = 5;
-            while (i < text.size() && text.at(i).isSpace())
-                ++i;
-            text = text.mid(i);
-        }
+        text = vlAiWithoutDataPrefix(text);
         if (text.isEmpty() || text == "[DONE]"_L1)
             return;
         const auto object = VlAiResponse::decodeLine(text);
