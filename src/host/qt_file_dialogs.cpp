@@ -61,9 +61,9 @@ QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList exten
     co_return PickedFile{QFileInfo(path).fileName(), file.readAll()};
 }
 
-QCoro::Task<bool> QtFileDialogs::saveBytes(QString suggestedName, QByteArray bytes)
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)
 {
-    auto *dialog = new QFileDialog(QApplication::activeWindow());
+    auto *dialog = new QFileDialog(QApplication::activeWindow(), title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -71,9 +71,9 @@ QCoro::Task<bool> QtFileDialogs::saveBytes(QString suggestedName, QByteArray byt
     dialog->selectFile(QFileInfo(suggestedName).fileName());
     const QString path = co_await runDialog(dialog);
     if (path.isEmpty())
-        co_return false;
+        co_return std::nullopt;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
-    co_return true;
+    co_return path;
 }

@@ -10,7 +10,7 @@ class QtFileDialogs : public FileDialogs
 public:
     using FileDialogs::FileDialogs;
     QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions) override;
-    QCoro::Task<bool> saveBytes(QString suggestedName, QByteArray bytes) override;
+    QCoro::Task<std::optional<QString>> saveBytes(QString title, QString suggestedName, QByteArray bytes) override;
 
     // "Files (*.pdf *.jpg)"-style filter; empty list: any file.
     static QString nameFilter(const QStringList &extensions);

@@ -4,9 +4,11 @@
 // settings record has this server as its one, active connection.
 // --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
 // that record, and keeps each print there as job-NNNN.bin beside job-NNNN.txt, its text.
-// Prints "listening <service address>" on standard output once it accepts connections.
+// Prints "listening <service address>" on standard output once it accepts connections, after
+// "assistant <address>": a demo assistant on 127.0.0.1 whose answers stream notes, then a chart.
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
+#include "fake_assistant.h"
 #include "fake_backoffice.h"
 #include "fake_debt_receipt.h"
 #include "fake_document_print.h"
@@ -894,7 +896,18 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The company's assistant: streamed notes, then answers with a chart; ratings come back here.
+    FakeAssistant assistant;
+    assistant.setHandler(&FakeAssistant::demoReply);
+    if (!assistant.start(server.serverSslConfiguration())) {
+        err << "fake-backoffice: the assistant cannot listen" << Qt::endl;
+        return 1;
+    }
+    server.setHandler(u"IA.PUT_QUESTION"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows({{{u"Erro"_s, u"0"_s}}});
+    });
     QTextStream out(stdout);
+    out << "assistant " << assistant.url() << Qt::endl;
     out << "listening " << server.serviceUrl() << Qt::endl;
     return app.exec();
 }

@@ -127,14 +127,14 @@ QCoro::Task<std::optional<PickedFile>> FakeFileDialogs::openFile(QStringList ext
     co_return filesToOpen.dequeue();
 }
 
-QCoro::Task<bool> FakeFileDialogs::saveBytes(QString suggestedName, QByteArray bytes)
+QCoro::Task<std::optional<QString>> FakeFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)
 {
     if (fail)
         failed(PlatformComponent::FileDialogs);
     if (cancelSave)
-        co_return false;
-    saved.append({suggestedName, bytes});
-    co_return true;
+        co_return std::nullopt;
+    saved.append({suggestedName, bytes, title});
+    co_return saveFolder + u'/' + suggestedName;
 }
 
 QCoro::Task<QList<SpeechVoice>> FakeSpeech::voices()

@@ -102,12 +102,14 @@ public:
     {
         QString name;
         QByteArray bytes;
+        QString title;
     };
     QList<Saved> saved;
+    QString saveFolder = QStringLiteral("/tmp/velmora-saved"); // the path answered is this plus the name
     bool cancelSave = false;
     bool fail = false;
     QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions) override;
-    QCoro::Task<bool> saveBytes(QString suggestedName, QByteArray bytes) override;
+    QCoro::Task<std::optional<QString>> saveBytes(QString title, QString suggestedName, QByteArray bytes) override;
 };
 
 class FakeSpeech : public SpeechEngine

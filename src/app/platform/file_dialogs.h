@@ -20,6 +20,7 @@ public:
     using QObject::QObject;
     // extensions without dots, e.g. {"pdf","jpg"}; empty allows any file. nullopt when cancelled.
     virtual QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions) = 0;
-    // Answers false when the user cancelled.
-    virtual QCoro::Task<bool> saveBytes(QString suggestedName, QByteArray bytes) = 0;
+    // Asks where to save bytes (title: the dialog's title; the suggestion is a bare name) and
+    // writes them there. Answers the written path; nullopt when the user cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveBytes(QString title, QString suggestedName, QByteArray bytes) = 0;
 };

@@ -32,6 +32,9 @@ struct VlTimings
     ms pinLock{30000};
     ms smtpConnect{20000};         // SMTP connection and TLS handshake
     ms smtpSend{120000};           // one whole SMTP exchange, attachments included
+    ms aiHeaders{30000};           // assistant: status line and headers
+    ms aiLine{180000};             // assistant: between streamed lines, or the whole body
+    ms aiRating{30000};            // assistant: a rating's whole exchange
 
     static VlTimings &current();
     // Restores the production defaults.

@@ -1,6 +1,7 @@
 #include "foundation/ui/velmora_app.h"
 #include "velmora_application_view.h"
 
+#include "assistant/ui/ai_screen.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
@@ -72,6 +73,8 @@ void installRoutes()
         });
         return route;
     });
+    // "IA" of the workspace's top bar.
+    AiScreen::installWorkspaceRoute();
 }
 
 } // namespace

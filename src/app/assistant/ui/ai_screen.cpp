@@ -1,0 +1,444 @@
+#include "assistant/ui/ai_screen.h"
+
+#include "assistant/ui/vl_ai_chart.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_page_bar.h"
+#include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_snack_bar.h"
+#include "workspace/screen_factories.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Answers' HTML as rich text that loads nothing: no image, style sheet or link target.
+class SealedRichText : public QTextBrowser
+{
+public:
+    explicit SealedRichText(const QString &html, QWidget *parent) : QTextBrowser(parent)
+    {
+        setObjectName(u"ai-html"_s);
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setHtml(html);
+        setStyleSheet(u"background: transparent;"_s);
+    }
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextBrowser::resizeEvent(event);
+        document()->setTextWidth(viewport()->width());
+        setFixedHeight(int(document()->size().height()) + 4);
+    }
+};
+
+QPushButton *actionButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// Runs a flow started from a tap; the flows catch their own errors.
+void run(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+        }
+    }(std::move(task));
+}
+} // namespace
+
+AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *parent)
+    : QWidget(parent), _state(new _AiScreenState(std::move(session), std::move(serviceAddress), this))
+{
+    setObjectName(u"ai-screen"_s);
+    const VlPageBar page = vlPageBar(this, vlTr(u"IA"_s), QMargins(16, 12, 16, 12));
+    connect(page.back, &QToolButton::clicked, this, &AiScreen::closed);
+    const auto barAction = [&page, this](const QString &name, const QString &icon, const QString &tip) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setIcon(vlLineIcon(icon));
+        b->setIconSize(QSize(24, 24));
+        b->setToolTip(vlTr(tip));
+        b->setAutoRaise(true);
+        page.bar->addWidget(b);
+        return b;
+    };
+    page.bar->addStretch();
+    _lastQuestion = barAction(u"ai-last-question"_s, u"history-clock"_s, u"Colocar a última pergunta no campo"_s);
+    auto *bottom = barAction(u"ai-to-bottom"_s, u"chevron-down"_s, u"Ir para o fim da conversa"_s);
+    _clearButton = barAction(u"ai-clear"_s, u"close"_s, u"Limpar conversa"_s);
+    connect(_lastQuestion, &QToolButton::clicked, this, [this] { _state->setInput(_state->lastQuestion); });
+    connect(bottom, &QToolButton::clicked, this, &AiScreen::_toBottom);
+    connect(_clearButton, &QToolButton::clicked, this, [this] { run(_state->_clear()); });
+
+    page.column->addWidget(_filters());
+
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(u"ai-conversation"_s);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _list = new QWidget(_scroll);
+    _listLayout = new QVBoxLayout(_list);
+    _listLayout->setSpacing(10);
+    _scroll->setWidget(_list);
+    page.column->addWidget(_scroll, 1);
+
+    auto *bar = new QHBoxLayout;
+    _field = new QPlainTextEdit(this);
+    _field->setObjectName(u"ai-input"_s);
+    _field->setPlaceholderText(vlTr(u"Digite uma questão para a IA..."_s));
+    const int line = _field->fontMetrics().lineSpacing();
+    _field->setMinimumHeight(line + 16);
+    _field->setMaximumHeight(4 * line + 16);
+    _field->installEventFilter(this);
+    _sendButton = new QPushButton(vlTr(u"Enviar"_s), this);
+    _sendButton->setObjectName(u"ai-send"_s);
+    _sendButton->setMinimumHeight(44);
+    bar->addWidget(_field, 1);
+    bar->addWidget(_sendButton);
+    page.column->addLayout(bar);
+    connect(_sendButton, &QPushButton::clicked, this, &AiScreen::_send);
+    connect(_field, &QPlainTextEdit::textChanged, this, [this] { _state->input = _field->toPlainText(); });
+
+    _snackBar = new VlSnackBar(this);
+    connect(_state, &_AiScreenState::changed, this, &AiScreen::scheduleRender);
+    connect(_state, &_AiScreenState::inputChanged, this, [this](const QString &text) {
+        if (_field->toPlainText() != text)
+            _field->setPlainText(text);
+    });
+    connect(_state, &_AiScreenState::snack, _snackBar, &VlSnackBar::showText);
+    connect(_state, &_AiScreenState::toBottomRequested, this, &AiScreen::_toBottom);
+    render();
+}
+
+void AiScreen::start()
+{
+    _state->_module = u"Geral"_s;
+    _state->setInput(QString());
+    run(_state->_loadTopQuestions());
+}
+
+void AiScreen::installWorkspaceRoute()
+{
+    WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::Ai, [](const WorkspaceScreenArgs &args) {
+        auto *screen = new AiScreen(args.session.value_or(VelmoraSession()), args.serviceAddress);
+        auto *route = new WorkspaceRoute(screen);
+        connect(screen, &AiScreen::closed, route, [route] { route->finish(); });
+        screen->start();
+        return route;
+    });
+}
+
+QWidget *AiScreen::_filters()
+{
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *persona = new QLabel(vlTr(u"Quiliro"_s), box);
+    persona->setStyleSheet(u"font-weight:600;"_s);
+    row->addWidget(persona);
+    const bool admin = _state->accessLevel() == "0"_L1;
+    const auto labelled = [box, row](const QString &label, QWidget *w) {
+        row->addWidget(new QLabel(vlTr(label), box));
+        row->addWidget(w);
+    };
+    _model = new QComboBox(box);
+    _model->setObjectName(u"ai-model"_s);
+    _choice(_model, {{u"rapido"_s, u"Rápido"_s}, {u"medio"_s, u"Médio"_s}, {u"lento"_s, u"Lento"_s}}, _state->model,
+            true, &_AiScreenState::model);
+    labelled(u"Modelo"_s, _model);
+    _program = new QComboBox(box);
+    _program->setObjectName(u"ai-program"_s);
+    _choice(_program, {{u"Geral"_s, u"Geral"_s}, {u"quolta"_s, u"Quolta"_s}}, _state->program, admin,
+            &_AiScreenState::program);
+    labelled(u"Programa"_s, _program);
+    _topic = new QComboBox(box);
+    _topic->setObjectName(u"ai-topic"_s);
+    _choice(_topic, _AiScreenState::topics(_state->accessLevel()), _state->_module, admin, &_AiScreenState::_module);
+    labelled(u"Tema"_s, _topic);
+    _previous = new QToolButton(box);
+    _previous->setObjectName(u"ai-previous"_s);
+    _previous->setPopupMode(QToolButton::InstantPopup);
+    _previous->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _previous->setMenu(new QMenu(_previous));
+    row->addWidget(_previous, 1);
+    row->addStretch();
+    return box;
+}
+
+void AiScreen::_choice(QComboBox *box, const QList<std::pair<QString, QString>> &options, const QString &current,
+                       bool enabled, QString _AiScreenState::*field)
+{
+    for (const auto &[value, label] : options)
+        box->addItem(VlTranslations::translate(label), value);
+    box->setCurrentIndex(std::max(0, box->findData(current)));
+    box->setEnabled(enabled);
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this, box, field] { _state->*field = box->currentData().toString(); });
+}
+
+void AiScreen::_send()
+{
+    _state->input = _field->toPlainText();
+    run(_state->_send());
+}
+
+bool AiScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _field && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            _send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AiScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _snackBar->place();
+}
+
+void AiScreen::scheduleRender()
+{
+    // Deferred: a tap's own button may be among the cards being rebuilt.
+    if (_renderPending)
+        return;
+    _renderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _renderPending = false;
+        render();
+    });
+}
+
+void AiScreen::render()
+{
+    _lastQuestion->setEnabled(!_state->lastQuestion.isEmpty());
+    _clearButton->setEnabled(!_state->busy);
+    _sendButton->setEnabled(!_state->busy);
+    _previous->setText(vlTrNullable(_state->previousQuestionsLabel).value_or(vlTr(u"Perguntas anteriores"_s)));
+    _previous->setEnabled(!_state->previousQuestions.isEmpty());
+    QMenu *menu = _previous->menu();
+    menu->clear();
+    for (const QString &q : std::as_const(_state->previousQuestions)) {
+        const QString shown = menu->fontMetrics().elidedText(q.simplified(), Qt::ElideRight, 420);
+        QAction *a = menu->addAction(shown);
+        connect(a, &QAction::triggered, this, [this, q] { _state->setInput(q); });
+    }
+    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < _state->messages.size(); ++i)
+        _listLayout->addWidget(_message(i));
+    if (_state->busy) {
+        auto *progress = new QWidget(_list);
+        progress->setObjectName(u"ai-progress"_s);
+        auto *row = new QHBoxLayout(progress);
+        row->addWidget(new VlBusyRing(progress));
+        const QString note = _state->status.isEmpty()
+                                 ? vlTr(u"Quiliro está a responder..."_s)
+                                 : VlTranslations::translateMessage(_state->status).value_or(_state->status);
+        auto *label = new QLabel(note, progress);
+        label->setObjectName(u"ai-status"_s);
+        label->setTextFormat(Qt::PlainText);
+        row->addWidget(label, 1);
+        _listLayout->addWidget(progress);
+    }
+    _listLayout->addStretch();
+}
+
+QWidget *AiScreen::_message(int index)
+{
+    const _AiMessage &m = _state->messages.at(index);
+    auto *holder = new QWidget(_list);
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *card = new QFrame(holder);
+    card->setObjectName(m.question ? u"ai-question"_s : u"ai-answer"_s);
+    card->setMaximumWidth(820);
+    card->setStyleSheet(m.question ? u"#ai-question{background:#DCEBFA;border-radius:10px;}"_s
+                                   : u"#ai-answer{background:white;border-radius:10px;border:1px solid #E3E9EF;}"_s);
+    if (m.question)
+        line->addStretch();
+    line->addWidget(card, 1);
+    if (!m.question)
+        line->addStretch();
+    auto *column = new QVBoxLayout(card);
+    auto *author = new QLabel(m.question ? _state->session().user() : vlTr(u"Quiliro"_s), card);
+    author->setTextFormat(Qt::PlainText);
+    author->setStyleSheet(u"font-weight:600;color:#44546A;"_s);
+    column->addWidget(author);
+    const _AiMessageBody body = _AiMessageBody::of(m);
+    if (body.html) {
+        column->addWidget(new SealedRichText(body.shown, card));
+    } else {
+        auto *text = new QLabel(body.shown, card);
+        text->setObjectName(u"ai-text"_s);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(text);
+    }
+    if (m.answer && m.answer->chartSpec)
+        column->addWidget(new VlAiChart(*m.answer->chartSpec, card));
+    if (!m.question && !m.answer)
+        return holder;
+    auto *actions = new QHBoxLayout;
+    column->addLayout(actions);
+    if (m.question) {
+        auto *put = actionButton(u"ai-put-question"_s, vlTr(u"Colocar a pergunta no campo"_s), card);
+        connect(put, &QPushButton::clicked, this, [this, text = m.text] { _state->setInput(text); });
+        actions->addWidget(put);
+    } else {
+        const VlAiResponse &a = *m.answer;
+        auto *copy = actionButton(u"ai-copy"_s, vlTr(u"Copiar resposta"_s), card);
+        connect(copy, &QPushButton::clicked, this,
+                [text = m.text] { QApplication::clipboard()->setText(plainText(text)); });
+        actions->addWidget(copy);
+        if (!a.sql.isEmpty()) {
+            auto *sql = actionButton(u"ai-sql"_s, vlTr(u"Ver SQL usado"_s), card);
+            connect(sql, &QPushButton::clicked, this, [this, s = a.sql] { _details(u"SQL usado"_s, s); });
+            actions->addWidget(sql);
+        }
+        if (!body.sources.isEmpty()) {
+            auto *sources = actionButton(u"ai-sources"_s, vlTr(u"Ver fontes e relevância"_s), card);
+            connect(sources, &QPushButton::clicked, this,
+                    [this, s = body.sources] { _details(u"Fontes e relevância"_s, plainText(s)); });
+            actions->addWidget(sources);
+        }
+        if (!a.fileBytes.value_or(QString()).isEmpty()) {
+            auto *save = actionButton(u"ai-save"_s, a.fileName ? *a.fileName : vlTr(u"Guardar ficheiro"_s), card);
+            connect(save, &QPushButton::clicked, this, [this, index] { run(_state->_saveFile(index)); });
+            actions->addWidget(save);
+        }
+        // The rating and timing on a line of their own, so that no label is cut on a narrow card.
+        actions->addStretch();
+        actions = new QHBoxLayout;
+        column->addLayout(actions);
+        auto *like = actionButton(
+            u"ai-like"_s, (m.rating == _AiMessage::Rating::Liked ? u"👍 "_s : u"☆ "_s) + vlTr(u"Gostei"_s), card);
+        connect(like, &QPushButton::clicked, this, [this, index] { run(_state->_feedback(index, true, {})); });
+        actions->addWidget(like);
+        auto *dislike =
+            actionButton(u"ai-dislike"_s,
+                         (m.rating == _AiMessage::Rating::Disliked ? u"👎 "_s : u"☆ "_s) + vlTr(u"Não gostei"_s), card);
+        connect(dislike, &QPushButton::clicked, this, [this, index] { run(_dislike(index)); });
+        actions->addWidget(dislike);
+        if (a.tookMs) {
+            QString timing = u"⏱ "_s + QString::number(*a.tookMs) + u" ms"_s;
+            if (!a.requestId.isEmpty())
+                timing += u" • id "_s + a.requestId;
+            auto *t = new QLabel(timing, card);
+            t->setTextFormat(Qt::PlainText);
+            t->setStyleSheet(u"color:#66788A;"_s);
+            actions->addWidget(t);
+        }
+    }
+    actions->addStretch();
+    if (m.note) {
+        auto *note = new QLabel(vlTr(*m.note), card);
+        note->setObjectName(u"ai-note"_s);
+        column->addWidget(note);
+    }
+    return holder;
+}
+
+QCoro::Task<> AiScreen::_dislike(int index)
+{
+    QPointer<AiScreen> self(this);
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"ai-dislike-dialog"_s);
+    dialog->setWindowTitle(vlTr(u"O que está errado na resposta?"_s));
+    auto *column = new QVBoxLayout(dialog);
+    auto *title = new QLabel(vlTr(u"O que está errado na resposta?"_s), dialog);
+    column->addWidget(title);
+    auto *field = new QPlainTextEdit(dialog);
+    field->setObjectName(u"ai-correction"_s);
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 16);
+    column->addWidget(field);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(vlTr(u"Cancelar"_s), QDialogButtonBox::RejectRole);
+    buttons->addButton(vlTr(u"Enviar"_s), QDialogButtonBox::AcceptRole);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QString correction;
+    connect(dialog, &QDialog::accepted, dialog, [&correction, field] { correction = field->toPlainText().trimmed(); });
+    auto running = vlRunDialog(dialog);
+    const int result = co_await std::move(running);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    auto rating = self->_state->_feedback(index, false, correction);
+    co_await std::move(rating);
+}
+
+void AiScreen::_details(const QString &title, const QString &text)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"ai-details"_s);
+    dialog->setWindowTitle(vlTr(title));
+    dialog->resize(640, 420);
+    auto *column = new QVBoxLayout(dialog);
+    auto *view = new QPlainTextEdit(text, dialog);
+    view->setReadOnly(true);
+    column->addWidget(view);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(vlTr(u"Fechar"_s), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    run([](QDialog *d) -> QCoro::Task<> {
+        auto running = vlRunDialog(d);
+        co_await std::move(running);
+    }(dialog));
+}
+
+void AiScreen::_toBottom()
+{
+    QTimer::singleShot(0, this, [self = QPointer<AiScreen>(this)] {
+        if (!self || !self->_scroll->isVisible())
+            return;
+        QScrollBar *bar = self->_scroll->verticalScrollBar();
+        auto *animation = new QPropertyAnimation(bar, "value", bar);
+        animation->setDuration(230);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setEndValue(bar->maximum());
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}

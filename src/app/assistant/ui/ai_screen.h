@@ -1,0 +1,62 @@
+#pragma once
+
+#include "assistant/ai_screen_state.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class VlSnackBar;
+
+// The full-page conversation with the company's assistant, opened from the workspace's "IA".
+// It renders _AiScreenState and forwards taps; the state does the talking.
+class AiScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    AiScreen(VelmoraSession session, QString serviceAddress, QWidget *parent = nullptr);
+    _AiScreenState *state() const { return _state; }
+    // Plugs the screen into the workspace's "IA" route.
+    static void installWorkspaceRoute();
+    // Tests point it at local servers before the first request.
+    void start();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void scheduleRender();
+    void render();
+    QWidget *_message(int index);
+    QWidget *_filters();
+    void _choice(QComboBox *box, const QList<std::pair<QString, QString>> &options, const QString &current,
+                 bool enabled, QString _AiScreenState::*field);
+    void _toBottom();
+    void _details(const QString &title, const QString &text);
+    QCoro::Task<> _dislike(int index);
+    void _send();
+
+    _AiScreenState *_state;
+    bool _renderPending = false;
+    QToolButton *_lastQuestion;
+    QToolButton *_clearButton;
+    QComboBox *_model;
+    QComboBox *_program;
+    QComboBox *_topic;
+    QToolButton *_previous;
+    QScrollArea *_scroll;
+    QWidget *_list;
+    QVBoxLayout *_listLayout;
+    QPlainTextEdit *_field;
+    QPushButton *_sendButton;
+    VlSnackBar *_snackBar;
+};

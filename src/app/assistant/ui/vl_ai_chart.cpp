@@ -1,0 +1,191 @@
+#include "assistant/ui/vl_ai_chart.h"
+
+#include "foundation/localisation/vl_translations.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+_ChartPainter::_ChartPainter(QString type, QStringList labels, QList<QList<double>> values)
+    : _type(std::move(type)), _labels(std::move(labels)), _values(std::move(values))
+{}
+
+bool _ChartPainter::shouldRepaint(const _ChartPainter &previous) const
+{
+    return _type != previous._type || _labels != previous._labels || _values != previous._values;
+}
+
+void _ChartPainter::paint(QPainter &painter, const QSizeF &size) const
+{
+    if (_labels.isEmpty() || _values.isEmpty())
+        return;
+    const QString t = _type.toLower();
+    if (t == "pie"_L1 || t == "doughnut"_L1 || t == "polararea"_L1)
+        _paintCircular(painter, size);
+    else
+        _paintCartesian(painter, size);
+}
+
+void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, double width)
+{
+    width = std::max(12.0, width);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    const double w = std::min(width, metrics.horizontalAdvance(shown));
+    painter.setPen(QColor(0x66, 0x78, 0x8A));
+    painter.drawText(QRectF(at.x() - w / 2, at.y(), w + 1, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                     shown);
+}
+
+void _ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
+{
+    const auto g = VlAiCartesianGeometry::of(_values, int(_labels.size()), size.width(), size.height());
+    if (!g.drawable)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xB7, 0xC5, 0xD3), 1));
+    painter.drawLine(QPointF(48, 12), QPointF(48, g.bottom));
+    painter.drawLine(QPointF(48, g.bottom), QPointF(g.right, g.bottom));
+    for (int k = 0; k < 5; ++k) {
+        const double v = g.gridValue(k);
+        painter.setPen(QPen(QColor(0xE3, 0xE9, 0xEF), 0));
+        painter.drawLine(QPointF(48, g.y(v)), QPointF(g.right, g.y(v)));
+        const QString text = std::fabs(v) >= 1e21 ? QString::number(v, 'e', 1) : QString::number(v, 'f', 1);
+        _label(painter, text, QPointF(25, g.y(v) - 7), 42);
+    }
+    for (int j = 0; j < _labels.size(); ++j)
+        _label(painter, _labels.at(j), QPointF(g.pointX(j), g.bottom + 6), g.slot - 4);
+    const bool bars = _type.toLower() == "bar"_L1;
+    for (int i = 0; i < _values.size(); ++i) {
+        const QColor colour = vlAiChartColour(i);
+        const QList<double> &series = _values.at(i);
+        const int count = int(std::min(_labels.size(), series.size()));
+        QPolygonF points;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (int j = 0; j < count; ++j) {
+            if (bars) {
+                painter.drawRect(g.bar(i, int(_values.size()), j, series.at(j)));
+            } else {
+                const QPointF p(g.pointX(j), g.y(series.at(j)));
+                painter.drawEllipse(p, 3, 3);
+                points.append(p);
+            }
+        }
+        if (!bars && points.size() > 1) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(colour, 2));
+            painter.drawPolyline(points);
+        }
+    }
+}
+
+void _ChartPainter::_paintCircular(QPainter &painter, const QSizeF &size) const
+{
+    const auto g = VlAiCircularGeometry::of(_type, _values.first(), size.width(), size.height());
+    if (g.wedges.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto degrees = [](double radians) { return radians * 180 / M_PI; };
+    for (int i = 0; i < g.wedges.size(); ++i) {
+        const VlAiWedge &w = g.wedges.at(i);
+        // Qt counts angles anticlockwise with y up; the wedges run clockwise on screen.
+        QPainterPath path(g.centre);
+        const QRectF box(g.centre.x() - w.radius, g.centre.y() - w.radius, 2 * w.radius, 2 * w.radius);
+        path.arcTo(box, -degrees(w.start), -degrees(w.sweep));
+        path.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(path, vlAiChartColour(i));
+        if (i < _labels.size())
+            _label(painter, _labels.at(i), w.labelCentre, 70);
+    }
+    if (_type.toLower() == "doughnut"_L1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(g.centre, 0.53 * g.radius, 0.53 * g.radius);
+    }
+}
+
+namespace {
+class ChartCanvas : public QWidget
+{
+public:
+    ChartCanvas(_ChartPainter painter, QWidget *parent) : QWidget(parent), _painter(std::move(painter))
+    {
+        setFixedHeight(280);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        _painter.paint(p, QSizeF(size()));
+    }
+
+private:
+    _ChartPainter _painter;
+};
+} // namespace
+
+VlAiChart::VlAiChart(const QJsonObject &spec, QWidget *parent) : QWidget(parent), _data(VlAiChartData::fromSpec(spec))
+{
+    setObjectName(u"ai-chart"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (_data.isEmpty()) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(0);
+        return;
+    }
+    layout->addWidget(new ChartCanvas(_ChartPainter(_data.type, _data.labels, _data.values), this));
+    auto *legend = new QWidget(this);
+    auto *legendRow = new QHBoxLayout(legend);
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    legendRow->setSpacing(14);
+    for (int i = 0; i < _data.seriesLabels.size(); ++i) {
+        auto *swatch = new QLabel(legend);
+        swatch->setFixedSize(13, 13);
+        swatch->setStyleSheet(u"background:%1;"_s.arg(vlAiChartColour(i).name()));
+        auto *name = new QLabel(_data.seriesLabels.at(i), legend);
+        name->setTextFormat(Qt::PlainText);
+        legendRow->addWidget(swatch);
+        legendRow->addWidget(name);
+    }
+    legendRow->addStretch();
+    layout->addWidget(legend);
+    auto *toggle = new QToolButton(this);
+    toggle->setObjectName(u"ai-chart-data"_s);
+    toggle->setText(vlTr(u"Dados"_s));
+    toggle->setCheckable(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    layout->addWidget(toggle);
+    auto *table = new QTableWidget(int(_data.cells.size()), int(_data.seriesLabels.size()) + 1, this);
+    table->setObjectName(u"ai-chart-table"_s);
+    table->setHorizontalHeaderLabels(QStringList{_data.xField} + _data.seriesLabels);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int r = 0; r < _data.cells.size(); ++r)
+        for (int c = 0; c < _data.cells.at(r).size(); ++c)
+            table->setItem(r, c, new QTableWidgetItem(_data.cells.at(r).at(c)));
+    table->setMinimumHeight(std::min(260, 32 + 30 * int(_data.cells.size())));
+    table->hide();
+    layout->addWidget(table);
+    connect(toggle, &QToolButton::toggled, table, [toggle, table](bool open) {
+        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        table->setVisible(open);
+    });
+}

@@ -1,0 +1,283 @@
+// The chat screen offscreen against the fake assistant and the fake back-office (ratings).
+#include "assistant/ui/ai_screen.h"
+#include "fake_assistant.h"
+#include "fake_backoffice.h"
+#include "fake_components.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_snack_bar.h"
+
+#include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <typename T> T *last(QWidget &root, const QString &name)
+{
+    T *found = nullptr;
+    for (T *w : root.findChildren<T *>(name))
+        if (!w->isHidden() || !found)
+            found = w;
+    return found;
+}
+} // namespace
+
+class TestAiScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeBackoffice _backoffice;
+    FakeAssistant _assistant;
+    FakeComponents _components{};
+    FakeAssistantReply _top;
+    QList<FakeAssistantReply> _next;
+
+    VelmoraSession session() const
+    {
+        return VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S-1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Utilizador"_s, u"ana"_s}, {u"Nivel"_s, u"0"_s}},
+            u"ana"_s);
+    }
+
+    std::unique_ptr<AiScreen> open()
+    {
+        auto screen = std::make_unique<AiScreen>(session(), _backoffice.serviceUrl());
+        screen->state()->setEndpoints(QUrl(_assistant.url()), QUrl(_backoffice.serviceUrl()));
+        screen->resize(1100, 760);
+        screen->show();
+        screen->start();
+        return screen;
+    }
+
+    void ask(AiScreen &screen, const QString &question)
+    {
+        screen.findChild<QPlainTextEdit *>(u"ai-input"_s)->setPlainText(question);
+        screen.findChild<QPushButton *>(u"ai-send"_s)->click();
+    }
+
+    static QString snack(AiScreen &screen)
+    {
+        auto *bar = screen.findChild<VlSnackBar *>();
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+
+    static FakeAssistantReply answer(const QJsonObject &object)
+    {
+        return FakeAssistantReply::whole("application/json", QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_backoffice.start());
+        _backoffice.trustCaForThisProcess();
+        QVERIFY(_assistant.start(_backoffice.serverSslConfiguration()));
+        _components = installFakeComponents();
+        _assistant.setHandler([this](const FakeAssistantRequest &request) {
+            if (request.body.contains("command select_top_perguntas"))
+                return _top;
+            return _next.isEmpty() ? answer({{u"resposta"_s, u"ok"_s}}) : _next.takeFirst();
+        });
+    }
+
+    void init()
+    {
+        VlTimings::reset();
+        _top = answer({{u"resposta"_s, u"<option>Vendas do mês</option>"_s}});
+        _next.clear();
+        _backoffice.clearRequests();
+        _backoffice.setHandler(u"IA.PUT_QUESTION"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Erro"_s, u"0"_s}}});
+        });
+        _components.fileDialogs->saved.clear();
+        _components.fileDialogs->cancelSave = false;
+    }
+
+    void noteThenAnswer()
+    {
+        _next = {FakeAssistantReply::lines(
+            "application/x-ndjson",
+            {R"({"fim":"0","texto":"A consultar as vendas..."})",
+             R"({"resposta":"Vendas: 10 €","chart_spec":{"type":"bar","x_field":"m","data":[{"m":"jan","v":10}],"series":[{"field":"v"}]}})"},
+            600)};
+        auto screen = open();
+        QTRY_VERIFY(screen->findChild<QToolButton *>(u"ai-previous"_s)->isEnabled());
+        ask(*screen, u"  Vendas de janeiro?  "_s);
+        QTRY_COMPARE(last<QLabel>(*screen, u"ai-status"_s) ? last<QLabel>(*screen, u"ai-status"_s)->text() : QString(),
+                     u"A consultar as vendas..."_s);
+        QVERIFY(!screen->findChild<QPushButton *>(u"ai-send"_s)->isEnabled());
+        QTRY_VERIFY(!screen->state()->busy);
+        QCOMPARE(screen->state()->messages.size(), 3);
+        QCOMPARE(screen->state()->messages.at(1).text, u"Vendas de janeiro?"_s);
+        QCOMPARE(screen->state()->messages.at(2).text, u"Vendas: 10 €"_s);
+        QCOMPARE(screen->state()->messages.at(2).asked, u"Vendas de janeiro?"_s);
+        QTRY_VERIFY(screen->findChild<QWidget *>(u"ai-chart"_s));
+        QTRY_VERIFY(!last<QLabel>(*screen, u"ai-status"_s) || last<QLabel>(*screen, u"ai-status"_s)->isHidden());
+        const QByteArray body = _assistant.requests().last().body;
+        QVERIFY(body.contains(R"("prompt":"Vendas de janeiro?")"));
+        QVERIFY(body.contains(R"("programa":"quolta","modulo":"Geral","modelo":"medio")"));
+    }
+
+    void timeoutPutsTheQuestionBack()
+    {
+        VlTimings::current().aiHeaders = std::chrono::milliseconds(300);
+        FakeAssistantReply silent;
+        silent.silent = true;
+        _next = {silent};
+        auto screen = open();
+        QTRY_VERIFY(screen->findChild<QToolButton *>(u"ai-previous"_s)->isEnabled());
+        ask(*screen, u"Dívidas?"_s);
+        QTRY_COMPARE(snack(*screen), u"O serviço IA não respondeu. Tente novamente."_s);
+        QCOMPARE(screen->state()->messages.size(), 1);
+        QCOMPARE(screen->findChild<QPlainTextEdit *>(u"ai-input"_s)->toPlainText(), u"Dívidas?"_s);
+        QVERIFY(!screen->state()->busy);
+    }
+
+    void bodies_data()
+    {
+        QTest::addColumn<bool>("isAnswer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sources");
+        QTest::newRow("bold answer is HTML, no sources")
+            << true << u"<b>Total</b> Fontes: A"_s << true << u"<b>Total</b> Fontes: A"_s << QString();
+        QTest::newRow("plain answer with sources")
+            << true << u"Resumo das vendas\nFontes: Documentos, Recibos"_s << false << u"Resumo das vendas"_s
+            << u"Fontes: Documentos, Recibos"_s;
+        QTest::newRow("relevance heading, plain a")
+            << true << u"Texto. Fonte e relevancia : X"_s << false << u"Texto."_s << u"Fonte e relevancia : X"_s;
+        QTest::newRow("inside a word") << true << u"Ver Subfontes: y"_s << false << u"Ver Sub"_s << u"fontes: y"_s;
+        QTest::newRow("referências") << true << u"A &amp; B\nReferências: Z"_s << false << u"A & B"_s
+                                     << u"Referências: Z"_s;
+        QTest::newRow("a question's tags are text") << false << u"<b>x</b>"_s << false << u"x"_s << QString();
+        QTest::newRow("no heading") << true << u"Só texto"_s << false << u"Só texto"_s << QString();
+    }
+
+    void bodies()
+    {
+        QFETCH(bool, isAnswer);
+        QFETCH(QString, text);
+        QFETCH(bool, html);
+        QFETCH(QString, shown);
+        QFETCH(QString, sources);
+        _AiMessage m;
+        m.text = text;
+        if (isAnswer)
+            m.answer = VlAiResponse();
+        const _AiMessageBody body = _AiMessageBody::of(m);
+        QCOMPARE(body.html, html);
+        QCOMPARE(body.shown, shown);
+        QCOMPARE(body.sources, sources);
+    }
+
+    void clearRestartsTheConversation()
+    {
+        auto screen = open();
+        ask(*screen, u"Olá"_s);
+        QTRY_COMPARE(screen->state()->messages.size(), 3);
+        screen->findChild<QToolButton *>(u"ai-clear"_s)->click();
+        QTRY_COMPARE(screen->state()->messages.size(), 1);
+        QVERIFY(!screen->state()->messages.first().question);
+        QVERIFY(screen->state()->lastQuestion.isEmpty());
+        QVERIFY(_assistant.requests().last().body.contains(R"("prompt":"command clear history")"));
+        // A failed clear keeps the conversation.
+        ask(*screen, u"De novo"_s);
+        QTRY_COMPARE(screen->state()->messages.size(), 3);
+        _next = {FakeAssistantReply::whole("text/html", "", 500)};
+        screen->findChild<QToolButton *>(u"ai-clear"_s)->click();
+        QTRY_COMPARE(snack(*screen), u"O serviço IA respondeu com HTTP 500."_s);
+        QCOMPARE(screen->state()->messages.size(), 3);
+    }
+
+    void ratingSendsTheSql()
+    {
+        _next = {answer({{u"resposta"_s, u"São 3 clientes."_s}, {u"sql"_s, u"SELECT COUNT(*) FROM Clientes"_s}})};
+        auto screen = open();
+        ask(*screen, u"Quantos clientes?"_s);
+        QTRY_VERIFY(last<QPushButton>(*screen, u"ai-like"_s));
+        QVERIFY(last<QPushButton>(*screen, u"ai-sql"_s));
+        screen->state()->_module = u"Vendas"_s; // the topic chosen at the moment of rating
+        last<QPushButton>(*screen, u"ai-like"_s)->click();
+        QTRY_COMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::Liked);
+        QTRY_VERIFY(last<QLabel>(*screen, u"ai-note"_s));
+        QCOMPARE(_backoffice.requests().size(), 1);
+        const QByteArray body = _backoffice.requests().first().rawBody;
+        QVERIFY(
+            body.contains("<Pergunta>Quantos clientes?</Pergunta><Resposta>SELECT COUNT(*) FROM Clientes</Resposta>"));
+        QVERIFY(body.contains("<Modulo>Vendas</Modulo>"));
+        QVERIFY(body.contains("<Like>1</Like>"));
+    }
+
+    void cancelledDislikeSendsNothing()
+    {
+        auto screen = open();
+        ask(*screen, u"Olá"_s);
+        QTRY_VERIFY(last<QPushButton>(*screen, u"ai-dislike"_s));
+        last<QPushButton>(*screen, u"ai-dislike"_s)->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>(u"ai-dislike-dialog"_s)) && dialog->isVisible());
+        dialog->reject();
+        QTest::qWait(100);
+        QVERIFY(_backoffice.requests().isEmpty());
+        QCOMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::None);
+
+        last<QPushButton>(*screen, u"ai-dislike"_s)->click();
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>(u"ai-dislike-dialog"_s)) && dialog->isVisible());
+        dialog->findChild<QPlainTextEdit *>(u"ai-correction"_s)->setPlainText(u"  Faltam os recibos  "_s);
+        dialog->accept();
+        QTRY_COMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::Disliked);
+        QVERIFY(_backoffice.requests().first().rawBody.contains("<Ideal>Faltam os recibos</Ideal>"));
+        QVERIFY(_backoffice.requests().first().rawBody.contains("<Like>0</Like>"));
+    }
+
+    void savingProposesACleanName_data()
+    {
+        QTest::addColumn<QJsonValue>("name");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("folders and separators") << QJsonValue(u"../../rel\\vendas:2026.csv"_s) << u"vendas2026.csv"_s;
+        QTest::newRow("no name") << QJsonValue() << u"resposta"_s;
+        QTest::newRow("only dots") << QJsonValue(u".."_s) << u"resposta"_s;
+    }
+
+    void savingProposesACleanName()
+    {
+        QFETCH(QJsonValue, name);
+        QFETCH(QString, proposed);
+        QJsonObject reply{{u"resposta"_s, u"Segue o ficheiro."_s}, {u"file_bytes"_s, u"bWVzO3RvdGFsCg=="_s}};
+        if (!name.isUndefined())
+            reply.insert(u"file_name"_s, name);
+        _next = {answer(reply)};
+        auto screen = open();
+        ask(*screen, u"Exportar"_s);
+        QTRY_VERIFY(last<QPushButton>(*screen, u"ai-save"_s));
+        last<QPushButton>(*screen, u"ai-save"_s)->click();
+        QTRY_COMPARE(_components.fileDialogs->saved.size(), 1);
+        const auto saved = _components.fileDialogs->saved.first();
+        QCOMPARE(saved.name, proposed);
+        QCOMPARE(saved.title, u"Guardar ficheiro da IA"_s);
+        QCOMPARE(saved.bytes, QByteArray("mes;total\n"));
+        QTRY_COMPARE(snack(*screen), u"Ficheiro guardado: /tmp/velmora-saved/"_s + proposed);
+    }
+
+    void failedTopQuestionsOnlyChangeTheirLabel()
+    {
+        _top = FakeAssistantReply::whole("text/html", "", 500);
+        auto screen = open();
+        auto *previous = screen->findChild<QToolButton *>(u"ai-previous"_s);
+        QTRY_COMPARE(previous->text(), u"Não foi possível carregar as perguntas anteriores."_s);
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(snack(*screen).isEmpty());
+        QCOMPARE(screen->state()->messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAiScreen)
+#include "tst_ai_screen.moc"
