@@ -1,24 +1,24 @@
 #include "classic_workspace.h"
 
 #include "classic_cached_article_image.h"
-#include "classic_page_answer.h"
 #include "classic_payment_screen.h"
 #include "classic_pos_screen.h"
+#include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
+#include "pos_partial_close_screen.h"
+#include "pos_history_screen.h"
+#include "pos_report_screen.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
-#include "pos/core/classic_pos_repository.h"
 #include "pos/core/ui/pos_loading_gif.h"
+#include "pos/core/classic_pos_repository.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
-#include "pos_history_screen.h"
-#include "pos_partial_close_screen.h"
-#include "pos_report_screen.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,8 +32,11 @@ using namespace Qt::StringLiterals;
 
 ClassicWorkspace::ClassicWorkspace(GlobalData sessionData, PosTerminal terminal, ExitCallback onExit,
                                    ConfigureCallback onConfigure, QWidget *parent)
-    : QWidget(parent), _controller(new ClassicWorkspaceController(std::move(sessionData), terminal, this, this)),
-      _screen(new ClassicPosScreen(this)), _overlay(new PosLoadingGif(430, this)), _snackBar(new VlSnackBar(this))
+    : QWidget(parent)
+    , _controller(new ClassicWorkspaceController(std::move(sessionData), terminal, this, this))
+    , _screen(new ClassicPosScreen(this))
+    , _overlay(new PosLoadingGif(430, this))
+    , _snackBar(new VlSnackBar(this))
 {
     setObjectName(u"classic-workspace"_s);
     if (onExit)
@@ -93,9 +96,7 @@ void ClassicWorkspace::placeSnackBar()
 QCoro::Task<> ClassicWorkspace::_start()
 {
     QPointer<ClassicWorkspaceController> controller(_controller);
-    const ClassicWorkspaceController::Action start = [controller] {
-        return ClassicWorkspaceStartup::_start(controller);
-    };
+    const ClassicWorkspaceController::Action start = [controller] { return ClassicWorkspaceStartup::_start(controller); };
     auto running = _controller->_run(start);
     co_await std::move(running);
 }
@@ -189,7 +190,7 @@ QCoro::Task<bool> ClassicWorkspace::confirm(QString title, QString cancelLabel, 
 }
 
 QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title,
-                                                                   QList<QPair<QString, QString>> options)
+                                                                     QList<QPair<QString, QString>> options)
 {
     auto *dialog = new QDialog(this);
     dialog->setWindowTitle(title);
@@ -211,7 +212,8 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title
 }
 
 QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseTable(GlobalData session, PosTerminal terminal,
-                                                                  QString current, QString documentType, int tableCount)
+                                                                 QString current, QString documentType,
+                                                                 int tableCount)
 {
     return ClassicTerminalSelectorScreen::choose(this, std::move(session), terminal, std::move(current),
                                                  std::move(documentType), tableCount);
