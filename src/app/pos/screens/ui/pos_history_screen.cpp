@@ -11,7 +11,6 @@
 #include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/pos_history_model.h"
-#include "pos_page_parts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -145,18 +144,13 @@ void _HistoryCard::mouseReleaseEvent(QMouseEvent *event)
 }
 
 PosHistoryScreen::PosHistoryScreen(GlobalData sessionData, QWidget *parent)
-    : QWidget(parent), _model(new PosHistoryModel(std::move(sessionData), this))
+    : PosMessagePage(parent), _model(new PosHistoryModel(std::move(sessionData), this))
 {
     const PosText text = PosText::of();
     setObjectName(u"pos-history"_s);
     const VlPageBar frame = vlPageBar(this, text.ui(u"history"_s), QMargins(12, 8, 12, 12));
     connect(frame.back, &QToolButton::clicked, this, [this] { finish(); });
-    _refresh = new QToolButton(this);
-    _refresh->setObjectName(u"history-refresh"_s);
-    _refresh->setIcon(vlLineIcon(u"refresh"_s));
-    _refresh->setToolTip(text.ui(u"refresh"_s));
-    _refresh->setAccessibleName(text.ui(u"refresh"_s));
-    _refresh->setMinimumSize(kTouch, kTouch);
+    _refresh = posIconButton(this, u"history-refresh"_s, u"refresh"_s, text.ui(u"refresh"_s));
     connect(_refresh, &QToolButton::clicked, this, [this] { (void)_model->_loadHistory(); });
     frame.bar->addWidget(_refresh);
 
@@ -187,12 +181,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData sessionData, QWidget *parent)
     _search->setMinimumHeight(kTouch);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &value) { _model->setQuery(value); });
     searchRow->addWidget(_search, 1);
-    _clear = new QToolButton(_listView);
-    _clear->setObjectName(u"history-search-clear"_s);
-    _clear->setIcon(vlLineIcon(u"close"_s));
-    _clear->setToolTip(text.ui(u"clear"_s));
-    _clear->setAccessibleName(text.ui(u"clear"_s));
-    _clear->setMinimumSize(kTouch, kTouch);
+    _clear = posIconButton(_listView, u"history-search-clear"_s, u"close"_s, text.ui(u"clear"_s));
     connect(_clear, &QToolButton::clicked, this, [this] { _search->clear(); });
     searchRow->addWidget(_clear);
     list->addLayout(searchRow);
@@ -216,8 +205,6 @@ PosHistoryScreen::PosHistoryScreen(GlobalData sessionData, QWidget *parent)
     list->addWidget(scroll, 1);
     _body->addWidget(_listView);
     frame.column->addLayout(_body, 1);
-
-    _snackBar = new VlSnackBar(this);
 
     connect(_model, &PosHistoryModel::changed, this, &PosHistoryScreen::render);
     connect(_model, &PosHistoryModel::reloaded, this, [this] {
@@ -303,34 +290,4 @@ QCoro::Task<> PosHistoryScreen::_openDocument(PosHistoryDocument document)
         }
         showMessage(vlTr(u"Falha ao abrir segunda via: "_s) + failure);
     }
-}
-
-void PosHistoryScreen::showMessage(const QString &text)
-{
-    _lastMessage = text;
-    _snackBar->showText(text);
-    _snackBar->raise();
-}
-
-void PosHistoryScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        finish();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PosHistoryScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    _snackBar->place();
-}
-
-void PosHistoryScreen::finish()
-{
-    if (_finished)
-        return;
-    _finished = true;
-    Q_EMIT finished(std::nullopt);
 }

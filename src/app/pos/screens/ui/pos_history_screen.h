@@ -2,6 +2,7 @@
 
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_history_document.h"
+#include "pos_page_parts.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -15,7 +16,6 @@ class QLineEdit;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
-class VlSnackBar;
 struct PosPageError;
 
 // One history entry: its label and date, its customer, its total; a tap opens it.
@@ -38,7 +38,7 @@ private:
 
 // The sales history over the sales screen: the last documents the server holds, a search box,
 // and a second copy of any of them in the invoice preview. Answers nothing when left.
-class PosHistoryScreen : public QWidget
+class PosHistoryScreen : public PosMessagePage
 {
     Q_OBJECT
 public:
@@ -48,27 +48,15 @@ public:
     PosHistoryModel *model() const { return _model; }
     QLineEdit *searchField() const { return _search; }
     QList<_HistoryCard *> cards() const;
-    // The last message shown (tests), empty when none.
-    QString lastMessage() const { return _lastMessage; }
 
     // The second copy of one entry, shown in the invoice preview.
     QCoro::Task<> _openDocument(PosHistoryDocument document);
 
-Q_SIGNALS:
-    void finished(std::optional<bool> answer);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
     void renderCards();
-    void showMessage(const QString &text);
-    void finish();
 
     PosHistoryModel *_model;
-    bool _finished = false;
     QToolButton *_refresh;
     QStackedLayout *_body;
     QWidget *_spinner;
@@ -81,6 +69,4 @@ private:
     QLabel *_noMatch;
     QWidget *_cardsHost;
     QVBoxLayout *_cardsLayout;
-    VlSnackBar *_snackBar;
-    QString _lastMessage;
 };

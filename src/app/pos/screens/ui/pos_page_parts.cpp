@@ -1,9 +1,13 @@
 #include "pos_page_parts.h"
 
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_snack_bar.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -65,4 +69,47 @@ void PosElidedLabel::paintEvent(QPaintEvent *)
     const QRect area = contentsRect();
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+PosMessagePage::PosMessagePage(QWidget *parent) : QWidget(parent), _snackBar(new VlSnackBar(this)) {}
+
+void PosMessagePage::showMessage(const QString &text)
+{
+    _lastMessage = text;
+    _snackBar->showText(text);
+    _snackBar->raise();
+}
+
+void PosMessagePage::finish()
+{
+    if (_finished)
+        return;
+    _finished = true;
+    Q_EMIT finished(std::nullopt);
+}
+
+void PosMessagePage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        finish();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PosMessagePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _snackBar->place();
+}
+
+QToolButton *posIconButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(vlLineIcon(icon));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setMinimumSize(44, 44);
+    return button;
 }

@@ -5,7 +5,6 @@
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_snack_bar.h"
-#include "pos_page_parts.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -159,7 +158,7 @@ _ReportSheet::_ReportSheet(const PosReportDefinition &report, const QList<PosRep
 }
 
 PosReportScreen::PosReportScreen(GlobalData sessionData, QWidget *parent)
-    : QWidget(parent), _model(new PosReportModel(std::move(sessionData), this))
+    : PosMessagePage(parent), _model(new PosReportModel(std::move(sessionData), this))
 {
     const PosText text = PosText::of();
     setObjectName(u"pos-reports"_s);
@@ -169,23 +168,13 @@ PosReportScreen::PosReportScreen(GlobalData sessionData, QWidget *parent)
     _printRing->setFixedSize(22, 22);
     _printRing->hide();
     frame.bar->addWidget(_printRing);
-    _print = new QToolButton(this);
-    _print->setObjectName(u"report-print"_s);
-    _print->setIcon(vlLineIcon(u"printer"_s));
-    _print->setToolTip(text.ui(u"print"_s));
-    _print->setAccessibleName(text.ui(u"print"_s));
-    _print->setMinimumSize(kTouch, kTouch);
+    _print = posIconButton(this, u"report-print"_s, u"printer"_s, text.ui(u"print"_s));
     connect(_print, &QToolButton::clicked, this, [this] {
         if (!_model->loading() && !_model->printing())
             (void)_model->_printCurrentReport();
     });
     frame.bar->addWidget(_print);
-    _refresh = new QToolButton(this);
-    _refresh->setObjectName(u"report-refresh"_s);
-    _refresh->setIcon(vlLineIcon(u"refresh"_s));
-    _refresh->setToolTip(text.ui(u"refresh"_s));
-    _refresh->setAccessibleName(text.ui(u"refresh"_s));
-    _refresh->setMinimumSize(kTouch, kTouch);
+    _refresh = posIconButton(this, u"report-refresh"_s, u"refresh"_s, text.ui(u"refresh"_s));
     connect(_refresh, &QToolButton::clicked, this, [this] { _model->_select(_model->reportId()); });
     frame.bar->addWidget(_refresh);
 
@@ -215,7 +204,6 @@ PosReportScreen::PosReportScreen(GlobalData sessionData, QWidget *parent)
     _body->addWidget(scroll);
     frame.column->addLayout(_body, 1);
 
-    _snackBar = new VlSnackBar(this);
     connect(_model, &PosReportModel::changed, this, &PosReportScreen::render);
     connect(_model, &PosReportModel::message, this, &PosReportScreen::showMessage);
     render();
@@ -247,34 +235,4 @@ void PosReportScreen::render()
         _sheetHost->addWidget(_sheet);
         _body->setCurrentIndex(2);
     }
-}
-
-void PosReportScreen::showMessage(const QString &text)
-{
-    _lastMessage = text;
-    _snackBar->showText(text);
-    _snackBar->raise();
-}
-
-void PosReportScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        finish();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PosReportScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    _snackBar->place();
-}
-
-void PosReportScreen::finish()
-{
-    if (_finished)
-        return;
-    _finished = true;
-    Q_EMIT finished(std::nullopt);
 }

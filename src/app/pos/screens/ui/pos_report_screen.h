@@ -2,6 +2,7 @@
 
 #include "pos/core/global_data.h"
 #include "pos/screens/pos_report_model.h"
+#include "pos_page_parts.h"
 
 #include <QFrame>
 #include <QList>
@@ -15,7 +16,6 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class VlBusyRing;
-class VlSnackBar;
 
 // The report chips: one per report, the current one marked; a tap loads its report.
 class _ReportSelector : public QWidget
@@ -47,7 +47,7 @@ private:
 
 // The sales reports over the sales screen: four summaries computed by the server, shown as a
 // sheet and printed on the receipt printer. Answers nothing when left.
-class PosReportScreen : public QWidget
+class PosReportScreen : public PosMessagePage
 {
     Q_OBJECT
 public:
@@ -58,22 +58,11 @@ public:
     _ReportSelector *selector() const { return _selector; }
     _ReportSheet *sheet() const { return _sheet; }
     QToolButton *printButton() const { return _print; }
-    QString lastMessage() const { return _lastMessage; }
-
-Q_SIGNALS:
-    void finished(std::optional<bool> answer);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
-    void showMessage(const QString &text);
-    void finish();
 
     PosReportModel *_model;
-    bool _finished = false;
     QToolButton *_print;
     VlBusyRing *_printRing;
     QToolButton *_refresh;
@@ -85,6 +74,4 @@ private:
     QWidget *_sheetView;
     QVBoxLayout *_sheetHost;
     _ReportSheet *_sheet = nullptr;
-    VlSnackBar *_snackBar;
-    QString _lastMessage;
 };
