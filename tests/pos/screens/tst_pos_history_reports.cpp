@@ -1,9 +1,11 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 #include "pos/output/receipt_case.h"
 #include "pos/screens/pos_history_model.h"
 #include "pos/screens/pos_report_model.h"
+#include "test_helpers.h"
 
 #include <QtTest>
 
@@ -78,7 +80,12 @@ class TestPosHistoryReports : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
+    void initTestCase()
+    {
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        // The shipped catalogue, as the program prints with it.
+        vlRun(VlTranslations::load());
+    }
 
     void parseHistory_data()
     {

@@ -212,6 +212,33 @@ private Q_SLOTS:
         QVERIFY(workspace.lastSnackBar().isEmpty());
     }
 
+    // A close whose answer was lost twice offers the history, where the cashier sees whether it closed.
+    void pendingCloseOpensTheHistory()
+    {
+        _pos->openTicket(u"5"_s, {u"CAFE"_s});
+        auto left = std::make_shared<int>(2);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Close"_s && *left > 0) {
+                --*left;
+                _server.failNext(Reply::withMode(Reply::Mode::NotXml200));
+            }
+        });
+        ClassicWorkspace workspace(session(), PosTerminal::restaurante);
+        workspace.resize(970, 600);
+        vlRun(workspace.controller()->_changePosition(u"5"_s));
+        QCOMPARE(workspace.controller()->lines().size(), 1);
+        auto closing = workspace.controller()->_action(u"Quick"_s, QPointer<ClassicKeypad>(), u"05"_s);
+        QPushButton *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = workspace.findChild<QPushButton *>(u"option_history"_s)) != nullptr, 10000);
+        history->click();
+        PosHistoryScreen *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = workspace.findChild<PosHistoryScreen *>()) != nullptr, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->cards().size(), 2, 5000); // the two closed before, not this one
+        page->findChild<QToolButton *>(u"back"_s)->click();
+        vlRun(std::move(closing));
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.findChild<PosHistoryScreen *>(), 2000);
+    }
+
     // Report 1 on opening; a chip loads its report, chips do nothing while one loads.
     void reports()
     {
