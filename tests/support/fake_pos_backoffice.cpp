@@ -875,7 +875,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             if (report == u"1"_s)
                 rows.append({{u"Tipo_Documento"_s, key.at(0)},
                              {u"Documentos"_s, QString::number(quantities.value(key))},
-                             {u"Total"_s, total}});
+                             {u"Valor_Total"_s, total}});
             else if (report == u"2"_s)
                 rows.append({{u"Tipo_Documento"_s, key.at(0)}, {u"Tipo_Pagamento"_s, key.at(1)}, {u"Total"_s, total}});
             else if (report == u"3"_s)
