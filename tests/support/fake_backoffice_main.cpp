@@ -832,6 +832,23 @@ int main(int argc, char *argv[])
                 return true;
         return false;
     });
+    // The morning's sales, closed, for the sales history and the reports.
+    const struct
+    {
+        const char *table;
+        QStringList articles;
+        const char *type;
+        const char *payment;
+    } closedSales[] = {
+        {"1", {u"CAFE"_s, u"CAFE"_s, u"NATA"_s}, "FS", "NU"},
+        {"3", {u"GALAO"_s, u"CROISSANT"_s}, "FS", "MB"},
+        {"4", {u"PREGO"_s, u"IMPERIAL"_s, u"SUMOLARANJA"_s}, "FR", "MB"},
+        {"6", {u"SOPA"_s, u"SALADA"_s, u"AGUA50"_s, u"CHA"_s}, "FS", "NU"},
+        {"7", {u"TOSTAMISTA"_s, u"MEIALEITE"_s, u"BERLIM"_s}, "FT", "VI"},
+    };
+    for (const auto &sale : closedSales)
+        pointOfSale.closeTicket(pointOfSale.openTicket(QString::fromUtf8(sale.table), sale.articles),
+                                QString::fromUtf8(sale.type), QString::fromUtf8(sale.payment));
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});

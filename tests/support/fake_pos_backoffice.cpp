@@ -107,6 +107,9 @@ struct FakePosBackoffice::State
         line.position = position;
         t.lines.append(line);
     }
+    // Closes a ticket into a document of the type, paid as given (its payment parts, else amount).
+    void close(FakePosTicket &t, const QString &type, const QString &serie, const QString &paymentType,
+               const QString &amount);
 };
 
 namespace {
@@ -466,6 +469,33 @@ int FakePosBackoffice::commits(const QString &action) const
     return _state->commits.value(action);
 }
 
+void FakePosBackoffice::State::close(FakePosTicket &t, const QString &type, const QString &serie,
+                                     const QString &paymentType, const QString &amount)
+{
+    t.closed = true;
+    t.closedDocumentType = type.trimmed().toUpper();
+    t.series = serie.trimmed().isEmpty() ? series : serie.trimmed();
+    t.documentNumber = QString::number(nextDocumentNumber++);
+    t.paymentType = paymentType;
+    qint64 paid = 0;
+    for (const auto &p : std::as_const(t.payments))
+        paid += parseCents(p.amount).value_or(0);
+    if (paid == 0)
+        paid = parseCents(amount).value_or(0);
+    t.amountPaid = money(paid, u',');
+    t.fiscalReads = 0;
+}
+
+QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &documentType,
+                                      const QString &paymentType)
+{
+    FakePosTicket *t = _state->ticket(ticket);
+    if (!t || t->closed || t->annulled)
+        return {};
+    _state->close(*t, documentType, QString(), paymentType, money(t->totalCents()));
+    return t->documentNumber;
+}
+
 void FakePosBackoffice::install(FakeBackoffice &server) const
 {
     const std::shared_ptr<State> s = _state;
@@ -645,20 +675,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         }));
 
     auto closeTicket = [s](FakePosTicket &t, const QString &type, const QString &series, const QString &paymentType,
-                           const QString &amount) {
-        t.closed = true;
-        t.closedDocumentType = type.trimmed().toUpper();
-        t.series = series.trimmed().isEmpty() ? s->series : series.trimmed();
-        t.documentNumber = QString::number(s->nextDocumentNumber++);
-        t.paymentType = paymentType;
-        qint64 paid = 0;
-        for (const auto &p : std::as_const(t.payments))
-            paid += parseCents(p.amount).value_or(0);
-        if (paid == 0)
-            paid = parseCents(amount).value_or(0);
-        t.amountPaid = money(paid, u',');
-        t.fiscalReads = 0;
-    };
+                           const QString &amount) { s->close(t, type, series, paymentType, amount); };
 
     server.setHandler(u"POS.Close"_s, once(u"POS.Close"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
                           FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
@@ -821,19 +838,55 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         return FakeSoapReply::xml(t ? FakeSoapReply::rowsXmlOf(vatRows(*t), u"Resumo_IVA"_s) : QString());
     });
 
+    // The four summaries of the closed documents: 1 by document type, 2 by document and payment
+    // type, 3 by document type and category, 4 by product.
     server.setHandler(u"Pos.Report"_s, [s](const FakeSoapRequest &req) {
-        qint64 total = 0;
-        int count = 0;
+        const QString report = req.job.value(u"Query"_s).trimmed();
+        QList<QStringList> keys; // in the order first met
+        QHash<QStringList, qint64> totals;
+        QHash<QStringList, int> quantities;
+        const auto add = [&](const QStringList &key, qint64 cents, int quantity) {
+            if (!totals.contains(key))
+                keys.append(key);
+            totals[key] += cents;
+            quantities[key] += quantity;
+        };
         for (const auto &t : std::as_const(s->tickets)) {
-            if (t.closed) {
-                total += t.totalCents();
-                ++count;
+            if (!t.closed || t.annulled)
+                continue;
+            if (report == u"1"_s) {
+                add({t.closedDocumentType}, t.totalCents(), 1);
+            } else if (report == u"2"_s) {
+                add({t.closedDocumentType, t.paymentType}, t.totalCents(), 1);
+            } else {
+                for (const auto &l : t.lines) {
+                    const FakePosProduct *p = s->product(l.reference);
+                    if (report == u"3"_s)
+                        add({t.closedDocumentType, p ? p->categoryDescription : QString()}, l.totalCents(),
+                            l.quantity);
+                    else if (report == u"4"_s)
+                        add({l.reference, l.description}, l.totalCents(), l.quantity);
+                }
             }
         }
-        return FakeSoapReply::xml(rowsXml({{{u"Relatorio"_s, req.job.value(u"Query"_s)},
-                                            {u"Tipo_Documento"_s, s->documentType},
-                                            {u"Documentos"_s, QString::number(count)},
-                                            {u"Valor_Total"_s, money(total, u',')}}}));
+        QList<FakeRow> rows;
+        for (const QStringList &key : std::as_const(keys)) {
+            const QString total = money(totals.value(key), u',');
+            if (report == u"1"_s)
+                rows.append({{u"Tipo_Documento"_s, key.at(0)},
+                             {u"Documentos"_s, QString::number(quantities.value(key))},
+                             {u"Valor_Total"_s, total}});
+            else if (report == u"2"_s)
+                rows.append({{u"Tipo_Documento"_s, key.at(0)}, {u"Tipo_Pagamento"_s, key.at(1)}, {u"Total"_s, total}});
+            else if (report == u"3"_s)
+                rows.append({{u"Tipo_Documento"_s, key.at(0)}, {u"Categoria"_s, key.at(1)}, {u"Total"_s, total}});
+            else
+                rows.append({{u"Qtd"_s, QString::number(quantities.value(key))},
+                             {u"Descricao_Produto"_s, key.at(1)},
+                             {u"Referencia"_s, key.at(0)},
+                             {u"Total"_s, total}});
+        }
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf(rows, u"Empresa"_s));
     });
 
     auto entityRow = [](const FakePosCustomer &c) -> FakeRow {

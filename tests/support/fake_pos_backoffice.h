@@ -133,6 +133,9 @@ public:
     // A close of this ticket issues its document but leaves the ticket open on its table, as a
     // server whose table state lags behind.
     void setLeftOpenAfterClose(const QString &ticket);
+    // Closes an open ticket into a document of that type paid in full (the sales history and
+    // reports of a demo); answers the document number, empty when the ticket is not open.
+    QString closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType);
 
     // State, for assertions.
     std::optional<FakePosTicket> ticket(const QString &number) const;

@@ -6,6 +6,8 @@
 #include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
 #include "pos_partial_close_screen.h"
+#include "pos_history_screen.h"
+#include "pos_report_screen.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -309,6 +311,18 @@ QCoro::Task<> ClassicWorkspace::_selectEntity()
         co_return;
     const PosText text = PosText::of();
     showSnackBar(taxId.isEmpty() ? text.ui(u"selectedEntity"_s) : text.ui(u"taxId"_s) + u": "_s + taxId);
+}
+
+QCoro::Task<> ClassicWorkspace::openHistory(GlobalData sessionData)
+{
+    auto answering = classicPageAnswer<bool>(new PosHistoryScreen(std::move(sessionData), window()), this);
+    co_await std::move(answering);
+}
+
+QCoro::Task<> ClassicWorkspace::openReports(GlobalData sessionData)
+{
+    auto answering = classicPageAnswer<bool>(new PosReportScreen(std::move(sessionData), window()), this);
+    co_await std::move(answering);
 }
 
 QWidget *createClassicWorkspace(GlobalData data, PosTerminal terminal, std::function<void()> onExit,

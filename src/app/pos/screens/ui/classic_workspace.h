@@ -62,6 +62,8 @@ public:
     QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(DocumentTypeRowsLoader loader) override;
     QCoro::Task<> openDelivery(GlobalData sessionData, std::optional<PosEntitySearchResult> customer) override;
     QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines) override;
+    QCoro::Task<> openHistory(GlobalData sessionData) override;
+    QCoro::Task<> openReports(GlobalData sessionData) override;
     bool offers(ClassicHostPage page) const override;
 
 protected:

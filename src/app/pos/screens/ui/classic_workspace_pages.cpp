@@ -51,10 +51,9 @@ bool ClassicWorkspace::offers(ClassicHostPage page) const
     case ClassicHostPage::barcodeScan:
     case ClassicHostPage::copyDocument:
     case ClassicHostPage::delivery:
-        return true;
     case ClassicHostPage::history:
     case ClassicHostPage::reports:
-        return false;
+        return true;
     }
     return false;
 }
