@@ -257,13 +257,7 @@ QComboBox *DebtReceiptDialog::lookupBox(const QString &kind, const QString &labe
 
 void DebtReceiptDialog::scheduleRender()
 {
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderQueued = false;
-        render();
-    });
+    DocumentsWidgets::renderSoon(this, _renderQueued, [this] { render(); });
 }
 
 void DebtReceiptDialog::render()

@@ -362,13 +362,7 @@ DebtReceiptView::~DebtReceiptView()
 
 void DebtReceiptView::scheduleRender()
 {
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderQueued = false;
-        render();
-    });
+    DocumentsWidgets::renderSoon(this, _renderQueued, [this] { render(); });
 }
 
 void DebtReceiptView::resizeEvent(QResizeEvent *event)

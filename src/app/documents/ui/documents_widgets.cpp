@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -28,4 +29,15 @@ QTableWidgetItem *DocumentsWidgets::textItem(const QString &text, bool numeric)
     if (numeric)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
+}
+
+void DocumentsWidgets::renderSoon(QObject *owner, bool &queued, std::function<void()> render)
+{
+    if (queued)
+        return;
+    queued = true;
+    QTimer::singleShot(0, owner, [&queued, render = std::move(render)] {
+        queued = false;
+        render();
+    });
 }

@@ -172,13 +172,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
 
 void FiscalView::scheduleRender()
 {
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderQueued = false;
-        render();
-    });
+    DocumentsWidgets::renderSoon(this, _renderQueued, [this] { render(); });
 }
 
 void FiscalView::render()
