@@ -12,6 +12,7 @@
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QCoreApplication>
@@ -93,14 +94,12 @@ QCoro::Task<bool> backToBack(GlobalData data, QString table, QString ticket)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     const FakePlatform platform = FakePlatform::install();
     FakeBackoffice server;
-    if (!server.start()) {
+    if (!PosTestFixture::start(server)) {
         std::fprintf(stderr, "fake back-office: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    server.trustCaForThisProcess();
     FakePosBackoffice pos;
     pos.setDocumentType(u"FS"_s);
     pos.install(server);

@@ -16,6 +16,7 @@
 #include "pos/screens/ui/classic_cached_article_image.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
+#include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QApplication>
@@ -103,17 +104,15 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     FakePlatform::install();
     PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     vlRun(VlTranslations::load());
 
     FakeBackoffice server;
-    if (!server.start()) {
+    if (!PosTestFixture::start(server)) {
         std::fprintf(stderr, "fake back-office: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    server.trustCaForThisProcess();
     FakePosBackoffice pos;
     pos.setDocumentType(u"FS"_s);
     pos.setTableCount(12);

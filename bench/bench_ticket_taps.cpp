@@ -11,6 +11,7 @@
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QCoreApplication>
@@ -78,13 +79,11 @@ qint64 tapAll(const GlobalData &data, const QString &table, SilentHost &host)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     FakeBackoffice server;
-    if (!server.start()) {
+    if (!PosTestFixture::start(server)) {
         std::fprintf(stderr, "fake back-office: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    server.trustCaForThisProcess();
     FakePosBackoffice pos;
     pos.setDocumentType(u"FS"_s);
     pos.install(server);

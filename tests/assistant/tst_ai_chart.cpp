@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QJsonObject spec(const QByteArray &json)
+QJsonObject definition(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
 }
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(std::isnan(chartNumber(QJsonValue(u"NaN"_s))));
         QVERIFY(std::isinf(chartNumber(QJsonValue(u"-Infinity"_s))));
         // Painted as 0, shown in the table as received.
-        const auto data = VlAiChartData::fromSpec(spec(
+        const auto data = VlAiChartData::fromDefinition(definition(
             R"({"type":"line","x_field":"m","data":[{"m":"a","v":"NaN"},{"m":"b","v":"Infinity"},{"m":"c","v":2}],)"
             R"("series":[{"field":"v"}]})"));
         QCOMPARE(data.cells.at(0), (QStringList{u"a"_s, u"NaN"_s}));
@@ -128,7 +128,7 @@ private Q_SLOTS:
             series.append(QJsonObject{{u"field"_s, u"s%1"_s.arg(i)}});
             row.insert(u"s%1"_s.arg(i), i);
         }
-        const auto data = VlAiChartData::fromSpec(
+        const auto data = VlAiChartData::fromDefinition(
             QJsonObject{{u"xField"_s, u"m"_s}, {u"data"_s, QJsonArray{row, 5}}, {u"series"_s, series}});
         QCOMPARE(data.seriesLabels.size(), 11);
         QCOMPARE(data.labels, QStringList{u"jan"_s});
@@ -137,17 +137,17 @@ private Q_SLOTS:
         QCOMPARE(vlAiChartColour(0), QColor(0x1F, 0x77, 0xB4));
         QCOMPARE(vlAiChartColour(9), QColor(0x17, 0xBE, 0xCF));
         // Without field or name, without x field: empty labels, values 0.
-        const auto bare = VlAiChartData::fromSpec(spec(R"({"data":[{"a":1}],"series":[{}]})"));
+        const auto bare = VlAiChartData::fromDefinition(definition(R"({"data":[{"a":1}],"series":[{}]})"));
         QCOMPARE(bare.labels, QStringList{QString()});
         QCOMPARE(bare.values, (QList<QList<double>>{{0}}));
-        QVERIFY(VlAiChartData::fromSpec(spec(R"({"data":[],"series":[{"field":"a"}]})")).isEmpty());
-        QVERIFY(VlAiChartData::fromSpec(spec(R"({"data":"x","series":[{"field":"a"}]})")).isEmpty());
+        QVERIFY(VlAiChartData::fromDefinition(definition(R"({"data":[],"series":[{"field":"a"}]})")).isEmpty());
+        QVERIFY(VlAiChartData::fromDefinition(definition(R"({"data":"x","series":[{"field":"a"}]})")).isEmpty());
     }
 
     void block()
     {
-        VlAiChart chart(spec(R"({"type":"bar","x_field":"mes","data":[{"mes":"Jan","v":"1.250,5"}],)"
-                             R"("series":[{"field":"v","name":"2026"}]})"));
+        VlAiChart chart(definition(R"({"type":"bar","x_field":"mes","data":[{"mes":"Jan","v":"1.250,5"}],)"
+                                   R"("series":[{"field":"v","name":"2026"}]})"));
         auto *table = chart.findChild<QTableWidget *>(u"ai-chart-table"_s);
         QVERIFY(table);
         QVERIFY(table->isHidden());
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(table->horizontalHeaderItem(1)->text(), u"2026"_s);
         QCOMPARE(table->item(0, 1)->text(), u"1.250,5"_s);
         QCOMPARE(chart.data().values, (QList<QList<double>>{{1250.5}}));
-        VlAiChart empty(spec(R"({"data":[],"series":[]})"));
+        VlAiChart empty(definition(R"({"data":[],"series":[]})"));
         QCOMPARE(empty.height(), 0);
         QVERIFY(!empty.findChild<QTableWidget *>());
     }

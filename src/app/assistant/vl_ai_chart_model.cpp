@@ -41,20 +41,21 @@ bool VlAiChartData::isCircular() const
     return t == "pie"_L1 || t == "doughnut"_L1 || t == "polararea"_L1;
 }
 
-VlAiChartData VlAiChartData::fromSpec(const QJsonObject &spec)
+VlAiChartData VlAiChartData::fromDefinition(const QJsonObject &definition)
 {
     VlAiChartData d;
-    d.type =
-        spec.contains(u"type"_s) && !spec.value(u"type"_s).isNull() ? vlAiJsonText(spec.value(u"type"_s)) : u"line"_s;
-    const auto text = [&spec](const QString &name) { return vlAiJsonText(spec.value(name)); };
-    const QJsonValue x = spec.value(u"x_field"_s);
+    d.type = definition.contains(u"type"_s) && !definition.value(u"type"_s).isNull()
+                 ? vlAiJsonText(definition.value(u"type"_s))
+                 : u"line"_s;
+    const auto text = [&definition](const QString &name) { return vlAiJsonText(definition.value(name)); };
+    const QJsonValue x = definition.value(u"x_field"_s);
     d.xField = x.isUndefined() || x.isNull() ? text(u"xField"_s) : vlAiJsonText(x);
     QList<QJsonObject> rows;
-    for (const QJsonValue &row : spec.value(u"data"_s).toArray())
+    for (const QJsonValue &row : definition.value(u"data"_s).toArray())
         if (row.isObject())
             rows.append(row.toObject());
     QStringList fields;
-    for (const QJsonValue &s : spec.value(u"series"_s).toArray()) {
+    for (const QJsonValue &s : definition.value(u"series"_s).toArray()) {
         if (!s.isObject())
             continue;
         const QJsonObject series = s.toObject();

@@ -23,7 +23,7 @@ struct VlAiChartData
     QList<QList<double>> values; // one list per series, one value per row
     QList<QStringList> cells;    // the table: per row, the label then each series' value as received
 
-    static VlAiChartData fromSpec(const QJsonObject &spec);
+    static VlAiChartData fromDefinition(const QJsonObject &definition);
     bool isEmpty() const { return labels.isEmpty() || values.isEmpty(); }
     // "cartesian bar", "circular" and the rest are lines.
     bool isBar() const { return type.toLower() == QLatin1String("bar"); }

@@ -139,7 +139,8 @@ private:
 };
 } // namespace
 
-VlAiChart::VlAiChart(const QJsonObject &spec, QWidget *parent) : QWidget(parent), _data(VlAiChartData::fromSpec(spec))
+VlAiChart::VlAiChart(const QJsonObject &definition, QWidget *parent)
+    : QWidget(parent), _data(VlAiChartData::fromDefinition(definition))
 {
     setObjectName(u"ai-chart"_s);
     auto *layout = new QVBoxLayout(this);

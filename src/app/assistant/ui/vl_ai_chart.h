@@ -31,7 +31,7 @@ class VlAiChart : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VlAiChart(const QJsonObject &spec, QWidget *parent = nullptr);
+    explicit VlAiChart(const QJsonObject &definition, QWidget *parent = nullptr);
     const VlAiChartData &data() const { return _data; }
 
 private:

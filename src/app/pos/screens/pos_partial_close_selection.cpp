@@ -29,9 +29,9 @@ PosPartialCloseSelection::PosPartialCloseSelection(const QList<LinhaPos> &lines)
 bool PosPartialCloseSelection::linhaContaParaParcial(const LinhaPos &line)
 {
     const double quantity = PosPartialCloseLine::_parseMoney(line.quantidade);
-    const double unit = PosPartialCloseLine::_parseMoney(line.valor);
-    const double total = PosPartialCloseLine::_parseMoney(line.valorLinhaTotal);
-    return quantity > 0 && (unit != 0 || total != 0);
+    // Amounts are read exactly: only their zero matters here.
+    return quantity > 0 &&
+           (PosInvoiceAmount::read(line.valor) != 0 || PosInvoiceAmount::read(line.valorLinhaTotal) != 0);
 }
 
 QString PosPartialCloseSelection::_key(int index) const
