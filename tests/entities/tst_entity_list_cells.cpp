@@ -1,6 +1,8 @@
 #include "entities/entity_list_cells.h"
+#include "entities/entity_map_utils.h"
 #include "foundation/localisation/pos_locale_controller.h"
 
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<VlRow>("row");
         QTest::addColumn<QStringList>("assets");
         const QString s = u":/assets/entity_status/"_s;
-        QTest::newRow("open TRUE with blank") << VlRow{{u"Documento_Aberto"_s, u"TRUE "_s}} << QStringList{s + u"pic.png"_s};
+        QTest::newRow("open TRUE with blank")
+            << VlRow{{u"Documento_Aberto"_s, u"TRUE "_s}} << QStringList{s + u"pic.png"_s};
         QTest::newRow("open no") << VlRow{{u"Documento_Aberto"_s, u"false"_s}} << QStringList{s + u"marc_green.png"_s};
         QTest::newRow("open 2") << VlRow{{u"Documento_Aberto"_s, u"2"_s}} << QStringList{};
         QTest::newRow("closed without debt flag") << VlRow{{u"Documento_Fechado"_s, u"1"_s}} << QStringList{};
@@ -82,6 +85,40 @@ private Q_SLOTS:
         PosLocaleController::useConfiguredCode(u"ja-JP"_s);
         QCOMPARE(EntityStatusIcons::label(0).isEmpty(), false);
         PosLocaleController::useConfiguredCode(u"en-GB"_s);
+    }
+
+    // The map texts: parts trimmed, blanks and case repeats dropped, never an empty part.
+    void mapAddress_data()
+    {
+        QTest::addColumn<QStringList>(
+            "roles"); // street, number, line 2, locality, postal, description, city, state, country
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all blank") << QStringList(9, u" "_s) << QString();
+        QTest::newRow("blank number and description")
+            << QStringList{u" Rua A "_s, u""_s, u""_s, u""_s, u"1000-001"_s, u" "_s, u""_s, u""_s, u""_s}
+            << u"Rua A, 1000-001"_s;
+        QTest::newRow("locality repeated as city")
+            << QStringList{u"Rua A"_s, u"7"_s,     u"2º Esq"_s, u"Porto"_s,   u"4000"_s,
+                           u"Porto"_s, u"PORTO"_s, u""_s,       u"Portugal"_s}
+            << u"Rua A 7, 2º Esq, Porto, 4000 Porto, Portugal"_s;
+    }
+    void mapAddress()
+    {
+        QFETCH(QStringList, roles);
+        QFETCH(QString, expected);
+        QCOMPARE(buildEntityPostalMapAddress(roles[0], roles[1], roles[2], roles[3], roles[4], roles[5], roles[6],
+                                             roles[7], roles[8]),
+                 expected);
+    }
+
+    void mapUri()
+    {
+        const QUrl url = entityGoogleMapsUri(u"  Rua \"A\" & B  "_s);
+        QCOMPARE(url, entityGoogleMapsUri(u"Rua \"A\" & B"_s));
+        QCOMPARE(url.path(), u"/maps"_s);
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded),
+                 (QList<std::pair<QString, QString>>{{u"q"_s, u"Rua \"A\" & B"_s}, {u"output"_s, u"embed"_s}}));
     }
 };
 

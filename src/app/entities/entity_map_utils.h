@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// Address texts for the map views of customers, documents and kanban cards. Pure functions:
+// the views only depend on the text these give.
+
+// Trimmed, non-empty parts joined by ", "; a part already taken (ignoring case) is dropped.
+QString buildEntityMapAddress(const QStringList &parts);
+
+// Street and number, then the second line, locality, postal code with its description, city,
+// state and country, assembled as buildEntityMapAddress does.
+QString buildEntityPostalMapAddress(const QString &street, const QString &number, const QString &secondLine,
+                                    const QString &locality, const QString &postalCode,
+                                    const QString &postalDescription, const QString &city, const QString &state,
+                                    const QString &country);
+
+// The embed page of the public web map for an address text (query q, then output=embed).
+QUrl entityGoogleMapsUri(const QString &text);
