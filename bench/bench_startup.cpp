@@ -10,9 +10,9 @@
 // first frame (translations, settings, keychain, the sign-in screen).
 //
 // Prints: ratio startup_time <value> target 1.3 and ratio startup_rss <value> target 1.4
+#include "component_plugins.h"
 #include "foundation/connections/connection_config.h"
 #include "foundation/connections/login_credentials.h"
-#include "keychain_secure_storage.h"
 #include "settings_preferences_store.h"
 
 #include <QCoreApplication>
@@ -133,7 +133,7 @@ bool seedSettings()
     QCoreApplication::setOrganizationName(u"Velmora"_s);
     QCoreApplication::setApplicationName(u"Velmora Desk"_s);
     SettingsPreferencesStore preferences;
-    KeychainSecureStorage keychain;
+    LazySecureStorage keychain;
     const ConnectionConfig config({ApiConnection(u"api_1"_s, u"Loja Central"_s, u"backoffice.example.pt"_s)},
                                   u"api_1"_s);
     bool keychainOk = true;

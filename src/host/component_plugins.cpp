@@ -5,9 +5,11 @@
 #include "plugins/host_component_plugin.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QTimer>
 
 // Qt's setter of the application-wide shared GL context (exported by Qt Gui).
 Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
@@ -31,13 +33,13 @@ QObject *loadPluginComponent(const QString &pluginName, const QString &component
                             root ? u"plugin "_s + pluginName + u" has the wrong interface"_s : loader.errorString());
     QObject *component = plugin->createComponent(parent);
     if (!component)
-        throw PlatformError(PlatformError::Kind::Unavailable, componentName, u"plugin "_s + pluginName + u" made no component"_s);
+        throw PlatformError(PlatformError::Kind::Unavailable, componentName,
+                            u"plugin "_s + pluginName + u" made no component"_s);
     return component;
 }
 
 namespace {
-template<typename T>
-T *ensure(QPointer<T> &cache, const char *pluginName, const char *componentName, QObject *owner)
+template <typename T> T *ensure(QPointer<T> &cache, const char *pluginName, const char *componentName, QObject *owner)
 {
     if (!cache) {
         const QString name = QLatin1String(componentName);
@@ -50,7 +52,7 @@ T *ensure(QPointer<T> &cache, const char *pluginName, const char *componentName,
     }
     return cache.data();
 }
-}
+} // namespace
 
 namespace {
 // The web engine needs an application-wide shared GL context before it loads.
@@ -64,7 +66,7 @@ void prepareWebEngineContext()
     context->create();
     qt_gl_set_global_share_context(context);
 }
-}
+} // namespace
 
 WebView *LazyWebViewFactory::create(QWidget *parent)
 {
@@ -73,11 +75,23 @@ WebView *LazyWebViewFactory::create(QWidget *parent)
     return ensure(_real, "webview", PlatformComponent::WebView, this)->create(parent);
 }
 
-SpeechEngine *LazySpeechEngine::real() { return ensure(_real, "speech", PlatformComponent::TextToSpeech, this); }
+SpeechEngine *LazySpeechEngine::real()
+{
+    return ensure(_real, "speech", PlatformComponent::TextToSpeech, this);
+}
 
-QCoro::Task<QList<SpeechVoice>> LazySpeechEngine::voices() { co_return co_await real()->voices(); }
-QCoro::Task<> LazySpeechEngine::setVoice(QString locale, QString voiceName) { co_await real()->setVoice(locale, voiceName); }
-QCoro::Task<> LazySpeechEngine::speak(QString text) { co_await real()->speak(text); }
+QCoro::Task<QList<SpeechVoice>> LazySpeechEngine::voices()
+{
+    co_return co_await real()->voices();
+}
+QCoro::Task<> LazySpeechEngine::setVoice(QString locale, QString voiceName)
+{
+    co_await real()->setVoice(locale, voiceName);
+}
+QCoro::Task<> LazySpeechEngine::speak(QString text)
+{
+    co_await real()->speak(text);
+}
 
 void LazySpeechEngine::stop()
 {
@@ -101,11 +115,23 @@ BluetoothPrinterLink *LazyBluetoothPrinterLink::real()
     }
 }
 
-QCoro::Task<bool> LazyBluetoothPrinterLink::isEnabled() { co_return co_await real()->isEnabled(); }
+QCoro::Task<bool> LazyBluetoothPrinterLink::isEnabled()
+{
+    co_return co_await real()->isEnabled();
+}
 
-QCoro::Task<QList<BluetoothDevice>> LazyBluetoothPrinterLink::pairedDevices() { co_return co_await real()->pairedDevices(); }
-QCoro::Task<> LazyBluetoothPrinterLink::connectTo(QString address) { co_await real()->connectTo(address); }
-QCoro::Task<> LazyBluetoothPrinterLink::write(QByteArray bytes) { co_await real()->write(bytes); }
+QCoro::Task<QList<BluetoothDevice>> LazyBluetoothPrinterLink::pairedDevices()
+{
+    co_return co_await real()->pairedDevices();
+}
+QCoro::Task<> LazyBluetoothPrinterLink::connectTo(QString address)
+{
+    co_await real()->connectTo(address);
+}
+QCoro::Task<> LazyBluetoothPrinterLink::write(QByteArray bytes)
+{
+    co_await real()->write(bytes);
+}
 
 QCoro::Task<bool> LazyBluetoothPrinterLink::isConnected()
 {
@@ -120,8 +146,96 @@ QCoro::Task<> LazyBluetoothPrinterLink::disconnectFrom()
         co_await _real->disconnectFrom();
 }
 
-PdfPrinting *LazyPdfPrinting::real() { return ensure(_real, "pdf", PlatformComponent::PdfPrinting, this); }
+PdfPrinting *LazyPdfPrinting::real()
+{
+    return ensure(_real, "pdf", PlatformComponent::PdfPrinting, this);
+}
 
-QCoro::Task<bool> LazyPdfPrinting::print(QByteArray pdf, QString jobName) { co_return co_await real()->print(pdf, jobName); }
-QCoro::Task<bool> LazyPdfPrinting::share(QByteArray pdf, QString fileName) { co_return co_await real()->share(pdf, fileName); }
-QCoro::Task<bool> LazyPdfPrinting::preview(QByteArray pdf, QString title) { co_return co_await real()->preview(pdf, title); }
+QCoro::Task<bool> LazyPdfPrinting::print(QByteArray pdf, QString jobName)
+{
+    co_return co_await real()->print(pdf, jobName);
+}
+QCoro::Task<bool> LazyPdfPrinting::share(QByteArray pdf, QString fileName)
+{
+    co_return co_await real()->share(pdf, fileName);
+}
+QCoro::Task<bool> LazyPdfPrinting::preview(QByteArray pdf, QString title)
+{
+    co_return co_await real()->preview(pdf, title);
+}
+
+namespace {
+// Lives as long as the program, so a waiter never outlives the object it waits on.
+class FirstFrameGate : public QObject
+{
+    Q_OBJECT
+public:
+    bool held = false;
+    bool shown = false;
+    void release()
+    {
+        shown = true;
+        Q_EMIT released();
+    }
+Q_SIGNALS:
+    void released();
+};
+
+FirstFrameGate &gate()
+{
+    static FirstFrameGate instance;
+    return instance;
+}
+} // namespace
+
+void HostStartup::holdUntilFirstFrame()
+{
+    gate().held = true;
+}
+
+void HostStartup::firstFrameShown()
+{
+    if (gate().shown)
+        return;
+    // A real timer, not a posted call: the paint the expose causes goes out first.
+    QTimer::singleShot(std::chrono::milliseconds(1), &gate(), [] { gate().release(); });
+}
+
+QCoro::Task<> HostStartup::afterFirstFrame()
+{
+    if (!gate().held || gate().shown)
+        co_return;
+    co_await qCoro(&gate(), &FirstFrameGate::released, std::chrono::seconds(1));
+}
+
+QCoro::Task<SecureStorage *> LazySecureStorage::real()
+{
+    if (!_real) {
+        QPointer<LazySecureStorage> self(this);
+        co_await HostStartup::afterFirstFrame();
+        if (!self)
+            throw PlatformError(PlatformError::Kind::Unavailable, QLatin1String(PlatformComponent::SecureStorage),
+                                u"closed"_s);
+    }
+    co_return ensure(_real, "keychain", PlatformComponent::SecureStorage, this);
+}
+
+QCoro::Task<std::optional<QString>> LazySecureStorage::read(QString key)
+{
+    SecureStorage *storage = co_await real();
+    co_return co_await storage->read(key);
+}
+
+QCoro::Task<> LazySecureStorage::write(QString key, QString value)
+{
+    SecureStorage *storage = co_await real();
+    co_await storage->write(key, value);
+}
+
+QCoro::Task<> LazySecureStorage::remove(QString key)
+{
+    SecureStorage *storage = co_await real();
+    co_await storage->remove(key);
+}
+
+#include "component_plugins.moc"

@@ -3,6 +3,7 @@
 #include "platform/barcode_scanner.h"
 #include "platform/bluetooth_printer_link.h"
 #include "platform/pdf_printing.h"
+#include "platform/secure_storage.h"
 #include "platform/speech_engine.h"
 #include "platform/web_view.h"
 
@@ -12,6 +13,16 @@
 // component. Throws PlatformError (Unavailable) when the plugin cannot be loaded.
 QObject *loadPluginComponent(const QString &pluginName, const QString &componentName, QObject *parent);
 QString pluginDirectory();
+
+// What the first frame does not need loads after it. main() holds such loads until its window
+// is first shown; anywhere else (tests, tools) nothing is held.
+namespace HostStartup {
+void holdUntilFirstFrame();
+void firstFrameShown();
+// Resumes once the first frame is on screen (and its paint done), at once when nothing is
+// held, and after a second at the latest.
+QCoro::Task<> afterFirstFrame();
+} // namespace HostStartup
 
 // Stand-ins registered at start; each loads its plugin the first time it is used,
 // so WebEngine, Multimedia, Bluetooth, TextToSpeech and poppler stay out of start-up.
@@ -67,6 +78,21 @@ public:
 private:
     BluetoothPrinterLink *real();
     QPointer<BluetoothPrinterLink> _real;
+};
+
+// The desktop keychain, loaded with its plugin on the first read or write after the first frame.
+class LazySecureStorage : public SecureStorage
+{
+    Q_OBJECT
+public:
+    using SecureStorage::SecureStorage;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QCoro::Task<SecureStorage *> real();
+    QPointer<SecureStorage> _real;
 };
 
 class LazyPdfPrinting : public PdfPrinting

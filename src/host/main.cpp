@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "component_plugins.h"
 #include "foundation/runtime/startup_trace.h"
 #include "main_window.h"
 
@@ -31,6 +32,7 @@ public:
         if (event->type() == QEvent::Expose && !_started && static_cast<QWindow *>(watched)->isExposed()) {
             _started = true;
             vlStartupMark("first-frame");
+            HostStartup::firstFrameShown();
             if (_ms >= 0)
                 QTimer::singleShot(_ms, _window, &QWidget::close);
         }
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
 {
     vlStartupMark("libraries");
     QApplication app(argc, argv);
+    HostStartup::holdUntilFirstFrame();
     vlStartupMark("application");
     AppDelegate delegate(app);
     MainWindow window;

@@ -3,7 +3,6 @@
 #include "component_plugins.h"
 #include "desktop_url_opener.h"
 #include "host_application_information.h"
-#include "keychain_secure_storage.h"
 #include "platform/platform_registry.h"
 #include "qt_file_dialogs.h"
 #include "settings_preferences_store.h"
@@ -13,14 +12,14 @@ void add(ComponentRegistrarProvider &provider, const char *name, QObject *compon
 {
     provider.registrarFor(QLatin1String(name))->registerComponent(component);
 }
-}
+} // namespace
 
 void registerNativeComponents(ComponentRegistrarProvider &provider)
 {
     // Fixed order; no permission component on this host.
     add(provider, PlatformComponent::FileDialogs, new QtFileDialogs);
     add(provider, PlatformComponent::WebView, new LazyWebViewFactory);
-    add(provider, PlatformComponent::SecureStorage, new KeychainSecureStorage);
+    add(provider, PlatformComponent::SecureStorage, new LazySecureStorage);
     add(provider, PlatformComponent::TextToSpeech, new LazySpeechEngine);
     add(provider, PlatformComponent::BarcodeScanner, new LazyBarcodeScanner);
     add(provider, PlatformComponent::ApplicationInformation, new HostApplicationInformation);

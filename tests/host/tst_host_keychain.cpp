@@ -1,4 +1,4 @@
-#include "keychain_secure_storage.h"
+#include "component_plugins.h"
 #include "platform/platform_error.h"
 #include "test_helpers.h"
 
@@ -26,7 +26,7 @@ class TestHostKeychain : public QObject
         env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
         env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
         env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
-        env.remove(u"DISPLAY"_s);   // no X11 autolaunch of a bus
+        env.remove(u"DISPLAY"_s); // no X11 autolaunch of a bus
         for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
             env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
@@ -67,10 +67,12 @@ private Q_SLOTS:
             QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
         QTemporaryDir home;
         // A fresh keyring unlocked with a throw-away password, then this program's inner case.
-        const QString script = u"eval \"$(printf velmora-test | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
-                               "exec \"$0\" inner_roundTrip"_s;
-        const QByteArray output = runInner(dbus, {u"--"_s, u"sh"_s, u"-c"_s, script, QCoreApplication::applicationFilePath()},
-                                           u"round-trip"_s, home.path());
+        const QString script =
+            u"eval \"$(printf velmora-test | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
+            "exec \"$0\" inner_roundTrip"_s;
+        const QByteArray output =
+            runInner(dbus, {u"--"_s, u"sh"_s, u"-c"_s, script, QCoreApplication::applicationFilePath()},
+                     u"round-trip"_s, home.path());
         QVERIFY2(!output.startsWith("FAILED") && !output.startsWith("timed out") && !output.startsWith("did not"),
                  output.constData());
         QVERIFY2(output.contains("PASS   : TestHostKeychain::inner_roundTrip()"), output.constData());
@@ -79,8 +81,9 @@ private Q_SLOTS:
     void noServiceAnswersAnError()
     {
         QTemporaryDir home;
-        const QByteArray output = runInner(QCoreApplication::applicationFilePath(), {u"inner_noService"_s}, u"no-service"_s,
-                                           home.path(), {{u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s}});
+        const QByteArray output =
+            runInner(QCoreApplication::applicationFilePath(), {u"inner_noService"_s}, u"no-service"_s, home.path(),
+                     {{u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s}});
         QVERIFY2(!output.startsWith("FAILED") && !output.startsWith("timed out") && !output.startsWith("did not"),
                  output.constData());
         QVERIFY2(output.contains("PASS   : TestHostKeychain::inner_noService()"), output.constData());
@@ -92,20 +95,22 @@ private Q_SLOTS:
     {
         if (!inside("round-trip"))
             QSKIP("runs inside storesReadsAndDeletesWithSecretService");
-        KeychainSecureStorage store;
-        const QString key = u"velmora.login.v1."_s + QString::fromLatin1(QCryptographicHash::hash("https://a.example", QCryptographicHash::Sha256).toHex());
+        LazySecureStorage store;
+        const QString key =
+            u"velmora.login.v1."_s +
+            QString::fromLatin1(QCryptographicHash::hash("https://a.example", QCryptographicHash::Sha256).toHex());
         const QString secret = u"{\"user\":\"ana\",\"password\":\"pässwörd\"}"_s;
         QCOMPARE(vlRun(store.read(key), 20000), std::nullopt);
         vlRun(store.write(key, secret), 20000);
         QCOMPARE(vlRun(store.read(key), 20000), std::optional<QString>(secret));
-        vlRun(store.write(key, u"second"_s), 20000);   // overwrite keeps one entry
+        vlRun(store.write(key, u"second"_s), 20000); // overwrite keeps one entry
         QCOMPARE(vlRun(store.read(key), 20000), std::optional<QString>(u"second"_s));
         // Another store of the same service sees the entry.
-        KeychainSecureStorage other;
+        LazySecureStorage other;
         QCOMPARE(vlRun(other.read(key), 20000), std::optional<QString>(u"second"_s));
         vlRun(store.remove(key), 20000);
         QCOMPARE(vlRun(store.read(key), 20000), std::nullopt);
-        vlRun(store.remove(key), 20000);   // removing a missing entry is not an error
+        vlRun(store.remove(key), 20000); // removing a missing entry is not an error
         // Nothing in clear files.
         QVERIFY(allFilesFreeOf(QDir::homePath() + u"/config"_s, "pässwörd"_ba));
     }
@@ -114,7 +119,7 @@ private Q_SLOTS:
     {
         if (!inside("no-service"))
             QSKIP("runs inside noServiceAnswersAnError");
-        KeychainSecureStorage store;
+        LazySecureStorage store;
         int errors = 0;
         auto expectError = [&](auto task) {
             try {

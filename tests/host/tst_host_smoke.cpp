@@ -94,7 +94,7 @@ private Q_SLOTS:
         // Every plugin resolves its libraries (App included) from the installed tree.
         if (const QString ldd = QStandardPaths::findExecutable(u"ldd"_s); !ldd.isEmpty()) {
             const QStringList plugins = QDir(prefix.filePath(u"bin/velmora-plugins"_s)).entryList({u"*.so"_s});
-            QCOMPARE(plugins.size(), 5);
+            QCOMPARE(plugins.size(), 6);
             for (const QString &file : plugins + QStringList{u"../Velmora_Desk"_s}) {
                 QProcess p;
                 p.setProcessEnvironment(programEnvironment(prefix.path()));
@@ -136,6 +136,15 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QCOMPARE(painted.size(), QSize(1280, 800));
+
+        // The sign-in screen needs neither the mail library nor the heavy Qt modules: they load
+        // on first use only.
+        QFile maps(u"/proc/%1/maps"_s.arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *library : {"libcurl", "libQt6WebEngine", "libQt6Multimedia", "libQt6Bluetooth",
+                                    "libQt6TextToSpeech", "libpoppler"})
+            QVERIFY2(!mapped.contains(library), library);
 
         // The program closes its window after the diagnostic delay and must then end by itself with 0.
         QVERIFY(program.waitForFinished(20000));

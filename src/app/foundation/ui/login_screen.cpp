@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,7 +51,10 @@ QPixmap circularLogo(int diameter, qreal ratio)
     const QRectF inner(ring, ring, side - 2 * ring, side - 2 * ring);
     clip.addEllipse(inner);
     p.setClipPath(clip);
-    p.drawPixmap(inner.toRect(), QPixmap(u":/assets/logo-pardeno.png"_s));
+    // Decoded straight at the drawn size: the full picture is never held in memory.
+    QImageReader reader(u":/assets/logo-pardeno.png"_s);
+    reader.setScaledSize(inner.toRect().size());
+    p.drawImage(inner.toRect(), reader.read());
     out.setDevicePixelRatio(ratio);
     return out;
 }

@@ -9,13 +9,86 @@
 #include <QSslConfiguration>
 #include <QtConcurrent/QtConcurrentRun>
 
+// Only the types and constants: the library itself is opened on the first message, so that
+// its TLS, LDAP and Kerberos dependencies never load in a session that sends no mail.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <memory>
-#include <mutex>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// libcurl's entry points, resolved from the shared library when a message is first sent.
+struct CurlLibrary
+{
+    CURLcode (*global_init)(long) = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL *) = nullptr;
+    void (*easy_cleanup)(CURL *) = nullptr;
+    const char *(*easy_strerror)(CURLcode) = nullptr;
+    CURLU *(*url)() = nullptr;
+    CURLUcode (*url_set)(CURLU *, CURLUPart, const char *, unsigned int) = nullptr;
+    const char *(*url_strerror)(CURLUcode) = nullptr;
+    void (*url_cleanup)(CURLU *) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
+    void (*slist_free_all)(curl_slist *) = nullptr;
+    curl_mime *(*mime_init)(CURL *) = nullptr;
+    curl_mimepart *(*mime_addpart)(curl_mime *) = nullptr;
+    CURLcode (*mime_data)(curl_mimepart *, const char *, size_t) = nullptr;
+    CURLcode (*mime_type)(curl_mimepart *, const char *) = nullptr;
+    CURLcode (*mime_encoder)(curl_mimepart *, const char *) = nullptr;
+    CURLcode (*mime_subparts)(curl_mimepart *, curl_mime *) = nullptr;
+    CURLcode (*mime_headers)(curl_mimepart *, curl_slist *, int) = nullptr;
+    CURLcode (*mime_filename)(curl_mimepart *, const char *) = nullptr;
+    void (*mime_free)(curl_mime *) = nullptr;
+    bool loaded = false;
+};
+
+// Opens libcurl once, initialises it and answers its entry points; loaded stays false when
+// the library or one of its functions is missing.
+const CurlLibrary &lib()
+{
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return l;
+        bool complete = true;
+        const auto resolve = [&](auto &pointer, const char *name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(handle, name));
+            complete = complete && pointer;
+        };
+        resolve(l.global_init, "curl_global_init");
+        resolve(l.easy_init, "curl_easy_init");
+        resolve(l.easy_setopt, "curl_easy_setopt");
+        resolve(l.easy_perform, "curl_easy_perform");
+        resolve(l.easy_cleanup, "curl_easy_cleanup");
+        resolve(l.easy_strerror, "curl_easy_strerror");
+        resolve(l.url, "curl_url");
+        resolve(l.url_set, "curl_url_set");
+        resolve(l.url_strerror, "curl_url_strerror");
+        resolve(l.url_cleanup, "curl_url_cleanup");
+        resolve(l.slist_append, "curl_slist_append");
+        resolve(l.slist_free_all, "curl_slist_free_all");
+        resolve(l.mime_init, "curl_mime_init");
+        resolve(l.mime_addpart, "curl_mime_addpart");
+        resolve(l.mime_data, "curl_mime_data");
+        resolve(l.mime_type, "curl_mime_type");
+        resolve(l.mime_encoder, "curl_mime_encoder");
+        resolve(l.mime_subparts, "curl_mime_subparts");
+        resolve(l.mime_headers, "curl_mime_headers");
+        resolve(l.mime_filename, "curl_mime_filename");
+        resolve(l.mime_free, "curl_mime_free");
+        // The library stays open for the rest of the run: its handles may be in use on a worker.
+        l.loaded = complete && l.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return l;
+    }();
+    return library;
+}
 
 struct CurlAttachment
 {
@@ -51,16 +124,16 @@ void wipe(QByteArray &bytes)
 
 struct CurlDeleter
 {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-    void operator()(CURLU *u) const { curl_url_cleanup(u); }
-    void operator()(curl_mime *m) const { curl_mime_free(m); }
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+    void operator()(CURL *c) const { lib().easy_cleanup(c); }
+    void operator()(CURLU *u) const { lib().url_cleanup(u); }
+    void operator()(curl_mime *m) const { lib().mime_free(m); }
+    void operator()(curl_slist *l) const { lib().slist_free_all(l); }
 };
 template <typename T> using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 
 curl_slist *append(curl_slist *list, const QByteArray &line)
 {
-    curl_slist *next = curl_slist_append(list, line.constData());
+    curl_slist *next = lib().slist_append(list, line.constData());
     if (!next)
         throw std::bad_alloc();
     return next;
@@ -74,72 +147,72 @@ QString deliverOnce(CurlJob &job)
         ~Wipe() { wipe(job.password); }
     } wipeOnExit{job};
 
-    CurlPtr<CURL> curl(curl_easy_init());
-    CurlPtr<CURLU> url(curl_url());
+    CurlPtr<CURL> curl(lib().easy_init());
+    CurlPtr<CURLU> url(lib().url());
     if (!curl || !url)
         return u"libcurl could not be initialised"_s;
     for (const auto &[part, value] : {std::pair{CURLUPART_SCHEME, job.scheme}, std::pair{CURLUPART_HOST, job.host},
                                       std::pair{CURLUPART_PORT, job.port}}) {
-        if (const CURLUcode rc = curl_url_set(url.get(), part, value.constData(), 0); rc != CURLUE_OK)
-            return QString::fromUtf8(curl_url_strerror(rc));
+        if (const CURLUcode rc = lib().url_set(url.get(), part, value.constData(), 0); rc != CURLUE_OK)
+            return QString::fromUtf8(lib().url_strerror(rc));
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib().easy_setopt(c, CURLOPT_CURLU, url.get());
+    lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    lib().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // Exactly the authorities the rest of the program trusts, not libcurl's own store.
-    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    lib().easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    lib().easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_blob ca{job.caPem.data(), size_t(job.caPem.size()), CURL_BLOB_COPY};
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
-    curl_easy_setopt(c, CURLOPT_USERNAME, job.user.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, job.password.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, job.connectMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, job.totalMs);
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, job.mailFrom.constData());
+    lib().easy_setopt(c, CURLOPT_CAINFO_BLOB, &ca);
+    lib().easy_setopt(c, CURLOPT_USERNAME, job.user.constData());
+    lib().easy_setopt(c, CURLOPT_PASSWORD, job.password.constData());
+    lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, job.connectMs);
+    lib().easy_setopt(c, CURLOPT_TIMEOUT_MS, job.totalMs);
+    lib().easy_setopt(c, CURLOPT_MAIL_FROM, job.mailFrom.constData());
 
     CurlPtr<curl_slist> rcpt(append(nullptr, job.rcpt));
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    lib().easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     curl_slist *headerList = nullptr;
     for (const QByteArray &h : std::as_const(job.headers)) {
         headerList = append(headerList, h);
     }
     CurlPtr<curl_slist> headers(headerList);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    lib().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    CurlPtr<curl_mime> mime(curl_mime_init(c));
-    curl_mime *alternative = curl_mime_init(c);
+    CurlPtr<curl_mime> mime(lib().mime_init(c));
+    curl_mime *alternative = lib().mime_init(c);
     for (const auto &[body, type] :
          {std::pair{&job.plain, "text/plain; charset=UTF-8"}, std::pair{&job.html, "text/html; charset=UTF-8"}}) {
-        curl_mimepart *part = curl_mime_addpart(alternative);
-        curl_mime_data(part, body->constData(), size_t(body->size()));
-        curl_mime_type(part, type);
-        curl_mime_encoder(part, "quoted-printable");
+        curl_mimepart *part = lib().mime_addpart(alternative);
+        lib().mime_data(part, body->constData(), size_t(body->size()));
+        lib().mime_type(part, type);
+        lib().mime_encoder(part, "quoted-printable");
     }
-    curl_mimepart *bodies = curl_mime_addpart(mime.get());
-    curl_mime_subparts(bodies, alternative); // the message owns it from here
-    curl_mime_type(bodies, "multipart/alternative");
-    curl_mime_headers(bodies, append(nullptr, "Content-Disposition: inline"), 1);
+    curl_mimepart *bodies = lib().mime_addpart(mime.get());
+    lib().mime_subparts(bodies, alternative); // the message owns it from here
+    lib().mime_type(bodies, "multipart/alternative");
+    lib().mime_headers(bodies, append(nullptr, "Content-Disposition: inline"), 1);
     for (const CurlAttachment &a : std::as_const(job.attachments)) {
-        curl_mimepart *part = curl_mime_addpart(mime.get());
-        curl_mime_data(part, a.data.constData(), size_t(a.data.size()));
-        curl_mime_type(part, a.type.constData());
-        curl_mime_filename(part, a.name.constData());
-        curl_mime_encoder(part, "base64");
+        curl_mimepart *part = lib().mime_addpart(mime.get());
+        lib().mime_data(part, a.data.constData(), size_t(a.data.size()));
+        lib().mime_type(part, a.type.constData());
+        lib().mime_filename(part, a.name.constData());
+        lib().mime_encoder(part, "base64");
     }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    lib().easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = lib().easy_perform(c);
     if (rc == CURLE_OK)
         return {};
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail;
+    return detail.isEmpty() ? QString::fromUtf8(lib().easy_strerror(rc)) : detail;
 }
 
 // Runs on a worker thread. Answers the client's error text, empty when the server took the message.
@@ -233,8 +306,8 @@ QByteArray CurlSmtpMailClient::_mailbox(const QString &name, const QString &addr
 
 QCoro::Task<> CurlSmtpMailClient::send(SmtpSettings settings, MailMessage message)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!lib().loaded)
+        throw SmtpException(u"libcurl could not be loaded"_s);
 
     CurlJob job;
     job.scheme = settings.implicitTls ? "smtps" : "smtp";
