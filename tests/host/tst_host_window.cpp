@@ -56,8 +56,7 @@ private:
     QList<Registrar *> _registrars;
 };
 
-template<typename T>
-bool isA(QObject *o)
+template <typename T> bool isA(QObject *o)
 {
     return qobject_cast<T *>(o) != nullptr;
 }
@@ -80,7 +79,7 @@ QImage qrImage(const QByteArray &text)
     QRcode_free(code);
     return image;
 }
-}
+} // namespace
 
 class TestHostWindow : public QObject
 {
@@ -102,9 +101,10 @@ private Q_SLOTS:
         QStringList names;
         for (const auto &r : provider.registrations)
             names << r.name;
-        const QStringList expected{u"file_dialogs"_s, u"web_view"_s, u"secure_storage"_s, u"text_to_speech"_s,
-                                   u"barcode_scanner"_s, u"application_information"_s, u"bluetooth_printer"_s,
-                                   u"pdf_printing"_s, u"preferences"_s, u"url_opener"_s};
+        const QStringList expected{u"file_dialogs"_s,      u"web_view"_s,        u"secure_storage"_s,
+                                   u"text_to_speech"_s,    u"barcode_scanner"_s, u"application_information"_s,
+                                   u"bluetooth_printer"_s, u"pdf_printing"_s,    u"preferences"_s,
+                                   u"url_opener"_s};
         QCOMPARE(names, expected);
         QVERIFY(!names.contains(QLatin1String(PlatformComponent::Permissions)));
 
@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(info->buildNumber(), QStringLiteral(VELMORA_BUILD_NUMBER));
         QVERIFY(!info->version().isEmpty() && !info->buildNumber().isEmpty());
         QCOMPARE(info->appName(), QCoreApplication::applicationName());
-        QCOMPARE(info->applicationSupportDirectory(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QCOMPARE(info->applicationSupportDirectory(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     }
 
     void urlOpenerRefusesLocalFilesAndScripts_data()
@@ -199,6 +200,7 @@ private Q_SLOTS:
         QTest::newRow("bluetooth") << u"bluetooth"_s;
         QTest::newRow("scanner") << u"scanner"_s;
         QTest::newRow("pdf") << u"pdf"_s;
+        QTest::newRow("keychain") << u"keychain"_s;
     }
 
     void pluginsLoadOnFirstUse()
@@ -208,12 +210,36 @@ private Q_SLOTS:
         QObject *component = loadPluginComponent(plugin, plugin, &owner);
         QVERIFY(component);
         QCOMPARE(component->parent(), &owner);
-        const bool rightKind = plugin == "webview"_L1 ? isA<WebViewFactory>(component)
-            : plugin == "speech"_L1                   ? isA<SpeechEngine>(component)
-            : plugin == "bluetooth"_L1                ? isA<BluetoothPrinterLink>(component)
-            : plugin == "scanner"_L1                  ? isA<BarcodeScanner>(component)
-                                                      : isA<PdfPrinting>(component);
+        const bool rightKind = plugin == "webview"_L1     ? isA<WebViewFactory>(component)
+                               : plugin == "speech"_L1    ? isA<SpeechEngine>(component)
+                               : plugin == "bluetooth"_L1 ? isA<BluetoothPrinterLink>(component)
+                               : plugin == "scanner"_L1   ? isA<BarcodeScanner>(component)
+                               : plugin == "keychain"_L1  ? isA<SecureStorage>(component)
+                                                          : isA<PdfPrinting>(component);
         QVERIFY(rightKind);
+    }
+
+    // Loads held for the first frame wait for it, and never for more than a second.
+    void heldLoadsFollowTheFirstFrame()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        vlRun(HostStartup::afterFirstFrame(), 5000); // nothing held: at once
+        QVERIFY(clock.elapsed() < 500);
+
+        HostStartup::holdUntilFirstFrame();
+        bool resumed = false;
+        auto waiting = [&]() -> QCoro::Task<> {
+            co_await HostStartup::afterFirstFrame();
+            resumed = true;
+        }();
+        QTest::qWait(50);
+        QVERIFY(!resumed);
+        HostStartup::firstFrameShown();
+        QTRY_VERIFY_WITH_TIMEOUT(resumed, 500);
+        clock.restart();
+        vlRun(HostStartup::afterFirstFrame(), 5000); // shown: at once
+        QVERIFY(clock.elapsed() < 500);
     }
 
     void missingPluginIsAnError()
@@ -243,7 +269,8 @@ private Q_SLOTS:
         QObject *root = loader.instance();
         QVERIFY2(root, qPrintable(loader.errorString()));
         QString decoded;
-        QVERIFY(QMetaObject::invokeMethod(root, "decode", Q_RETURN_ARG(QString, decoded), Q_ARG(QImage, qrImage(text))));
+        QVERIFY(
+            QMetaObject::invokeMethod(root, "decode", Q_RETURN_ARG(QString, decoded), Q_ARG(QImage, qrImage(text))));
         QCOMPARE(decoded, QString::fromUtf8(text));
 
         QImage blank(200, 200, QImage::Format_RGB32);
