@@ -1,5 +1,7 @@
 #include "pos/output/esc_pos_generator.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -80,7 +82,7 @@ int EscPosGenerator::_codeTableNumber(const QString &codeTable)
     return _lastCodeTableNumber;
 }
 
-void EscPosGenerator::_encoded(const QString &text)
+void EscPosGenerator::_encoded(QStringView text)
 {
     EscPosProfile::appendCp1252(text, _bytes);
 }
@@ -105,7 +107,7 @@ void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int ma
         return;
     }
     for (qsizetype at = 0; at < text.size(); at += perLine) {
-        _encoded(text.mid(at, perLine));
+        _encoded(QStringView(text).mid(at, perLine));
         _bytes.append('\n');
     }
 }
@@ -113,11 +115,11 @@ void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int ma
 void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
 {
     _align(EscPosAlign::left);
-    QList<QString> pending;
+    // What each cell still has to print, as views of the columns' own texts.
+    QVarLengthArray<QStringView, 8> pending;
     for (const EscPosColumn &column : columns)
         pending.append(column.text);
     for (;;) {
-        QList<QString> next;
         bool more = false;
         int start = 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -127,14 +129,14 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
             const int columnEnd = _dots * start / 12;
             const int charWidth = _charWidth(column.style);
             const int fits = std::max(1, (columnEnd - columnStart) / charWidth);
-            QString cell = pending.at(i);
-            QString rest;
+            QStringView cell = pending[i];
+            QStringView rest;
             if (wrap && cell.size() > fits) {
                 rest = cell.mid(fits);
                 cell = cell.left(fits);
                 more = true;
             }
-            next.append(rest);
+            pending[i] = rest;
             const int textDots = int(cell.size()) * charWidth;
             int dot = columnStart;
             if (column.style.align == EscPosAlign::right)
@@ -148,7 +150,6 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
         _bytes.append('\n');
         if (!more)
             break;
-        pending = next;
     }
 }
 

@@ -71,7 +71,7 @@ private:
     void _position(int dot);
     void _align(EscPosAlign align);
     void _applyStyle(const EscPosStyle &style);
-    void _encoded(const QString &text);
+    void _encoded(QStringView text);
     int _charWidth(const EscPosStyle &style) const;
     int _codeTableNumber(const QString &codeTable);
 

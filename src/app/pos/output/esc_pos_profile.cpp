@@ -77,17 +77,26 @@ QByteArray EscPosProfile::encodeCp1252(const QString &text)
     return bytes;
 }
 
-void EscPosProfile::appendCp1252(const QString &text, QByteArray &bytes)
+void EscPosProfile::appendCp1252(QStringView text, QByteArray &bytes)
 {
     // No exact reserve here: called once per piece of a ticket, it would copy the whole ticket
-    // each time; appending grows the buffer geometrically.
+    // each time; appending grows the buffer geometrically. Printable ASCII, most of any ticket,
+    // stands for itself and goes in by runs.
+    char run[128];
+    qsizetype pending = 0;
+    const auto flush = [&] {
+        bytes.append(run, pending);
+        pending = 0;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
-        // Printable ASCII, most of any ticket, stands for itself.
         if (unit >= 0x20 && unit < 0x7F) {
-            bytes.append(char(unit));
+            run[pending++] = char(unit);
+            if (pending == qsizetype(sizeof run))
+                flush();
             continue;
         }
+        flush();
         if (QChar::isHighSurrogate(unit)) {
             if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
                 ++i;
@@ -118,6 +127,7 @@ void EscPosProfile::appendCp1252(const QString &text, QByteArray &bytes)
         }
         bytes.append(folded.isEmpty() ? QByteArray("?") : folded);
     }
+    flush();
 }
 
 QString EscPosProfile::decodeCp1252(const QByteArray &bytes)

@@ -21,7 +21,7 @@ public:
     // "—" -> "-") or else "?". Control characters become spaces so that outside text can
     // never carry a printer command.
     static QByteArray encodeCp1252(const QString &text);
-    static void appendCp1252(const QString &text, QByteArray &bytes);
+    static void appendCp1252(QStringView text, QByteArray &bytes);
     // The text of CP1252 bytes (bytes the code page leaves undefined read as "?").
     static QString decodeCp1252(const QByteArray &bytes);
 

@@ -44,15 +44,14 @@ EscPosPaper paperOf(PrinterPaperSize paper)
 // sending it.
 std::optional<QString> plainAmountText(const QString &value)
 {
-    QString text = value;
-    text.remove(u' ');
+    const QString text = value.contains(u' ') ? QString(value).remove(u' ') : value;
     qsizetype at = 0;
     const bool negative = text.startsWith(u'-');
     if (negative || text.startsWith(u'+'))
         ++at;
     qint64 whole = 0;
     int wholeDigits = 0;
-    while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128) {
+    while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9') {
         if (++wholeDigits > 15)
             return std::nullopt;
         whole = whole * 10 + (text.at(at++).unicode() - u'0');
@@ -61,7 +60,7 @@ std::optional<QString> plainAmountText(const QString &value)
     if (at < text.size() && (text.at(at) == u',' || text.at(at) == u'.')) {
         ++at;
         int fractionDigits = 0;
-        while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128) {
+        while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9') {
             const int digit = text.at(at++).unicode() - u'0';
             if (fractionDigits == 0)
                 cents += digit * 10;
@@ -78,8 +77,20 @@ std::optional<QString> plainAmountText(const QString &value)
     }
     if (at != text.size())
         return std::nullopt;
-    const QString digits = QString::number(cents / 100) + u',' + QString::number(cents % 100).rightJustified(2, u'0');
-    return negative && cents != 0 ? u'-' + digits : digits;
+    // Written from the end into a small buffer: one string made per amount.
+    char16_t buffer[24];
+    qsizetype first = std::size(buffer);
+    buffer[--first] = char16_t(u'0' + cents % 10);
+    buffer[--first] = char16_t(u'0' + cents / 10 % 10);
+    buffer[--first] = u',';
+    qint64 units = cents / 100;
+    do {
+        buffer[--first] = char16_t(u'0' + units % 10);
+        units /= 10;
+    } while (units > 0);
+    if (negative && cents != 0)
+        buffer[--first] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buffer + first), std::size(buffer) - first);
 }
 
 QString amountText(const QString &value, bool currency)
