@@ -171,6 +171,26 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PlatformError, vlRun(ConnectionConfig::load()));
     }
 
+    // A saved connection's server: one scheme and one service path off, a slash after the path
+    // tolerated, letter case ignored.
+    void normalizeServer_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("scheme and path") << u" HTTP://loja.example/erp/Service.asmx "_s << u"loja.example/erp"_s;
+        QTest::newRow("slash after the path") << u"https://loja.example/service.asmx/"_s << u"loja.example"_s;
+        QTest::newRow("two slashes after the path")
+            << u"loja.example/service.asmx//"_s << u"loja.example/service.asmx"_s;
+        QTest::newRow("only one scheme") << u"https://http://loja.example"_s << u"http://loja.example"_s;
+        QTest::newRow("path alone") << u"/service.asmx/"_s << QString();
+    }
+    void normalizeServer()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiConnection::normalizeServer(input), expected);
+    }
+
     void uriForms_data()
     {
         QTest::addColumn<QString>("server");

@@ -1,6 +1,6 @@
 #include "api_connection.h"
 
-#include <QRegularExpression>
+#include "foundation/settings/api_configuration.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +26,7 @@ QJsonObject ApiConnection::toJson() const
 QString ApiConnection::normalizeServer(const QString &text)
 {
     // Unlike the device settings' rule, a slash after the service path is tolerated here.
-    static const QRegularExpression scheme(u"^https?://"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression servicePath(u"/service\\.asmx/?$"_s, QRegularExpression::CaseInsensitiveOption);
-    QString s = text.trimmed();
-    s.remove(scheme);
-    s.remove(servicePath);
+    QString s = ApiConfiguration::stripServiceAddress(text, true);
     while (s.endsWith(QLatin1Char('/')))
         s.chop(1);
     return s;

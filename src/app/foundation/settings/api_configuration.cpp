@@ -3,7 +3,6 @@
 #include "app_config.h"
 #include "ordered_json.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -14,10 +13,12 @@ ApiConfiguration::ApiConfiguration(QString id, QString description, QString serv
 
 ApiConfiguration ApiConfiguration::fromJson(const QJsonObject &map, const std::optional<QString> &fallbackId)
 {
-    const QString url = OrderedJson::text(map, u"server"_s).value_or(OrderedJson::text(map, u"apiUrl"_s).value_or(QString()));
+    const QString url =
+        OrderedJson::text(map, u"server"_s).value_or(OrderedJson::text(map, u"apiUrl"_s).value_or(QString()));
     const QJsonValue https = map.value(u"useHttps"_s);
-    return fromUrl(url, OrderedJson::text(map, u"description"_s).value_or(QString()), https.isBool() ? https.toBool() : true,
-                   OrderedJson::text(map, u"id"_s).value_or(QString()), fallbackId);
+    return fromUrl(url, OrderedJson::text(map, u"description"_s).value_or(QString()),
+                   https.isBool() ? https.toBool() : true, OrderedJson::text(map, u"id"_s).value_or(QString()),
+                   fallbackId);
 }
 
 ApiConfiguration ApiConfiguration::fromUrl(const QString &url, const QString &description, bool useHttps,
@@ -50,13 +51,27 @@ ApiConfiguration ApiConfiguration::normalized(const std::optional<QString> &fall
                             normalizedServer(), _useHttps);
 }
 
+QString ApiConfiguration::stripServiceAddress(const QString &text, bool slashAfterPath)
+{
+    // Plain string tests: the settings are read before the first frame, where compiling
+    // regular expressions would cost more than the reading.
+    QString s = text.trimmed();
+    for (const QLatin1StringView scheme : {"https://"_L1, "http://"_L1}) {
+        if (s.startsWith(scheme, Qt::CaseInsensitive)) {
+            s.remove(0, scheme.size());
+            break;
+        }
+    }
+    const QLatin1StringView path = "/service.asmx"_L1;
+    const qsizetype end = slashAfterPath && s.endsWith(u'/') && s.size() > path.size() ? s.size() - 1 : s.size();
+    if (QStringView(s).first(end).endsWith(path, Qt::CaseInsensitive))
+        s.truncate(end - path.size());
+    return s;
+}
+
 QString ApiConfiguration::normalizeServer(const QString &text)
 {
-    static const QRegularExpression scheme(u"^https?://"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression servicePath(u"/service\\.asmx$"_s, QRegularExpression::CaseInsensitiveOption);
-    QString s = text.trimmed();
-    s.remove(scheme);
-    s.remove(servicePath);
+    QString s = stripServiceAddress(text, false);
     while (s.endsWith(QLatin1Char('/')))
         s.chop(1);
     return s.trimmed();

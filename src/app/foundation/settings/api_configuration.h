@@ -27,6 +27,9 @@ public:
     QString normalizedServer() const { return normalizeServer(_server); }
     // Host and path without scheme, trailing "/service.asmx" or trailing slashes.
     static QString normalizeServer(const QString &text);
+    // The text without one leading "http://" or "https://" and one trailing "/service.asmx"
+    // (with a slash after it when slashAfterPath), letter case ignored, trimmed first.
+    static QString stripServiceAddress(const QString &text, bool slashAfterPath);
 
     // "https://host/path/service.asmx" (http when useHttps is off).
     QString apiUrl() const;
