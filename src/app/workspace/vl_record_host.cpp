@@ -9,6 +9,8 @@
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -530,6 +532,22 @@ template <typename Result, typename Call> QCoro::Task<Result> viaHost(QPointer<V
     auto calling = call(host.data());
     co_return co_await std::move(calling);
 }
+// The document form's callbacks: an expired session ends the session, as a failed open does;
+// the form still gets the failure.
+template <typename Result, typename Call> QCoro::Task<Result> viaHostEndingSession(QPointer<VlRecordHost> host, Call call)
+{
+    try {
+        auto calling = viaHost<Result>(host, call);
+        co_return co_await std::move(calling);
+    } catch (const VelmoraException &e) {
+        if (host && e.code() == VelmoraErrorCode::SessionInvalid)
+            QTimer::singleShot(0, host, [host] {
+                if (host)
+                    Q_EMIT host->sessionEnded();
+            });
+        throw;
+    }
+}
 } // namespace
 
 VlDocumentFormArgs VlRecordHost::documentArgs() const
@@ -544,14 +562,14 @@ VlDocumentFormArgs VlRecordHost::documentArgs() const
             self->_closeDocumentForm();
     };
     args.query = [self](QString action, QString text) {
-        return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->_lookup(action, text); });
+        return viaHostEndingSession<VlRows>(self, [=](VlRecordHost *h) { return h->_lookup(action, text); });
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
         const bool withEmpty = action == u"Document.Close"_s || action == u"Document.Update"_s;
-        return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
+        return viaHostEndingSession<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
     };
     args.save = [self](VelmoraFields values) {
-        return viaHost<VlRow>(self, [=](VlRecordHost *h) { return h->saveDocument(values); });
+        return viaHostEndingSession<VlRow>(self, [=](VlRecordHost *h) { return h->saveDocument(values); });
     };
     return args;
 }

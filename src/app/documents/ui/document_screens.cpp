@@ -2,10 +2,12 @@
 
 #include "documents/finance_rows.h"
 #include "documents/ui/debt_receipt_view.h"
+#include "documents/ui/document_form_dialog.h"
 #include "documents/ui/fiscal_view.h"
 #include "documents/ui/workspace_print_routines.h"
 #include "workspace/screen_factories.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_record_forms.h"
 
 namespace {
 [[nodiscard]] QCoro::Task<> searchOf(QPointer<FiscalViewState> state)
@@ -35,4 +37,7 @@ void installDocumentScreens()
     });
     WorkspacePrintRoutines::install();
     VlListLoader::setDefaultCurrentAccountRows(&currentAccountRows);
+    // The Documento pane's form.
+    VlRecordFormFactories::setDocumentForm(
+        [](const VlDocumentFormArgs &args) -> QWidget * { return new VlDocumentFormDialog(args); });
 }

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "documents/document_email.h"
+#include "foundation/formats/vl_lookup_value.h"
+#include "foundation/service/vl_row.h"
+#include "workspace/vl_record_forms.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+// `_DocumentFormDialogState`: the state and flows of the commercial-document form, without
+// widgets. It holds the 107 field values, the lines, the lookup lists, the customer context and
+// the per-document sections, and reaches the server only through the workspace's callbacks
+// (query, execute, save, close). "The form is still open" is this object being alive: the form
+// widget owns it, and every flow checks that after each reply.
+class VlDocumentFormState : public QObject
+{
+    Q_OBJECT
+public:
+    struct Lookups
+    {
+        QList<VlLookupValue> documentTypes, lineTypes, series, paymentMethods, paymentAccounts, vatCodes, currencies,
+            sellers, warehouses, deliveryConditions, transactionNatures, transportModes, aeatInvoiceTypes,
+            operationNatures, danfeFormats, danfeEnvironments, danfePurposes, destinations, companyAddresses;
+    };
+    // Opens the line editor on a line; answers the edited line, or nothing when left.
+    using LineEditor = std::function<QCoro::Task<std::optional<VlRow>>(VlRow line, bool stockArticle)>;
+    // Mails the document to one address from the report preview.
+    using PreviewSender = std::function<QCoro::Task<>(QString address)>;
+    // Shows a document's report preview (Document.Print.Query row) and ends when it is closed.
+    using PrintPreview = std::function<QCoro::Task<>(VelmoraRow row, DocumentQuery query, PreviewSender send)>;
+
+    explicit VlDocumentFormState(VlDocumentFormArgs args, QObject *parent = nullptr);
+
+    // The opening steps: first values, embedded lines, totals, then the loads (not awaited).
+    void open();
+
+    // ---- field values
+    const VlRow &fields() const { return _fields; }
+    QString value(const QString &key) const { return _fields.value(key); }
+    // Edits one field in place; a change of Total moves Duplicata_Valor with it. Typing passes
+    // redraw false: the text is kept without drawing the form again.
+    void setValue(const QString &key, const QString &text, bool redraw = true);
+    const VlRows &lines() const { return _lines; }
+    bool isNew() const { return _args.isNew; }
+    const VlRow &row() const { return _args.row; }
+    const VlDocumentFormArgs &args() const { return _args; }
+
+    // ---- view state
+    bool busy() const { return _busy; }
+    const std::optional<QString> &errorText() const { return _errorText; }
+    const QMap<QString, QString> &sectionErrors() const { return _sectionErrors; }
+    int tabKey() const { return _tabKey; }
+    void setTabKey(int key);
+    bool paymentPending() const { return _paymentPending; }
+    // Messages of the last validation, by field key.
+    const QMap<QString, QString> &fieldErrors() const { return _fieldErrors; }
+
+    const Lookups &lookups() const { return _lookups; }
+    const QList<VlLookupValue> &customerAddresses() const { return _customerAddresses; }
+    const QMap<QString, QString> &addressMap() const { return _addressMap; }
+    const std::optional<QString> &companyHeader() const { return _companyHeader; }
+    const VlRows &contextRows() const { return _contextRows; }
+    const std::optional<QString> &contextError() const { return _contextError; }
+    const VlRows &taxRows() const { return _taxRows; }
+    const VlRows &payments() const { return _payments; }
+    const VlRows &seals() const { return _seals; }
+    const VlRows &files() const { return _files; }
+    const VlRows &imports() const { return _imports; }
+    const VlRows &duplicates() const { return _duplicates; }
+
+    void setLineEditor(LineEditor editor) { _lineEditor = std::move(editor); }
+    void setPrintPreview(PrintPreview preview) { _printPreview = std::move(preview); }
+
+    // ---- reads
+    [[nodiscard]] QCoro::Task<> _loadLookups();
+    [[nodiscard]] QCoro::Task<> _loadAddresses(QString customer);
+    [[nodiscard]] QCoro::Task<> _reloadDocument();
+    [[nodiscard]] QCoro::Task<> _loadSection(QString action, std::function<void(VlRows)> apply);
+    [[nodiscard]] QCoro::Task<> _loadPayments();
+    [[nodiscard]] QCoro::Task<> _loadDocumentContext();
+    // Failures reach the caller.
+    [[nodiscard]] QCoro::Task<> _reloadSeriesForType();
+    void _applyServerValues(const VlRow &row, const std::optional<VlRows> &serverLines = std::nullopt);
+    void _fillDuplicateValue();
+
+    // ---- lines
+    void _recalculateTotals();
+    [[nodiscard]] QCoro::Task<> _openLine(VlRow line);
+    [[nodiscard]] QCoro::Task<> _saveLine(VlRow line, bool create);
+    void _clearLineInputs();
+    // The inline creator's line (`LinhaProduto`, ...), saved as a create.
+    VlRow _lineFromInputs() const;
+    // Removes a line held in the form (a new document's); no request.
+    void _removeLocalLine(int index);
+
+    // ---- save and commands
+    // What a save and every command send: the fields in key order, then the six aliases.
+    VelmoraFields _values() const;
+    // The save's request: _values(), Total_Linhas, then each line's fields as <key>_<n>.
+    VelmoraFields _saveRequest() const;
+    // Checks the fields the present view shows; the messages go to fieldErrors().
+    bool validate();
+    [[nodiscard]] QCoro::Task<> _save();
+    [[nodiscard]] QCoro::Task<> _documentAction(QString action);
+    [[nodiscard]] QCoro::Task<bool> _printDocument();
+
+    // ---- header
+    bool _canSetDocumentToday() const;
+    [[nodiscard]] QCoro::Task<> _setDocumentToday();
+    // Whether the document is closed or cancelled (GRAVAR and FINALIZAR disabled).
+    bool locked() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString documentNumber() const { return _fields.value(QStringLiteral("Documento")).trimmed(); }
+    void setBusy(bool busy);
+    void setError(std::optional<QString> text);
+    void setErrorFrom(std::exception_ptr error);
+
+    VlDocumentFormArgs _args;
+    VlRow _fields;
+    VlRows _lines;
+    Lookups _lookups;
+    QList<VlLookupValue> _customerAddresses;
+    QMap<QString, QString> _addressMap;
+    std::optional<QString> _companyHeader;
+    VlRows _contextRows;
+    std::optional<QString> _contextError;
+    int _contextRequest = 0;
+    VlRows _taxRows, _payments, _seals, _files, _imports, _duplicates;
+    QMap<QString, QString> _sectionErrors;
+    QMap<QString, QString> _fieldErrors;
+    std::optional<QString> _errorText;
+    bool _busy = false;
+    bool _paymentPending = false;
+    int _tabKey = 0;
+    LineEditor _lineEditor;
+    PrintPreview _printPreview;
+};

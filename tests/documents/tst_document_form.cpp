@@ -1,0 +1,769 @@
+// The commercial-document form against the stateful fake back-office over TLS: what it reads
+// when it opens and in which order, its first values, the header's dates, the server values,
+// the lines and totals, the save's request byte for byte, finalising with the A4 preview and
+// the payment's doubt.
+#include "fake_backoffice.h"
+#include "fake_components.h"
+#include "fake_document_store.h"
+#include "pos_test_fixture.h"
+#include "test_helpers.h"
+
+#include "documents/document_form_state.h"
+#include "documents/document_form_values.h"
+#include "documents/ui/document_form_dialog.h"
+#include "documents/ui/document_preview_dialog.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_clock.h"
+#include "foundation/service/velmora_exception.h"
+#include "foundation/service/velmora_service.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_record_host.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace Qt::StringLiterals;
+namespace V = VlDocumentValues;
+
+namespace {
+
+const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000bb"_s;
+const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 30));
+
+VelmoraSession signedIn()
+{
+    return VelmoraSession::fromRow(
+        {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
+        u"demo"_s);
+}
+
+VlRow rowOf(const QStringList &pairs)
+{
+    VlRow row;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        row.insert(pairs.at(i), pairs.at(i + 1));
+    return row;
+}
+
+QList<FakeRow> rowsOf(const QString &encoded)
+{
+    // "k=v|k=v;k=v": rows separated by ";", fields by "|".
+    QList<FakeRow> rows;
+    for (const QString &row : encoded.split(u';', Qt::SkipEmptyParts)) {
+        FakeRow fields;
+        for (const QString &pair : row.split(u'|'))
+            fields.append({pair.section(u'=', 0, 0), pair.section(u'=', 1)});
+        rows.append(fields);
+    }
+    return rows;
+}
+
+FakeSoapReply errorRow(const QString &code, const QString &text)
+{
+    return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, text}, {u"Codigo_Erro"_s, code}}});
+}
+
+FakeSoapReply delayed(FakeSoapReply reply, int ms)
+{
+    reply.mode = FakeSoapReply::Mode::Delay;
+    reply.delayMs = ms;
+    return reply;
+}
+
+const QStringList kLookupOrder{u"Lookup.DocumentType"_s,
+                               u"Lookup.DocumentLineType"_s,
+                               u"Lookup.DocumentSeries"_s,
+                               u"Lookup.PaymentTerm"_s,
+                               u"Lookup.PaymentMethod"_s,
+                               u"DebtReceipt.Lookup"_s,
+                               u"Lookup.Vat"_s,
+                               u"Lookup.Currency"_s,
+                               u"Lookup.Seller"_s,
+                               u"Lookup.Warehouse"_s,
+                               u"Lookup.CODENT"_s,
+                               u"Lookup.NATTRA"_s,
+                               u"Lookup.TransportMode"_s,
+                               u"Lookup.AEATInvoiceType"_s,
+                               u"Lookup.OperationNature"_s,
+                               u"Lookup.DANFEFormat"_s,
+                               u"Lookup.DANFEEnvironment"_s,
+                               u"Lookup.DANFEPurpose"_s,
+                               u"Lookup.DocumentDestination"_s,
+                               u"Entity.Address.Query"_s,
+                               u"Company.Header"_s};
+
+FakeRow document57()
+{
+    return {{u"Documento"_s, u"57"_s},
+            {u"Tipo_Documento"_s, u"FT"_s},
+            {u"Serie"_s, u"A"_s},
+            {u"Data_Documento"_s, u"2026-12-10"_s},
+            {u"Data_Vencimento"_s, u"2027-01-09"_s},
+            {u"Entidade"_s, u"300"_s},
+            {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
+            {u"Moeda"_s, u"EUR"_s},
+            {u"Estado"_s, u"Aberto"_s}};
+}
+
+} // namespace
+
+class TestDocumentForm : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice server;
+    VelmoraService *service = nullptr;
+    std::unique_ptr<FakeDocumentStore> store;
+    std::unique_ptr<VlListLoader> loader;
+    std::unique_ptr<VlRecordHost> host;
+    FakeComponents fakes{};
+    VlFixedClock clock{kNow};
+
+    // The callbacks the workspace hands a form, on a document the host holds.
+    VlDocumentFormArgs argsFor(const VlRow &row, bool isNew)
+    {
+        host->_documentEditor(row, isNew);
+        return host->documentArgs();
+    }
+
+    // A form on document 57 with its reads done.
+    std::unique_ptr<VlDocumentFormState> openDocument57()
+    {
+        auto state = std::make_unique<VlDocumentFormState>(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        state->open();
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                return state->companyHeader().has_value() && !state->value(u"Data"_s).isEmpty() &&
+                       !state->contextRows().isEmpty() && server.requestsFor(u"Document.Tax.Query"_s).size() >= 2;
+            },
+            5000);
+        return ready ? std::move(state) : nullptr;
+    }
+
+    QStringList lookupActions() const
+    {
+        QStringList actions;
+        for (const FakeSoapRequest &r : server.requests())
+            if (kLookupOrder.contains(r.action()) &&
+                !(r.action() == u"Entity.Address.Query"_s && r.job.value(u"Query"_s) != u"0"_s))
+                actions.append(r.action());
+        return actions;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(PosTestFixture::start(server), qPrintable(server.errorString()));
+        QFile catalogue(VlTranslations::assetPath);
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(catalogue.readAll());
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
+    void init()
+    {
+        PosTestFixture::reset(server);
+        fakes = installFakeComponents();
+        VlClock::install(&clock);
+        service = new VelmoraService(this);
+        service->setUri(QUrl(server.serviceUrl()));
+        store = std::make_unique<FakeDocumentStore>();
+        store->putHeader(document57());
+        store->setLines(
+            u"57"_s, {FakeDocumentStore::line(7001, 1, u"PAO"_s, u"Pão"_s, u"2"_s, u"10"_s, u"NOR"_s, u"23"_s, u"10"_s),
+                      FakeDocumentStore::line(7002, 2, u"NATA"_s, u"Nata"_s, u"3"_s, u"1.10"_s, u"INT"_s, u"13"_s)});
+        store->install(server);
+        // The Documento module: its list waits for the filter panel, so a reload sends nothing.
+        loader = std::make_unique<VlListLoader>(nullptr);
+        loader->setModule(VlModule::Documents);
+        host = std::make_unique<VlRecordHost>(service, signedIn(), loader.get());
+    }
+
+    void cleanup()
+    {
+        host.reset();
+        loader.reset();
+        store.reset();
+        delete service;
+        VlClock::install(nullptr);
+        server.clearFaults();
+    }
+
+    // ---------------------------------------------------------------- opening
+
+    void openingReadsLookupsOneAfterAnother()
+    {
+        // A slow first lookup: nothing else of the table goes out before it answers, while the
+        // document and its sections are read alongside.
+        server.failOn(u"Lookup.DocumentType"_s, 1, delayed(FakeSoapReply(), 400));
+        auto state = std::make_unique<VlDocumentFormState>(
+            argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s}), false));
+        state->open();
+        QTRY_VERIFY(server.requestsFor(u"Document.Read"_s).size() == 1 &&
+                    server.requestsFor(u"Document.Line.Query"_s).size() == 1 &&
+                    server.requestsFor(u"Document.Payment.Query"_s).size() == 1 &&
+                    server.requestsFor(u"Document.Import.Query"_s).size() == 1);
+        QCOMPARE(lookupActions(), QStringList{u"Lookup.DocumentType"_s});
+        // The reload reads the type's series too; without it the table's order, one at a time.
+        QTRY_COMPARE_WITH_TIMEOUT(lookupActions().size(), kLookupOrder.size() + 1, 5000);
+        const QStringList actions = lookupActions();
+        QCOMPARE(actions.count(u"Lookup.DocumentSeries"_s), 2);
+        bool inOrder = false;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QStringList without = actions;
+            without.removeAt(i);
+            inOrder = inOrder || (actions.at(i) == u"Lookup.DocumentSeries"_s && without == kLookupOrder);
+        }
+        QVERIFY2(inOrder, qPrintable(actions.join(u", "_s)));
+        // The series of the type at sending, the company addresses of entity 0, no language code.
+        QCOMPARE(server.requestsFor(u"Lookup.DocumentSeries"_s).first().job.value(u"Query"_s), u"FT"_s);
+        for (const FakeSoapRequest &r : server.requestsFor(u"Entity.Address.Query"_s)) {
+            const QString entity = r.job.value(u"Query"_s);
+            QCOMPARE(r.fields, (QList<QPair<QString, QString>>{{u"Entidade"_s, entity}}));
+        }
+        for (const FakeSoapRequest &r : server.requests())
+            QVERIFY2(!r.hasField(u"Codigo_Lingua"_s), qPrintable(r.action()));
+        QTRY_VERIFY(state->companyHeader().has_value());
+        QCOMPARE(state->lookups().paymentAccounts.size(), 2); // Kind "Account" only
+        QCOMPARE(V::plainHeaderText(state->companyHeader()),
+                 u"Café Central & Filhos, Lda\nRua Augusta, 120\n1100-053 Lisboa\nNIF 509 876 543"_s);
+        QCOMPARE(state->customerAddresses().size(), 2);
+        QCOMPARE(state->addressMap().value(u"1"_s), u"Rua do Comércio, 45, 7000-646, Évora, Portugal"_s);
+        // Lines, totals and series from the server.
+        QTRY_COMPARE(state->lines().size(), 2);
+        QCOMPARE(state->value(u"Total"_s), u"25.87"_s);
+        QCOMPARE(state->value(u"Duplicata_Valor"_s), u"25,87"_s);
+        QCOMPARE(state->value(u"Serie"_s), u"A"_s);
+    }
+
+    void openingValues_data()
+    {
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QStringList>("expected"); // key, value pairs
+        QTest::newRow("new with only Entidade and Nome")
+            << QStringList{u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria"_s} << true
+            << QStringList{u"Data"_s,
+                           u"2026-12-15"_s,
+                           u"Data_Vencimento"_s,
+                           u"2026-12-15"_s,
+                           u"Estado"_s,
+                           u"Aberto"_s,
+                           u"Moeda"_s,
+                           u"EUR"_s,
+                           u"Duplicata_Inicio"_s,
+                           u"2026-12-15"_s,
+                           u"Duplicata_Quantidade"_s,
+                           u"2"_s,
+                           u"Duplicata_Espacamento"_s,
+                           u"15"_s,
+                           u"Duplicata_Protesto"_s,
+                           u"4"_s,
+                           u"Pagamento_Data"_s,
+                           u"2026-12-15"_s,
+                           u"Sub_Total"_s,
+                           u"0,00"_s,
+                           u"IVA_Total"_s,
+                           u"0,00"_s,
+                           u"Total"_s,
+                           u"0,00"_s,
+                           u"Duplicata_Valor"_s,
+                           u"0,00"_s,
+                           u"Nome"_s,
+                           u"Padaria"_s};
+        QTest::newRow("existing without dates") << QStringList{u"Documento"_s, u"57"_s} << false
+                                                << QStringList{u"Data"_s,   QString(), u"Data_Vencimento"_s, QString(),
+                                                               u"Estado"_s, QString(), u"Documento"_s,       u"57"_s};
+        QTest::newRow("new with an empty Data_Documento")
+            << QStringList{u"Entidade"_s, u"300"_s, u"Data_Documento"_s, QString()} << true
+            << QStringList{u"Data"_s, QString(), u"Data_Vencimento"_s, u"2026-12-15"_s};
+        QTest::newRow("Tipo_Documento over Tipo, Numero and Cliente")
+            << QStringList{u"Tipo_Documento"_s, u"FT"_s,   u"Tipo"_s,  u"OR"_s,      u"Numero"_s, u"12"_s,
+                           u"Cliente"_s,        u"Café"_s, u"Valor"_s, u"1.234,56"_s}
+            << false << QStringList{u"Tipo"_s,  u"FT"_s,       u"Documento"_s,       u"12"_s,     u"Nome"_s, u"Café"_s,
+                                    u"Total"_s, u"1.234,56"_s, u"Duplicata_Valor"_s, u"1234,56"_s};
+    }
+    void openingValues()
+    {
+        QFETCH(QStringList, row);
+        QFETCH(bool, isNew);
+        QFETCH(QStringList, expected);
+        VlDocumentFormState state(argsFor(rowOf(row), isNew));
+        QCOMPARE(state.fields().keys(), V::fieldKeys());
+        QCOMPARE(V::fieldKeys().size(), 107);
+        for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
+            QCOMPARE(state.value(expected.at(i)), expected.at(i + 1));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // ---------------------------------------------------------------- header: dates and "Hoje"
+
+    void customerDocumentToday_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("entityRows");
+        QTest::addColumn<QString>("termRows");
+        QTest::addColumn<QString>("due"); // a date, else the error text
+        QTest::addColumn<int>("requests");
+        const QString identity = u"Não foi possível confirmar a identidade."_s;
+        const QString invalid = u"Resposta inválida"_s;
+        QTest::newRow("0") << u"0"_s << QString() << QString() << identity << 0;
+        QTest::newRow("-5") << u"-5"_s << QString() << QString() << identity << 0;
+        QTest::newRow("12a") << u"12a"_s << QString() << QString() << identity << 0;
+        QTest::newRow("blank") << u" "_s << QString() << QString() << identity << 0;
+        QTest::newRow("two rows") << u"12"_s << u"Entidade=12|Dias=30;Entidade=12|Dias=30"_s << QString() << identity
+                                  << 1;
+        QTest::newRow("another code") << u"12"_s << u"Entidade=13|Dias=30"_s << QString() << identity << 1;
+        QTest::newRow("Dias 30,00") << u"12"_s << u"Entidade=12|Dias=30,00"_s << QString() << u"2027-01-14"_s << 1;
+        QTest::newRow("Dias 30,5") << u"12"_s << u"Entidade=12|Dias=30,5"_s << QString() << invalid << 1;
+        QTest::newRow("Prazo_Dias 15") << u"12"_s << u"Codigo=12|Dias= |Prazo_Dias=15"_s << QString() << u"2026-12-30"_s
+                                       << 1;
+        QTest::newRow("no days") << u"12"_s << u"Entidade=12|Dias=0"_s << QString() << u"2026-12-15"_s << 1;
+        QTest::newRow("P30 through the term")
+            << u"12"_s << u"Entidade=12|Prazo_Pagamento=P30"_s
+            << u"Codigo=P30|Prazo_Pagamento_Dias=30;Codigo=P60|Dias=60"_s << u"2027-01-14"_s << 2;
+        QTest::newRow("two matching terms") << u"12"_s << u"Entidade=12|Prazo_Pagamento=P30"_s
+                                            << u"Codigo=P30|Dias=30;Prazo_Pagamento=P30|Dias=30"_s << invalid << 2;
+        QTest::newRow("no term") << u"12"_s << u"Entidade=12"_s << QString() << invalid << 1;
+    }
+    void customerDocumentToday()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, entityRows);
+        QFETCH(QString, termRows);
+        QFETCH(QString, due);
+        QFETCH(int, requests);
+        server.setHandler(u"Entity.Read"_s,
+                          [entityRows](const FakeSoapRequest &) { return FakeSoapReply::rows(rowsOf(entityRows)); });
+        server.setHandler(u"Lookup.PaymentTerm"_s,
+                          [termRows](const FakeSoapRequest &) { return FakeSoapReply::rows(rowsOf(termRows)); });
+        const VlDocumentFormArgs args = argsFor(rowOf({u"Documento"_s, u"57"_s}), false);
+        QString answer;
+        try {
+            const auto dates = vlRun(V::customerDocumentToday(entity, args.execute));
+            QCOMPARE(dates.first, u"2026-12-15"_s);
+            answer = dates.second;
+        } catch (const VelmoraException &e) {
+            QCOMPARE(e.code(), u"SERVICE_ERROR"_s);
+            answer = e.text();
+        }
+        QCOMPARE(answer, due);
+        QCOMPARE(server.requests().size(), requests);
+        if (requests > 0) {
+            const FakeSoapRequest read = server.requestsFor(u"Entity.Read"_s).first();
+            QCOMPARE(read.job.value(u"Query"_s), u"12"_s);
+            QCOMPARE(read.field(u"Entidade"_s), u"12"_s);
+        }
+        if (requests > 1)
+            QCOMPARE(server.requestsFor(u"Lookup.PaymentTerm"_s).first().job.value(u"Query"_s), u"P30"_s);
+    }
+
+    void todayButtonDropsAnAnswerAfterAnEdit()
+    {
+        server.setHandler(u"Entity.Read"_s, [](const FakeSoapRequest &) {
+            return delayed(FakeSoapReply::rows({{{u"Entidade"_s, u"300"_s}, {u"Dias"_s, u"30"_s}}}), 300);
+        });
+        auto state = openDocument57();
+        QVERIFY(state);
+        QVERIFY(!state->_canSetDocumentToday()); // the main view
+        state->setTabKey(2);
+        QVERIFY(state->_canSetDocumentToday());
+        auto first = state->_setDocumentToday();
+        state->setValue(u"Data"_s, u"2026-12-11"_s);
+        vlRun(std::move(first));
+        QCOMPARE(state->value(u"Data"_s), u"2026-12-11"_s);
+        QCOMPARE(state->value(u"Data_Vencimento"_s), u"2027-01-09"_s);
+        vlRun(state->_setDocumentToday());
+        QCOMPARE(state->value(u"Data"_s), u"2026-12-15"_s);
+        QCOMPARE(state->value(u"Data_Vencimento"_s), u"2027-01-14"_s);
+        // A closed document offers no "Hoje".
+        state->setValue(u"Estado"_s, u"FECHADO "_s);
+        QVERIFY(!state->_canSetDocumentToday());
+    }
+
+    void dateAndTimeRules_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString date = u"Use uma data válida (aaaa-mm-dd)"_s;
+        const QString time = u"Use uma hora válida (hh:mm)"_s;
+        QTest::newRow("2024-02-30") << u"date"_s << u"2024-02-30"_s << date;
+        QTest::newRow("29/02/2024") << u"date"_s << u"29/02/2024"_s << date;
+        QTest::newRow("2024-02-29") << u"date"_s << u" 2024-02-29 "_s << QString();
+        QTest::newRow("2024-2-29") << u"date"_s << u"2024-2-29"_s << date;
+        QTest::newRow("blank required") << u"required"_s << u" "_s << u"Obrigatório"_s;
+        QTest::newRow("blank") << u"date"_s << QString() << QString();
+        QTest::newRow("9:30") << u"time"_s << u"9:30"_s << time;
+        QTest::newRow("24:00") << u"time"_s << u"24:00"_s << time;
+        QTest::newRow("09:30:15") << u"time"_s << u"09:30:15"_s << QString();
+        QTest::newRow("23:59") << u"time"_s << u"23:59"_s << QString();
+    }
+    void dateAndTimeRules()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const auto error = kind == u"time"_s ? V::timeError(text) : V::dateError(text, kind == u"required"_s);
+        QCOMPARE(error.value_or(QString()), message);
+    }
+
+    void pickers()
+    {
+        QCOMPARE(V::pickerDate(u"29/02/2024"_s), std::optional(QDate(2024, 2, 29)));
+        QCOMPARE(V::pickerDate(u"29 / 02 / 2024"_s), std::optional(QDate(2024, 2, 29)));
+        QVERIFY(!V::pickerDate(u"2024-02-30"_s));
+        QCOMPARE(V::pickerTime(u"14:5x"_s, QTime(9, 41)), (QPair<int, int>{14, 41}));
+        QCOMPARE(V::pickerTime(u"14"_s, QTime(9, 41)), (QPair<int, int>{9, 41}));
+    }
+
+    // ---------------------------------------------------------------- server values
+
+    void applyServerValues_data()
+    {
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Valor_Total over Total")
+            << QStringList{u"Valor_Total"_s, u"10,00"_s, u"Total"_s, u"12"_s}
+            << QStringList{u"Total"_s, u"10,00"_s, u"Duplicata_Valor"_s, u"10,00"_s};
+        QTest::newRow("blank Valor_Total") << QStringList{u"Valor_Total"_s, u" "_s, u"Total"_s, u"12"_s}
+                                           << QStringList{u"Total"_s, u"12"_s, u"Duplicata_Valor"_s, u"12,00"_s};
+        QTest::newRow("grouped total") << QStringList{u"Total"_s, u"1.234,56"_s}
+                                       << QStringList{u"Duplicata_Valor"_s, u"1234,56"_s};
+        QTest::newRow("blank Vencimento, DataVencimento")
+            << QStringList{u"Data_Documento"_s, u"2026-12-01"_s, u"Vencimento"_s, u""_s,
+                           u"DataVencimento"_s, u"2026-12-31"_s}
+            << QStringList{u"Data"_s,       u"2026-12-01"_s,       u"Data_Vencimento"_s,
+                           u"2026-12-31"_s, u"Duplicata_Inicio"_s, u"2026-12-01"_s};
+        QTest::newRow("derived from lines") << QStringList{u"Referencia_1"_s, u"X"_s, u"Total_Linha_1"_s, u"12,30"_s,
+                                                           u"Referencia_2"_s, u"Y"_s, u"Total_Linha_2"_s, u"1,00"_s}
+                                            << QStringList{u"Total"_s, u"13,30"_s, u"Sub_Total"_s, u"0,00"_s};
+        QTest::newRow("closed keeps totals")
+            << QStringList{u"Fechado"_s, u"True"_s, u"Referencia_1"_s, u"X"_s, u"Total_Linha_1"_s, u"12,30"_s}
+            << QStringList{u"Estado"_s, u"Fechado"_s, u"Total"_s, QString()};
+        QTest::newRow("cancelled") << QStringList{u"Anulado"_s, u"1"_s, u"Fechado"_s, u"1"_s}
+                                   << QStringList{u"Estado"_s, u"Anulado"_s};
+    }
+    void applyServerValues()
+    {
+        QFETCH(QStringList, row);
+        QFETCH(QStringList, expected);
+        VlDocumentFormState state(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        state._applyServerValues(rowOf(row));
+        for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
+            QCOMPARE(state.value(expected.at(i)), expected.at(i + 1));
+    }
+
+    void contextReplies()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        QCOMPARE(state->contextRows().size(), 1);
+        // A debt written with a decimal comma is not a context.
+        server.setHandler(u"Document.Context.Read"_s, [](const FakeSoapRequest &r) {
+            return FakeSoapReply::rows({{{u"Documento"_s, u"57"_s},
+                                         {u"Serie"_s, r.field(u"Serie"_s)},
+                                         {u"Cliente_Valor_Divida"_s, u"12,50"_s}}});
+        });
+        vlRun(state->_loadDocumentContext());
+        QVERIFY(state->contextRows().isEmpty());
+        QCOMPARE(state->contextError().value_or(QString()),
+                 VelmoraErrorText::localize(u"NOT_CONFIRMED"_s, u"SERVICE_ERROR"_s));
+        // Two quick series changes: the first answer comes last and is dropped.
+        server.setHandler(u"Document.Context.Read"_s, [](const FakeSoapRequest &r) {
+            const QString series = r.field(u"Serie"_s);
+            return delayed(
+                FakeSoapReply::rows({{{u"Documento"_s, u"57"_s},
+                                      {u"Serie"_s, series},
+                                      {u"Cliente_Valor_Divida"_s, series == u"A"_s ? u"1.00"_s : u"2.00"_s}}}),
+                series == u"A"_s ? 400 : 50);
+        });
+        state->setValue(u"Serie"_s, u"A"_s);
+        auto first = state->_loadDocumentContext();
+        state->setValue(u"Serie"_s, u"B"_s);
+        vlRun(state->_loadDocumentContext());
+        vlRun(std::move(first));
+        QCOMPARE(state->contextRows().size(), 1);
+        QCOMPARE(state->contextRows().first().value(u"Serie"_s), u"B"_s);
+    }
+
+    // ---------------------------------------------------------------- lines and totals
+
+    void localLinesAndTotals()
+    {
+        VlDocumentFormState state(argsFor(rowOf({u"Entidade"_s, u"300"_s}), true));
+        state.setValue(u"LinhaProduto"_s, u"PAO"_s);
+        state.setValue(u"LinhaQuantidade"_s, u"2"_s);
+        state.setValue(u"LinhaPreco"_s, u"10"_s);
+        state.setValue(u"LinhaDesconto"_s, u"10"_s);
+        state.setValue(u"LinhaIVA"_s, u"23"_s);
+        vlRun(state._saveLine(state._lineFromInputs(), true));
+        QCOMPARE(state.lines().size(), 1);
+        QCOMPARE(state.lines().first().value(u"Total_Linha"_s), u"22,14"_s);
+        QCOMPARE(state.value(u"Sub_Total"_s), u"18,00"_s);
+        QCOMPARE(state.value(u"IVA_Total"_s), u"4,14"_s);
+        QCOMPARE(state.value(u"Total"_s), u"22,14"_s);
+        QCOMPARE(state.value(u"Duplicata_Valor"_s), u"22,14"_s);
+        QCOMPARE(state.value(u"LinhaQuantidade"_s), u"1"_s); // cleared
+        // Lines 1, 2, 3; removing 2 and adding gives 4, never a second 3.
+        vlRun(state._saveLine({{u"Referencia"_s, u"B"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"1"_s}}, true));
+        vlRun(state._saveLine({{u"Referencia"_s, u"C"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"1"_s}}, true));
+        state._removeLocalLine(1);
+        vlRun(state._saveLine({{u"Referencia"_s, u"D"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"1"_s}}, true));
+        QStringList numbers;
+        for (const VlRow &line : state.lines())
+            numbers.append(line.value(u"Linha"_s));
+        QCOMPARE(numbers, (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+        // An edit replaces the line it opened.
+        VlRow edited = state.lines().at(1);
+        edited.insert(u"Quantidade"_s, u"5"_s);
+        vlRun(state._saveLine(edited, false));
+        QCOMPARE(state.lines().size(), 3);
+        QCOMPARE(state.lines().at(1).value(u"Total_Linha"_s), u"5,00"_s);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void extractLines()
+    {
+        const VlRows lines =
+            V::extractLines(rowOf({u"Referencia_2"_s, u"B"_s, u"Quantidade.2"_s, u"3"_s, u"Referencia_1"_s, u"A"_s,
+                                   u"Referencia_0"_s, u"Z"_s, u"referencia_1"_s, u"z"_s}));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).keys(), (QStringList{u"Linha"_s, u"Referencia"_s}));
+        QCOMPARE(lines.at(1).value(u"Quantidade"_s), u"3"_s);
+        QCOMPARE(lines.at(1).value(u"Linha"_s), u"2"_s);
+        const VlRow serverLine = V::normaliseServerLine(rowOf({u"Desconto"_s, u""_s, u"Desconto1"_s, u"5"_s}));
+        QCOMPARE(serverLine.value(u"Desconto"_s), QString());
+        QCOMPARE(V::normaliseServerLine(rowOf({u"Desconto1"_s, u"5"_s})).value(u"Desconto"_s), u"5"_s);
+    }
+
+    void decimalRules_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero quantity") << u"Quantidade"_s << u"0"_s << u"O valor deve ser diferente de zero"_s;
+        QTest::newRow("eight digits") << u"Quantidade"_s << u"12345678"_s << u"Número inválido (máx. 7,3 dígitos)"_s;
+        QTest::newRow("1,5") << u"Quantidade"_s << u"1,5"_s << QString();
+        QTest::newRow(".5") << u"Quantidade"_s << u".5"_s << u"Número inválido (máx. 7,3 dígitos)"_s;
+        QTest::newRow("-2") << u"Quantidade"_s << u"-2"_s << QString();
+        QTest::newRow("empty price") << u"Preco"_s << QString() << u"Obrigatório"_s;
+        QTest::newRow("ten decimals") << u"Preco"_s << u"1.0123456789"_s << QString();
+        QTest::newRow("eleven decimals") << u"Preco"_s << u"1.01234567891"_s
+                                         << u"Número inválido (máx. 11,10 dígitos)"_s;
+        QTest::newRow("discount 100") << u"Desconto"_s << u"100"_s << QString();
+        QTest::newRow("discount 100.01") << u"Desconto"_s << u"100.01"_s << u"A percentagem deve estar entre 0 e 100"_s;
+        QTest::newRow("discount -1") << u"Desconto"_s << u"-1"_s << u"A percentagem deve estar entre 0 e 100"_s;
+        QTest::newRow("empty discount") << u"Desconto"_s << QString() << QString();
+    }
+    void decimalRules()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        std::optional<QString> error;
+        if (key == u"Quantidade"_s)
+            error = V::decimalError(value, 3, 7, true, true);
+        else if (key == u"Preco"_s)
+            error = V::decimalError(value, 10, 11, true);
+        else
+            error = V::decimalError(value, 2, 3, false, false, true);
+        QCOMPARE(error.value_or(QString()), message);
+    }
+
+    void serverLineCreateMustBeConfirmed()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        state->setValue(u"LinhaProduto"_s, u"CAFE"_s);
+        state->setValue(u"LinhaQuantidade"_s, u"1,5"_s);
+        state->setValue(u"LinhaPreco"_s, u"2"_s);
+        server.setHandler(u"Document.Line.Create"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Numero_Linha_Documento"_s, u"0"_s}}});
+        });
+        vlRun(state->_saveLine(state->_lineFromInputs(), true));
+        QCOMPARE(
+            state->errorText().value_or(QString()),
+            VelmoraErrorText::localize(u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s,
+                                       u"INVALID_REQUEST"_s));
+        QCOMPARE(state->value(u"LinhaProduto"_s), u"CAFE"_s);
+        const FakeSoapRequest sent = server.requestsFor(u"Document.Line.Create"_s).first();
+        QCOMPARE(sent.field(u"Quantidade"_s), u"1.5"_s);
+        QCOMPARE(sent.job.value(u"Query"_s), u"57"_s);
+        QVERIFY(!sent.hasField(u"Numero_Linha_Documento"_s));
+        // The store's own answer confirms: the row is cleared and the lines read again.
+        store->install(server);
+        vlRun(state->_saveLine(state->_lineFromInputs(), true));
+        QVERIFY(!state->errorText());
+        QCOMPARE(state->value(u"LinhaProduto"_s), QString());
+        QCOMPARE(state->lines().size(), 3);
+        QCOMPARE(state->lines().last().value(u"Linha"_s), u"3"_s);
+    }
+
+    // ---------------------------------------------------------------- save
+
+    void updateSendsEveryFieldAndTheLines()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        state->setValue(u"DescontoGeral1"_s, u"2,5"_s);
+        state->setValue(u"Peso_Bruto"_s, u"12,5"_s);
+        state->setValue(u"Pagamento_Valor"_s, u"3,50"_s);
+        server.clearRequests();
+        vlRun(state->_save());
+        QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+        const auto updates = server.requestsFor(u"Document.Update"_s);
+        QCOMPARE(updates.size(), 1);
+        // The field elements exactly as sent (the envelope's fixed part is the service's).
+        const QString text = updates.first().fieldsXml;
+        QFile golden(QStringLiteral(VELMORA_TEST_DATA_DIR "/documents/document_update_57.expected.xml"));
+        if (qEnvironmentVariableIsSet("VELMORA_WRITE_GOLDEN")) {
+            QVERIFY(golden.open(QIODevice::WriteOnly));
+            golden.write(text.toUtf8());
+            golden.close();
+        }
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(text, QString::fromUtf8(golden.readAll()));
+        QCOMPARE(updates.first().job.value(u"Query"_s), u"57"_s);
+        // Read back: the document again, the form on the server's values.
+        QVERIFY(server.requestsFor(u"Document.Read"_s).size() >= 2);
+        QCOMPARE(host->paneKey(), u"document-form-57"_s);
+    }
+
+    void createLeavesBlanksOutAndReopensOnItsNumber()
+    {
+        store->setNextNumber(58);
+        auto state = std::make_unique<VlDocumentFormState>(
+            argsFor(rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria Lusitana, Lda"_s, u"Tipo_Documento"_s, u"FT"_s,
+                           u"Referencia_1"_s, u"PAO"_s, u"Quantidade_1"_s, u"2"_s, u"Preco_1"_s, u"1,35"_s}),
+                    true));
+        QCOMPARE(host->paneKey(), u"document-form-new"_s);
+        vlRun(state->_save());
+        const auto creates = server.requestsFor(u"Document.Create"_s);
+        QCOMPARE(creates.size(), 1);
+        QVERIFY(!creates.first().hasField(u"Referencia"_s));
+        QVERIFY(!creates.first().hasField(u"Observacoes"_s));
+        QCOMPARE(creates.first().field(u"Total_Linhas"_s), u"1"_s);
+        QCOMPARE(creates.first().field(u"Referencia_1"_s), u"PAO"_s);
+        QCOMPARE(server.requestsFor(u"Document.Read"_s).last().job.value(u"Query"_s), u"58"_s);
+        QCOMPARE(host->paneKey(), u"document-form-58"_s);
+        QCOMPARE(store->lines(u"58"_s).size(), 1);
+        // A blank date on the creation body stops the save unsent.
+        auto blank = std::make_unique<VlDocumentFormState>(argsFor(rowOf({u"Entidade"_s, u"300"_s}), true));
+        blank->setValue(u"Data"_s, QString());
+        server.clearRequests();
+        vlRun(blank->_save());
+        QCOMPARE(blank->fieldErrors().value(u"Data"_s), u"Obrigatório"_s);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void failedSavesKeepTheValues()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        state->setValue(u"Referencia"_s, u"ENC-77"_s);
+        state->setValue(u"Data_Vencimento"_s, QString());
+        vlRun(state->_save());
+        QCOMPARE(state->fieldErrors().value(u"Data_Vencimento"_s), u"Obrigatório"_s);
+        QVERIFY(server.requestsFor(u"Document.Update"_s).isEmpty());
+        state->setValue(u"Data_Vencimento"_s, u"2027-01-09"_s);
+        server.failOn(u"Document.Update"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
+        vlRun(state->_save());
+        QVERIFY(state->errorText());
+        QVERIFY(!state->busy());
+        QCOMPARE(state->value(u"Referencia"_s), u"ENC-77"_s);
+        // An expired session ends the session.
+        QSignalSpy ended(host.get(), &VlRecordHost::sessionEnded);
+        server.setHandler(u"Document.Update"_s,
+                          [](const FakeSoapRequest &) { return errorRow(u"SESSION_INVALID"_s, u"Sessão expirada"_s); });
+        vlRun(state->_save());
+        QTRY_COMPARE(ended.size(), 1);
+        QVERIFY(!state->busy());
+    }
+
+    // ---------------------------------------------------------------- FINALIZAR, A4, payments
+
+    void finaliseClosesPrintsAndLeaves()
+    {
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        VlDocumentFormState *state = form.state();
+        QTRY_VERIFY(!state->contextRows().isEmpty() && state->companyHeader().has_value());
+        QTRY_VERIFY(form.findChild<QPushButton *>(u"action-close"_s));
+        server.clearRequests();
+        auto closing = state->_documentAction(u"Document.Close"_s);
+        QTRY_VERIFY(form.findChild<DocumentPreviewDialog *>());
+        auto *preview = form.findChild<DocumentPreviewDialog *>();
+        QVERIFY(preview->uri().toString().contains(u"d=57"_s));
+        QVERIFY(fakes.webViews->last());
+        QCOMPARE(state->value(u"Estado"_s), u"Fechado"_s);
+        QVERIFY(state->busy());
+        QVERIFY(host->panes().document.has_value());
+        preview->reject();
+        vlRun(std::move(closing));
+        QVERIFY(!host->panes().document.has_value());
+        const FakeSoapRequest close = server.requestsFor(u"Document.Close"_s).first();
+        QVERIFY(close.hasField(u"Chave"_s)); // empty fields travel too
+        QCOMPARE(close.field(u"Documento"_s), u"57"_s);
+        QCOMPARE(close.fields.size(), 107 + 6);
+    }
+
+    void finaliseFailures()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        // Fechado of another document: not closed, the context read again.
+        server.setHandler(u"Document.Close"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Documento"_s, u"56"_s}, {u"Fechado"_s, u"1"_s}}});
+        });
+        const int contextReads = server.requestsFor(u"Document.Context.Read"_s).size();
+        vlRun(state->_documentAction(u"Document.Close"_s));
+        QCOMPARE(state->errorText().value_or(QString()),
+                 VelmoraErrorText::localize(u"O servidor não confirmou o fecho do documento."_s, u"SERVICE_ERROR"_s));
+        QCOMPARE(state->value(u"Estado"_s), u"Aberto"_s);
+        QTRY_COMPARE(server.requestsFor(u"Document.Context.Read"_s).size(), contextReads + 1);
+        // TRUE closes; an empty print reply leaves "Fechado" and the A4 error.
+        server.setHandler(u"Document.Close"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Documento"_s, u"57"_s}, {u"Fechado"_s, u"TRUE"_s}}});
+        });
+        server.setHandler(u"Document.Print.Query"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        vlRun(state->_documentAction(u"Document.Close"_s));
+        QCOMPARE(state->value(u"Estado"_s), u"Fechado"_s);
+        QCOMPARE(state->errorText().value_or(QString()),
+                 u"Não foi possível abrir a impressão A4: "_s +
+                     VelmoraErrorText::localize(u"O servidor não devolveu o relatório A4."_s, u"SERVICE_ERROR"_s));
+        QVERIFY(state->locked());
+        QVERIFY(host->panes().document.has_value());
+    }
+
+    void unconfirmedPaymentStaysPending()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        state->setValue(u"Pagamento_Forma"_s, u"NU"_s);
+        state->setValue(u"Pagamento_Valor"_s, u"0"_s);
+        vlRun(state->_documentAction(u"Document.Payment.Save"_s));
+        QCOMPARE(state->errorText().value_or(QString()), u"Preencha a data, a forma e um valor de pagamento válido."_s);
+        QVERIFY(server.requestsFor(u"Document.Payment.Save"_s).isEmpty());
+        state->setValue(u"Pagamento_Valor"_s, u"10,50"_s);
+        server.setHandler(u"Document.Payment.Save"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Documento"_s, u"56"_s}, {u"Gravado"_s, u"1"_s}}});
+        });
+        const int reads = server.requestsFor(u"Document.Payment.Query"_s).size();
+        vlRun(state->_documentAction(u"Document.Payment.Save"_s));
+        QVERIFY(state->paymentPending());
+        QCOMPARE(server.requestsFor(u"Document.Payment.Query"_s).size(), reads + 1);
+        QVERIFY(state->errorText().value_or(QString()).endsWith(
+            u" Não repita o pagamento sem consultar os movimentos gravados."_s));
+        QCOMPARE(server.requestsFor(u"Document.Payment.Save"_s).first().field(u"Pagamento_Valor"_s), u"10,50"_s);
+        // Pending: a second payment is not sent.
+        vlRun(state->_documentAction(u"Document.Payment.Save"_s));
+        QCOMPARE(server.requestsFor(u"Document.Payment.Save"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDocumentForm)
+#include "tst_document_form.moc"

@@ -1,0 +1,492 @@
+#include "fake_document_store.h"
+
+#include "pos/core/invoice/pos_invoice_amount.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using FakeListData::field;
+using FakeListData::Row;
+
+struct FakeDocumentStore::Data
+{
+    FakeListData::RecordBook book;
+    QHash<QString, QList<FakeRow>> lines;
+    QHash<QString, QList<FakeRow>> payments;
+    AddressSource addresses;
+    int nextNumber = 1001;
+    int nextLineId = 5001;
+};
+
+namespace {
+
+void setField(FakeRow &row, const QString &key, const QString &value)
+{
+    for (auto &entry : row)
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    row.append({key, value});
+}
+
+// Cents as the server writes an amount: a decimal point, two decimals.
+QString serverAmount(const mpz_class &cents)
+{
+    const bool negative = cents < 0;
+    const mpz_class whole = abs(cents);
+    const mpz_class units = whole / 100;
+    const mpz_class rest = whole % 100;
+    return QString::fromStdString((negative ? "-" : "") + units.get_str()) + u'.' +
+           QString::fromStdString(rest.get_str()).rightJustified(2, u'0');
+}
+
+struct Amounts
+{
+    mpq_class net;
+    mpq_class tax;
+};
+
+Amounts amountsOf(const FakeRow &line)
+{
+    const mpq_class quantity = PosInvoiceAmount::read(field(line, u"Quantidade"_s));
+    const mpq_class price = PosInvoiceAmount::read(field(line, u"Preco"_s));
+    const mpq_class discount = PosInvoiceAmount::read(field(line, u"Desconto"_s));
+    const mpq_class rate = PosInvoiceAmount::read(field(line, u"Taxa_IVA"_s));
+    const mpq_class net = quantity * price * (1 - discount / 100);
+    return {net, net * rate / 100};
+}
+
+// The line with its amounts worked out as the server lists it.
+FakeRow priced(FakeRow line)
+{
+    const Amounts a = amountsOf(line);
+    setField(line, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(a.net)));
+    setField(line, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(a.tax)));
+    setField(line, u"Total_Linha"_s, serverAmount(PosInvoiceAmount::cents(a.net + a.tax)));
+    return line;
+}
+
+QString rateOf(const QString &vatCode)
+{
+    if (vatCode == u"NOR"_s)
+        return u"23"_s;
+    if (vatCode == u"INT"_s)
+        return u"13"_s;
+    if (vatCode == u"RED"_s)
+        return u"6"_s;
+    return vatCode;
+}
+
+QList<FakeRow> pairs(const QString &codeKey, const QList<QPair<QString, QString>> &entries)
+{
+    QList<FakeRow> rows;
+    for (const auto &[code, description] : entries)
+        rows.append({{codeKey, code}, {u"Descricao"_s, description}});
+    return rows;
+}
+
+QString queryOf(const FakeSoapRequest &request)
+{
+    return request.job.value(u"Query"_s).trimmed();
+}
+
+} // namespace
+
+FakeDocumentStore::FakeDocumentStore(FakeListData::RecordBook book) : _d(std::make_shared<Data>())
+{
+    _d->book = std::move(book);
+    for (const Row &row : _d->book.documents()) {
+        const QString number = field(row, u"Documento"_s);
+        _d->lines.insert(number, demoLines(number));
+    }
+}
+
+FakeListData::RecordBook FakeDocumentStore::book() const
+{
+    return _d->book;
+}
+
+FakeRow FakeDocumentStore::header(const QString &document) const
+{
+    for (const Row &row : _d->book.documents())
+        if (field(row, u"Documento"_s) == document)
+            return row;
+    return {};
+}
+
+void FakeDocumentStore::putHeader(const FakeRow &row) const
+{
+    QList<Row> documents = _d->book.documents();
+    const QString number = field(row, u"Documento"_s);
+    for (Row &kept : documents)
+        if (field(kept, u"Documento"_s) == number) {
+            kept = row;
+            _d->book.setDocuments(documents);
+            return;
+        }
+    documents.prepend(row);
+    _d->book.setDocuments(documents);
+}
+
+QList<FakeRow> FakeDocumentStore::lines(const QString &document) const
+{
+    return _d->lines.value(document);
+}
+
+void FakeDocumentStore::setLines(const QString &document, const QList<FakeRow> &lines) const
+{
+    QList<FakeRow> kept;
+    for (const FakeRow &line : lines)
+        kept.append(priced(line));
+    _d->lines.insert(document, kept);
+}
+
+QList<FakeRow> FakeDocumentStore::payments(const QString &document) const
+{
+    return _d->payments.value(document);
+}
+
+void FakeDocumentStore::setNextNumber(int number) const
+{
+    _d->nextNumber = number;
+}
+
+void FakeDocumentStore::setAddressSource(AddressSource source) const
+{
+    _d->addresses = std::move(source);
+}
+
+FakeRow FakeDocumentStore::line(int id, int number, const QString &reference, const QString &description,
+                                const QString &quantity, const QString &price, const QString &vatCode,
+                                const QString &rate, const QString &discount)
+{
+    return priced({{u"Numero_Linha_Documento"_s, QString::number(id)},
+                   {u"Linha"_s, QString::number(number)},
+                   {u"Tipo"_s, u"N"_s},
+                   {u"Referencia"_s, reference},
+                   {u"Descricao"_s, description},
+                   {u"Quantidade"_s, quantity},
+                   {u"Unidade"_s, u"UN"_s},
+                   {u"Preco"_s, price},
+                   {u"Desconto"_s, discount},
+                   {u"Codigo_Iva_Empresa"_s, vatCode},
+                   {u"Taxa_IVA"_s, rate},
+                   {u"Armazem"_s, u"A1"_s}});
+}
+
+QList<FakeRow> FakeDocumentStore::demoLines(const QString &document)
+{
+    if (document == u"1000"_s)
+        return {
+            line(4001, 1, u"PAO-ALENTEJANO"_s, u"Pão alentejano 500 g"_s, u"60"_s, u"1.35"_s, u"RED"_s, u"6"_s),
+            line(4002, 2, u"BOLO-REI"_s, u"Bolo-rei 1 kg"_s, u"4"_s, u"14.50"_s, u"RED"_s, u"6"_s, u"5"_s),
+            line(4003, 3, u"CAFE-LOTE"_s, u"Café em grão, lote da casa 1 kg"_s, u"3"_s, u"18.90"_s, u"NOR"_s, u"23"_s),
+            line(4004, 4, u"ENTREGA"_s, u"Entrega ao domicílio"_s, u"1"_s, u"7.50"_s, u"NOR"_s, u"23"_s)};
+    if (document == u"998"_s)
+        return {
+            line(3981, 1, u"CAFE-LOTE"_s, u"Café em grão, lote da casa 1 kg"_s, u"20"_s, u"18.90"_s, u"NOR"_s, u"23"_s,
+                 u"10"_s),
+            line(3982, 2, u"CHAVENAS"_s, u"Chávenas de café (caixa de 12)"_s, u"10"_s, u"12.00"_s, u"NOR"_s, u"23"_s)};
+    if (document == u"999"_s)
+        return {line(3991, 1, u"GALAO"_s, u"Galão"_s, u"6"_s, u"1.60"_s, u"INT"_s, u"13"_s),
+                line(3992, 2, u"NATA"_s, u"Pastel de nata"_s, u"12"_s, u"1.10"_s, u"INT"_s, u"13"_s)};
+    if (document == u"996"_s)
+        return {
+            line(3961, 1, u"FORNO-LENHA"_s, u"Manutenção do forno a lenha"_s, u"1"_s, u"850.00"_s, u"NOR"_s, u"23"_s),
+            line(3962, 2, u"TIJOLO-REF"_s, u"Tijolo refratário"_s, u"40"_s, u"4.25"_s, u"NOR"_s, u"23"_s, u"10"_s)};
+    return {};
+}
+
+void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid, bool lookups) const
+{
+    auto d = _d;
+    const auto handler = [&](const QString &action, FakeSoapHandler answer) {
+        FakeListData::setCheckedHandler(server, action, sessionValid, std::move(answer));
+    };
+    const auto fixed = [&](const QString &action, QList<FakeRow> rows) {
+        handler(action, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
+    };
+    if (lookups) {
+        fixed(u"Lookup.DocumentType"_s,
+              {{{u"Tipo_Documento"_s, u"FT"_s}, {u"Tipo_Documento_Descricao"_s, u"Fatura"_s}},
+               {{u"Tipo_Documento"_s, u"FR"_s}, {u"Tipo_Documento_Descricao"_s, u"Fatura-recibo"_s}},
+               {{u"Tipo_Documento"_s, u"OR"_s}, {u"Tipo_Documento_Descricao"_s, u"Orçamento"_s}},
+               {{u"Tipo_Documento"_s, u"EC"_s}, {u"Tipo_Documento_Descricao"_s, u"Encomenda de cliente"_s}},
+               {{u"Tipo_Documento"_s, u"GT"_s}, {u"Tipo_Documento_Descricao"_s, u"Guia de transporte"_s}},
+               {{u"Tipo_Documento"_s, u"NC"_s}, {u"Tipo_Documento_Descricao"_s, u"Nota de crédito"_s}}});
+        fixed(u"Lookup.DocumentLineType"_s, pairs(u"Tipo"_s, {{u"N"_s, u"Normal"_s}, {u"T"_s, u"Texto"_s}}));
+        handler(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &request) {
+            const QString type = queryOf(request).toUpper();
+            if (type.isEmpty())
+                return FakeSoapReply::rows({});
+            return FakeSoapReply::rows({{{u"Serie"_s, u"A"_s}, {u"Descricao"_s, u"Série A 2026 ("_s + type + u')'}},
+                                        {{u"Serie"_s, u"B"_s}, {u"Descricao"_s, u"Série B 2026 ("_s + type + u')'}}});
+        });
+        fixed(
+            u"Lookup.PaymentTerm"_s,
+            {{{u"Prazo_Pagamento"_s, u"P0"_s},
+              {u"Descricao"_s, u"Pronto pagamento"_s},
+              {u"Prazo_Pagamento_Dias"_s, u"0"_s}},
+             {{u"Prazo_Pagamento"_s, u"P30"_s}, {u"Descricao"_s, u"30 dias"_s}, {u"Prazo_Pagamento_Dias"_s, u"30"_s}},
+             {{u"Prazo_Pagamento"_s, u"P60"_s}, {u"Descricao"_s, u"60 dias"_s}, {u"Prazo_Pagamento_Dias"_s, u"60"_s}}});
+        fixed(u"Lookup.PaymentMethod"_s,
+              pairs(u"Codigo"_s,
+                    {{u"NU"_s, u"Numerário"_s}, {u"MB"_s, u"Multibanco"_s}, {u"TB"_s, u"Transferência bancária"_s}}));
+        fixed(u"DebtReceipt.Lookup"_s,
+              {{{u"Kind"_s, u"Account"_s}, {u"Codigo"_s, u"CX"_s}, {u"Descricao"_s, u"Caixa da loja"_s}},
+               {{u"Kind"_s, u"Account"_s}, {u"Codigo"_s, u"BCP"_s}, {u"Descricao"_s, u"Conta à ordem BCP"_s}},
+               {{u"Kind"_s, u"Method"_s}, {u"Codigo"_s, u"NU"_s}, {u"Descricao"_s, u"Numerário"_s}}});
+        fixed(u"Lookup.Vat"_s,
+              {{{u"Codigo_Iva_Empresa"_s, u"NOR"_s}, {u"Descricao"_s, u"Taxa normal"_s}, {u"Taxa"_s, u"23"_s}},
+               {{u"Codigo_Iva_Empresa"_s, u"INT"_s}, {u"Descricao"_s, u"Taxa intermédia"_s}, {u"Taxa"_s, u"13"_s}},
+               {{u"Codigo_Iva_Empresa"_s, u"RED"_s}, {u"Descricao"_s, u"Taxa reduzida"_s}, {u"Taxa"_s, u"6"_s}}});
+        fixed(u"Lookup.Currency"_s, pairs(u"Moeda"_s, {{u"EUR"_s, u"Euro"_s}, {u"USD"_s, u"Dólar americano"_s}}));
+        fixed(u"Lookup.Seller"_s, {{{u"Utilizador"_s, u"demo"_s}, {u"Nome"_s, u"Utilizador de demonstração"_s}},
+                                   {{u"Utilizador"_s, u"ana.sousa"_s}, {u"Nome"_s, u"Ana Sousa"_s}}});
+        fixed(u"Lookup.Warehouse"_s, pairs(u"Armazem"_s, {{u"A1"_s, u"Loja"_s}, {u"A2"_s, u"Armazém central"_s}}));
+        fixed(u"Lookup.CODENT"_s, pairs(u"CODENT"_s, {{u"EXW"_s, u"À saída do armazém"_s}, {u"DAP"_s, u"Entregue"_s}}));
+        fixed(u"Lookup.NATTRA"_s, pairs(u"NATTRA"_s, {{u"11"_s, u"Compra ou venda"_s}}));
+        fixed(u"Lookup.TransportMode"_s, pairs(u"Via"_s, {{u"3"_s, u"Rodoviário"_s}, {u"1"_s, u"Marítimo"_s}}));
+        fixed(u"Lookup.AEATInvoiceType"_s,
+              pairs(u"TipoFactura"_s, {{u"F1"_s, u"Fatura"_s}, {u"F2"_s, u"Fatura simplificada"_s}}));
+        fixed(u"Lookup.OperationNature"_s, pairs(u"Natureza"_s, {{u"5102"_s, u"Venda de mercadoria"_s}}));
+        fixed(u"Lookup.DANFEFormat"_s, pairs(u"Formato_Danfe"_s, {{u"1"_s, u"Retrato"_s}, {u"2"_s, u"Paisagem"_s}}));
+        fixed(u"Lookup.DANFEEnvironment"_s,
+              pairs(u"Ambiente"_s, {{u"1"_s, u"Produção"_s}, {u"2"_s, u"Homologação"_s}}));
+        fixed(u"Lookup.DANFEPurpose"_s, pairs(u"Finalidade"_s, {{u"1"_s, u"Normal"_s}, {u"2"_s, u"Complementar"_s}}));
+        fixed(u"Lookup.DocumentDestination"_s, {{{u"Entidade"_s, u"C0300"_s}, {u"Nome"_s, u"Padaria Lusitana, Lda"_s}},
+                                                {{u"Entidade"_s, u"C0298"_s}, {u"Nome"_s, u"Mercearia Avenida"_s}}});
+        fixed(u"Company.Header"_s,
+              {{{u"Cabecalho"_s, u"<p>Café Central &amp; Filhos, Lda</p><p>Rua Augusta, 120<br/>1100-053 Lisboa"
+                                 u"</p><p>NIF 509 876 543</p>"_s}}});
+    }
+    handler(u"Entity.Address.Query"_s, [d](const FakeSoapRequest &request) {
+        const QString customer =
+            request.field(u"Entidade"_s).isEmpty() ? queryOf(request) : request.field(u"Entidade"_s).trimmed();
+        if (customer == u"0"_s)
+            return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"SEDE"_s},
+                                         {u"Descricao"_s, u"Sede - Rua Augusta, 120"_s},
+                                         {u"Morada1"_s, u"Rua Augusta, 120"_s},
+                                         {u"Codigo_Postal"_s, u"1100-053"_s},
+                                         {u"Localidade"_s, u"Lisboa"_s}},
+                                        {{u"Codigo_Morada"_s, u"ARM"_s},
+                                         {u"Descricao"_s, u"Armazém - Zona Industrial da Abrunheira"_s},
+                                         {u"Morada1"_s, u"Zona Industrial da Abrunheira, lote 7"_s},
+                                         {u"Codigo_Postal"_s, u"2710-089"_s},
+                                         {u"Localidade"_s, u"Sintra"_s}}});
+        if (d->addresses)
+            return FakeSoapReply::rows(d->addresses(customer));
+        return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"1"_s},
+                                     {u"Descricao"_s, u"Loja principal"_s},
+                                     {u"Morada1"_s, u"Rua do Comércio, 45"_s},
+                                     {u"Codigo_Postal"_s, u"7000-646"_s},
+                                     {u"Localidade"_s, u"Évora"_s},
+                                     {u"Pais_Descricao"_s, u"Portugal"_s}},
+                                    {{u"Codigo_Morada"_s, u"2"_s},
+                                     {u"Descricao"_s, u"Armazém"_s},
+                                     {u"Morada1"_s, u"Rua da Indústria, 3"_s},
+                                     {u"Codigo_Postal"_s, u"7005-123"_s},
+                                     {u"Localidade"_s, u"Évora"_s}}});
+    });
+    const auto readHeader = [d](const QString &number) -> std::optional<FakeRow> {
+        for (const Row &kept : d->book.documents())
+            if (field(kept, u"Documento"_s) == number) {
+                FakeRow row = kept;
+                const QList<FakeRow> lines = d->lines.value(number);
+                if (!lines.isEmpty()) {
+                    mpq_class net, tax;
+                    for (const FakeRow &line : lines) {
+                        const Amounts a = amountsOf(line);
+                        net += a.net;
+                        tax += a.tax;
+                    }
+                    setField(row, u"Valor_Debito"_s, serverAmount(PosInvoiceAmount::cents(net)));
+                    setField(row, u"Valor_Credito"_s, u"0.00"_s);
+                    setField(row, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(tax)));
+                    setField(row, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(net + tax)));
+                }
+                if (field(row, u"Data_Vencimento"_s).isEmpty() && !field(row, u"Data_Documento"_s).isEmpty())
+                    setField(row, u"Data_Vencimento"_s,
+                             QDate::fromString(field(row, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
+                                 .addDays(30)
+                                 .toString(u"yyyy-MM-dd"_s));
+                if (field(row, u"Vendedor"_s).isEmpty())
+                    setField(row, u"Vendedor"_s, u"demo"_s);
+                if (field(row, u"Codigo_Morada"_s).isEmpty() && field(row, u"Morada"_s).isEmpty())
+                    setField(row, u"Codigo_Morada"_s, u"1"_s);
+                setField(row, u"Fechado"_s, field(row, u"Estado"_s) == u"Fechado"_s ? u"1"_s : u"0"_s);
+                return row;
+            }
+        return std::nullopt;
+    };
+    handler(u"Document.Read"_s, [readHeader](const FakeSoapRequest &request) {
+        const auto row = readHeader(queryOf(request));
+        return FakeSoapReply::rows(row ? QList<FakeRow>{*row} : QList<FakeRow>{});
+    });
+    handler(u"Document.Line.Query"_s,
+            [d](const FakeSoapRequest &request) { return FakeSoapReply::rows(d->lines.value(queryOf(request))); });
+    handler(u"Document.Tax.Query"_s, [d](const FakeSoapRequest &request) {
+        QMap<QString, Amounts> byRate;
+        for (const FakeRow &line : d->lines.value(queryOf(request))) {
+            const Amounts a = amountsOf(line);
+            Amounts &sum = byRate[field(line, u"Taxa_IVA"_s)];
+            sum.net += a.net;
+            sum.tax += a.tax;
+        }
+        QList<FakeRow> rows;
+        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it)
+            rows.append({{u"Taxa"_s, it.key()},
+                         {u"Base"_s, serverAmount(PosInvoiceAmount::cents(it.value().net))},
+                         {u"Valor"_s, serverAmount(PosInvoiceAmount::cents(it.value().tax))}});
+        return FakeSoapReply::rows(rows);
+    });
+    handler(u"Document.Payment.Query"_s,
+            [d](const FakeSoapRequest &request) { return FakeSoapReply::rows(d->payments.value(queryOf(request))); });
+    for (const QString &section : {u"Document.Seal.Query"_s, u"Document.File.Query"_s, u"Document.Import.Query"_s,
+                                   u"Document.Duplicate.Query"_s})
+        fixed(section, {});
+    handler(u"Document.Context.Read"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        FakeRow header;
+        for (const Row &kept : d->book.documents())
+            if (field(kept, u"Documento"_s) == number)
+                header = kept;
+        if (header.isEmpty())
+            return FakeSoapReply::rows({});
+        const QString series = request.hasField(u"Serie"_s) ? request.field(u"Serie"_s) : field(header, u"Serie"_s);
+        return FakeSoapReply::rows({{{u"Documento"_s, number},
+                                     {u"Serie"_s, series},
+                                     {u"Tipo_Documento"_s, field(header, u"Tipo_Documento"_s)},
+                                     {u"Cliente_Valor_Divida"_s, u"245.80"_s},
+                                     {u"Moeda_Divida"_s, u"EUR"_s},
+                                     {u"Ultimo_Documento_Data"_s, u"2026-12-02"_s}}});
+    });
+    handler(u"Document.Create"_s, [d](const FakeSoapRequest &request) {
+        const QString number = QString::number(d->nextNumber++);
+        FakeRow header{{u"Documento"_s, number}};
+        QList<FakeRow> lines;
+        bool inLines = false;
+        static const QRegularExpression lineField(u"^(.+)_([0-9]+)$"_s);
+        for (const auto &entry : request.fields) {
+            if (entry.first == u"Total_Linhas"_s) {
+                inLines = true;
+                continue;
+            }
+            if (!inLines) {
+                if (entry.first != u"Documento"_s)
+                    setField(header, entry.first, entry.second);
+                continue;
+            }
+            const auto match = lineField.match(entry.first);
+            if (!match.hasMatch())
+                continue;
+            const int n = match.captured(2).toInt();
+            while (lines.size() < n)
+                lines.append(FakeRow());
+            setField(lines[n - 1], match.captured(1), entry.second);
+        }
+        if (field(header, u"Estado"_s).isEmpty() || field(header, u"Estado"_s) == u"Novo"_s)
+            setField(header, u"Estado"_s, u"Aberto"_s);
+        QList<FakeRow> kept;
+        for (FakeRow line : lines) {
+            setField(line, u"Numero_Linha_Documento"_s, QString::number(d->nextLineId++));
+            if (field(line, u"Taxa_IVA"_s).isEmpty())
+                setField(line, u"Taxa_IVA"_s, rateOf(field(line, u"IVA"_s)));
+            setField(line, u"Codigo_Iva_Empresa"_s, field(line, u"IVA"_s));
+            kept.append(priced(line));
+        }
+        d->lines.insert(number, kept);
+        QList<Row> documents = d->book.documents();
+        documents.prepend(header);
+        d->book.setDocuments(documents);
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
+    });
+    handler(u"Document.Update"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<Row> documents = d->book.documents();
+        for (Row &row : documents)
+            if (field(row, u"Documento"_s) == number) {
+                for (const auto &entry : request.fields) {
+                    if (entry.first == u"Total_Linhas"_s)
+                        break;
+                    setField(row, entry.first, entry.second);
+                }
+                d->book.setDocuments(documents);
+                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
+            }
+        return FakeSoapReply::rows({});
+    });
+    handler(u"Document.Line.Create"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<FakeRow> &lines = d->lines[number];
+        int highest = 0;
+        for (const FakeRow &line : lines)
+            highest = std::max(highest, field(line, u"Linha"_s).toInt());
+        FakeRow line{{u"Numero_Linha_Documento"_s, QString::number(d->nextLineId++)},
+                     {u"Linha"_s, QString::number(highest + 1)}};
+        for (const auto &entry : request.fields)
+            if (entry.first != u"Documento"_s)
+                setField(line, entry.first, entry.second);
+        setField(line, u"Codigo_Iva_Empresa"_s, field(line, u"IVA"_s));
+        if (field(line, u"Taxa_IVA"_s).isEmpty())
+            setField(line, u"Taxa_IVA"_s, rateOf(field(line, u"IVA"_s)));
+        lines.append(priced(line));
+        return FakeSoapReply::rows(
+            {{{u"Documento"_s, number}, {u"Numero_Linha_Documento"_s, field(line, u"Numero_Linha_Documento"_s)}}});
+    });
+    handler(u"Document.Line.Update"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        const QString id = request.field(u"Numero_Linha_Documento"_s);
+        for (FakeRow &line : d->lines[number])
+            if (field(line, u"Numero_Linha_Documento"_s) == id) {
+                for (const auto &entry : request.fields)
+                    if (entry.first != u"Documento"_s)
+                        setField(line, entry.first, entry.second);
+                line = priced(line);
+                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Numero_Linha_Documento"_s, id}}});
+            }
+        return FakeSoapReply::rows({});
+    });
+    handler(u"Document.Close"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<Row> documents = d->book.documents();
+        for (Row &row : documents)
+            if (field(row, u"Documento"_s) == number) {
+                setField(row, u"Estado"_s, u"Fechado"_s);
+                d->book.setDocuments(documents);
+                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Fechado"_s, u"1"_s}}});
+            }
+        return FakeSoapReply::rows({});
+    });
+    handler(u"Document.Payment.Save"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<FakeRow> &payments = d->payments[number];
+        payments.append({{u"Linha"_s, QString::number(payments.size() + 1)},
+                         {u"Data"_s, request.field(u"Pagamento_Data"_s)},
+                         {u"Forma"_s, request.field(u"Pagamento_Forma"_s)},
+                         {u"Valor"_s, request.field(u"Pagamento_Valor"_s)},
+                         {u"Conta"_s, request.field(u"Pagamento_Conta"_s)}});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
+    });
+    const QString base = server.baseUrl();
+    handler(u"Document.Print.Query"_s, [base, readHeader](const FakeSoapRequest &request) {
+        const QString number =
+            request.field(u"Documento"_s).isEmpty() ? queryOf(request) : request.field(u"Documento"_s);
+        const auto header = readHeader(number);
+        if (!header)
+            return FakeSoapReply::rows({});
+        return FakeSoapReply::rows({{{u"Servidor"_s, base + u"relatorios/documento.aspx"_s},
+                                     {u"Relatorio"_s, u"FT_A4"_s},
+                                     {u"Empresa"_s, u"DEMO1"_s},
+                                     {u"Documento"_s, number},
+                                     {u"Tipo_Documento"_s, field(*header, u"Tipo_Documento"_s)},
+                                     {u"Pais"_s, u"PT"_s},
+                                     {u"Sessao"_s, request.job.value(u"Session"_s)},
+                                     {u"Utilizador"_s, u"demo"_s},
+                                     {u"Codigo_Lingua"_s, u"PT"_s},
+                                     {u"Entidade"_s, field(*header, u"Entidade"_s)},
+                                     {u"E_Mail_Utilizador"_s, u"demo@velmora-demo.pt"_s}}});
+    });
+}

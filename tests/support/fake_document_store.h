@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fake_backoffice.h"
+#include "fake_list_data.h"
+#include "fake_record_data.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The commercial documents of the fake back-office as the server keeps them, for the document
+// form: headers (in the RecordBook the Documento list shows), lines with their server numbers,
+// taxes derived from the lines, payments, seals, files, instalments and the customer context.
+// Answers the form's 21 lookups and every read and write of the form: Document.Create numbers
+// new documents, Document.Line.Create answers the line's Numero_Linha_Documento,
+// Document.Close answers Fechado and Document.Payment.Save answers Gravado. Shared by copies.
+class FakeDocumentStore
+{
+public:
+    // Customer addresses by customer code (the demo passes the customer book's).
+    using AddressSource = std::function<QList<FakeRow>(const QString &customer)>;
+
+    explicit FakeDocumentStore(FakeListData::RecordBook book = {});
+
+    // Installs the handlers; call after start() (the report address carries the port).
+    // lookups false leaves the lookup actions to handlers already installed.
+    void install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid = {}, bool lookups = true) const;
+    void setAddressSource(AddressSource source) const;
+
+    FakeListData::RecordBook book() const;
+    // A document's header as kept (empty when unknown).
+    FakeRow header(const QString &document) const;
+    void putHeader(const FakeRow &row) const;
+    QList<FakeRow> lines(const QString &document) const;
+    void setLines(const QString &document, const QList<FakeRow> &lines) const;
+    QList<FakeRow> payments(const QString &document) const;
+    // The number the next Document.Create answers.
+    void setNextNumber(int number) const;
+
+    // Believable lines of the demo documents.
+    static QList<FakeRow> demoLines(const QString &document);
+    // A line as the server lists it (amounts with a decimal point).
+    static FakeRow line(int id, int number, const QString &reference, const QString &description,
+                        const QString &quantity, const QString &price, const QString &vatCode, const QString &rate,
+                        const QString &discount = QStringLiteral("0"));
+
+    struct Data;
+
+private:
+    std::shared_ptr<Data> _d;
+};
