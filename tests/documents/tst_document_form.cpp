@@ -683,6 +683,74 @@ private Q_SLOTS:
         QVERIFY(!state->busy());
     }
 
+    // ---------------------------------------------------------------- the drawn form
+
+    void barAndHeaderFollowTheState_data()
+    {
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("a4");
+        QTest::newRow("open") << u"Aberto"_s << true << false;
+        QTest::newRow("closed") << u"Fechado"_s << false << true;
+        QTest::newRow("cancelled") << u"Anulado"_s << false << false;
+    }
+    void barAndHeaderFollowTheState()
+    {
+        QFETCH(QString, estado);
+        QFETCH(bool, editable);
+        QFETCH(bool, a4);
+        FakeRow header = document57();
+        for (auto &entry : header)
+            if (entry.first == u"Estado"_s)
+                entry.second = estado;
+        store->putHeader(header);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        VlDocumentFormState *state = form.state();
+        QTRY_VERIFY(state->companyHeader().has_value() && !state->contextRows().isEmpty() &&
+                    state->lines().size() == 2 && state->value(u"Estado"_s) == estado);
+        form.renderNow();
+        QCOMPARE(form.findChild<QPushButton *>(u"action-save"_s)->isEnabled(), editable);
+        QCOMPARE(form.findChild<QPushButton *>(u"action-close"_s)->isEnabled(), editable);
+        QCOMPARE(form.findChild<QPushButton *>(u"action-a4"_s) != nullptr, a4);
+        QVERIFY(form.findChild<QPushButton *>(u"action-back"_s)->isEnabled());
+        // The main view: the header's fields locked, no "Hoje", the lines and the totals shown.
+        QVERIFY(form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
+        QVERIFY(!form.findChild<QPushButton *>(u"action-today"_s));
+        QCOMPARE(form.findChild<QTableWidget *>(u"document-lines"_s)->rowCount(), 2);
+        QCOMPARE(form.findChild<QLabel *>(u"total-Total"_s)->text(), u"25,87"_s);
+        QCOMPARE(form.findChild<QLabel *>(u"customer-name"_s)->text(), u"Padaria Lusitana, Lda"_s);
+        // The complementary view: the same header, editable; "Hoje" only while the document is open.
+        form.findChild<QPushButton *>(u"top-tab-2"_s)->click();
+        form.renderNow();
+        QVERIFY(!form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
+        QCOMPARE(form.findChild<QPushButton *>(u"action-today"_s) != nullptr, editable);
+        // A narrow window puts the tabs above the buttons.
+        form.resize(900, 800);
+        form.renderNow();
+        auto *bar = form.findChild<QWidget *>(u"document-actions"_s);
+        QVERIFY(qobject_cast<QVBoxLayout *>(bar->layout()));
+    }
+
+    void creationBody()
+    {
+        VlDocumentFormDialog form(argsFor(rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria"_s}), true));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->companyHeader().has_value());
+        form.renderNow();
+        QVERIFY(!form.findChild<QWidget *>(u"document-actions"_s));
+        QVERIFY(form.findChild<QPushButton *>(u"action-create"_s)->isEnabled());
+        QVERIFY(form.findChild<QPushButton *>(u"action-documents"_s));
+        QVERIFY(!form.findChild<QTableWidget *>(u"document-lines"_s));
+        // Typing keeps the text without drawing the form again.
+        auto *reference = form.findChild<QLineEdit *>(u"input-Referencia"_s);
+        QTest::keyClicks(reference, u"ENC-9"_s);
+        QCOMPARE(form.state()->value(u"Referencia"_s), u"ENC-9"_s);
+        QCOMPARE(form.findChild<QLineEdit *>(u"input-Referencia"_s), reference);
+    }
+
     // ---------------------------------------------------------------- FINALIZAR, A4, payments
 
     void finaliseClosesPrintsAndLeaves()

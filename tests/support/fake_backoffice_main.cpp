@@ -12,6 +12,7 @@
 #include "fake_backoffice.h"
 #include "fake_debt_receipt.h"
 #include "fake_document_print.h"
+#include "fake_document_store.h"
 #include "fake_pos_backoffice.h"
 #include "fake_record_data.h"
 #include "fake_receipt_printer.h"
@@ -872,6 +873,22 @@ int main(int argc, char *argv[])
     }
     // Report pages, fiscal records and the e-mail of documents.
     FakeDocumentPrint::install(server);
+    // The documents' headers, lines, taxes, payments and context for the document form, over the
+    // Documento list's records; the customers' addresses from the customer book; the lookups that
+    // other screens answer stay theirs.
+    FakeDocumentStore documentStore(records);
+    documentStore.setAddressSource(
+        [customers](const QString &code) { return customers.subRecords(u"Morada"_s, code); });
+    documentStore.install(
+        server,
+        [&server](const QString &session) {
+            for (const FakeRow &row : server.demoData().sessions)
+                if (FakeListData::field(row, u"Sessao"_s) == session)
+                    return true;
+            return false;
+        },
+        {u"Lookup.DocumentType"_s, u"Lookup.DocumentSeries"_s, u"Lookup.PaymentTerm"_s, u"DebtReceipt.Lookup"_s,
+         u"Lookup.Vat"_s, u"Lookup.Currency"_s, u"Lookup.Seller"_s, u"Lookup.Warehouse"_s, u"Company.Header"_s});
     // Open items, receipts and statements of "Dívida / Recibo".
     FakeDebtReceipt debts;
     debts.install(server);

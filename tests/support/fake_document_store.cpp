@@ -199,16 +199,18 @@ QList<FakeRow> FakeDocumentStore::demoLines(const QString &document)
     return {};
 }
 
-void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid, bool lookups) const
+void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid,
+                                const QStringList &keptLookups) const
 {
     auto d = _d;
     const auto handler = [&](const QString &action, FakeSoapHandler answer) {
         FakeListData::setCheckedHandler(server, action, sessionValid, std::move(answer));
     };
     const auto fixed = [&](const QString &action, QList<FakeRow> rows) {
-        handler(action, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
+        if (!keptLookups.contains(action))
+            handler(action, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
     };
-    if (lookups) {
+    {
         fixed(u"Lookup.DocumentType"_s,
               {{{u"Tipo_Documento"_s, u"FT"_s}, {u"Tipo_Documento_Descricao"_s, u"Fatura"_s}},
                {{u"Tipo_Documento"_s, u"FR"_s}, {u"Tipo_Documento_Descricao"_s, u"Fatura-recibo"_s}},
@@ -217,13 +219,15 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                {{u"Tipo_Documento"_s, u"GT"_s}, {u"Tipo_Documento_Descricao"_s, u"Guia de transporte"_s}},
                {{u"Tipo_Documento"_s, u"NC"_s}, {u"Tipo_Documento_Descricao"_s, u"Nota de crédito"_s}}});
         fixed(u"Lookup.DocumentLineType"_s, pairs(u"Tipo"_s, {{u"N"_s, u"Normal"_s}, {u"T"_s, u"Texto"_s}}));
-        handler(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &request) {
-            const QString type = queryOf(request).toUpper();
-            if (type.isEmpty())
-                return FakeSoapReply::rows({});
-            return FakeSoapReply::rows({{{u"Serie"_s, u"A"_s}, {u"Descricao"_s, u"Série A 2026 ("_s + type + u')'}},
-                                        {{u"Serie"_s, u"B"_s}, {u"Descricao"_s, u"Série B 2026 ("_s + type + u')'}}});
-        });
+        if (!keptLookups.contains(u"Lookup.DocumentSeries"_s))
+            handler(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &request) {
+                const QString type = queryOf(request).toUpper();
+                if (type.isEmpty())
+                    return FakeSoapReply::rows({});
+                return FakeSoapReply::rows(
+                    {{{u"Serie"_s, u"A"_s}, {u"Descricao"_s, u"Série A 2026 ("_s + type + u')'}},
+                     {{u"Serie"_s, u"B"_s}, {u"Descricao"_s, u"Série B 2026 ("_s + type + u')'}}});
+            });
         fixed(
             u"Lookup.PaymentTerm"_s,
             {{{u"Prazo_Pagamento"_s, u"P0"_s},

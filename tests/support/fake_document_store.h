@@ -22,9 +22,10 @@ public:
 
     explicit FakeDocumentStore(FakeListData::RecordBook book = {});
 
-    // Installs the handlers; call after start() (the report address carries the port).
-    // lookups false leaves the lookup actions to handlers already installed.
-    void install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid = {}, bool lookups = true) const;
+    // Installs the handlers; call after start() (the report address carries the port). The
+    // lookups named in `keptLookups` are left to the handlers other screens of the demo installed.
+    void install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid = {},
+                 const QStringList &keptLookups = {}) const;
     void setAddressSource(AddressSource source) const;
 
     FakeListData::RecordBook book() const;

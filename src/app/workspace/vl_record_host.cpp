@@ -534,7 +534,8 @@ template <typename Result, typename Call> QCoro::Task<Result> viaHost(QPointer<V
 }
 // The document form's callbacks: an expired session ends the session, as a failed open does;
 // the form still gets the failure.
-template <typename Result, typename Call> QCoro::Task<Result> viaHostEndingSession(QPointer<VlRecordHost> host, Call call)
+template <typename Result, typename Call>
+QCoro::Task<Result> viaHostEndingSession(QPointer<VlRecordHost> host, Call call)
 {
     try {
         auto calling = viaHost<Result>(host, call);
@@ -566,7 +567,8 @@ VlDocumentFormArgs VlRecordHost::documentArgs() const
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
         const bool withEmpty = action == u"Document.Close"_s || action == u"Document.Update"_s;
-        return viaHostEndingSession<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
+        return viaHostEndingSession<VlRows>(
+            self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
     };
     args.save = [self](VelmoraFields values) {
         return viaHostEndingSession<VlRow>(self, [=](VlRecordHost *h) { return h->saveDocument(values); });

@@ -33,7 +33,9 @@ namespace V = VlDocumentValues;
 
 namespace {
 
-const QString kTeal = u"#0F766E"_s;
+// A requested width at least this large means "the column's width".
+constexpr double kFullWidth = 2000;
+const QString kReadOnlyEdit = u"QLineEdit[readOnly=\"true\"] { background: #F8FAFC; color: #334155; }"_s;
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
 {
@@ -73,7 +75,8 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *error, dou
     layout->addWidget(control);
     if (error)
         layout->addWidget(error);
-    if (width > 0)
+    // A full-width field follows its column instead.
+    if (width > 0 && width < kFullWidth)
         box->setFixedWidth(int(width));
     return box;
 }
@@ -353,7 +356,7 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
                            u" background: #F8FAFC; color: #1F2937; }"_s);
         box->setText(box->fontMetrics().elidedText(shown, Qt::ElideRight, int(fitted) - 20));
         box->setToolTip(shown);
-        return captioned(vlTr(label), box, fieldError(key), fitted);
+        return captioned(vlTr(label), box, fieldError(key), width >= kFullWidth ? width : fitted);
     }
     QList<VlValueListItem> items;
     for (const VlLookupValue &choice : offered)
@@ -374,7 +377,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
                                  std::move(onChanged));
     list->setObjectName(u"lookup-"_s + key);
     list->setSearchable(false);
-    list->setFixedWidth(int(fitted));
+    if (width < kFullWidth)
+        list->setFixedWidth(int(fitted));
     return list;
 }
 
@@ -410,7 +414,8 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
         control = edit;
     }
     control->setObjectName(u"input-"_s + key);
-    return captioned(vlTr(label), control, fieldError(key), fit(width));
+    control->setStyleSheet(kReadOnlyEdit);
+    return captioned(vlTr(label), control, fieldError(key), width >= kFullWidth ? width : fit(width));
 }
 
 QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &label, double width, bool required,
@@ -426,6 +431,7 @@ QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &lab
     edit->setMinimumHeight(36);
     edit->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
     edit->setReadOnly(readOnly);
+    edit->setStyleSheet(kReadOnlyEdit);
     connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
         if (state)
             state->setValue(key, text, false);
@@ -786,10 +792,10 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     auto *typeRow = new QHBoxLayout;
     typeRow->setSpacing(8);
     typeRow->addWidget(_lookup(u"Tipo"_s, u"Tipo de documento"_s, lookups.documentTypes, 210,
-                               {.onChangedExtra = {}, .readOnly = true}),
-                       1);
+                               {.onChangedExtra = {}, .readOnly = true}));
     typeRow->addWidget(
         _lookup(u"Serie"_s, u"Série"_s, lookups.series, 110, {.onChangedExtra = {}, .readOnly = locked}));
+    typeRow->addStretch(1);
     right->addLayout(typeRow);
     right->addStretch(1);
     columns->addLayout(right, 1);
