@@ -418,8 +418,8 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     return captioned(vlTr(label), control, fieldError(key), width >= kFullWidth ? width : fit(width));
 }
 
-QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &label, double width, bool required,
-                                          bool readOnly)
+QWidget *VlDocumentFormDialog::pickerField(const QString &key, const QString &label, double width, bool date,
+                                           bool readOnly)
 {
     QPointer<VlDocumentFormState> state(_state);
     auto *row = new QWidget;
@@ -427,9 +427,9 @@ QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &lab
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *edit = new QLineEdit(_state->value(key));
-    edit->setObjectName(u"date-"_s + key);
+    edit->setObjectName((date ? u"date-"_s : u"time-"_s) + key);
     edit->setMinimumHeight(36);
-    edit->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
+    edit->setInputMethodHints(date ? Qt::ImhDate | Qt::ImhTime : Qt::ImhTime);
     edit->setReadOnly(readOnly);
     edit->setStyleSheet(kReadOnlyEdit);
     connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
@@ -437,49 +437,30 @@ QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &lab
             state->setValue(key, text, false);
     });
     auto *pick = new QToolButton;
-    pick->setObjectName(u"pick-date-"_s + key);
-    pick->setIcon(vlLineIcon(u"calendar"_s));
-    pick->setToolTip(vlTr(u"Escolher data"_s));
+    pick->setObjectName((date ? u"pick-date-"_s : u"pick-time-"_s) + key);
+    pick->setIcon(vlLineIcon(date ? u"calendar"_s : u"history-clock"_s));
+    pick->setToolTip(vlTr(date ? u"Escolher data"_s : u"Escolher hora"_s));
     pick->setEnabled(!_state->busy() && !readOnly);
     QPointer<VlDocumentFormDialog> self(this);
-    connect(pick, &QToolButton::clicked, this, [self, key] {
+    connect(pick, &QToolButton::clicked, this, [self, key, date] {
         if (self)
-            DocumentsWidgets::start(self->_pickDate(key));
+            DocumentsWidgets::start(date ? self->_pickDate(key) : self->_pickTime(key));
     });
     layout->addWidget(edit, 1);
     layout->addWidget(pick);
-    Q_UNUSED(required); // checked by the state's validation, shown under the field
     return captioned(vlTr(label), row, fieldError(key), fit(width));
+}
+
+QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &label, double width, bool required,
+                                          bool readOnly)
+{
+    Q_UNUSED(required); // checked by the state's validation, shown under the field
+    return pickerField(key, label, width, true, readOnly);
 }
 
 QWidget *VlDocumentFormDialog::_timeInput(const QString &key, const QString &label)
 {
-    QPointer<VlDocumentFormState> state(_state);
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *edit = new QLineEdit(_state->value(key));
-    edit->setObjectName(u"time-"_s + key);
-    edit->setMinimumHeight(36);
-    edit->setInputMethodHints(Qt::ImhTime);
-    connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
-        if (state)
-            state->setValue(key, text, false);
-    });
-    auto *pick = new QToolButton;
-    pick->setObjectName(u"pick-time-"_s + key);
-    pick->setIcon(vlLineIcon(u"history-clock"_s));
-    pick->setToolTip(vlTr(u"Escolher hora"_s));
-    pick->setEnabled(!_state->busy());
-    QPointer<VlDocumentFormDialog> self(this);
-    connect(pick, &QToolButton::clicked, this, [self, key] {
-        if (self)
-            DocumentsWidgets::start(self->_pickTime(key));
-    });
-    layout->addWidget(edit, 1);
-    layout->addWidget(pick);
-    return captioned(vlTr(label), row, fieldError(key), fit(120));
+    return pickerField(key, label, 120, false, false);
 }
 
 QCoro::Task<> VlDocumentFormDialog::_pickDate(QString key)

@@ -65,6 +65,8 @@ private:
     QWidget *linesSummary();
     QWidget *totalsSummary();
     QWidget *fieldError(const QString &key);
+    // A date or time text with its picker button.
+    QWidget *pickerField(const QString &key, const QString &label, double width, bool date, bool readOnly);
     double fit(double width) const;
 
     VlDocumentFormState *_state = nullptr;
