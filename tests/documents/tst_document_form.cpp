@@ -197,7 +197,7 @@ private Q_SLOTS:
     {
         // A slow first lookup: nothing else of the table goes out before it answers, while the
         // document and its sections are read alongside.
-        server.failOn(u"Lookup.DocumentType"_s, 1, delayed(FakeSoapReply(), 400));
+        server.failOn(u"Lookup.DocumentType"_s, 1, delayed(FakeSoapReply(), 1500));
         auto state = std::make_unique<VlDocumentFormState>(
             argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s}), false));
         state->open();
@@ -205,7 +205,10 @@ private Q_SLOTS:
                     server.requestsFor(u"Document.Line.Query"_s).size() == 1 &&
                     server.requestsFor(u"Document.Payment.Query"_s).size() == 1 &&
                     server.requestsFor(u"Document.Import.Query"_s).size() == 1);
-        QCOMPARE(lookupActions(), QStringList{u"Lookup.DocumentType"_s});
+        // (The document's reload may have read its type's series meanwhile.)
+        QStringList early = lookupActions();
+        early.removeAll(u"Lookup.DocumentSeries"_s);
+        QCOMPARE(early, QStringList{u"Lookup.DocumentType"_s});
         // The reload reads the type's series too; without it the table's order, one at a time.
         QTRY_COMPARE_WITH_TIMEOUT(lookupActions().size(), kLookupOrder.size() + 1, 5000);
         const QStringList actions = lookupActions();
