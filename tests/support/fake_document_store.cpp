@@ -478,19 +478,20 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
     handler(u"Document.Print.Query"_s, [base, readHeader](const FakeSoapRequest &request) {
         const QString number =
             request.field(u"Documento"_s).isEmpty() ? queryOf(request) : request.field(u"Documento"_s);
-        const auto header = readHeader(number);
-        if (!header)
-            return FakeSoapReply::rows({});
+        // Documents of other screens (debts, history) print too, as a plain invoice.
+        const FakeRow header =
+            readHeader(number).value_or(FakeRow{{u"Tipo_Documento"_s, u"FT"_s}, {u"Entidade"_s, u"4"_s}});
         return FakeSoapReply::rows({{{u"Servidor"_s, base + u"relatorios/documento.aspx"_s},
                                      {u"Relatorio"_s, u"FT_A4"_s},
                                      {u"Empresa"_s, u"DEMO1"_s},
                                      {u"Documento"_s, number},
-                                     {u"Tipo_Documento"_s, field(*header, u"Tipo_Documento"_s)},
+                                     {u"Tipo_Documento"_s, field(header, u"Tipo_Documento"_s)},
                                      {u"Pais"_s, u"PT"_s},
                                      {u"Sessao"_s, request.job.value(u"Session"_s)},
                                      {u"Utilizador"_s, u"demo"_s},
                                      {u"Codigo_Lingua"_s, u"PT"_s},
-                                     {u"Entidade"_s, field(*header, u"Entidade"_s)},
-                                     {u"E_Mail_Utilizador"_s, u"demo@velmora-demo.pt"_s}}});
+                                     {u"Entidade"_s, field(header, u"Entidade"_s)},
+                                     {u"E_Mail_Utilizador"_s, u"demo@velmora-demo.pt"_s},
+                                     {u"Talao"_s, u"0"_s}}});
     });
 }
