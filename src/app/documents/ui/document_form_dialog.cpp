@@ -662,6 +662,7 @@ QWidget *VlDocumentFormDialog::letterhead(int emptyHeight)
         const QString rest = lines.mid(1).join(u'\n').trimmed();
         if (!rest.isEmpty())
             layout->addWidget(smallLabel(rest));
+        layout->addStretch(1);
         return box;
     }
     box->setFixedHeight(emptyHeight);
