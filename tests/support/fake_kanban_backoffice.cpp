@@ -53,14 +53,6 @@ struct Card
     QList<Row> links;
 };
 
-QString field(const Row &row, const QString &name)
-{
-    for (const auto &entry : row)
-        if (entry.first == name)
-            return entry.second;
-    return {};
-}
-
 FakeSoapReply failure(const QString &text)
 {
     return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Codigo_Erro"_s, u"KANBAN"_s}, {u"Erro_Texto"_s, text}}});

@@ -166,6 +166,15 @@ const KanbanBoard *_KanbanScreenState::column(const QString &id) const
     return nullptr;
 }
 
+std::optional<KanbanCard> _KanbanScreenState::card(const QString &cardId) const
+{
+    for (const KanbanBoard &board : boards)
+        for (const KanbanCard &c : board.cards())
+            if (c.id() == cardId)
+                return c;
+    return std::nullopt;
+}
+
 bool _KanbanScreenState::accepts(const KanbanCard &card, const KanbanBoard &target) const
 {
     if (busy)

@@ -69,6 +69,8 @@ public:
     // True when a dragged card may drop on this column.
     bool accepts(const KanbanCard &card, const KanbanBoard &column) const;
     const KanbanBoard *column(const QString &id) const;
+    // A loaded card by its id.
+    std::optional<KanbanCard> card(const QString &cardId) const;
 
     // Flows; none throws.
     QCoro::Task<> prepare();

@@ -7,9 +7,11 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_run_dialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -490,4 +492,55 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
         editor = box;
     }
     return new FieldRow(label, editor, parent);
+}
+
+QCoro::Task<bool> KanbanCardDialog::confirm(QString message)
+{
+    auto *question = new QDialog(this);
+    question->setWindowTitle(vlTr(u"Confirmar"_s));
+    auto *layout = new QVBoxLayout(question);
+    layout->addWidget(plain(vlTr(message), question));
+    auto *buttons = new QDialogButtonBox(question);
+    QPushButton *no = buttons->addButton(vlTr(u"Cancelar"_s), QDialogButtonBox::RejectRole);
+    QPushButton *yes = buttons->addButton(vlTr(u"Confirmar"_s), QDialogButtonBox::AcceptRole);
+    connect(no, &QPushButton::clicked, question, &QDialog::reject);
+    connect(yes, &QPushButton::clicked, question, &QDialog::accept);
+    layout->addWidget(buttons);
+    auto running = vlRunDialog(question);
+    const int result = co_await std::move(running);
+    co_return result == QDialog::Accepted;
+}
+
+QWidget *KanbanCardDialog::input(const QString &label, QString *editor, int lines, int width, QWidget *parent)
+{
+    QWidget *field = nullptr;
+    if (lines == 1) {
+        auto *line = new QLineEdit(*editor, parent);
+        line->setPlaceholderText(vlTr(label));
+        connect(line, &QLineEdit::textEdited, this, [editor](const QString &t) { *editor = t; });
+        QPointer<QLineEdit> guard(line);
+        _refreshers.append([this, guard, editor] {
+            if (!guard)
+                return;
+            guard->setReadOnly(_state->busy);
+            if (guard->text() != *editor)
+                guard->setText(*editor);
+        });
+        field = line;
+    } else {
+        auto *area = new QPlainTextEdit(*editor, parent);
+        area->setPlaceholderText(vlTr(label));
+        area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 12);
+        connect(area, &QPlainTextEdit::textChanged, this, [editor, area] { *editor = area->toPlainText(); });
+        QPointer<QPlainTextEdit> guard(area);
+        _refreshers.append([this, guard] {
+            if (guard)
+                guard->setReadOnly(_state->busy);
+        });
+        field = area;
+    }
+    field->setToolTip(vlTr(label));
+    if (width > 0)
+        field->setFixedWidth(width);
+    return field;
 }

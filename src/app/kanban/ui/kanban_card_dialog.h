@@ -29,6 +29,12 @@ public:
     // Closes with the changed flag, as CANCELAR does.
     void finishWithChanged();
 
+    // What the tabs build their pages with.
+    // A question titled "Confirmar" with "Cancelar" (no) and "Confirmar" (yes); any other close is no.
+    [[nodiscard]] QCoro::Task<bool> confirm(QString message);
+    // A labelled text input bound to one of the state's texts; read-only while busy.
+    QWidget *input(const QString &label, QString *editor, int lines = 1, int width = -1, QWidget *parent = nullptr);
+
 protected:
     void reject() override;
 

@@ -81,7 +81,7 @@ std::optional<KanbanCard> KanbanColumnView::draggedCard(const QMimeData *mime) c
 {
     if (!mime || !mime->hasFormat(CardMime))
         return std::nullopt;
-    return _screen->card(QString::fromUtf8(mime->data(CardMime)));
+    return _screen->state()->card(QString::fromUtf8(mime->data(CardMime)));
 }
 
 void KanbanColumnView::dragEnterEvent(QDragEnterEvent *event)
@@ -377,15 +377,6 @@ void KanbanScreen::setDragging(bool on)
         _renderPending = false;
         scheduleRender();
     }
-}
-
-std::optional<KanbanCard> KanbanScreen::card(const QString &cardId) const
-{
-    for (const KanbanBoard &board : _state->boards)
-        for (const KanbanCard &c : board.cards())
-            if (c.id() == cardId)
-                return c;
-    return std::nullopt;
 }
 
 QCoro::Task<> KanbanScreen::pickDate(QLineEdit *field, QString *target)

@@ -86,7 +86,6 @@ public:
     void changeColor(const KanbanBoard &column);
     bool dragging() const { return _dragging; }
     void setDragging(bool on);
-    std::optional<KanbanCard> card(const QString &cardId) const;
     QWidget *boardWidget() const { return _board; }
 
 Q_SIGNALS:
