@@ -309,18 +309,18 @@ QStringList FakeKanbanBackoffice::relaxedBoard(const QList<Row> &columns, const 
 
 namespace {
 
-// A round avatar with initials, as the server's user pictures look.
-QByteArray avatar(const QString &initials, const QColor &color)
+// A user picture as the server keeps them: a head and shoulders on the user's colour. Drawn
+// with shapes only, since the demo server has no fonts (no GUI application).
+QByteArray avatar(const QColor &color)
 {
     QImage image(96, 96, QImage::Format_ARGB32);
     image.fill(color);
     QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, initials);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.drawEllipse(QRectF(32, 18, 32, 32));
+    painter.drawEllipse(QRectF(16, 56, 64, 56));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -335,9 +335,9 @@ void FakeKanbanBackoffice::install(FakeBackoffice &server) const
 {
     auto d = _d;
     FakeBackoffice *srv = &server;
-    server.setStaticFile(u"/imagens/kanban/ana.png"_s, avatar(u"AS"_s, QColor(0xC2185B)), "image/png");
-    server.setStaticFile(u"/imagens/kanban/rui.png"_s, avatar(u"RL"_s, QColor(0x1565C0)), "image/png");
-    server.setStaticFile(u"/imagens/kanban/demo.png"_s, avatar(u"D"_s, QColor(0x2E7D32)), "image/png");
+    server.setStaticFile(u"/imagens/kanban/ana.png"_s, avatar(QColor(0xC2185B)), "image/png");
+    server.setStaticFile(u"/imagens/kanban/rui.png"_s, avatar(QColor(0x1565C0)), "image/png");
+    server.setStaticFile(u"/imagens/kanban/demo.png"_s, avatar(QColor(0x2E7D32)), "image/png");
 
     server.setHandler(u"Kanban.Lookup"_s, [d](const FakeSoapRequest &) { return FakeSoapReply::rows(d->lookup); });
 

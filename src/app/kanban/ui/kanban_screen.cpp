@@ -204,7 +204,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
         vlTr(u"Selecione uma opção"_s), std::nullopt, {}, [this](const QString &code) { _state->setTemplate(code); },
         this);
     _templates->setObjectName(u"kanban-template"_s);
-    _templates->setMinimumWidth(260);
+    _templates->setFixedWidth(300);
     toolbar->addWidget(_templates);
     _openOnly = new QCheckBox(vlTr(u"Abertos?"_s), this);
     connect(_openOnly, &QCheckBox::toggled, this, [this](bool on) { _state->setOpenOnly(on); });
@@ -458,10 +458,10 @@ void KanbanScreen::renderBoard()
     board->setObjectName(u"kanban-board"_s);
     _boardLayout = new QHBoxLayout(board);
     _boardLayout->setSpacing(12);
-    _boardLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _boardLayout->setAlignment(Qt::AlignLeft);
     for (const KanbanBoard &column : s.boards)
         if (!s.hidden.contains(column.id()))
-            _boardLayout->addWidget(columnView(column), 0, Qt::AlignTop);
+            _boardLayout->addWidget(columnView(column)); // full height: a drop anywhere below the cards lands
     _boardLayout->addStretch();
     board->setVisible(!s.boards.isEmpty());
     const int x = _scroll->horizontalScrollBar()->value();
