@@ -206,7 +206,7 @@ FakeKanbanBackoffice::FakeKanbanBackoffice() : _d(std::make_shared<Data>())
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a02", "backlog", u"Menu digital em QR"_s,
          u"Menu por mesa com preços sincronizados com o POS."_s, "Low", 0, -1, 25, "LightBlue", "rui", "Café Central"},
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a03", "todo", u"Migração do servidor de e-mail"_s,
-         u"Mover 14 caixas para o novo domínio; manter <b>reencaminhamentos</b> &amp; aliases."_s, "High", 10, -8, 5,
+         u"Mover 14 caixas para o novo domínio; manter reencaminhamentos e aliases."_s, "High", 10, -8, 5,
          "Tomato", "demo", "Clínica Sorriso"},
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a04", "todo", u"Campanha de Natal"_s,
          u"Cartazes, publicações e desconto de 10% em cabazes."_s, "Medium", 25, -12, 9, "Gold", "ana",

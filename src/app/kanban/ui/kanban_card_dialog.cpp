@@ -66,7 +66,7 @@ public:
         _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         _layout->setContentsMargins(12, 4, 12, 4);
         _layout->addWidget(label, 0, Qt::AlignTop);
-        _layout->addWidget(editor, 1);
+        _layout->addWidget(editor, 1, Qt::AlignTop);
         label->setParent(this);
         editor->setParent(this);
         arrange(width());
@@ -271,16 +271,22 @@ QWidget *KanbanCardDialog::select(const QString &label, const std::optional<QStr
                                        : option.label});
         known = known || (value && option.code == *value);
     }
+    // A drop-down keeps its width at the left of its row.
+    auto *holder = new QWidget(parent);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
     auto *list = new VlValueList(
         label.isEmpty() ? QString() : vlTr(label), known ? value : std::nullopt, items,
-        [change](const QString &code) { change(code); }, parent);
+        [change](const QString &code) { change(code); }, holder);
     list->setFixedWidth(width);
+    row->addWidget(list);
+    row->addStretch();
     QPointer<VlValueList> guard(list);
     _refreshers.append([this, guard, enabled] {
         if (guard)
             guard->setEnabled(enabled && !_state->busy);
     });
-    return list;
+    return holder;
 }
 
 QWidget *KanbanCardDialog::dataTab()
