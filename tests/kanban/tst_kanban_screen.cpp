@@ -2,17 +2,13 @@
 // columns drawn from the board, drops accepted only where the dragTo rules allow, the card
 // dialog's header colour, its GRAVAR, and the answer it closes with.
 #include "entities/ui/vl_value_list.h"
-#include "fake_backoffice.h"
-#include "fake_kanban_backoffice.h"
-#include "foundation/localisation/vl_translations.h"
-#include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_screen.h"
+#include "kanban_fixture.h"
 #include "test_helpers.h"
 
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -21,28 +17,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-VelmoraSession demoSession()
-{
-    return VelmoraSession::fromRow({{u"Sessao"_s, u"S-1"_s},
-                                    {u"Empresa"_s, u"DEMO1"_s},
-                                    {u"Descricao"_s, u"Agência Demo"_s},
-                                    {u"Utilizador"_s, u"demo"_s}},
-                                   u"demo"_s);
-}
-
-const QString Email = u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a03"_s; // in "todo"
-
-} // namespace
-
-class TestKanbanScreen : public QObject
+class TestKanbanScreen : public QObject, private KanbanFixture
 {
     Q_OBJECT
-
-    FakeBackoffice *_server = nullptr;
-    FakeKanbanBackoffice _kanban;
-    VelmoraService *_service = nullptr;
 
     // Sends a drag of a card onto a widget; answers whether the widget took it.
     static bool dragOnto(QWidget *target, const QString &cardId, bool drop)
@@ -60,35 +37,13 @@ class TestKanbanScreen : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        VlTimings::current().serviceRequest = std::chrono::milliseconds(3000);
-    }
-
-    void init()
-    {
-        _kanban = FakeKanbanBackoffice();
-        _server = new FakeBackoffice;
-        QVERIFY(_server->start());
-        _kanban.install(*_server);
-        _server->trustCaForThisProcess();
-        _service = new VelmoraService;
-        _service->setUri(QUrl(_server->serviceUrl()));
-    }
-
-    void cleanup()
-    {
-        delete _service;
-        delete _server;
-    }
+    void initTestCase() { KanbanFixture::initTestCase(); }
+    void init() { KanbanFixture::init(); }
+    void cleanup() { KanbanFixture::cleanup(); }
 
     void boardAndDrops()
     {
-        KanbanScreen screen(_service, demoSession());
+        KanbanScreen screen(service, session());
         screen.resize(1366, 900);
         screen.show();
         screen.start();
@@ -103,10 +58,10 @@ private Q_SLOTS:
         QVERIFY(!dragOnto(screen.findChild<QWidget *>(u"kanban-column-doing"_s), Email, false));
         screen.state()->busy = false;
         QVERIFY(dragOnto(screen.findChild<QWidget *>(u"kanban-column-doing"_s), Email, true));
-        QTRY_COMPARE_WITH_TIMEOUT(_kanban.columnOf(Email), u"doing"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(kanban.columnOf(Email), u"doing"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
         QCOMPARE(screen.state()->column(u"doing"_s)->cards().size(), 3);
-        QVERIFY(_server->requestsFor(u"Kanban.Move"_s).size() == 1);
+        QVERIFY(server->requestsFor(u"Kanban.Move"_s).size() == 1);
     }
 
     void cardDialogColourSaveAndAnswer()
@@ -114,7 +69,7 @@ private Q_SLOTS:
         KanbanObject data;
         data.insert(u"id"_s, Email);
         data.insert(u"color"_s, u"Tomato"_s);
-        auto *dialog = new KanbanCardDialog(KanbanService(_service, demoSession()), KanbanCard(data, u"todo"_s), {});
+        auto *dialog = new KanbanCardDialog(KanbanService(service, session()), KanbanCard(data, u"todo"_s), {});
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->show();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
@@ -140,10 +95,10 @@ private Q_SLOTS:
         label->setText(u"Migração de e-mail"_s);
         Q_EMIT label->textEdited(label->text());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(_server->requestsFor(u"Kanban.Save"_s).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Save"_s).size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
-        QCOMPARE(_kanban.value(Email, u"label"_s), u"Migração de e-mail"_s);
-        QCOMPARE(_kanban.value(Email, u"color"_s), u"#FFD700"_s);
+        QCOMPARE(kanban.value(Email, u"label"_s), u"Migração de e-mail"_s);
+        QCOMPARE(kanban.value(Email, u"color"_s), u"#FFD700"_s);
         QVERIFY(dialog->state()->changedFlag);
         // CANCELAR answers the changed flag.
         dialog->finishWithChanged();
@@ -156,7 +111,7 @@ private Q_SLOTS:
     {
         KanbanObject data;
         data.insert(u"id"_s, u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a11"_s);
-        KanbanCardDialog dialog(KanbanService(_service, demoSession()), KanbanCard(data, {}), {});
+        KanbanCardDialog dialog(KanbanService(service, session()), KanbanCard(data, {}), {});
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QWidget *>(u"kanban-wait"_s), 5000);

@@ -1,60 +1,27 @@
 // The kanban client, the board's controller and the card's Data tab against the stateful fake
 // back-office over TLS: the requests each flow sends, confirmations, creation without
 // duplicates, drops by the dragTo rules, overtaken loads, and the save's checks.
-#include "fake_backoffice.h"
-#include "fake_kanban_backoffice.h"
 #include "foundation/localisation/velmora_error_text.h"
-#include "foundation/localisation/vl_translations.h"
-#include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "kanban/kanban_card_dialog_state.h"
 #include "kanban/kanban_screen_state.h"
+#include "kanban_fixture.h"
 #include "test_helpers.h"
 
-#include <QFile>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-VelmoraSession demoSession()
-{
-    return VelmoraSession::fromRow({{u"Sessao"_s, u"S-1"_s},
-                                    {u"Empresa"_s, u"DEMO1"_s},
-                                    {u"Descricao"_s, u"Agência Demo"_s},
-                                    {u"Utilizador"_s, u"demo"_s},
-                                    {u"Codigo_Lingua"_s, u"PT"_s}},
-                                   u"demo"_s);
-}
-
-QStringList fieldNames(const FakeSoapRequest &r)
-{
-    QStringList names;
-    for (const auto &f : r.fields)
-        names.append(f.first + u'=' + f.second);
-    return names;
-}
-
-const QString Email = u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a03"_s;   // "todo", PROJ
-const QString Printer = u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a11"_s; // "open", ASSIST
-
-} // namespace
-
-class TestKanbanService : public QObject
+class TestKanbanService : public QObject, private KanbanFixture
 {
     Q_OBJECT
 
-    FakeBackoffice *_server = nullptr;
-    FakeKanbanBackoffice _kanban;
-    VelmoraService *_service = nullptr;
-
-    KanbanService api() { return KanbanService(_service, demoSession()); }
+    KanbanService api() { return KanbanService(service, session()); }
 
     std::unique_ptr<_KanbanScreenState> loadedBoard()
     {
-        auto state = std::make_unique<_KanbanScreenState>(_service, demoSession());
+        auto state = std::make_unique<_KanbanScreenState>(service, session());
         vlRun(state->prepare());
         return state;
     }
@@ -63,38 +30,16 @@ class TestKanbanService : public QObject
     {
         KanbanObject data;
         data.insert(u"id"_s, id);
-        data.insert(u"Wait"_s, _kanban.value(id, u"Wait"_s));
+        data.insert(u"Wait"_s, kanban.value(id, u"Wait"_s));
         auto state = std::make_unique<_KanbanCardDialogState>(api(), KanbanCard(data, {}), VelmoraRows{});
         vlRun(state->load(_KanbanCardDialogState::Data));
         return state;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        VlTimings::current().serviceRequest = std::chrono::milliseconds(3000);
-    }
-
-    void init()
-    {
-        _kanban = FakeKanbanBackoffice();
-        _server = new FakeBackoffice;
-        QVERIFY(_server->start());
-        _kanban.install(*_server);
-        _server->trustCaForThisProcess();
-        _service = new VelmoraService;
-        _service->setUri(QUrl(_server->serviceUrl()));
-    }
-
-    void cleanup()
-    {
-        delete _service;
-        delete _server;
-    }
+    void initTestCase() { KanbanFixture::initTestCase(); }
+    void init() { KanbanFixture::init(); }
+    void cleanup() { KanbanFixture::cleanup(); }
 
     void writeConfirmation_data()
     {
@@ -111,7 +56,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<FakeRow>, rows);
         QFETCH(bool, confirmed);
-        _server->setHandler(u"Kanban.Wait"_s, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
+        server->setHandler(u"Kanban.Wait"_s, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
         VelmoraFields fields;
         fields.insert(u"Wait"_s, u"1"_s);
         try {
@@ -124,9 +69,55 @@ private Q_SLOTS:
         }
     }
 
+    // Empty values travel as empty elements; the query is the card's id.
+    void emptyFieldsAreSent()
+    {
+        VelmoraFields fields;
+        fields.insert(u"Cards"_s, QString());
+        fields.insert(u"Color"_s, u" "_s);
+        vlRun(api().call(u"Users"_s, Email, fields));
+        const FakeSoapRequest r = server->requestsFor(u"Kanban.Users"_s).value(0);
+        QCOMPARE(r.job.value(u"Query"_s), Email);
+        QCOMPARE(fieldNames(r), (QStringList{u"Cards="_s, u"Color="_s}));
+    }
+
+    void columnColour_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("absent reads navy") << QString() << u"#000080"_s;
+        QTest::newRow("a name") << u"gold"_s << u"#FFD700"_s;
+        QTest::newRow("no colour") << u"mauve-ish"_s << u"#1B7485"_s;
+    }
+    void columnColour()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, initial);
+        _KanbanScreenState board(service, session());
+        KanbanObject column;
+        column.insert(u"id"_s, u"todo"_s);
+        column.insert(u"title"_s, u"A fazer"_s);
+        if (!stored.isEmpty())
+            column.insert(u"color"_s, stored);
+        board.templateCode = u"PROJ"_s;
+        QStringList asked;
+        board.setColorDialog([&asked](QString start, QString title) -> QCoro::Task<std::optional<QString>> {
+            asked << start << title;
+            co_return u"#112233"_s;
+        });
+        vlRun(board.changeBoardColor(KanbanBoard(column)));
+        QCOMPARE(asked, (QStringList{initial, u"A fazer"_s}));
+        const FakeSoapRequest r = server->requestsFor(u"Kanban.Column.Color"_s).value(0);
+        QCOMPARE(r.job.value(u"Query"_s), u"todo"_s);
+        QCOMPARE(fieldNames(r), (QStringList{u"Cards=PROJ"_s, u"Color=#112233"_s}));
+        QCOMPARE(kanban.columnColor(u"todo"_s), u"#112233"_s);
+        QVERIFY(!board.busy && !board.dialogOpen);
+        QCOMPARE(server->requestsFor(u"Kanban.Query"_s).size(), 1); // the board read again
+    }
+
     void fieldReplyWithBadJson()
     {
-        _server->setHandler(u"Kanban.Read"_s, [](const FakeSoapRequest &) {
+        server->setHandler(u"Kanban.Read"_s, [](const FakeSoapRequest &) {
             return FakeSoapReply::rows({{{u"Payload"_s, u"{\"bind\":"_s}}});
         });
         auto card = openCard(Email);
@@ -143,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!board->loading);
         QCOMPARE(board->boards.size(), 5);
         QCOMPARE(board->boards[0].title(), u"Pedidos"_s);
-        const auto queries = _server->requestsFor(u"Kanban.Query"_s);
+        const auto queries = server->requestsFor(u"Kanban.Query"_s);
         QCOMPARE(queries.size(), 1);
         QCOMPARE(fieldNames(queries[0]), (QStringList{u"Cards=PROJ"_s, u"User=demo"_s, u"Begin="_s + board->dateFrom,
                                                       u"End="_s + board->dateTo, u"Open=0"_s, u"Agenda=0"_s}));
@@ -152,13 +143,13 @@ private Q_SLOTS:
 
     void noTemplateSendsNoQuery()
     {
-        _kanban.setLookup({{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}}});
+        kanban.setLookup({{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}}});
         auto board = loadedBoard();
         QVERIFY(board->templateCode.isEmpty());
         QVERIFY(!board->loading);
-        QVERIFY(_server->requestsFor(u"Kanban.Query"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Query"_s).isEmpty());
         vlRun(board->create());
-        QVERIFY(_server->requestsFor(u"Kanban.Create"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Create"_s).isEmpty());
     }
 
     void badDateRange()
@@ -168,7 +159,7 @@ private Q_SLOTS:
         board->dateTo = u"2026-12-01"_s;
         vlRun(board->load());
         QCOMPARE(board->error, std::optional<QString>(vlTr(u"Verifique o intervalo de datas."_s)));
-        QCOMPARE(_server->requestsFor(u"Kanban.Query"_s).size(), 1);
+        QCOMPARE(server->requestsFor(u"Kanban.Query"_s).size(), 1);
         QCOMPARE(board->boards.size(), 5);
     }
 
@@ -196,7 +187,7 @@ private Q_SLOTS:
         QFETCH(double, minimum);
         QFETCH(QString, filter);
         QFETCH(bool, matches);
-        _KanbanScreenState state(_service, demoSession());
+        _KanbanScreenState state(service, session());
         state.priority = priority;
         state.minimumProgress = minimum;
         state.textFilter = filter;
@@ -205,7 +196,7 @@ private Q_SLOTS:
 
     void displayOrder()
     {
-        _KanbanScreenState state(_service, demoSession());
+        _KanbanScreenState state(service, session());
         state.boards = KanbanService::boardsFromRows(
             {VelmoraRow{{u"Payload"_s, u"{id:'c',item:[{id:'A'},{id:'B'},{id:'C'},{id:'X',priority:'Low'}]}"_s}}});
         state.priority = u"High"_s;
@@ -247,20 +238,20 @@ private Q_SLOTS:
         QVERIFY(!board->accepts(card, *board->column(u"doing"_s)));
         board->busy = false;
         vlRun(board->move(card, todo)); // its own column: nothing sent
-        QVERIFY(_server->requestsFor(u"Kanban.Move"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Move"_s).isEmpty());
         vlRun(board->move(card, *board->column(u"doing"_s)));
-        const auto moves = _server->requestsFor(u"Kanban.Move"_s);
+        const auto moves = server->requestsFor(u"Kanban.Move"_s);
         QCOMPARE(moves.size(), 1);
         QCOMPARE(moves[0].job.value(u"Query"_s), card.id());
         QCOMPARE(fieldNames(moves[0]), QStringList{u"State=doing"_s});
-        QCOMPARE(_kanban.columnOf(card.id()), u"doing"_s);
+        QCOMPARE(kanban.columnOf(card.id()), u"doing"_s);
         QVERIFY(!board->busy);
         QCOMPARE(board->column(u"doing"_s)->cards().size(), 3);
         // The menu offers only allowed columns; a move the server refuses shows its error.
         const KanbanCard moved = *board->card(card.id());
         vlRun(board->move(moved, *board->column(u"done"_s)));
         QCOMPARE(board->error, std::optional<QString>(u"Movimento não permitido para este estado."_s));
-        QCOMPARE(_kanban.columnOf(card.id()), u"doing"_s);
+        QCOMPARE(kanban.columnOf(card.id()), u"doing"_s);
         QVERIFY(!board->busy);
     }
 
@@ -272,33 +263,33 @@ private Q_SLOTS:
             opened.append(card.id() + u'/' + card.label());
             co_return;
         });
-        const int before = _kanban.cardCount();
+        const int before = kanban.cardCount();
         // The reply is lost after the server created the card.
-        _server->failNext(FakeSoapReply::withMode(FakeSoapReply::Mode::LoseAfterCommit));
+        server->failNext(FakeSoapReply::withMode(FakeSoapReply::Mode::LoseAfterCommit));
         vlRun(board->create());
         QVERIFY(board->pendingCardId);
         QVERIFY(
             board->error->endsWith(u"\nA próxima tentativa usa o mesmo identificador para não duplicar o cartão."_s));
-        QCOMPARE(_kanban.cardCount(), before + 1);
+        QCOMPARE(kanban.cardCount(), before + 1);
         const QString id = *board->pendingCardId;
         vlRun(board->create());
-        QCOMPARE(_kanban.cardCount(), before + 1);
-        const auto creates = _server->requestsFor(u"Kanban.Create"_s);
+        QCOMPARE(kanban.cardCount(), before + 1);
+        const auto creates = server->requestsFor(u"Kanban.Create"_s);
         QCOMPARE(creates.size(), 2);
         QCOMPARE(creates[1].job.value(u"Query"_s), id);
         QCOMPARE(fieldNames(creates[1]), QStringList{u"Cards=PROJ"_s});
         QVERIFY(!board->pendingCardId);
         QCOMPARE(opened, QStringList{id + u"/Novo cartão"_s});
         vlRun(board->create());
-        QVERIFY(_server->requestsFor(u"Kanban.Create"_s).last().job.value(u"Query"_s) != id);
+        QVERIFY(server->requestsFor(u"Kanban.Create"_s).last().job.value(u"Query"_s) != id);
     }
 
     void overtakenLoadIsDropped()
     {
         auto board = loadedBoard();
-        _server->failOn(u"Kanban.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 600));
+        server->failOn(u"Kanban.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 600));
         auto slow = board->load();
-        _kanban.setStrictQuery(true);
+        kanban.setStrictQuery(true);
         board->templateCode = u"ASSIST"_s;
         vlRun(board->load());
         QCOMPARE(board->boards.size(), 3);
@@ -315,7 +306,7 @@ private Q_SLOTS:
         board->setRefreshMinutes(1);
         QVERIFY(board->refreshRunning());
         QTest::qWait(120);
-        QCOMPARE(_server->requestsFor(u"Kanban.Query"_s).size(), 1);
+        QCOMPARE(server->requestsFor(u"Kanban.Query"_s).size(), 1);
         board->dialogOpen = false;
         board->loading = true;
         board->refreshTick();
@@ -323,8 +314,8 @@ private Q_SLOTS:
         board->busy = true;
         board->refreshTick();
         board->busy = false;
-        QCOMPARE(_server->requestsFor(u"Kanban.Query"_s).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(_server->requestsFor(u"Kanban.Query"_s).size() >= 2, 3000);
+        QCOMPARE(server->requestsFor(u"Kanban.Query"_s).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestsFor(u"Kanban.Query"_s).size() >= 2, 3000);
         board->setRefreshMinutes(0);
         QVERIFY(!board->refreshRunning());
     }
@@ -352,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(card->fieldErrors.value(field), fieldError);
         QCOMPARE(card->error.value_or(QString()),
                  banner.isEmpty() ? QString() : VelmoraErrorText::localize(banner, u"INVALID_REQUEST"_s));
-        QVERIFY(_server->requestsFor(u"Kanban.Save"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Save"_s).isEmpty());
     }
 
     void saveSendsChangedFieldsOnce()
@@ -361,24 +352,24 @@ private Q_SLOTS:
         QVERIFY(card->showsWaitRow()); // no progress field on this board
         card->setEditor(u"quantity"_s, u" 1,5 "_s);
         card->setEditor(u"equipment"_s, u"Modelo TX-90"_s);
-        const QString stamp = _kanban.stamp(Printer, u"quantity"_s);
-        const QString equipmentStamp = _kanban.stamp(Printer, u"equipment"_s);
+        const QString stamp = kanban.stamp(Printer, u"quantity"_s);
+        const QString equipmentStamp = kanban.stamp(Printer, u"equipment"_s);
         auto first = card->save();
         auto second = card->save(); // GRAVAR pressed twice
         vlRun(std::move(first));
         vlRun(std::move(second));
-        const auto saves = _server->requestsFor(u"Kanban.Save"_s);
+        const auto saves = server->requestsFor(u"Kanban.Save"_s);
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves[0].field(u"Values"_s), u"<fields><field id=\"equipment\" stamp=\""_s + equipmentStamp +
                                                   u"\">Modelo TX-90</field><field id=\"quantity\" stamp=\""_s + stamp +
                                                   u"\">1.5</field></fields>"_s);
-        QCOMPARE(_kanban.value(Printer, u"quantity"_s), u"1.5"_s);
-        QVERIFY(_kanban.stamp(Printer, u"quantity"_s) != stamp);
+        QCOMPARE(kanban.value(Printer, u"quantity"_s), u"1.5"_s);
+        QVERIFY(kanban.stamp(Printer, u"quantity"_s) != stamp);
         QVERIFY(card->changedFlag);
         QCOMPARE(card->editors.value(u"quantity"_s), u"1.5"_s);
         // Unchanged now: nothing is sent.
         vlRun(card->save());
-        QCOMPARE(_server->requestsFor(u"Kanban.Save"_s).size(), 1);
+        QCOMPARE(server->requestsFor(u"Kanban.Save"_s).size(), 1);
     }
 
     void numericWithCommaIsRewritten()
@@ -386,7 +377,7 @@ private Q_SLOTS:
         auto card = openCard(Email);
         QCOMPARE(card->editors.value(u"hours"_s), u"12,5"_s);
         vlRun(card->save());
-        const auto saves = _server->requestsFor(u"Kanban.Save"_s);
+        const auto saves = server->requestsFor(u"Kanban.Save"_s);
         QCOMPARE(saves.size(), 1);
         QVERIFY(saves[0].field(u"Values"_s).contains(u"\">12.5</field>"_s));
     }
@@ -411,24 +402,24 @@ private Q_SLOTS:
         QVERIFY(!card->saveEnabled());
         QVERIFY(card->locked(card->fields.first()));
         vlRun(card->setWait(false));
-        QCOMPARE(fieldNames(_server->requestsFor(u"Kanban.Wait"_s).value(0)), QStringList{u"Wait=0"_s});
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Wait"_s).value(0)), QStringList{u"Wait=0"_s});
         QVERIFY(!card->waiting);
         QVERIFY(card->changedFlag);
-        QCOMPARE(_kanban.value(balance, u"Wait"_s), u"No"_s);
+        QCOMPARE(kanban.value(balance, u"Wait"_s), u"No"_s);
     }
 
     void replyAfterCloseChangesNothing()
     {
         auto card = openCard(Email);
         card->setEditor(u"label"_s, u"Migração concluída"_s);
-        _server->failOn(u"Kanban.Save"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 300));
+        server->failOn(u"Kanban.Save"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 300));
         auto saving = card->save();
         QVERIFY(card->busy);
         card->close();
         vlRun(std::move(saving));
         QVERIFY(!card->changedFlag);
         QVERIFY(card->busy);
-        QVERIFY(_server->requestsFor(u"Kanban.Read"_s).size() == 1);
+        QVERIFY(server->requestsFor(u"Kanban.Read"_s).size() == 1);
     }
 };
 

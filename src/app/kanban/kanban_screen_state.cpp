@@ -185,18 +185,14 @@ bool _KanbanScreenState::accepts(const KanbanCard &card, const KanbanBoard &targ
     return false;
 }
 
-QCoro::Task<> _KanbanScreenState::move(KanbanCard card, KanbanBoard target)
+QCoro::Task<> _KanbanScreenState::writeAndLoad(QString action, QString id, VelmoraFields fields)
 {
-    if (busy || card.columnId == target.id())
-        co_return;
     QPointer<_KanbanScreenState> self(this);
     busy = true;
     error.reset();
     Q_EMIT changed();
     try {
-        VelmoraFields fields;
-        fields.insert(u"State"_s, target.id());
-        co_await _api.write(u"Move"_s, card.id(), std::move(fields));
+        co_await _api.write(std::move(action), std::move(id), std::move(fields));
         if (!self)
             co_return;
         co_await load();
@@ -208,6 +204,15 @@ QCoro::Task<> _KanbanScreenState::move(KanbanCard card, KanbanBoard target)
         co_return;
     busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> _KanbanScreenState::move(KanbanCard card, KanbanBoard target)
+{
+    if (busy || card.columnId == target.id())
+        co_return;
+    VelmoraFields fields;
+    fields.insert(u"State"_s, target.id());
+    co_await writeAndLoad(u"Move"_s, card.id(), std::move(fields));
 }
 
 QCoro::Task<> _KanbanScreenState::create()
@@ -283,8 +288,7 @@ QCoro::Task<> _KanbanScreenState::changeBoardColor(KanbanBoard target)
     Q_EMIT changed();
     std::optional<QString> chosen;
     try {
-        chosen = co_await _colorDialog(kanbanHexText(kanbanColor(target.color())),
-                                       u"Cor da coluna · {p0}"_s.replace(u"{p0}"_s, target.title()));
+        chosen = co_await _colorDialog(kanbanHexText(kanbanColor(target.color())), target.title());
     } catch (...) {
     }
     if (!self)
@@ -293,25 +297,10 @@ QCoro::Task<> _KanbanScreenState::changeBoardColor(KanbanBoard target)
     Q_EMIT changed();
     if (!alive() || !chosen || busy)
         co_return;
-    busy = true;
-    error.reset();
-    Q_EMIT changed();
-    try {
-        VelmoraFields fields;
-        fields.insert(u"Cards"_s, templateCode);
-        fields.insert(u"Color"_s, *chosen);
-        co_await _api.write(u"Column.Color"_s, target.id(), std::move(fields));
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (...) {
-        if (self)
-            setError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    Q_EMIT changed();
+    VelmoraFields fields;
+    fields.insert(u"Cards"_s, templateCode);
+    fields.insert(u"Color"_s, *chosen);
+    co_await writeAndLoad(u"Column.Color"_s, target.id(), std::move(fields));
 }
 
 void _KanbanScreenState::setTemplate(const QString &code)

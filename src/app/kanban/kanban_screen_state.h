@@ -24,8 +24,9 @@ class _KanbanScreenState : public QObject
 public:
     // The card dialog; completes when it closes.
     using CardDialog = std::function<QCoro::Task<>(KanbanCard card, VelmoraRows lookup)>;
-    // The colour palette: the chosen "#RRGGBB", or nothing when cancelled.
-    using ColorDialog = std::function<QCoro::Task<std::optional<QString>>(QString initial, QString title)>;
+    // The colour palette of a column (its colour as "#RRGGBB" and its title): the chosen colour,
+    // or nothing when cancelled.
+    using ColorDialog = std::function<QCoro::Task<std::optional<QString>>(QString initial, QString columnTitle)>;
 
     _KanbanScreenState(VelmoraService *service, VelmoraSession session, QObject *parent = nullptr);
     ~_KanbanScreenState() override;
@@ -104,6 +105,8 @@ Q_SIGNALS:
 private:
     bool alive() const { return !_closed; }
     void setError(std::exception_ptr error);
+    // A write and the load after it in one busy span; a failure shows in the banner.
+    QCoro::Task<> writeAndLoad(QString action, QString id, VelmoraFields fields);
 
     KanbanService _api;
     CardDialog _cardDialog;

@@ -4,6 +4,7 @@
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -30,16 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
 
 QPushButton *actionButton(const QString &text, QWidget *parent)
 {
@@ -113,7 +104,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     header->addWidget(_cancel);
     _save = actionButton(u"GRAVAR"_s, this);
     _save->setObjectName(u"kanban-card-save"_s);
-    connect(_save, &QPushButton::clicked, this, [this] { run(_state->save()); });
+    connect(_save, &QPushButton::clicked, this, [this] { vlDetach(_state->save()); });
     header->addWidget(_save);
     header->addStretch();
     _close = new QToolButton(this);
@@ -143,7 +134,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     _page->setFrameShape(QFrame::NoFrame);
     column->addWidget(_page, 1);
     connect(_state, &_KanbanCardDialogState::changed, this, &KanbanCardDialog::scheduleRender);
-    run(_state->load(_KanbanCardDialogState::Data));
+    vlDetach(_state->load(_KanbanCardDialogState::Data));
     render();
 }
 
@@ -230,7 +221,7 @@ void KanbanCardDialog::renderPage()
         message->setAlignment(Qt::AlignCenter);
         layout->addWidget(message);
         auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), page);
-        connect(retry, &QPushButton::clicked, this, [this, tab] { run(_state->load(tab, true)); });
+        connect(retry, &QPushButton::clicked, this, [this, tab] { vlDetach(_state->load(tab, true)); });
         layout->addWidget(retry, 0, Qt::AlignCenter);
         layout->addStretch();
     } else if (tab == _KanbanCardDialogState::Data) {
@@ -335,7 +326,7 @@ QWidget *KanbanCardDialog::dataTab()
             guard->setChecked(_state->waiting);
             guard->setEnabled(!_state->busy);
         });
-        connect(wait, &QCheckBox::toggled, this, [this](bool on) { run(_state->setWait(on)); });
+        connect(wait, &QCheckBox::toggled, this, [this](bool on) { vlDetach(_state->setWait(on)); });
     }
     if (!s.fields.isEmpty()) {
         auto *row = new QHBoxLayout;
@@ -349,7 +340,7 @@ QWidget *KanbanCardDialog::dataTab()
         row->addWidget(cancel);
         auto *save = actionButton(u"GRAVAR"_s, form);
         save->setObjectName(u"kanban-data-save"_s);
-        connect(save, &QPushButton::clicked, this, [this] { run(_state->save()); });
+        connect(save, &QPushButton::clicked, this, [this] { vlDetach(_state->save()); });
         QPointer<QPushButton> guard(save);
         _refreshers.append([this, guard] {
             if (guard)
@@ -398,7 +389,7 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
             _state->editors.insert(id, QString::number(v));
         });
         auto *wait = new QCheckBox(u"Wait"_s, box);
-        connect(wait, &QCheckBox::toggled, this, [this](bool on) { run(_state->setWait(on)); });
+        connect(wait, &QCheckBox::toggled, this, [this](bool on) { vlDetach(_state->setWait(on)); });
         row->addWidget(slider, 1);
         row->addWidget(value);
         row->addWidget(wait);
@@ -467,7 +458,7 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
             auto *line = static_cast<QLineEdit *>(input);
             connect(pick, &QToolButton::clicked, this, [this, id, line] {
                 QPointer<KanbanCardDialog> self(this);
-                run([](QPointer<KanbanCardDialog> dialog, QString fieldId, QDate start) -> QCoro::Task<> {
+                vlDetach([](QPointer<KanbanCardDialog> dialog, QString fieldId, QDate start) -> QCoro::Task<> {
                     auto picking = VlDateDialog::pick(dialog, start, QDate(1900, 1, 1), QDate(2200, 1, 1));
                     const std::optional<QDate> date = co_await std::move(picking);
                     if (!dialog || !date || dialog->_state->isClosed())

@@ -5,6 +5,7 @@
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
@@ -37,17 +38,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString CardMime = u"application/x-velmora-kanban-card"_s;
-
-// Flows started from a tap: the state's flows catch their own errors.
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -215,13 +205,13 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
         field = new QLineEdit(this);
         field->setFixedWidth(120);
         connect(field, &QLineEdit::textEdited, this, [this, target](const QString &t) { _state->*target = t; });
-        connect(field, &QLineEdit::returnPressed, this, [this] { run(_state->load()); });
+        connect(field, &QLineEdit::returnPressed, this, [this] { vlDetach(_state->load()); });
         toolbar->addWidget(field);
         pick = new QToolButton(this);
         pick->setIcon(vlLineIcon(u"calendar"_s));
         pick->setToolTip(vlTr(u"Escolher data"_s));
         QLineEdit *f = field;
-        connect(pick, &QToolButton::clicked, this, [this, f, target] { run(pickDate(f, &(_state->*target))); });
+        connect(pick, &QToolButton::clicked, this, [this, f, target] { vlDetach(pickDate(f, &(_state->*target))); });
         toolbar->addWidget(pick);
     };
     dateField(u"De"_s, _from, _fromPick, &_KanbanScreenState::dateFrom);
@@ -285,7 +275,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     connect(_refresh, &QSlider::valueChanged, this, [this](int v) { _state->setRefreshMinutes(v); });
     _create = new QPushButton(this);
     _create->setObjectName(u"kanban-create"_s);
-    connect(_create, &QPushButton::clicked, this, [this] { run(_state->create()); });
+    connect(_create, &QPushButton::clicked, this, [this] { vlDetach(_state->create()); });
     filters->addWidget(_create);
     _reset = new QPushButton(vlTr(u"RESET FILTROS"_s), this);
     connect(_reset, &QPushButton::clicked, this, [this] { _state->resetFilters(); });
@@ -293,7 +283,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     _reload = new QToolButton(this);
     _reload->setIcon(vlLineIcon(u"refresh"_s));
     _reload->setToolTip(vlTr(u"Atualizar"_s));
-    connect(_reload, &QToolButton::clicked, this, [this] { run(_state->load()); });
+    connect(_reload, &QToolButton::clicked, this, [this] { vlDetach(_state->load()); });
     filters->addWidget(_reload);
     page.column->addLayout(filters);
 
@@ -311,7 +301,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     _bannerText->setStyleSheet(u"color:#B3261E;"_s);
     bannerRow->addWidget(_bannerText, 1);
     auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), _banner);
-    connect(retry, &QPushButton::clicked, this, [this] { run(_state->retry()); });
+    connect(retry, &QPushButton::clicked, this, [this] { vlDetach(_state->retry()); });
     bannerRow->addWidget(retry);
     page.column->addWidget(_banner);
     _empty = plainLabel(vlTr(u"Não há quadros Kanban ativos nesta empresa."_s), this);
@@ -352,22 +342,22 @@ void KanbanScreen::installWorkspaceRoute()
 
 void KanbanScreen::start()
 {
-    run(_state->prepare());
+    vlDetach(_state->prepare());
 }
 
 void KanbanScreen::openCard(const KanbanCard &card)
 {
-    run(_state->open(card));
+    vlDetach(_state->open(card));
 }
 
 void KanbanScreen::moveCard(const KanbanCard &card, const KanbanBoard &column)
 {
-    run(_state->move(card, column));
+    vlDetach(_state->move(card, column));
 }
 
 void KanbanScreen::changeColor(const KanbanBoard &column)
 {
-    run(_state->changeBoardColor(column));
+    vlDetach(_state->changeBoardColor(column));
 }
 
 void KanbanScreen::setDragging(bool on)
