@@ -1,6 +1,8 @@
 #include "kanban/ui/kanban_card_dialog.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/colours/kanban_colors.h"
+#include "foundation/colours/ui/kanban_color_swatches.h"
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -373,6 +375,8 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
             QString(), _KanbanCardDialogState::colorShownValue(text), _KanbanCardDialogState::colorOptions(text),
             [this, id](QString code) { _state->setEditor(id, _KanbanCardDialogState::colorChoiceText(code)); }, 200,
             !locked, parent);
+        if (auto *list = editor->findChild<VlValueList *>())
+            list->setItemLeading([](const QString &code) { return QIcon(kanbanSwatchPixmap(kanbanColorValue(code))); });
     } else if (type == "progress"_L1) {
         auto *box = new QWidget(parent);
         auto *row = new QHBoxLayout(box);
