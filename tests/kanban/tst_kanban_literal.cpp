@@ -149,6 +149,16 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    void plainTextOfManyOpenings()
+    {
+        const QString text = u"a"_s + u"<"_s.repeated(400000) + u" b"_s;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(kanbanText(text), text);
+        QVERIFY(timer.elapsed() < 2000);
+        QCOMPARE(kanbanText(u"x<i>y</i> <z"_s), u"xy <z"_s);
+    }
+
     void manyDistinctKeysStayLinear()
     {
         QString text = u"{"_s;

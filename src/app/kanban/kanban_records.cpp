@@ -42,10 +42,14 @@ QString kanbanText(const QVariant &value)
     for (qsizetype i = 0; i < form.size(); ++i) {
         if (form.at(i) == u'<') {
             const qsizetype close = form.indexOf(u'>', i + 1);
-            if (close >= 0) {
-                i = close;
-                continue;
+            if (close < 0) {
+                // No ">" is left for this "<" nor any after it: the rest stays as written (and a
+                // text of many "<" is read once, not once per "<").
+                text.append(QStringView(form).mid(i));
+                break;
             }
+            i = close;
+            continue;
         }
         text.append(form.at(i));
     }
