@@ -11,8 +11,10 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,63 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
         QCOMPARE(screen.state()->column(u"doing"_s)->cards().size(), 3);
         QVERIFY(server->requestsFor(u"Kanban.Move"_s).size() == 1);
+    }
+
+    // "Mover cartão" lists the allowed columns by title; a failed creation asks to confirm it.
+    void moveMenuAndCreateConfirmation()
+    {
+        KanbanScreen screen(service, session());
+        screen.resize(1366, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-card-"_s + Email), 5000);
+        QTRY_VERIFY(!screen.state()->loading);
+        auto *tile = screen.findChild<QWidget *>(u"kanban-card-"_s + Email);
+        auto *move = tile->findChild<QToolButton *>(u"kanban-move"_s);
+        QVERIFY(move && move->menu());
+        QStringList titles;
+        for (QAction *action : move->menu()->actions())
+            titles.append(action->text());
+        QCOMPARE(titles, (QStringList{u"Pedidos"_s, u"Em curso"_s}));
+        move->menu()->actions().at(0)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(kanban.columnOf(Email), u"backlog"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
+
+        auto *create = screen.findChild<QPushButton *>(u"kanban-create"_s);
+        QCOMPARE(create->text(), vlTr(u"CRIAR"_s));
+        server->failOn(u"Kanban.Create"_s, 1, FakeSoapReply::fault(u"Servidor ocupado"_s));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && screen.state()->pendingCardId, 5000);
+        QTRY_COMPARE(create->text(), vlTr(u"CONFIRMAR CRIAÇÃO"_s));
+        auto *banner = screen.findChild<QWidget *>(u"kanban-error"_s);
+        QVERIFY(banner->isVisible());
+    }
+
+    void dataTabReadFailureAndRetry()
+    {
+        server->setHandler(u"Kanban.Read"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Payload"_s, u"[1]"_s}}});
+        });
+        KanbanObject data;
+        data.insert(u"id"_s, Email);
+        KanbanCardDialog dialog(KanbanService(service, session()), KanbanCard(data, {}), {});
+        dialog.show();
+        QPushButton *retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((retry = [&dialog]() -> QPushButton * {
+                                     for (QPushButton *b : dialog.findChildren<QPushButton *>())
+                                         if (b->text() == vlTr(u"Tentar novamente"_s) && b->isVisible())
+                                             return b;
+                                     return nullptr;
+                                 }()),
+                                 5000);
+        bool shown = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            shown = shown || (label->isVisible() && label->text() == vlTr(u"Dados Kanban inválidos"_s));
+        QVERIFY(shown);
+        QVERIFY(!dialog.saveButton()->isEnabled());
+        kanban.install(*server); // the server answers properly again
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
     }
 
     void cardDialogColourSaveAndAnswer()
