@@ -248,7 +248,6 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
         text = new QLabel(this);
         filters->addWidget(text);
     };
-    filters->addWidget(new QLabel(u"%"_s, this));
     slider(0, 100, _progress, _progressText);
     connect(_progress, &QSlider::valueChanged, this, [this](int v) {
         _state->minimumProgress = v;
