@@ -11,6 +11,7 @@
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
 #include "fake_debt_receipt.h"
+#include "fake_kanban_backoffice.h"
 #include "fake_document_print.h"
 #include "fake_document_store.h"
 #include "fake_pos_backoffice.h"
@@ -892,6 +893,9 @@ int main(int argc, char *argv[])
     // Open items, receipts and statements of "Dívida / Recibo".
     FakeDebtReceipt debts;
     debts.install(server);
+    // The kanban boards, their cards and the card pictures.
+    FakeKanbanBackoffice kanban;
+    kanban.install(server);
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)
         session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});

@@ -2,6 +2,7 @@
 
 #include "assistant/ui/vl_ai_chart.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
@@ -68,16 +69,6 @@ QPushButton *actionButton(const QString &name, const QString &text, QWidget *par
     return b;
 }
 
-// Runs a flow started from a tap; the flows catch their own errors.
-void run(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
 } // namespace
 
 AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *parent)
@@ -102,7 +93,7 @@ AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *pare
     _clearButton = barAction(u"ai-clear"_s, u"close"_s, u"Limpar conversa"_s);
     connect(_lastQuestion, &QToolButton::clicked, this, [this] { _state->setInput(_state->lastQuestion); });
     connect(bottom, &QToolButton::clicked, this, &AiScreen::_toBottom);
-    connect(_clearButton, &QToolButton::clicked, this, [this] { run(_state->_clear()); });
+    connect(_clearButton, &QToolButton::clicked, this, [this] { vlDetach(_state->_clear()); });
 
     page.column->addWidget(_filters());
 
@@ -148,7 +139,7 @@ void AiScreen::start()
 {
     _state->_module = u"Geral"_s;
     _state->setInput(QString());
-    run(_state->_loadTopQuestions());
+    vlDetach(_state->_loadTopQuestions());
 }
 
 void AiScreen::installWorkspaceRoute()
@@ -213,7 +204,7 @@ void AiScreen::_choice(QComboBox *box, const QList<std::pair<QString, QString>> 
 void AiScreen::_send()
 {
     _state->input = _field->toPlainText();
-    run(_state->_send());
+    vlDetach(_state->_send());
 }
 
 bool AiScreen::eventFilter(QObject *watched, QEvent *event)
@@ -345,7 +336,7 @@ QWidget *AiScreen::_message(int index)
         }
         if (!a.fileBytes.value_or(QString()).isEmpty()) {
             auto *save = actionButton(u"ai-save"_s, a.fileName ? *a.fileName : vlTr(u"Guardar ficheiro"_s), card);
-            connect(save, &QPushButton::clicked, this, [this, index] { run(_state->_saveFile(index)); });
+            connect(save, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_saveFile(index)); });
             actions->addWidget(save);
         }
         // The rating and timing on a line of their own, so that no label is cut on a narrow card.
@@ -354,12 +345,12 @@ QWidget *AiScreen::_message(int index)
         column->addLayout(actions);
         auto *like = actionButton(
             u"ai-like"_s, (m.rating == _AiMessage::Rating::Liked ? u"👍 "_s : u"☆ "_s) + vlTr(u"Gostei"_s), card);
-        connect(like, &QPushButton::clicked, this, [this, index] { run(_state->_feedback(index, true, {})); });
+        connect(like, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_feedback(index, true, {})); });
         actions->addWidget(like);
         auto *dislike =
             actionButton(u"ai-dislike"_s,
                          (m.rating == _AiMessage::Rating::Disliked ? u"👎 "_s : u"☆ "_s) + vlTr(u"Não gostei"_s), card);
-        connect(dislike, &QPushButton::clicked, this, [this, index] { run(_dislike(index)); });
+        connect(dislike, &QPushButton::clicked, this, [this, index] { vlDetach(_dislike(index)); });
         actions->addWidget(dislike);
         if (a.tookMs) {
             QString timing = u"⏱ "_s + QString::number(*a.tookMs) + u" ms"_s;
@@ -423,7 +414,7 @@ void AiScreen::_details(const QString &title, const QString &text)
     buttons->addButton(vlTr(u"Fechar"_s), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
-    run([](QDialog *d) -> QCoro::Task<> {
+    vlDetach([](QDialog *d) -> QCoro::Task<> {
         auto running = vlRunDialog(d);
         co_await std::move(running);
     }(dialog));

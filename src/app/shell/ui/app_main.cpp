@@ -9,6 +9,7 @@
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
+#include "kanban/ui/kanban_screen.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/config_screen.h"
@@ -75,6 +76,8 @@ void installRoutes()
     });
     // "IA" of the workspace's top bar.
     AiScreen::installWorkspaceRoute();
+    // "Kanban" of the workspace's shortcuts.
+    KanbanScreen::installWorkspaceRoute();
 }
 
 } // namespace

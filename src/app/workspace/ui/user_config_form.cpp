@@ -2,6 +2,7 @@
 
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/kanban_colors.h"
+#include "foundation/colours/ui/kanban_color_swatches.h"
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
@@ -19,19 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A 20 x 20 swatch with a thin dark border and rounded corners; clear when there is no colour.
-QPixmap swatchOf(const std::optional<QColor> &color)
-{
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x37, 0x41, 0x51), 1));
-    painter.setBrush(color ? QBrush(*color) : QBrush(Qt::transparent));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
-    return pixmap;
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -92,7 +80,7 @@ UserConfigForm::UserConfigForm(VelmoraRow row, VelmoraRows languages, Translate 
     _colorList = new VlValueList(label(vlTrNoop(u"Cor"_s)), std::nullopt, {}, {}, this);
     _colorList->setObjectName(u"user-config-color"_s);
     _colorList->setSearchable(false);
-    _colorList->setItemLeading([](const QString &value) { return QIcon(swatchOf(kanbanColorValue(value))); });
+    _colorList->setItemLeading([](const QString &value) { return QIcon(kanbanSwatchPixmap(kanbanColorValue(value))); });
     // The current colour's swatch leads the field.
     auto *colorRow = new QHBoxLayout;
     _swatch = new QLabel(this);
@@ -219,7 +207,7 @@ void UserConfigForm::renderColour()
     for (const auto &item : list.items)
         items.append({item.value, item.text});
     _colorList->rebuild(list.selected, items);
-    _swatch->setPixmap(swatchOf(kanbanColorValue(_color)));
+    _swatch->setPixmap(kanbanSwatchPixmap(kanbanColorValue(_color)));
 }
 
 void UserConfigForm::checkImage()

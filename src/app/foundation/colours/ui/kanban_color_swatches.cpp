@@ -3,12 +3,24 @@
 #include "foundation/colours/kanban_colors.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScroller>
-#include <QGuiApplication>
+
+QPixmap kanbanSwatchPixmap(const std::optional<QColor> &color)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x37, 0x41, 0x51), 1));
+    painter.setBrush(color ? QBrush(*color) : QBrush(Qt::transparent));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
+    return pixmap;
+}
 
 using namespace Qt::StringLiterals;
 

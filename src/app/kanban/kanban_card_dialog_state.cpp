@@ -1,0 +1,291 @@
+#include "kanban/kanban_card_dialog_state.h"
+
+#include "foundation/colours/kanban_colors.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/runtime/vl_clock.h"
+#include "foundation/service/velmora_exception.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+_KanbanCardDialogState::_KanbanCardDialogState(KanbanService api, KanbanCard card, VelmoraRows lookup, QObject *parent)
+    : QObject(parent), _api(std::move(api)), _card(std::move(card)), _lookup(std::move(lookup))
+{
+    const QString user = _api.session().user();
+    for (const KanbanOption &option : users())
+        if (option.code == user)
+            userToAdd = user;
+    noteRecipient = user;
+    waiting = _card.text(u"Wait").toLower() == "yes"_L1;
+}
+
+QList<KanbanOption> _KanbanCardDialogState::users() const
+{
+    QList<KanbanOption> out;
+    for (const VelmoraRow &row : _lookup)
+        if (row.value(u"Kind") == "User"_L1)
+            out.append({row.value(u"Code"), row.value(u"Label")});
+    return out;
+}
+
+bool _KanbanCardDialogState::canceled() const
+{
+    return _card.text(u"Canceled").toLower() == "yes"_L1;
+}
+
+bool _KanbanCardDialogState::locked(const KanbanField &field) const
+{
+    return field.readOnly() || waiting || canceled();
+}
+
+bool _KanbanCardDialogState::anyEditable() const
+{
+    return std::any_of(fields.begin(), fields.end(), [](const KanbanField &f) { return f.editable(); });
+}
+
+bool _KanbanCardDialogState::showsWaitRow() const
+{
+    return !fields.isEmpty() &&
+           std::none_of(fields.begin(), fields.end(), [](const KanbanField &f) { return f.type() == "progress"_L1; });
+}
+
+QList<KanbanField> _KanbanCardDialogState::shownFields() const
+{
+    QList<KanbanField> out;
+    for (const KanbanField &field : fields)
+        if (!field.object())
+            out.append(field);
+    return out;
+}
+
+QColor _KanbanCardDialogState::headerColor() const
+{
+    for (const KanbanField &field : fields)
+        if (field.type() == "color"_L1 && !field.object())
+            if (const auto color = kanbanColorValue(editors.value(field.id())))
+                return *color;
+    if (const auto color = kanbanColorValue(_card.text(u"color")))
+        return *color;
+    return QColor(0xF4, 0xE9, 0x8C);
+}
+
+void _KanbanCardDialogState::selectTab(int tab)
+{
+    currentTab = tab;
+    Q_EMIT changed();
+    [[maybe_unused]] auto task = load(tab);
+}
+
+void _KanbanCardDialogState::setEditor(const QString &fieldId, const QString &text)
+{
+    editors.insert(fieldId, text);
+    Q_EMIT changed();
+}
+
+void _KanbanCardDialogState::close()
+{
+    _closed = true;
+}
+
+QCoro::Task<> _KanbanCardDialogState::load(int tab, bool force)
+{
+    if (reading.contains(tab) || _closed)
+        co_return;
+    if (!force && ((tab == Data && !fields.isEmpty()) || (tab != Data && tabRows.contains(tab))))
+        co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    reading.insert(tab);
+    tabErrors.remove(tab);
+    Q_EMIT changed();
+    static const char *const actions[] = {"Read", "Users", "Notes", "Files", "History", "Maps", "Links"};
+    try {
+        if (tab == Data) {
+            QList<KanbanField> read = co_await _api.fields(_card.id());
+            if (!self || _closed)
+                co_return;
+            editors.clear();
+            fieldErrors.clear();
+            fields = std::move(read);
+            for (const KanbanField &field : std::as_const(fields))
+                if (!field.object())
+                    editors.insert(field.id(), field.value());
+        } else {
+            VelmoraRows rows = co_await _api.call(QString::fromLatin1(actions[tab]), _card.id());
+            if (!self || _closed)
+                co_return;
+            if (tab == Maps) {
+                const VelmoraRow first = rows.value(0);
+                mapAddress = first.value(u"Morada");
+                latitude = first.value(u"X", u"0"_s);
+                longitude = first.value(u"Y", u"0"_s);
+                mapAddressShown = mapAddress == "-"_L1 ? QString() : mapAddress;
+            }
+            tabRows.insert(tab, std::move(rows));
+        }
+    } catch (...) {
+        if (!self || _closed)
+            co_return;
+        tabErrors.insert(tab, VelmoraErrorText::forDisplay(std::current_exception()));
+    }
+    if (!self || _closed)
+        co_return;
+    reading.remove(tab);
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> _KanbanCardDialogState::perform(QString action, VelmoraFields fields_, int tab)
+{
+    if (busy || _closed)
+        co_return false;
+    QPointer<_KanbanCardDialogState> self(this);
+    busy = true;
+    error.reset();
+    Q_EMIT changed();
+    try {
+        co_await _api.write(std::move(action), _card.id(), std::move(fields_));
+        if (!self || _closed)
+            co_return false;
+        changedFlag = true;
+        co_await load(tab, true);
+        if (!self || _closed)
+            co_return true;
+        busy = false;
+        Q_EMIT changed();
+        co_return true;
+    } catch (...) {
+        if (!self || _closed)
+            co_return false;
+        error = VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    busy = false;
+    Q_EMIT changed();
+    co_return false;
+}
+
+bool _KanbanCardDialogState::isNumber(const QString &text)
+{
+    static const QRegularExpression number(u"^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"_s);
+    return number.match(text.trimmed()).hasMatch();
+}
+
+std::optional<QString> _KanbanCardDialogState::check(const KanbanField &field) const
+{
+    const QString text = editors.value(field.id());
+    if (field.required() && text.trimmed().isEmpty())
+        return u"Campo obrigatório"_s;
+    if (field.numeric() && !text.isEmpty() && !isNumber(QString(text).replace(u',', u'.')))
+        return u"Número inválido"_s;
+    return std::nullopt;
+}
+
+QCoro::Task<> _KanbanCardDialogState::save()
+{
+    if (!formShown() || busy || _closed)
+        co_return;
+    fieldErrors.clear();
+    for (const KanbanField &field : shownFields()) {
+        const QString type = field.type();
+        if (type == "lov"_L1 || type == "color"_L1 || type == "progress"_L1)
+            continue;
+        if (const auto message = check(field))
+            fieldErrors.insert(field.id(), *message);
+    }
+    if (!fieldErrors.isEmpty()) {
+        Q_EMIT changed();
+        co_return;
+    }
+    for (const KanbanField &field : std::as_const(fields)) {
+        if (!field.editable())
+            continue;
+        const QString trimmed = editors.value(field.id()).trimmed();
+        if (field.required() && (trimmed.isEmpty() || trimmed == "."_L1)) {
+            error = VelmoraErrorText::localize(u"Preencha o campo "_s + field.label() + u"."_s,
+                                               QString(VelmoraErrorCode::InvalidRequest));
+            Q_EMIT changed();
+            co_return;
+        }
+        if (field.numeric())
+            editors.insert(field.id(), QString(trimmed).replace(u',', u'.'));
+    }
+    const QString document = KanbanService::changedFields(fields, editors);
+    if (document == "<fields></fields>"_L1) {
+        Q_EMIT changed();
+        co_return;
+    }
+    VelmoraFields values;
+    values.insert(u"Values"_s, document);
+    co_await perform(u"Save"_s, std::move(values), Data);
+}
+
+QCoro::Task<> _KanbanCardDialogState::setWait(bool on)
+{
+    QPointer<_KanbanCardDialogState> self(this);
+    VelmoraFields fields_;
+    fields_.insert(u"Wait"_s, on ? u"1"_s : u"0"_s);
+    const bool confirmed = co_await perform(u"Wait"_s, std::move(fields_), Data);
+    if (!self || _closed || !confirmed)
+        co_return;
+    waiting = on;
+    Q_EMIT changed();
+}
+
+QList<KanbanOption> _KanbanCardDialogState::groupOptions(const QList<KanbanOption> &options)
+{
+    QList<KanbanOption> out;
+    QHash<QString, qsizetype> at;
+    for (const KanbanOption &option : options) {
+        const auto found = at.constFind(option.code);
+        if (found != at.constEnd()) {
+            out[*found].label = option.label;
+            continue;
+        }
+        at.insert(option.code, out.size());
+        out.append({option.code, option.label.isEmpty() ? u"Sem descrição"_s : option.label});
+    }
+    return out;
+}
+
+QList<KanbanOption> _KanbanCardDialogState::lovOptions(const KanbanField &field, const QString &text)
+{
+    QList<KanbanOption> options = field.options();
+    if (!text.isEmpty() &&
+        std::none_of(options.begin(), options.end(), [&text](const KanbanOption &o) { return o.code == text; }))
+        options.append({text, u"Sem descrição"_s});
+    return groupOptions(options);
+}
+
+QString _KanbanCardDialogState::colorShownValue(const QString &text)
+{
+    if (const auto color = kanbanColorValue(text))
+        for (const KanbanCardColor &named : kanbanCardColors())
+            if (QColor(named.hex) == *color)
+                return named.code;
+    return text;
+}
+
+QList<KanbanOption> _KanbanCardDialogState::colorOptions(const QString &text)
+{
+    QList<KanbanOption> options;
+    for (const KanbanCardColor &named : kanbanCardColors())
+        options.append({named.code, named.label});
+    const QString shown = colorShownValue(text);
+    if (std::none_of(options.begin(), options.end(), [&shown](const KanbanOption &o) { return o.code == shown; }))
+        options.append({shown, u"Cor atual"_s});
+    return options;
+}
+
+QDate _KanbanCardDialogState::pickerStart(const QString &text)
+{
+    const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return date.isValid() ? date : VlClock::current().today();
+}
+
+QString _KanbanCardDialogState::colorChoiceText(const QString &code)
+{
+    for (const KanbanCardColor &named : kanbanCardColors())
+        if (named.code == code)
+            return named.hex;
+    return code;
+}

@@ -1,0 +1,547 @@
+#include "kanban/ui/kanban_card_dialog.h"
+
+#include "entities/ui/vl_value_list.h"
+#include "foundation/colours/kanban_colors.h"
+#include "foundation/colours/ui/kanban_color_swatches.h"
+#include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_run_dialog.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *actionButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(vlTr(text), parent);
+    b->setStyleSheet(u"QPushButton { background:#263238; color:white; border-radius:4px; padding:4px 12px; }"
+                     "QPushButton:disabled { background:#9AA3A8; }"_s);
+    return b;
+}
+
+QLabel *plain(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A field row: the label left of the editor from 480 units of width, above it when narrower.
+class FieldRow : public QWidget
+{
+public:
+    FieldRow(QLabel *label, QWidget *editor, QWidget *parent) : QWidget(parent), _label(label)
+    {
+        _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _layout->setContentsMargins(12, 4, 12, 4);
+        _layout->addWidget(label, 0, Qt::AlignTop);
+        _layout->addWidget(editor, 1, Qt::AlignTop);
+        label->setParent(this);
+        editor->setParent(this);
+        arrange(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    void arrange(int w)
+    {
+        const bool wide = w >= 480;
+        _layout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        if (wide)
+            _label->setFixedWidth(116);
+        else
+            _label->setMaximumWidth(QWIDGETSIZE_MAX), _label->setMinimumWidth(0);
+    }
+    QLabel *_label;
+    QBoxLayout *_layout;
+};
+
+} // namespace
+
+KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRows lookup, QWidget *parent)
+    : QDialog(parent), _state(new _KanbanCardDialogState(std::move(api), std::move(card), std::move(lookup), this))
+{
+    setObjectName(u"kanban-card-dialog"_s);
+    setModal(true);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(760, std::max(400, (screen ? screen->availableGeometry().height() : 800) - 28));
+    auto *column = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    header->addStretch();
+    _user = plain(_state->api().session().user(), this);
+    _user->setWordWrap(false);
+    header->addWidget(_user);
+    _cancel = actionButton(u"CANCELAR"_s, this);
+    connect(_cancel, &QPushButton::clicked, this, &KanbanCardDialog::finishWithChanged);
+    header->addWidget(_cancel);
+    _save = actionButton(u"GRAVAR"_s, this);
+    _save->setObjectName(u"kanban-card-save"_s);
+    connect(_save, &QPushButton::clicked, this, [this] { vlDetach(_state->save()); });
+    header->addWidget(_save);
+    header->addStretch();
+    _close = new QToolButton(this);
+    _close->setIcon(vlLineIcon(u"close"_s));
+    _close->setToolTip(vlTr(u"Fechar"_s));
+    connect(_close, &QToolButton::clicked, this, &KanbanCardDialog::finishWithChanged);
+    header->addWidget(_close);
+    column->addLayout(header);
+    _bar = new QProgressBar(this);
+    _bar->setRange(0, 0);
+    _bar->setFixedHeight(4);
+    _bar->setTextVisible(false);
+    column->addWidget(_bar);
+    _banner = plain(QString(), this);
+    _banner->setObjectName(u"kanban-card-error"_s);
+    _banner->setStyleSheet(u"color:#B3261E;"_s);
+    column->addWidget(_banner);
+    _tabs = new QTabBar(this);
+    _tabs->setExpanding(false);
+    _tabs->setUsesScrollButtons(true);
+    for (const char *title : {"Data", "Users", "Notas", "Ficheiros", "Histórico", "Maps", "Link"})
+        _tabs->addTab(QString::fromUtf8(title));
+    connect(_tabs, &QTabBar::currentChanged, this, [this](int tab) { _state->selectTab(tab); });
+    column->addWidget(_tabs);
+    _page = new QScrollArea(this);
+    _page->setWidgetResizable(true);
+    _page->setFrameShape(QFrame::NoFrame);
+    column->addWidget(_page, 1);
+    connect(_state, &_KanbanCardDialogState::changed, this, &KanbanCardDialog::scheduleRender);
+    vlDetach(_state->load(_KanbanCardDialogState::Data));
+    render();
+}
+
+KanbanCardDialog::~KanbanCardDialog()
+{
+    _state->close();
+}
+
+void KanbanCardDialog::finishWithChanged()
+{
+    if (_state->busy)
+        return;
+    const bool changed = _state->changedFlag;
+    _state->close();
+    done(changed ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void KanbanCardDialog::reject()
+{
+    // The system's back action: refused while a write runs, else a close without an answer.
+    if (_state->busy)
+        return;
+    _state->close();
+    QDialog::reject();
+}
+
+void KanbanCardDialog::scheduleRender()
+{
+    if (_renderPending)
+        return;
+    _renderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _renderPending = false;
+        render();
+    });
+}
+
+void KanbanCardDialog::render()
+{
+    const _KanbanCardDialogState &s = *_state;
+    _cancel->setEnabled(!s.busy);
+    _close->setEnabled(!s.busy);
+    _save->setEnabled(s.headerSaveEnabled());
+    _bar->setVisible(s.busy);
+    _banner->setVisible(s.error.has_value());
+    if (s.error)
+        _banner->setText(VelmoraErrorText::localize(*s.error));
+    // The page is rebuilt when what it shows changes, not at each keystroke.
+    QString key = QString::number(s.currentTab) + u'|' + QString::number(s.reading.contains(s.currentTab)) + u'|' +
+                  s.tabErrors.value(s.currentTab, u"-"_s) + u'|' + QString::number(s.waiting);
+    if (s.currentTab == _KanbanCardDialogState::Data)
+        for (const KanbanField &f : s.fields)
+            key += f.id() + f.stamp + u';';
+    else
+        key += QString::number(quintptr(s.tabRows.value(s.currentTab).constData()));
+    if (key != _pageKey) {
+        _pageKey = key;
+        renderPage();
+    }
+    refreshControls();
+}
+
+void KanbanCardDialog::refreshControls()
+{
+    for (const auto &refresh : std::as_const(_refreshers))
+        refresh();
+}
+
+void KanbanCardDialog::renderPage()
+{
+    const _KanbanCardDialogState &s = *_state;
+    _refreshers.clear();
+    _iconBar = nullptr;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    const int tab = s.currentTab;
+    if (s.reading.contains(tab)) {
+        layout->addStretch();
+        layout->addWidget(new VlBusyRing(page), 0, Qt::AlignCenter);
+        layout->addStretch();
+    } else if (s.tabErrors.contains(tab)) {
+        layout->addStretch();
+        auto *message = plain(VelmoraErrorText::localize(s.tabErrors.value(tab)), page);
+        message->setAlignment(Qt::AlignCenter);
+        layout->addWidget(message);
+        auto *retry = new QPushButton(vlTr(u"Tentar novamente"_s), page);
+        connect(retry, &QPushButton::clicked, this, [this, tab] { vlDetach(_state->load(tab, true)); });
+        layout->addWidget(retry, 0, Qt::AlignCenter);
+        layout->addStretch();
+    } else if (tab == _KanbanCardDialogState::Data) {
+        layout->addWidget(dataTab());
+    } else {
+        layout->addWidget(rowsTab(tab));
+    }
+    _page->setWidget(page);
+}
+
+QWidget *KanbanCardDialog::rowsTab(int tab)
+{
+    // Each row listed plainly, name and value, until the tab gets its own table.
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    const VelmoraRows rows = _state->tabRows.value(tab);
+    for (const VelmoraRow &row : rows) {
+        QStringList parts;
+        for (const auto &[name, value] : row)
+            parts.append(name + u": "_s + value);
+        auto *line = plain(parts.join(u"  ·  "_s), box);
+        line->setStyleSheet(u"padding:6px; border-bottom:1px solid #E0E3EA;"_s);
+        layout->addWidget(line);
+    }
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::select(const QString &label, const std::optional<QString> &value,
+                                  const QList<KanbanOption> &options, std::function<void(QString)> change, int width,
+                                  bool enabled, QWidget *parent)
+{
+    QList<VlValueListItem> items;
+    bool known = false;
+    for (const KanbanOption &option : _KanbanCardDialogState::groupOptions(options)) {
+        items.append({option.code, option.label == u"Sem descrição"_s || option.label == u"Cor atual"_s
+                                       ? vlTr(option.label)
+                                       : option.label});
+        known = known || (value && option.code == *value);
+    }
+    // A drop-down keeps its width at the left of its row.
+    auto *holder = new QWidget(parent);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *list = new VlValueList(
+        label.isEmpty() ? QString() : vlTr(label), known ? value : std::nullopt, items,
+        [change](const QString &code) { change(code); }, holder);
+    list->setFixedWidth(width);
+    row->addWidget(list);
+    row->addStretch();
+    QPointer<VlValueList> guard(list);
+    _refreshers.append([this, guard, enabled] {
+        if (guard)
+            guard->setEnabled(enabled && !_state->busy);
+    });
+    return holder;
+}
+
+QWidget *KanbanCardDialog::dataTab()
+{
+    _KanbanCardDialogState &s = *_state;
+    auto *form = new QWidget;
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QFrame(form);
+    bar->setObjectName(u"kanban-card-icon-bar"_s);
+    bar->setFixedHeight(60);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->addWidget(new VlUserImage(s.card().image(), 40, s.card().label(), bar));
+    auto *contact = new QLabel(bar);
+    contact->setPixmap(vlLineIcon(u"person"_s).pixmap(28, 28));
+    contact->setStyleSheet(u"background:white; border-radius:18px; padding:4px;"_s);
+    barRow->addWidget(contact);
+    barRow->addStretch();
+    _iconBar = bar;
+    QPointer<QFrame> barGuard(bar);
+    _refreshers.append([this, barGuard] {
+        if (barGuard)
+            barGuard->setStyleSheet(u"#kanban-card-icon-bar { background:%1; }"_s.arg(_state->headerColor().name()));
+    });
+    layout->addWidget(bar);
+    const QList<KanbanField> shown = s.shownFields();
+    if (shown.isEmpty())
+        layout->addWidget(plain(vlTr(u"Não há campos disponíveis para este cartão/estado."_s), form));
+    for (const KanbanField &field : shown)
+        layout->addWidget(fieldWidget(field, form));
+    if (s.showsWaitRow()) {
+        auto *wait = new QCheckBox(u"Wait"_s, form);
+        wait->setObjectName(u"kanban-wait"_s);
+        wait->setToolTip(vlTr(u"Em espera"_s));
+        auto *subtitle = plain(vlTr(u"Em espera"_s), form);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(12, 4, 12, 4);
+        row->addWidget(wait);
+        row->addWidget(subtitle, 1);
+        layout->addLayout(row);
+        QPointer<QCheckBox> guard(wait);
+        _refreshers.append([this, guard] {
+            if (!guard)
+                return;
+            const QSignalBlocker block(guard);
+            guard->setChecked(_state->waiting);
+            guard->setEnabled(!_state->busy);
+        });
+        connect(wait, &QCheckBox::toggled, this, [this](bool on) { vlDetach(_state->setWait(on)); });
+    }
+    if (!s.fields.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        auto *cancel = actionButton(u"CANCELAR"_s, form);
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            const bool changed = _state->changedFlag;
+            _state->close();
+            done(changed ? QDialog::Accepted : QDialog::Rejected);
+        });
+        row->addWidget(cancel);
+        auto *save = actionButton(u"GRAVAR"_s, form);
+        save->setObjectName(u"kanban-data-save"_s);
+        connect(save, &QPushButton::clicked, this, [this] { vlDetach(_state->save()); });
+        QPointer<QPushButton> guard(save);
+        _refreshers.append([this, guard] {
+            if (guard)
+                guard->setEnabled(_state->saveEnabled());
+        });
+        row->addWidget(save);
+        layout->addLayout(row);
+    }
+    layout->addStretch();
+    return form;
+}
+
+QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent)
+{
+    _KanbanCardDialogState &s = *_state;
+    const QString id = field.id();
+    const QString type = field.type();
+    const bool locked = s.locked(field);
+    auto *label = plain(field.label() + u':', parent);
+    label->setStyleSheet(u"font-weight:600;"_s);
+    QWidget *editor = nullptr;
+    if (type == "lov"_L1) {
+        const QString text = s.editors.value(id);
+        editor = select(
+            QString(), text, _KanbanCardDialogState::lovOptions(field, text),
+            [this, id](QString code) { _state->setEditor(id, code); }, 200, !locked, parent);
+    } else if (type == "color"_L1) {
+        const QString text = s.editors.value(id);
+        editor = select(
+            QString(), _KanbanCardDialogState::colorShownValue(text), _KanbanCardDialogState::colorOptions(text),
+            [this, id](QString code) { _state->setEditor(id, _KanbanCardDialogState::colorChoiceText(code)); }, 200,
+            !locked, parent);
+        if (auto *list = editor->findChild<VlValueList *>())
+            list->setItemLeading([](const QString &code) { return QIcon(kanbanSwatchPixmap(kanbanColorValue(code))); });
+    } else if (type == "progress"_L1) {
+        auto *box = new QWidget(parent);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *slider = new QSlider(Qt::Horizontal, box);
+        slider->setObjectName(u"kanban-field-"_s + id);
+        slider->setRange(0, 100);
+        bool ok = false;
+        const double start = s.editors.value(id).trimmed().toDouble(&ok);
+        slider->setValue(ok && !std::isnan(start) ? int(std::lround(std::clamp(start, 0.0, 100.0))) : 0);
+        auto *value = plain(QString::number(slider->value()) + u'%', box);
+        connect(slider, &QSlider::valueChanged, this, [this, id, value](int v) {
+            value->setText(QString::number(v) + u'%');
+            _state->editors.insert(id, QString::number(v));
+        });
+        auto *wait = new QCheckBox(u"Wait"_s, box);
+        connect(wait, &QCheckBox::toggled, this, [this](bool on) { vlDetach(_state->setWait(on)); });
+        row->addWidget(slider, 1);
+        row->addWidget(value);
+        row->addWidget(wait);
+        QPointer<QSlider> guard(slider);
+        QPointer<QCheckBox> waitGuard(wait);
+        _refreshers.append([this, guard, waitGuard, locked] {
+            if (guard)
+                guard->setEnabled(!locked && !_state->busy);
+            if (waitGuard) {
+                const QSignalBlocker block(waitGuard);
+                waitGuard->setChecked(_state->waiting);
+                waitGuard->setEnabled(!_state->busy);
+            }
+        });
+        editor = box;
+    } else {
+        auto *box = new QWidget(parent);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        QWidget *input = nullptr;
+        const QString grey = u"background:#EEEEEE;"_s;
+        if (type == "textarea"_L1) {
+            auto *area = new QPlainTextEdit(s.editors.value(id), box);
+            const int line = area->fontMetrics().lineSpacing();
+            area->setMinimumHeight(line * 3 + 12);
+            area->setMaximumHeight(line * 6 + 12);
+            connect(area, &QPlainTextEdit::textChanged, this,
+                    [this, id, area] { _state->editors.insert(id, area->toPlainText()); });
+            QPointer<QPlainTextEdit> guard(area);
+            _refreshers.append([this, guard, locked, grey] {
+                if (guard) {
+                    guard->setReadOnly(locked || _state->busy);
+                    guard->setStyleSheet(locked ? grey : QString());
+                }
+            });
+            input = area;
+        } else {
+            auto *line = new QLineEdit(s.editors.value(id), box);
+            if (type == "password"_L1)
+                line->setEchoMode(QLineEdit::Password);
+            if (field.numeric())
+                line->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers);
+            if (type == "date"_L1)
+                line->setFixedWidth(180);
+            connect(line, &QLineEdit::textEdited, this,
+                    [this, id](const QString &t) { _state->editors.insert(id, t); });
+            QPointer<QLineEdit> guard(line);
+            _refreshers.append([this, guard, locked, grey, id] {
+                if (!guard)
+                    return;
+                guard->setReadOnly(locked || _state->busy);
+                guard->setStyleSheet(locked ? grey : QString());
+                const QString text = _state->editors.value(id);
+                if (guard->text() != text)
+                    guard->setText(text);
+            });
+            input = line;
+        }
+        input->setObjectName(u"kanban-field-"_s + id);
+        row->addWidget(input, type == "date"_L1 ? 0 : 1);
+        if (type == "date"_L1) {
+            auto *pick = new QToolButton(box);
+            pick->setIcon(vlLineIcon(u"calendar"_s));
+            pick->setToolTip(locked ? vlTr(u"Data só de leitura"_s) : vlTr(u"Escolher data"_s));
+            auto *line = static_cast<QLineEdit *>(input);
+            connect(pick, &QToolButton::clicked, this, [this, id, line] {
+                QPointer<KanbanCardDialog> self(this);
+                vlDetach([](QPointer<KanbanCardDialog> dialog, QString fieldId, QDate start) -> QCoro::Task<> {
+                    auto picking = VlDateDialog::pick(dialog, start, QDate(1900, 1, 1), QDate(2200, 1, 1));
+                    const std::optional<QDate> date = co_await std::move(picking);
+                    if (!dialog || !date || dialog->_state->isClosed())
+                        co_return;
+                    dialog->_state->setEditor(fieldId, date->toString(u"yyyy-MM-dd"_s));
+                }(self, id, _KanbanCardDialogState::pickerStart(line->text())));
+            });
+            QPointer<QToolButton> guard(pick);
+            _refreshers.append([this, guard, locked] {
+                if (guard)
+                    guard->setEnabled(!locked && !_state->busy);
+            });
+            row->addWidget(pick);
+            row->addStretch();
+        }
+        column->addLayout(row);
+        auto *message = plain(QString(), box);
+        message->setStyleSheet(u"color:#B3261E; font-size:11px;"_s);
+        QPointer<QLabel> messageGuard(message);
+        _refreshers.append([this, messageGuard, id] {
+            if (!messageGuard)
+                return;
+            const QString text = _state->fieldErrors.value(id);
+            messageGuard->setText(text.isEmpty() ? QString() : vlTr(text));
+            messageGuard->setVisible(!text.isEmpty());
+        });
+        column->addWidget(message);
+        editor = box;
+    }
+    return new FieldRow(label, editor, parent);
+}
+
+QCoro::Task<bool> KanbanCardDialog::confirm(QString message)
+{
+    auto *question = new QDialog(this);
+    question->setWindowTitle(vlTr(u"Confirmar"_s));
+    auto *layout = new QVBoxLayout(question);
+    layout->addWidget(plain(vlTr(message), question));
+    auto *buttons = new QDialogButtonBox(question);
+    QPushButton *no = buttons->addButton(vlTr(u"Cancelar"_s), QDialogButtonBox::RejectRole);
+    QPushButton *yes = buttons->addButton(vlTr(u"Confirmar"_s), QDialogButtonBox::AcceptRole);
+    connect(no, &QPushButton::clicked, question, &QDialog::reject);
+    connect(yes, &QPushButton::clicked, question, &QDialog::accept);
+    layout->addWidget(buttons);
+    auto running = vlRunDialog(question);
+    const int result = co_await std::move(running);
+    co_return result == QDialog::Accepted;
+}
+
+QWidget *KanbanCardDialog::input(const QString &label, QString *editor, int lines, int width, QWidget *parent)
+{
+    QWidget *field = nullptr;
+    if (lines == 1) {
+        auto *line = new QLineEdit(*editor, parent);
+        line->setPlaceholderText(vlTr(label));
+        connect(line, &QLineEdit::textEdited, this, [editor](const QString &t) { *editor = t; });
+        QPointer<QLineEdit> guard(line);
+        _refreshers.append([this, guard, editor] {
+            if (!guard)
+                return;
+            guard->setReadOnly(_state->busy);
+            if (guard->text() != *editor)
+                guard->setText(*editor);
+        });
+        field = line;
+    } else {
+        auto *area = new QPlainTextEdit(*editor, parent);
+        area->setPlaceholderText(vlTr(label));
+        area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 12);
+        connect(area, &QPlainTextEdit::textChanged, this, [editor, area] { *editor = area->toPlainText(); });
+        QPointer<QPlainTextEdit> guard(area);
+        _refreshers.append([this, guard] {
+            if (guard)
+                guard->setReadOnly(_state->busy);
+        });
+        field = area;
+    }
+    field->setToolTip(vlTr(label));
+    if (width > 0)
+        field->setFixedWidth(width);
+    return field;
+}

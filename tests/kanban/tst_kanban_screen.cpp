@@ -1,0 +1,183 @@
+// The kanban page and the card dialog on screen, against the fake back-office over TLS: the
+// columns drawn from the board, drops accepted only where the dragTo rules allow, the card
+// dialog's header colour, its GRAVAR, and the answer it closes with.
+#include "entities/ui/vl_value_list.h"
+#include "foundation/service/velmora_service.h"
+#include "kanban/ui/kanban_card_dialog.h"
+#include "kanban/ui/kanban_screen.h"
+#include "kanban_fixture.h"
+#include "test_helpers.h"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestKanbanScreen : public QObject, private KanbanFixture
+{
+    Q_OBJECT
+
+    // Sends a drag of a card onto a widget; answers whether the widget took it.
+    static bool dragOnto(QWidget *target, const QString &cardId, bool drop)
+    {
+        QMimeData mime;
+        mime.setData(u"application/x-velmora-kanban-card"_s, cardId.toUtf8());
+        const QPoint at(target->width() / 2, target->height() - 10);
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted() || !drop)
+            return enter.isAccepted();
+        QDropEvent dropEvent(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropEvent);
+        return dropEvent.isAccepted();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { KanbanFixture::initTestCase(); }
+    void init() { KanbanFixture::init(); }
+    void cleanup() { KanbanFixture::cleanup(); }
+
+    void boardAndDrops()
+    {
+        KanbanScreen screen(service, session());
+        screen.resize(1366, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-column-doing"_s), 5000);
+        QVERIFY(screen.findChild<QWidget *>(u"kanban-column-color-backlog"_s));
+        QVERIFY(screen.findChild<QWidget *>(u"kanban-card-"_s + Email));
+        QTRY_VERIFY(!screen.state()->loading);
+        // "todo" may go to "doing" and "backlog"; not to "review", nor stay where it is.
+        QVERIFY(!dragOnto(screen.findChild<QWidget *>(u"kanban-column-review"_s), Email, false));
+        QVERIFY(!dragOnto(screen.findChild<QWidget *>(u"kanban-column-todo"_s), Email, false));
+        screen.state()->busy = true;
+        QVERIFY(!dragOnto(screen.findChild<QWidget *>(u"kanban-column-doing"_s), Email, false));
+        screen.state()->busy = false;
+        QVERIFY(dragOnto(screen.findChild<QWidget *>(u"kanban-column-doing"_s), Email, true));
+        QTRY_COMPARE_WITH_TIMEOUT(kanban.columnOf(Email), u"doing"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
+        QCOMPARE(screen.state()->column(u"doing"_s)->cards().size(), 3);
+        QVERIFY(server->requestsFor(u"Kanban.Move"_s).size() == 1);
+    }
+
+    // "Mover cartão" lists the allowed columns by title; a failed creation asks to confirm it.
+    void moveMenuAndCreateConfirmation()
+    {
+        KanbanScreen screen(service, session());
+        screen.resize(1366, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-card-"_s + Email), 5000);
+        QTRY_VERIFY(!screen.state()->loading);
+        auto *tile = screen.findChild<QWidget *>(u"kanban-card-"_s + Email);
+        auto *move = tile->findChild<QToolButton *>(u"kanban-move"_s);
+        QVERIFY(move && move->menu());
+        QStringList titles;
+        for (QAction *action : move->menu()->actions())
+            titles.append(action->text());
+        QCOMPARE(titles, (QStringList{u"Pedidos"_s, u"Em curso"_s}));
+        move->menu()->actions().at(0)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(kanban.columnOf(Email), u"backlog"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
+
+        auto *create = screen.findChild<QPushButton *>(u"kanban-create"_s);
+        QCOMPARE(create->text(), vlTr(u"CRIAR"_s));
+        server->failOn(u"Kanban.Create"_s, 1, FakeSoapReply::fault(u"Servidor ocupado"_s));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && screen.state()->pendingCardId, 5000);
+        QTRY_COMPARE(create->text(), vlTr(u"CONFIRMAR CRIAÇÃO"_s));
+        auto *banner = screen.findChild<QWidget *>(u"kanban-error"_s);
+        QVERIFY(banner->isVisible());
+    }
+
+    void dataTabReadFailureAndRetry()
+    {
+        server->setHandler(u"Kanban.Read"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Payload"_s, u"[1]"_s}}});
+        });
+        KanbanObject data;
+        data.insert(u"id"_s, Email);
+        KanbanCardDialog dialog(KanbanService(service, session()), KanbanCard(data, {}), {});
+        dialog.show();
+        QPushButton *retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((retry = [&dialog]() -> QPushButton * {
+                                     for (QPushButton *b : dialog.findChildren<QPushButton *>())
+                                         if (b->text() == vlTr(u"Tentar novamente"_s) && b->isVisible())
+                                             return b;
+                                     return nullptr;
+                                 }()),
+                                 5000);
+        bool shown = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            shown = shown || (label->isVisible() && label->text() == vlTr(u"Dados Kanban inválidos"_s));
+        QVERIFY(shown);
+        QVERIFY(!dialog.saveButton()->isEnabled());
+        kanban.install(*server); // the server answers properly again
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
+    }
+
+    void cardDialogColourSaveAndAnswer()
+    {
+        KanbanObject data;
+        data.insert(u"id"_s, Email);
+        data.insert(u"color"_s, u"Tomato"_s);
+        auto *dialog = new KanbanCardDialog(KanbanService(service, session()), KanbanCard(data, u"todo"_s), {});
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
+        QWidget *bar = dialog->findChild<QWidget *>(u"kanban-card-icon-bar"_s);
+        QVERIFY(bar);
+        QVERIFY(bar->styleSheet().contains(u"#ff6347"_s));
+        QVERIFY(dialog->saveButton()->isEnabled());
+        // The colour field's list: choosing Gold repaints the bar at once.
+        VlValueList *colour = nullptr;
+        for (VlValueList *list : dialog->findChildren<VlValueList *>())
+            if (list->value() == u"Tomato"_s)
+                colour = list;
+        QVERIFY(colour);
+        auto choosing = colour->choose();
+        QTRY_VERIFY(colour->openDialog() && colour->openDialog()->isVisible());
+        colour->openDialog()->setFilterText(u"Gold"_s);
+        colour->openDialog()->pick(int(colour->openDialog()->visibleLabels().indexOf(u"Gold"_s)));
+        QTRY_VERIFY(!colour->openDialog());
+        QCOMPARE(dialog->state()->editors.value(u"color"_s), u"#FFD700"_s);
+        QTRY_VERIFY(bar->styleSheet().contains(u"#ffd700"_s));
+        // GRAVAR sends the changes; the editors then show the server's values.
+        auto *label = dialog->findChild<QLineEdit *>(u"kanban-field-label"_s);
+        label->setText(u"Migração de e-mail"_s);
+        Q_EMIT label->textEdited(label->text());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Save"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        QCOMPARE(kanban.value(Email, u"label"_s), u"Migração de e-mail"_s);
+        QCOMPARE(kanban.value(Email, u"color"_s), u"#FFD700"_s);
+        QVERIFY(dialog->state()->changedFlag);
+        // CANCELAR answers the changed flag.
+        dialog->finishWithChanged();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        delete dialog;
+    }
+
+    void unchangedDialogAnswersNo()
+    {
+        KanbanObject data;
+        data.insert(u"id"_s, u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a11"_s);
+        KanbanCardDialog dialog(KanbanService(service, session()), KanbanCard(data, {}), {});
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QWidget *>(u"kanban-wait"_s), 5000);
+        dialog.finishWithChanged();
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestKanbanScreen)
+#include "tst_kanban_screen.moc"

@@ -1,0 +1,598 @@
+#include "fake_kanban_backoffice.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QPainter>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Row = FakeKanbanBackoffice::Row;
+
+struct FieldDef
+{
+    QString bind;
+    QString label; // the server's own label (Descricao)
+    QString type;  // absent when empty
+    QJsonArray options;
+    QString readOnlyKey; // "ReadOnly" or "readonly" when set
+    QString readOnly;
+    QString required;
+    bool object = false;
+};
+
+struct Column
+{
+    QString id;
+    QString templ;
+    QString title;
+    QString color;
+    int max = 0;
+    QStringList dragTo;
+    bool done = false;
+};
+
+struct Card
+{
+    QString id;
+    QString column;
+    QMap<QString, QString> values;
+    QMap<QString, int> stamps;
+    QList<Row> users;
+    QList<Row> notes;
+    QList<Row> files;
+    QList<Row> history;
+    QList<Row> maps;
+    QList<Row> links;
+};
+
+FakeSoapReply failure(const QString &text)
+{
+    return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Codigo_Erro"_s, u"KANBAN"_s}, {u"Erro_Texto"_s, text}}});
+}
+
+QJsonArray priorityOptions()
+{
+    return {QJsonObject{{u"value"_s, u"High"_s}, {u"Name"_s, u"Alta"_s}},
+            QJsonObject{{u"value"_s, u"Medium"_s}, {u"Name"_s, u"Média"_s}},
+            QJsonObject{{u"value"_s, u"Low"_s}, {u"label"_s, u"Baixa"_s}}};
+}
+
+// The field sets of the two boards: every editor type, a read-only and an object field.
+QList<FieldDef> fieldSet(const QString &templ)
+{
+    QList<FieldDef> fields = {
+        {u"label"_s, u"Título"_s, u"text"_s, {}, {}, {}, u"true"_s},
+        {u"description"_s, u"Descrição"_s, u"textarea"_s, {}, {}, {}, {}},
+        {u"priority"_s, u"Prioridade"_s, u"lov"_s, priorityOptions(), {}, {}, {}},
+        {u"color"_s, u"Cor"_s, u"color"_s, {}, {}, {}, {}},
+        {u"start_date"_s, u"Início"_s, u"date"_s, {}, {}, {}, {}},
+        {u"end_date"_s, u"Fim"_s, u"date"_s, {}, {}, {}, {}},
+    };
+    if (templ == "PROJ"_L1) {
+        fields.append({u"progress"_s, u"Progresso"_s, u"progress"_s, {}, {}, {}, {}});
+        fields.append({u"hours"_s, u"Horas previstas"_s, u"Number"_s, {}, {}, {}, {}});
+        fields.append({u"budget"_s, u"Orçamento (€)"_s, u"money"_s, {}, {}, {}, {}});
+        fields.append({u"discount"_s, u"Desconto (%)"_s, u"percent"_s, {}, u"readonly"_s, u"0"_s, {}});
+    } else {
+        fields.append({u"equipment"_s, u"Equipamento"_s, {}, {}, {}, {}, {}});
+        fields.append({u"access_code"_s, u"Código do alarme"_s, u"password"_s, {}, {}, {}, {}});
+        fields.append({u"quantity"_s, u"Quantidade"_s, u"numeric"_s, {}, {}, {}, u"true"_s});
+    }
+    fields.append({u"ref"_s, u"Referência"_s, u"text"_s, {}, u"ReadOnly"_s, u"True"_s, {}});
+    fields.append({u"client"_s, u"Cliente"_s, u"text"_s, {}, {}, {}, {}, true});
+    return fields;
+}
+
+QString quoted(const QString &text)
+{
+    QString out = text;
+    out.replace(u'\\', "\\\\"_L1).replace(u'\'', "\\'"_L1).replace(u'\n', "\\n"_L1);
+    return u'\'' + out + u'\'';
+}
+
+} // namespace
+
+struct FakeKanbanBackoffice::Data
+{
+    QList<Row> lookup;
+    QList<Column> columns;
+    QList<Card> cards;
+    bool confirm = true;
+    bool strict = false;
+    int nextStamp = 100;
+    int nextRef = 1040;
+    int confirmations = 0;
+    QString pictureBase; // "https://127.0.0.1:N/imagens/kanban/"
+
+    Card *card(const QString &id)
+    {
+        for (Card &c : cards)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    Column *column(const QString &id)
+    {
+        for (Column &c : columns)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    QString templateOf(const Card &c)
+    {
+        const Column *col = column(c.column);
+        return col ? col->templ : QString();
+    }
+    // Confirmations alternate between "1" and "true", as the server's writes answer either.
+    FakeSoapReply confirmation()
+    {
+        if (!confirm)
+            return FakeSoapReply::rows({{{u"Mensagem"_s, u"Processado"_s}}});
+        return FakeSoapReply::rows(
+            {{{u"Estado"_s, u"OK"_s}}, {{u"Confirmado"_s, (confirmations++ % 2) ? u"true"_s : u"1"_s}}});
+    }
+    void log(Card &c, const QString &text)
+    {
+        c.history.append({{u"Utilizador"_s, u"demo"_s},
+                          {u"Descricao"_s, text},
+                          {u"Data"_s, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s)}});
+    }
+    Card &addCard(const QString &id, const QString &col, QMap<QString, QString> values)
+    {
+        Card c;
+        c.id = id;
+        c.column = col;
+        if (!values.contains(u"ref"_s))
+            values.insert(u"ref"_s, u"K-"_s + QString::number(++nextRef));
+        c.values = std::move(values);
+        for (const FieldDef &f : fieldSet(column(col)->templ))
+            c.stamps.insert(f.bind, ++nextStamp);
+        c.users = {{{u"UserID"_s, u"All"_s}, {u"Data_Criacao"_s, u"2026-11-02"_s}, {u"Views"_s, u"12"_s}},
+                   {{u"UserID"_s, u"demo"_s}, {u"Data_Criacao"_s, u"2026-11-02"_s}, {u"Views"_s, u"7"_s}}};
+        cards.append(c);
+        return cards.last();
+    }
+};
+
+FakeKanbanBackoffice::FakeKanbanBackoffice() : _d(std::make_shared<Data>())
+{
+    Data &d = *_d;
+    d.lookup = {{{u"Kind"_s, u"Template"_s}, {u"Code"_s, u"PROJ"_s}, {u"Label"_s, u"Projetos de clientes"_s}},
+                {{u"Kind"_s, u"Template"_s}, {u"Code"_s, u"ASSIST"_s}, {u"Label"_s, u"Assistência técnica"_s}},
+                {{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}, {u"Label"_s, u"Demo"_s}},
+                {{u"Kind"_s, u"User"_s}, {u"Code"_s, u"ana"_s}, {u"Label"_s, u"Ana Sousa"_s}},
+                {{u"Kind"_s, u"User"_s}, {u"Code"_s, u"rui"_s}, {u"Label"_s, u"Rui Lopes"_s}}};
+    d.columns = {
+        {u"backlog"_s, u"PROJ"_s, u"Pedidos"_s, u"SlateGray"_s, 10, {u"todo"_s, u"cancel"_s}},
+        {u"todo"_s, u"PROJ"_s, u"A fazer"_s, u"#4682B4"_s, 6, {u"doing"_s, u"backlog"_s}},
+        {u"doing"_s, u"PROJ"_s, u"Em curso"_s, u"Orange"_s, 4, {u"review"_s, u"todo"_s}},
+        {u"review"_s, u"PROJ"_s, u"Revisão"_s, u"MediumPurple"_s, 3, {u"done"_s, u"doing"_s}},
+        {u"done"_s, u"PROJ"_s, u"Concluído"_s, u"SeaGreen"_s, 0, {}, true},
+        {u"cancel"_s, u"PROJ"_s, u"Cancelado"_s, u"grey"_s, 0, {u"backlog"_s}, true},
+        {u"open"_s, u"ASSIST"_s, u"Abertos"_s, u"Crimson"_s, 8, {u"visit"_s}},
+        {u"visit"_s, u"ASSIST"_s, u"Visita marcada"_s, u"DarkOrange"_s, 5, {u"closed"_s, u"open"_s}},
+        {u"closed"_s, u"ASSIST"_s, u"Resolvidos"_s, u"ForestGreen"_s, 0, {}, true},
+    };
+    // Five columns on the demo board: "Cancelado" exists but is hidden from the main board.
+    d.columns.removeAt(5);
+    const QDate today = QDate::currentDate();
+    const auto day = [&today](int offset) { return today.addDays(offset).toString(Qt::ISODate); };
+    struct Seed
+    {
+        const char *id;
+        const char *column;
+        QString label;
+        QString description;
+        const char *priority;
+        int progress;
+        int start;
+        int end;
+        const char *color;
+        const char *user;
+        const char *client;
+    };
+    const Seed seeds[] = {
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a01", "backlog", u"Loja online da Padaria Lusitana"_s,
+         u"Catálogo de 120 artigos, pagamentos MB Way e entregas ao domicílio."_s, "Medium", 0, -3, 40, "Khaki", "ana",
+         "Padaria Lusitana"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a02", "backlog", u"Menu digital em QR"_s,
+         u"Menu por mesa com preços sincronizados com o POS."_s, "Low", 0, -1, 25, "LightBlue", "rui", "Café Central"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a03", "todo", u"Migração do servidor de e-mail"_s,
+         u"Mover 14 caixas para o novo domínio; manter reencaminhamentos e aliases."_s, "High", 10, -8, 5,
+         "Tomato", "demo", "Clínica Sorriso"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a04", "todo", u"Campanha de Natal"_s,
+         u"Cartazes, publicações e desconto de 10% em cabazes."_s, "Medium", 25, -12, 9, "Gold", "ana",
+         "Garrafeira do Porto"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a05", "doing", u"Inventário do armazém A2"_s,
+         u"Contagem cega por corredor; divergências acima de 2% vão para revisão."_s, "High", 55, -20, 2, "Orange",
+         "rui", "Armazém central"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a06", "doing", u"Formação da equipa de sala"_s,
+         u"Duas sessões: comandas no tablet e fecho de mesa."_s, "Low", 80, -6, 1, "PaleGreen", "demo", "Café Central"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a07", "review", u"Relatório trimestral de IVA"_s,
+         u"Conferir faturas de fornecedores antes da submissão."_s, "High", 90, -25, -1, "Plum", "ana",
+         "Contabilidade Ramos"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a08", "done", u"Novo logótipo"_s, u"Aprovado pelo cliente."_s, "Medium", 100,
+         -28, -10, "#8FBC8F", "rui", "Garrafeira do Porto"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a11", "open", u"Impressora da cozinha sem papel"_s,
+         u"O sensor indica papel mas não imprime."_s, "High", 0, -1, 1, "Salmon", "demo", "Café Central"},
+        {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a12", "visit", u"Balança do talho"_s, u"Calibração anual obrigatória."_s,
+         "Medium", 0, -2, 3, "LightSalmon", "rui", "Talho Silva"},
+    };
+    for (const Seed &s : seeds) {
+        QMap<QString, QString> values = {{u"label"_s, s.label},
+                                         {u"description"_s, s.description},
+                                         {u"priority"_s, QString::fromLatin1(s.priority)},
+                                         {u"color"_s, QString::fromLatin1(s.color)},
+                                         {u"start_date"_s, day(s.start)},
+                                         {u"end_date"_s, day(s.end)},
+                                         {u"Imagem"_s, QString::fromLatin1(s.user)},
+                                         {u"client"_s, QString::fromLatin1(s.client)},
+                                         {u"Wait"_s, u"No"_s}};
+        if (QString::fromLatin1(s.column) == "open"_L1 || QString::fromLatin1(s.column) == "visit"_L1) {
+            values.insert(u"equipment"_s, u"Modelo TX-80"_s);
+            values.insert(u"access_code"_s, u"4711"_s);
+            values.insert(u"quantity"_s, u"1"_s);
+        } else {
+            values.insert(u"progress"_s, QString::number(s.progress));
+            values.insert(u"hours"_s, u"12,5"_s);
+            values.insert(u"budget"_s, u"1850.00"_s);
+            values.insert(u"discount"_s, u"5"_s);
+        }
+        Card &c = d.addCard(QString::fromLatin1(s.id), QString::fromLatin1(s.column), values);
+        c.notes = {{{u"IDMessage"_s, u"1"_s},
+                    {u"From"_s, QString::fromLatin1(s.user)},
+                    {u"To"_s, u"demo"_s},
+                    {u"Message"_s, u"Cliente confirmou o orçamento por telefone."_s},
+                    {u"Data"_s, day(s.start) + u" 10:15"_s},
+                    {u"Like"_s, u"1"_s}}};
+        c.files = {{{u"Ficheiro"_s, u"7"_s},
+                    {u"Nome_Ficheiro"_s, u"briefing.pdf"_s},
+                    {u"Nome"_s, u"Briefing do cliente"_s},
+                    {u"Data"_s, day(s.start)}}};
+        c.maps = {
+            {{u"Morada"_s, u"Rua Augusta 100, 1100-053 Lisboa"_s}, {u"X"_s, u"38.7101"_s}, {u"Y"_s, u"-9.1366"_s}}};
+        c.links = {{{u"Link"_s, u"3"_s},
+                    {u"URL"_s, u"https://www.example.com/proposta"_s},
+                    {u"Observacao"_s, u"Proposta enviada"_s},
+                    {u"Data"_s, day(s.start)}}};
+        d.log(c, u"Cartão criado"_s);
+    }
+    d.card(u"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a12"_s)->values.insert(u"Wait"_s, u"Yes"_s);
+}
+
+QStringList FakeKanbanBackoffice::relaxedBoard(const QList<Row> &columns, const QList<QList<Row>> &cards)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QString text = u"{ "_s;
+        for (const auto &[key, value] : columns[i]) {
+            if (key == "max"_L1)
+                text += key + u':' + value + u',';
+            else if (key == "dragTo"_L1) {
+                text += "dragTo:["_L1;
+                for (const QString &target : value.split(u' ', Qt::SkipEmptyParts))
+                    text += quoted(target) + u',';
+                text += "],"_L1;
+            } else
+                text += key + u':' + quoted(value) + u',';
+        }
+        text += "\n  item: ["_L1;
+        for (const Row &card : cards.value(i)) {
+            text += "\n    {"_L1;
+            for (const auto &[key, value] : card) {
+                bool whole = false;
+                value.toInt(&whole);
+                // Numbers bare, keys that are not names quoted, as the server writes them.
+                const bool bareKey = !key.contains(u'-') && !key.contains(u' ');
+                text += (bareKey ? key : u'"' + key + u'"') + u": "_s +
+                        (key == "progress"_L1 && whole ? value : quoted(value)) + ", "_L1;
+            }
+            text += u'}' + u","_s;
+        }
+        text += "]}"_L1;
+        if (i == 0)
+            text.prepend(u'[');
+        if (i == columns.size() - 1)
+            text += ",\n]"_L1;
+        rows.append(text);
+    }
+    return rows;
+}
+
+namespace {
+
+// A user picture as the server keeps them: a head and shoulders on the user's colour. Drawn
+// with shapes only, since the demo server has no fonts (no GUI application).
+QByteArray avatar(const QColor &color)
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.drawEllipse(QRectF(32, 18, 32, 32));
+    painter.drawEllipse(QRectF(16, 56, 64, 56));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+void FakeKanbanBackoffice::install(FakeBackoffice &server) const
+{
+    auto d = _d;
+    FakeBackoffice *srv = &server;
+    server.setStaticFile(u"/imagens/kanban/ana.png"_s, avatar(QColor(0xC2185B)), "image/png");
+    server.setStaticFile(u"/imagens/kanban/rui.png"_s, avatar(QColor(0x1565C0)), "image/png");
+    server.setStaticFile(u"/imagens/kanban/demo.png"_s, avatar(QColor(0x2E7D32)), "image/png");
+
+    server.setHandler(u"Kanban.Lookup"_s, [d](const FakeSoapRequest &) { return FakeSoapReply::rows(d->lookup); });
+
+    server.setHandler(u"Kanban.Query"_s, [d, srv](const FakeSoapRequest &r) {
+        const QString templ = r.field(u"Cards"_s);
+        const QDate begin = QDate::fromString(r.field(u"Begin"_s), Qt::ISODate);
+        const QDate end = QDate::fromString(r.field(u"End"_s), Qt::ISODate);
+        const bool openOnly = r.field(u"Open"_s) == "1"_L1;
+        QList<Row> columns;
+        QList<QList<Row>> cards;
+        QJsonArray strict;
+        for (const Column &col : std::as_const(d->columns)) {
+            if (col.templ != templ)
+                continue;
+            columns.append({{u"id"_s, col.id},
+                            {u"title"_s, col.title},
+                            {u"color"_s, col.color},
+                            {u"max"_s, QString::number(col.max)},
+                            {u"dragTo"_s, col.dragTo.join(u' ')}});
+            QList<Row> items;
+            QJsonArray strictItems;
+            for (const Card &c : std::as_const(d->cards)) {
+                if (c.column != col.id || (openOnly && col.done))
+                    continue;
+                const QDate from = QDate::fromString(c.values.value(u"start_date"_s), Qt::ISODate);
+                const QDate to = QDate::fromString(c.values.value(u"end_date"_s), Qt::ISODate);
+                if ((begin.isValid() && to.isValid() && to < begin) || (end.isValid() && from.isValid() && from > end))
+                    continue;
+                Row item = {{u"id"_s, c.id}};
+                QJsonObject strictItem{{u"id"_s, c.id}};
+                for (auto it = c.values.begin(); it != c.values.end(); ++it) {
+                    QString value = it.value();
+                    if (it.key() == "Imagem"_L1)
+                        value = srv->baseUrl() + u"imagens/kanban/"_s + value + u".png"_s;
+                    item.append({it.key(), value});
+                    strictItem.insert(it.key(), value);
+                }
+                items.append(item);
+                strictItems.append(strictItem);
+            }
+            cards.append(items);
+            QJsonArray dragTo;
+            for (const QString &t : col.dragTo)
+                dragTo.append(t);
+            strict.append(QJsonObject{{u"id"_s, col.id},
+                                      {u"title"_s, col.title},
+                                      {u"color"_s, col.color},
+                                      {u"max"_s, col.max},
+                                      {u"dragTo"_s, dragTo},
+                                      {u"item"_s, strictItems}});
+        }
+        QList<FakeRow> rows;
+        if (d->strict) {
+            rows.append({{u"Payload"_s, QString::fromUtf8(QJsonDocument(strict).toJson(QJsonDocument::Compact))}});
+        } else {
+            for (const QString &payload : relaxedBoard(columns, cards))
+                rows.append({{u"Payload"_s, payload}});
+        }
+        return FakeSoapReply::rows(rows);
+    });
+
+    server.setHandler(u"Kanban.Create"_s, [d](const FakeSoapRequest &r) {
+        const QString id = r.job.value(u"Query"_s);
+        // A repeated creation of the same id makes nothing new: the client retries with it.
+        if (d->card(id))
+            return d->confirmation();
+        const QString templ = r.field(u"Cards"_s);
+        for (const Column &col : std::as_const(d->columns)) {
+            if (col.templ != templ)
+                continue;
+            const QString today = QDate::currentDate().toString(Qt::ISODate);
+            QMap<QString, QString> values = {{u"label"_s, u"Novo cartão"_s},
+                                             {u"priority"_s, u"Medium"_s},
+                                             {u"start_date"_s, today},
+                                             {u"end_date"_s, today},
+                                             {u"Imagem"_s, u"demo"_s}};
+            if (templ == "PROJ"_L1)
+                values.insert(u"progress"_s, u"0"_s);
+            Card &c = d->addCard(id, col.id, values);
+            d->log(c, u"Cartão criado"_s);
+            return d->confirmation();
+        }
+        return failure(u"Quadro desconhecido."_s);
+    });
+
+    server.setHandler(u"Kanban.Move"_s, [d](const FakeSoapRequest &r) {
+        Card *c = d->card(r.job.value(u"Query"_s));
+        if (!c)
+            return failure(u"Cartão inexistente."_s);
+        const QString target = r.field(u"State"_s);
+        const Column *from = d->column(c->column);
+        const Column *to = d->column(target);
+        if (!from || !to || !from->dragTo.contains(target))
+            return failure(u"Movimento não permitido para este estado."_s);
+        c->column = target;
+        d->log(*c, u"Movido de "_s + from->title + u" para "_s + to->title);
+        return d->confirmation();
+    });
+
+    server.setHandler(u"Kanban.Column.Color"_s, [d](const FakeSoapRequest &r) {
+        Column *col = d->column(r.job.value(u"Query"_s));
+        if (!col)
+            return failure(u"Coluna inexistente."_s);
+        col->color = r.field(u"Color"_s);
+        return d->confirmation();
+    });
+
+    server.setHandler(u"Kanban.Read"_s, [self = *this](const FakeSoapRequest &r) {
+        if (!self._d->card(r.job.value(u"Query"_s)))
+            return failure(u"Cartão inexistente."_s);
+        QList<FakeRow> rows = self.readRows(r.job.value(u"Query"_s));
+        rows.prepend({{u"Cartao"_s, r.job.value(u"Query"_s)}}); // a row without payload is skipped
+        return FakeSoapReply::rows(rows);
+    });
+
+    server.setHandler(u"Kanban.Save"_s, [d](const FakeSoapRequest &r) {
+        Card *c = d->card(r.job.value(u"Query"_s));
+        if (!c)
+            return failure(u"Cartão inexistente."_s);
+        QXmlStreamReader xml(r.field(u"Values"_s));
+        QList<std::pair<QString, QString>> changes;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != "field"_L1)
+                continue;
+            const QString bind = xml.attributes().value(u"id"_s).toString();
+            const QString stamp = xml.attributes().value(u"stamp"_s).toString();
+            if (!c->stamps.contains(bind))
+                return failure(u"Campo desconhecido: "_s + bind);
+            if (QString::number(c->stamps.value(bind)) != stamp)
+                return failure(u"O cartão foi alterado por outro utilizador. Atualize antes de gravar."_s);
+            changes.append({bind, xml.readElementText()});
+        }
+        if (xml.hasError())
+            return failure(u"Documento de campos inválido."_s);
+        for (const auto &[bind, value] : changes) {
+            c->values.insert(bind, value);
+            c->stamps.insert(bind, ++d->nextStamp);
+        }
+        d->log(*c, u"Campos gravados"_s);
+        return d->confirmation();
+    });
+
+    server.setHandler(u"Kanban.Wait"_s, [d](const FakeSoapRequest &r) {
+        Card *c = d->card(r.job.value(u"Query"_s));
+        if (!c)
+            return failure(u"Cartão inexistente."_s);
+        c->values.insert(u"Wait"_s, r.field(u"Wait"_s) == "1"_L1 ? u"Yes"_s : u"No"_s);
+        d->log(*c, r.field(u"Wait"_s) == "1"_L1 ? u"Posto em espera"_s : u"Retirado da espera"_s);
+        return d->confirmation();
+    });
+
+    const auto tab = [d](QList<Row> Card::*rows) {
+        return [d, rows](const FakeSoapRequest &r) {
+            Card *c = d->card(r.job.value(u"Query"_s));
+            return c ? FakeSoapReply::rows((*c).*rows) : failure(u"Cartão inexistente."_s);
+        };
+    };
+    server.setHandler(u"Kanban.Users"_s, tab(&Card::users));
+    server.setHandler(u"Kanban.Notes"_s, tab(&Card::notes));
+    server.setHandler(u"Kanban.Files"_s, tab(&Card::files));
+    server.setHandler(u"Kanban.History"_s, tab(&Card::history));
+    server.setHandler(u"Kanban.Maps"_s, tab(&Card::maps));
+    server.setHandler(u"Kanban.Links"_s, tab(&Card::links));
+}
+
+QList<FakeKanbanBackoffice::Row> FakeKanbanBackoffice::readRows(const QString &cardId) const
+{
+    QList<Row> rows;
+    Card *c = _d->card(cardId);
+    if (!c)
+        return rows;
+    for (const FieldDef &f : fieldSet(_d->templateOf(*c))) {
+        QJsonObject payload{{u"bind"_s, f.bind}, {u"label"_s, f.bind}};
+        if (!f.type.isEmpty())
+            payload.insert(u"type"_s, f.type);
+        payload.insert(u"value"_s, c->values.value(f.bind));
+        if (!f.options.isEmpty())
+            payload.insert(u"options"_s, f.options);
+        if (!f.readOnlyKey.isEmpty())
+            payload.insert(f.readOnlyKey, f.readOnly);
+        if (!f.required.isEmpty())
+            payload.insert(u"required"_s, f.required);
+        if (f.object)
+            payload.insert(u"object"_s, u"true"_s);
+        rows.append({{u"Descricao"_s, f.label},
+                     {u"Stamp"_s, QString::number(c->stamps.value(f.bind))},
+                     {u"Payload"_s, QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))}});
+    }
+    return rows;
+}
+
+QStringList FakeKanbanBackoffice::columns(const QString &templateCode) const
+{
+    QStringList out;
+    for (const Column &c : std::as_const(_d->columns))
+        if (c.templ == templateCode)
+            out.append(c.id + u':' + c.title);
+    return out;
+}
+
+QStringList FakeKanbanBackoffice::cardsIn(const QString &columnId) const
+{
+    QStringList out;
+    for (const Card &c : std::as_const(_d->cards))
+        if (c.column == columnId)
+            out.append(c.id);
+    return out;
+}
+
+int FakeKanbanBackoffice::cardCount() const
+{
+    return int(_d->cards.size());
+}
+
+QString FakeKanbanBackoffice::columnOf(const QString &cardId) const
+{
+    const Card *c = _d->card(cardId);
+    return c ? c->column : QString();
+}
+
+QString FakeKanbanBackoffice::value(const QString &cardId, const QString &bind) const
+{
+    const Card *c = _d->card(cardId);
+    return c ? c->values.value(bind) : QString();
+}
+
+void FakeKanbanBackoffice::setValue(const QString &cardId, const QString &bind, const QString &value) const
+{
+    if (Card *c = _d->card(cardId))
+        c->values.insert(bind, value);
+}
+
+QString FakeKanbanBackoffice::stamp(const QString &cardId, const QString &bind) const
+{
+    const Card *c = _d->card(cardId);
+    return c ? QString::number(c->stamps.value(bind)) : QString();
+}
+
+QString FakeKanbanBackoffice::columnColor(const QString &columnId) const
+{
+    const Column *c = _d->column(columnId);
+    return c ? c->color : QString();
+}
+
+void FakeKanbanBackoffice::setLookup(QList<Row> rows) const
+{
+    _d->lookup = std::move(rows);
+}
+
+void FakeKanbanBackoffice::setConfirmWrites(bool on) const
+{
+    _d->confirm = on;
+}
+
+void FakeKanbanBackoffice::setStrictQuery(bool on) const
+{
+    _d->strict = on;
+}
