@@ -127,12 +127,13 @@ private Q_SLOTS:
 
     void timeoutPutsTheQuestionBack()
     {
-        VlTimings::current().aiHeaders = std::chrono::milliseconds(300);
         FakeAssistantReply silent;
         silent.silent = true;
         _next = {silent};
         auto screen = open();
         QTRY_VERIFY(screen->findChild<QToolButton *>(u"ai-previous"_s)->isEnabled());
+        // Short only for the question: the opening reads keep their time on a loaded machine.
+        VlTimings::current().aiHeaders = std::chrono::milliseconds(300);
         ask(*screen, u"Dívidas?"_s);
         QTRY_COMPARE(snack(*screen), u"O serviço IA não respondeu. Tente novamente."_s);
         QCOMPARE(screen->state()->messages.size(), 1);
