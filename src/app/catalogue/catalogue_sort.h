@@ -16,18 +16,9 @@ namespace VlResultSort {
 
 // The text order is the customer results' natural order.
 using NaturalKey = VlNaturalOrder::Key;
-inline QString fold(const QString &text)
-{
-    return VlNaturalOrder::fold(text);
-}
-inline NaturalKey naturalKey(const QString &text)
-{
-    return VlNaturalOrder::key(text);
-}
-inline int naturalCompare(const NaturalKey &a, const NaturalKey &b)
-{
-    return VlNaturalOrder::compare(a, b);
-}
+inline QString fold(const QString &text) { return VlNaturalOrder::fold(text); }
+inline NaturalKey naturalKey(const QString &text) { return VlNaturalOrder::key(text); }
+inline int naturalCompare(const NaturalKey &a, const NaturalKey &b) { return VlNaturalOrder::compare(a, b); }
 
 // The value of a numeric cell: whole number, else decimal with a point; none otherwise.
 using Amount = std::variant<qint64, double>;
