@@ -76,7 +76,8 @@ Row &extensionOf(RecordBook::Data &d, const QString &reference)
         found = d.extensions.insert(reference, {{u"Referencia"_s, reference},
                                                 {u"Data"_s, u"2026-12-01T08:30:00"_s},
                                                 {u"Extenso_Codigo"_s, u"X-"_s + reference},
-                                                {u"Activo"_s, u"1"_s}});
+                                                {u"Activo"_s, u"1"_s},
+                                                {u"Pais_Fabricacao"_s, u"PT"_s}});
     return *found;
 }
 
