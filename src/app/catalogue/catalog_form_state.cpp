@@ -5,7 +5,6 @@
 #include "foundation/formats/velmora_edition.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/service/velmora_exception.h"
 
 #include <QPointer>
 
@@ -43,16 +42,6 @@ bool truthy(const QString &value)
 {
     const QString v = value.trimmed().toLower();
     return v == u"1"_s || v == u"true"_s;
-}
-
-QString stillBlank(const QString &text)
-{
-    return text.trimmed();
-}
-
-[[noreturn]] void notConfirmed()
-{
-    throw VelmoraException(vlNotConfirmedText(), QString(VelmoraErrorCode::ServiceError));
 }
 
 } // namespace
@@ -267,7 +256,7 @@ void CatalogFormDialogState::_setExtendedNumericDefaults()
 {
     for (const QString &key :
          {u"Factor_Saida"_s, u"Caixa_Saida"_s, u"Factor_Entrada"_s, u"Caixa_Entrada"_s, u"Tara"_s, u"Densidade"_s})
-        if (stillBlank(_texts.value(key)).isEmpty())
+        if (_texts.value(key).trimmed().isEmpty())
             _texts.insert(key, u"0"_s);
 }
 
@@ -557,7 +546,7 @@ QCoro::Task<bool> CatalogFormDialogState::_readCreatedArticle()
                 break;
             }
         if (!found || found->value(u"Data"_s).isEmpty() || (!_data.isEmpty() && found->value(u"Data"_s) != _data))
-            notConfirmed();
+            vlThrowNotConfirmed();
         const VlRow &row = *found;
         const QString country = _texts.value(u"Pais_Fabricacao"_s);
         _data = row.value(u"Data"_s);

@@ -12,12 +12,12 @@ QString vlNotConfirmedText()
     return u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
 }
 
-namespace {
-
-[[noreturn]] void notConfirmed()
+void vlThrowNotConfirmed()
 {
     throw VelmoraException(vlNotConfirmedText(), QString(VelmoraErrorCode::ServiceError));
 }
+
+namespace {
 
 bool saved(const VlRow &row)
 {
@@ -121,16 +121,16 @@ QCoro::Task<VlRow> saveVlCatalog(VlCatalogSaveRequest request, VlCatalogWrite wr
     const bool base = request.section == u"Base"_s;
     const bool extended = request.section == u"Extended"_s;
     if (reference.isEmpty() || (!base && !extended) || (request.create && !base))
-        notConfirmed();
+        vlThrowNotConfirmed();
     // An edit without the stamps read with the article would overwrite changes made since.
     if (!request.create && base && request.dataStamp.trimmed().isEmpty())
-        notConfirmed();
+        vlThrowNotConfirmed();
     if (extended && (request.extendedAbsent || request.extendedCode.trimmed().isEmpty() ||
                      request.extendedStamp.trimmed().isEmpty()))
-        notConfirmed();
+        vlThrowNotConfirmed();
     for (const auto &entry : request.fields)
         if (extendedKey(entry.first) != extended)
-            notConfirmed();
+            vlThrowNotConfirmed();
 
     VelmoraFields fields = request.fields;
     fields.insert(u"Referencia"_s, reference);
@@ -149,7 +149,7 @@ QCoro::Task<VlRow> saveVlCatalog(VlCatalogSaveRequest request, VlCatalogWrite wr
         if (saved(row) && row.value(u"Referencia"_s).trimmed() == reference &&
             row.value(u"Section"_s).trimmed() == request.section && !row.value(stampKey).trimmed().isEmpty())
             co_return row;
-    notConfirmed();
+    vlThrowNotConfirmed();
 }
 
 QCoro::Task<> saveVlCategory(VelmoraFields values, bool isNew, VlCategoryWrite write)
@@ -160,5 +160,5 @@ QCoro::Task<> saveVlCategory(VelmoraFields values, bool isNew, VlCategoryWrite w
     for (const VlRow &row : reply)
         if (saved(row) && row.value(u"Categoria"_s).trimmed() == category && !category.isEmpty())
             co_return;
-    notConfirmed();
+    vlThrowNotConfirmed();
 }

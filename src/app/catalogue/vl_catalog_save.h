@@ -54,3 +54,5 @@ VelmoraFields catalogSectionChanges(const VelmoraFields &values, const VelmoraFi
 // The text of an unconfirmed write: "Não foi possível confirmar a operação. Atualize a lista
 // antes de repetir." (Portuguese source).
 QString vlNotConfirmedText();
+// Throws that text as a SERVICE_ERROR.
+[[noreturn]] void vlThrowNotConfirmed();

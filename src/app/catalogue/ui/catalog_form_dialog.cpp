@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -134,12 +133,8 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     auto *sectionLayout = new QVBoxLayout(section);
     sectionLayout->setContentsMargins(12, 12, 12, 12);
     sectionLayout->addWidget(_tabs);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"catalog-scroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(section);
-    layout->addWidget(scroll, 1);
+    // The workspace's body scrolls: the form takes the height of its fields.
+    layout->addWidget(section);
 
     _savedMark = new QLabel;
     _savedMark->setObjectName(u"catalog-saved-mark"_s);
@@ -239,7 +234,7 @@ QWidget *CatalogFormDialog::_check(const QString &label, const QString &key, int
     // The box after its label.
     box->setLayoutDirection(Qt::RightToLeft);
     QFont small = box->font();
-    small.setPointSize(12);
+    small.setPixelSize(13);
     box->setFont(small);
     box->setFixedWidth(width);
     box->setMinimumHeight(40);
