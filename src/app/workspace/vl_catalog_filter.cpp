@@ -40,6 +40,9 @@ QCoro::Task<> VlCatalogFilter::_prepareCatalog()
 {
     QPointer<VlCatalogFilter> self(this);
     if (_categories.isEmpty()) {
+        // The rows of the module shown before must not stand under Catálogo meanwhile.
+        if (_loader && !_categoriesLoading)
+            _loader->clear();
         auto reading = _loadCatalogCategories();
         co_await std::move(reading);
         if (!self)
