@@ -70,6 +70,21 @@ QStringList pairs(const FakeSoapRequest &request)
     return out;
 }
 
+// The exact bytes of a request, its ComId (time and counter) written as "{ComId}".
+QByteArray withoutComId(QByteArray body)
+{
+    static const QRegularExpression comId(u"ComId=\"[^\"]*\""_s);
+    return QString::fromUtf8(body).replace(comId, u"ComId=\"{ComId}\""_s).toUtf8();
+}
+
+QByteArray golden(const QString &name)
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR) + u"/catalogue/"_s + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing golden file %s", qPrintable(name));
+    return file.readAll().trimmed();
+}
+
 CatalogFormInputs offlineInputs(VlRow row, bool isNew)
 {
     CatalogFormInputs inputs;
@@ -329,6 +344,7 @@ private Q_SLOTS:
                  (QStringList{u"Fabricante"_s, u"Delta"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s, u"Extended"_s,
                               u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, kExtendedStamp,
                               u"Extenso_Codigo"_s, u"X-CAFE"_s, u"Extenso"_s, u"1"_s}));
+        QCOMPARE(withoutComId(extended.rawBody), golden(u"save_extended.xml"_s));
         QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
         QCOMPARE(state()->savedSection(), u"Extended"_s);
         QTRY_COMPARE(form()->savedMarkLabel()->text(), u"Complemento ✓"_s);
