@@ -534,10 +534,16 @@ private Q_SLOTS:
         const int saves = int(server->requestsFor(u"Catalog.Save"_s).size());
         save();
         QVERIFY(state()->message().value_or(QString()).startsWith(u"Limites de stock inválidos"_s));
+        state()->setText(u"Margem"_s, u"-1"_s);
+        save();
+        QCOMPARE(state()->message().value_or(QString()), u"Este valor não pode ser negativo."_s);
+        QTRY_VERIFY(form()->findChild<QLabel *>(u"catalog-error-Margem"_s)->isVisible());
+        state()->setText(u"Margem"_s, u"0,00"_s);
         state()->setText(u"Stock_Minimo"_s, u"0"_s);
         state()->setText(u"Descricao"_s, u" "_s);
         save();
         QCOMPARE(state()->message().value_or(QString()), u"Obrigatório"_s);
+        QCOMPARE(state()->fieldErrors().keys(), QList<QString>{u"Descricao"_s});
         QCOMPARE(int(server->requestsFor(u"Catalog.Save"_s).size()), saves);
     }
 

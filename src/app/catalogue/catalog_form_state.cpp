@@ -454,13 +454,18 @@ QCoro::Task<> CatalogFormDialogState::_save()
         co_return;
     }
     const bool service = switchOn(u"Servico"_s);
+    // The fields' own rules: the two required texts, and each number's limits.
+    _fieldErrors.clear();
+    for (const auto &[key, value] : values) {
+        const bool required = key == u"Referencia"_s || key == u"Descricao"_s;
+        if (required && value.isEmpty())
+            _fieldErrors.insert(key, vlTr(u"Obrigatório"_s));
+        else if (const auto error = catalogFieldError(key, value, _isNew))
+            _fieldErrors.insert(key, vlTr(*error));
+    }
     std::optional<QString> invalid = catalogSaveError(values, _isNew, service);
-    if (!invalid)
-        for (const QString &key : {u"Referencia"_s, u"Descricao"_s})
-            if (values.value(key).isEmpty()) {
-                invalid = u"Obrigatório"_s;
-                break;
-            }
+    if (!invalid && !_fieldErrors.isEmpty())
+        invalid = u"Obrigatório"_s;
     if (invalid) {
         setMessage(vlTr(*invalid));
         co_return;

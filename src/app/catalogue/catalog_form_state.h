@@ -80,6 +80,9 @@ public:
     bool lookupsLoading() const { return _lookupsLoading; }
     // The line in red under the tab content (already in the interface language), or none.
     std::optional<QString> message() const { return _message; }
+    // The message of each field that broke its rule at the last SALVAR (translated), shown
+    // under the field until the next SALVAR.
+    const QHash<QString, QString> &fieldErrors() const { return _fieldErrors; }
     // "Base" or "Extended" after a confirmed save of that section; empty otherwise.
     QString savedSection() const { return _savedSection; }
     bool isNew() const { return _isNew; }
@@ -142,6 +145,7 @@ private:
     bool _busy = false;
     bool _lookupsLoading = true;
     std::optional<QString> _message;
+    QHash<QString, QString> _fieldErrors;
     QString _savedSection;
     bool _isNew = false;
     QString _data;

@@ -207,6 +207,14 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { _state->setText(key, text); });
     _lines.insert(key, edit);
     auto *box = column(caption(required ? label + u" *"_s : label), edit, width);
+    auto *error = new QLabel;
+    error->setObjectName(u"catalog-error-"_s + key);
+    error->setTextFormat(Qt::PlainText);
+    error->setWordWrap(true);
+    error->setStyleSheet(u"color: #c62828; font-size: 10px;"_s);
+    error->hide();
+    box->layout()->addWidget(error);
+    _errors.insert(key, error);
     if (!hint.isEmpty()) {
         auto *note = new QLabel(hint);
         note->setTextFormat(Qt::PlainText);
@@ -511,6 +519,11 @@ void CatalogFormDialog::render()
         const QString text = _state->text(it.key());
         if (edit->text() != text)
             edit->setText(text);
+    }
+    for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
+        const QString error = _state->fieldErrors().value(it.key());
+        it.value()->setText(error);
+        it.value()->setVisible(!error.isEmpty());
     }
     _lines.value(u"Referencia"_s)->setReadOnly(!_state->isNew());
     for (QLineEdit *edit : std::as_const(_complementoInputs))

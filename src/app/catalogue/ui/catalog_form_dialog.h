@@ -75,6 +75,7 @@ private:
     QGridLayout *_fichaGrid = nullptr;
     QGridLayout *_complementoGrid = nullptr;
     QHash<QString, QLineEdit *> _lines;
+    QHash<QString, QLabel *> _errors;
     QPlainTextEdit *_notes = nullptr;
     QHash<QString, VlValueList *> _lookups;
     QHash<QString, CatalogFormDialogState::List> _lookupLists;
