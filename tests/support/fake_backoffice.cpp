@@ -950,15 +950,6 @@ FakeSoapReply FakeBackoffice::Private::demoReply(const FakeSoapRequest &req)
         return FakeSoapReply::rows(filterRows(data.categories, query));
     if (action == "Catalog.Query"_L1)
         return FakeSoapReply::rows(filterRows(data.articles, query));
-    if (action == "Catalog.Read"_L1) {
-        for (const auto &a : data.articles)
-            if (rowValue(a, u"Referencia"_s) == query.trimmed()) {
-                FakeRow row = a;
-                row.append({u"Data"_s, u"2026-01-01T00:00:00"_s});
-                return FakeSoapReply::rows({row});
-            }
-        return FakeSoapReply::rows({});
-    }
     if (action == "POS.Mesas"_L1)
         return FakeSoapReply::rows(data.tables, u"Table"_s);
     return errorRow(u"ACTION_UNKNOWN"_s, u"Ação não disponível no servidor de demonstração."_s);

@@ -777,6 +777,40 @@ QList<FakePosProduct> demoMenu(FakeBackoffice &server)
     }
     return menu;
 }
+// The café menu that the point of sale sells, as the catalogue holds it.
+QList<FakeRow> demoCatalogue(const QList<FakePosProduct> &menu)
+{
+    QList<FakeRow> rows;
+    for (const FakePosProduct &product : menu) {
+        const qint64 cents = product.priceCents;
+        rows.append({{u"Referencia"_s, product.reference},
+                     {u"Descricao"_s, product.description},
+                     {u"Categoria"_s, product.category},
+                     {u"Descricao_Categoria"_s, product.categoryDescription},
+                     {u"Unidade"_s, u"UN"_s},
+                     {u"EAN"_s, product.barcode},
+                     {u"Preco_Venda"_s, u"%1,%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'))},
+                     {u"Codigo_Iva_Empresa"_s, product.vatRate == 13 ? u"INT"_s : u"NOR"_s},
+                     {u"Imagem"_s, product.image.section(u'/', -1)},
+                     {u"POS"_s, u"1"_s},
+                     {u"PDV_Nome"_s, product.description},
+                     {u"Categoria_Financeira"_s, u"VND"_s},
+                     {u"Centro_Custo"_s, u"VND"_s},
+                     {u"Activo"_s, u"1"_s}});
+    }
+    return rows;
+}
+
+// The menu's families, and one the café no longer uses.
+QList<FakeRow> demoCategories()
+{
+    return {{{u"Codigo"_s, u"CAF"_s}, {u"Descricao"_s, u"Cafetaria"_s}, {u"Activo"_s, u"1"_s}},
+            {{u"Codigo"_s, u"BEB"_s}, {u"Descricao"_s, u"Bebidas"_s}, {u"Activo"_s, u"1"_s}},
+            {{u"Codigo"_s, u"PAS"_s}, {u"Descricao"_s, u"Pastelaria"_s}, {u"Activo"_s, u"1"_s}},
+            {{u"Codigo"_s, u"SNA"_s}, {u"Descricao"_s, u"Snacks"_s}, {u"Activo"_s, u"1"_s}},
+            {{u"Codigo"_s, u"PRA"_s}, {u"Descricao"_s, u"Pratos do dia"_s}, {u"Activo"_s, u"0"_s}}};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -815,7 +849,8 @@ int main(int argc, char *argv[])
     server.setHandler(u"Home.Read"_s,
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
     FakePosBackoffice pointOfSale;
-    pointOfSale.setProducts(demoMenu(server));
+    const QList<FakePosProduct> menu = demoMenu(server);
+    pointOfSale.setProducts(menu);
     // One customer list for the workspace, the POS customer form and the payment's VAT look-up.
     FakeListData::CustomerBook customers(demoCustomers(server.demoData().customers));
     FakeListData::installCustomerRecords(server, customers, [&server](const QString &session) {
@@ -827,13 +862,16 @@ int main(int argc, char *argv[])
     pointOfSale.setCustomerBook(customers);
     // Documents to open from the Documento list, and the saves of the record forms.
     FakeListData::RecordBook records;
-    records.setArticles(server.demoData().articles);
-    FakeListData::installRecords(server, records, [&server](const QString &session) {
+    records.setArticles(demoCatalogue(menu));
+    records.setCategories(demoCategories());
+    const auto signedIn = [&server](const QString &session) {
         for (const FakeRow &row : server.demoData().sessions)
             if (FakeListData::field(row, u"Sessao"_s) == session)
                 return true;
         return false;
-    });
+    };
+    FakeListData::installRecords(server, records, signedIn);
+    FakeListData::installCatalogLookups(server, signedIn);
     // The morning's sales, closed, for the sales history and the reports.
     const struct
     {

@@ -2,6 +2,8 @@
 
 #include "fake_backoffice.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace FakeListData {
@@ -11,6 +13,9 @@ struct RecordBook::Data
     QList<Row> documents;
     QList<Row> articles;
     QList<Row> categories;
+    // The Extended section of each article by reference: its stamp (Data), record code
+    // (Extenso_Codigo), Activo and its own fields.
+    QHash<QString, Row> extensions;
     int nextDocument = 1001;
     int stamp = 1;
 };
@@ -38,6 +43,131 @@ Row documentRow(const QString &number, const QString &type, const QString &date,
     return {{u"Documento"_s, number},    {u"Tipo_Documento"_s, type}, {u"Serie"_s, u"A"_s},
             {u"Data_Documento"_s, date}, {u"Entidade"_s, customer},   {u"Nome"_s, name},
             {u"Valor"_s, total},         {u"Moeda"_s, u"EUR"_s},      {u"Estado"_s, state}};
+}
+
+const QStringList &extendedKeys()
+{
+    static const QStringList keys{
+        u"Preco_Ultima_Compra"_s, u"Margem"_s,          u"Desconto_Maximo"_s,  u"Valor_Tara"_s,
+        u"Preco_Minimo_Venda"_s,  u"Preco_Maximo_Venda"_s, u"Existencias"_s,   u"Maximo_Existencias"_s,
+        u"Minimo_Existencias"_s,  u"Stock_Maximo"_s,    u"Ponto_Encomenda"_s,  u"Stock_Minimo"_s,
+        u"Factor_Saida"_s,        u"Caixa_Saida"_s,     u"Factor_Entrada"_s,   u"Caixa_Entrada"_s,
+        u"Tara"_s,                u"Densidade"_s,       u"Cor"_s,              u"Marca_Modelo"_s,
+        u"Conteudo"_s,            u"Tipo_Produto"_s,    u"Area"_s,             u"Area_Unidade"_s,
+        u"Altura"_s,              u"Comprimento"_s,     u"Largura"_s,          u"Peso"_s,
+        u"Peso_Liquido"_s,        u"Peso_Bruto"_s,      u"Peso_Unidade"_s,     u"Volume"_s,
+        u"Volume_Unidade"_s,      u"Pais_Fabricacao"_s, u"Fabricante"_s,       u"Distribuidor"_s,
+        u"Prateleira"_s,          u"CEST"_s,            u"Mono"_s,             u"Estoque"_s};
+    return keys;
+}
+
+const QStringList &controlKeys()
+{
+    static const QStringList keys{u"Referencia"_s, u"Section"_s,        u"Create"_s, u"Data"_s,
+                                  u"Data_Extenso"_s, u"Extenso_Codigo"_s, u"Extenso"_s};
+    return keys;
+}
+
+// The Extended record of an article, made on first use as the server keeps one per article.
+Row &extensionOf(RecordBook::Data &d, const QString &reference)
+{
+    auto found = d.extensions.find(reference);
+    if (found == d.extensions.end())
+        found = d.extensions.insert(reference, {{u"Referencia"_s, reference},
+                                                {u"Data"_s, u"2026-12-01T08:30:00"_s},
+                                                {u"Extenso_Codigo"_s, u"X-"_s + reference},
+                                                {u"Activo"_s, u"1"_s},
+                                                {u"Pais_Fabricacao"_s, u"PT"_s}});
+    return *found;
+}
+
+Row *articleOf(RecordBook::Data &d, const QString &reference)
+{
+    for (Row &row : d.articles)
+        if (field(row, u"Referencia"_s) == reference)
+            return &row;
+    return nullptr;
+}
+
+// A save that does not confirm: the client must reload before it repeats.
+FakeSoapReply unconfirmed(const QString &reference, const QString &section)
+{
+    return FakeSoapReply::rows({{{u"Saved"_s, u"0"_s}, {u"Referencia"_s, reference}, {u"Section"_s, section}}});
+}
+
+template <typename Handler> void installCatalogue(std::shared_ptr<RecordBook::Data> d, const Handler &handler)
+{
+    handler(u"Catalog.Query"_s, [d](const FakeSoapRequest &request) {
+        const QString text = request.job.value(u"Query"_s).trimmed();
+        const QString category = request.field(u"Categoria"_s).trimmed();
+        const int limit = request.field(u"Limite"_s).toInt();
+        QList<Row> found;
+        for (const Row &row : std::as_const(d->articles)) {
+            const bool hit = text.isEmpty() || field(row, u"Referencia"_s).contains(text, Qt::CaseInsensitive) ||
+                             field(row, u"Descricao"_s).contains(text, Qt::CaseInsensitive);
+            if (hit && (category.isEmpty() || field(row, u"Categoria"_s) == category))
+                found.append(row);
+        }
+        return FakeSoapReply::rows(page(found, request.job.value(u"Page"_s).toInt(), limit > 0 ? limit : kPageSize));
+    });
+    handler(u"Category.Query"_s, [d](const FakeSoapRequest &request) {
+        const int limit = request.field(u"Limite"_s).toInt();
+        return FakeSoapReply::rows(
+            page(d->categories, request.job.value(u"Page"_s).toInt(), limit > 0 ? limit : kPageSize));
+    });
+    // The Base row, then the Extended row in a numbered element, as the server sends them.
+    handler(u"Catalog.Read"_s, [d](const FakeSoapRequest &request) {
+        const QString reference = request.field(u"Referencia"_s);
+        const Row *article = articleOf(*d, reference);
+        if (!article)
+            return FakeSoapReply::rows({});
+        Row row = *article;
+        if (field(row, u"Data"_s).isEmpty())
+            setField(row, u"Data"_s, u"2026-12-01T08:00:00"_s);
+        if (field(row, u"Servico"_s) == u"1"_s)
+            return FakeSoapReply::rows({row});
+        return FakeSoapReply::xml(FakeSoapReply::rowsXmlOf({row}, u"Empresa"_s) +
+                                  FakeSoapReply::rowsXmlOf({extensionOf(*d, reference)}, u"Empresa1"_s));
+    });
+    // One section per save, guarded by its stamp: a stale stamp or a field of the other
+    // section changes nothing and is not confirmed.
+    handler(u"Catalog.Save"_s, [d](const FakeSoapRequest &request) {
+        const QString reference = request.field(u"Referencia"_s).trimmed();
+        const QString section = request.field(u"Section"_s);
+        const bool extended = section == u"Extended"_s;
+        const bool create = request.field(u"Create"_s) == u"1"_s;
+        if (reference.isEmpty() || (!extended && section != u"Base"_s) || (create && extended))
+            return unconfirmed(reference, section);
+        for (const auto &entry : request.fields)
+            if (!controlKeys().contains(entry.first) && extendedKeys().contains(entry.first) != extended)
+                return unconfirmed(reference, section);
+        Row *article = articleOf(*d, reference);
+        if (create == (article != nullptr))
+            return unconfirmed(reference, section);
+        if (create) {
+            d->articles.prepend({{u"Referencia"_s, reference}});
+            article = &d->articles.first();
+        } else if (!extended) {
+            const QString stored = field(*article, u"Data"_s);
+            if (request.field(u"Data"_s) != (stored.isEmpty() ? u"2026-12-01T08:00:00"_s : stored))
+                return unconfirmed(reference, section);
+        } else {
+            const Row &extension = extensionOf(*d, reference);
+            if (request.field(u"Data_Extenso"_s) != field(extension, u"Data"_s) ||
+                request.field(u"Extenso_Codigo"_s) != field(extension, u"Extenso_Codigo"_s) ||
+                field(*article, u"Servico"_s) == u"1"_s)
+                return unconfirmed(reference, section);
+        }
+        const QString stamp = nextStamp(*d);
+        Row &target = extended ? extensionOf(*d, reference) : *article;
+        for (const auto &entry : request.fields)
+            if (!controlKeys().contains(entry.first))
+                setField(target, entry.first, entry.second);
+        setField(target, u"Data"_s, stamp);
+        const QString stampKey = extended ? u"Data_Extenso"_s : u"Data"_s;
+        return FakeSoapReply::rows(
+            {{{u"Saved"_s, u"1"_s}, {u"Referencia"_s, reference}, {u"Section"_s, section}, {stampKey, stamp}}});
+    });
 }
 
 } // namespace
@@ -72,6 +202,11 @@ void RecordBook::setArticles(const QList<Row> &rows)
 QList<Row> RecordBook::categories() const
 {
     return _d->categories;
+}
+
+void RecordBook::setCategories(const QList<Row> &rows)
+{
+    _d->categories = rows;
 }
 
 QList<Row> RecordBook::demoDocuments()
@@ -132,37 +267,7 @@ void installRecords(FakeBackoffice &server, RecordBook book, SessionCheck sessio
             }
         return FakeSoapReply::rows({});
     });
-    handler(u"Catalog.Read"_s, [d](const FakeSoapRequest &request) {
-        const QString reference = request.field(u"Referencia"_s);
-        for (Row row : std::as_const(d->articles))
-            if (field(row, u"Referencia"_s) == reference) {
-                if (field(row, u"Data"_s).isEmpty())
-                    setField(row, u"Data"_s, u"2026-12-01T08:00:00"_s);
-                return FakeSoapReply::rows({row});
-            }
-        return FakeSoapReply::rows({});
-    });
-    handler(u"Catalog.Save"_s, [d](const FakeSoapRequest &request) {
-        const QString reference = request.field(u"Referencia"_s).trimmed();
-        const QString section = request.field(u"Section"_s);
-        const QString stamp = nextStamp(*d);
-        Row *found = nullptr;
-        for (Row &row : d->articles)
-            if (field(row, u"Referencia"_s) == reference)
-                found = &row;
-        if (!found) {
-            if (request.field(u"Create"_s) != u"1"_s)
-                return FakeSoapReply::rows({});
-            d->articles.prepend({{u"Referencia"_s, reference}});
-            found = &d->articles.first();
-        }
-        for (const auto &entry : request.fields)
-            setField(*found, entry.first, entry.second);
-        const QString stampKey = section == u"Extended"_s ? u"Data_Extenso"_s : u"Data"_s;
-        setField(*found, stampKey, stamp);
-        return FakeSoapReply::rows(
-            {{{u"Saved"_s, u"1"_s}, {u"Referencia"_s, reference}, {u"Section"_s, section}, {stampKey, stamp}}});
-    });
+    installCatalogue(d, handler);
     const auto categoryWrite = [d](const FakeSoapRequest &request) {
         QString code = request.field(u"Categoria"_s).trimmed();
         if (code.isEmpty())
@@ -186,6 +291,56 @@ void installRecords(FakeBackoffice &server, RecordBook book, SessionCheck sessio
     };
     handler(u"Category.Create"_s, categoryWrite);
     handler(u"Category.Update"_s, categoryWrite);
+}
+
+void installCatalogLookups(FakeBackoffice &server, SessionCheck sessionValid)
+{
+    const auto handler = [&](const QString &action, FakeSoapHandler answer) {
+        setCheckedHandler(server, action, sessionValid, std::move(answer));
+    };
+    const auto pairs = [](const QString &codeKey, const QList<QPair<QString, QString>> &entries) {
+        QList<Row> rows;
+        for (const auto &[code, description] : entries)
+            rows.append({{codeKey, code}, {u"Descricao"_s, description}});
+        return FakeSoapReply::rows(rows);
+    };
+    handler(u"Lookup.Unit"_s, [pairs](const FakeSoapRequest &request) {
+        const QString kind = request.job.value(u"Query"_s).trimmed();
+        if (kind == u"Area"_s)
+            return pairs(u"Unidade"_s, {{u"m2"_s, u"Metro quadrado"_s}, {u"cm2"_s, u"Centímetro quadrado"_s}});
+        if (kind == u"Peso"_s)
+            return pairs(u"Unidade"_s, {{u"0"_s, u"—"_s}, {u"kg"_s, u"Quilograma"_s}, {u"g"_s, u"Grama"_s}});
+        if (kind == u"Volume"_s)
+            return pairs(u"Unidade"_s, {{u"l"_s, u"Litro"_s}, {u"cl"_s, u"Centilitro"_s}, {u"ml"_s, u"Mililitro"_s}});
+        return pairs(u"Unidade"_s, {{u"0"_s, u"—"_s},
+                                    {u"UN"_s, u"Unidade"_s},
+                                    {u"kg"_s, u"Quilograma"_s},
+                                    {u"cx"_s, u"Caixa"_s},
+                                    {u"l"_s, u"Litro"_s}});
+    });
+    handler(u"Lookup.CatalogOrigin"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Origem"_s, {{u"0"_s, u"Nacional"_s}, {u"1"_s, u"Importação directa"_s}});
+    });
+    handler(u"Lookup.ProductType"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Tipo_Produto"_s, {{u"M"_s, u"Mercadoria"_s}, {u"P"_s, u"Produto acabado"_s}});
+    });
+    handler(u"Lookup.Model"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Codigo_MM"_s, {{u"DELTA"_s, u"Delta Cafés"_s}, {u"NICOLA"_s, u"Nicola"_s}});
+    });
+    handler(u"Lookup.AdditionalInformation"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Informacao_Adicional"_s, {{u"1"_s, u"Contém glúten"_s}, {u"2"_s, u"Contém lactose"_s}});
+    });
+    handler(u"Lookup.FinancialCategory"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Categoria"_s, {{u"VND"_s, u"Vendas"_s}, {u"SRV"_s, u"Prestação de serviços"_s}});
+    });
+    handler(u"Lookup.TaxData"_s, [pairs](const FakeSoapRequest &request) {
+        const bool entry = request.job.value(u"Query"_s).trimmed() == u"Entrada"_s;
+        return pairs(u"Dado_Tributario"_s,
+                     {{entry ? u"E1"_s : u"S1"_s, entry ? u"Compra para revenda"_s : u"Venda de mercadoria"_s}});
+    });
+    handler(u"Lookup.TaxGroup"_s, [pairs](const FakeSoapRequest &) {
+        return pairs(u"Grupo_Imposto"_s, {{u"G1"_s, u"Tributado integralmente"_s}});
+    });
 }
 
 } // namespace FakeListData

@@ -12,9 +12,11 @@ namespace FakeListData {
 
 // The records that the workspace opens and saves inline, kept by the fake back-office as the
 // server would: documents (Document.Query, Document.Read, Document.Create numbering from 1001,
-// Document.Update), articles (Catalog.Read with a Data stamp, Catalog.Save answering Saved "1"
-// with the reference, section and a new stamp) and categories (Category.Create and
-// Category.Update answering Saved "1" with the Categoria). Shared by copies.
+// Document.Update), articles in two sections, Base and Extended, each with a stamp renewed by
+// every save (Catalog.Query, Catalog.Read answering the Extended row beside the Base one,
+// Catalog.Save refusing a stale stamp or a field of the other section with Saved "0") and
+// categories (Category.Query, Category.Create and Category.Update answering Saved "1" with the
+// Categoria). Shared by copies.
 class RecordBook
 {
 public:
@@ -25,6 +27,7 @@ public:
     QList<Row> articles() const;
     void setArticles(const QList<Row> &rows);
     QList<Row> categories() const;
+    void setCategories(const QList<Row> &rows);
 
     // A handful of believable documents of the demo customers.
     static QList<Row> demoDocuments();
@@ -36,7 +39,12 @@ private:
     std::shared_ptr<Data> _d;
 };
 
-// Installs the handlers of the record actions above (Catalog.Read over the list's articles).
+// Installs the handlers of the record actions above.
 void installRecords(FakeBackoffice &server, RecordBook book, SessionCheck sessionValid = {});
+
+// The lookups of the article form: units (and their area, weight and volume lists), origins,
+// product types, brands and models, additional information, financial categories, tax data
+// and Brazilian tax groups.
+void installCatalogLookups(FakeBackoffice &server, SessionCheck sessionValid = {});
 
 } // namespace FakeListData

@@ -599,10 +599,10 @@ private Q_SLOTS:
         QTRY_COMPARE(int(server->requestsFor(u"Catalog.Query"_s).size()), loads + 1);
         QCOMPARE(body->openPaneKey(), u"catalog-form-ART0002"_s); // the pane stays
 
-        // An edit without its stamp is refused before anything is sent.
+        // An edit without its stamp is refused before anything is sent, as unconfirmed.
         const int saves = int(server->requestsFor(u"Catalog.Save"_s).size());
         QCOMPARE(failureOf(args.save({{u"Referencia"_s, u"ART0002"_s}, {u"Section"_s, u"Base"_s}})),
-                 u"INVALID_REQUEST"_s);
+                 u"SERVICE_ERROR"_s);
         QCOMPARE(int(server->requestsFor(u"Catalog.Save"_s).size()), saves);
     }
 

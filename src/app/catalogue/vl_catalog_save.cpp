@@ -1,6 +1,9 @@
 #include "catalogue/vl_catalog_save.h"
 
+#include "catalogue/catalog_validation.h"
 #include "foundation/service/velmora_exception.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -9,12 +12,12 @@ QString vlNotConfirmedText()
     return u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
 }
 
-namespace {
-
-[[noreturn]] void notConfirmed()
+void vlThrowNotConfirmed()
 {
     throw VelmoraException(vlNotConfirmedText(), QString(VelmoraErrorCode::ServiceError));
 }
+
+namespace {
 
 bool saved(const VlRow &row)
 {
@@ -23,19 +26,111 @@ bool saved(const VlRow &row)
 
 } // namespace
 
+const QStringList &catalogExtendedKeys()
+{
+    static const QStringList keys{u"Preco_Ultima_Compra"_s,
+                                  u"Margem"_s,
+                                  u"Desconto_Maximo"_s,
+                                  u"Valor_Tara"_s,
+                                  u"Preco_Minimo_Venda"_s,
+                                  u"Preco_Maximo_Venda"_s,
+                                  u"Existencias"_s,
+                                  u"Maximo_Existencias"_s,
+                                  u"Minimo_Existencias"_s,
+                                  u"Stock_Maximo"_s,
+                                  u"Ponto_Encomenda"_s,
+                                  u"Stock_Minimo"_s,
+                                  u"Factor_Saida"_s,
+                                  u"Caixa_Saida"_s,
+                                  u"Factor_Entrada"_s,
+                                  u"Caixa_Entrada"_s,
+                                  u"Tara"_s,
+                                  u"Densidade"_s,
+                                  u"Cor"_s,
+                                  u"Marca_Modelo"_s,
+                                  u"Conteudo"_s,
+                                  u"Tipo_Produto"_s,
+                                  u"Area"_s,
+                                  u"Area_Unidade"_s,
+                                  u"Altura"_s,
+                                  u"Comprimento"_s,
+                                  u"Largura"_s,
+                                  u"Peso"_s,
+                                  u"Peso_Liquido"_s,
+                                  u"Peso_Bruto"_s,
+                                  u"Peso_Unidade"_s,
+                                  u"Volume"_s,
+                                  u"Volume_Unidade"_s,
+                                  u"Pais_Fabricacao"_s,
+                                  u"Fabricante"_s,
+                                  u"Distribuidor"_s,
+                                  u"Prateleira"_s,
+                                  u"CEST"_s,
+                                  u"Mono"_s,
+                                  u"Estoque"_s};
+    return keys;
+}
+
+namespace {
+
+bool extendedKey(const QString &key)
+{
+    static const QSet<QString> keys(catalogExtendedKeys().cbegin(), catalogExtendedKeys().cend());
+    return keys.contains(key);
+}
+
+bool numericAware(const QString &key)
+{
+    return catalogValidatedNumericKeys().contains(key) || key == u"Preco_Venda"_s || key == u"Retencao_Fonte"_s ||
+           key == u"Ordem"_s;
+}
+
+} // namespace
+
+bool catalogSameValue(const QString &key, const QString &value, const std::optional<QString> &saved)
+{
+    if (saved && *saved == value)
+        return true;
+    if (!saved || saved->isEmpty() || value.isEmpty() || !numericAware(key))
+        return false;
+    const auto before = catalogNumber(*saved);
+    const auto now = catalogNumber(value);
+    return before && now && *before == *now;
+}
+
+VelmoraFields catalogSectionChanges(const VelmoraFields &values, const VelmoraFields &saved, const QString &section,
+                                    bool create)
+{
+    const bool extended = section == u"Extended"_s;
+    VelmoraFields changes;
+    for (const auto &[key, value] : values) {
+        if (key == u"Referencia"_s || key == u"Extenso"_s || extendedKey(key) != extended)
+            continue;
+        const QString *last = saved.find(key);
+        const bool send =
+            create ? !value.isEmpty() : !catalogSameValue(key, value, last ? std::optional(*last) : std::nullopt);
+        if (send)
+            changes.insert(key, value);
+    }
+    return changes;
+}
+
 QCoro::Task<VlRow> saveVlCatalog(VlCatalogSaveRequest request, VlCatalogWrite write)
 {
     const QString reference = request.reference.trimmed();
     const bool base = request.section == u"Base"_s;
     const bool extended = request.section == u"Extended"_s;
     if (reference.isEmpty() || (!base && !extended) || (request.create && !base))
-        throw VelmoraException::invalidRequest();
-    // An edit without the stamp read with the article would overwrite changes made since.
+        vlThrowNotConfirmed();
+    // An edit without the stamps read with the article would overwrite changes made since.
     if (!request.create && base && request.dataStamp.trimmed().isEmpty())
-        throw VelmoraException::invalidRequest();
-    if (extended && !request.extendedAbsent &&
-        (request.extendedCode.trimmed().isEmpty() || request.extendedStamp.trimmed().isEmpty()))
-        throw VelmoraException::invalidRequest();
+        vlThrowNotConfirmed();
+    if (extended && (request.extendedAbsent || request.extendedCode.trimmed().isEmpty() ||
+                     request.extendedStamp.trimmed().isEmpty()))
+        vlThrowNotConfirmed();
+    for (const auto &entry : request.fields)
+        if (extendedKey(entry.first) != extended)
+            vlThrowNotConfirmed();
 
     VelmoraFields fields = request.fields;
     fields.insert(u"Referencia"_s, reference);
@@ -54,7 +149,7 @@ QCoro::Task<VlRow> saveVlCatalog(VlCatalogSaveRequest request, VlCatalogWrite wr
         if (saved(row) && row.value(u"Referencia"_s).trimmed() == reference &&
             row.value(u"Section"_s).trimmed() == request.section && !row.value(stampKey).trimmed().isEmpty())
             co_return row;
-    notConfirmed();
+    vlThrowNotConfirmed();
 }
 
 QCoro::Task<> saveVlCategory(VelmoraFields values, bool isNew, VlCategoryWrite write)
@@ -65,5 +160,5 @@ QCoro::Task<> saveVlCategory(VelmoraFields values, bool isNew, VlCategoryWrite w
     for (const VlRow &row : reply)
         if (saved(row) && row.value(u"Categoria"_s).trimmed() == category && !category.isEmpty())
             co_return;
-    notConfirmed();
+    vlThrowNotConfirmed();
 }

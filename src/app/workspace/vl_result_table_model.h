@@ -25,6 +25,7 @@ public:
     int module() const { return _module; }
     const QList<VlTableColumn> &columns() const { return _columns; }
     void setContext(VlTableContext context);
+    const VlTableContext &context() const { return _context; }
 
     // Replaces the rows held (a first page) or adds a further page after them.
     void setRows(const VlRows &rows);

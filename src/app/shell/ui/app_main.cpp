@@ -2,6 +2,7 @@
 #include "velmora_application_view.h"
 
 #include "assistant/ui/ai_screen.h"
+#include "catalogue/ui/catalog_form_dialog.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
@@ -20,6 +21,7 @@
 #include "workspace/ui/tablet_admin_screen.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
+#include "workspace/vl_record_forms.h"
 
 namespace {
 
@@ -78,6 +80,11 @@ void installRoutes()
     AiScreen::installWorkspaceRoute();
     // "Kanban" of the workspace's shortcuts.
     KanbanScreen::installWorkspaceRoute();
+    // The article form of "Catálogo".
+    VlRecordFormFactories::setCatalogForm([](const VlCatalogFormArgs &args) -> QWidget * {
+        return new CatalogFormDialog(
+            {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.save});
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
+#include "workspace/ui/vl_module_filter_panel.h"
 #include "workspace/ui/vl_read_only_pane.h"
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_search_block.h"
@@ -144,7 +145,28 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     _loader->setModule(moduleIndex);
     closePane();
     _filter->refresh();
-    load();
+    prepare();
+}
+
+void VlWorkspaceListBody::prepare()
+{
+    if (VlModuleFilterPanel *panel = modulePanel(_loader->module()))
+        panel->prepare();
+    else
+        load();
+}
+
+VlModuleFilterPanel *VlWorkspaceListBody::modulePanel(int moduleIndex)
+{
+    if (const auto found = _modulePanels.constFind(moduleIndex); found != _modulePanels.cend())
+        return *found;
+    VlModuleFilterPanel *panel = vlModuleFilterPanel(moduleIndex, this);
+    if (panel) {
+        panel->hide();
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, panel);
+    }
+    _modulePanels.insert(moduleIndex, panel);
+    return panel;
 }
 
 void VlWorkspaceListBody::load(bool more, bool refreshEntities)
@@ -351,7 +373,14 @@ void VlWorkspaceListBody::refresh()
     const bool customers = module == VlModule::Customers;
     const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
-    _filter->setVisible(module != VlModule::Home && implemented && !_pane);
+    const bool filters = module != VlModule::Home && implemented && !_pane;
+    VlModuleFilterPanel *own = modulePanel(module);
+    _filter->setVisible(filters && !own);
+    for (VlModuleFilterPanel *panel : std::as_const(_modulePanels))
+        if (panel)
+            panel->setVisible(filters && panel == own);
+    if (own)
+        own->refresh();
     _progress->setVisible(loading);
 
     const QString search = _loader->searchText().trimmed();

@@ -6,6 +6,7 @@
 #include "workspace/vl_row_details.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class VelmoraService;
 class VlCustomerList;
 class VlCustomerListModel;
 class VlListLoader;
+class VlModuleFilterPanel;
 class VlPlainFilterPanel;
 class VlRecordHost;
 class VlResultTableModel;
@@ -42,6 +44,8 @@ public:
     // Loads the module's rows, except for a module still waiting for its filter panel: that one
     // shows the pending placeholder and sends nothing.
     void load(bool more = false, bool refreshEntities = false);
+    // The module choice's first load: a module with a panel of its own prepares its filters.
+    void prepare();
     // Hosts the record panes for this session: rows tapped in Documento, Clientes, Catálogo and
     // Categorias and "NOVO" open through the record host, whose slots decide the pane shown.
     // The hosted forms come from VlRecordFormFactories; an empty slot shows a placeholder with a
@@ -51,6 +55,9 @@ public:
 
     VlListLoader *loader() const { return _loader; }
     VlPlainFilterPanel *filterPanel() const { return _filter; }
+    // The module's own filter panel (built on first use), or nullptr for the plain one.
+    VlModuleFilterPanel *modulePanel(int moduleIndex);
+    std::shared_ptr<VlListRequests> listRequests() const { return _requests; }
     VlCustomerListModel *customerModel() const { return _customerModel; }
     VlCustomerList *customerList() const { return _customerList; }
     VlResultTableModel *resultModel() const { return _resultModel; }
@@ -96,6 +103,7 @@ private:
     QString _paneKey;
 
     VlPlainFilterPanel *_filter = nullptr;
+    QHash<int, VlModuleFilterPanel *> _modulePanels;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_stack = nullptr;
     QWidget *_errorCard = nullptr;

@@ -103,8 +103,8 @@ void VlWorkspaceListState::clearRows()
 void VlWorkspaceListState::prepare(int index)
 {
     Q_UNUSED(index);
-    // The plain filter panel reads its filters from the loader: loading is its preparation.
-    _body->load();
+    // A module's own filter panel prepares its filters; the plain one just loads.
+    _body->prepare();
 }
 
 void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> search)
