@@ -17,6 +17,7 @@ class QStackedWidget;
 class VelmoraService;
 class VlCustomerList;
 class VlCustomerListModel;
+class VlDebtFilterPanel;
 class VlListLoader;
 class VlPlainFilterPanel;
 class VlRecordHost;
@@ -51,6 +52,7 @@ public:
 
     VlListLoader *loader() const { return _loader; }
     VlPlainFilterPanel *filterPanel() const { return _filter; }
+    VlDebtFilterPanel *debtFilterPanel() const { return _debtFilter; }
     VlCustomerListModel *customerModel() const { return _customerModel; }
     VlCustomerList *customerList() const { return _customerList; }
     VlResultTableModel *resultModel() const { return _resultModel; }
@@ -96,6 +98,7 @@ private:
     QString _paneKey;
 
     VlPlainFilterPanel *_filter = nullptr;
+    VlDebtFilterPanel *_debtFilter = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_stack = nullptr;
     QWidget *_errorCard = nullptr;
