@@ -96,6 +96,22 @@ int indexOf(const DebtSelection &selection, const QString &document)
     return -1;
 }
 
+// Every customer has one address, "M" and "Rua " followed by its code; with slowFor4 customer
+// 4's comes 300 ms late.
+void answerAddresses(FakeBackoffice &server, bool slowFor4 = false)
+{
+    server.setHandler(u"Entity.Address.Query"_s, [slowFor4](const FakeSoapRequest &request) {
+        const QString code = request.field(u"Entidade"_s);
+        FakeSoapReply reply =
+            FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"M" + code}, {u"Morada1"_s, u"Rua " + code}}});
+        if (slowFor4 && code == u"4"_s) {
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 300;
+        }
+        return reply;
+    });
+}
+
 } // namespace
 
 class TestDebtReceipt : public QObject
@@ -496,16 +512,7 @@ void TestDebtReceipt::searchSwapsDatesAndFilterChangesClear()
 
 void TestDebtReceipt::addressesOfTheLastCustomerOnly()
 {
-    server.setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &request) {
-        const QString entity = request.field(u"Entidade"_s);
-        FakeSoapReply reply =
-            FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"M" + entity}, {u"Morada1"_s, u"Rua " + entity}}});
-        if (entity == u"4"_s) {
-            reply.mode = FakeSoapReply::Mode::Delay;
-            reply.delayMs = 300;
-        }
-        return reply;
-    });
+    answerAddresses(server, true);
     DebtReceiptViewState state(service, signedIn(), {});
     auto first = state.chooseEntity(u"4"_s);
     vlRun(state.chooseEntity(u"3"_s));
@@ -924,10 +931,7 @@ void TestDebtReceipt::changeOfViewDropsTheCustomer()
             rows.append({{u"Entidade"_s, u"4"_s}, {u"Nome"_s, u"Café Central"_s}});
         return FakeSoapReply::rows(rows);
     });
-    server.setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &request) {
-        const QString code = request.field(u"Entidade"_s);
-        return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"M" + code}, {u"Morada1"_s, u"Rua " + code}}});
-    });
+    answerAddresses(server);
     DebtReceiptViewState state(service, signedIn(), {});
     vlRun(state.chooseEntity(entity));
     state.setAddress(u"M"_s + entity);
@@ -1074,16 +1078,7 @@ void TestDebtReceipt::debtFilterListsHoldTheChoice()
 // same time, and the list shown is the second customer's.
 void TestDebtReceipt::debtFilterAddressesOfTheLastCustomer()
 {
-    server.setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &request) {
-        const QString code = request.field(u"Entidade"_s);
-        FakeSoapReply reply =
-            FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"M" + code}, {u"Morada1"_s, u"Rua " + code}}});
-        if (code == u"4"_s) {
-            reply.mode = FakeSoapReply::Mode::Delay;
-            reply.delayMs = 300;
-        }
-        return reply;
-    });
+    answerAddresses(server, true);
     DebtFilterRig rig(service);
     auto first = rig.filter._changeDebtEntity(u"4"_s);
     QVERIFY(rig.filter.addressesLoading());
@@ -1105,10 +1100,7 @@ void TestDebtReceipt::debtFilterPanelInTheWorkspace()
     installDocumentScreens();
     VlTimings::current().searchDebounce = std::chrono::milliseconds(80);
     server.setHandler(u"Home.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
-    server.setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &request) {
-        const QString code = request.field(u"Entidade"_s);
-        return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"M" + code}, {u"Morada1"_s, u"Rua " + code}}});
-    });
+    answerAddresses(server);
     // The list side the program builds.
     WorkspaceScreen::setListBodyFactory([](VelmoraService *s, const VelmoraSession &session, QObject *parent) {
         return new VlWorkspaceListState(s, session, parent);

@@ -4,7 +4,9 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
+#include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_debt_filter.h"
@@ -15,7 +17,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -25,68 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kGap = 12;
-
-// Its items left to right, moving on to a new line when the next one no longer fits.
-class WrapLayout : public QLayout
-{
-public:
-    explicit WrapLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~WrapLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { _items.append(item); }
-    int count() const override { return int(_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return _items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem *item : _items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int place(const QRect &rect, bool apply) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int lineHeight = 0;
-        for (QLayoutItem *item : _items) {
-            if (item->isEmpty())
-                continue;
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += lineHeight + kGap;
-                lineHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + kGap;
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> _items;
-};
 
 QToolButton *toolButton(const QString &name, const QString &icon, const QString &tooltip)
 {
@@ -100,15 +39,12 @@ QToolButton *toolButton(const QString &name, const QString &icon, const QString 
     return button;
 }
 
-QProgressBar *busyBar(const QString &name)
+VlBusyRing *busyRing(const QString &name)
 {
-    auto *bar = new QProgressBar;
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(40, 6);
-    bar->hide();
-    return bar;
+    auto *ring = new VlBusyRing;
+    ring->setObjectName(name);
+    ring->hide();
+    return ring;
 }
 
 // A framed field as tall as a value list: its caption over the control and its buttons.
@@ -136,7 +72,7 @@ QFrame *fieldBox(const QString &caption, int width, const QList<QWidget *> &row)
     return box;
 }
 
-QWidget *besideButton(QWidget *field, QToolButton *button, QProgressBar *busy, int width)
+QWidget *besideButton(QWidget *field, QToolButton *button, VlBusyRing *busy, int width)
 {
     auto *holder = new QWidget;
     holder->setFixedWidth(width);
@@ -165,12 +101,12 @@ VlDebtFilterPanel::VlDebtFilterPanel(VlDebtFilter *filter, QWidget *parent) : QW
 {
     setObjectName(u"debt-filter-panel"_s);
     auto *content = new QWidget;
-    auto *wrap = new WrapLayout(content);
+    auto *wrap = new VlFlowLayout(content);
 
     QPointer<VlDebtFilter> state(filter);
     _entity = new VlValueList(vlTrNoop(u"Entidade"_s), std::nullopt, {}, {});
     _entityRefresh = toolButton(u"debt-filter-entity-refresh"_s, u"refresh"_s, vlTrNoop(u"Atualizar entidades"_s));
-    _entityBusy = busyBar(u"debt-filter-entity-busy"_s);
+    _entityBusy = busyRing(u"debt-filter-entity-busy"_s);
     connect(_entityRefresh, &QToolButton::clicked, this, [state] {
         if (state)
             VlDebtFilter::start(state->_prepareDebtDocuments());
@@ -181,7 +117,7 @@ VlDebtFilterPanel::VlDebtFilterPanel(VlDebtFilter *filter, QWidget *parent) : QW
     _address->setObjectName(u"debt-filter-address"_s);
     _address->setFrame(false);
     _addressRefresh = toolButton(u"debt-filter-address-refresh"_s, u"refresh"_s, vlTrNoop(u"Atualizar moradas"_s));
-    _addressBusy = busyBar(u"debt-filter-address-busy"_s);
+    _addressBusy = busyRing(u"debt-filter-address-busy"_s);
     connect(_address, &QComboBox::activated, this, [this, state](int index) {
         if (state)
             state->setAddress(_address->itemData(index).toString());

@@ -4,9 +4,9 @@
 
 class QComboBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
+class VlBusyRing;
 class VlDebtFilter;
 class VlValueList;
 
@@ -43,10 +43,10 @@ private:
     bool _renderQueued = false;
     VlValueList *_entity = nullptr;
     QToolButton *_entityRefresh = nullptr;
-    QProgressBar *_entityBusy = nullptr;
+    VlBusyRing *_entityBusy = nullptr;
     QComboBox *_address = nullptr;
     QToolButton *_addressRefresh = nullptr;
-    QProgressBar *_addressBusy = nullptr;
+    VlBusyRing *_addressBusy = nullptr;
     QLineEdit *_start = nullptr;
     QLineEdit *_end = nullptr;
     QToolButton *_startPick = nullptr;
