@@ -2,9 +2,11 @@
 // back-office, every write of a sale broken from seeds. Never run by the tests.
 //   bench_close_faults [runs per operation] [first seed] [jobs]
 // Runs mostly wait out shortened time-outs, so they are shared out to worker processes (jobs,
-// default 8, or VELMORA_FAULT_JOBS), each with its own fake back-office and a slice of one
+// default 12, or VELMORA_FAULT_JOBS), each with its own fake back-office and a slice of one
 // operation's seeds; an operation's lines are printed as soon as all its slices are done. The
-// seeds and the counting are those of one process running everything in turn.
+// seeds and the counting are those of one process running everything in turn; the POS time-outs
+// are 1.5 s (VELMORA_FAULT_TIMEOUT_MS) rather than the test's 250 ms, since on a loaded machine
+// plain reads ran out and were counted as damage.
 #include "close_fault_runner.h"
 #include "fake_backoffice.h"
 #include "pos_test_fixture.h"
@@ -40,7 +42,7 @@ QString failureLine(const CloseFaultRunner::Outcome &o)
         .arg(o.problems.join(u"; "_s));
 }
 
-// --worker operation first count seed: one slice of one operation. Prints a "count" line per
+// --worker operation first count seed timeout: one slice of one operation. Prints a "count" line per
 // mode and a "faults failed" line per failed run, for the parent to gather.
 int worker(const QStringList &args, QTextStream &out)
 {
@@ -55,7 +57,10 @@ int worker(const QStringList &args, QTextStream &out)
     }
     CloseFaultRunner::ModeCounts counts;
     CloseFaultRunner::Totals totals;
-    CloseFaultRunner(server).runOperation(operation, first, count, seed, counts, totals);
+    CloseFaultRunner runner(server);
+    if (const int timeoutMs = args.value(6).toInt(); timeoutMs > 0)
+        runner.setRequestTimeout(std::chrono::milliseconds(timeoutMs));
+    runner.runOperation(operation, first, count, seed, counts, totals);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out << u"count %1 %2 %3 %4 %5"_s.arg(it.key())
                    .arg(it->runs)
@@ -100,7 +105,14 @@ int main(int argc, char **argv)
     int jobs =
         args.size() > 3 ? args.at(3).toInt(&jobsGiven) : qEnvironmentVariable("VELMORA_FAULT_JOBS").toInt(&jobsGiven);
     if (!jobsGiven || jobs < 1)
-        jobs = 8;
+        jobs = 12;
+
+    // Workers share the machine with each other (and with whatever else runs): the time-outs
+    // get room enough that a plain read never runs out, or the counts would measure the load.
+    bool timeoutGiven = false;
+    int timeoutMs = qEnvironmentVariable("VELMORA_FAULT_TIMEOUT_MS").toInt(&timeoutGiven);
+    if (!timeoutGiven || timeoutMs < 1)
+        timeoutMs = 1500;
 
     // Slices of at most 50 runs keep every worker busy until near the end.
     const int ops = int(CloseFaultRunner::operations().size());
@@ -179,7 +191,7 @@ int main(int argc, char **argv)
             });
             process->start(QCoreApplication::applicationFilePath(),
                            {kWorker, QString::number(slice.operation), QString::number(slice.first),
-                            QString::number(slice.count), QString::number(seed)});
+                            QString::number(slice.count), QString::number(seed), QString::number(timeoutMs)});
         }
     };
     startNext();

@@ -242,10 +242,9 @@ CloseFaultRunner::Outcome CloseFaultRunner::run(quint32 seed)
     r.platform = PosTestFixture::reset(_server);
     _server.clearFaults();
     VlTimings &timings = VlTimings::current();
-    // Short enough for a black hole to cost little, long enough for a loaded machine.
-    timings.posRequest = std::chrono::milliseconds(250);
-    timings.posCloseRequest = std::chrono::milliseconds(250);
-    timings.posVatConfirm = std::chrono::milliseconds(250);
+    timings.posRequest = _requestTimeout;
+    timings.posCloseRequest = _requestTimeout;
+    timings.posVatConfirm = _requestTimeout;
     timings.ticketRefresh = std::chrono::milliseconds(5);
     timings.closeTableRetry = std::chrono::milliseconds(5);
     timings.closeFiscalRetry = std::chrono::milliseconds(5);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QtGlobal>
+#include <chrono>
 
 class FakeBackoffice;
 
@@ -53,6 +54,10 @@ public:
     // The server must be started and trusted; its handlers are replaced on every run.
     explicit CloseFaultRunner(FakeBackoffice &server);
 
+    // The POS requests' time-out in every run: short enough for a black hole to cost little (250 ms
+    // by default), long enough that a plain read never runs out on the machine at hand.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { _requestTimeout = timeout; }
+
     static QStringList operations();
     static QStringList modes();
 
@@ -74,4 +79,5 @@ public:
 
 private:
     FakeBackoffice &_server;
+    std::chrono::milliseconds _requestTimeout{250};
 };
