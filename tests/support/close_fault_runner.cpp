@@ -242,10 +242,9 @@ CloseFaultRunner::Outcome CloseFaultRunner::run(quint32 seed)
     r.platform = PosTestFixture::reset(_server);
     _server.clearFaults();
     VlTimings &timings = VlTimings::current();
-    // Short enough for a black hole to cost little, long enough for a loaded machine.
-    timings.posRequest = std::chrono::milliseconds(250);
-    timings.posCloseRequest = std::chrono::milliseconds(250);
-    timings.posVatConfirm = std::chrono::milliseconds(250);
+    timings.posRequest = _requestTimeout;
+    timings.posCloseRequest = _requestTimeout;
+    timings.posVatConfirm = _requestTimeout;
     timings.ticketRefresh = std::chrono::milliseconds(5);
     timings.closeTableRetry = std::chrono::milliseconds(5);
     timings.closeFiscalRetry = std::chrono::milliseconds(5);
@@ -542,41 +541,64 @@ CloseFaultRunner::Outcome CloseFaultRunner::run(quint32 seed)
     return out;
 }
 
-CloseFaultRunner::Totals CloseFaultRunner::runAll(int runsPerOperation, quint32 firstSeed, QTextStream &out)
+quint32 CloseFaultRunner::seedOf(int operation, int n, quint32 firstSeed)
 {
-    Totals totals;
-    struct Count
-    {
-        int runs = 0, duplicates = 0, lost = 0, unreported = 0;
-    };
-    QMap<QPair<int, int>, Count> counts;
-    const int ops = int(opNames.size());
-    // Seeds cycle through the operations, so each gets the same number of runs.
-    const quint32 start = firstSeed - firstSeed % quint32(ops);
-    for (int i = 0; i < runsPerOperation * ops; ++i) {
-        const Outcome o = run(start + quint32(i));
-        Count &c = counts[{int(opNames.indexOf(o.operation)), int(modeNames.indexOf(o.mode))}];
+    const quint32 ops = quint32(opNames.size());
+    return firstSeed - firstSeed % ops + quint32(operation) + ops * quint32(n);
+}
+
+void CloseFaultRunner::add(Totals &totals, const Outcome &outcome)
+{
+    ++totals.runs;
+    totals.duplicates += outcome.duplicates;
+    totals.lost += outcome.lost;
+    totals.unreported += outcome.unreported;
+    if (!outcome.clean())
+        totals.failed.append(outcome);
+}
+
+void CloseFaultRunner::runOperation(int operation, int first, int count, quint32 firstSeed, ModeCounts &counts,
+                                    Totals &totals)
+{
+    for (int n = first; n < first + count; ++n) {
+        const Outcome o = run(seedOf(operation, n, firstSeed));
+        Count &c = counts[int(modeNames.indexOf(o.mode))];
         ++c.runs;
         c.duplicates += o.duplicates;
         c.lost += o.lost;
         c.unreported += o.unreported;
-        ++totals.runs;
-        totals.duplicates += o.duplicates;
-        totals.lost += o.lost;
-        totals.unreported += o.unreported;
-        if (!o.clean())
-            totals.failed.append(o);
+        add(totals, o);
     }
+}
+
+void CloseFaultRunner::printOperation(QTextStream &out, int operation, const ModeCounts &counts)
+{
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out << u"faults %1 %2 runs %3 duplicates %4 lost %5 unreported %6"_s
-                   .arg(opNames.at(it.key().first), modeNames.at(it.key().second))
+                   .arg(opNames.at(operation), modeNames.at(it.key()))
                    .arg(it->runs)
                    .arg(it->duplicates)
                    .arg(it->lost)
                    .arg(it->unreported)
             << '\n';
+    out.flush();
+}
+
+void CloseFaultRunner::printRatios(QTextStream &out, const Totals &totals)
+{
     out << u"ratio close_fault_duplicates %1 target 0"_s.arg(totals.duplicates) << '\n';
     out << u"ratio close_fault_lost %1 target 0"_s.arg(totals.lost) << '\n';
     out.flush();
+}
+
+CloseFaultRunner::Totals CloseFaultRunner::runAll(int runsPerOperation, quint32 firstSeed, QTextStream &out)
+{
+    Totals totals;
+    for (int op = 0; op < int(opNames.size()); ++op) {
+        ModeCounts counts;
+        runOperation(op, 0, runsPerOperation, firstSeed, counts, totals);
+        printOperation(out, op, counts);
+    }
+    printRatios(out, totals);
     return totals;
 }

@@ -367,16 +367,35 @@ void VlListLoader::_delayedLoad()
         load();
         return;
     }
+    startDebounce();
+}
+
+void VlListLoader::debounce(std::function<void()> action)
+{
+    ++_generation;
+    cancelDebounce();
+    _debounced = std::move(action);
+    startDebounce();
+}
+
+void VlListLoader::startDebounce()
+{
     if (!_debounce) {
         _debounce = new QTimer(this);
         _debounce->setSingleShot(true);
-        connect(_debounce, &QTimer::timeout, this, [this] { load(); });
+        connect(_debounce, &QTimer::timeout, this, [this] {
+            if (const auto action = std::exchange(_debounced, {}))
+                action();
+            else
+                load();
+        });
     }
     _debounce->start(VlTimings::current().searchDebounce);
 }
 
 void VlListLoader::cancelDebounce()
 {
+    _debounced = {};
     if (_debounce)
         _debounce->stop();
 }

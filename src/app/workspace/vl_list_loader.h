@@ -88,6 +88,9 @@ public Q_SLOTS:
     void load(bool more = false, bool refreshEntities = false);
     // Every change of a search field: drops replies on their way and loads after the debounce.
     void _delayedLoad();
+    // A filter change that reads more than the list: drops replies on their way and runs action
+    // after the same debounce (a module change or sign-out cancels it like a search).
+    void debounce(std::function<void()> action);
     void cancelDebounce();
     // Sign-out: replies still on their way are dropped.
     void raiseGeneration() { ++_generation; }
@@ -110,6 +113,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> customerPath(int generation, bool refreshEntities);
+    void startDebounce();
     void clearList(bool withError = false);
     void setRows(VlRows rows, bool appended = false);
     bool current(const QPointer<VlListLoader> &self, int generation) const;
@@ -136,4 +140,5 @@ private:
     bool _customerServerSearch = false;
     std::optional<VlFields> _accountFilters;
     QTimer *_debounce = nullptr;
+    std::function<void()> _debounced;
 };

@@ -198,6 +198,34 @@ private Q_SLOTS:
         QCOMPARE(PosPartialCloseLine::fromLinha(zero, 1).toLinhaPos().valorLinhaTotal, u"10,00"_s);
     }
 
+    void chosenPartTotalIsExact_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<double>("chosen");
+        QTest::addColumn<QString>("expected");
+        // Each half cent below lies just under the half in binary floating point.
+        QTest::newRow("half of 1,15") << u"1,15"_s << u"2"_s << 1.0 << u"0,58"_s;
+        QTest::newRow("half of a credit") << u"-1,15"_s << u"2"_s << 1.0 << u"-0,58"_s;
+        QTest::newRow("half of 2,01") << u"2,01"_s << u"2"_s << 1.0 << u"1,01"_s;
+        QTest::newRow("half of 0,15") << u"0,15"_s << u"2"_s << 1.0 << u"0,08"_s;
+        QTest::newRow("whole line, three decimals") << u"1,005"_s << u"1"_s << 1.0 << u"1,01"_s;
+        QTest::newRow("tenths of a kilo") << u"1.000,05"_s << u"0,3"_s << 0.15 << u"500,03"_s;
+        QTest::newRow("a third") << u"1,00"_s << u"3"_s << 1.0 << u"0,33"_s;
+    }
+    void chosenPartTotalIsExact()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, quantity);
+        QFETCH(double, chosen);
+        QFETCH(QString, expected);
+        LinhaPos ticketLine;
+        ticketLine.numeroLinha = u"1"_s;
+        ticketLine.quantidade = quantity;
+        ticketLine.valorLinhaTotal = total;
+        QCOMPARE(PosPartialCloseLine::fromLinha(ticketLine, chosen).toLinhaPos().valorLinhaTotal, expected);
+    }
+
     void lostReplyNewSignInSameClose()
     {
         const GlobalData first = session(u"11111111-aaaa-bbbb-cccc-000000000001"_s);

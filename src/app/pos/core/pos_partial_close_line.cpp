@@ -1,5 +1,7 @@
 #include "pos_partial_close_line.h"
 
+#include "pos/core/invoice/pos_invoice_amount.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +25,13 @@ PosPartialCloseLine PosPartialCloseLine::fromLinha(const LinhaPos &line, double 
 
 LinhaPos PosPartialCloseLine::toLinhaPos() const
 {
-    const double ratio = originalQuantity > 0 ? selectedQuantity / originalQuantity : 1.0;
+    // The chosen part of the total, exactly: scaled through a double, 1,15 halved gave 0,57.
+    const mpq_class original = PosInvoiceAmount::fromNumber(originalQuantity);
+    mpq_class total = PosInvoiceAmount::read(valorLinhaTotal);
+    if (original > 0) {
+        total *= PosInvoiceAmount::fromNumber(selectedQuantity);
+        total /= original;
+    }
     LinhaPos line;
     line.numeroLinha = numeroLinha;
     line.numeroLinhaDocumento = numeroLinhaDocumento;
@@ -31,7 +39,7 @@ LinhaPos PosPartialCloseLine::toLinhaPos() const
     line.descricao = descricao;
     line.quantidade = _formatQuantity(selectedQuantity);
     line.valor = valor;
-    line.valorLinhaTotal = _formatMoney(_parseMoney(valorLinhaTotal) * ratio);
+    line.valorLinhaTotal = PosInvoiceAmount::format(total);
     line.percentagemImposto = percentagemImposto.value_or(QString());
     line.flavours = flavours.value_or(QString());
     line.lei = lei.value_or(QString());

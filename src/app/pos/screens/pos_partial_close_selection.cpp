@@ -11,12 +11,6 @@ namespace {
 
 constexpr double tolerance = 0.000001;
 
-// A quantity as an exact rational (quantities are short decimals, read once from text).
-mpq_class exact(double value)
-{
-    return std::isfinite(value) ? mpq_class(value) : mpq_class(0);
-}
-
 } // namespace
 
 PosPartialCloseSelection::PosPartialCloseSelection(const QList<LinhaPos> &lines)
@@ -86,8 +80,9 @@ mpq_class PosPartialCloseSelection::_lineSelectedTotal(const PosPartialCloseLine
 {
     if (line.originalQuantity <= 0)
         return 0;
-    mpq_class total =
-        PosInvoiceAmount::read(line.valorLinhaTotal) * exact(line.selectedQuantity) / exact(line.originalQuantity);
+    mpq_class total = PosInvoiceAmount::read(line.valorLinhaTotal) *
+                      PosInvoiceAmount::fromNumber(line.selectedQuantity) /
+                      PosInvoiceAmount::fromNumber(line.originalQuantity);
     total.canonicalize();
     return total;
 }

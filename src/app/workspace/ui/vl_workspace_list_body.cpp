@@ -5,6 +5,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/entity_search.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_debt_filter_panel.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_module_filter_panel.h"
@@ -13,6 +14,7 @@
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/vl_customer_list_model.h"
+#include "workspace/vl_debt_filter.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
@@ -55,6 +57,8 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
 
     _filter = new VlPlainFilterPanel(_loader);
     layout->addWidget(_filter);
+    _debtFilter = new VlDebtFilterPanel(new VlDebtFilter(_requests, _loader, this));
+    layout->addWidget(_debtFilter);
 
     _progress = new QProgressBar;
     _progress->setObjectName(u"list-progress"_s);
@@ -373,15 +377,19 @@ void VlWorkspaceListBody::refresh()
     const bool customers = module == VlModule::Customers;
     const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
-    const bool filters = module != VlModule::Home && implemented && !_pane;
-    VlModuleFilterPanel *own = modulePanel(module);
+    // "Dívida / Recibo" shows only its panel here: the debts view below it draws the rest.
+    const bool debt = module == VlModule::DebtReceipt;
+    const bool filters = module != VlModule::Home && implemented && !_pane && !debt;
+    VlModuleFilterPanel *own = debt ? nullptr : modulePanel(module);
     _filter->setVisible(filters && !own);
     for (VlModuleFilterPanel *panel : std::as_const(_modulePanels))
         if (panel)
             panel->setVisible(filters && panel == own);
     if (own)
         own->refresh();
-    _progress->setVisible(loading);
+    _debtFilter->setVisible(debt && !_pane);
+    _stack->setVisible(!debt);
+    _progress->setVisible(loading && !debt);
 
     const QString search = _loader->searchText().trimmed();
     QWidget *page = nullptr;

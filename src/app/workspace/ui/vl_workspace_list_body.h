@@ -18,6 +18,7 @@ class QStackedWidget;
 class VelmoraService;
 class VlCustomerList;
 class VlCustomerListModel;
+class VlDebtFilterPanel;
 class VlListLoader;
 class VlModuleFilterPanel;
 class VlPlainFilterPanel;
@@ -58,6 +59,7 @@ public:
     // The module's own filter panel (built on first use), or nullptr for the plain one.
     VlModuleFilterPanel *modulePanel(int moduleIndex);
     std::shared_ptr<VlListRequests> listRequests() const { return _requests; }
+    VlDebtFilterPanel *debtFilterPanel() const { return _debtFilter; }
     VlCustomerListModel *customerModel() const { return _customerModel; }
     VlCustomerList *customerList() const { return _customerList; }
     VlResultTableModel *resultModel() const { return _resultModel; }
@@ -104,6 +106,7 @@ private:
 
     VlPlainFilterPanel *_filter = nullptr;
     QHash<int, VlModuleFilterPanel *> _modulePanels;
+    VlDebtFilterPanel *_debtFilter = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_stack = nullptr;
     QWidget *_errorCard = nullptr;

@@ -499,8 +499,10 @@ void WorkspaceScreen::renderBody()
         _bodyView = view.widget;
         _bodyViewFor = module;
         _list->setBodyViewSearch(view.search);
+        // The debts view sits under the list side's own panel of that module.
+        const int above = debt && _list->view() ? _bodyLayout->indexOf(_list->view()) : -1;
         if (_bodyView)
-            _bodyLayout->insertWidget(0, _bodyView);
+            _bodyLayout->insertWidget(above + 1, _bodyView);
     } else if (!fiscal && !debt && _bodyView) {
         delete _bodyView;
         _bodyViewFor = -1;
@@ -546,7 +548,7 @@ void WorkspaceScreen::renderBody()
     }
     // A list side that draws itself shows its own progress, errors and messages.
     QWidget *selfDrawn = _list->view();
-    const bool listModule = selfDrawn && !(fiscal || debt) && module != WorkspaceModules::Home;
+    const bool listModule = selfDrawn && !fiscal && module != WorkspaceModules::Home;
     if (listModule) {
         shown = selfDrawn;
         message.clear();

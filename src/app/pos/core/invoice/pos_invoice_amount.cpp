@@ -1,6 +1,8 @@
 #include "pos/core/invoice/pos_invoice_amount.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +62,13 @@ mpq_class PosInvoiceAmount::read(const QString &text)
     if (m.captured(1) == QLatin1String("-"))
         value = -value;
     return value;
+}
+
+mpq_class PosInvoiceAmount::fromNumber(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return read(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 mpz_class PosInvoiceAmount::cents(const mpq_class &value)

@@ -12,6 +12,9 @@ public:
     // Trimmed, blanks removed; with both "," and "." every "." is a grouping mark;
     // "," is the decimal mark. Unreadable or non-finite texts read as 0.
     static mpq_class read(const QString &text);
+    // A quantity held as a double (read once from a short decimal text) as the shortest decimal
+    // that reads back to it: 0.3 is 3/10, not the binary fraction nearest to it. Not finite: 0.
+    static mpq_class fromNumber(double value);
     // Whole cents of a reading, halves rounded away from zero.
     static mpz_class cents(const mpq_class &value);
     static mpz_class cents(const QString &text) { return cents(read(text)); }
