@@ -2,6 +2,7 @@
 #include "velmora_application_view.h"
 
 #include "assistant/ui/ai_screen.h"
+#include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
@@ -64,6 +65,8 @@ void installRoutes()
     // "Tipos / Séries" and "Utilizador".
     TabletAdminScreen::installWorkspaceRoute();
     installDocumentScreens();
+    // The Documento, Conta Corrente and Pesquisa Documento filter panels of the list body.
+    installDocumentFinderPanels();
     // A ticket's document opened from the workspace's prints: the point of sale's invoice page.
     WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::InvoicePreview, [](const WorkspaceScreenArgs &args) {
         auto *page =

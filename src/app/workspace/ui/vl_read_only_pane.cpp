@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_read_only_pane.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "workspace/vl_row_details.h"
 
 #include <QLabel>
@@ -13,58 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Places fixed-width children left to right and onto new lines.
-class FlowLayout : public QLayout
-{
-public:
-    explicit FlowLayout(QWidget *parent = nullptr) : QLayout(parent) { setSpacing(12); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { _items.append(item); }
-    int count() const override { return int(_items.size()); }
-    QLayoutItem *itemAt(int i) const override { return _items.value(i); }
-    QLayoutItem *takeAt(int i) override { return i >= 0 && i < _items.size() ? _items.takeAt(i) : nullptr; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem *item : _items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int place(const QRect &rect, bool apply) const
-    {
-        int x = rect.x(), y = rect.y(), lineHeight = 0;
-        for (QLayoutItem *item : _items) {
-            const QSize hint = item->sizeHint();
-            if (x + hint.width() > rect.right() + 1 && lineHeight > 0) {
-                x = rect.x();
-                y += lineHeight + spacing();
-                lineHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + spacing();
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-    QList<QLayoutItem *> _items;
-};
 
 QWidget *fieldBox(const QString &name, const QString &value)
 {
@@ -111,7 +60,7 @@ VlReadOnlyPane::VlReadOnlyPane(const QString &title, const VlRow &row, std::func
     heading->setFont(big);
     cardLayout->addWidget(heading);
     auto *fields = new QWidget;
-    auto *flow = new FlowLayout(fields);
+    auto *flow = new VlFlowLayout(fields);
     for (const auto &field : VlRowDetails::paneFields(row))
         flow->addWidget(fieldBox(field.first, field.second));
     cardLayout->addWidget(fields);

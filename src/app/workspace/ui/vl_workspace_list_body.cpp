@@ -18,6 +18,7 @@
 #include "workspace/vl_record_host.h"
 #include "workspace/vl_result_table_model.h"
 #include "workspace/vl_service_list_requests.h"
+#include "workspace/workspace_printer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,55 @@ bool asksForFilter(int module)
            module != VlModule::CurrentAccount && module != VlModule::DebtReceipt && module != VlModule::DocumentSearch;
 }
 
+QHash<int, VlModulePanelFactory> &modulePanelFactories()
+{
+    static QHash<int, VlModulePanelFactory> factories;
+    return factories;
+}
+
 } // namespace
+
+void VlWorkspaceListBody::setModulePanelFactory(int module, VlModulePanelFactory factory)
+{
+    vlSetListModulePanel(module, bool(factory));
+    modulePanelFactories().insert(module, std::move(factory));
+}
+
+VlModulePanel *VlWorkspaceListBody::modulePanel(int module)
+{
+    if (VlModulePanel *panel = _modulePanels.value(module))
+        return panel;
+    const VlModulePanelFactory factory = modulePanelFactories().value(module);
+    if (!factory)
+        return nullptr;
+    VlModulePanelContext context;
+    context.loader = _loader;
+    context.records = _records;
+    context.requests = _requests;
+    context.session = _session;
+    context.printer = [self = QPointer<VlWorkspaceListBody>(this)]() -> WorkspacePrinter * {
+        return self ? self->_printer.data() : nullptr;
+    };
+    VlModulePanel *panel = factory(context);
+    if (!panel)
+        return nullptr;
+    panel->setParent(this);
+    panel->hide();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(_filter) + 1, panel);
+    if (QWidget *results = panel->results())
+        _stack->addWidget(results);
+    connect(panel, &VlModulePanel::changed, this, &VlWorkspaceListBody::refresh);
+    _modulePanels.insert(module, panel);
+    return panel;
+}
+
+void VlWorkspaceListBody::prepare(int module)
+{
+    if (VlModulePanel *panel = modulePanel(module))
+        panel->selected();
+    else
+        load();
+}
 
 VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> requests, int moduleIndex, QWidget *parent)
     : QWidget(parent), _requests(std::move(requests))
@@ -144,7 +193,7 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     _loader->setModule(moduleIndex);
     closePane();
     _filter->refresh();
-    load();
+    prepare(moduleIndex);
 }
 
 void VlWorkspaceListBody::load(bool more, bool refreshEntities)
@@ -159,6 +208,7 @@ VlRecordHost *VlWorkspaceListBody::hostRecords(VelmoraService *service, const Ve
 {
     if (_records)
         return _records;
+    _session = session;
     _records = new VlRecordHost(service, session, _loader, this);
     connect(_records, &VlRecordHost::changed, this, &VlWorkspaceListBody::syncPane);
     connect(_records, &VlRecordHost::sessionEnded, this, &VlWorkspaceListBody::sessionEnded);
@@ -351,7 +401,15 @@ void VlWorkspaceListBody::refresh()
     const bool customers = module == VlModule::Customers;
     const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
-    _filter->setVisible(module != VlModule::Home && implemented && !_pane);
+    if (_panelModule != module) {
+        if (VlModulePanel *previous = _modulePanels.value(_panelModule))
+            previous->left();
+        _panelModule = module;
+    }
+    VlModulePanel *panel = _modulePanels.value(module);
+    for (VlModulePanel *each : std::as_const(_modulePanels))
+        each->setVisible(each == panel && !_pane);
+    _filter->setVisible(module != VlModule::Home && implemented && !_pane && !panel);
     _progress->setVisible(loading);
 
     const QString search = _loader->searchText().trimmed();
@@ -376,6 +434,9 @@ void VlWorkspaceListBody::refresh()
         page = _pending;
     } else if (customers) {
         page = _customerList;
+    } else if (const auto text = panel ? panel->message() : std::nullopt) {
+        _message->setText(*text);
+        page = _message;
     } else if (!loading && _loader->rows().isEmpty() && search.isEmpty() && asksForFilter(module)) {
         _message->setText(vlTr(u"Indique um filtro para pesquisar."_s));
         page = _message;
@@ -384,7 +445,7 @@ void VlWorkspaceListBody::refresh()
                                                    : vlTr(u"Sem resultados para esta consulta."_s));
         page = _message;
     } else {
-        page = _resultView;
+        page = panel && panel->results() ? panel->results() : _resultView;
     }
     _stack->setCurrentWidget(page);
 }

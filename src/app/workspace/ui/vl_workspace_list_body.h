@@ -2,10 +2,13 @@
 
 #include "foundation/service/velmora_session.h"
 #include "foundation/service/vl_row.h"
+#include "workspace/ui/vl_module_panel.h"
 #include "workspace/vl_list_requests.h"
 #include "workspace/vl_row_details.h"
+#include "workspace/workspace_printer.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@ class VlPlainFilterPanel;
 class VlRecordHost;
 class VlResultTableModel;
 class VlResultTableView;
+class WorkspacePrinter;
 
 // The body of a list module of the workspace: its filter panel, the thin loading bar and one
 // of the error card with "Tentar novamente", the customer search hint, the module's list
@@ -61,6 +65,13 @@ public:
     QString openPaneKey() const { return _paneKey; }
     // Closes every pane (module choice).
     void closePane();
+
+    // The filter panel of a module that has its own (plugged in by the shell), and the module's
+    // preparation: the panel's, else a load.
+    static void setModulePanelFactory(int module, VlModulePanelFactory factory);
+    VlModulePanel *modulePanel(int module);
+    void prepare(int module);
+    void setPrinter(WorkspacePrinter *printer) { _printer = printer; }
 
     // A tapped row of the module, routed as the module says: a customer is read and opened, a
     // delivery or debt receipt is read into the read-only pane, other rows show the details
@@ -109,6 +120,11 @@ private:
     // The placeholder of a module that is not implemented, built for the module it shows.
     QWidget *_pending = nullptr;
     int _pendingModule = -1;
+    // Module panels, built on first use.
+    VelmoraSession _session;
+    QPointer<WorkspacePrinter> _printer;
+    QHash<int, VlModulePanel *> _modulePanels;
+    int _panelModule = -1;
 };
 
 // The complete list body of a module for a signed-in session: its requests go through the
