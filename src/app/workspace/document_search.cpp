@@ -60,8 +60,8 @@ QString numberKey(const QString &text)
     const auto digits = [](const QString &s) {
         return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if ((whole.isEmpty() && fraction.isEmpty()) || !digits(whole) || !digits(fraction) || whole.size() > 40
-        || (point >= 0 && fraction.isEmpty() && whole.isEmpty()))
+    if ((whole.isEmpty() && fraction.isEmpty()) || !digits(whole) || !digits(fraction) || whole.size() > 40 ||
+        (point >= 0 && fraction.isEmpty() && whole.isEmpty()))
         return u"1"_s + QString(60, u'0');
     while (whole.startsWith(u'0'))
         whole.remove(0, 1);
@@ -82,7 +82,7 @@ VlFields documentSearchFields(const QString &currency, const QString &documentTy
 {
     const QString numberText = number.trimmed();
     if (!numberText.isEmpty())
-        return {{u"Entidade"_s, kAll},       {u"Inicio"_s, u"1900-01-01"_s},    {u"Fim"_s, u"2099-12-31"_s},
+        return {{u"Entidade"_s, kAll},       {u"Inicio"_s, u"1900-01-01"_s},      {u"Fim"_s, u"2099-12-31"_s},
                 {u"Tipo_Documento"_s, kAll}, {u"Numero_Documento"_s, numberText}, {u"Moeda"_s, kAll}};
     QDate start = isoDate(startDate);
     QDate end = isoDate(endDate);
@@ -161,8 +161,7 @@ QString documentSearchStatus(const VlRow &row)
 
 QString documentSearchIdentity(const VlRow &row)
 {
-    const QString numberKey =
-        vlRowContains(row, u"Numero_Visivel"_s) ? u"Numero_Visivel"_s : u"Numero_Documento"_s;
+    const QString numberKey = vlRowContains(row, u"Numero_Visivel"_s) ? u"Numero_Visivel"_s : u"Numero_Documento"_s;
     QStringList parts;
     for (const QString &key : {u"Tipo_Documento"_s, u"Serie"_s, numberKey}) {
         const QString value = vlRowValue(row, key).trimmed();
@@ -179,7 +178,7 @@ QString documentSearchEntity(const VlRow &row)
 
 QStringList resultColumns()
 {
-    return {u"Descrição"_s,  u"Documento"_s,  u"Entidade"_s,     u"Data"_s,
+    return {u"Descrição"_s,  u"Documento"_s,  u"Entidade"_s,    u"Data"_s,
             u"Vencimento"_s, u"Valor Doc."_s, u"Valor Dívida"_s};
 }
 

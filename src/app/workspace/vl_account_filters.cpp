@@ -149,9 +149,8 @@ QCoro::Task<> VlAccountFilters::_loadAccountCurrencies()
         const VlRows rows = co_await _requests->execute(u"Lookup.Currency"_s, QString(), 0, {});
         if (!self)
             co_return;
-        QList<VlLookupValue> pairs =
-            VlFormHelpers::_lookupRows(rows, {u"Moeda"_s, u"Codigo"_s, u"Code"_s},
-                                       {u"Descricao"_s, u"Nome"_s, u"Description"_s, u"Name"_s});
+        QList<VlLookupValue> pairs = VlFormHelpers::_lookupRows(
+            rows, {u"Moeda"_s, u"Codigo"_s, u"Code"_s}, {u"Descricao"_s, u"Nome"_s, u"Description"_s, u"Name"_s});
         std::optional<VlLookupValue> euro;
         QList<VlLookupValue> others;
         for (VlLookupValue &pair : pairs) {
@@ -215,8 +214,8 @@ QCoro::Task<> VlAccountFilters::_loadAccountEntities()
         if (!self)
             co_return;
         _customers.clear();
-        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar os clientes: "_s) + error.text,
-                                            error.code, error.fromServer));
+        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar os clientes: "_s) + error.text, error.code,
+                                            error.fromServer));
     }
     _customersLoading = false;
     sync();
@@ -247,9 +246,9 @@ QCoro::Task<> VlAccountFilters::_loadAccountAddresses(QString code)
         if (!self || _addressRequest != request)
             co_return;
         if (_entity.trimmed() == requested) {
-            _addresses = VlFormHelpers::_lookupRows(
-                rows, {u"Codigo_Morada"_s, u"Codigo"_s, u"Code"_s},
-                {u"Morada1"_s, u"Morada"_s, u"Descricao"_s, u"Description"_s, u"Name"_s});
+            _addresses =
+                VlFormHelpers::_lookupRows(rows, {u"Codigo_Morada"_s, u"Codigo"_s, u"Code"_s},
+                                           {u"Morada1"_s, u"Morada"_s, u"Descricao"_s, u"Description"_s, u"Name"_s});
             const QString current = _address.trimmed();
             if (_address != u"%"_s && std::none_of(_addresses.begin(), _addresses.end(),
                                                    [&current](const VlLookupValue &v) { return v.code == current; }))
@@ -260,8 +259,8 @@ QCoro::Task<> VlAccountFilters::_loadAccountAddresses(QString code)
             co_return;
         _addresses.clear();
         _address.clear();
-        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar as moradas: "_s) + error.text,
-                                            error.code, error.fromServer));
+        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar as moradas: "_s) + error.text, error.code,
+                                            error.fromServer));
     }
     _addressesLoading = false;
     sync();

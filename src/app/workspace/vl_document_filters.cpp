@@ -43,17 +43,16 @@ bool offeredType(const VlRow &row, const QString &company)
     const QString rowCompany = vlFirstText(row, {u"Empresa"_s, u"Codigo_Empresa"_s, u"Company"_s});
     if (!rowCompany.isEmpty() && rowCompany.toLower() != company.toLower())
         return false;
-    return flagPasses(row, {u"Cliente"_s, u"Customer"_s}, kYes)
-           && flagPasses(row, {u"Activo"_s, u"Ativo"_s, u"Active"_s}, kYes)
-           && flagPasses(row, {u"Recibo"_s, u"Receipt"_s}, kNo);
+    return flagPasses(row, {u"Cliente"_s, u"Customer"_s}, kYes) &&
+           flagPasses(row, {u"Activo"_s, u"Ativo"_s, u"Active"_s}, kYes) &&
+           flagPasses(row, {u"Recibo"_s, u"Receipt"_s}, kNo);
 }
 
 } // namespace
 
 VlDocumentFilters::VlDocumentFilters(std::shared_ptr<VlListRequests> requests, VelmoraSession session,
                                      VlListLoader *loader, VlRecordHost *records, QObject *parent)
-    : QObject(parent), _requests(std::move(requests)), _session(std::move(session)), _loader(loader),
-      _records(records)
+    : QObject(parent), _requests(std::move(requests)), _session(std::move(session)), _loader(loader), _records(records)
 {
     if (_records)
         _records->ensureDocumentEntitySelection = [self = QPointer<VlDocumentFilters>(this)] {
@@ -115,8 +114,8 @@ QCoro::Task<> VlDocumentFilters::_loadDocumentEntities()
         QList<VlLookupValue> list = VlFormHelpers::_lookupRows(
             rows, {u"Entidade"_s, u"Codigo"_s, u"Code"_s}, {u"Nome"_s, u"Descricao"_s, u"Description"_s, u"Name"_s});
         const QString code = _entityCode.trimmed();
-        if (!code.isEmpty()
-            && std::none_of(list.begin(), list.end(), [&code](const VlLookupValue &v) { return v.code == code; })) {
+        if (!code.isEmpty() &&
+            std::none_of(list.begin(), list.end(), [&code](const VlLookupValue &v) { return v.code == code; })) {
             const QString name = _entityName.trimmed();
             list.prepend({code, name.isEmpty() ? code : name});
         }
@@ -151,9 +150,9 @@ QCoro::Task<> VlDocumentFilters::_loadDocumentTypes()
             const QString code = vlFirstText(row, {u"Tipo"_s, u"Tipo_Documento"_s, u"Codigo"_s, u"Code"_s});
             if (code.isEmpty())
                 continue;
-            QString description = vlFirstText(
-                row, {u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s, u"Descricao_Documento"_s,
-                      u"Documento_Descricao"_s, u"Descricao"_s, u"Description"_s, u"Nome"_s, u"Name"_s});
+            QString description = vlFirstText(row, {u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s,
+                                                    u"Descricao_Documento"_s, u"Documento_Descricao"_s, u"Descricao"_s,
+                                                    u"Description"_s, u"Nome"_s, u"Name"_s});
             pairs.append({code, description.isEmpty() ? vlTr(u"Sem descrição"_s) : description});
         }
         _types = pairs;
@@ -367,11 +366,10 @@ QCoro::Task<> VlDocumentFilters::_newDocument()
             const VlRows addresses = co_await _documentEntityAddresses(code);
             if (!self)
                 co_return;
-            const QString address =
-                !addresses.isEmpty()
-                    ? vlFirstText(addresses.first(), {u"Codigo_Morada"_s, u"Codigo"_s, u"Morada"_s})
-                    : vlFirstText(details, {u"Codigo_Morada"_s, u"Morada"_s, u"Codigo_Morada_Default"_s,
-                                            u"Morada_Default"_s});
+            const QString address = !addresses.isEmpty()
+                                        ? vlFirstText(addresses.first(), {u"Codigo_Morada"_s, u"Codigo"_s, u"Morada"_s})
+                                        : vlFirstText(details, {u"Codigo_Morada"_s, u"Morada"_s,
+                                                                u"Codigo_Morada_Default"_s, u"Morada_Default"_s});
             const QString today = VlClock::current().today().toString(u"yyyy-MM-dd"_s);
             const QString due = _addDays(today, _entityPaymentDays(details));
             QString type = VlListLoader::_documentTypeCode(_typeText);
@@ -386,8 +384,8 @@ QCoro::Task<> VlDocumentFilters::_newDocument()
             }
             if (type.isEmpty()) {
                 if (_loader)
-                    _loader->setErrorText(VelmoraErrorText::localize(
-                        u"Escolha um tipo de documento antes de criar."_s, u"INVALID_REQUEST"_s));
+                    _loader->setErrorText(VelmoraErrorText::localize(u"Escolha um tipo de documento antes de criar."_s,
+                                                                     u"INVALID_REQUEST"_s));
                 break;
             }
             const QString series = co_await _defaultDocumentSeries(type);

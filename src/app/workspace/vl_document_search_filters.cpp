@@ -106,12 +106,11 @@ QCoro::Task<> VlDocumentSearchFilters::_prepareDocumentSearch()
         }
         co_return read;
     };
-    auto currencies = run(DocumentSearch::documentSearchLookup(u"Document.Search.Lookup.Currency"_s, lookup,
-                                                               u"Lookup.Currency"_s));
+    auto currencies =
+        run(DocumentSearch::documentSearchLookup(u"Document.Search.Lookup.Currency"_s, lookup, u"Lookup.Currency"_s));
     auto types = run(DocumentSearch::documentSearchLookup(u"Document.Search.Lookup.DocumentType"_s, lookup,
                                                           u"Lookup.DocumentType"_s));
-    auto entities =
-        run(requests->execute(u"Document.Search.Entity.Query"_s, QString(), 0, entityLimit()));
+    auto entities = run(requests->execute(u"Document.Search.Entity.Query"_s, QString(), 0, entityLimit()));
     auto header = run(requests->execute(u"Company.Header"_s, QString(), 0, {}));
     const Read currencyRead = co_await std::move(currencies);
     const Read typeRead = co_await std::move(types);
@@ -137,8 +136,8 @@ QCoro::Task<> VlDocumentSearchFilters::_prepareDocumentSearch()
                                                      {u"Descricao"_s, u"Nome"_s, u"Description"_s, u"Name"_s});
             _types = VlFormHelpers::_lookupRows(typeRead.rows, {u"Tipo_Documento"_s, u"Tipo"_s, u"Codigo"_s},
                                                 {u"Descricao"_s, u"Descricao_Tipo_Documento"_s, u"Description"_s});
-            _entities = VlFormHelpers::_lookupRows(entityRead.rows, {u"Entidade"_s, u"Codigo"_s},
-                                                   {u"Nome"_s, u"Descricao"_s});
+            _entities =
+                VlFormHelpers::_lookupRows(entityRead.rows, {u"Entidade"_s, u"Codigo"_s}, {u"Nome"_s, u"Descricao"_s});
             currency = chosen;
             _prepared = true;
         }
@@ -189,8 +188,8 @@ QCoro::Task<bool> VlDocumentSearchFilters::_requireDocumentSearchRows(int n)
     const QString sessionId = _session.sessionId();
     const QString company = _session.company();
     const auto current = [self, generation, sessionId, company] {
-        return self && self->onModule() && self->_generation == generation
-               && self->_session.sessionId() == sessionId && self->_session.company() == company;
+        return self && self->onModule() && self->_generation == generation && self->_session.sessionId() == sessionId &&
+               self->_session.company() == company;
     };
     while (current() && _loader->rows().size() < _loader->total() && (n == 0 || _loader->rows().size() < n)) {
         const qsizetype before = _loader->rows().size();

@@ -8,10 +8,10 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
-#include "foundation/runtime/vl_clock.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_account_filters.h"
 #include "workspace/vl_list_loader.h"
@@ -120,8 +120,8 @@ VlAccountGrid::VlAccountGrid(VlListLoader *loader, std::function<WorkspacePrinte
 void VlAccountGrid::render()
 {
     const VelmoraRows &rows = _loader->rows();
-    _count->setText(vlTr(u"{p0} de {p1} resultados"_s,
-                         {std::nullopt, {{u"p0"_s, int(rows.size())}, {u"p1"_s, _loader->total()}}}));
+    _count->setText(
+        vlTr(u"{p0} de {p1} resultados"_s, {std::nullopt, {{u"p0"_s, int(rows.size())}, {u"p1"_s, _loader->total()}}}));
     WorkspacePrinter *printer = _printer ? _printer() : nullptr;
     const std::optional<QString> printing = printer ? printer->printKeyInProgress() : std::nullopt;
     if (rows == _shown && printing == _shownKey && _left->columnCount() > 0)
@@ -137,8 +137,8 @@ void VlAccountGrid::render()
     int flexIndex = -1;
     for (int c = 0; c < leftColumns.size(); ++c) {
         const VlTableColumn &column = leftColumns.at(c);
-        _left->setHorizontalHeaderItem(c, new QTableWidgetItem(VlModuleTable::headerText(VlModule::CurrentAccount,
-                                                                                         column)));
+        _left->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(VlModuleTable::headerText(VlModule::CurrentAccount, column)));
         if (column.width) {
             _left->setColumnWidth(c, *column.width);
             fixed += *column.width;
@@ -166,15 +166,14 @@ void VlAccountGrid::render()
             _left->setItem(r, c,
                            cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, leftColumns.at(c)),
                                 leftColumns.at(c).numeric, shaded));
-        _right->setItem(r, 0, cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, columns.last()), true,
-                                   shaded));
+        _right->setItem(r, 0,
+                        cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, columns.last()), true, shaded));
         const QPointer<VlAccountGrid> self(this);
-        auto *actions = new FinanceRowActions(
-            row, true, printing && *printing == financePrintKey(row), [self, row] {
-                WorkspacePrinter *p = self && self->_printer ? self->_printer() : nullptr;
-                if (p)
-                    (void)p->_printFinanceDocument(row);
-            });
+        auto *actions = new FinanceRowActions(row, true, printing && *printing == financePrintKey(row), [self, row] {
+            WorkspacePrinter *p = self && self->_printer ? self->_printer() : nullptr;
+            if (p)
+                (void)p->_printFinanceDocument(row);
+        });
         if (printing)
             if (QToolButton *button = actions->printButton())
                 button->setEnabled(false);
@@ -223,9 +222,8 @@ VlAccountPanel::VlAccountPanel(const VlModulePanelContext &context, QWidget *par
     currencyRow->addWidget(_currency, 1);
     currencyRow->addWidget(_currencyBusy);
     currencyLayout->addLayout(currencyRow);
-    connect(_currency, &QComboBox::activated, this, [this](int index) {
-        _filters->_changeAccountCurrency(_currency->itemData(index).toString());
-    });
+    connect(_currency, &QComboBox::activated, this,
+            [this](int index) { _filters->_changeAccountCurrency(_currency->itemData(index).toString()); });
     period->addWidget(currencyBox);
     period->addStretch(1);
     firstLayout->addLayout(period);
@@ -276,9 +274,8 @@ VlAccountPanel::VlAccountPanel(const VlModulePanelContext &context, QWidget *par
     addressRow->addWidget(_address, 1);
     addressRow->addWidget(_addressBusy);
     secondLayout->addLayout(addressRow);
-    connect(_address, &QComboBox::activated, this, [this](int index) {
-        _filters->_changeAccountAddress(_address->itemData(index).toString());
-    });
+    connect(_address, &QComboBox::activated, this,
+            [this](int index) { _filters->_changeAccountAddress(_address->itemData(index).toString()); });
     secondLayout->addStretch(1);
     _blocks->addWidget(second, 1);
 
@@ -396,10 +393,11 @@ void VlAccountPanel::render()
     _customer->rebuild(known ? std::optional<QString>(entity) : std::nullopt, customers);
     const QPointer<VlAccountFilters> filters(_filters);
     const QPointer<VlListLoader> loader(_context.loader);
-    _customer->setOnChanged(_filters->customersLoading() ? VlValueList::OnChanged() : [filters, loader](const QString &v) {
-        if (filters)
-            run(loader, filters->_changeAccountEntity(v));
-    });
+    _customer->setOnChanged(_filters->customersLoading() ? VlValueList::OnChanged()
+                                                         : [filters, loader](const QString &v) {
+                                                               if (filters)
+                                                                   run(loader, filters->_changeAccountEntity(v));
+                                                           });
     _customerRefresh->setVisible(!_filters->customersLoading());
     _customerRefresh->setToolTip(vlTr(u"Atualizar entidades"_s));
     _customerBusy->setVisible(_filters->customersLoading());

@@ -8,12 +8,10 @@
 
 void installDocumentFinderPanels()
 {
-    VlWorkspaceListBody::setModulePanelFactory(VlModule::Documents, [](const VlModulePanelContext &context) {
-        return new VlDocumentFilterPanel(context);
-    });
-    VlWorkspaceListBody::setModulePanelFactory(VlModule::CurrentAccount, [](const VlModulePanelContext &context) {
-        return new VlAccountPanel(context);
-    });
+    VlWorkspaceListBody::setModulePanelFactory(
+        VlModule::Documents, [](const VlModulePanelContext &context) { return new VlDocumentFilterPanel(context); });
+    VlWorkspaceListBody::setModulePanelFactory(
+        VlModule::CurrentAccount, [](const VlModulePanelContext &context) { return new VlAccountPanel(context); });
     VlWorkspaceListBody::setModulePanelFactory(VlModule::DocumentSearch, [](const VlModulePanelContext &context) {
         return new VlDocumentSearchPanel(context);
     });

@@ -122,11 +122,16 @@ void DocumentSearchFiltersLayout::arrangeFor(int width)
         return;
     }
     _arranged = _mode;
-    delete layout();
-    delete _left;
-    _left = nullptr;
-    for (QWidget *w : {_header, _start, _end, _currency, _customer, _type, _number, _search, static_cast<QWidget *>(_to)})
+    // The controls come back to this widget before the wrappers of the previous arrangement go.
+    for (QWidget *w :
+         {_header, _start, _end, _currency, _customer, _type, _number, _search, static_cast<QWidget *>(_to)})
         w->setParent(this);
+    delete layout();
+    // Innermost first: the dates sit inside the left column.
+    for (auto it = _wrappers.crbegin(); it != _wrappers.crend(); ++it)
+        delete *it;
+    _wrappers.clear();
+    _left = nullptr;
 
     auto *dates = new QWidget(this);
     dates->setObjectName(u"document-search-dates"_s);
@@ -139,11 +144,11 @@ void DocumentSearchFiltersLayout::arrangeFor(int width)
     datesLayout->addWidget(_end, 1);
 
     auto *selection = new QWidget(this);
+    _wrappers = {dates, selection};
     auto *selectionLayout = new QVBoxLayout(selection);
     selectionLayout->setContentsMargins(0, 0, 0, 0);
     selectionLayout->addWidget(_customer);
-    auto *typeNumber =
-        new QBoxLayout(_mode.typeBesideNumber ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    auto *typeNumber = new QBoxLayout(_mode.typeBesideNumber ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     typeNumber->addWidget(_type, 3);
     typeNumber->addWidget(_number, 2);
     selectionLayout->addLayout(typeNumber);
@@ -157,6 +162,7 @@ void DocumentSearchFiltersLayout::arrangeFor(int width)
         outer->setContentsMargins(0, 0, 0, 0);
         outer->setSpacing(24);
         _left = new QWidget(this);
+        _wrappers.prepend(_left);
         _left->setFixedWidth(leftWidth(width));
         auto *leftLayout = new QVBoxLayout(_left);
         leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -212,8 +218,7 @@ QString DocumentSearchStateMarker::picture(const VelmoraRow &row)
 
 // ---------------------------------------------------------------- results
 
-DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print onPrint, ValueOf valueOf,
-                                             QWidget *parent)
+DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print onPrint, ValueOf valueOf, QWidget *parent)
     : QWidget(parent), _onRequireRows(std::move(onRequireRows)), _onPrint(std::move(onPrint)),
       _valueOf(std::move(valueOf))
 {
@@ -226,8 +231,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _filterField->setObjectName(u"document-search-local-filter"_s);
     _filterField->setFixedWidth(260);
     _filterField->setClearButtonEnabled(true);
-    vlRetranslate(_filterField,
-                  [this] { _filterField->setPlaceholderText(vlTr(u"Digite o texto a pesquisar"_s)); });
+    vlRetranslate(_filterField, [this] { _filterField->setPlaceholderText(vlTr(u"Digite o texto a pesquisar"_s)); });
     connect(_filterField, &QLineEdit::textEdited, this, &DocumentSearchResults::setFilter);
     top->addWidget(_filterField);
     layout->addLayout(top);
@@ -258,8 +262,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _table->setColumnCount(int(kWidths.size()));
     for (int c = 0; c < kWidths.size(); ++c)
         _table->setColumnWidth(c, kWidths.at(c));
-    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int c) { runQuietly(_sortBy(c)); });
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { runQuietly(_sortBy(c)); });
     _fixed = table(u"document-search-fixed"_s);
     _fixed->setColumnCount(2);
     _fixed->setColumnWidth(0, kStateWidth);
@@ -343,8 +346,8 @@ void DocumentSearchResults::setSearch(int generation)
 void DocumentSearchResults::setData(const VelmoraRows &rows, int total, bool loading,
                                     std::optional<QString> printingKey)
 {
-    const bool grown = rows.size() >= _rows.size() && _index.size() == _rows.size()
-                       && std::equal(_rows.begin(), _rows.end(), rows.begin());
+    const bool grown = rows.size() >= _rows.size() && _index.size() == _rows.size() &&
+                       std::equal(_rows.begin(), _rows.end(), rows.begin());
     if (!grown)
         _index.clear();
     const VelmoraRows added = rows.mid(_index.size());
@@ -531,8 +534,8 @@ void DocumentSearchResults::render()
         stateCell->setStyleSheet(u"background: %1;"_s.arg(shade.name()));
         auto *stateLayout = new QHBoxLayout(stateCell);
         stateLayout->setContentsMargins(0, 0, 0, 0);
-        stateLayout->addWidget(new DocumentSearchStateMarker(row, vlTr(DocumentSearch::documentSearchStatus(row))),
-                               0, Qt::AlignCenter);
+        stateLayout->addWidget(new DocumentSearchStateMarker(row, vlTr(DocumentSearch::documentSearchStatus(row))), 0,
+                               Qt::AlignCenter);
         _fixed->setCellWidget(r, 0, stateCell);
 
         auto *pdfCell = new QWidget;
@@ -567,8 +570,8 @@ void DocumentSearchResults::render()
         const QSignalBlocker block(_pageSizeField);
         _pageSizeField->setCurrentIndex(_pageSizeField->findData(_pageSize));
     }
-    _count->setText(vlTr(u"{p0} de {p1} resultados"_s,
-                         {std::nullopt, {{u"p0"_s, int(_shown.size())}, {u"p1"_s, _total}}}));
+    _count->setText(
+        vlTr(u"{p0} de {p1} resultados"_s, {std::nullopt, {{u"p0"_s, int(_shown.size())}, {u"p1"_s, _total}}}));
     _previous->setEnabled(!isBusy && shownPage() > 0);
     _pageNumber->setText(QString::number(shownPage() + 1));
     const bool nextBeyond = qint64(shownPage() + 1) * _pageSize >= _shown.size();
@@ -655,13 +658,15 @@ QWidget *VlDocumentSearchPanel::dateField(QLineEdit *&field, const QString &labe
     vlRetranslate(caption, [caption, label] { caption->setText(vlTr(label)); });
     field = new QLineEdit;
     field->setObjectName(member == &VlDocumentSearchFilters::startDate ? u"document-search-start"_s
-                                                                        : u"document-search-end"_s);
+                                                                       : u"document-search-end"_s);
     field->setInputMethodHints(Qt::ImhDate);
     field->setMinimumHeight(40);
     auto *pick = new QToolButton;
     pick->setIcon(vlLineIcon(u"calendar"_s));
     pick->setAutoRaise(true);
-    vlRetranslate(pick, [pick, label] { pick->setToolTip(vlTr(u"Escolher {p0}"_s, {std::nullopt, {{u"p0"_s, vlTr(label)}}})); });
+    vlRetranslate(pick, [pick, label] {
+        pick->setToolTip(vlTr(u"Escolher {p0}"_s, {std::nullopt, {{u"p0"_s, vlTr(label)}}}));
+    });
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(field, 1);

@@ -52,6 +52,8 @@ private:
     std::optional<Mode> _arranged;
     Mode _mode;
     QWidget *_left = nullptr;
+    // The containers of the current arrangement, the outermost first.
+    QList<QWidget *> _wrappers;
 };
 
 // The state mark of a found document: red annulled, blue internal, green otherwise; nothing for
