@@ -112,7 +112,7 @@ QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
                      {u"Descricao"_s, field(d, u"Descricao"_s) + u" "_s + name},
                      {u"Valor_Debito"_s, credit ? u"0.00"_s : total},
                      {u"Valor_Credito"_s, credit ? total.mid(1) : u"0.00"_s},
-                     {u"Pago"_s, field(d, u"Valor_Divida"_s) == u"0.00"_s ? u"1"_s : u"0"_s}});
+                     {u"Abatido"_s, field(d, u"Valor_Divida"_s) == u"0.00"_s ? u"1"_s : u"0"_s}});
         if (field(d, u"Fechado"_s) == u"1"_s && !credit && field(d, u"Tipo_Documento"_s) != u"FR"_s)
             rows.append({{u"Documento"_s, QString::number(field(d, u"Documento"_s).toInt() + 1000)},
                          {u"Data_Movimento"_s, QDate::fromString(field(d, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
@@ -124,8 +124,10 @@ QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
                          {u"Descricao"_s, u"Recibo de "_s + name},
                          {u"Valor_Debito"_s, u"0.00"_s},
                          {u"Valor_Credito"_s, total},
-                         {u"Pago"_s, u"1"_s}});
+                         {u"Abatido"_s, u"1"_s}});
     }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FakeRow &a, const FakeRow &b) { return field(a, u"Data"_s) < field(b, u"Data"_s); });
     return rows;
 }
 

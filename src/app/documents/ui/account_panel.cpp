@@ -156,7 +156,11 @@ void VlAccountGrid::render()
     _right->setColumnCount(2);
     _right->setRowCount(int(rows.size()));
     _right->setHorizontalHeaderItem(0, new QTableWidgetItem(vlTr(columns.last().label)));
-    _right->setHorizontalHeaderItem(1, new QTableWidgetItem(vlTr(u"Estado / imprimir"_s)));
+    auto *statusHeader = new QTableWidgetItem(vlTr(u"Estado / imprimir"_s));
+    QFont small = statusHeader->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    statusHeader->setFont(small);
+    _right->setHorizontalHeaderItem(1, statusHeader);
     _right->setColumnWidth(0, kRightWidth - kStatusWidth);
     _right->setColumnWidth(1, kStatusWidth);
     for (int r = 0; r < rows.size(); ++r) {

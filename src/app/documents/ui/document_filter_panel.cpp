@@ -76,7 +76,7 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     flow->setContentsMargins(0, 0, 0, 0);
 
     _search = new VlSearchBlock(context.loader, vlTrNoop(u"Pesquisar"_s));
-    _search->setFixedWidth(260);
+    _search->setFixedWidth(200);
     flow->addWidget(_search);
 
     const QPointer<VlDocumentFilters> filters(_filters);
@@ -87,7 +87,7 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     _customerBusy = new VlBusyRing;
     connect(_customerRefresh, &QToolButton::clicked, this,
             [this] { run(_context.loader, _filters->_loadDocumentEntities()); });
-    flow->addWidget(withRefresh(_customer, _customerRefresh, _customerBusy, 300));
+    flow->addWidget(withRefresh(_customer, _customerRefresh, _customerBusy, 270));
 
     _pick = vlButton(vlTrNoop(u"Pesquisar outro cliente"_s), true, true);
     _pick->setObjectName(u"document-customer-pick"_s);
@@ -113,7 +113,7 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     _typeBusy = new VlBusyRing;
     connect(_typeRefresh, &QToolButton::clicked, this,
             [this] { run(_context.loader, _filters->_loadDocumentTypes()); });
-    flow->addWidget(withRefresh(_type, _typeRefresh, _typeBusy, 260));
+    flow->addWidget(withRefresh(_type, _typeRefresh, _typeBusy, 230));
 
     _new = vlButton(vlTrNoop(u"NOVO"_s), true);
     _new->setObjectName(u"document-new"_s);

@@ -259,6 +259,8 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         return t;
     };
     _table = table(u"document-search-table"_s);
+    // Always there, so the fixed part beside it keeps the same height.
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->setColumnCount(int(kWidths.size()));
     for (int c = 0; c < kWidths.size(); ++c)
         _table->setColumnWidth(c, kWidths.at(c));
@@ -272,7 +274,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _fixed->horizontalHeader()->setSectionsClickable(false);
     _fixed->setHorizontalHeaderLabels({QString(), QString()});
     parts->addWidget(_table, 1);
-    parts->addWidget(_fixed);
+    parts->addWidget(_fixed, 0, Qt::AlignTop);
     layout->addLayout(parts);
 
     auto *paging = new QHBoxLayout;
@@ -561,9 +563,9 @@ void DocumentSearchResults::render()
         }
         _fixed->setCellWidget(r, 1, pdfCell);
     }
-    const int scroll = _table->horizontalScrollBar()->isVisible() ? _table->horizontalScrollBar()->height() : 0;
+    const int scroll = _table->horizontalScrollBar()->sizeHint().height();
     _table->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + scroll + 2);
-    _fixed->setFixedHeight(_table->height());
+    _fixed->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + 2);
 
     _pageSizeField->setEnabled(!isBusy);
     {
