@@ -200,7 +200,12 @@ DocumentSearchStateMarker::DocumentSearchStateMarker(const VelmoraRow &row, cons
         return;
     }
     setFixedSize(18, 18);
-    setPixmap(QPixmap(path).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Three pictures for every row of every page: read and scaled once.
+    static QHash<QString, QPixmap> pictures;
+    auto found = pictures.find(path);
+    if (found == pictures.end())
+        found = pictures.insert(path, QPixmap(path).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    setPixmap(*found);
     setToolTip(tooltip);
     setAccessibleName(tooltip);
 }
@@ -531,9 +536,15 @@ void DocumentSearchResults::render()
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
             _table->setItem(r, c, item);
         }
+        // Shaded through the palette: a style sheet per cell costs more than the whole filter.
+        const auto shaded = [&shade](QWidget *cell) {
+            QPalette palette = cell->palette();
+            palette.setColor(QPalette::Window, shade);
+            cell->setPalette(palette);
+            cell->setAutoFillBackground(true);
+        };
         auto *stateCell = new QWidget;
-        stateCell->setAutoFillBackground(true);
-        stateCell->setStyleSheet(u"background: %1;"_s.arg(shade.name()));
+        shaded(stateCell);
         auto *stateLayout = new QHBoxLayout(stateCell);
         stateLayout->setContentsMargins(0, 0, 0, 0);
         stateLayout->addWidget(new DocumentSearchStateMarker(row, vlTr(DocumentSearch::documentSearchStatus(row))), 0,
@@ -541,7 +552,7 @@ void DocumentSearchResults::render()
         _fixed->setCellWidget(r, 0, stateCell);
 
         auto *pdfCell = new QWidget;
-        pdfCell->setStyleSheet(u"background: %1;"_s.arg(shade.name()));
+        shaded(pdfCell);
         auto *pdfLayout = new QHBoxLayout(pdfCell);
         pdfLayout->setContentsMargins(0, 0, 0, 0);
         if (_printingKey && *_printingKey == financePrintKey(row)) {
@@ -550,7 +561,8 @@ void DocumentSearchResults::render()
             auto *button = new QToolButton;
             button->setObjectName(u"document-search-pdf"_s);
             button->setAutoRaise(true);
-            button->setIcon(QIcon(u":/assets/classic/document-pdf.png"_s));
+            static const QIcon pdf(u":/assets/classic/document-pdf.png"_s);
+            button->setIcon(pdf);
             button->setIconSize(QSize(18, 18));
             const bool canPrint = financeDocumentCanPrint(row);
             button->setToolTip(canPrint ? vlTr(u"Ver PDF"_s) : vlTr(u"PDF indisponível"_s));
