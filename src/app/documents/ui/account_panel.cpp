@@ -39,18 +39,6 @@ constexpr int kRowHeight = 56;
 constexpr int kRightWidth = 196;
 constexpr int kStatusWidth = 96;
 
-void run(QPointer<VlListLoader> loader, QCoro::Task<> task)
-{
-    [](QPointer<VlListLoader> l, QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            if (l)
-                l->setErrorText(VelmoraErrorText::forDisplay(std::current_exception()));
-        }
-    }(std::move(loader), std::move(task));
-}
-
 QTableWidget *gridPart(const QString &name)
 {
     auto *table = new QTableWidget;
@@ -250,7 +238,7 @@ VlAccountPanel::VlAccountPanel(const VlModulePanelContext &context, QWidget *par
     _customerRefresh->setAutoRaise(true);
     _customerBusy = new VlBusyRing;
     connect(_customerRefresh, &QToolButton::clicked, this,
-            [this] { run(_context.loader, _filters->_prepareAccountCurrent()); });
+            [this] { vlRunPanelFlow(_context.loader, _filters->_prepareAccountCurrent()); });
     customerLayout->addWidget(_customer, 1);
     customerLayout->addWidget(_customerRefresh, 0, Qt::AlignBottom);
     customerLayout->addWidget(_customerBusy, 0, Qt::AlignBottom);
@@ -258,10 +246,12 @@ VlAccountPanel::VlAccountPanel(const VlModulePanelContext &context, QWidget *par
     auto *buttons = new QHBoxLayout;
     _search = vlButton(vlTrNoop(u"Pesquisar"_s), true);
     _search->setObjectName(u"account-search"_s);
-    connect(_search, &QPushButton::clicked, this, [this] { run(_context.loader, _filters->_searchAccount()); });
+    connect(_search, &QPushButton::clicked, this,
+            [this] { vlRunPanelFlow(_context.loader, _filters->_searchAccount()); });
     _print = vlButton(vlTrNoop(u"Imprimir"_s), true, true);
     _print->setObjectName(u"account-print"_s);
-    connect(_print, &QPushButton::clicked, this, [this] { run(_context.loader, _filters->_printAccount()); });
+    connect(_print, &QPushButton::clicked, this,
+            [this] { vlRunPanelFlow(_context.loader, _filters->_printAccount()); });
     buttons->addWidget(_search);
     buttons->addWidget(_print);
     buttons->addStretch(1);
@@ -397,11 +387,11 @@ void VlAccountPanel::render()
     _customer->rebuild(known ? std::optional<QString>(entity) : std::nullopt, customers);
     const QPointer<VlAccountFilters> filters(_filters);
     const QPointer<VlListLoader> loader(_context.loader);
-    _customer->setOnChanged(_filters->customersLoading() ? VlValueList::OnChanged()
-                                                         : [filters, loader](const QString &v) {
-                                                               if (filters)
-                                                                   run(loader, filters->_changeAccountEntity(v));
-                                                           });
+    _customer->setOnChanged(
+        _filters->customersLoading() ? VlValueList::OnChanged() : [filters, loader](const QString &v) {
+            if (filters)
+                vlRunPanelFlow(loader, filters->_changeAccountEntity(v));
+        });
     _customerRefresh->setVisible(!_filters->customersLoading());
     _customerRefresh->setToolTip(vlTr(u"Atualizar entidades"_s));
     _customerBusy->setVisible(_filters->customersLoading());

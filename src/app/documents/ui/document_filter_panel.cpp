@@ -51,19 +51,6 @@ QWidget *withRefresh(QWidget *field, QToolButton *button, VlBusyRing *ring, int 
     return box;
 }
 
-// Runs a flow from a tap; its failures show in the list's error card.
-void run(QPointer<VlListLoader> loader, QCoro::Task<> task)
-{
-    [](QPointer<VlListLoader> l, QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            if (l)
-                l->setErrorText(VelmoraErrorText::forDisplay(std::current_exception()));
-        }
-    }(std::move(loader), std::move(task));
-}
-
 } // namespace
 
 VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context, QWidget *parent)
@@ -86,14 +73,14 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     _customerRefresh->setObjectName(u"document-customer-refresh"_s);
     _customerBusy = new VlBusyRing;
     connect(_customerRefresh, &QToolButton::clicked, this,
-            [this] { run(_context.loader, _filters->_loadDocumentEntities()); });
+            [this] { vlRunPanelFlow(_context.loader, _filters->_loadDocumentEntities()); });
     flow->addWidget(withRefresh(_customer, _customerRefresh, _customerBusy, 270));
 
     _pick = vlButton(vlTrNoop(u"Pesquisar outro cliente"_s), true, true);
     _pick->setObjectName(u"document-customer-pick"_s);
     _pick->setIcon(vlLineIcon(u"search"_s));
     connect(_pick, &QPushButton::clicked, this, [this] {
-        run(_context.loader, [](QPointer<VlDocumentFilters> f) -> QCoro::Task<> {
+        vlRunPanelFlow(_context.loader, [](QPointer<VlDocumentFilters> f) -> QCoro::Task<> {
             if (f)
                 co_await f->_pickDocumentEntity(false, false);
         }(_filters));
@@ -112,12 +99,12 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     _typeRefresh->setObjectName(u"document-type-refresh"_s);
     _typeBusy = new VlBusyRing;
     connect(_typeRefresh, &QToolButton::clicked, this,
-            [this] { run(_context.loader, _filters->_loadDocumentTypes()); });
+            [this] { vlRunPanelFlow(_context.loader, _filters->_loadDocumentTypes()); });
     flow->addWidget(withRefresh(_type, _typeRefresh, _typeBusy, 230));
 
     _new = vlButton(vlTrNoop(u"NOVO"_s), true);
     _new->setObjectName(u"document-new"_s);
-    connect(_new, &QPushButton::clicked, this, [this] { run(_context.loader, _filters->_newDocument()); });
+    connect(_new, &QPushButton::clicked, this, [this] { vlRunPanelFlow(_context.loader, _filters->_newDocument()); });
     flow->addWidget(_new);
 
     auto *layout = new QVBoxLayout(this);
@@ -155,7 +142,7 @@ void VlDocumentFilterPanel::selected()
         const QSignalBlocker block(_search->field());
         _search->field()->setText(_context.loader->searchText());
     }
-    run(_context.loader, _filters->_prepareDocuments());
+    vlRunPanelFlow(_context.loader, _filters->_prepareDocuments());
 }
 
 void VlDocumentFilterPanel::render()

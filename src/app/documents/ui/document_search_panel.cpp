@@ -39,18 +39,6 @@ constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
 constexpr int kHeaderHeight = 40;
 
-void run(QPointer<VlListLoader> loader, QCoro::Task<> task)
-{
-    [](QPointer<VlListLoader> l, QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            if (l)
-                l->setErrorText(VelmoraErrorText::forDisplay(std::current_exception()));
-        }
-    }(std::move(loader), std::move(task));
-}
-
 // Runs a table flow from a tap; a failure of the rows request has already shown in the list.
 void runQuietly(QCoro::Task<> task)
 {
@@ -711,7 +699,7 @@ void VlDocumentSearchPanel::search()
 {
     if (!_search->isEnabled())
         return;
-    run(_context.loader, _filters->_searchDocuments());
+    vlRunPanelFlow(_context.loader, _filters->_searchDocuments());
 }
 
 void VlDocumentSearchPanel::selected()

@@ -3,6 +3,8 @@
 #include "foundation/service/velmora_session.h"
 #include "workspace/vl_list_requests.h"
 
+#include <QCoroTask>
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -48,3 +50,7 @@ Q_SIGNALS:
 };
 
 using VlModulePanelFactory = std::function<VlModulePanel *(const VlModulePanelContext &context)>;
+
+// Runs a panel's flow from a tap; a failure it does not show itself lands in the list's error
+// card, never in the event loop.
+void vlRunPanelFlow(QPointer<VlListLoader> loader, QCoro::Task<> task);
