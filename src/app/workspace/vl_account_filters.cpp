@@ -169,7 +169,8 @@ QCoro::Task<> VlAccountFilters::_loadAccountCurrencies()
         if (std::none_of(_currencies.begin(), _currencies.end(),
                          [&current](const VlLookupValue &v) { return v.code == current; }))
             _currency = kEur;
-    } catch (const VlListError &) {
+    } catch (...) {
+        // Any failure, a malformed reply too: Euro alone, and no message.
         if (!self)
             co_return;
         _currencies.clear();
@@ -216,6 +217,12 @@ QCoro::Task<> VlAccountFilters::_loadAccountEntities()
         _customers.clear();
         setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar os clientes: "_s) + error.text, error.code,
                                             error.fromServer));
+    } catch (const std::exception &error) {
+        // A malformed reply: the flag must not stay set.
+        if (!self)
+            co_return;
+        _customers.clear();
+        setError(vlTr(u"Não foi possível carregar os clientes: "_s) + VelmoraErrorText::forDisplay(error));
     }
     _customersLoading = false;
     sync();
@@ -261,6 +268,12 @@ QCoro::Task<> VlAccountFilters::_loadAccountAddresses(QString code)
         _address.clear();
         setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar as moradas: "_s) + error.text, error.code,
                                             error.fromServer));
+    } catch (const std::exception &error) {
+        if (!self || _addressRequest != request)
+            co_return;
+        _addresses.clear();
+        _address.clear();
+        setError(vlTr(u"Não foi possível carregar as moradas: "_s) + VelmoraErrorText::forDisplay(error));
     }
     _addressesLoading = false;
     sync();
