@@ -39,8 +39,8 @@ QList<int> &pluggedPanels()
 
 bool vlListModuleAwaitsFilterPanel(int index)
 {
-    return (index == VlModule::Documents || index == VlModule::DocumentSearch || index == VlModule::CurrentAccount)
-           && !pluggedPanels().contains(index);
+    return (index == VlModule::Documents || index == VlModule::DocumentSearch || index == VlModule::CurrentAccount) &&
+           !pluggedPanels().contains(index);
 }
 
 void vlSetListModulePanel(int index, bool plugged)
