@@ -12,6 +12,7 @@
 #include "fake_backoffice.h"
 #include "fake_debt_receipt.h"
 #include "fake_kanban_backoffice.h"
+#include "fake_document_finder.h"
 #include "fake_document_print.h"
 #include "fake_document_store.h"
 #include "fake_pos_backoffice.h"
@@ -934,6 +935,9 @@ int main(int argc, char *argv[])
     // The kanban boards, their cards and the card pictures.
     FakeKanbanBackoffice kanban;
     kanban.install(server);
+    // Customers with open documents, the document search and the current accounts.
+    FakeDocumentFinder finder;
+    finder.install(server);
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)
         session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});

@@ -94,6 +94,15 @@ public Q_SLOTS:
     void cancelDebounce();
     // Sign-out: replies still on their way are dropped.
     void raiseGeneration() { ++_generation; }
+    // A filter changed under the rows shown: replies on their way and the debounce are dropped,
+    // the rows, total, page, loading flag and account print filters cleared; an error stays.
+    void resetResults()
+    {
+        raiseGeneration();
+        cancelDebounce();
+        _accountFilters.reset();
+        clearList();
+    }
     // A module that sends nothing: replies on their way are dropped and the list is empty and idle.
     void clear()
     {

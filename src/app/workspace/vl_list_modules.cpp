@@ -29,7 +29,23 @@ VlListModuleInfo vlListModuleInfo(int index)
     return modules.at(index);
 }
 
+namespace {
+QList<int> &pluggedPanels()
+{
+    static QList<int> plugged;
+    return plugged;
+}
+} // namespace
+
 bool vlListModuleAwaitsFilterPanel(int index)
 {
-    return index == VlModule::Documents || index == VlModule::DocumentSearch || index == VlModule::CurrentAccount;
+    return (index == VlModule::Documents || index == VlModule::DocumentSearch || index == VlModule::CurrentAccount) &&
+           !pluggedPanels().contains(index);
+}
+
+void vlSetListModulePanel(int index, bool plugged)
+{
+    pluggedPanels().removeAll(index);
+    if (plugged)
+        pluggedPanels().append(index);
 }

@@ -38,3 +38,5 @@ VlListModuleInfo vlListModuleInfo(int index);
 // of no chosen customer, "Pesquisa Documento" would search with no fields and "Conta Corrente"
 // could never show rows, so the workspace shows them as pending and sends nothing for them.
 bool vlListModuleAwaitsFilterPanel(int index);
+// A module's own filter panel was plugged in (or taken away).
+void vlSetListModulePanel(int index, bool plugged);

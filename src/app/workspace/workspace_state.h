@@ -17,6 +17,7 @@
 // through this, so the list side can grow without touching the shell.
 class QWidget;
 class VlRecordHost;
+class WorkspacePrinter;
 
 class WorkspaceListBody : public QObject
 {
@@ -53,6 +54,8 @@ public:
     virtual void setBodyViewSearch(std::function<QCoro::Task<>()> search) { Q_UNUSED(search); }
     // Opens a document in the document form (a quote turned into an invoice).
     virtual void openDocument(const VelmoraRow &row) { Q_UNUSED(row); }
+    // The workspace's print routines, lent to the rows' print buttons (nullptr: none).
+    virtual void setPrinter(WorkspacePrinter *printer) { Q_UNUSED(printer); }
     // The record host of the list side: the inline panes, their openers and the hosted forms'
     // callbacks. nullptr for a list side that hosts no records.
     virtual VlRecordHost *records() const { return nullptr; }

@@ -3,6 +3,7 @@
 
 #include "assistant/ui/ai_screen.h"
 #include "catalogue/ui/catalog_form_dialog.h"
+#include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
@@ -66,6 +67,8 @@ void installRoutes()
     // "Tipos / Séries" and "Utilizador".
     TabletAdminScreen::installWorkspaceRoute();
     installDocumentScreens();
+    // The Documento, Conta Corrente and Pesquisa Documento filter panels of the list body.
+    installDocumentFinderPanels();
     // A ticket's document opened from the workspace's prints: the point of sale's invoice page.
     WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::InvoicePreview, [](const WorkspaceScreenArgs &args) {
         auto *page =

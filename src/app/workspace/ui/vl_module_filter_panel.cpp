@@ -4,7 +4,7 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_modules.h"
 
-VlModuleFilterPanel::VlModuleFilterPanel(VlWorkspaceListBody *body) : QWidget(body), _body(body) {}
+VlModuleFilterPanel::VlModuleFilterPanel(VlWorkspaceListBody *body) : VlModulePanel(body), _body(body) {}
 
 void VlModuleFilterPanel::prepare()
 {

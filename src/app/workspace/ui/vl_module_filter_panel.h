@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "workspace/ui/vl_module_panel.h"
 
 class VlWorkspaceListBody;
 
-// A module's own filter panel, shown by the list body above the module's list in place of the
-// plain search panel.
-class VlModuleFilterPanel : public QWidget
+// A filter panel of the workspace's own modules, which works on the list body itself (its
+// loader and result table) rather than on a plugged-in panel's context.
+class VlModuleFilterPanel : public VlModulePanel
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-
+    void selected() override { prepare(); }
     // The module was chosen: prepare its filters and load its list (the default just loads).
     virtual void prepare();
-    // The list state changed (a module choice emptied the filters): show it again.
-    virtual void refresh() {}
 
 protected:
     explicit VlModuleFilterPanel(VlWorkspaceListBody *body);
@@ -25,5 +22,5 @@ private:
     VlWorkspaceListBody *_body = nullptr;
 };
 
-// The panel of a module that has one, built for the body; nullptr for the plain panel.
+// The workspace's own panel of a module, built for the body; nullptr when it has none.
 VlModuleFilterPanel *vlModuleFilterPanel(int moduleIndex, VlWorkspaceListBody *body);

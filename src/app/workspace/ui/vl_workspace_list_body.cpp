@@ -21,6 +21,7 @@
 #include "workspace/vl_record_host.h"
 #include "workspace/vl_result_table_model.h"
 #include "workspace/vl_service_list_requests.h"
+#include "workspace/workspace_printer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,58 @@ bool asksForFilter(int module)
            module != VlModule::CurrentAccount && module != VlModule::DebtReceipt && module != VlModule::DocumentSearch;
 }
 
+QHash<int, VlModulePanelFactory> &modulePanelFactories()
+{
+    static QHash<int, VlModulePanelFactory> factories;
+    return factories;
+}
+
 } // namespace
+
+void VlWorkspaceListBody::setModulePanelFactory(int module, VlModulePanelFactory factory)
+{
+    vlSetListModulePanel(module, bool(factory));
+    modulePanelFactories().insert(module, std::move(factory));
+}
+
+VlModulePanel *VlWorkspaceListBody::modulePanel(int module)
+{
+    if (VlModulePanel *panel = _modulePanels.value(module))
+        return panel;
+    VlModulePanel *panel = nullptr;
+    if (const VlModulePanelFactory factory = modulePanelFactories().value(module)) {
+        VlModulePanelContext context;
+        context.loader = _loader;
+        context.records = _records;
+        context.requests = _requests;
+        context.session = _session;
+        context.printer = [self = QPointer<VlWorkspaceListBody>(this)]() -> WorkspacePrinter * {
+            return self ? self->_printer.data() : nullptr;
+        };
+        panel = factory(context);
+    } else {
+        // The workspace's own panels (catalogue and categories) need the body itself.
+        panel = vlModuleFilterPanel(module, this);
+    }
+    if (!panel)
+        return nullptr;
+    panel->setParent(this);
+    panel->hide();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(_filter) + 1, panel);
+    if (QWidget *results = panel->results())
+        _stack->addWidget(results);
+    connect(panel, &VlModulePanel::changed, this, &VlWorkspaceListBody::refresh);
+    _modulePanels.insert(module, panel);
+    return panel;
+}
+
+void VlWorkspaceListBody::prepare(int module)
+{
+    if (VlModulePanel *panel = modulePanel(module))
+        panel->selected();
+    else
+        load();
+}
 
 VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> requests, int moduleIndex, QWidget *parent)
     : QWidget(parent), _requests(std::move(requests))
@@ -149,28 +201,7 @@ void VlWorkspaceListBody::setModule(int moduleIndex)
     _loader->setModule(moduleIndex);
     closePane();
     _filter->refresh();
-    prepare();
-}
-
-void VlWorkspaceListBody::prepare()
-{
-    if (VlModuleFilterPanel *panel = modulePanel(_loader->module()))
-        panel->prepare();
-    else
-        load();
-}
-
-VlModuleFilterPanel *VlWorkspaceListBody::modulePanel(int moduleIndex)
-{
-    if (const auto found = _modulePanels.constFind(moduleIndex); found != _modulePanels.cend())
-        return *found;
-    VlModuleFilterPanel *panel = vlModuleFilterPanel(moduleIndex, this);
-    if (panel) {
-        panel->hide();
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, panel);
-    }
-    _modulePanels.insert(moduleIndex, panel);
-    return panel;
+    prepare(moduleIndex);
 }
 
 void VlWorkspaceListBody::load(bool more, bool refreshEntities)
@@ -185,6 +216,7 @@ VlRecordHost *VlWorkspaceListBody::hostRecords(VelmoraService *service, const Ve
 {
     if (_records)
         return _records;
+    _session = session;
     _records = new VlRecordHost(service, session, _loader, this);
     connect(_records, &VlRecordHost::changed, this, &VlWorkspaceListBody::syncPane);
     connect(_records, &VlRecordHost::sessionEnded, this, &VlWorkspaceListBody::sessionEnded);
@@ -377,16 +409,19 @@ void VlWorkspaceListBody::refresh()
     const bool customers = module == VlModule::Customers;
     const bool implemented = vlListModuleInfo(module).implemented && !vlListModuleAwaitsFilterPanel(module);
     const bool loading = _loader->loading();
+    if (_panelModule != module) {
+        if (VlModulePanel *previous = _modulePanels.value(_panelModule))
+            previous->left();
+        _panelModule = module;
+    }
     // "Dívida / Recibo" shows only its panel here: the debts view below it draws the rest.
     const bool debt = module == VlModule::DebtReceipt;
-    const bool filters = module != VlModule::Home && implemented && !_pane && !debt;
-    VlModuleFilterPanel *own = debt ? nullptr : modulePanel(module);
-    _filter->setVisible(filters && !own);
-    for (VlModuleFilterPanel *panel : std::as_const(_modulePanels))
-        if (panel)
-            panel->setVisible(filters && panel == own);
-    if (own)
-        own->refresh();
+    VlModulePanel *panel = debt ? nullptr : modulePanel(module);
+    for (VlModulePanel *each : std::as_const(_modulePanels))
+        each->setVisible(each == panel && !_pane);
+    if (panel)
+        panel->refresh();
+    _filter->setVisible(module != VlModule::Home && implemented && !_pane && !panel && !debt);
     _debtFilter->setVisible(debt && !_pane);
     _stack->setVisible(!debt);
     _progress->setVisible(loading && !debt);
@@ -413,6 +448,9 @@ void VlWorkspaceListBody::refresh()
         page = _pending;
     } else if (customers) {
         page = _customerList;
+    } else if (const auto text = panel ? panel->message() : std::nullopt) {
+        _message->setText(*text);
+        page = _message;
     } else if (!loading && _loader->rows().isEmpty() && search.isEmpty() && asksForFilter(module)) {
         _message->setText(vlTr(u"Indique um filtro para pesquisar."_s));
         page = _message;
@@ -421,7 +459,7 @@ void VlWorkspaceListBody::refresh()
                                                    : vlTr(u"Sem resultados para esta consulta."_s));
         page = _message;
     } else {
-        page = _resultView;
+        page = panel && panel->results() ? panel->results() : _resultView;
     }
     _stack->setCurrentWidget(page);
 }

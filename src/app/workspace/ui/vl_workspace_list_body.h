@@ -2,8 +2,10 @@
 
 #include "foundation/service/velmora_session.h"
 #include "foundation/service/vl_row.h"
+#include "workspace/ui/vl_module_panel.h"
 #include "workspace/vl_list_requests.h"
 #include "workspace/vl_row_details.h"
+#include "workspace/workspace_printer.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -20,11 +22,11 @@ class VlCustomerList;
 class VlCustomerListModel;
 class VlDebtFilterPanel;
 class VlListLoader;
-class VlModuleFilterPanel;
 class VlPlainFilterPanel;
 class VlRecordHost;
 class VlResultTableModel;
 class VlResultTableView;
+class WorkspacePrinter;
 
 // The body of a list module of the workspace: its filter panel, the thin loading bar and one
 // of the error card with "Tentar novamente", the customer search hint, the module's list
@@ -45,8 +47,6 @@ public:
     // Loads the module's rows, except for a module still waiting for its filter panel: that one
     // shows the pending placeholder and sends nothing.
     void load(bool more = false, bool refreshEntities = false);
-    // The module choice's first load: a module with a panel of its own prepares its filters.
-    void prepare();
     // Hosts the record panes for this session: rows tapped in Documento, Clientes, Catálogo and
     // Categorias and "NOVO" open through the record host, whose slots decide the pane shown.
     // The hosted forms come from VlRecordFormFactories; an empty slot shows a placeholder with a
@@ -56,8 +56,6 @@ public:
 
     VlListLoader *loader() const { return _loader; }
     VlPlainFilterPanel *filterPanel() const { return _filter; }
-    // The module's own filter panel (built on first use), or nullptr for the plain one.
-    VlModuleFilterPanel *modulePanel(int moduleIndex);
     std::shared_ptr<VlListRequests> listRequests() const { return _requests; }
     VlDebtFilterPanel *debtFilterPanel() const { return _debtFilter; }
     VlCustomerListModel *customerModel() const { return _customerModel; }
@@ -70,6 +68,13 @@ public:
     QString openPaneKey() const { return _paneKey; }
     // Closes every pane (module choice).
     void closePane();
+
+    // The filter panel of a module that has its own (plugged in by the shell), and the module's
+    // preparation: the panel's, else a load.
+    static void setModulePanelFactory(int module, VlModulePanelFactory factory);
+    VlModulePanel *modulePanel(int module);
+    void prepare(int module);
+    void setPrinter(WorkspacePrinter *printer) { _printer = printer; }
 
     // A tapped row of the module, routed as the module says: a customer is read and opened, a
     // delivery or debt receipt is read into the read-only pane, other rows show the details
@@ -105,7 +110,6 @@ private:
     QString _paneKey;
 
     VlPlainFilterPanel *_filter = nullptr;
-    QHash<int, VlModuleFilterPanel *> _modulePanels;
     VlDebtFilterPanel *_debtFilter = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_stack = nullptr;
@@ -120,6 +124,11 @@ private:
     // The placeholder of a module that is not implemented, built for the module it shows.
     QWidget *_pending = nullptr;
     int _pendingModule = -1;
+    // Module panels, built on first use.
+    VelmoraSession _session;
+    QPointer<WorkspacePrinter> _printer;
+    QHash<int, VlModulePanel *> _modulePanels;
+    int _panelModule = -1;
 };
 
 // The complete list body of a module for a signed-in session: its requests go through the

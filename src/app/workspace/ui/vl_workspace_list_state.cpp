@@ -102,15 +102,19 @@ void VlWorkspaceListState::clearRows()
 
 void VlWorkspaceListState::prepare(int index)
 {
-    Q_UNUSED(index);
-    // A module's own filter panel prepares its filters; the plain one just loads.
-    _body->prepare();
+    // A module's own filter panel prepares its filters; the plain one only loads.
+    _body->prepare(index);
 }
 
 void VlWorkspaceListState::setBodyViewSearch(std::function<QCoro::Task<>()> search)
 {
     _body->loader()->setFiscalSearch(search);
     _body->loader()->setDebtRefresh(search);
+}
+
+void VlWorkspaceListState::setPrinter(WorkspacePrinter *printer)
+{
+    _body->setPrinter(printer);
 }
 
 void VlWorkspaceListState::openDocument(const VelmoraRow &row)

@@ -37,6 +37,7 @@ public:
     void prepare(int index) override;
     void setBodyViewSearch(std::function<QCoro::Task<>()> search) override;
     void openDocument(const VelmoraRow &row) override;
+    void setPrinter(WorkspacePrinter *printer) override;
     VlRecordHost *records() const override;
 
 private:

@@ -283,6 +283,7 @@ void WorkspaceScreen::createPrinter()
             self->_snackBar->showText(text);
     };
     _printer = factory(std::move(context), this);
+    _list->setPrinter(_printer);
 }
 
 QCoro::Task<QVariant> WorkspaceScreen::pushRouteOf(QPointer<WorkspaceScreen> self, WorkspaceScreenKind kind,
