@@ -97,8 +97,7 @@ class FolderInterceptor : public QWebEngineUrlRequestInterceptor
 public:
     FolderInterceptor(QString folder, QObject *parent)
         : QWebEngineUrlRequestInterceptor(parent), _folder(std::move(folder))
-    {
-    }
+    {}
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         if (!insideFolder(info.requestUrl(), _folder))
@@ -155,16 +154,16 @@ QWebEngineScript documentScript(const QString &name, const QString &source)
     script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);   // embedded third-party frames get no bridge
+    script.setRunsOnSubFrames(false); // embedded third-party frames get no bridge
     return script;
 }
-}
+} // namespace
 
 void ScriptBridge::postMessage(const QString &name, const QString &json)
 {
     const auto handler = handlers.value(name);
     if (!handler)
-        return;   // the page may only reach handlers the application registered
+        return; // the page may only reach handlers the application registered
     const QJsonDocument doc = QJsonDocument::fromJson(u"["_s.toUtf8() + json.toUtf8() + "]");
     const QJsonValue value = doc.isArray() && !doc.array().isEmpty() ? doc.array().first() : QJsonValue();
     // A failing handler must not take the page's event loop down; it owns its error reporting.
@@ -231,7 +230,8 @@ void WebEngineView::_answerCall(const QString &name, int id, const QString &json
 {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     CallHandler found = _callHandlers.value(name);
-    [](QPointer<WebEngineView> self, CallHandler handler, QJsonArray args, int callId, quint64 generation) -> QCoro::Task<> {
+    [](QPointer<WebEngineView> self, CallHandler handler, QJsonArray args, int callId,
+       quint64 generation) -> QCoro::Task<> {
         QJsonValue answer;
         bool ok = false;
         if (!handler) {
@@ -257,11 +257,20 @@ void WebEngineView::_answerCall(const QString &name, int id, const QString &json
     }(this, std::move(found), doc.array(), id, _generation);
 }
 
-QWidget *WebEngineView::widget() { return _view; }
+QWidget *WebEngineView::widget()
+{
+    return _view;
+}
 
-void WebEngineView::load(QUrl url) { _view->load(url); }
+void WebEngineView::load(QUrl url)
+{
+    _view->load(url);
+}
 
-void WebEngineView::setHtml(QString html, QUrl baseUrl) { _view->setHtml(html, baseUrl); }
+void WebEngineView::setHtml(QString html, QUrl baseUrl)
+{
+    _view->setHtml(html, baseUrl);
+}
 
 void WebEngineView::addUserScript(QString source)
 {
@@ -306,7 +315,10 @@ void WebEngineView::keepOnHost(QString host)
         page->host = host.trimmed().isEmpty() ? u"-"_s : host.trimmed();
 }
 
-WebView *WebEngineViewFactory::create(QWidget *parent) { return new WebEngineView(parent); }
+WebView *WebEngineViewFactory::create(QWidget *parent)
+{
+    return new WebEngineView(parent);
+}
 
 class WebViewPlugin : public QObject, public HostComponentPlugin
 {
