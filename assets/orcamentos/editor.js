@@ -187,7 +187,7 @@
     var box = $('preview');
     while (box.firstChild) box.removeChild(box.firstChild);
     var item = formItem();
-    if (item.width > 0 && item.height > 0) box.appendChild(drawing(item, 150));
+    if (item.width > 0 && item.height > 0) box.appendChild(drawing(item, 130));
   }
 
   function fillSelect(select, rows, valueOf, textOf, placeholder) {

@@ -7,7 +7,9 @@
 #include "foundation/service/velmora_service.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
+#include "workspace/screen_factories.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -375,6 +377,29 @@ private Q_SLOTS:
         QVERIFY(!answer.value(u"error"_s).toString().isEmpty());
         QVERIFY(!screen->state()->busy);
         QVERIFY(screen->isEnabled());
+    }
+
+    // "Histórico de orçamentos" opens the screen in history mode; "Fechar" ends the route.
+    void workspaceRouteOpensTheScreen()
+    {
+        QuoteScreen::installWorkspaceRoute();
+        WorkspaceScreenArgs args;
+        args.service = _service;
+        args.session = sessionIn(u"PT"_s);
+        args.history = true;
+        std::unique_ptr<WorkspaceRoute> route(WorkspaceScreenFactories::screen(WorkspaceScreenKind::Quote)(args));
+        std::unique_ptr<QuoteScreen> screen(qobject_cast<QuoteScreen *>(route->view()));
+        QVERIFY(screen);
+        QCOMPARE(screen->state()->mode(), QuoteScreenMode::History);
+        QCOMPARE(screen->state()->title(), u"Histórico de orçamentos"_s);
+        // The page loads behind the landing.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state()->view() != nullptr, 5000);
+        QVERIFY(!screen->state()->view()->widget()->isVisibleTo(screen.get()));
+        QSignalSpy finished(route.get(), &WorkspaceRoute::finished);
+        screen->findChild<QPushButton *>(u"quote-close"_s)->click();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().first().isValid());
+        WorkspaceScreenFactories::clear();
     }
 
     // Closing asks nothing; Escape and "Fechar" are refused while a save runs.

@@ -347,7 +347,7 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_dispatch(QString action, QHash<QStri
     throw quoteError(unavailableText);
 }
 
-QCoro::Task<QJsonValue> _QuoteScreenState::_save(QHash<QString, QString> params)
+QCoro::Task<QJsonValue> _QuoteScreenState::_whileBusy(std::function<QCoro::Task<QJsonObject>()> work)
 {
     if (busy)
         throw quoteError(busyText);
@@ -361,18 +361,8 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_save(QHash<QString, QString> params)
         }
     };
     try {
-        // A bad line fails here, before anything is sent.
-        const QString lines = QuoteService::linesXml(params.value(u"Linhas"_s));
-        auto saving = api().payload(u"Save"_s, VelmoraFields{{u"Entidade"_s, params.value(u"Entidade"_s)},
-                                                             {u"Documento"_s, params.value(u"Documento"_s, u"0"_s)},
-                                                             {u"Observacoes"_s, params.value(u"Observacoes"_s)},
-                                                             {u"Json"_s, params.value(u"Json"_s)},
-                                                             {u"LinhasXml"_s, lines},
-                                                             {u"Stamp"_s, params.value(u"Stamp"_s)}});
-        QJsonObject answer = co_await std::move(saving);
-        const QJsonValue ok = answer.value(u"ok"_s);
-        // Only the number 1 or true confirm; the text "1" does not.
-        answer.insert(u"ok"_s, (ok.isDouble() && ok.toDouble() == 1) || (ok.isBool() && ok.toBool()));
+        auto running = work();
+        const QJsonObject answer = co_await std::move(running);
         idle();
         co_return answer;
     } catch (...) {
@@ -381,33 +371,46 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_save(QHash<QString, QString> params)
     }
 }
 
+QCoro::Task<QJsonValue> _QuoteScreenState::_save(QHash<QString, QString> params)
+{
+    QPointer<_QuoteScreenState> self(this);
+    auto saving = _whileBusy([self, params]() -> QCoro::Task<QJsonObject> {
+        // A bad line fails here, before anything is sent.
+        const QString lines = QuoteService::linesXml(params.value(u"Linhas"_s));
+        if (!self)
+            throw quoteError(editorErrorText);
+        auto sending =
+            self->api().payload(u"Save"_s, VelmoraFields{{u"Entidade"_s, params.value(u"Entidade"_s)},
+                                                         {u"Documento"_s, params.value(u"Documento"_s, u"0"_s)},
+                                                         {u"Observacoes"_s, params.value(u"Observacoes"_s)},
+                                                         {u"Json"_s, params.value(u"Json"_s)},
+                                                         {u"LinhasXml"_s, lines},
+                                                         {u"Stamp"_s, params.value(u"Stamp"_s)}});
+        QJsonObject answer = co_await std::move(sending);
+        const QJsonValue ok = answer.value(u"ok"_s);
+        // Only the number 1 or true confirm; the text "1" does not.
+        answer.insert(u"ok"_s, (ok.isDouble() && ok.toDouble() == 1) || (ok.isBool() && ok.toBool()));
+        co_return answer;
+    });
+    co_return co_await std::move(saving);
+}
+
 QCoro::Task<QJsonValue> _QuoteScreenState::_close(QHash<QString, QString> params)
 {
-    if (busy)
-        throw quoteError(busyText);
     QPointer<_QuoteScreenState> self(this);
-    busy = true;
-    Q_EMIT changed();
-    const auto idle = [self] {
-        if (self) {
-            self->busy = false;
-            Q_EMIT self->changed();
-        }
-    };
-    try {
+    auto closing = _whileBusy([self, params]() -> QCoro::Task<QJsonObject> {
+        if (!self)
+            throw quoteError(editorErrorText);
         const QString documento = params.value(u"Documento"_s);
-        auto closing = api().payload(
+        auto sending = self->api().payload(
             u"Close"_s, VelmoraFields{{u"Documento"_s, documento}, {u"Stamp"_s, params.value(u"Stamp"_s)}});
-        const QJsonObject answer = co_await std::move(closing);
+        const QJsonObject answer = co_await std::move(sending);
         const auto isOne = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == 1; };
         // Numbers only: a true in ok or fechado is not a confirmation.
         if (!isOne(answer.value(u"ok"_s)) || !isOne(answer.value(u"fechado"_s)) ||
             parameterText(answer.value(u"documento"_s)) != documento)
             throw quoteError(notConfirmedText);
-        idle();
         co_return answer;
-    } catch (...) {
-        idle();
-        throw;
-    }
+    });
+    co_return co_await std::move(closing);
 }

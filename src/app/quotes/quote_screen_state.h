@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class VelmoraService;
@@ -80,6 +81,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<QJsonValue> _dispatch(QString action, QHash<QString, QString> params);
+    // One save or close: refused while another runs; the busy flag is cleared however it ends.
+    [[nodiscard]] QCoro::Task<QJsonValue> _whileBusy(std::function<QCoro::Task<QJsonObject>()> work);
     [[nodiscard]] QCoro::Task<QJsonValue> _save(QHash<QString, QString> params);
     [[nodiscard]] QCoro::Task<QJsonValue> _close(QHash<QString, QString> params);
     QString _editorError() const;
