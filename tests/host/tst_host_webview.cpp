@@ -208,6 +208,24 @@ private Q_SLOTS:
         QCOMPARE(vlRun(view->evaluate(u"location.href"_s), 30000).toString(), page);
     }
 
+    // Without its start script the quote screen makes no web view: an error and "Recarregar".
+    void quoteEditorWithoutStartScript()
+    {
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        VelmoraService service;
+        const auto session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
+        QuoteScreen screen(&service, session, false);
+        screen.state()->assetFolder = u":/assets/missing/"_s;
+        screen.start();
+        QVERIFY(waitFor([&] { return screen.state()->errorText.has_value(); }, 10000));
+        QTest::qWait(200);
+        QVERIFY(!screen.state()->view());
+        for (QWidget *child : screen.findChildren<QWidget *>())
+            QVERIFY(!child->inherits("QWebEngineView"));
+        QVERIFY(screen.findChild<QWidget *>(u"quote-reload"_s));
+    }
+
     // A view that only shows a document runs none of its page's scripts.
     void documentOnlyPageRunsNoScript()
     {
