@@ -1,7 +1,16 @@
 #include "component_plugins.h"
+#include "fake_backoffice.h"
+#include "fake_quote_backoffice.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/service/velmora_service.h"
+#include "platform/platform_registry.h"
 #include "platform/web_view.h"
+#include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
 
+#include <QCoroSignal>
+#include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -70,6 +79,153 @@ private Q_SLOTS:
         QCOMPARE(vlRun(view->evaluate(u"document.title = 'Q'; document.title"_s), 30000).toString(), u"Q"_s);
     }
 
+    // window.velmora.callHandler: overlapping calls resolve as their handlers finish, a
+    // failing handler rejects, and an answer meant for a page that reloaded meanwhile is dropped.
+    void handlerCallsOverlapAndDieWithTheirPage()
+    {
+        QWidget parent;
+        WebView *view = _factory->create(&parent);
+        const auto after = [](int ms, QJsonValue value) -> QCoro::Task<QJsonValue> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(ms);
+            auto waiting = qCoro(&timer, &QTimer::timeout);
+            co_await std::move(waiting);
+            co_return value;
+        };
+        view->addCallHandler(u"echo"_s, [after](QJsonArray args) {
+            return after(args.at(0).toInt(), QJsonObject{{u"got"_s, args}});
+        });
+        view->addCallHandler(u"fails"_s, [](QJsonArray) -> QCoro::Task<QJsonValue> {
+            throw std::runtime_error("refused");
+            co_return QJsonValue();
+        });
+        QStringList seen;
+        view->addScriptHandler(u"seen"_s, [&](QJsonValue v) { seen.append(v.toString()); });
+        QSignalSpy loaded(view, &WebView::loadFinished);
+        view->setHtml(u"<html><body><script>"
+                      "velmora.callHandler('echo', 400, 'slow').then(a => velmora.postMessage('seen', a.got[1]));"
+                      "velmora.callHandler('echo', 10, 'fast', {k: [1, null]}).then(a => "
+                      "  velmora.postMessage('seen', a.got[1] + JSON.stringify(a.got[2])));"
+                      "velmora.callHandler('fails').catch(e => velmora.postMessage('seen', 'rejected ' + e.message));"
+                      "velmora.callHandler('nobody').catch(e => velmora.postMessage('seen', 'no handler'));"
+                      "</script></body></html>"_s,
+                      QUrl(u"https://localhost/"_s));
+        QVERIFY(waitFor([&] { return seen.size() == 4; }, 60000));
+        QCOMPARE(seen.last(), u"slow"_s);
+        QVERIFY(seen.contains(u"fast{\"k\":[1,null]}"_s));
+        QVERIFY(seen.contains(u"rejected refused"_s));
+        QVERIFY(seen.contains(u"no handler"_s));
+
+        // The first page's call (id 1) is still running when the page is replaced; the new
+        // page's own call 1 must get its own answer, not the old one.
+        seen.clear();
+        loaded.clear();
+        view->setHtml(u"<html><body><script>velmora.callHandler('echo', 600, 'old')"
+                      ".then(a => velmora.postMessage('seen', a.got[1]));</script></body></html>"_s,
+                      QUrl(u"https://localhost/"_s));
+        QVERIFY(loaded.wait(20000));
+        QTest::qWait(100);
+        view->setHtml(u"<html><body><script>velmora.callHandler('echo', 1200, 'new')"
+                      ".then(a => velmora.postMessage('seen', a.got[1]));</script></body></html>"_s,
+                      QUrl(u"https://localhost/"_s));
+        QVERIFY(waitFor([&] { return !seen.isEmpty(); }, 30000));
+        QTest::qWait(300);
+        QCOMPARE(seen, QStringList{u"new"_s});
+    }
+
+    // The quote editor for real: its page reports ready, saves a scripted window on the fake
+    // back-office, and stays inside its folder.
+    void quoteEditorPage()
+    {
+        FakeBackoffice server;
+        FakeQuoteBackoffice quotes;
+        quotes.install(server);
+        QVERIFY(server.start());
+        server.trustCaForThisProcess();
+        VelmoraService service;
+        service.setUri(QUrl(server.serviceUrl()));
+        QTcpServer outside;
+        QVERIFY(outside.listen(QHostAddress::LocalHost));
+        int outsideConnections = 0;
+        connect(&outside, &QTcpServer::newConnection, &outside, [&] {
+            ++outsideConnections;
+            delete outside.nextPendingConnection();
+        });
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        const auto session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
+        QuoteScreen screen(&service, session, false);
+        screen.resize(1280, 800);
+        screen.show();
+        screen.start();
+        QVERIFY(waitFor([&] { return screen.state()->editorReady(); }, 60000));
+        WebView *view = screen.state()->view();
+        QVERIFY(view);
+        QVERIFY(waitFor([&] { return !server.requestsFor(u"Quote.Catalog"_s).isEmpty(); }, 10000));
+        QTest::qWait(300);
+
+        vlRun(view->evaluate(u"document.getElementById('width').value = '1500';"
+                             "document.getElementById('height').value = '1100';"
+                             "document.getElementById('quantity').value = '2';"
+                             "document.getElementById('opening').value = 'oscilobatente';"
+                             "document.getElementById('add-item').click();"
+                             "vlQuoteEditor.setClient('4'); vlQuoteEditor.save(); true"_s),
+              30000);
+        QVERIFY(waitFor([&] { return quotes.quotes().size() == 3; }, 20000));
+        const FakeQuoteBackoffice::Quote saved = quotes.quotes().last();
+        QCOMPARE(saved.entidade, u"4"_s);
+        QCOMPARE(saved.linhasXml.count(u"<Linha>"_s), 1);
+        QVERIFY2(saved.linhasXml.contains(u"<Quantidade>2</Quantidade><Altura>1100</Altura><Largura>1500</Largura>"_s),
+                 qPrintable(saved.linhasXml));
+        const QJsonArray items = QJsonDocument::fromJson(saved.json.toUtf8()).object().value(u"items"_s).toArray();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().toObject().value(u"width"_s).toInt(), 1500);
+        QVERIFY(waitFor(
+            [&] {
+                return vlRun(view->evaluate(u"vlQuoteSavedFingerprint === vlQuoteFingerprint()"_s), 30000).toBool();
+            },
+            10000));
+
+        // Links to web and file addresses go nowhere; a picture at another server is never fetched.
+        const QString page = u"qrc:/assets/orcamentos/index.html"_s;
+        const QString web = u"https://127.0.0.1:%1/x"_s.arg(outside.serverPort());
+        for (const QString &target : {web, u"file:///etc/hostname"_s}) {
+            vlRun(
+                view->evaluate(
+                    u"var a = document.createElement('a'); a.href = %1; document.body.appendChild(a); a.click(); true"_s
+                        .arg(u"'"_s + target + u"'"_s)),
+                30000);
+            QTest::qWait(500);
+            QCOMPARE(vlRun(view->evaluate(u"location.href"_s), 30000).toString(), page);
+        }
+        vlRun(view->evaluate(u"var i = document.createElement('img'); i.src = '%1.png'; document.body.appendChild(i);"
+                             "fetch('http://127.0.0.1:%2/f').catch(() => 0); true"_s.arg(web)
+                                 .arg(outside.serverPort())),
+              30000);
+        QTest::qWait(800);
+        QCOMPARE(outsideConnections, 0);
+        QCOMPARE(vlRun(view->evaluate(u"location.href"_s), 30000).toString(), page);
+    }
+
+    // Without its start script the quote screen makes no web view: an error and "Recarregar".
+    void quoteEditorWithoutStartScript()
+    {
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        VelmoraService service;
+        const auto session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
+        QuoteScreen screen(&service, session, false);
+        screen.state()->assetFolder = u":/assets/missing/"_s;
+        screen.start();
+        QVERIFY(waitFor([&] { return screen.state()->errorText.has_value(); }, 10000));
+        QTest::qWait(200);
+        QVERIFY(!screen.state()->view());
+        for (QWidget *child : screen.findChildren<QWidget *>())
+            QVERIFY(!child->inherits("QWebEngineView"));
+        QVERIFY(screen.findChild<QWidget *>(u"quote-reload"_s));
+    }
+
     // A view that only shows a document runs none of its page's scripts.
     void documentOnlyPageRunsNoScript()
     {
@@ -94,6 +250,8 @@ int main(int argc, char *argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     TestHostWebView test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "fake_document_print.h"
 #include "fake_document_store.h"
 #include "fake_pos_backoffice.h"
+#include "fake_quote_backoffice.h"
 #include "fake_record_data.h"
 #include "fake_receipt_printer.h"
 #include "fake_tablet_admin.h"
@@ -907,6 +908,9 @@ int main(int argc, char *argv[])
     // Document types with their series and the demo user's own settings.
     FakeTabletAdmin administration;
     administration.install(server);
+    // "Orçamentos": a window maker's price catalogue, its clients and two open quotes.
+    FakeQuoteBackoffice quotes;
+    quotes.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -206,6 +208,21 @@ bool FakeWebView::post(const QString &name, const QJsonValue &value)
         return false;
     handler(value);
     return true;
+}
+
+void FakeWebView::reload()
+{
+    ++reloads;
+    startLoading();
+}
+
+QCoro::Task<QJsonValue> FakeWebView::call(QString name, QJsonArray args)
+{
+    const CallHandler handler = callHandlers.value(name);
+    if (!handler)
+        throw std::runtime_error("no call handler of that name");
+    auto task = handler(std::move(args));
+    co_return co_await std::move(task);
 }
 
 WebView *FakeWebViewFactory::create(QWidget *parent)

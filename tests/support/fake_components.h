@@ -156,6 +156,15 @@ public:
     QCoro::Task<QVariant> evaluate(QString script) override;
     void setDocumentOnly(bool on) override { documentOnly = on; }
     void keepOnHost(QString host) override { keptOnHost = host; }
+    void addCallHandler(QString name, CallHandler handler) override { callHandlers.insert(name, std::move(handler)); }
+    void reload() override;
+    void keepInFolder(QUrl folder) override { keptInFolder = folder; }
+
+    // What the page's window.velmora.callHandler(name, ...args) resolves with; throws when no
+    // handler of that name exists or the handler fails (the page's promise is rejected).
+    QCoro::Task<QJsonValue> call(QString name, QJsonArray args);
+    // A page load begins (as the real view does on load and reload).
+    void startLoading() { Q_EMIT loadStarted(); }
 
     // Calls the handler the page would reach with window.velmora.postMessage(name, value).
     // Answers false when no handler of that name exists.
@@ -170,6 +179,9 @@ public:
     QMap<QString, std::function<void(QJsonValue)>> handlers;
     bool documentOnly = false;
     QString keptOnHost;
+    QMap<QString, CallHandler> callHandlers;
+    QUrl keptInFolder;
+    int reloads = 0;
 
 private:
     QPointer<QWidget> _widget;

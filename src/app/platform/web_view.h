@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QCoroTask>
@@ -10,11 +11,15 @@
 class QWidget;
 
 // One embedded web view: user scripts, named script handlers and script evaluation.
-// Pages post to a handler with window.velmora.postMessage(name, value).
+// Pages post to a handler with window.velmora.postMessage(name, value), and call one with
+// window.velmora.callHandler(name, ...args), which answers a promise of the handler's answer.
 class WebView : public QObject
 {
     Q_OBJECT
 public:
+    // Answers a page's callHandler(name, ...args); args is the list of the call's arguments.
+    using CallHandler = std::function<QCoro::Task<QJsonValue>(QJsonArray args)>;
+
     using QObject::QObject;
     virtual QWidget *widget() = 0;
     virtual void load(QUrl url) = 0;
@@ -30,8 +35,19 @@ public:
     // new window, to any other place does not load here and goes to the system's URL opener
     // instead (the page's own HTML set with setHtml still loads).
     virtual void keepOnHost(QString host) = 0;
+    // Calls of the page may overlap and are answered in the order their handlers finish; a
+    // handler that throws rejects the page's promise. An answer for a page that has started
+    // loading again meanwhile is dropped.
+    virtual void addCallHandler(QString name, CallHandler handler) = 0;
+    virtual void reload() = 0;
+    // Keeps the view inside one folder of the application's resources ("qrc:/assets/x/"): the
+    // main frame navigates only there, sub-frames and new windows navigate nowhere, no
+    // resource is loaded from elsewhere, and local content reaches neither remote nor file
+    // addresses.
+    virtual void keepInFolder(QUrl folder) = 0;
 
 Q_SIGNALS:
+    void loadStarted();
     void loadFinished(bool ok);
 };
 

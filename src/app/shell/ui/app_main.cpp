@@ -15,6 +15,7 @@
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/config_screen.h"
+#include "quotes/ui/quote_screen.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
@@ -88,6 +89,8 @@ void installRoutes()
         return new CatalogFormDialog(
             {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.save});
     });
+    // "Orçamentos" and "Histórico de orçamentos".
+    QuoteScreen::installWorkspaceRoute();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/url_opener.h"
 #include "signal_gate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -23,16 +25,31 @@ namespace {
 const auto bridgeScript = R"JS(
 (function () {
   if (window.velmora) return;
-  var queue = [], bridge = null;
+  var queue = [], bridge = null, calls = {}, nextCall = 1;
+  function send(f) { if (bridge) f(); else queue.push(f); }
   window.velmora = {
     postMessage: function (name, value) {
       var text = JSON.stringify(value === undefined ? null : value);
-      if (bridge) bridge.postMessage(String(name), text); else queue.push([String(name), text]);
+      send(function () { bridge.postMessage(String(name), text); });
+    },
+    callHandler: function (name) {
+      var text = JSON.stringify(Array.prototype.slice.call(arguments, 1));
+      return new Promise(function (resolve, reject) {
+        var id = nextCall++;
+        calls[id] = [resolve, reject];
+        send(function () { bridge.callHandler(String(name), id, text); });
+      });
+    },
+    _settle: function (id, ok, value) {
+      var call = calls[id];
+      if (!call) return;
+      delete calls[id];
+      if (ok) call[0](value); else call[1](new Error(String(value)));
     }
   };
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.velmora;
-    queue.forEach(function (m) { bridge.postMessage(m[0], m[1]); });
+    queue.forEach(function (f) { f(); });
     queue = [];
   });
 })();
@@ -66,6 +83,31 @@ void openOutside(const QUrl &url)
         (void)opener->open(url);
 }
 
+// Whether url lies in the resource folder (a "qrc:/..." path ending in "/").
+bool insideFolder(const QUrl &url, const QString &folder)
+{
+    if (url.scheme().toLower() != u"qrc"_s || !url.host().isEmpty())
+        return false;
+    return QDir::cleanPath(url.path()).startsWith(folder);
+}
+
+// Refuses every request of a page kept in a folder that leaves it (images, scripts, fetches).
+class FolderInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    FolderInterceptor(QString folder, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent), _folder(std::move(folder))
+    {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!insideFolder(info.requestUrl(), _folder))
+            info.block(true);
+    }
+
+private:
+    const QString _folder;
+};
+
 // A page that may be held on one host. A tap on a link that leaves it goes to the URL opener;
 // other leaving navigations (redirects, scripts) are only blocked, so that no page can open
 // the system browser by itself.
@@ -74,11 +116,14 @@ class HostBoundPage : public QWebEnginePage
 public:
     using QWebEnginePage::QWebEnginePage;
     QString host;           // empty: unrestricted
+    QString folder;         // set: only the main frame, only inside this resource folder
     bool catchOnly = false; // stands in for a new window: hands its first navigation out
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        if (!folder.isEmpty())
+            return isMainFrame && insideFolder(url, folder);
         if (catchOnly) {
             openOutside(url);
             deleteLater();
@@ -92,6 +137,8 @@ protected:
     }
     QWebEnginePage *createWindow(WebWindowType type) override
     {
+        if (!folder.isEmpty())
+            return nullptr;
         if (host.isEmpty())
             return QWebEnginePage::createWindow(type);
         auto *catcher = new HostBoundPage(profile(), this);
@@ -107,16 +154,16 @@ QWebEngineScript documentScript(const QString &name, const QString &source)
     script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);   // embedded third-party frames get no bridge
+    script.setRunsOnSubFrames(false); // embedded third-party frames get no bridge
     return script;
 }
-}
+} // namespace
 
 void ScriptBridge::postMessage(const QString &name, const QString &json)
 {
     const auto handler = handlers.value(name);
     if (!handler)
-        return;   // the page may only reach handlers the application registered
+        return; // the page may only reach handlers the application registered
     const QJsonDocument doc = QJsonDocument::fromJson(u"["_s.toUtf8() + json.toUtf8() + "]");
     const QJsonValue value = doc.isArray() && !doc.array().isEmpty() ? doc.array().first() : QJsonValue();
     // A failing handler must not take the page's event loop down; it owns its error reporting.
@@ -124,6 +171,11 @@ void ScriptBridge::postMessage(const QString &name, const QString &json)
         handler(value);
     } catch (...) {
     }
+}
+
+void ScriptBridge::callHandler(const QString &name, int id, const QString &json)
+{
+    Q_EMIT called(name, id, json);
 }
 
 WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
@@ -140,13 +192,85 @@ WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
     scripts->insert(documentScript(u"velmora-webchannel"_s, webChannelSource()));
     scripts->insert(documentScript(u"velmora-bridge"_s, bridgeScript));
     connect(_view, &QWebEngineView::loadFinished, this, &WebView::loadFinished);
+    connect(_view, &QWebEngineView::loadStarted, this, [this] {
+        // Calls still running belong to the page that is going away.
+        ++_generation;
+        Q_EMIT loadStarted();
+    });
+    connect(_bridge, &ScriptBridge::called, this, &WebEngineView::_answerCall);
 }
 
-QWidget *WebEngineView::widget() { return _view; }
+void WebEngineView::addCallHandler(QString name, CallHandler handler)
+{
+    _callHandlers.insert(name, std::move(handler));
+}
 
-void WebEngineView::load(QUrl url) { _view->load(url); }
+void WebEngineView::reload()
+{
+    if (_view)
+        _view->reload();
+}
 
-void WebEngineView::setHtml(QString html, QUrl baseUrl) { _view->setHtml(html, baseUrl); }
+void WebEngineView::keepInFolder(QUrl folder)
+{
+    auto *page = dynamic_cast<HostBoundPage *>(_view ? _view->page() : nullptr);
+    if (!page)
+        return;
+    QString path = QDir::cleanPath(folder.path());
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    page->folder = path;
+    page->setUrlRequestInterceptor(new FolderInterceptor(path, page));
+    QWebEngineSettings *settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+}
+
+void WebEngineView::_answerCall(const QString &name, int id, const QString &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    CallHandler found = _callHandlers.value(name);
+    [](QPointer<WebEngineView> self, CallHandler handler, QJsonArray args, int callId,
+       quint64 generation) -> QCoro::Task<> {
+        QJsonValue answer;
+        bool ok = false;
+        if (!handler) {
+            answer = u"No handler named this."_s;
+        } else {
+            try {
+                auto task = handler(std::move(args));
+                answer = co_await std::move(task);
+                ok = true;
+            } catch (const std::exception &error) {
+                answer = QString::fromUtf8(error.what());
+            } catch (...) {
+                answer = u"The handler failed."_s;
+            }
+        }
+        if (!self || !self->_view || self->_generation != generation)
+            co_return;
+        // The answer goes in as JSON written by Qt, never as text joined by hand.
+        const QString value = QString::fromUtf8(QJsonDocument(QJsonArray{answer}).toJson(QJsonDocument::Compact));
+        self->_view->page()->runJavaScript(u"window.velmora&&window.velmora._settle(%1,%2,%3[0]);"_s.arg(callId).arg(
+                                               ok ? u"true"_s : u"false"_s, value),
+                                           QWebEngineScript::MainWorld);
+    }(this, std::move(found), doc.array(), id, _generation);
+}
+
+QWidget *WebEngineView::widget()
+{
+    return _view;
+}
+
+void WebEngineView::load(QUrl url)
+{
+    _view->load(url);
+}
+
+void WebEngineView::setHtml(QString html, QUrl baseUrl)
+{
+    _view->setHtml(html, baseUrl);
+}
 
 void WebEngineView::addUserScript(QString source)
 {
@@ -191,7 +315,10 @@ void WebEngineView::keepOnHost(QString host)
         page->host = host.trimmed().isEmpty() ? u"-"_s : host.trimmed();
 }
 
-WebView *WebEngineViewFactory::create(QWidget *parent) { return new WebEngineView(parent); }
+WebView *WebEngineViewFactory::create(QWidget *parent)
+{
+    return new WebEngineView(parent);
+}
 
 class WebViewPlugin : public QObject, public HostComponentPlugin
 {

@@ -19,6 +19,11 @@ public:
 public Q_SLOTS:
     // value arrives as JSON text so that any script value (also null or a number) crosses intact.
     void postMessage(const QString &name, const QString &json);
+    // A callHandler of the page: id names the promise to settle, json the arguments' array.
+    void callHandler(const QString &name, int id, const QString &json);
+
+Q_SIGNALS:
+    void called(const QString &name, int id, const QString &json);
 };
 
 // One QWebEngineView with user scripts, named script handlers and script evaluation.
@@ -36,8 +41,15 @@ public:
     QCoro::Task<QVariant> evaluate(QString script) override;
     void setDocumentOnly(bool documentOnly) override;
     void keepOnHost(QString host) override;
+    void addCallHandler(QString name, CallHandler handler) override;
+    void reload() override;
+    void keepInFolder(QUrl folder) override;
 
 private:
+    void _answerCall(const QString &name, int id, const QString &json);
+
+    QHash<QString, CallHandler> _callHandlers;
+    quint64 _generation = 0;
     QPointer<QWebEngineView> _view;
     QWebChannel *_channel = nullptr;
     ScriptBridge *_bridge = nullptr;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/web_view.h"
+#include "quotes/quote_service.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class VelmoraService;
+
+enum class QuoteScreenMode {
+    Editor,       // "Orçamentos": the page drives the work
+    History,      // "Histórico de orçamentos": the history landing first
+    Consultation, // one quote, read-only (from the agenda)
+};
+
+// The quote screen without its widgets: the editor page's start script and language, the
+// page's calls through the "vlQuote" handler, the busy flag that keeps saves and closes
+// apart, and the page's ready call. The screen renders it and hands it its web view.
+class _QuoteScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    // The editor page and the folder the view is kept in.
+    static inline const QString pageUrl = QStringLiteral("qrc:/assets/orcamentos/index.html");
+    static inline const QString pageFolder = QStringLiteral("qrc:/assets/orcamentos/");
+
+    _QuoteScreenState(VelmoraService *service, VelmoraSession session, bool history,
+                      std::optional<QString> documento = std::nullopt, QObject *parent = nullptr);
+
+    QuoteScreenMode mode() const { return _mode; }
+    const std::optional<QString> &documento() const { return _documento; }
+    QuoteService &api();
+    QString title() const;
+
+    // Screen state; every change is followed by changed().
+    bool loading = true;
+    bool busy = false;
+    std::optional<QString> errorText;
+    std::optional<QString> startScript;
+    bool editorOpened = false;       // history mode: a quote is open in the page
+    bool consultationLoaded = false; // consultation mode: the quote is in the page
+    bool consultationLoading = false;
+    QHash<QString, QString> englishTable;
+    QString pageLanguage;
+    // Where the page's translation files are read from (tests point it elsewhere).
+    QString assetFolder = QStringLiteral(":/assets/orcamentos/");
+
+    WebView *view() const { return _view; }
+    bool editorReady() const { return _editorReady; }
+    bool canLeave() const { return !busy; }
+
+    // The screen's own texts in the session's language; the page's English table wins.
+    QString _t(const QString &text) const;
+    // Builds the start script from the catalogues and the page's translation files.
+    [[nodiscard]] QCoro::Task<> _prepareLocalization();
+    // The screen made its web view: installs the start script, the handler and the folder
+    // rule, and loads the page.
+    void attachView(WebView *view);
+    // No web view could be made (no component, or its plugin failed to load).
+    void viewUnavailable();
+    // "Recarregar": the start script again while there is no view, else the page again.
+    void reloadEditor();
+    // Answers one call of the page: (action name, parameter object).
+    [[nodiscard]] QCoro::Task<QJsonValue> request(QJsonArray arguments);
+    // Completes once the page has called Editor_Pronto; fails after VlTimings::quoteEditorReady.
+    [[nodiscard]] QCoro::Task<> _ensureEditor();
+
+Q_SIGNALS:
+    void changed();
+    void editorReadyChanged();
+    // Consultation mode: the page is ready and the quote is not loaded yet.
+    void consultationLoadRequested();
+
+private:
+    [[nodiscard]] QCoro::Task<QJsonValue> _dispatch(QString action, QHash<QString, QString> params);
+    // One save or close: refused while another runs; the busy flag is cleared however it ends.
+    [[nodiscard]] QCoro::Task<QJsonValue> _whileBusy(std::function<QCoro::Task<QJsonObject>()> work);
+    [[nodiscard]] QCoro::Task<QJsonValue> _save(QHash<QString, QString> params);
+    [[nodiscard]] QCoro::Task<QJsonValue> _close(QHash<QString, QString> params);
+    QString _editorError() const;
+
+    QPointer<VelmoraService> _service;
+    VelmoraSession _session;
+    QuoteScreenMode _mode;
+    std::optional<QString> _documento;
+    std::optional<QuoteService> _api;
+    QPointer<WebView> _view;
+    bool _editorReady = false;
+};

@@ -1,0 +1,180 @@
+#include "quotes/ui/quote_screen.h"
+
+#include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_page_bar.h"
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+#include "platform/web_view.h"
+#include "workspace/screen_factories.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool history,
+                         std::optional<QString> documento, QWidget *parent)
+    : QWidget(parent), _state(new _QuoteScreenState(service, std::move(session), history, std::move(documento), this))
+{
+    setObjectName(u"quote-screen"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    const VlPageBar page = vlPageBar(this, _state->title(), QMargins(12, 8, 12, 8));
+    _title = page.title;
+    _backToHistory = page.back;
+    _backToHistory->setObjectName(u"quote-back-to-history"_s);
+    _backToHistory->setToolTip(_state->_t(u"Voltar ao histórico"_s));
+    _backToHistory->setAccessibleName(_backToHistory->toolTip());
+    connect(_backToHistory, &QToolButton::clicked, this, [this] {
+        if (_state->canLeave())
+            Q_EMIT backToHistoryRequested();
+    });
+    _close = new QPushButton(_state->_t(u"Fechar"_s), this);
+    _close->setObjectName(u"quote-close"_s);
+    _close->setMinimumSize(96, 44);
+    page.bar->addWidget(_close);
+    // "Fechar" asks nothing about unsaved changes in the page.
+    connect(_close, &QPushButton::clicked, this, &QuoteScreen::_leave);
+
+    _progress = new QProgressBar(this);
+    _progress->setObjectName(u"quote-progress"_s);
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(4);
+    page.column->addWidget(_progress);
+
+    auto *layers = new QStackedWidget(this);
+    page.column->addWidget(layers, 1);
+
+    _editorLayer = new QWidget(layers);
+    auto *editor = new QVBoxLayout(_editorLayer);
+    editor->setContentsMargins(0, 0, 0, 0);
+    _banner = new QWidget(_editorLayer);
+    _banner->setObjectName(u"quote-error-banner"_s);
+    _banner->setStyleSheet(u"#quote-error-banner { background: #fdecea; border-radius: 6px; }"_s);
+    auto *bannerRow = new QHBoxLayout(_banner);
+    _bannerText = new QLabel(_banner);
+    _bannerText->setObjectName(u"quote-error-text"_s);
+    _bannerText->setTextFormat(Qt::PlainText);
+    _bannerText->setWordWrap(true);
+    auto *reload = new QPushButton(_state->_t(u"Recarregar"_s), _banner);
+    reload->setObjectName(u"quote-reload"_s);
+    reload->setMinimumHeight(44);
+    connect(reload, &QPushButton::clicked, this, [this] { _state->reloadEditor(); });
+    bannerRow->addWidget(_bannerText, 1);
+    bannerRow->addWidget(reload);
+    editor->addWidget(_banner);
+    _editorBody = new QStackedWidget(_editorLayer);
+    _spinner = new QWidget(_editorBody);
+    auto *spinnerBox = new QVBoxLayout(_spinner);
+    spinnerBox->addWidget(new VlBusyRing(_spinner), 0, Qt::AlignCenter);
+    _errorIcon = new QLabel(_editorBody);
+    _errorIcon->setObjectName(u"quote-error-icon"_s);
+    static_cast<QLabel *>(_errorIcon)->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    static_cast<QLabel *>(_errorIcon)->setAlignment(Qt::AlignCenter);
+    _editorBody->addWidget(_spinner);
+    _editorBody->addWidget(_errorIcon);
+    editor->addWidget(_editorBody, 1);
+    layers->addWidget(_editorLayer);
+
+    _historySlot = new QWidget(layers);
+    _historySlot->setObjectName(u"quote-history-landing"_s);
+    layers->addWidget(_historySlot);
+    _consultationSlot = new QWidget(layers);
+    _consultationSlot->setObjectName(u"quote-consultation-overlay"_s);
+    layers->addWidget(_consultationSlot);
+
+    connect(_state, &_QuoteScreenState::changed, this, &QuoteScreen::render);
+    render();
+}
+
+void QuoteScreen::start()
+{
+    [](QPointer<QuoteScreen> self) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto preparing = self->_state->_prepareLocalization();
+        co_await std::move(preparing);
+    }(this);
+}
+
+void QuoteScreen::installWorkspaceRoute()
+{
+    WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::Quote, [](const WorkspaceScreenArgs &args) {
+        auto *screen = new QuoteScreen(args.service, args.session.value_or(VelmoraSession()), args.history);
+        auto *route = new WorkspaceRoute(screen);
+        connect(screen, &QuoteScreen::closed, route, [route] { route->finish(); });
+        screen->start();
+        return route;
+    });
+}
+
+void QuoteScreen::_ensureView()
+{
+    if (_state->view() || !_state->startScript)
+        return;
+    WebViewFactory *factory = PlatformRegistry::webViewFactory();
+    WebView *view = nullptr;
+    try {
+        if (factory)
+            view = factory->create(_editorBody);
+    } catch (const PlatformError &) {
+        view = nullptr;
+    }
+    if (!view) {
+        _state->viewUnavailable();
+        return;
+    }
+    _editorBody->addWidget(view->widget());
+    _state->attachView(view);
+}
+
+void QuoteScreen::render()
+{
+    // Made from here rather than from the state's signal handler chain: the view is a child of
+    // this screen's body, which render() only switches between.
+    _ensureView();
+    const QuoteScreenMode mode = _state->mode();
+    const bool busy = _state->busy;
+    _title->setText(_state->title());
+    _backToHistory->setVisible(mode == QuoteScreenMode::History && _state->editorOpened);
+    _backToHistory->setEnabled(!busy);
+    _close->setEnabled(!busy);
+    _progress->setVisible(_state->loading || busy);
+    _banner->setVisible(_state->errorText.has_value());
+    _bannerText->setText(_state->errorText.value_or(QString()));
+    if (WebView *view = _state->view())
+        _editorBody->setCurrentWidget(view->widget());
+    else
+        _editorBody->setCurrentWidget(_state->errorText ? _errorIcon : _spinner);
+    auto *layers = static_cast<QStackedWidget *>(_editorLayer->parentWidget());
+    if (mode == QuoteScreenMode::History && !_state->editorOpened)
+        layers->setCurrentWidget(_historySlot);
+    else if (mode == QuoteScreenMode::Consultation && !_state->consultationLoaded)
+        layers->setCurrentWidget(_consultationSlot);
+    else
+        layers->setCurrentWidget(_editorLayer);
+}
+
+void QuoteScreen::_leave()
+{
+    if (_state->canLeave())
+        Q_EMIT closed();
+}
+
+void QuoteScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the desktop's back: refused while a save or close runs.
+    if (event->key() == Qt::Key_Escape) {
+        _leave();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "quotes/quote_screen_state.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The quote screen: the editor page full screen in a web view kept in its resource folder,
+// with a thin progress bar, an error banner with "Recarregar" and the close controls. It
+// renders _QuoteScreenState; the history landing and the consultation overlay are slots
+// that stay empty until their screens land.
+class QuoteScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    QuoteScreen(VelmoraService *service, VelmoraSession session, bool history,
+                std::optional<QString> documento = std::nullopt, QWidget *parent = nullptr);
+    _QuoteScreenState *state() const { return _state; }
+    // Plugs the screen into the workspace's "Orçamentos" and "Histórico de orçamentos".
+    static void installWorkspaceRoute();
+    // Prepares the start script; the web view follows once it exists.
+    void start();
+
+    QWidget *historySlot() const { return _historySlot; }
+    QWidget *consultationSlot() const { return _consultationSlot; }
+
+Q_SIGNALS:
+    // Closed by "Fechar" or back, with no result.
+    void closed();
+    // "Voltar ao histórico".
+    void backToHistoryRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render();
+    void _ensureView();
+    void _leave();
+
+    _QuoteScreenState *_state;
+    QLabel *_title;
+    QToolButton *_backToHistory;
+    QPushButton *_close;
+    QProgressBar *_progress;
+    QWidget *_banner;
+    QLabel *_bannerText;
+    QWidget *_editorLayer;
+    QStackedWidget *_editorBody;
+    QWidget *_spinner;
+    QWidget *_errorIcon;
+    QWidget *_historySlot;
+    QWidget *_consultationSlot;
+};
