@@ -4,20 +4,49 @@
 
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype maxDepth = 1024;
+
+} // namespace
 
 PosXmlTree PosXmlTree::parse(const QString &text)
 {
     PosXmlTree tree;
-    QXmlStreamReader reader(text);
     QList<int> stack;
     QHash<QString, QString> names; // one copy of each name, shared by its elements
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    // Handed to the reader a slice at a time: the reader never holds the whole text again.
+    QXmlStreamReader reader;
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        if (fed >= text.size())
+            return false;
+        qsizetype slice = std::min<qsizetype>(128 * 1024, text.size() - fed);
+        if (fed + slice < text.size() && text.at(fed + slice - 1).isHighSurrogate())
+            ++slice; // a character outside the basic plane stays whole
+        reader.addData(text.mid(fed, slice));
+        fed += slice;
+        return true;
+    };
+    feed();
+    while (true) {
+        const auto token = reader.readNext();
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+            continue;
+        if (reader.atEnd())
+            break;
+        switch (token) {
         case QXmlStreamReader::DTD:
             throw PosFormatException(u"XML com DTD não é aceite."_s);
         case QXmlStreamReader::StartElement: {
+            // No reply nests that deep; a chain built to be deep costs the stream reader more
+            // with every level, so it is refused before it is read.
+            if (stack.size() >= maxDepth)
+                throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
             Element element;
             const QStringView local = reader.name();
             const QString probe = QString::fromRawData(local.data(), local.size());
