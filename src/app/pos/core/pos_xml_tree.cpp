@@ -1,6 +1,7 @@
 #include "pos_xml_tree.h"
 
 #include "pos_errors.h"
+#include "pos_xml_feed.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -19,24 +20,10 @@ PosXmlTree PosXmlTree::parse(const QString &text)
     PosXmlTree tree;
     QList<int> stack;
     QHash<QString, QString> names; // one copy of each name, shared by its elements
-    // Handed to the reader a slice at a time: the reader never holds the whole text again.
     QXmlStreamReader reader;
-    qsizetype fed = 0;
-    const auto feed = [&] {
-        if (fed >= text.size())
-            return false;
-        qsizetype slice = std::min<qsizetype>(128 * 1024, text.size() - fed);
-        if (fed + slice < text.size() && text.at(fed + slice - 1).isHighSurrogate())
-            ++slice; // a character outside the basic plane stays whole
-        reader.addData(text.mid(fed, slice));
-        fed += slice;
-        return true;
-    };
-    feed();
+    PosXmlFeed feed(reader, text);
     while (true) {
-        const auto token = reader.readNext();
-        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
-            continue;
+        const auto token = feed.readNext();
         if (reader.atEnd())
             break;
         switch (token) {
