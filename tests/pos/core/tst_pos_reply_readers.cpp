@@ -288,15 +288,18 @@ private Q_SLOTS:
         QCOMPARE(summary.at(5).imposto, u"IVA"_s);
         QVERIFY(!messageOf([&] { PosIvaParser::parse(reply); }).isEmpty());
 
-        // Deeper than any reply nests: every reader refuses it whole, before reading it (the
-        // repository takes an inner text it cannot read for a plain value: no rows).
-        const QString deep = soapReply(u"<r>"_s + u"<Table><Talao>1</Talao>"_s.repeated(1100) +
-                                       u"</Table>"_s.repeated(1100) + u"</r>"_s);
+        // Deeper than any reply nests: every reader refuses it whole, before reading it.
+        const QString deep =
+            u"<r>"_s + u"<Table><Talao>1</Talao>"_s.repeated(1100) + u"</Table>"_s.repeated(1100) + u"</r>"_s;
         const QString tooDeep = u"Resposta SOAP demasiado aninhada."_s;
-        QCOMPARE(messageOf([&] { readPosSoapRows(deep); }), tooDeep);
-        QVERIFY(ClassicPosRepository::rows(deep).isEmpty());
+        QCOMPARE(messageOf([&] { readPosSoapRows(soapReply(deep)); }), tooDeep);
+        QCOMPARE(messageOf([&] { ClassicPosRepository::rows(deep); }), tooDeep);
         QCOMPARE(messageOf([&] { PosFiscalParser::parseFields(deep); }), tooDeep);
         QCOMPARE(messageOf([&] { PosIvaParser::parse(deep); }), tooDeep);
+        // Escaped in a reply, the readers that take an inner text they cannot read for a value
+        // find nothing in it.
+        QVERIFY(ClassicPosRepository::rows(soapReply(deep)).isEmpty());
+        QVERIFY(PosIvaParser::parse(soapReply(deep)).isEmpty());
     }
 
     void expiredSession_data()
