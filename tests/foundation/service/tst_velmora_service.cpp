@@ -672,6 +672,53 @@ private Q_SLOTS:
         QCOMPARE(edited.keys().last(), u"F7"_s);
         QCOMPARE(edited.value(u"F7"), u"back"_s);
     }
+
+    void rowsReadFromAReplyBehaveAsBuiltRows()
+    {
+        // Rows read from a reply point into it; they answer as rows built field by field do,
+        // and a change to one touches no other row of the reply.
+        QString wide;
+        VelmoraRow wideBuilt;
+        for (int i = 0; i < 40; ++i) {
+            wide += u"<W%1>w%1</W%1>"_s.arg(i);
+            wideBuilt.insert(u"W%1"_s.arg(i), u"w%1"_s.arg(i));
+        }
+        const auto document = VelmoraReplyDocument::parse(
+            (u"<r><Empresa><Codigo>1</Codigo><Nome> A &amp; B </Nome><Vazio/></Empresa>"
+             "<Empresa><Codigo>2</Codigo></Empresa><Empresa>"_s + wide + u"</Empresa></r>"_s)
+                .toUtf8());
+        QVERIFY(document);
+        VelmoraRows rows = document->rows(u"Empresa");
+        QCOMPARE(rows.size(), 3);
+        const VelmoraRow built{{u"Codigo"_s, u"1"_s}, {u"Nome"_s, u" A & B "_s}, {u"Vazio"_s, QString()}};
+        QCOMPARE(rows[0], built);
+        QCOMPARE(built, rows[0]);
+        QVERIFY(rows[0] != rows[1]);
+        QCOMPARE(rows[0].keys(), built.keys());
+        QCOMPARE(rows[0].size(), 3);
+        QVERIFY(rows[0].contains(u"Vazio") && !rows[0].contains(u"Empresa") && !rows[0].contains(u"Outro"));
+        QCOMPARE(rows[0].value(u"Outro", u"-"_s), u"-"_s);
+        QStringList walked;
+        for (const auto &[name, value] : rows[0])
+            walked.append(name + u'=' + value);
+        QCOMPARE(walked, (QStringList{u"Codigo=1"_s, u"Nome= A & B "_s, u"Vazio="_s}));
+        QCOMPARE(rows[0].entries(), built.entries());
+        QVERIFY(rows[1].find(u"Nome") == nullptr);
+        QCOMPARE(*rows[1].find(u"Codigo"), u"2"_s);
+
+        QCOMPARE(rows[2], wideBuilt);
+        QCOMPARE(rows[2].value(u"W39"), u"w39"_s);
+        QCOMPARE(rows[2].keys().at(20), u"W20"_s);
+
+        VelmoraRow changed = rows[0];
+        changed.insert(u"Nome"_s, u"C"_s);
+        changed.insert(u"Novo"_s, u"n"_s);
+        QCOMPARE(changed.keys(), (QStringList{u"Codigo"_s, u"Nome"_s, u"Vazio"_s, u"Novo"_s}));
+        QCOMPARE(rows[0].value(u"Nome"), u" A & B "_s);
+        QCOMPARE(document->rows(u"Empresa").at(0), built);
+        rows[1].remove(u"Codigo"_s);
+        QVERIFY(rows[1].isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVelmoraService)

@@ -1,3 +1,4 @@
+#include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_error.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
@@ -61,6 +62,46 @@ private Q_SLOTS:
         QVERIFY(rows.at(1).contains(u"Talao"_s));
         QCOMPARE(rows.at(1).value(u"Total"_s), u"1,5"_s);
         QCOMPARE(rows.at(2).value(u"Referencia"_s), u"B"_s); // later elements overwrite
+    }
+
+    void rowsReadAnswerAsRowsBuiltByCode()
+    {
+        // A row read from a reply points into it; it keeps names in order, one value each, equals
+        // the row built field by field, and a change to it touches no other row.
+        const auto rows = readPosSoapRows(
+            u"<R><Row><Talao> 9 </Talao><Descricao>Caf\u00e9 \U0001F600 &amp; p\u00e3o</Descricao><Alfa/>"
+            "<Talao>10</Talao></Row><Row><Talao>11</Talao></Row></R>"_s);
+        QCOMPARE(rows.size(), 2);
+        const PosRow built{{u"Talao"_s, u"10"_s}, {u"Descricao"_s, u"Caf\u00e9 \U0001F600 & p\u00e3o"_s},
+                           {u"Alfa"_s, QString()}};
+        QCOMPARE(rows.at(0), built);
+        QCOMPARE(rows.at(0).keys(), (QStringList{u"Alfa"_s, u"Descricao"_s, u"Talao"_s}));
+        QStringList walked;
+        for (auto it = rows.at(0).constBegin(); it != rows.at(0).constEnd(); ++it)
+            walked.append(it.key() + u'=' + it.value());
+        QCOMPARE(walked, (QStringList{u"Alfa="_s, u"Descricao=Caf\u00e9 \U0001F600 & p\u00e3o"_s, u"Talao=10"_s}));
+        QCOMPARE(rows.at(0).constFind(u"Talao"_s)->size(), 2);
+        QVERIFY(rows.at(0).constFind(u"Mesa"_s) == rows.at(0).constEnd());
+        QCOMPARE(rows.at(0).value(u"Mesa"_s, u"-"_s), u"-"_s);
+        QVERIFY(rows.at(0) != rows.at(1));
+
+        PosRow changed = rows.at(0);
+        changed.insert(u"Mesa"_s, u"4"_s);
+        changed.insert(u"Talao"_s, u"12"_s);
+        QCOMPARE(changed.remove(u"Alfa"_s), 1);
+        QCOMPARE(changed.keys(), (QStringList{u"Descricao"_s, u"Mesa"_s, u"Talao"_s}));
+        QCOMPARE(changed.value(u"Talao"_s), u"12"_s);
+        QCOMPARE(rows.at(0), built);
+
+        // A long reply is handed to the reader in slices: no character outside the basic plane is
+        // split at their edges, whichever way the text falls.
+        const QString faces = u"\U0001F600"_s.repeated(200000);
+        for (const QString &shift : {QString(), u" "_s}) {
+            const auto readLong = readPosSoapRows(u"<R>"_s + shift + u"<Row><Talao>1</Talao><Descricao>"_s + faces +
+                                               u"</Descricao></Row></R>"_s);
+            QCOMPARE(readLong.size(), 1);
+            QVERIFY(readLong.at(0).value(u"Descricao"_s) == faces);
+        }
     }
 
     void rowsFromWholeEscapedReplyAndXmlChildren()
@@ -246,6 +287,19 @@ private Q_SLOTS:
         QCOMPARE(summary.at(5).taxa, u"5"_s);
         QCOMPARE(summary.at(5).imposto, u"IVA"_s);
         QVERIFY(!messageOf([&] { PosIvaParser::parse(reply); }).isEmpty());
+
+        // Deeper than any reply nests: every reader refuses it whole, before reading it.
+        const QString deep =
+            u"<r>"_s + u"<Table><Talao>1</Talao>"_s.repeated(1100) + u"</Table>"_s.repeated(1100) + u"</r>"_s;
+        const QString tooDeep = u"Resposta SOAP demasiado aninhada."_s;
+        QCOMPARE(messageOf([&] { readPosSoapRows(soapReply(deep)); }), tooDeep);
+        QCOMPARE(messageOf([&] { ClassicPosRepository::rows(deep); }), tooDeep);
+        QCOMPARE(messageOf([&] { PosFiscalParser::parseFields(deep); }), tooDeep);
+        QCOMPARE(messageOf([&] { PosIvaParser::parse(deep); }), tooDeep);
+        // Escaped in a reply, the readers that take an inner text they cannot read for a value
+        // find nothing in it.
+        QVERIFY(ClassicPosRepository::rows(soapReply(deep)).isEmpty());
+        QVERIFY(PosIvaParser::parse(soapReply(deep)).isEmpty());
     }
 
     void expiredSession_data()

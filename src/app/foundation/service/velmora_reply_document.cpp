@@ -1,19 +1,34 @@
 #include "foundation/service/velmora_reply_document.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <cstring>
+#include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
-struct VelmoraReplyDocument::Data
-{
-    QString text;
-    QList<Element> elements;
-};
+VelmoraReplyDocument::VelmoraReplyDocument() : d(std::make_shared<VelmoraReplyData>()) {}
 
-VelmoraReplyDocument::VelmoraReplyDocument() : d(std::make_shared<Data>()) {}
+namespace {
+
+// Start tags in the bytes, or a few more (a '<' inside a comment or CDATA): enough room for
+// every element without growing the list while reading.
+qsizetype startTagsIn(QByteArrayView utf8)
+{
+    qsizetype count = 0;
+    const char *at = utf8.data();
+    const char *const end = at + utf8.size();
+    while ((at = static_cast<const char *>(memchr(at, '<', size_t(end - at)))) != nullptr) {
+        ++at;
+        if (at < end && *at != '/' && *at != '?' && *at != '!')
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray &utf8, QString *error)
 {
@@ -24,11 +39,16 @@ std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray
     };
     if (!QUtf8StringView(utf8).isValidUtf8())
         return fail(u"the reply is not valid UTF-8"_s);
+    // Elements keep their text ranges as int: far more than any reply the client accepts.
+    if (utf8.size() > std::numeric_limits<int>::max() / 2)
+        return fail(u"the reply is too large"_s);
 
-    auto data = std::make_shared<Data>();
+    auto data = std::make_shared<VelmoraReplyData>();
     data->text.reserve(utf8.size() / 2);
-    data->elements.reserve(utf8.size() / 32);
-    QHash<QStringView, QString> names; // one shared copy of each element name
+    const qsizetype startTags = startTagsIn(utf8);
+    data->elements.reserve(startTags);
+    // Room for as many names as elements: a reply of many names never rehashes them.
+    data->ids.reserve(startTags);
     QList<int> open;                   // open elements
     QList<int> lastChild;              // last child of each open element
     bool sawRoot = false;
@@ -61,13 +81,14 @@ std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray
             const int index = int(data->elements.size());
             Element e;
             const QStringView local = r.name();
-            auto it = names.constFind(local);
-            if (it == names.constEnd()) {
-                const QString copy = local.toString();
-                it = names.insert(QStringView(copy), copy);
+            auto it = data->ids.constFind(local);
+            if (it == data->ids.constEnd()) {
+                // The view keeps pointing at the name's characters when the list grows.
+                data->names.append(local.toString());
+                it = data->ids.insert(QStringView(data->names.constLast()), int(data->names.size() - 1));
             }
             e.name = it.value();
-            e.textBegin = data->text.size();
+            e.textBegin = int(data->text.size());
             if (!open.isEmpty()) {
                 e.parent = open.last();
                 int &last = lastChild.last();
@@ -83,7 +104,7 @@ std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray
             break;
         }
         case QXmlStreamReader::EndElement:
-            data->elements[open.last()].textEnd = data->text.size();
+            data->elements[open.last()].textEnd = int(data->text.size());
             open.removeLast();
             lastChild.removeLast();
             break;
@@ -111,26 +132,37 @@ std::optional<VelmoraReplyDocument> VelmoraReplyDocument::parse(const QByteArray
 
 const QList<VelmoraReplyDocument::Element> &VelmoraReplyDocument::elements() const { return d->elements; }
 const QString &VelmoraReplyDocument::text() const { return d->text; }
+const QStringList &VelmoraReplyDocument::names() const { return d->names; }
+
+QString VelmoraReplyDocument::nameOf(int element) const
+{
+    if (element < 0 || element >= d->elements.size())
+        return {};
+    return d->names[d->elements[element].name];
+}
 
 QString VelmoraReplyDocument::innerText(int element) const
 {
     if (element < 0 || element >= d->elements.size())
         return {};
-    const Element &e = d->elements[element];
-    return d->text.mid(e.textBegin, e.textEnd - e.textBegin);
+    return d->textOf(element).toString();
 }
 
 int VelmoraReplyDocument::firstElement(QStringView name) const
 {
+    const int id = d->idOf(name);
+    if (id < 0)
+        return -1;
     for (int i = 0; i < d->elements.size(); ++i)
-        if (d->elements[i].name == name)
+        if (d->elements[i].name == id)
             return i;
     return -1;
 }
 
 int VelmoraReplyDocument::firstDescendant(int within, QStringView name) const
 {
-    if (within < 0 || within >= d->elements.size())
+    const int id = d->idOf(name);
+    if (within < 0 || within >= d->elements.size() || id < 0)
         return -1;
     // Descendants follow their ancestor directly in document order.
     for (int i = within + 1; i < d->elements.size(); ++i) {
@@ -139,7 +171,7 @@ int VelmoraReplyDocument::firstDescendant(int within, QStringView name) const
             p = d->elements[p].parent;
         if (p != within)
             break;
-        if (d->elements[i].name == name)
+        if (d->elements[i].name == id)
             return i;
     }
     return -1;
@@ -147,29 +179,71 @@ int VelmoraReplyDocument::firstDescendant(int within, QStringView name) const
 
 VelmoraRows VelmoraReplyDocument::rows(QStringView name) const
 {
-    VelmoraRows out;
-    const auto &els = d->elements;
-    for (const Element &e : els) {
-        if (e.firstChild < 0 || e.name != name)
-            continue;
-        VelmoraRow row;
-        for (int c = e.firstChild; c >= 0; c = els[c].nextSibling) {
-            const Element &f = els[c];
-            row.insert(f.name, d->text.mid(f.textBegin, f.textEnd - f.textBegin));
-        }
-        out.append(std::move(row));
+    return rowsOfEach({name.toString()});
+}
+
+VelmoraRows VelmoraReplyDocument::rowsOfEach(const QStringList &names) const
+{
+    QHash<int, int> slotOf; // name id -> place in names
+    for (int i = 0; i < names.size(); ++i) {
+        const int id = d->idOf(names[i]);
+        if (id >= 0 && !slotOf.contains(id))
+            slotOf.insert(id, i);
     }
+    if (slotOf.isEmpty())
+        return {};
+    const auto &els = d->elements;
+    // Counted first, so that the lists never grow (and never hold two copies) while read.
+    QList<qsizetype> counts(names.size(), 0);
+    for (const Element &e : els)
+        if (e.firstChild >= 0)
+            if (const auto slot = slotOf.constFind(e.name); slot != slotOf.constEnd())
+                ++counts[*slot];
+    QList<VelmoraRows> read(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        read[i].reserve(counts[i]);
+
+    // seen[name id] is the last row that had a field of that name: repeats show in one step.
+    QList<int> seen(d->names.size(), -1);
+    for (int i = 0; i < els.size(); ++i) {
+        const Element &e = els[i];
+        if (e.firstChild < 0)
+            continue;
+        const auto slot = slotOf.constFind(e.name);
+        if (slot == slotOf.constEnd())
+            continue;
+        int fields = 0;
+        bool repeats = false;
+        for (int c = e.firstChild; c >= 0; c = els[c].nextSibling) {
+            int &last = seen[els[c].name];
+            if (last == i) {
+                repeats = true;
+            } else {
+                last = i;
+                ++fields;
+            }
+        }
+        if (!repeats) {
+            read[*slot].append(VelmoraRow(d, i, fields));
+            continue;
+        }
+        // A name given twice: the row keeps its first place and takes the last value.
+        VelmoraRow row;
+        for (int c = e.firstChild; c >= 0; c = els[c].nextSibling)
+            row.insert(d->names[els[c].name], d->textOf(c).toString());
+        read[*slot].append(std::move(row));
+    }
+    if (read.size() == 1)
+        return std::move(read[0]);
+    VelmoraRows out;
+    out.reserve(std::accumulate(counts.cbegin(), counts.cend(), qsizetype(0)));
+    for (VelmoraRows &rows : read)
+        for (VelmoraRow &row : rows)
+            out.append(std::move(row));
     return out;
 }
 
 QStringList VelmoraReplyDocument::elementNames() const
 {
-    QStringList out;
-    QSet<QString> seen;
-    for (const Element &e : d->elements)
-        if (!seen.contains(e.name)) {
-            seen.insert(e.name);
-            out.append(e.name);
-        }
-    return out;
+    return d->names;
 }

@@ -15,15 +15,8 @@
 class VelmoraReplyDocument
 {
 public:
-    struct Element
-    {
-        QString name;              // local name
-        int parent = -1;
-        int firstChild = -1;
-        int nextSibling = -1;
-        qsizetype textBegin = 0;   // into text()
-        qsizetype textEnd = 0;
-    };
+    // name indexes names(); the text ranges index text().
+    using Element = VelmoraReplyData::Element;
 
     VelmoraReplyDocument();
 
@@ -33,6 +26,10 @@ public:
 
     const QList<Element> &elements() const;
     const QString &text() const;
+    // Local names of all elements, without repeats, in order of first appearance.
+    const QStringList &names() const;
+    // The local name of an element.
+    QString nameOf(int element) const;
     // Concatenated text and CDATA of the element's descendants, entities decoded.
     QString innerText(int element) const;
     // First element (document order) whose local name is name, or -1.
@@ -41,10 +38,11 @@ public:
     int firstDescendant(int within, QStringView name) const;
     // Row maps of every element named name that has child elements, in document order.
     VelmoraRows rows(QStringView name) const;
+    // The rows of each name in turn, read in one pass over the elements.
+    VelmoraRows rowsOfEach(const QStringList &names) const;
     // Local names of all elements, without repeats, in order of first appearance.
     QStringList elementNames() const;
 
 private:
-    struct Data;
-    std::shared_ptr<const Data> d;
+    std::shared_ptr<const VelmoraReplyData> d;
 };

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -512,14 +513,17 @@ VelmoraRows VelmoraService::rows(const VelmoraReplyDocument &document, const QSt
 
 VelmoraRows VelmoraService::_actionRows(const VelmoraReplyDocument &document, const QString &action)
 {
-    VelmoraRows list = document.rows(u"Empresa");
+    QStringList names{u"Empresa"_s};
     if (action == "Catalog.Read"_L1 || action == "Catalog.Save"_L1 || action == "Document.Email.Send"_L1
         || action == "Admin"_L1 || action.startsWith("Quote."_L1)) {
-        static const QRegularExpression numbered(u"^Empresa[0-9]+$"_s);
-        for (const QString &name : document.elementNames())
-            if (numbered.match(name).hasMatch())
-                list += document.rows(name);
+        // Empresa1, Empresa2, ... in order of first appearance.
+        for (const QString &name : document.names())
+            if (name.size() > 7 && name.startsWith("Empresa"_L1)
+                && std::all_of(name.cbegin() + 7, name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                names.append(name);
     }
+    // One pass however many names: a reply of many numbered names stays linear.
+    VelmoraRows list = document.rowsOfEach(names);
     _checkErrors(list, action == "Fiscal.Query"_L1);
     if (action != "Catalog.Read"_L1)
         return list;
@@ -529,12 +533,8 @@ VelmoraRows VelmoraService::_actionRows(const VelmoraReplyDocument &document, co
 void VelmoraService::_checkErrors(const VelmoraRows &rows, bool fiscalStatus)
 {
     for (const VelmoraRow &row : rows) {
-        QString error;
-        if (const QString *e = row.find(u"Erro"))
-            error = *e;
-        else if (const QString *e2 = row.find(u"Error"))
-            error = *e2;
-        error = error.trimmed();
+        // value() and contains(): a row read from the reply stays shared.
+        QString error = (row.contains(u"Erro") ? row.value(u"Erro") : row.value(u"Error")).trimmed();
         if (fiscalStatus && row.contains(u"Nfe") && row.contains(u"Documento")) {
             const QString status = row.value(u"Erro").trimmed().toLower();
             if (status == "0"_L1 || status == "1"_L1 || status == "false"_L1 || status == "true"_L1)
@@ -542,15 +542,11 @@ void VelmoraService::_checkErrors(const VelmoraRows &rows, bool fiscalStatus)
         }
         if (error.isEmpty() || error == "0"_L1 || error.compare("false"_L1, Qt::CaseInsensitive) == 0)
             continue;
-        QString message;
-        if (const QString *m = row.find(u"Erro_Texto"))
-            message = *m;
-        else if (const QString *m2 = row.find(u"Mensagem"))
-            message = *m2;
-        message = message.trimmed();
-        const QString *code = row.find(u"Codigo_Erro");
+        const QString message =
+            (row.contains(u"Erro_Texto") ? row.value(u"Erro_Texto") : row.value(u"Mensagem")).trimmed();
         throw VelmoraException(message.isEmpty() ? error : message,
-                               code ? *code : QString(VelmoraErrorCode::ServiceError), !message.isEmpty());
+                               row.value(u"Codigo_Erro", QString(VelmoraErrorCode::ServiceError)),
+                               !message.isEmpty());
     }
 }
 

@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-LinhaPos LinhaPos::fromRow(const QMap<QString, QString> &row)
+LinhaPos LinhaPos::fromRow(const PosRow &row)
 {
     auto orZero = [&row](const QString &key) {
         const QString value = row.value(key);

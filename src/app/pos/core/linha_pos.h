@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos_row.h"
+
 #include <QMap>
 #include <QString>
 
@@ -18,7 +20,7 @@ struct LinhaPos
     QString lei;                    // Lei
 
     // A missing field becomes empty; quantity, unit value and line total become "0".
-    static LinhaPos fromRow(const QMap<QString, QString> &row);
+    static LinhaPos fromRow(const PosRow &row);
 
     friend bool operator==(const LinhaPos &, const LinhaPos &) = default;
 };

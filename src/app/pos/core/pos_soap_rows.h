@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QList>
-#include <QMap>
-#include <QString>
+#include "pos_row.h"
 
-// One row of a POS reply: element local name to trimmed text.
-using PosRow = QMap<QString, QString>;
+#include <QList>
+#include <QString>
 
 // The rows of a POS reply, also from escaped XML nested up to eight levels deep.
 // Throws PosFormatException on a SOAP fault, on deeper nesting and on text that is not XML.

@@ -1,23 +1,39 @@
 #include "pos_xml_tree.h"
 
 #include "pos_errors.h"
+#include "pos_xml_feed.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype maxDepth = 1024;
+
+} // namespace
 
 PosXmlTree PosXmlTree::parse(const QString &text)
 {
     PosXmlTree tree;
-    QXmlStreamReader reader(text);
     QList<int> stack;
     QHash<QString, QString> names; // one copy of each name, shared by its elements
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    QXmlStreamReader reader;
+    PosXmlFeed feed(reader, text);
+    while (true) {
+        const auto token = feed.readNext();
+        if (reader.atEnd())
+            break;
+        switch (token) {
         case QXmlStreamReader::DTD:
             throw PosFormatException(u"XML com DTD não é aceite."_s);
         case QXmlStreamReader::StartElement: {
+            // No reply nests that deep; a chain built to be deep costs the stream reader more
+            // with every level, so it is refused before it is read.
+            if (stack.size() >= maxDepth)
+                throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
             Element element;
             const QStringView local = reader.name();
             const QString probe = QString::fromRawData(local.data(), local.size());

@@ -20,7 +20,8 @@ public:
         qsizetype textEnd = 0;
     };
 
-    // Throws PosFormatException with the reader's message when the text is not well-formed.
+    // Throws PosFormatException with the reader's message when the text is not well-formed, and
+    // when elements nest more than 1024 deep.
     static PosXmlTree parse(const QString &text);
 
     // Elements in document order; index 0 is the root.

@@ -47,7 +47,7 @@ QStringList classicTableNumbers(const QString &reply)
     return tables;
 }
 
-double classicOpenAmount(const QMap<QString, QString> &row)
+double classicOpenAmount(const PosRow &row)
 {
     QString text = u"0"_s;
     for (const QString &name : {u"Total"_s, u"Valor_Total"_s, u"Valor_Linha_Total"_s, u"Valor"_s}) {

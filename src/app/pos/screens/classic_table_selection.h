@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/core/pos_row.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -21,4 +23,4 @@ QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply,
 // "0" to the number of tables (limited to 1..999).
 QStringList classicDefaultTables(int numberOfTables);
 // The open amount of a ticket row: "Total", "Valor_Total", "Valor_Linha_Total" or "Valor".
-double classicOpenAmount(const QMap<QString, QString> &row);
+double classicOpenAmount(const PosRow &row);
