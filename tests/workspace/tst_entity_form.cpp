@@ -18,6 +18,7 @@
 #include "foundation/service/velmora_service.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
+#include "workspace/ui/vl_form_rows.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -547,6 +548,59 @@ private Q_SLOTS:
         box->click();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.first().first().toString(), u"Permissões da entidade a implementar."_s);
+    }
+
+    // ---------------------------------------------------------------- layout
+
+    void rowsAndGroupsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<int>("fieldWidth"); // of a field of nominal width 305 in the first group
+        // Side by side, each group is narrower than 630: its fields shrink by (group - 28) / 630.
+        QTest::newRow("wide") << 1000 << true << 225;
+        QTest::newRow("at the break") << 900 << true << 200;
+        QTest::newRow("narrow: stacked, full width") << 899 << false << 305;
+        QTest::newRow("a group under 630 shrinks its fields") << 343 << false << 152;
+    }
+    void rowsAndGroupsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        QFETCH(int, fieldWidth);
+        QWidget row;
+        auto *rowLayout = new VlGroupRowLayout(&row);
+        QWidget *groups[2];
+        QWidget *fields[3];
+        for (int g = 0; g < 2; ++g) {
+            groups[g] = new QWidget;
+            auto *flow = new VlFieldFlowLayout(groups[g]);
+            if (g == 0)
+                for (QWidget *&field : fields) {
+                    field = new QWidget;
+                    field->setMinimumHeight(40);
+                    flow->addField(field, 305);
+                }
+            else {
+                auto *one = new QWidget;
+                one->setMinimumHeight(40);
+                flow->addField(one, 630);
+            }
+            rowLayout->addWidget(groups[g]);
+        }
+        row.resize(width, rowLayout->heightForWidth(width));
+        rowLayout->setGeometry(QRect(0, 0, width, row.height()));
+        QCOMPARE(groups[0]->y() == groups[1]->y(), sideBySide);
+        if (sideBySide)
+            QCOMPARE(groups[1]->x(), groups[0]->width() + 14);
+        else
+            QCOMPARE(groups[1]->y(), groups[0]->height() + 12);
+        // Two fields of 305 on the first line, the third wrapped, whatever the scale.
+        fields[0]->parentWidget()->layout()->setGeometry(QRect(QPoint(), groups[0]->size()));
+        QCOMPARE(fields[0]->width(), fieldWidth);
+        QCOMPARE(fields[1]->y(), fields[0]->y());
+        QVERIFY(fields[2]->y() > fields[0]->y());
+        QCOMPARE(row.height(), rowLayout->heightForWidth(width));
     }
 
     // ---------------------------------------------------------------- map

@@ -148,6 +148,13 @@ int _EntityFormDialog::fit(int width) const
 
 // ---------------------------------------------------------------- tab bar
 
+void _EntityFormDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The labels are cut to the segments' new width.
+    renderTabs();
+}
+
 QWidget *_EntityFormDialog::_tabs()
 {
     auto *bar = new QWidget(this);

@@ -32,6 +32,9 @@ public:
     _EntityFormDialogState *state() const { return _state; }
     EntityGoogleMap *map() const { return _map; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // Field builders of the Ficha (each answers the field's widget).
     QWidget *_input(const QString &key, int maxLength = 0, int maxLines = 1, bool readOnly = false);

@@ -3,79 +3,62 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace {
+// ---------------------------------------------------------------- placing
 
-int itemHeight(QLayoutItem *item, int width)
+VlPlacingLayout::~VlPlacingLayout()
+{
+    qDeleteAll(_items);
+}
+
+void VlPlacingLayout::addItem(QLayoutItem *item)
+{
+    _items.append(item);
+    _widths.append(0);
+}
+
+int VlPlacingLayout::count() const
+{
+    return int(_items.size());
+}
+
+QLayoutItem *VlPlacingLayout::itemAt(int index) const
+{
+    return _items.value(index);
+}
+
+QLayoutItem *VlPlacingLayout::takeAt(int index)
+{
+    if (index < 0 || index >= _items.size())
+        return nullptr;
+    _widths.removeAt(index);
+    return _items.takeAt(index);
+}
+
+void VlPlacingLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+QSize VlPlacingLayout::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const int width = VlFieldFlowLayout::designWidth + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+int VlPlacingLayout::itemHeight(QLayoutItem *item, int width)
 {
     if (item->hasHeightForWidth())
         return item->heightForWidth(width);
     return std::max(item->sizeHint().height(), item->minimumSize().height());
 }
 
-void deleteItems(QList<QLayoutItem *> &items)
-{
-    qDeleteAll(items);
-    items.clear();
-}
-
-QLayoutItem *takeItem(QList<QLayoutItem *> &items, int index)
-{
-    return index >= 0 && index < items.size() ? items.takeAt(index) : nullptr;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- groups
 
-VlGroupRowLayout::VlGroupRowLayout(QWidget *parent) : QLayout(parent)
+VlGroupRowLayout::VlGroupRowLayout(QWidget *parent) : VlPlacingLayout(parent)
 {
     setContentsMargins(0, 0, 0, 14);
-}
-
-VlGroupRowLayout::~VlGroupRowLayout()
-{
-    deleteItems(_items);
-}
-
-void VlGroupRowLayout::addItem(QLayoutItem *item)
-{
-    _items.append(item);
-}
-
-int VlGroupRowLayout::count() const
-{
-    return int(_items.size());
-}
-
-QLayoutItem *VlGroupRowLayout::itemAt(int index) const
-{
-    return _items.value(index);
-}
-
-QLayoutItem *VlGroupRowLayout::takeAt(int index)
-{
-    return takeItem(_items, index);
-}
-
-int VlGroupRowLayout::heightForWidth(int width) const
-{
-    return place(QRect(0, 0, width, 0), false);
-}
-
-void VlGroupRowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-QSize VlGroupRowLayout::sizeHint() const
-{
-    return {VlFieldFlowLayout::designWidth, heightForWidth(VlFieldFlowLayout::designWidth)};
-}
-
-QSize VlGroupRowLayout::minimumSize() const
-{
-    return {120, 0};
 }
 
 int VlGroupRowLayout::place(const QRect &rect, bool apply) const
@@ -115,14 +98,9 @@ int VlGroupRowLayout::place(const QRect &rect, bool apply) const
 
 // ---------------------------------------------------------------- fields
 
-VlFieldFlowLayout::VlFieldFlowLayout(QWidget *parent) : QLayout(parent)
+VlFieldFlowLayout::VlFieldFlowLayout(QWidget *parent) : VlPlacingLayout(parent)
 {
     setContentsMargins(14, 14, 14, 14);
-}
-
-VlFieldFlowLayout::~VlFieldFlowLayout()
-{
-    deleteItems(_items);
 }
 
 void VlFieldFlowLayout::addField(QWidget *field, int nominalWidth)
@@ -131,52 +109,6 @@ void VlFieldFlowLayout::addField(QWidget *field, int nominalWidth)
     _items.append(new QWidgetItem(field));
     _widths.append(nominalWidth);
     invalidate();
-}
-
-void VlFieldFlowLayout::addItem(QLayoutItem *item)
-{
-    _items.append(item);
-    _widths.append(designWidth);
-}
-
-int VlFieldFlowLayout::count() const
-{
-    return int(_items.size());
-}
-
-QLayoutItem *VlFieldFlowLayout::itemAt(int index) const
-{
-    return _items.value(index);
-}
-
-QLayoutItem *VlFieldFlowLayout::takeAt(int index)
-{
-    if (index >= 0 && index < _widths.size())
-        _widths.removeAt(index);
-    return takeItem(_items, index);
-}
-
-int VlFieldFlowLayout::heightForWidth(int width) const
-{
-    return place(QRect(0, 0, width, 0), false);
-}
-
-void VlFieldFlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-QSize VlFieldFlowLayout::sizeHint() const
-{
-    const QMargins m = contentsMargins();
-    const int width = designWidth + m.left() + m.right();
-    return {width, heightForWidth(width)};
-}
-
-QSize VlFieldFlowLayout::minimumSize() const
-{
-    return {120, 0};
 }
 
 int VlFieldFlowLayout::place(const QRect &rect, bool apply) const
@@ -193,7 +125,8 @@ int VlFieldFlowLayout::place(const QRect &rect, bool apply) const
         QLayoutItem *item = _items[i];
         if (item->isEmpty())
             continue;
-        const int w = std::max(1, int(std::clamp(_widths[i], 0, designWidth) * s));
+        const int nominal = _widths[i] > 0 ? _widths[i] : designWidth;
+        const int w = std::max(1, int(std::clamp(nominal, 0, designWidth) * s));
         if (!lineEmpty && x + w > inner.x() + inner.width() + 1) {
             x = inner.x();
             y += lineHeight + 10;
