@@ -238,8 +238,8 @@ private Q_SLOTS:
         QCOMPARE(state->text(u"Nome"_s), u"Padaria Lisboeta"_s);
         QCOMPARE(form->findChild<QLineEdit *>(u"entity-field-Entidade"_s)->text(), u"C1"_s);
         QVERIFY(form->findChild<QLineEdit *>(u"entity-field-Entidade"_s)->isReadOnly());
-        QCOMPARE(form->findChild<VlValueList *>(u"entity-list-Municipio"_s)->shownText(), u"Lisboa"_s);
-        QCOMPARE(form->findChild<VlValueList *>(u"entity-list-Cor"_s)->shownText(), u"Azul"_s);
+        QCOMPARE(form->listField(u"Municipio"_s)->shownText(), u"Lisboa"_s);
+        QCOMPARE(form->listField(u"Cor"_s)->shownText(), u"Azul"_s);
         QVERIFY(form->findChild<QCheckBox *>(u"entity-private"_s)->isHidden());
         QCOMPARE(form->findChild<QPushButton *>(u"entity-form-save"_s)->text(), u"Alterar cliente"_s);
     }

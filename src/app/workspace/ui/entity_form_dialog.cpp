@@ -98,6 +98,8 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     _pages->addWidget(_ficha);
     _pages->addWidget(_tabsPage);
     _pages->addWidget(_mapPage);
+    _tabsPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    _mapPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     layout->addWidget(_pages);
 
     _saveError = new QLabel(this);
@@ -256,7 +258,8 @@ QWidget *_EntityFormDialog::_boolBox(const QString &label, const QString &name)
 QWidget *_EntityFormDialog::_valueList(const QString &key, const QString &label)
 {
     auto *list = new VlValueList(label, std::nullopt, {}, {});
-    list->setObjectName(u"entity-list-"_s + key);
+    // The field keeps its own name (its look hangs on it); the key says which text it edits.
+    list->setProperty("entityKey", key);
     _lists.insert(key, list);
     _boxes.insert(key, list);
     return list;
@@ -412,6 +415,7 @@ QWidget *_EntityFormDialog::_tabsPanel()
     _tabEmpty->setTextFormat(Qt::PlainText);
     _tabEmpty->setStyleSheet(u"color: #6B7280;"_s);
     layout->addWidget(_tabEmpty);
+    layout->addStretch(1);
     return panel;
 }
 
@@ -442,6 +446,7 @@ QWidget *_EntityFormDialog::_entityMapPanel()
     _map = new EntityGoogleMap(QString(), frame);
     frameLayout->addWidget(_map);
     layout->addWidget(frame);
+    layout->addStretch(1);
     return panel;
 }
 
@@ -456,7 +461,15 @@ void _EntityFormDialog::render()
 
     renderTabs();
     const int tab = _state->currentTab();
-    _pages->setCurrentWidget(tab == 0 ? _ficha : tab == 9 ? _mapPage : _tabsPage);
+    QWidget *page = tab == 0 ? _ficha : tab == 9 ? _mapPage : _tabsPage;
+    if (_pages->currentWidget() != page) {
+        // The stack takes the height of the page shown, not of its tallest page.
+        for (QWidget *each : {_ficha, _tabsPage, _mapPage})
+            each->setSizePolicy(QSizePolicy::Preferred, each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        _pages->setCurrentWidget(page);
+        _pages->adjustSize();
+        _pages->updateGeometry();
+    }
 
     for (auto it = _edits.cbegin(); it != _edits.cend(); ++it)
         if (it.value()->text() != _state->text(it.key()))

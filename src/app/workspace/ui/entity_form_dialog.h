@@ -30,6 +30,8 @@ public:
     ~_EntityFormDialog() override;
 
     _EntityFormDialogState *state() const { return _state; }
+    // The list field of a key (its "entityKey" property), or nullptr.
+    VlValueList *listField(const QString &key) const { return _lists.value(key); }
     EntityGoogleMap *map() const { return _map; }
 
 protected:
