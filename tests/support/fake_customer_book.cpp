@@ -63,8 +63,8 @@ QList<Row> lookupRows(const QString &codeKey, const QList<QPair<QString, QString
 QList<QPair<QString, QString>> demoStates()
 {
     // Country|state code and description: the districts of Portugal, two states of Brazil.
-    return {{u"PT|01"_s, u"Aveiro"_s},  {u"PT|03"_s, u"Braga"_s}, {u"PT|06"_s, u"Coimbra"_s},
-            {u"PT|08"_s, u"Faro"_s},    {u"PT|11"_s, u"Lisboa"_s}, {u"PT|13"_s, u"Porto"_s},
+    return {{u"PT|01"_s, u"Aveiro"_s},    {u"PT|03"_s, u"Braga"_s},         {u"PT|06"_s, u"Coimbra"_s},
+            {u"PT|08"_s, u"Faro"_s},      {u"PT|11"_s, u"Lisboa"_s},        {u"PT|13"_s, u"Porto"_s},
             {u"BR|SP"_s, u"São Paulo"_s}, {u"BR|RJ"_s, u"Rio de Janeiro"_s}};
 }
 
