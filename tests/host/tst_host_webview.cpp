@@ -1,4 +1,5 @@
 #include "component_plugins.h"
+#include "entities/entity_map_utils.h"
 #include "fake_backoffice.h"
 #include "fake_quote_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -241,6 +242,26 @@ private Q_SLOTS:
         QVERIFY(loaded.count() >= 1 || loaded.wait(30000));
         QTest::qWait(500);
         QVERIFY(!ran);
+    }
+
+    // The customer map's page in the real engine: an address holding quotes, "&" and markup
+    // stays inside the one frame's source and adds nothing to the page.
+    void mapPageKeepsTheAddressInItsFrame()
+    {
+        QWidget parent;
+        WebView *view = _factory->create(&parent);
+        view->keepOnHost(EntityMapSettings::current().host);
+        const QString address = u"Rua \"A\" & <b onmouseover='x()'>B</b>, 1100-048 Lisboa"_s;
+        QSignalSpy loaded(view, &WebView::loadFinished);
+        view->setHtml(entityMapHtml(address), QUrl());
+        QVERIFY(loaded.count() >= 1 || loaded.wait(30000));
+        const QString seen =
+            vlRun(view->evaluate(u"var f = document.querySelectorAll('iframe');"
+                                 "[document.body.children.length, f.length, f[0].title, f[0].getAttribute('src')]"
+                                 ".join('|')"_s),
+                  30000)
+                .toString();
+        QCOMPARE(seen, u"1|1|Morada da entidade|"_s + entityGoogleMapsUri(address).toString(QUrl::FullyEncoded));
     }
 };
 

@@ -10,6 +10,7 @@
 // under /imagens/; the sign-in sessions point their picture path there.
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
+#include "fake_customer_book.h"
 #include "fake_debt_receipt.h"
 #include "fake_kanban_backoffice.h"
 #include "fake_document_finder.h"
@@ -727,6 +728,14 @@ QList<FakeRow> demoCustomers(QList<FakeRow> rows)
                 f.second = portugueseTaxNumber(50123400 + int(i) * 1371);
         row.append({u"Tipo_Entidade"_s, u"C"_s});
         row.append({u"Activo"_s, u"1"_s});
+        // The district and municipality of the town, from the lists the form reads.
+        for (const auto &[state, stateName] : FakeListData::demoStates())
+            if (stateName == town && state.startsWith(u"PT|"_s)) {
+                row.append({u"Estado"_s, state.mid(3)});
+                for (const auto &[city, cityName] : FakeListData::demoCities().value(state))
+                    if (cityName == town)
+                        row.append({u"Municipio"_s, city});
+            }
     }
     return rows;
 }

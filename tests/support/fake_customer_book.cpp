@@ -60,6 +60,26 @@ QList<Row> lookupRows(const QString &codeKey, const QList<QPair<QString, QString
 
 } // namespace
 
+QList<QPair<QString, QString>> demoStates()
+{
+    // Country|state code and description: the districts of Portugal, two states of Brazil.
+    return {{u"PT|01"_s, u"Aveiro"_s},    {u"PT|03"_s, u"Braga"_s},         {u"PT|06"_s, u"Coimbra"_s},
+            {u"PT|08"_s, u"Faro"_s},      {u"PT|11"_s, u"Lisboa"_s},        {u"PT|13"_s, u"Porto"_s},
+            {u"BR|SP"_s, u"São Paulo"_s}, {u"BR|RJ"_s, u"Rio de Janeiro"_s}};
+}
+
+QHash<QString, QList<QPair<QString, QString>>> demoCities()
+{
+    return {{u"PT|01"_s, {{u"0105"_s, u"Aveiro"_s}, {u"0110"_s, u"Ílhavo"_s}}},
+            {u"PT|03"_s, {{u"0303"_s, u"Braga"_s}, {u"0308"_s, u"Guimarães"_s}}},
+            {u"PT|06"_s, {{u"0603"_s, u"Coimbra"_s}, {u"0605"_s, u"Figueira da Foz"_s}}},
+            {u"PT|08"_s, {{u"0805"_s, u"Faro"_s}, {u"0808"_s, u"Lagos"_s}, {u"0816"_s, u"Tavira"_s}}},
+            {u"PT|11"_s, {{u"1106"_s, u"Lisboa"_s}, {u"1110"_s, u"Oeiras"_s}, {u"1111"_s, u"Sintra"_s}}},
+            {u"PT|13"_s, {{u"1312"_s, u"Porto"_s}, {u"1317"_s, u"Vila Nova de Gaia"_s}}},
+            {u"BR|SP"_s, {{u"3550308"_s, u"São Paulo"_s}, {u"3509502"_s, u"Campinas"_s}}},
+            {u"BR|RJ"_s, {{u"3304557"_s, u"Rio de Janeiro"_s}, {u"3303302"_s, u"Niterói"_s}}}};
+}
+
 CustomerBook::CustomerBook(QList<Row> rows) : _d(std::make_shared<Data>())
 {
     _d->customers = std::move(rows);
@@ -263,25 +283,22 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
                                                                         {u"INT"_s, u"Taxa intermédia (13%)"_s},
                                                                         {u"RED"_s, u"Taxa reduzida (6%)"_s}}));
     });
+    handler(u"Lookup.EntityZone"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows(
+            lookupRows(u"Zona"_s, {{u"N"_s, u"Norte"_s}, {u"C"_s, u"Centro"_s}, {u"S"_s, u"Sul e ilhas"_s}}));
+    });
     handler(u"Lookup.State"_s, [](const FakeSoapRequest &request) {
         const QString country = request.job.value(u"Query"_s).trimmed().toUpper();
-        if (country == "BR"_L1)
-            return FakeSoapReply::rows(
-                lookupRows(u"Estado"_s, {{u"SP"_s, u"São Paulo"_s}, {u"RJ"_s, u"Rio de Janeiro"_s}}));
-        if (country == "PT"_L1)
-            return FakeSoapReply::rows(
-                lookupRows(u"Estado"_s, {{u"11"_s, u"Lisboa"_s}, {u"13"_s, u"Porto"_s}, {u"08"_s, u"Faro"_s}}));
-        return FakeSoapReply::rows({});
+        QList<QPair<QString, QString>> states;
+        for (const auto &[code, description] : demoStates())
+            if (code.startsWith(country + u'|'))
+                states.append({code.mid(country.size() + 1), description});
+        return FakeSoapReply::rows(lookupRows(u"Estado"_s, states));
     });
     handler(u"Lookup.City"_s, [](const FakeSoapRequest &request) {
+        // The query is the country and the state joined by "|".
         const QString query = request.job.value(u"Query"_s).trimmed().toUpper();
-        if (query == "PT|11"_L1)
-            return FakeSoapReply::rows(lookupRows(
-                u"Municipio"_s, {{u"1106"_s, u"Lisboa"_s}, {u"1110"_s, u"Oeiras"_s}, {u"1111"_s, u"Sintra"_s}}));
-        if (query == "PT|13"_L1)
-            return FakeSoapReply::rows(
-                lookupRows(u"Municipio"_s, {{u"1312"_s, u"Porto"_s}, {u"1317"_s, u"Vila Nova de Gaia"_s}}));
-        return FakeSoapReply::rows({});
+        return FakeSoapReply::rows(lookupRows(u"Municipio"_s, demoCities().value(query)));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "fake_list_data.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,11 +41,16 @@ private:
     std::shared_ptr<Data> _d;
 };
 
+// The option lists behind Lookup.State ("PT|11" -> "Lisboa": country|state and description) and
+// Lookup.City (by "country|state": city code and description); the demo customers use them.
+QList<QPair<QString, QString>> demoStates();
+QHash<QString, QList<QPair<QString, QString>>> demoCities();
+
 // Installs the customer record actions over a book: Entity.Initial.Read, Entity.Query,
 // Entity.Read, Entity.Create and Entity.Update; the contacts, addresses, brands and prices
 // reads and the Criar_/Alterar_/Eliminar_ writes of Contacto, Morada and Maps; and the option
 // lists of the customer form (Lookup.Country, Activity, EntityType, PriceType, PaymentTerm,
-// Vat, State and City).
+// Vat, EntityZone, State and City).
 void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCheck sessionValid = {});
 
 } // namespace FakeListData

@@ -38,12 +38,37 @@ QString buildEntityPostalMapAddress(const QString &street, const QString &number
                                   joinNonEmpty(postalCode, postalDescription), city, state, country});
 }
 
+EntityMapSettings &EntityMapSettings::current()
+{
+    static EntityMapSettings settings;
+    return settings;
+}
+
+void EntityMapSettings::reset()
+{
+    current() = EntityMapSettings{};
+}
+
 QUrl entityGoogleMapsUri(const QString &text)
 {
-    QUrl url(QStringLiteral("https://maps.google.com/maps"));
+    const EntityMapSettings &settings = EntityMapSettings::current();
+    QUrl url;
+    url.setScheme(settings.scheme);
+    url.setHost(settings.host);
+    url.setPath(QStringLiteral("/maps"));
+    // Every character that could end the value ("&", "#", "+", "=") is encoded first.
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("q"), text.trimmed());
+    query.addQueryItem(QStringLiteral("q"), QString::fromUtf8(QUrl::toPercentEncoding(text.trimmed())));
     query.addQueryItem(QStringLiteral("output"), QStringLiteral("embed"));
-    url.setQuery(query);
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
+}
+
+QString entityMapHtml(const QString &address)
+{
+    const QString source = entityGoogleMapsUri(address).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"></head>"
+                          "<body style=\"margin:0\"><iframe title=\"Morada da entidade\" src=\"") +
+           source + QStringLiteral("\" style=\"border:0;width:100%;height:100vh\"></iframe></body></html>");
 }

@@ -17,5 +17,21 @@ QString buildEntityPostalMapAddress(const QString &street, const QString &number
                                     const QString &postalDescription, const QString &city, const QString &state,
                                     const QString &country);
 
+// The public web map whose embed page the map views show. Scheme and host are a setting;
+// the views keep their page on that host.
+struct EntityMapSettings
+{
+    QString scheme = QStringLiteral("https");
+    QString host = QStringLiteral("www.google.com");
+
+    static EntityMapSettings &current();
+    static void reset();
+};
+
 // The embed page of the public web map for an address text (query q, then output=embed).
+// The trimmed text reaches the address only as one encoded query value.
 QUrl entityGoogleMapsUri(const QString &text);
+
+// The one-page document of a map view: a frame titled "Morada da entidade" over the whole
+// page, its source the embed page of the address, escaped for the attribute.
+QString entityMapHtml(const QString &address);

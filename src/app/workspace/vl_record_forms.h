@@ -46,6 +46,8 @@ struct VlEntityFormArgs
     VlFormExecute execute;
     std::function<void()> cancel;
     std::function<QCoro::Task<>(VelmoraFields values)> save;
+    // A short notice at the foot of the workspace ("Privado" ticked).
+    std::function<void(QString text)> notice;
 };
 
 // `_CatalogFormDialog`: save answers the confirmed reply row; the pane stays open and the

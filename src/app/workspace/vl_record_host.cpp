@@ -462,8 +462,15 @@ QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
 {
     QPointer<VlRecordHost> self(this);
     const bool isNew = _panes.entityIsNew;
-    auto saving = service().saveEntity(_session, std::move(values), isNew);
-    co_await std::move(saving);
+    try {
+        auto saving = service().saveEntity(_session, std::move(values), isNew);
+        co_await std::move(saving);
+    } catch (const VelmoraException &e) {
+        // An ended session ends the workspace's session too; the form still shows the text.
+        if (self && e.code() == VelmoraErrorCode::SessionInvalid)
+            Q_EMIT self->sessionEnded();
+        throw;
+    }
     if (!self)
         co_return;
     closeEntity();
@@ -598,6 +605,10 @@ VlEntityFormArgs VlRecordHost::entityArgs() const
             throw VelmoraException::connection();
         auto saving = self->saveEntity(std::move(values));
         co_await std::move(saving);
+    };
+    args.notice = [self](QString text) {
+        if (self)
+            Q_EMIT self->messageRequested(text);
     };
     return args;
 }

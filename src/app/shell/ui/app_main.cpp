@@ -19,6 +19,7 @@
 #include "shell/ui/company_workspace.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
+#include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/tablet_admin_screen.h"
 #include "workspace/ui/vl_workspace_list_state.h"
@@ -91,6 +92,8 @@ void installRoutes()
     });
     // "Orçamentos" and "Histórico de orçamentos".
     QuoteScreen::installWorkspaceRoute();
+    // The customer pane of "Clientes": the record form.
+    VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) { return new _EntityFormDialog(args); });
 }
 
 } // namespace

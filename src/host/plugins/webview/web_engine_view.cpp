@@ -75,9 +75,9 @@ bool staysInside(const QUrl &url, const QString &host)
 
 void openOutside(const QUrl &url)
 {
-    // Only web addresses leave for the system; anything else (file:, custom schemes) is dropped.
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"https"_s && scheme != u"http"_s)
+    // Only secure web addresses leave for the system; anything else (http:, file:, custom
+    // schemes) is dropped.
+    if (url.scheme().toLower() != u"https"_s)
         return;
     if (UrlOpener *opener = PlatformRegistry::urlOpener())
         (void)opener->open(url);

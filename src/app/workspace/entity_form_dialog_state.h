@@ -1,0 +1,146 @@
+#pragma once
+
+#include "foundation/formats/vl_lookup_value.h"
+#include "foundation/service/vl_row.h"
+#include "workspace/vl_record_forms.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One of the customer form's 37 texts: its server key, its Portuguese label (empty for the
+// texts that have no editor and go back unchanged) and the row keys read when the row has no
+// text under the key.
+struct VlEntityField
+{
+    QString key;
+    QString label;
+    QStringList aliases;
+};
+
+// One option list of the Ficha: the lookup action and the keys its rows are read with.
+struct VlEntityLookup
+{
+    QString action;
+    QStringList codeKeys;
+    QStringList descriptionKeys;
+};
+
+// `_EntityFormDialogState`: the state and rules of the workspace's customer and supplier form:
+// the 37 texts read through their aliases, the two flags and the entity type, the option lists
+// with the country, state and city cascade, the tabs, the map address and the save. Builds no
+// request: every read and write goes through the callbacks the workspace hands it. "Still
+// shown" is this object being alive: the form's widget owns it.
+class _EntityFormDialogState : public QObject
+{
+    Q_OBJECT
+public:
+    enum List { Countries, Activities, EntityTypes, PriceTypes, PaymentTerms, VatRates, Zones, States, Cities };
+
+    _EntityFormDialogState(VlEntityFormArgs args, QObject *parent = nullptr);
+
+    // The 37 texts in the order the form creates and sends them.
+    static const QList<VlEntityField> &fields();
+    // The required texts of the Ficha.
+    static const QStringList &requiredKeys();
+    // The option list a text is chosen from (none for the texts without one, CRT included).
+    static std::optional<List> listOfKey(const QString &key);
+    // The lookup of each list (the states' query is the country, the cities' country|state).
+    static const VlEntityLookup &lookup(List list);
+    // The tabs the bar offers, in order, and each tab's Portuguese label and new-row text.
+    static const QList<int> &tabBar();
+    static QString tabLabel(int index);
+    static QString tabNewRowText(int index);
+    // The colour list of "Cor" and the fixed CRT list (value, Portuguese label).
+    static const QList<VlLookupValue> &colours();
+    static const QList<VlLookupValue> &crtOptions();
+
+    // ---- reading the opening row
+    QString _value(const QString &key) const;
+    bool _boolValue(const QString &key, bool fallback = false) const;
+
+    // ---- lookup rules (shared with the sub-record tabs)
+    static QString _first(const VlRow &row, const QStringList &keys);
+    static QList<VlLookupValue> _parseLookup(const VlRows &rows, const QStringList &codeKeys,
+                                             const QStringList &descriptionKeys);
+    static QList<VlLookupValue> _withCurrent(const QList<VlLookupValue> &options, const QString &current,
+                                             const QString &description = {});
+    // The description of a code in a list (ignoring case), else the trimmed code itself.
+    static QString _lookupDescription(const QList<VlLookupValue> &list, const QString &code);
+
+    // ---- the record
+    bool isNew() const { return _args.isNew; }
+    QString text(const QString &key) const { return _texts.value(key); }
+    void setText(const QString &key, const QString &value);
+    const QString &entityType() const { return _entityType; }
+    void setEntityType(const QString &code);
+    bool active() const { return _active; }
+    void setActive(bool on);
+    bool isPrivate() const { return _private; }
+    void setPrivate(bool on);
+    // A choice in an option list: the text takes the code; a country clears the state and the
+    // city and reads the country's states, a state clears the city and reads its cities.
+    void choose(const QString &key, const QString &code);
+    // Whether the country is Brazil (IE and IM shown).
+    bool countryIsBrazil() const;
+
+    // ---- option lists
+    const QList<VlLookupValue> &list(List which) const { return _lists[which]; }
+    bool lookupsLoading() const { return _lookupsLoading; }
+    QCoro::Task<> _loadLookups();
+    QCoro::Task<> _loadStates();
+    QCoro::Task<> _loadCities();
+
+    // ---- tabs
+    int currentTab() const { return _tab; }
+    bool tabLoading() const { return _tabLoading; }
+    const std::optional<QString> &tabError() const { return _tabError; }
+    // The rows read for a tab; none while the tab has not been read.
+    std::optional<VlRows> tabRows(int index) const;
+    void _selectTab(int index);
+
+    // ---- map
+    QString _entityMapAddress() const;
+
+    // ---- save
+    bool saving() const { return _saving; }
+    const std::optional<QString> &saveError() const { return _saveError; }
+    // "Obrigatório" under a required field after a refused save; empty when none.
+    QString fieldError(const QString &key) const { return _fieldErrors.value(key); }
+    VelmoraFields _values() const;
+    // Checks the shown fields, then saves through the workspace; a VelmoraException shows in
+    // the error box, anything else passes on to the caller.
+    QCoro::Task<> _save();
+    // What the save button runs: _save with every failure shown in the error box.
+    QCoro::Task<> saveFromButton();
+    // "Voltar".
+    void cancel();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool _validate();
+    QCoro::Task<VlRows> _lookupRows(QString action, QString query);
+    QString currentOf(List which) const;
+
+    VlEntityFormArgs _args;
+    QHash<QString, QString> _texts;
+    QString _entityType;
+    bool _active = true;
+    bool _private = false;
+    QList<VlLookupValue> _lists[9];
+    bool _lookupsLoading = false;
+    int _tab = 0;
+    bool _tabLoading = false;
+    std::optional<QString> _tabError;
+    QMap<int, VlRows> _tabRows;
+    bool _saving = false;
+    std::optional<QString> _saveError;
+    QHash<QString, QString> _fieldErrors;
+};

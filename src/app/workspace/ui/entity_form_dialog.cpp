@@ -1,0 +1,558 @@
+#include "workspace/ui/entity_form_dialog.h"
+
+#include "entities/ui/entity_google_map.h"
+#include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_lookup_value.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "workspace/entity_form_dialog_state.h"
+#include "workspace/ui/vl_form_rows.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using State = _EntityFormDialogState;
+
+const QString kAccent = u"#1565C0"_s;
+
+QFrame *borderedPanel(const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(
+        u"QFrame#%1 { border: 1px solid #D1D5DB; border-radius: 10px; background: white; }"_s.arg(name));
+    return frame;
+}
+
+QString labelOf(const QString &key)
+{
+    for (const VlEntityField &field : State::fields())
+        if (field.key == key)
+            return field.label;
+    return key;
+}
+
+QList<VlValueListItem> itemsOf(const QList<VlLookupValue> &values, bool translate = false)
+{
+    QList<VlValueListItem> items;
+    for (const VlLookupValue &value : values)
+        items.append({value.code, translate ? vlTr(value.description) : value.description});
+    return items;
+}
+
+std::optional<QString> valueOrNone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+_EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
+    : QWidget(parent), _state(new State(std::move(args), this))
+{
+    setObjectName(u"entity-form"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto *heading = new QHBoxLayout;
+    auto *title = new QLabel(vlTr(u"Clientes"_s), this);
+    title->setObjectName(u"entity-form-title"_s);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    heading->addWidget(title);
+    heading->addStretch(1);
+    auto *mode = new QLabel(vlTr(_state->isNew() ? u"Criar entidade"_s : u"Alterar entidade"_s), this);
+    mode->setObjectName(u"entity-form-mode"_s);
+    mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
+    heading->addWidget(mode);
+    layout->addLayout(heading);
+
+    layout->addWidget(_tabs());
+
+    _pages = new QStackedWidget(this);
+    _ficha = _fichaPanel();
+    _tabsPage = _tabsPanel();
+    _mapPage = _entityMapPanel();
+    _pages->addWidget(_ficha);
+    _pages->addWidget(_tabsPage);
+    _pages->addWidget(_mapPage);
+    _tabsPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    _mapPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    layout->addWidget(_pages);
+
+    _saveError = new QLabel(this);
+    _saveError->setObjectName(u"entity-save-error"_s);
+    _saveError->setTextFormat(Qt::PlainText);
+    _saveError->setWordWrap(true);
+    _saveError->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _saveError->setStyleSheet(u"QLabel { background: #FEF2F2; color: #B91C1C; border: 1px solid #FCA5A5; "
+                              u"border-radius: 8px; padding: 10px; }"_s);
+    layout->addWidget(_saveError);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    _back = new QPushButton(vlLineIcon(u"back"_s), vlTr(u"Voltar"_s), this);
+    _back->setObjectName(u"entity-form-back"_s);
+    _back->setMinimumHeight(44);
+    connect(_back, &QPushButton::clicked, this, [this] { _state->cancel(); });
+    _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white),
+                            vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s), this);
+    _save->setObjectName(u"entity-form-save"_s);
+    _save->setMinimumHeight(44);
+    _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
+                         u"QPushButton:disabled { background: #93A3B8; }"_s.arg(kAccent));
+    auto *saveLayout = new QHBoxLayout(_save);
+    saveLayout->setContentsMargins(12, 0, 0, 0);
+    _saveRing = new VlBusyRing(_save);
+    _saveRing->hide();
+    saveLayout->addWidget(_saveRing);
+    saveLayout->addStretch(1);
+    connect(_save, &QPushButton::clicked, this, [this] { (void)_state->saveFromButton(); });
+    buttons->addWidget(_back, 1);
+    buttons->addWidget(_save, 1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(_state, &State::changed, this, &_EntityFormDialog::render);
+    render();
+}
+
+_EntityFormDialog::~_EntityFormDialog() = default;
+
+int _EntityFormDialog::fit(int width) const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double screenWidth = screen ? screen->availableGeometry().width() : 1280;
+    return int(VlFormHelpers::_vlFitWidth(screenWidth, width, 170));
+}
+
+// ---------------------------------------------------------------- tab bar
+
+void _EntityFormDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The labels are cut to the segments' new width.
+    renderTabs();
+}
+
+QWidget *_EntityFormDialog::_tabs()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(u"entity-tabs"_s);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    for (const int index : State::tabBar()) {
+        auto *button = new QPushButton(vlTr(State::tabLabel(index)), bar);
+        button->setObjectName(u"entity-tab-%1"_s.arg(index));
+        button->setFixedHeight(40);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setToolTip(vlTr(State::tabLabel(index)));
+        connect(button, &QPushButton::clicked, this, [this, index] { _state->_selectTab(index); });
+        row->addWidget(button, 1);
+        _tabButtons.append(button);
+    }
+    return bar;
+}
+
+void _EntityFormDialog::renderTabs()
+{
+    const QList<int> &tabs = State::tabBar();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        QPushButton *button = _tabButtons[i];
+        const bool current = tabs[i] == _state->currentTab();
+        // A new record's other tabs are reached after it is saved and opened again.
+        button->setEnabled(!_state->isNew() || tabs[i] == 0);
+        button->setStyleSheet(current ? u"QPushButton { background: %1; color: white; border-radius: 6px; "
+                                        u"font-weight: 600; }"_s.arg(kAccent)
+                                      : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
+                                        u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        const QString label = vlTr(State::tabLabel(tabs[i]));
+        button->setText(button->fontMetrics().elidedText(label, Qt::ElideRight, std::max(24, button->width() - 12)));
+    }
+}
+
+// ---------------------------------------------------------------- Ficha fields
+
+QWidget *_EntityFormDialog::_input(const QString &key, int maxLength, int maxLines, bool readOnly)
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"entity-box-"_s + key);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *caption = new QLabel(vlTr(labelOf(key)), box);
+    caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    column->addWidget(caption);
+    QWidget *input = nullptr;
+    if (maxLines > 1) {
+        _notes = new QPlainTextEdit(box);
+        _notes->setObjectName(u"entity-field-"_s + key);
+        _notes->setFixedHeight(maxLines * _notes->fontMetrics().lineSpacing() + 14);
+        connect(_notes, &QPlainTextEdit::textChanged, this, [this, key] {
+            if (!_rendering)
+                _state->setText(key, _notes->toPlainText());
+        });
+        input = _notes;
+    } else {
+        auto *edit = new QLineEdit(box);
+        edit->setObjectName(u"entity-field-"_s + key);
+        edit->setMinimumHeight(36);
+        edit->setReadOnly(readOnly);
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        if (key == "Entidade"_L1)
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d*"_s), edit));
+        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { _state->setText(key, text); });
+        _edits.insert(key, edit);
+        input = edit;
+    }
+    caption->setBuddy(input);
+    column->addWidget(input);
+    auto *error = new QLabel(box);
+    error->setObjectName(u"entity-error-"_s + key);
+    error->setTextFormat(Qt::PlainText);
+    error->setStyleSheet(u"color: #B3261E; font-size: 11px;"_s);
+    error->hide();
+    column->addWidget(error);
+    _errors.insert(key, error);
+    _boxes.insert(key, box);
+    return box;
+}
+
+QWidget *_EntityFormDialog::_boolBox(const QString &label, const QString &name)
+{
+    auto *box = new QCheckBox(vlTr(label));
+    box->setObjectName(name);
+    // The label first, the box after it.
+    box->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+    QFont small = box->font();
+    small.setPixelSize(12);
+    box->setFont(small);
+    box->setMinimumHeight(40);
+    return box;
+}
+
+QWidget *_EntityFormDialog::_valueList(const QString &key, const QString &label)
+{
+    auto *list = new VlValueList(label, std::nullopt, {}, {});
+    // The field keeps its own name (its look hangs on it); the key says which text it edits.
+    list->setProperty("entityKey", key);
+    _lists.insert(key, list);
+    _boxes.insert(key, list);
+    return list;
+}
+
+QWidget *_EntityFormDialog::_lookupInput(const QString &key, const QString &icon)
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"entity-box-"_s + key);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(_valueList(key, labelOf(key)), 1);
+    auto *refresh = new QToolButton(box);
+    refresh->setObjectName(u"entity-refresh-"_s + key);
+    refresh->setIcon(vlLineIcon(icon));
+    refresh->setToolTip(vlTr(u"Atualizar"_s));
+    refresh->setMinimumSize(36, 36);
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this, key] {
+        if (key == "Estado"_L1)
+            (void)_state->_loadStates();
+        else if (key == "Municipio"_L1)
+            (void)_state->_loadCities();
+        else
+            (void)_state->_loadLookups();
+    });
+    row->addWidget(refresh);
+    _refreshButtons.append(refresh);
+    _boxes.insert(key, box);
+    return box;
+}
+
+QWidget *_EntityFormDialog::_line(QList<QWidget *> parts)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    for (QWidget *part : parts)
+        row->addWidget(part, 1, Qt::AlignTop);
+    return line;
+}
+
+QWidget *_EntityFormDialog::_vlPanel(const QList<QPair<QWidget *, int>> &fields)
+{
+    QFrame *group = borderedPanel(u"entity-group"_s);
+    auto *flow = new VlFieldFlowLayout(group);
+    for (const auto &[field, width] : fields)
+        flow->addField(field, width);
+    return group;
+}
+
+QWidget *_EntityFormDialog::_vlRow(const QList<QWidget *> &groups)
+{
+    auto *row = new QWidget;
+    auto *layout = new VlGroupRowLayout(row);
+    for (QWidget *group : groups)
+        if (group)
+            layout->addWidget(group);
+    QSizePolicy policy = row->sizePolicy();
+    policy.setHeightForWidth(true);
+    row->setSizePolicy(policy);
+    return row;
+}
+
+QWidget *_EntityFormDialog::_fichaPanel()
+{
+    QFrame *panel = borderedPanel(u"entity-ficha"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 14, 14, 0);
+    layout->setSpacing(0);
+
+    _active = static_cast<QCheckBox *>(_boolBox(u"Ativo"_s, u"entity-active"_s));
+    connect(_active, &QCheckBox::toggled, this, [this](bool on) {
+        if (!_rendering)
+            _state->setActive(on);
+    });
+    _private = static_cast<QCheckBox *>(_boolBox(u"Privado"_s, u"entity-private"_s));
+    connect(_private, &QCheckBox::toggled, this, [this](bool on) {
+        if (!_rendering)
+            _state->setPrivate(on);
+    });
+
+    QWidget *identity = _vlPanel({{_input(u"Entidade"_s, 8, 1, true), fit(130)},
+                                  {_active, 120},
+                                  {_private, 120},
+                                  {_valueList(u"Tipo_Entidade"_s, labelOf(u"Tipo_Entidade"_s)), fit(215)},
+                                  {_input(u"Nome"_s), fit(630)},
+                                  {_input(u"Alias"_s), fit(400)},
+                                  {_valueList(u"Cor"_s, labelOf(u"Cor"_s)), fit(215)},
+                                  {_lookupInput(u"Pais"_s, u"refresh"_s), 305},
+                                  {_input(u"Contribuinte"_s), fit(310)},
+                                  {_lookupInput(u"Actividade"_s, u"refresh"_s), 630},
+                                  {_input(u"Suframa"_s, 25), fit(305)}});
+    QWidget *contacts = _vlPanel({{_input(u"Nome_Contacto"_s), fit(680)},
+                                  {_input(u"Telefone"_s), fit(680)},
+                                  {_input(u"Telemovel"_s), fit(680)},
+                                  {_input(u"Fax"_s), fit(680)},
+                                  {_input(u"E_Mail"_s), fit(680)}});
+    layout->addWidget(_vlRow({identity, contacts}));
+
+    QWidget *stateLine = _line({_lookupInput(u"Estado"_s, u"refresh"_s), _input(u"IE"_s, 25)});
+    QWidget *cityLine = _line({_lookupInput(u"Municipio"_s, u"refresh"_s), _input(u"Numero_Estadual"_s, 25)});
+    QWidget *address = _vlPanel({{_input(u"Morada1"_s), fit(390)},
+                                 {_input(u"Numero"_s), fit(215)},
+                                 {_input(u"Morada2"_s), fit(630)},
+                                 {_input(u"Localidade"_s), fit(630)},
+                                 {stateLine, 630},
+                                 {cityLine, 630},
+                                 {_input(u"Codigo_Postal"_s), fit(160)},
+                                 {_input(u"Descricao_Postal"_s), fit(455)}});
+    QWidget *terms =
+        _line({_lookupInput(u"Tipo_Preco"_s, u"refresh"_s), _lookupInput(u"Prazo_Pagamento"_s, u"refresh"_s)});
+    QWidget *discounts = _line({_input(u"Desconto1"_s), _input(u"Desconto2"_s)});
+    QWidget *commercial = _vlPanel({{terms, 630},
+                                    {discounts, 630},
+                                    {_lookupInput(u"Codigo_Iva_Empresa"_s, u"refresh"_s), 240},
+                                    {_lookupInput(u"Zona"_s, u"refresh"_s), 240},
+                                    {_lookupInput(u"Codigo_Regime_Tributario"_s, u"menu"_s), 240},
+                                    {_input(u"Limite_Credito"_s), fit(215)},
+                                    {_input(u"Observacoes"_s, 0, 4), fit(700)}});
+    layout->addWidget(_vlRow({address, commercial}));
+
+    return panel;
+}
+
+// ---------------------------------------------------------------- other tabs
+
+QWidget *_EntityFormDialog::_tabsPanel()
+{
+    QFrame *panel = borderedPanel(u"entity-tab-panel"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    auto *top = new QHBoxLayout;
+    _newRow = new QPushButton(panel);
+    _newRow->setObjectName(u"entity-tab-new-row"_s);
+    _newRow->setMinimumHeight(40);
+    // The row editor of the sub-records is not part of this form yet: the button stays off.
+    _newRow->setEnabled(false);
+    top->addWidget(_newRow);
+    top->addStretch(1);
+    layout->addLayout(top);
+    _tabErrorLabel = new QLabel(panel);
+    _tabErrorLabel->setObjectName(u"entity-tab-error"_s);
+    _tabErrorLabel->setTextFormat(Qt::PlainText);
+    _tabErrorLabel->setWordWrap(true);
+    _tabErrorLabel->setStyleSheet(u"color: #B3261E;"_s);
+    layout->addWidget(_tabErrorLabel);
+    _tabEmpty = new QLabel(panel);
+    _tabEmpty->setObjectName(u"entity-tab-empty"_s);
+    _tabEmpty->setTextFormat(Qt::PlainText);
+    _tabEmpty->setStyleSheet(u"color: #6B7280;"_s);
+    layout->addWidget(_tabEmpty);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget *_EntityFormDialog::_entityMapPanel()
+{
+    QFrame *panel = borderedPanel(u"entity-map-panel"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(8);
+    auto *title = new QLabel(vlTr(u"Google Maps"_s), panel);
+    title->setObjectName(u"entity-map-title"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    _mapAddress = new QLabel(panel);
+    _mapAddress->setObjectName(u"entity-map-address"_s);
+    _mapAddress->setTextFormat(Qt::PlainText);
+    _mapAddress->setWordWrap(true);
+    layout->addWidget(_mapAddress);
+    auto *frame = new QFrame(panel);
+    frame->setObjectName(u"entity-map-frame"_s);
+    frame->setStyleSheet(u"QFrame#entity-map-frame { border: 1px solid #D1D5DB; border-radius: 12px; }"_s);
+    frame->setFixedHeight(420);
+    auto *frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(2, 2, 2, 2);
+    // Built empty; it gets its address (and loads the web view) only while the tab is shown.
+    _map = new EntityGoogleMap(QString(), frame);
+    frameLayout->addWidget(_map);
+    layout->addWidget(frame);
+    layout->addStretch(1);
+    return panel;
+}
+
+// ---------------------------------------------------------------- rendering
+
+void _EntityFormDialog::render()
+{
+    _rendering = true;
+    const bool saving = _state->saving();
+    const bool isNew = _state->isNew();
+    const bool brazil = _state->countryIsBrazil();
+
+    renderTabs();
+    const int tab = _state->currentTab();
+    QWidget *page = tab == 0 ? _ficha : tab == 9 ? _mapPage : _tabsPage;
+    if (_pages->currentWidget() != page) {
+        // The stack takes the height of the page shown, not of its tallest page.
+        for (QWidget *each : {_ficha, _tabsPage, _mapPage})
+            each->setSizePolicy(QSizePolicy::Preferred, each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        _pages->setCurrentWidget(page);
+        _pages->adjustSize();
+        _pages->updateGeometry();
+    }
+
+    for (auto it = _edits.cbegin(); it != _edits.cend(); ++it)
+        if (it.value()->text() != _state->text(it.key()))
+            it.value()->setText(_state->text(it.key()));
+    if (_notes && _notes->toPlainText() != _state->text(u"Observacoes"_s))
+        _notes->setPlainText(_state->text(u"Observacoes"_s));
+    for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
+        const QString error = _state->fieldError(it.key());
+        it.value()->setText(error);
+        it.value()->setVisible(!error.isEmpty());
+    }
+    _boxes.value(u"Entidade"_s)->setVisible(!isNew);
+    _private->setVisible(isNew);
+    _boxes.value(u"IE"_s)->setVisible(brazil);
+    _boxes.value(u"Numero_Estadual"_s)->setVisible(brazil);
+    _active->setChecked(_state->active());
+    _private->setChecked(_state->isPrivate());
+    _active->setEnabled(!saving);
+    _private->setEnabled(!saving);
+
+    for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
+        const QString key = it.key();
+        VlValueList *list = it.value();
+        QPointer<_EntityFormDialog> self(this);
+        VlValueList::OnChanged onChanged;
+        if (key == "Tipo_Entidade"_L1) {
+            list->rebuild(valueOrNone(_state->entityType()), itemsOf(_state->list(State::EntityTypes)));
+            onChanged = [self](const QString &code) {
+                if (self)
+                    self->_state->setEntityType(code);
+            };
+        } else if (key == "Cor"_L1) {
+            const QString colour = _state->text(u"Cor"_s).trimmed();
+            list->rebuild(colour.isEmpty() ? u"Green"_s : colour, itemsOf(State::colours(), true));
+            onChanged = [self](const QString &code) {
+                if (self)
+                    self->_state->setText(u"Cor"_s, code);
+            };
+        } else {
+            const QString current = _state->text(key).trimmed();
+            const auto which = State::listOfKey(key);
+            const QList<VlLookupValue> options = which ? _state->list(*which) : State::crtOptions();
+            QList<VlLookupValue> items = VlFormHelpers::_lookupWithCurrent(options, current);
+            list->rebuild(valueOrNone(current), itemsOf(items, !which));
+            onChanged = [self, key](const QString &code) {
+                // The choice may empty and reload lists this very field shows: applied once the
+                // field's own callback has returned.
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, key, code] {
+                        if (self)
+                            self->_state->choose(key, code);
+                    },
+                    Qt::QueuedConnection);
+            };
+        }
+        list->setOnChanged(saving ? VlValueList::OnChanged() : onChanged);
+    }
+    for (QToolButton *refresh : std::as_const(_refreshButtons))
+        refresh->setEnabled(!saving && !_state->lookupsLoading());
+
+    if (tab != 0 && tab != 9) {
+        _newRow->setText(vlTr(State::tabNewRowText(tab)));
+        const auto &error = _state->tabError();
+        _tabErrorLabel->setText(error ? VelmoraErrorText::localize(*error) : QString());
+        _tabErrorLabel->setVisible(bool(error));
+        const auto rows = _state->tabRows(tab);
+        const bool empty = !error && (!rows || rows->isEmpty()) && !_state->tabLoading();
+        _tabEmpty->setText(
+            vlTr(u"Nenhum {p0}."_s, VlTrOptions{std::nullopt, {{u"p0"_s, vlTr(State::tabLabel(tab)).toLower()}}}));
+        _tabEmpty->setVisible(empty);
+    }
+
+    const QString address = _state->_entityMapAddress();
+    _mapAddress->setText(address.isEmpty() ? vlTr(u"Morada não preenchida"_s) : address);
+    if (tab == 9)
+        _map->setAddress(address);
+
+    const auto &saveError = _state->saveError();
+    _saveError->setText(saveError.value_or(QString()));
+    _saveError->setVisible(saveError.has_value());
+    _back->setEnabled(!saving);
+    _save->setEnabled(!saving);
+    _saveRing->setVisible(saving);
+    _rendering = false;
+}

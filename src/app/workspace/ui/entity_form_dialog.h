@@ -1,0 +1,84 @@
+#pragma once
+
+#include "workspace/vl_record_forms.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class EntityGoogleMap;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class VlBusyRing;
+class VlValueList;
+class _EntityFormDialogState;
+
+// `_EntityFormDialog`: the workspace's inline customer and supplier form: the heading, the tab
+// bar (Ficha, Contactos, Moradas, Variáveis, Preços, Maps), the current tab's panel, the save
+// error box and "Voltar" / "Criar cliente" or "Alterar cliente". The widgets are built once
+// and follow the state at each change, so typing keeps its focus.
+class _EntityFormDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit _EntityFormDialog(VlEntityFormArgs args, QWidget *parent = nullptr);
+    ~_EntityFormDialog() override;
+
+    _EntityFormDialogState *state() const { return _state; }
+    // The list field of a key (its "entityKey" property), or nullptr.
+    VlValueList *listField(const QString &key) const { return _lists.value(key); }
+    EntityGoogleMap *map() const { return _map; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Field builders of the Ficha (each answers the field's widget).
+    QWidget *_input(const QString &key, int maxLength = 0, int maxLines = 1, bool readOnly = false);
+    QWidget *_boolBox(const QString &label, const QString &name);
+    QWidget *_lookupInput(const QString &key, const QString &icon);
+    QWidget *_valueList(const QString &key, const QString &label);
+    QWidget *_line(QList<QWidget *> parts);
+    QWidget *_vlPanel(const QList<QPair<QWidget *, int>> &fields);
+    QWidget *_vlRow(const QList<QWidget *> &groups);
+    QWidget *_fichaPanel();
+    QWidget *_tabsPanel();
+    QWidget *_entityMapPanel();
+    QWidget *_tabs();
+    int fit(int width) const;
+    void render();
+    void renderTabs();
+
+    _EntityFormDialogState *_state = nullptr;
+    bool _rendering = false;
+
+    QList<QPushButton *> _tabButtons;
+    QStackedWidget *_pages = nullptr;
+    QWidget *_ficha = nullptr;
+    QWidget *_tabsPage = nullptr;
+    QWidget *_mapPage = nullptr;
+    QPushButton *_newRow = nullptr;
+    QLabel *_tabEmpty = nullptr;
+    QLabel *_tabErrorLabel = nullptr;
+    QLabel *_mapAddress = nullptr;
+    EntityGoogleMap *_map = nullptr;
+
+    QHash<QString, QLineEdit *> _edits;
+    QPlainTextEdit *_notes = nullptr;
+    QHash<QString, QLabel *> _errors;
+    QHash<QString, QWidget *> _boxes;
+    QHash<QString, VlValueList *> _lists;
+    QList<QToolButton *> _refreshButtons;
+    QCheckBox *_active = nullptr;
+    QCheckBox *_private = nullptr;
+
+    QLabel *_saveError = nullptr;
+    QPushButton *_back = nullptr;
+    QPushButton *_save = nullptr;
+    VlBusyRing *_saveRing = nullptr;
+};
