@@ -34,7 +34,7 @@ private Q_SLOTS:
         }
         bool counted = false;
         const int runs = qEnvironmentVariable("VELMORA_FAULT_RUNS").toInt(&counted);
-        const CloseFaultRunner::Totals totals = runner.runAll(counted && runs > 0 ? runs : 20, 1, out);
+        const CloseFaultRunner::Totals totals = runner.runAll(counted && runs > 0 ? runs : 50, 1, out);
         for (const CloseFaultRunner::Outcome &o : totals.failed)
             out << u"faults failed seed %1 (VELMORA_FAULT_SEED=%1): %2 %3 on %4 #%5: %6"_s.arg(o.seed)
                        .arg(o.operation, o.mode, o.write)
