@@ -704,22 +704,22 @@ QWidget *VlDocumentFormDialog::_linesTable()
         auto *buttonRow = new QHBoxLayout(buttons);
         buttonRow->setContentsMargins(0, 0, 0, 0);
         buttonRow->setSpacing(4);
-        auto *edit = new QToolButton;
-        edit->setObjectName(u"line-edit"_s);
-        edit->setIcon(vlLineIcon(u"pencil"_s, QColor(0x0F, 0x76, 0x6E)));
-        edit->setToolTip(vlTr(u"Editar linha"_s));
-        edit->setMinimumSize(40, 40);
-        edit->setEnabled(enabled);
+        const auto lineButton = [enabled](const QString &name, const QString &icon, const QColor &colour,
+                                          const QString &tip) {
+            auto *button = new QToolButton;
+            button->setObjectName(name);
+            button->setIcon(vlLineIcon(icon, colour));
+            button->setToolTip(tip);
+            button->setMinimumSize(40, 40);
+            button->setEnabled(enabled);
+            return button;
+        };
+        auto *edit = lineButton(u"line-edit"_s, u"pencil"_s, QColor(0x0F, 0x76, 0x6E), vlTr(u"Editar linha"_s));
         connect(edit, &QToolButton::clicked, this, [state, line] {
             if (state)
                 DocumentsWidgets::start(state->_openLine(line));
         });
-        auto *remove = new QToolButton;
-        remove->setObjectName(u"line-delete"_s);
-        remove->setIcon(vlLineIcon(u"close"_s, QColor(0xB9, 0x1C, 0x1C)));
-        remove->setToolTip(vlTr(u"Eliminar linha"_s));
-        remove->setMinimumSize(40, 40);
-        remove->setEnabled(enabled);
+        auto *remove = lineButton(u"line-delete"_s, u"close"_s, QColor(0xB9, 0x1C, 0x1C), vlTr(u"Eliminar linha"_s));
         connect(remove, &QToolButton::clicked, this, [state, index] {
             if (state)
                 DocumentsWidgets::start(state->_deleteLine(index));
