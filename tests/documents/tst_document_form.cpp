@@ -11,13 +11,17 @@
 #include "documents/document_form_state.h"
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_dialog.h"
+#include "documents/ui/document_line_dialog.h"
 #include "documents/ui/document_preview_dialog.h"
+#include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_snack_bar.h"
+#include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_host.h"
@@ -686,6 +690,353 @@ private Q_SLOTS:
         QVERIFY(!state->busy());
     }
 
+    // ---------------------------------------------------------------- lines table
+
+    void linesTableCells()
+    {
+        store->setLines(u"57"_s, {{{u"Numero_Linha_Documento"_s, u"7001"_s},
+                                   {u"Linha"_s, u"1"_s},
+                                   {u"Tipo"_s, u"n"_s},
+                                   {u"Referencia"_s, u"PAO"_s},
+                                   {u"Descricao"_s, u"Pão"_s},
+                                   {u"Quantidade"_s, u"2,5"_s},
+                                   {u"Preco"_s, u"-"_s},
+                                   {u"Desconto1"_s, u"5"_s},
+                                   {u"Taxa_IVA"_s, u"23"_s},
+                                   {u"Total_Linha"_s, QString()}}});
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 1 && !form.state()->lookups().lineTypes.isEmpty());
+        form.renderNow();
+        auto *row = form.findChild<QWidget *>(u"line-row-0"_s);
+        QVERIFY(row);
+        QStringList cells;
+        // (Total_Linha is derived from the lines when the document is read.)
+        for (int c = 0; c < 8; ++c)
+            cells.append(row->findChild<QLabel *>(u"line-cell-"_s + QString::number(c))->text());
+        QCOMPARE(cells,
+                 (QStringList{u"1"_s, u"Normal"_s, u"PAO"_s, u"Pão"_s, u"2,500"_s, u"-"_s, u"5,00"_s, u"23,00"_s}));
+        QCOMPARE(row->findChild<QToolButton *>(u"line-edit"_s)->toolTip(), u"Editar linha"_s);
+        QCOMPARE(row->findChild<QToolButton *>(u"line-delete"_s)->toolTip(), u"Eliminar linha"_s);
+        QVERIFY(!form.findChild<QLabel *>(u"lines-empty"_s));
+        // Types: blank and unknown codes describe nothing.
+        QCOMPARE(form.state()->_lineTypeDescription({{u"Tipo_Linha"_s, u" t "_s}}), u"Texto"_s);
+        QCOMPARE(form.state()->_lineTypeDescription({{u"Tipo"_s, u"X"_s}}), QString());
+        QCOMPARE(form.state()->_lineTypeDescription({{u"Tipo"_s, u"  "_s}}), QString());
+        // Without lines the header stays, with the empty text under it.
+        store->setLines(u"57"_s, {});
+        vlRun(form.state()->_reloadDocument());
+        form.renderNow();
+        QVERIFY(form.findChild<QWidget *>(u"lines-header"_s));
+        QCOMPARE(form.findChild<QLabel *>(u"lines-empty"_s)->text(), u"Nenhuma linha criada."_s);
+        QVERIFY(!form.findChild<QWidget *>(u"line-row-0"_s));
+    }
+
+    void deleteLocalLine()
+    {
+        // A document not yet created: the very entry goes, the others keep their numbers.
+        VlDocumentFormState state(argsFor(rowOf({u"Entidade"_s, u"300"_s}), true));
+        for (const QString &price : {u"1"_s, u"2"_s, u"4"_s})
+            vlRun(state._saveLine({{u"Referencia"_s, u"A"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, price}}, true));
+        vlRun(state._deleteLine(1));
+        QCOMPARE(state.lines().size(), 2);
+        QCOMPARE(state.lines().at(0).value(u"Linha"_s), u"1"_s);
+        QCOMPARE(state.lines().at(1).value(u"Linha"_s), u"3"_s);
+        QCOMPARE(state.value(u"Sub_Total"_s), u"5,00"_s);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void deleteServerLine()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        server.clearRequests();
+        vlRun(state->_deleteLine(1));
+        QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+        const auto sent = server.requestsFor(u"Document.Line.Delete"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().job.value(u"Query"_s), u"57"_s);
+        QStringList names;
+        for (const auto &entry : sent.first().fields)
+            names.append(entry.first);
+        QCOMPARE(names.mid(0, 2), (QStringList{u"Documento"_s, u"Numero_Linha_Documento"_s}));
+        QCOMPARE(sent.first().field(u"Documento"_s), u"57"_s);
+        QCOMPARE(sent.first().field(u"Numero_Linha_Documento"_s), u"7002"_s);
+        QCOMPARE(sent.first().field(u"Referencia"_s), u"NATA"_s);
+        QVERIFY(!sent.first().hasField(u"Lote"_s)); // blanks left out
+        // Read back: the server's lines.
+        QCOMPARE(state->lines().size(), 1);
+        QCOMPARE(state->lines().first().value(u"Referencia"_s), u"PAO"_s);
+    }
+
+    void deleteServerLineFailures()
+    {
+        auto state = openDocument57();
+        QVERIFY(state);
+        server.clearRequests();
+        // Refused: the error shows, the lines stay as they were.
+        server.failOn(u"Document.Line.Delete"_s, 1,
+                      FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                            {u"Erro_Texto"_s, u"Linha faturada"_s},
+                                            {u"Codigo_Erro"_s, u"INVALID_REQUEST"_s}}}));
+        vlRun(state->_deleteLine(0));
+        QVERIFY(state->errorText().value_or(QString()).contains(u"Linha faturada"_s));
+        QCOMPARE(state->lines().size(), 2);
+        QVERIFY(server.requestsFor(u"Document.Read"_s).isEmpty());
+        // A double tap while the first delete is on its way sends one request; the line's
+        // buttons wait for it.
+        server.failOn(u"Document.Line.Delete"_s, 1, delayed(FakeSoapReply(), 400));
+        server.clearRequests();
+        VlDocumentFormState *raw = state.get();
+        auto first = raw->_deleteLine(0);
+        QVERIFY(raw->lineDeleting(raw->lines().at(0)));
+        QVERIFY(!raw->lineDeleting(raw->lines().at(1)));
+        vlRun(raw->_deleteLine(0));
+        vlRun(std::move(first));
+        QCOMPARE(server.requestsFor(u"Document.Line.Delete"_s).size(), 1);
+        QVERIFY(!raw->lineDeleting(raw->lines().at(0)));
+        // A line without its server number sends nothing.
+        store->setLines(u"57"_s, {{{u"Linha"_s, u"1"_s}, {u"Referencia"_s, u"PAO"_s}}});
+        store->install(server);
+        vlRun(raw->_reloadDocument());
+        server.clearRequests();
+        vlRun(raw->_deleteLine(0));
+        QCOMPARE(
+            raw->errorText().value_or(QString()),
+            VelmoraErrorText::localize(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
+        QVERIFY(server.requestsFor(u"Document.Line.Delete"_s).isEmpty());
+    }
+
+    // ---------------------------------------------------------------- line dialog
+
+    void lineDialogRules_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString quantity = u"Número inválido (máx. 7,3 dígitos)"_s;
+        const QString price = u"Número inválido (máx. 11,10 dígitos)"_s;
+        const QString percent = u"A percentagem deve estar entre 0 e 100"_s;
+        QTest::newRow("quantity blank") << u"Quantidade"_s << u" "_s << u"Obrigatório"_s;
+        QTest::newRow("quantity 0") << u"Quantidade"_s << u"0"_s << u"O valor deve ser diferente de zero"_s;
+        QTest::newRow("quantity 0,000") << u"Quantidade"_s << u"0,000"_s << u"O valor deve ser diferente de zero"_s;
+        QTest::newRow("quantity 12345678") << u"Quantidade"_s << u"12345678"_s << quantity;
+        QTest::newRow("quantity 1,2345") << u"Quantidade"_s << u"1,2345"_s << quantity;
+        QTest::newRow("quantity -2") << u"Quantidade"_s << u"-2"_s << QString();
+        QTest::newRow("price 11 digits") << u"Preco"_s << u"12345678901,5"_s << QString();
+        QTest::newRow("price 12 digits") << u"Preco"_s << u"123456789012"_s << price;
+        QTest::newRow("discount 100,5") << u"Desconto"_s << u"100,5"_s << percent;
+        QTest::newRow("discount -1") << u"Desconto"_s << u"-1"_s << percent;
+        QTest::newRow("discount blank") << u"Desconto"_s << QString() << QString();
+        QTest::newRow("reference blank") << u"Referencia"_s << u"  "_s << u"Obrigatório"_s;
+        QTest::newRow("description blank") << u"Descricao"_s << QString() << u"Obrigatório"_s;
+    }
+    void lineDialogRules()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        VlRow values{
+            {u"Referencia"_s, u"PAO"_s}, {u"Descricao"_s, u"Pão"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"2"_s}};
+        values.insert(key, value);
+        const QMap<QString, QString> errors = VlDocumentLineDialog::_validate(values);
+        QCOMPARE(errors.value(key), message);
+        QCOMPARE(errors.size(), message.isEmpty() ? 0 : 1);
+    }
+
+    void lineDialogVatOptions_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("missing, rate 23") << u"ISE"_s << u"23"_s << u"ISE=IVA 23,00%"_s;
+        QTest::newRow("missing, rate 6,5") << u" ISE "_s << u"6,5"_s << u"ISE=IVA 6,50%"_s;
+        QTest::newRow("missing, rate not a number") << u"ISE"_s << u"x"_s << u"ISE=IVA x%"_s;
+        QTest::newRow("missing, no rate") << u"ISE"_s << u" "_s << u"ISE=IVA aplicado"_s;
+        QTest::newRow("listed") << u"NOR"_s << u"23"_s << u"NOR=Normal"_s;
+        QTest::newRow("other case is missing") << u"nor"_s << QString() << u"nor=IVA aplicado"_s;
+        QTest::newRow("blank") << QString() << u"23"_s << u"NOR=Normal"_s;
+    }
+    void lineDialogVatOptions()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, rate);
+        QFETCH(QString, first);
+        const QList<VlLookupValue> vat{{u"NOR"_s, u"Normal"_s}, {u"INT"_s, u"Intermédia"_s}};
+        const QList<VlLookupValue> options = VlDocumentLineDialog::_vatOptions(vat, code, rate);
+        QCOMPARE(options.first().code + u'=' + options.first().description, first);
+        QCOMPARE(options.size(), first.startsWith(u"NOR"_s) ? 2 : 3);
+    }
+
+    void lineDialogFieldsAndAnswer()
+    {
+        const VlRow line{{u"Numero_Linha_Documento"_s, u"7002"_s},
+                         {u"Linha"_s, u"2"_s},
+                         {u"Referencia"_s, u"NATA"_s},
+                         {u"Descricao"_s, u"Nata"_s},
+                         {u"Quantidade"_s, u"3"_s},
+                         {u"Preco"_s, u"1.10"_s},
+                         {u"Armazem"_s, u"Z9"_s},
+                         {u"Lote"_s, u" L-4 "_s},
+                         {u"Total_Linha"_s, u"3,30"_s},
+                         {u"Taxa_IVA"_s, u"13"_s}};
+        const QList<VlLookupValue> warehouses{{u"A1"_s, u"Loja"_s}};
+        {
+            VlDocumentLineDialog serviceLine(line, false, {}, warehouses);
+            QVERIFY(!serviceLine.findChild<QLineEdit *>(u"line-input-Descricao"_s)->isReadOnly());
+        }
+        VlDocumentLineDialog dialog(line, true, {{u"NOR"_s, u"Normal"_s}}, warehouses);
+        QVERIFY(dialog.findChild<QLineEdit *>(u"line-input-Descricao"_s)->isReadOnly());
+        QVERIFY(dialog.findChild<QLineEdit *>(u"line-input-Referencia"_s)->isReadOnly());
+        QVERIFY(!dialog.findChild<QPushButton *>(u"line-article"_s)->isEnabled());
+        // A warehouse missing from the list is offered last, without a description.
+        auto *warehouse = dialog.findChild<VlValueList *>(u"line-lookup-Armazem"_s);
+        QCOMPARE(warehouse->shownText(), u"Sem descrição"_s);
+        // An invalid quantity keeps the dialog open with its message under the field.
+        auto *quantity = dialog.findChild<QLineEdit *>(u"line-input-Quantidade"_s);
+        quantity->clear();
+        QTest::keyClicks(quantity, u"0"_s);
+        dialog._save();
+        QVERIFY(!dialog.answer());
+        QCOMPARE(dialog.findChild<QLabel *>(u"line-error-Quantidade"_s)->text(),
+                 u"O valor deve ser diferente de zero"_s);
+        quantity->clear();
+        QTest::keyClicks(quantity, u" 4,5 "_s);
+        dialog._save();
+        QVERIFY(dialog.answer());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const VlRow answer = *dialog.answer();
+        QStringList keys{u"Numero_Linha_Documento"_s};
+        keys.append(V::lineKeys());
+        QCOMPARE(answer.keys(), keys);
+        QCOMPARE(answer.value(u"Numero_Linha_Documento"_s), u"7002"_s);
+        QCOMPARE(answer.value(u"Quantidade"_s), u"4,5"_s);
+        QCOMPARE(answer.value(u"Lote"_s), u"L-4"_s);
+        QCOMPARE(answer.value(u"Total_Linha"_s), u"3,30"_s);
+        QCOMPARE(answer.value(u"Taxa_IVA"_s), u"13"_s);
+        QCOMPARE(answer.value(u"Unidade"_s), QString());
+    }
+
+    void lineEditFromTheTableUpdatesTheServer()
+    {
+        server.setHandler(u"Catalog.Read"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Referencia"_s, u"NATA"_s}, {u"Servico"_s, u"0"_s}, {u"Stock"_s, u"1"_s}}});
+        });
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().warehouses.isEmpty());
+        form.renderNow();
+        form.findChild<QWidget *>(u"line-row-1"_s)->findChild<QToolButton *>(u"line-edit"_s)->click();
+        VlDocumentLineDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = form.findChild<VlDocumentLineDialog *>()));
+        QVERIFY(dialog->findChild<QLineEdit *>(u"line-input-Descricao"_s)->isReadOnly()); // a stock article
+        auto *quantity = dialog->findChild<QLineEdit *>(u"line-input-Quantidade"_s);
+        quantity->clear();
+        QTest::keyClicks(quantity, u"5"_s);
+        server.clearRequests();
+        dialog->findChild<QPushButton *>(u"line-save"_s)->click();
+        QTRY_COMPARE(server.requestsFor(u"Document.Line.Update"_s).size(), 1);
+        const FakeSoapRequest sent = server.requestsFor(u"Document.Line.Update"_s).first();
+        QCOMPARE(sent.field(u"Numero_Linha_Documento"_s), u"7002"_s);
+        QCOMPARE(sent.field(u"Quantidade"_s), u"5"_s);
+        QTRY_VERIFY(!form.state()->busy());
+        QTRY_COMPARE(form.state()->lines().at(1).value(u"Quantidade"_s), u"5"_s);
+    }
+
+    // ---------------------------------------------------------------- inline line creator
+
+    void inlineProductSearch()
+    {
+        server.setHandler(u"Catalog.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Codigo"_s, u"CAFE"_s},
+                                         {u"Nome"_s, u"Café expresso"_s},
+                                         {u"Preco_Venda"_s, u"0.80"_s},
+                                         {u"Codigo_Iva_Empresa"_s, u" "_s},
+                                         {u"IVA"_s, u"INT"_s}},
+                                        {{u"Referencia"_s, u"CAFX"_s},
+                                         {u"Descricao"_s, u"Café de saco"_s},
+                                         {u"Codigo_Iva_Empresa"_s, u"ZZZ"_s}}});
+        });
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().vatCodes.isEmpty());
+        form.renderNow();
+        form.state()->setValue(u"LinhaQuantidade"_s, u"2"_s, false);
+        form.state()->setValue(u"LinhaDesconto"_s, u"5"_s, false);
+        auto *product = form.findChild<QLineEdit *>(u"input-LinhaProduto"_s);
+        // The search button with two characters: the short-text message, no search.
+        QTest::keyClicks(product, u"CA"_s);
+        form.findChild<QToolButton *>(u"line-product-search"_s)->click();
+        QTRY_VERIFY(form.findChild<VlSnackBar *>()->isVisible());
+        QCOMPARE(form.findChild<VlSnackBar *>()->text(),
+                 VelmoraErrorText::localize(u"Digite pelo menos 3 caracteres."_s, u"INVALID_REQUEST"_s));
+        // Two characters typed open nothing; a third opens the search 300 ms after the last key.
+        QTest::qWait(450);
+        QVERIFY(!form.findChild<VlDocumentSearchDialog *>());
+        QElapsedTimer typed;
+        QTest::keyClicks(product, u"F"_s);
+        typed.start();
+        VlDocumentSearchDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = form.findChild<VlDocumentSearchDialog *>()));
+        QVERIFY(typed.elapsed() >= 290);
+        QVERIFY(form.productSearchOpen());
+        QCOMPARE(dialog->queryField()->text(), u"CAF"_s);
+        QTRY_COMPARE(dialog->rows().size(), 2);
+        QCOMPARE(server.requestsFor(u"Catalog.Query"_s).last().job.value(u"Query"_s), u"CAF"_s);
+        // A timer firing while the search is open opens no second one.
+        form._scheduleInlineProductSearch(u"CAFE"_s);
+        QTest::qWait(400);
+        QCOMPARE(form.findChildren<VlDocumentSearchDialog *>().size(), 1);
+        dialog->tapRow(0);
+        QTRY_VERIFY(!form.productSearchOpen());
+        VlDocumentFormState *state = form.state();
+        QCOMPARE(state->value(u"LinhaProduto"_s), u"CAFE"_s);
+        QCOMPARE(state->value(u"LinhaDescricao"_s), u"Café expresso"_s);
+        QCOMPARE(state->value(u"LinhaPreco"_s), u"0.80"_s);
+        QCOMPARE(state->value(u"LinhaIVA"_s), u"INT"_s); // the first non-blank code the list knows
+        QCOMPARE(state->value(u"LinhaQuantidade"_s), u"2"_s);
+        QCOMPARE(state->value(u"LinhaDesconto"_s), u"5"_s);
+        // An article whose VAT code the list lacks leaves the VAT empty.
+        state->_applyPickedProduct({{u"Referencia"_s, u"CAFX"_s}, {u"Codigo_Iva_Empresa"_s, u"ZZZ"_s}});
+        QCOMPARE(state->value(u"LinhaIVA"_s), QString());
+        QCOMPARE(state->value(u"LinhaDescricao"_s), QString());
+    }
+
+    void inlineCreateAndClear()
+    {
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().vatCodes.isEmpty());
+        form.renderNow();
+        QTest::keyClicks(form.findChild<QLineEdit *>(u"input-LinhaProduto"_s), u" CAFE "_s);
+        QTest::keyClicks(form.findChild<QLineEdit *>(u"input-LinhaPreco"_s), u"0,80"_s);
+        auto *quantity = form.findChild<QLineEdit *>(u"input-LinhaQuantidade"_s);
+        quantity->selectAll();
+        QTest::keyClick(quantity, Qt::Key_Delete);
+        QTest::keyClicks(quantity, u" "_s);
+        server.clearRequests();
+        form.findChild<QPushButton *>(u"line-create"_s)->click();
+        QTRY_COMPARE(form.state()->lines().size(), 3);
+        const FakeSoapRequest sent = server.requestsFor(u"Document.Line.Create"_s).first();
+        QCOMPARE(sent.field(u"Quantidade"_s), u"1"_s);
+        QCOMPARE(sent.field(u"Referencia"_s), u"CAFE"_s);
+        QCOMPARE(sent.field(u"Preco"_s), u"0.80"_s);
+        QVERIFY(!server.requestsFor(u"Document.Line.Query"_s).isEmpty()); // read back
+        QCOMPARE(form.state()->value(u"LinhaProduto"_s), QString());
+        // LIMPAR empties the inputs and puts the quantity back to 1.
+        QTRY_VERIFY(!form.state()->busy());
+        form.renderNow();
+        QTest::keyClicks(form.findChild<QLineEdit *>(u"input-LinhaDescricao"_s), u"Bolo"_s);
+        form.state()->setValue(u"LinhaQuantidade"_s, u"7"_s, false);
+        form.findChild<QPushButton *>(u"line-clear"_s)->click();
+        QCOMPARE(form.state()->value(u"LinhaDescricao"_s), QString());
+        QCOMPARE(form.state()->value(u"LinhaQuantidade"_s), u"1"_s);
+    }
+
     // ---------------------------------------------------------------- the drawn form
 
     void barAndHeaderFollowTheState_data()
@@ -721,7 +1072,8 @@ private Q_SLOTS:
         // The main view: the header's fields locked, no "Hoje", the lines and the totals shown.
         QVERIFY(form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
         QVERIFY(!form.findChild<QPushButton *>(u"action-today"_s));
-        QCOMPARE(form.findChild<QTableWidget *>(u"document-lines"_s)->rowCount(), 2);
+        QVERIFY(form.findChild<QWidget *>(u"line-row-1"_s));
+        QVERIFY(!form.findChild<QWidget *>(u"line-row-2"_s));
         QCOMPARE(form.findChild<QLabel *>(u"total-Total"_s)->text(), u"25,87"_s);
         QCOMPARE(form.findChild<QLabel *>(u"customer-name"_s)->text(), u"Padaria Lusitana, Lda"_s);
         // The complementary view: the same header, editable; "Hoje" only while the document is open.
@@ -746,7 +1098,7 @@ private Q_SLOTS:
         QVERIFY(!form.findChild<QWidget *>(u"document-actions"_s));
         QVERIFY(form.findChild<QPushButton *>(u"action-create"_s)->isEnabled());
         QVERIFY(form.findChild<QPushButton *>(u"action-documents"_s));
-        QVERIFY(!form.findChild<QTableWidget *>(u"document-lines"_s));
+        QVERIFY(!form.findChild<QWidget *>(u"lines-table"_s));
         // Typing keeps the text without drawing the form again.
         auto *reference = form.findChild<QLineEdit *>(u"input-Referencia"_s);
         QTest::keyClicks(reference, u"ENC-9"_s);

@@ -453,6 +453,18 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
             }
         return FakeSoapReply::rows({});
     });
+    handler(u"Document.Line.Delete"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        const QString id = request.field(u"Numero_Linha_Documento"_s);
+        QList<FakeRow> &lines = d->lines[number];
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (field(lines.at(i), u"Numero_Linha_Documento"_s) == id) {
+                lines.removeAt(i);
+                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Numero_Linha_Documento"_s, id}}});
+            }
+        return FakeSoapReply::rows(
+            {{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, u"Linha inexistente."_s}, {u"Codigo_Erro"_s, u"NOT_FOUND"_s}}});
+    });
     handler(u"Document.Close"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);
         QList<Row> documents = d->book.documents();

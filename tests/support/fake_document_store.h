@@ -13,7 +13,8 @@
 // taxes derived from the lines, payments, seals, files, instalments and the customer context.
 // Answers the form's 21 lookups and every read and write of the form: Document.Create numbers
 // new documents, Document.Line.Create answers the line's Numero_Linha_Documento,
-// Document.Close answers Fechado and Document.Payment.Save answers Gravado. Shared by copies.
+// Document.Line.Delete removes a line by its number, Document.Close answers Fechado and Document.Payment.Save answers
+// Gravado. Shared by copies.
 class FakeDocumentStore
 {
 public:

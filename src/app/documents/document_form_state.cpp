@@ -636,6 +636,96 @@ void VlDocumentFormState::_removeLocalLine(int index)
     Q_EMIT changed();
 }
 
+QString VlDocumentFormState::_lineTypeDescription(const VlRow &line) const
+{
+    QString type = line.value(u"Tipo"_s);
+    if (type.isEmpty())
+        type = line.value(u"Tipo_Linha"_s);
+    type = type.trimmed();
+    if (type.isEmpty())
+        return {};
+    for (const VlLookupValue &choice : _lookups.lineTypes)
+        if (choice.code.compare(type, Qt::CaseInsensitive) == 0)
+            return choice.description;
+    return {};
+}
+
+void VlDocumentFormState::_applyPickedProduct(const VlRow &article)
+{
+    const auto first = [&article](std::initializer_list<QString> keys) {
+        for (const QString &key : keys)
+            if (article.contains(key))
+                return article.value(key);
+        return QString();
+    };
+    _fields.insert(u"LinhaProduto"_s, first({u"Referencia"_s, u"Codigo"_s}));
+    _fields.insert(u"LinhaDescricao"_s, first({u"Descricao"_s, u"Nome"_s}));
+    _fields.insert(u"LinhaPreco"_s, first({u"Preco"_s, u"Preco_Venda"_s, u"Valor"_s}));
+    QString vat;
+    for (const QString &key : {u"Codigo_Iva_Empresa"_s, u"Codigo_IVA_Empresa"_s, u"IVA"_s, u"Iva"_s})
+        if (!article.value(key).trimmed().isEmpty()) {
+            vat = article.value(key).trimmed();
+            break;
+        }
+    const bool known = std::any_of(_lookups.vatCodes.cbegin(), _lookups.vatCodes.cend(),
+                                   [&vat](const VlLookupValue &choice) { return choice.code == vat; });
+    _fields.insert(u"LinhaIVA"_s, known ? vat : QString());
+    Q_EMIT changed();
+}
+
+bool VlDocumentFormState::lineDeleting(const VlRow &line) const
+{
+    return _deletingLines.contains(line.value(u"Numero_Linha_Documento"_s).trimmed());
+}
+
+QCoro::Task<> VlDocumentFormState::_deleteLine(int index)
+{
+    if (index < 0 || index >= _lines.size())
+        co_return;
+    const QString number = documentNumber();
+    if (number.isEmpty()) {
+        _removeLocalLine(index);
+        co_return;
+    }
+    const VlRow line = _lines.at(index);
+    const QString id = line.value(u"Numero_Linha_Documento"_s).trimmed();
+    if (id.isEmpty()) {
+        setError(vlTr(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
+        co_return;
+    }
+    // A second tap while the first is on its way sends nothing.
+    if (_deletingLines.contains(id))
+        co_return;
+    QPointer<VlDocumentFormState> self(this);
+    VelmoraFields fields;
+    fields.insert(u"Documento"_s, number);
+    fields.insert(u"Numero_Linha_Documento"_s, id);
+    for (const auto &entry : line)
+        fields.insert(entry.first, entry.second);
+    VelmoraFields sent;
+    for (const auto &entry : std::as_const(fields))
+        if (!entry.second.isEmpty())
+            sent.insert(entry.first, entry.second);
+    _deletingLines.insert(id);
+    setError(std::nullopt);
+    try {
+        auto sending = _args.execute(u"Document.Line.Delete"_s, number, sent);
+        co_await std::move(sending);
+        if (!self)
+            co_return;
+        _deletingLines.remove(id);
+        auto reloading = _reloadDocument();
+        co_await std::move(reloading);
+    } catch (...) {
+        if (self)
+            setErrorFrom(std::current_exception());
+    }
+    if (self) {
+        _deletingLines.remove(id);
+        Q_EMIT changed();
+    }
+}
+
 // ---------------------------------------------------------------- save and commands
 
 VelmoraFields VlDocumentFormState::_values() const

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -97,6 +98,17 @@ public:
     VlRow _lineFromInputs() const;
     // Removes a line held in the form (a new document's); no request.
     void _removeLocalLine(int index);
+    // The description of the line's type (`Tipo`, else `Tipo_Linha`) in the line-type list,
+    // compared ignoring case; empty when blank or unknown.
+    QString _lineTypeDescription(const VlRow &line) const;
+    // Deletes the line at `index`: a held line at once; a server line by its
+    // Numero_Linha_Documento, then the document is read again. A failure becomes the error text.
+    [[nodiscard]] QCoro::Task<> _deleteLine(int index);
+    // Whether a delete of this line is on its way (its buttons wait for it).
+    bool lineDeleting(const VlRow &line) const;
+    // Fills the inline creator from an article the search picked, in one step: reference,
+    // description, price and a VAT code the list knows; EAN, quantity and discount stay.
+    void _applyPickedProduct(const VlRow &article);
 
     // ---- save and commands
     // What a save and every command send: the fields in key order, then the six aliases.
@@ -140,6 +152,8 @@ private:
     std::optional<QString> _errorText;
     bool _busy = false;
     bool _paymentPending = false;
+    // Numero_Linha_Documento of the lines whose delete is on its way.
+    QSet<QString> _deletingLines;
     int _tabKey = 0;
     LineEditor _lineEditor;
     PrintPreview _printPreview;

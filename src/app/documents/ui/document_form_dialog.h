@@ -10,7 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
+class VlSnackBar;
 
 // `_DocumentFormDialog`: the commercial-document form shown in the workspace's Documento pane.
 // It draws its state (VlDocumentFormState) again after every change, on the event loop's next
@@ -46,6 +48,11 @@ public:
     QWidget *_dateInput(const QString &key, const QString &label, double width, bool required, bool readOnly);
     QWidget *_timeInput(const QString &key, const QString &label);
     [[nodiscard]] QCoro::Task<> _pickDate(QString key);
+    // The article search of the inline creator: each edit of the product field restarts a
+    // 300 ms wait, and only a text of 3 characters or more opens the search when it ends.
+    void _scheduleInlineProductSearch(const QString &text);
+    [[nodiscard]] QCoro::Task<> _pickInlineProduct();
+    bool productSearchOpen() const { return _productSearchOpen; }
     [[nodiscard]] QCoro::Task<> _pickTime(QString key);
 
 protected:
@@ -62,7 +69,11 @@ private:
     QWidget *_documentHeader();
     QWidget *letterhead(int emptyHeight);
     QWidget *contextLines();
-    QWidget *linesSummary();
+    // The document's lines: ten columns, each line with its edit and delete buttons.
+    QWidget *_linesTable();
+    // The one-row creator above the lines: EAN, article, description, quantity, price,
+    // discount, VAT, CRIAR LINHA and LIMPAR.
+    QWidget *_lineCreatorInline();
     QWidget *totalsSummary();
     QWidget *fieldError(const QString &key);
     // A date or time text with its picker button.
@@ -73,5 +84,8 @@ private:
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
     bool _renderQueued = false;
+    QTimer *_productSearchTimer = nullptr;
+    bool _productSearchOpen = false;
+    VlSnackBar *_snack = nullptr;
     int _lastWidth = 0;
 };
