@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +54,14 @@ struct Card
     QList<Row> links;
 };
 
+QString cell(const Row &row, const QString &name)
+{
+    for (const auto &[key, value] : row)
+        if (key == name)
+            return value;
+    return {};
+}
+
 FakeSoapReply failure(const QString &text)
 {
     return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Codigo_Erro"_s, u"KANBAN"_s}, {u"Erro_Texto"_s, text}}});
@@ -98,6 +107,47 @@ QString quoted(const QString &text)
     return u'\'' + out + u'\'';
 }
 
+// The 21 permission columns as the server spells them, with the code that sets each.
+const QList<QPair<QString, QString>> &permissionColumns()
+{
+    static const QList<QPair<QString, QString>> columns = {
+        {u"Change"_s, u"Change"_s},
+        {u"State.Change"_s, u"Move"_s},
+        {u"History.View"_s, u"History_View"_s},
+        {u"User.View"_s, u"User_View"_s},
+        {u"User.Insert"_s, u"User_Insert"_s},
+        {u"User.Delete"_s, u"User_Delete"_s},
+        {u"Permisson.View"_s, u"Permission_View"_s},
+        {u"Permisson.Change"_s, u"Permission_Change"_s},
+        {u"Maps.View"_s, u"Maps_View"_s},
+        {u"Maps.Change"_s, u"Maps_Change"_s},
+        {u"File.View"_s, u"File_View"_s},
+        {u"File.Insert"_s, u"File_Insert"_s},
+        {u"File.Delete"_s, u"File_Delete"_s},
+        {u"Agenda.Insert"_s, u"Agenda_Insert"_s},
+        {u"Agenda.Delete"_s, u"Agenda_Delete"_s},
+        {u"Note.View"_s, u"Note_View"_s},
+        {u"Note.Insert"_s, u"Note_Insert"_s},
+        {u"Note.Delete"_s, u"Note_Delete"_s},
+        {u"Link.View"_s, u"Link_View"_s},
+        {u"Link.Insert"_s, u"Link_Insert"_s},
+        {u"Link.Delete"_s, u"Link_Delete"_s},
+    };
+    return columns;
+}
+
+// A user's rights on a card as the server keeps them: column -> value, in the server's
+// mixed spellings (the reader must take "True" and "1" alike).
+using Rights = QMap<QString, QString>;
+
+Rights viewOnly()
+{
+    Rights r;
+    for (const auto &[column, code] : permissionColumns())
+        r.insert(column, column.endsWith(".View"_L1) ? u"True"_s : u"0"_s);
+    return r;
+}
+
 } // namespace
 
 struct FakeKanbanBackoffice::Data
@@ -110,7 +160,35 @@ struct FakeKanbanBackoffice::Data
     int nextStamp = 100;
     int nextRef = 1040;
     int confirmations = 0;
-    QString pictureBase; // "https://127.0.0.1:N/imagens/kanban/"
+    QString pictureBase;               // "https://127.0.0.1:N/imagens/kanban/"
+    QMap<QString, Rights> rights;      // "card|user" -> rights
+    QMap<QString, Rights> savedStates; // state code -> rights
+    QList<Row> states = {{{u"State"_s, u"GESTOR"_s}, {u"Label"_s, u"Gestor do cartão"_s}},
+                         {{u"State"_s, u"LEITOR"_s}, {u"Label"_s, u"Só leitura"_s}},
+                         {{u"Code"_s, u"EQUIPA"_s}, {u"Name"_s, u"Equipa"_s}}};
+
+    Rights &rightsOf(const QString &card, const QString &user)
+    {
+        const QString key = card + u'|' + user;
+        if (!rights.contains(key)) {
+            Rights r = viewOnly();
+            if (user == "demo"_L1) // the card's owner may do everything
+                for (auto it = r.begin(); it != r.end(); ++it)
+                    *it = u"1"_s;
+            rights.insert(key, r);
+        }
+        return rights[key];
+    }
+    Row rightsRow(const QString &card, const QString &user, const Row &head = {})
+    {
+        Row row = head;
+        row.append({u"IDRequest"_s, card});
+        row.append({u"User"_s, user});
+        const Rights &r = rightsOf(card, user);
+        for (const auto &[column, code] : permissionColumns())
+            row.append({column, r.value(column)});
+        return row;
+    }
 
     Card *card(const QString &id)
     {
@@ -206,8 +284,8 @@ FakeKanbanBackoffice::FakeKanbanBackoffice() : _d(std::make_shared<Data>())
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a02", "backlog", u"Menu digital em QR"_s,
          u"Menu por mesa com preços sincronizados com o POS."_s, "Low", 0, -1, 25, "LightBlue", "rui", "Café Central"},
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a03", "todo", u"Migração do servidor de e-mail"_s,
-         u"Mover 14 caixas para o novo domínio; manter reencaminhamentos e aliases."_s, "High", 10, -8, 5,
-         "Tomato", "demo", "Clínica Sorriso"},
+         u"Mover 14 caixas para o novo domínio; manter reencaminhamentos e aliases."_s, "High", 10, -8, 5, "Tomato",
+         "demo", "Clínica Sorriso"},
         {"3f0c2a14-61b9-4c3e-9a0e-0b7d1c2e4a04", "todo", u"Campanha de Natal"_s,
          u"Cartazes, publicações e desconto de 10% em cabazes."_s, "Medium", 25, -12, 9, "Gold", "ana",
          "Garrafeira do Porto"},
@@ -495,6 +573,136 @@ void FakeKanbanBackoffice::install(FakeBackoffice &server) const
             return c ? FakeSoapReply::rows((*c).*rows) : failure(u"Cartão inexistente."_s);
         };
     };
+    server.setHandler(u"Kanban.Permissions"_s, [d](const FakeSoapRequest &r) {
+        const QString id = r.job.value(u"Query"_s);
+        if (!d->card(id))
+            return failure(u"Cartão inexistente."_s);
+        return FakeSoapReply::rows({d->rightsRow(id, r.field(u"User"_s))});
+    });
+    server.setHandler(u"Kanban.Permissions.Update"_s, [d](const FakeSoapRequest &r) {
+        const QString id = r.job.value(u"Query"_s);
+        if (!d->card(id))
+            return failure(u"Cartão inexistente."_s);
+        const QString user = r.field(u"User"_s);
+        const QString permission = r.field(u"Permission"_s);
+        const QString value = r.field(u"Value"_s);
+        if (value != "0"_L1 && value != "1"_L1)
+            return failure(u"Valor inválido."_s);
+        Rights &rights = d->rightsOf(id, user);
+        bool known = false;
+        for (const auto &[column, code] : permissionColumns()) {
+            const bool hit = permission == "todos"_L1 || permission == "ver"_L1 || permission == code;
+            if (!hit)
+                continue;
+            known = true;
+            // "ver": the view rights only; every other right off.
+            if (permission == "ver"_L1)
+                rights.insert(column, column.endsWith(".View"_L1) ? value : u"0"_s);
+            else
+                rights.insert(column, value);
+        }
+        if (!known)
+            return failure(u"Permissão desconhecida."_s);
+        return FakeSoapReply::rows(
+            {d->rightsRow(id, user, {{u"Confirmado"_s, u"1"_s}, {u"Permission"_s, permission}, {u"Value"_s, value}})});
+    });
+    server.setHandler(u"Kanban.Permissions.States"_s, [d](const FakeSoapRequest &r) {
+        return d->card(r.job.value(u"Query"_s)) ? FakeSoapReply::rows(d->states) : failure(u"Cartão inexistente."_s);
+    });
+    const auto stateWrite = [d](bool copy) {
+        return [d, copy](const FakeSoapRequest &r) {
+            const QString id = r.job.value(u"Query"_s);
+            if (!d->card(id))
+                return failure(u"Cartão inexistente."_s);
+            const QString user = r.field(u"User"_s);
+            const QString state = r.field(u"State"_s);
+            Rights &rights = d->rightsOf(id, user);
+            if (copy) {
+                // A state copies its saved rights; one never saved gives rights to manage the card
+                // (GESTOR) or to read it.
+                Rights from = viewOnly();
+                if (d->savedStates.contains(state))
+                    from = d->savedStates.value(state);
+                else if (state == "GESTOR"_L1)
+                    for (auto it = from.begin(); it != from.end(); ++it)
+                        *it = u"1"_s;
+                rights = from;
+            } else {
+                d->savedStates.insert(state, rights);
+            }
+            return FakeSoapReply::rows({d->rightsRow(id, user, {{u"Confirmado"_s, u"true"_s}, {u"State"_s, state}})});
+        };
+    };
+    server.setHandler(u"Kanban.Permissions.State.Copy"_s, stateWrite(true));
+    server.setHandler(u"Kanban.Permissions.State.Save"_s, stateWrite(false));
+    // The writes of the card's tabs: each applied, logged and confirmed, then seen in the re-read.
+    const auto cardWrite = [d](std::function<QString(Data &, Card &, const FakeSoapRequest &)> apply) {
+        return [d, apply](const FakeSoapRequest &r) {
+            Card *c = d->card(r.job.value(u"Query"_s));
+            if (!c)
+                return failure(u"Cartão inexistente."_s);
+            const QString refused = apply(*d, *c, r);
+            return refused.isEmpty() ? d->confirmation() : failure(refused);
+        };
+    };
+    const auto today = [] { return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s); };
+    server.setHandler(
+        u"Kanban.User.Add"_s, cardWrite([today](Data &data, Card &c, const FakeSoapRequest &r) {
+            const QString user = r.field(u"User"_s);
+            for (const Row &row : std::as_const(c.users))
+                if (cell(row, u"UserID"_s) == user)
+                    return u"O utilizador já está no cartão."_s;
+            c.users.append({{u"UserID"_s, user}, {u"Data_Criacao"_s, today().left(10)}, {u"Views"_s, u"0"_s}});
+            data.log(c, u"Utilizador adicionado: "_s + user +
+                            (r.field(u"CoOwner"_s) == "1"_L1 ? u" (coproprietário)"_s : QString()));
+            return QString();
+        }));
+    server.setHandler(u"Kanban.User.Delete"_s, cardWrite([](Data &data, Card &c, const FakeSoapRequest &r) {
+                          const QString user = r.field(u"User"_s);
+                          const auto removed =
+                              c.users.removeIf([&user](const Row &row) { return cell(row, u"UserID"_s) == user; });
+                          if (!removed)
+                              return u"Utilizador inexistente."_s;
+                          data.log(c, u"Utilizador removido: "_s + user);
+                          return QString();
+                      }));
+    server.setHandler(u"Kanban.Note.Add"_s, cardWrite([today](Data &data, Card &c, const FakeSoapRequest &r) {
+                          c.notes.append({{u"IDMessage"_s, QString::number(++data.nextRef)},
+                                          {u"From"_s, u"demo"_s},
+                                          {u"To"_s, r.field(u"To"_s)},
+                                          {u"Message"_s, r.field(u"Message"_s)},
+                                          {u"Data"_s, today()}});
+                          data.log(c, u"Nota adicionada"_s);
+                          return QString();
+                      }));
+    server.setHandler(u"Kanban.Note.React"_s, cardWrite([](Data &, Card &c, const FakeSoapRequest &r) {
+                          for (Row &row : c.notes) {
+                              if (cell(row, u"IDMessage"_s) != r.field(u"IDMessage"_s))
+                                  continue;
+                              row.removeIf([](const QPair<QString, QString> &f) {
+                                  return f.first == "Like"_L1 || f.first == "Dislike"_L1;
+                              });
+                              row.append({u"Like"_s, r.field(u"Like"_s)});
+                              row.append({u"Dislike"_s, r.field(u"Dislike"_s)});
+                              return QString();
+                          }
+                          return u"Nota inexistente."_s;
+                      }));
+    server.setHandler(u"Kanban.Link.Add"_s, cardWrite([today](Data &data, Card &c, const FakeSoapRequest &r) {
+                          c.links.append({{u"Link"_s, QString::number(++data.nextRef)},
+                                          {u"URL"_s, r.field(u"URL"_s)},
+                                          {u"Observacao"_s, r.field(u"Observacao"_s)},
+                                          {u"Data"_s, today().left(10)}});
+                          data.log(c, u"Link adicionado"_s);
+                          return QString();
+                      }));
+    server.setHandler(u"Kanban.Link.Delete"_s, cardWrite([](Data &data, Card &c, const FakeSoapRequest &r) {
+                          const QString link = r.field(u"Link"_s);
+                          if (!c.links.removeIf([&link](const Row &row) { return cell(row, u"Link"_s) == link; }))
+                              return u"Link inexistente."_s;
+                          data.log(c, u"Link eliminado"_s);
+                          return QString();
+                      }));
     server.setHandler(u"Kanban.Users"_s, tab(&Card::users));
     server.setHandler(u"Kanban.Notes"_s, tab(&Card::notes));
     server.setHandler(u"Kanban.Files"_s, tab(&Card::files));
@@ -590,6 +798,11 @@ void FakeKanbanBackoffice::setLookup(QList<Row> rows) const
 void FakeKanbanBackoffice::setConfirmWrites(bool on) const
 {
     _d->confirm = on;
+}
+
+QString FakeKanbanBackoffice::permission(const QString &cardId, const QString &userId, const QString &column) const
+{
+    return _d->rightsOf(cardId, userId).value(column);
 }
 
 void FakeKanbanBackoffice::setStrictQuery(bool on) const

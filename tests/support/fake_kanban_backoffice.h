@@ -11,7 +11,8 @@
 // The kanban actions of the back-office as a stateful fake: the "Template" and "User"
 // look-ups, boards written in the relaxed notation over several Payload rows, cards whose
 // fields cover every editor type, and the writes (Create, Move, Column.Color, Save, Wait)
-// with their confirmations. Copies share one state.
+// with their confirmations, and each user's 21 rights on a card (Permissions and its writes,
+// which echo the card, the user and what was sent). Copies share one state.
 class FakeKanbanBackoffice
 {
 public:
@@ -45,6 +46,9 @@ public:
     void setConfirmWrites(bool on) const;
     // The Query reply as one strict-JSON Payload row instead of the relaxed, split form.
     void setStrictQuery(bool on) const;
+
+    // A user's right on a card by its reply column ("User.Insert", "Permisson.View").
+    QString permission(const QString &cardId, const QString &userId, const QString &column) const;
 
     // The relaxed-notation payload rows of a board (what Query answers).
     static QStringList relaxedBoard(const QList<Row> &columns, const QList<QList<Row>> &cards);

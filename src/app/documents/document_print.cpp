@@ -118,9 +118,12 @@ QUrl currentAccountPrintUri(const VelmoraRow &row)
                                               {u"Codigo_Lingua"_s, row.value(u"Codigo_Lingua"_s)}});
 }
 
-QCoro::Task<> openPrintUri(QUrl uri)
+QCoro::Task<> openPrintUri(QUrl uri, bool allowHttp)
 {
-    if (!DocumentPrint::isReportAddress(uri))
+    QUrl asHttps = uri;
+    if (allowHttp && uri.scheme() == u"http"_s)
+        asHttps.setScheme(u"https"_s); // the same checks, for the plain-text scheme
+    if (!DocumentPrint::isReportAddress(asHttps))
         throw VlFormatException(DocumentPrint::browserRefused);
     UrlOpener *opener = PlatformRegistry::urlOpener();
     bool opened = false;

@@ -41,8 +41,9 @@ QUrl currentAccountPrintUri(const VelmoraRow &row);
 
 // Opens a report address in the system browser. Only an https address with a host and no user
 // information is handed on; anything else, a refusal or a missing component fails with
-// "Não foi possível abrir o navegador para a impressão.".
-[[nodiscard]] QCoro::Task<> openPrintUri(QUrl uri);
+// "Não foi possível abrir o navegador para a impressão.". allowHttp lets a caller that has
+// checked the address itself (the kanban card's links) open http too.
+[[nodiscard]] QCoro::Task<> openPrintUri(QUrl uri, bool allowHttp = false);
 
 // The page that frames a report: the address, HTML-escaped, in a full-size frame titled
 // "PDF". Fails with "Servidor de impressão HTTPS inválido." unless isReportAddress.

@@ -1,5 +1,6 @@
 #include "kanban/kanban_card_dialog_state.h"
 
+#include "documents/document_print.h"
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_clock.h"
@@ -162,6 +163,111 @@ QCoro::Task<bool> _KanbanCardDialogState::perform(QString action, VelmoraFields 
     busy = false;
     Q_EMIT changed();
     co_return false;
+}
+
+QCoro::Task<> _KanbanCardDialogState::addUser()
+{
+    if (userToAdd.isEmpty())
+        co_return;
+    VelmoraFields fields_;
+    fields_.insert(u"User"_s, userToAdd);
+    fields_.insert(u"CoOwner"_s, coOwner ? u"1"_s : u"0"_s);
+    co_await perform(u"User.Add"_s, std::move(fields_), Users);
+}
+
+QCoro::Task<> _KanbanCardDialogState::addLink()
+{
+    QPointer<_KanbanCardDialogState> self(this);
+    VelmoraFields fields_;
+    fields_.insert(u"URL"_s, linkAddress);
+    fields_.insert(u"Observacao"_s, linkRemark);
+    const bool confirmed = co_await perform(u"Link.Add"_s, std::move(fields_), Links);
+    if (!self || _closed || !confirmed)
+        co_return;
+    linkAddress.clear();
+    linkRemark.clear();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> _KanbanCardDialogState::deleteLink(VelmoraRow row)
+{
+    if (!row.contains(u"Link"))
+        co_return;
+    VelmoraFields fields_;
+    fields_.insert(u"Link"_s, row.value(u"Link"));
+    co_await perform(u"Link.Delete"_s, std::move(fields_), Links);
+}
+
+std::optional<QUrl> _KanbanCardDialogState::checkedUrl(const QString &text)
+{
+    QString address = text.trimmed();
+    if (!address.contains("://"_L1))
+        address.prepend(u"https://"_s);
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http"_L1 && scheme != "https"_L1) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<> _KanbanCardDialogState::openUrl(QString text)
+{
+    QPointer<_KanbanCardDialogState> self(this);
+    try {
+        const std::optional<QUrl> url = checkedUrl(text);
+        if (!url)
+            throw VelmoraException(u"Endereço de ficheiro/link inválido."_s, QString(VelmoraErrorCode::ServiceError),
+                                   false);
+        co_await openPrintUri(*url, true);
+        if (!self || _closed)
+            co_return;
+    } catch (...) {
+        if (!self || _closed)
+            co_return;
+        error = VelmoraErrorText::forDisplay(std::current_exception());
+        Q_EMIT changed();
+    }
+}
+
+bool _KanbanCardDialogState::singleUser(const VelmoraRow &row)
+{
+    return row.contains(u"UserID") && row.value(u"UserID") != "All"_L1;
+}
+
+QCoro::Task<> _KanbanCardDialogState::deleteUser(VelmoraRow row)
+{
+    if (!singleUser(row))
+        co_return;
+    VelmoraFields fields_;
+    fields_.insert(u"User"_s, row.value(u"UserID"));
+    co_await perform(u"User.Delete"_s, std::move(fields_), Users);
+}
+
+QCoro::Task<> _KanbanCardDialogState::addNote()
+{
+    if (noteText.trimmed().isEmpty())
+        co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    VelmoraFields fields_;
+    fields_.insert(u"To"_s, noteRecipient);
+    fields_.insert(u"Message"_s, noteText);
+    const bool confirmed = co_await perform(u"Note.Add"_s, std::move(fields_), Notes);
+    if (!self || _closed || !confirmed)
+        co_return;
+    noteText.clear();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> _KanbanCardDialogState::reactNote(VelmoraRow row, bool like)
+{
+    if (!row.contains(u"IDMessage"))
+        co_return;
+    VelmoraFields fields_;
+    fields_.insert(u"IDMessage"_s, row.value(u"IDMessage"));
+    fields_.insert(u"Like"_s, like ? u"1"_s : u"0"_s);
+    fields_.insert(u"Dislike"_s, like ? u"0"_s : u"1"_s);
+    fields_.insert(u"Data"_s, row.value(u"Data"));
+    co_await perform(u"Note.React"_s, std::move(fields_), Notes);
 }
 
 bool _KanbanCardDialogState::isNumber(const QString &text)

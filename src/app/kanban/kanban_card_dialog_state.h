@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QUrl>
 #include <optional>
 
 // The card dialog's state and flows, without widgets: the card's fields and the texts of
@@ -65,6 +66,23 @@ public:
     QCoro::Task<> load(int tab, bool force = false);
     // One confirmed write, then the tab is read again; answers whether it was confirmed.
     QCoro::Task<bool> perform(QString action, VelmoraFields fields, int tab);
+    // The writes of the Users and Notes tabs. A row without the column that its write needs
+    // sends nothing.
+    QCoro::Task<> addUser();
+    QCoro::Task<> deleteUser(VelmoraRow row);
+    // A blank note sends nothing; the editor is emptied only once the server confirmed.
+    QCoro::Task<> addNote();
+    QCoro::Task<> reactNote(VelmoraRow row, bool like);
+    // The Links tab: both editors are emptied once the server confirmed the link.
+    QCoro::Task<> addLink();
+    QCoro::Task<> deleteLink(VelmoraRow row);
+    // Opens a link or file address in the browser: a bare address becomes https; only http or
+    // https with a host is opened, else the banner says why.
+    QCoro::Task<> openUrl(QString text);
+    // The address openUrl would open, or none when it is refused.
+    static std::optional<QUrl> checkedUrl(const QString &text);
+    // Whether a Users row is a single user (not "All"): it may be removed and has a matrix.
+    static bool singleUser(const VelmoraRow &row);
     // GRAVAR: checks, rewrites numbers, sends the changed fields.
     QCoro::Task<> save();
     // The Wait check: sends Kanban.Wait and takes the new state once confirmed.

@@ -11,11 +11,13 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "kanban/ui/kanban_permissions_dialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,7 +27,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -228,6 +232,16 @@ void KanbanCardDialog::renderPage()
         layout->addStretch();
     } else if (tab == _KanbanCardDialogState::Data) {
         layout->addWidget(dataTab());
+    } else if (tab == _KanbanCardDialogState::Users) {
+        layout->addWidget(usersTab());
+    } else if (tab == _KanbanCardDialogState::Notes) {
+        layout->addWidget(notesTab());
+    } else if (tab == _KanbanCardDialogState::Links) {
+        layout->addWidget(linksTab());
+    } else if (tab == _KanbanCardDialogState::History) {
+        layout->addWidget(
+            table(tab, {{u"Utilizador"_s, u"Utilizador"_s}, {u"Descricao"_s, u"O que fez"_s}, {u"Data"_s, u"Data"_s}}));
+        layout->addStretch();
     } else {
         layout->addWidget(rowsTab(tab));
     }
@@ -248,6 +262,263 @@ QWidget *KanbanCardDialog::rowsTab(int tab)
         line->setStyleSheet(u"padding:6px; border-bottom:1px solid #E0E3EA;"_s);
         layout->addWidget(line);
     }
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::userSelect(const QString &label, const QString &value, std::function<void(QString)> change,
+                                      QWidget *parent)
+{
+    return select(label, value, _state->users(), std::move(change), 280, true, parent);
+}
+
+QToolButton *KanbanCardDialog::rowButton(const QString &objectName, const QIcon &icon, const QString &tooltip,
+                                         bool writes, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setToolTip(vlTr(tooltip));
+    button->setAutoRaise(true);
+    if (writes) {
+        QPointer<QToolButton> guard(button);
+        _refreshers.append([this, guard] {
+            if (guard)
+                guard->setEnabled(!_state->busy);
+        });
+    }
+    return button;
+}
+
+QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &columns, RowTap onTap,
+                                 RowActions rowActions, bool compact, QWidget *parent)
+{
+    const VelmoraRows rows = _state->tabRows.value(tab);
+    if (rows.isEmpty()) {
+        auto *none = plain(vlTr(u"Sem registos para apresentar."_s), parent);
+        none->setObjectName(u"kanban-table-empty"_s);
+        return none;
+    }
+    const int lines = compact ? 2 : 3;
+    const int rowHeight = compact ? 48 : 96;
+    auto *view = new QTableWidget(int(rows.size()), int(columns.size()) + (rowActions ? 1 : 0), parent);
+    view->setObjectName(u"kanban-table"_s);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setWordWrap(true);
+    view->setTextElideMode(Qt::ElideRight);
+    view->verticalHeader()->hide();
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->horizontalHeader()->setFixedHeight(compact ? 40 : 56);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setStyleSheet(u"QTableWidget::item{padding-right:%1px;}"_s.arg(compact ? 14 : 18));
+    QStringList headers;
+    for (const auto &column : columns)
+        headers.append(VlTranslations::translate(column.second));
+    if (rowActions)
+        headers.append(QString());
+    view->setHorizontalHeaderLabels(headers);
+    const QFontMetrics metrics(view->font());
+    for (int r = 0; r < rows.size(); ++r) {
+        const VelmoraRow &row = rows[r];
+        int height = 48;
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString text = kanbanText(row.value(columns[c].first));
+            auto *item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            view->setItem(r, c, item);
+            const int wrapped = metrics.boundingRect(QRect(0, 0, 240, 10000), Qt::TextWordWrap, text).height();
+            height = std::max(height, std::min(wrapped, metrics.lineSpacing() * lines) + 16);
+        }
+        if (rowActions) {
+            auto *cell = new QWidget(view);
+            auto *buttons = new QHBoxLayout(cell);
+            buttons->setContentsMargins(4, 0, 4, 0);
+            for (QWidget *button : rowActions(row, cell))
+                buttons->addWidget(button);
+            buttons->addStretch();
+            view->setCellWidget(r, int(columns.size()), cell);
+        }
+        view->setRowHeight(r, std::min(height, rowHeight));
+    }
+    view->resizeColumnsToContents();
+    for (int c = 0; c < columns.size(); ++c)
+        view->setColumnWidth(c, std::min(view->columnWidth(c), 240));
+    if (onTap)
+        connect(view, &QTableWidget::cellClicked, this, [this, onTap, tab](int r, int) {
+            const VelmoraRows now = _state->tabRows.value(tab);
+            if (r >= 0 && r < now.size())
+                onTap(now[r]);
+        });
+    int total = view->horizontalHeader()->height() + 4;
+    for (int r = 0; r < rows.size(); ++r)
+        total += view->rowHeight(r);
+    view->setMinimumHeight(std::min(total, 420));
+    return view;
+}
+
+void KanbanCardDialog::openPermissions(const QString &userId)
+{
+    auto *matrix = new KanbanPermissionsDialog(_state->api(), _state->card().id(), userId, this);
+    // Not awaited: the card dialog neither waits for the matrix nor re-reads when it closes.
+    vlDetach([](QDialog *dialog) -> QCoro::Task<> { co_await vlRunDialog(dialog); }(matrix));
+}
+
+QWidget *KanbanCardDialog::usersTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    auto *top = new QHBoxLayout;
+    top->addWidget(userSelect(
+        u"Utilizador"_s, _state->userToAdd,
+        [this](const QString &code) {
+            _state->userToAdd = code;
+            refreshControls();
+        },
+        box));
+    auto *coOwner = new QCheckBox(vlTr(u"Coproprietário?"_s), box);
+    coOwner->setObjectName(u"kanban-user-coowner"_s);
+    coOwner->setChecked(_state->coOwner);
+    connect(coOwner, &QCheckBox::toggled, this, [this](bool on) { _state->coOwner = on; });
+    top->addWidget(coOwner);
+    auto *add = new QPushButton(vlTr(u"Adicionar"_s), box);
+    add->setObjectName(u"kanban-user-add"_s);
+    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addUser()); });
+    top->addWidget(add);
+    top->addStretch();
+    QPointer<QCheckBox> coOwnerGuard(coOwner);
+    QPointer<QPushButton> addGuard(add);
+    _refreshers.append([this, coOwnerGuard, addGuard] {
+        if (coOwnerGuard)
+            coOwnerGuard->setEnabled(!_state->busy);
+        if (addGuard)
+            addGuard->setEnabled(!_state->busy && !_state->userToAdd.isEmpty());
+    });
+    layout->addLayout(top);
+    layout->addWidget(table(
+        _KanbanCardDialogState::Users,
+        {{u"UserID"_s, u"Utilizador"_s}, {u"Data_Criacao"_s, u"Data de criação"_s}, {u"Views"_s, u"Visualizações"_s}},
+        [this](const VelmoraRow &row) {
+            if (!_state->busy && _KanbanCardDialogState::singleUser(row))
+                openPermissions(row.value(u"UserID"));
+        },
+        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+            if (!_KanbanCardDialogState::singleUser(row))
+                return {};
+            QToolButton *remove = rowButton(u"kanban-user-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
+                                            u"Remover utilizador"_s, true, parent);
+            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeUser(row)); });
+            return {remove};
+        },
+        true, box));
+    layout->addStretch();
+    return box;
+}
+
+QCoro::Task<> KanbanCardDialog::removeUser(VelmoraRow row)
+{
+    QPointer<KanbanCardDialog> self(this);
+    const bool yes = co_await confirm(u"Remover este utilizador do cartão?"_s);
+    if (!self || !yes)
+        co_return;
+    co_await _state->deleteUser(std::move(row));
+}
+
+QCoro::Task<> KanbanCardDialog::removeLink(VelmoraRow row)
+{
+    if (!row.contains(u"Link"))
+        co_return;
+    QPointer<KanbanCardDialog> self(this);
+    const bool yes = co_await confirm(u"Eliminar este link do cartão?"_s);
+    if (!self || !yes)
+        co_return;
+    co_await _state->deleteLink(std::move(row));
+}
+
+QWidget *KanbanCardDialog::linksTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    QWidget *address = input(u"URL"_s, &_state->linkAddress, 1, -1, box);
+    address->setObjectName(u"kanban-link-url"_s);
+    layout->addWidget(address);
+    QWidget *remark = input(u"Observação"_s, &_state->linkRemark, 1, -1, box);
+    remark->setObjectName(u"kanban-link-remark"_s);
+    layout->addWidget(remark);
+    auto *add = new QPushButton(vlTr(u"Adicionar"_s), box);
+    add->setObjectName(u"kanban-link-add"_s);
+    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addLink()); });
+    QPointer<QPushButton> addGuard(add);
+    _refreshers.append([this, addGuard] {
+        if (addGuard)
+            addGuard->setEnabled(!_state->busy);
+    });
+    layout->addWidget(add, 0, Qt::AlignRight);
+    layout->addWidget(table(
+        _KanbanCardDialogState::Links,
+        {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
+        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+            QToolButton *open =
+                rowButton(u"kanban-link-open"_s, vlLineIcon(u"open-external"_s), u"Abrir link"_s, false, parent);
+            connect(open, &QToolButton::clicked, this,
+                    [this, url = row.value(u"URL")] { vlDetach(_state->openUrl(url)); });
+            QToolButton *remove = rowButton(u"kanban-link-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
+                                            u"Eliminar link"_s, true, parent);
+            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeLink(row)); });
+            return {open, remove};
+        },
+        false, box));
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::notesTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(userSelect(
+        u"Destinatário"_s, _state->noteRecipient, [this](const QString &code) { _state->noteRecipient = code; }, box));
+    QWidget *note = input(u"Nota"_s, &_state->noteText, 3, -1, box);
+    note->setObjectName(u"kanban-note-text"_s);
+    layout->addWidget(note);
+    auto *add = new QPushButton(vlTr(u"Adicionar nota"_s), box);
+    add->setObjectName(u"kanban-note-add"_s);
+    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addNote()); });
+    QPointer<QPushButton> addGuard(add);
+    _refreshers.append([this, addGuard] {
+        if (addGuard)
+            addGuard->setEnabled(!_state->busy);
+    });
+    layout->addWidget(add, 0, Qt::AlignRight);
+    layout->addWidget(table(
+        _KanbanCardDialogState::Notes,
+        {{u"From"_s, u"De (remetente)"_s}, {u"To"_s, u"Para"_s}, {u"Message"_s, u"Assunto"_s}, {u"Data"_s, u"Data"_s}},
+        {},
+        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+            const auto set = [&row](QStringView column) {
+                const QString v = row.value(column).toLower();
+                return v == "1"_L1 || v == "true"_L1;
+            };
+            QToolButton *like =
+                rowButton(u"kanban-note-like"_s, style()->standardIcon(QStyle::SP_ArrowUp), u"Gosto"_s, true, parent);
+            QToolButton *dislike = rowButton(u"kanban-note-dislike"_s, style()->standardIcon(QStyle::SP_ArrowDown),
+                                             u"Não gosto"_s, true, parent);
+            like->setCheckable(true);
+            like->setChecked(set(u"Like"));
+            dislike->setCheckable(true);
+            dislike->setChecked(set(u"Dislike"));
+            // The highlight follows the row, not the press: a press only sends.
+            connect(like, &QToolButton::clicked, this, [this, row, like](bool) {
+                like->setChecked(!like->isChecked());
+                vlDetach(_state->reactNote(row, true));
+            });
+            connect(dislike, &QToolButton::clicked, this, [this, row, dislike](bool) {
+                dislike->setChecked(!dislike->isChecked());
+                vlDetach(_state->reactNote(row, false));
+            });
+            return {like, dislike};
+        },
+        true, box));
     layout->addStretch();
     return box;
 }
@@ -534,9 +805,13 @@ QWidget *KanbanCardDialog::input(const QString &label, QString *editor, int line
         area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 12);
         connect(area, &QPlainTextEdit::textChanged, this, [editor, area] { *editor = area->toPlainText(); });
         QPointer<QPlainTextEdit> guard(area);
-        _refreshers.append([this, guard] {
-            if (guard)
-                guard->setReadOnly(_state->busy);
+        _refreshers.append([this, guard, editor] {
+            if (!guard)
+                return;
+            guard->setReadOnly(_state->busy);
+            // A confirmed write empties its editor (the note).
+            if (guard->toPlainText() != *editor)
+                guard->setPlainText(*editor);
         });
         field = area;
     }

@@ -34,6 +34,17 @@ public:
     [[nodiscard]] QCoro::Task<bool> confirm(QString message);
     // A labelled text input bound to one of the state's texts; read-only while busy.
     QWidget *input(const QString &label, QString *editor, int lines = 1, int width = -1, QWidget *parent = nullptr);
+    // The drop-down of the lookup users, labelled.
+    QWidget *userSelect(const QString &label, const QString &value, std::function<void(QString)> change,
+                        QWidget *parent);
+    using RowTap = std::function<void(const VelmoraRow &row)>;
+    using RowActions = std::function<QList<QWidget *>(const VelmoraRow &row, QWidget *parent)>;
+    // The table of a tab's rows: (reply column, header) pairs; compact for users, notes and
+    // history; "Sem registos para apresentar." without rows.
+    QWidget *table(int tab, const QList<QPair<QString, QString>> &columns, RowTap onTap = {},
+                   RowActions rowActions = {}, bool compact = true, QWidget *parent = nullptr);
+    // Opens the permission matrix of a user of the card over the dialog, without waiting for it.
+    void openPermissions(const QString &userId);
 
 protected:
     void reject() override;
@@ -45,6 +56,13 @@ private:
     void refreshControls();
     QWidget *dataTab();
     QWidget *rowsTab(int tab);
+    QWidget *usersTab();
+    QWidget *notesTab();
+    QWidget *linksTab();
+    [[nodiscard]] QCoro::Task<> removeUser(VelmoraRow row);
+    [[nodiscard]] QCoro::Task<> removeLink(VelmoraRow row);
+    QToolButton *rowButton(const QString &objectName, const QIcon &icon, const QString &tooltip, bool writes,
+                           QWidget *parent);
     QWidget *fieldWidget(const KanbanField &field, QWidget *parent);
     QWidget *select(const QString &label, const std::optional<QString> &value, const QList<KanbanOption> &options,
                     std::function<void(QString)> change, int width, bool enabled, QWidget *parent);

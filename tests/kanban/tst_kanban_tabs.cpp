@@ -1,0 +1,333 @@
+// The card dialog's Users, Notes and History tabs against the fake back-office over TLS: the
+// exact fields of each write and the re-read that follows, the questions before a removal, the
+// note editor emptied only after a confirmed write, and the permission matrix opened from a row.
+#include "fake_components.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/service/velmora_service.h"
+#include "kanban/ui/kanban_card_dialog.h"
+#include "kanban/ui/kanban_permissions_dialog.h"
+#include "kanban_fixture.h"
+#include "platform/platform_registry.h"
+#include "test_helpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestKanbanTabs : public QObject, private KanbanFixture
+{
+    Q_OBJECT
+
+    std::unique_ptr<KanbanCardDialog> dialog;
+
+    static VelmoraRows lookup()
+    {
+        return {{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}, {u"Label"_s, u"Demo"_s}},
+                {{u"Kind"_s, u"User"_s}, {u"Code"_s, u"ana"_s}, {u"Label"_s, u"Ana Sousa"_s}}};
+    }
+
+    // Opens the card dialog of Email on a tab and waits for its rows.
+    void open(int tab, VelmoraRows users = lookup())
+    {
+        KanbanObject data;
+        data.insert(u"id"_s, Email);
+        dialog = std::make_unique<KanbanCardDialog>(KanbanService(service, session()), KanbanCard(data, u"todo"_s),
+                                                    std::move(users));
+        dialog->resize(1100, 760);
+        dialog->show();
+        dialog->findChild<QTabBar *>()->setCurrentIndex(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->tabRows.contains(tab) && !dialog->state()->reading.contains(tab),
+                                 5000);
+        QTest::qWait(20); // the page is drawn on the next turn of the event loop
+    }
+
+    QTableWidget *table() const { return dialog->findChild<QTableWidget *>(u"kanban-table"_s); }
+
+    // The row of a table whose first cell holds the text.
+    int rowOf(const QString &first) const
+    {
+        for (int r = 0; r < table()->rowCount(); ++r)
+            if (table()->item(r, 0)->text() == first)
+                return r;
+        return -1;
+    }
+
+    QToolButton *rowButton(int row, const QString &name) const
+    {
+        QWidget *cell = table()->cellWidget(row, table()->columnCount() - 1);
+        return cell ? cell->findChild<QToolButton *>(name) : nullptr;
+    }
+
+    // Answers the open "Confirmar" question.
+    void answer(bool yes)
+    {
+        QDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = [this]() -> QDialog * {
+                                     for (QDialog *d : dialog->findChildren<QDialog *>())
+                                         if (d->isVisible() && d->windowTitle() == vlTr(u"Confirmar"_s))
+                                             return d;
+                                     return nullptr;
+                                 }()),
+                                 5000);
+        for (QPushButton *b : question->findChildren<QPushButton *>())
+            if (b->text() == vlTr(yes ? u"Confirmar"_s : u"Cancelar"_s))
+                b->click();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { KanbanFixture::initTestCase(); }
+    void init() { KanbanFixture::init(); }
+    void cleanup()
+    {
+        dialog.reset();
+        KanbanFixture::cleanup();
+    }
+
+    void usersAddKeepsChoice()
+    {
+        open(_KanbanCardDialogState::Users);
+        auto *add = dialog->findChild<QPushButton *>(u"kanban-user-add"_s);
+        QCOMPARE(dialog->state()->userToAdd, u"demo"_s); // the signed-in user, found among the lookup users
+        dialog->state()->userToAdd = u"ana"_s;
+        dialog->findChild<QCheckBox *>(u"kanban-user-coowner"_s)->setChecked(true);
+        add->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.User.Add"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        const FakeSoapRequest sent = server->requestsFor(u"Kanban.User.Add"_s).first();
+        QCOMPARE(sent.job.value(u"Query"_s), Email);
+        QCOMPARE(fieldNames(sent), (QStringList{u"User=ana"_s, u"CoOwner=1"_s}));
+        QCOMPARE(server->requestsFor(u"Kanban.Users"_s).size(), 2); // read, then re-read
+        QTRY_VERIFY(table() && rowOf(u"ana"_s) >= 0);
+        QCOMPARE(dialog->state()->userToAdd, u"ana"_s);
+        QVERIFY(dialog->state()->coOwner);
+        QVERIFY(dialog->state()->changedFlag);
+    }
+
+    // With a signed-in user outside the lookup users, "Adicionar" waits for a choice.
+    void usersAddWaitsForChoice()
+    {
+        open(_KanbanCardDialogState::Users, {{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"ana"_s}, {u"Label"_s, u"Ana"_s}}});
+        auto *add = dialog->findChild<QPushButton *>(u"kanban-user-add"_s);
+        QVERIFY(!add->isEnabled());
+        add->click();
+        QTest::qWait(50);
+        QVERIFY(server->requestsFor(u"Kanban.User.Add"_s).isEmpty());
+    }
+
+    // "All" has no delete button and opens no matrix; a user's row opens the matrix for it.
+    void usersRowsAndMatrix()
+    {
+        open(_KanbanCardDialogState::Users);
+        const int all = rowOf(u"All"_s);
+        const int demo = rowOf(u"demo"_s);
+        QVERIFY(all >= 0 && demo >= 0);
+        QVERIFY(!rowButton(all, u"kanban-user-delete"_s));
+        QVERIFY(rowButton(demo, u"kanban-user-delete"_s));
+        Q_EMIT table()->cellClicked(all, 0);
+        QVERIFY(!dialog->findChild<KanbanPermissionsDialog *>());
+        Q_EMIT table()->cellClicked(demo, 1);
+        auto *matrix = dialog->findChild<KanbanPermissionsDialog *>();
+        QVERIFY(matrix);
+        QCOMPARE(matrix->state()->userId(), u"demo"_s);
+        QCOMPARE(matrix->state()->cardId(), Email);
+        QTRY_VERIFY_WITH_TIMEOUT(matrix->state()->snapshot && !matrix->state()->busy, 5000);
+        // The matrix does not hold the card dialog busy, and its end re-reads nothing.
+        QVERIFY(!dialog->state()->busy);
+        matrix->button(u"Fechar"_s)->click();
+        QTest::qWait(50);
+        QCOMPARE(server->requestsFor(u"Kanban.Users"_s).size(), 1);
+    }
+
+    void usersDeleteAsksFirst()
+    {
+        open(_KanbanCardDialogState::Users);
+        rowButton(rowOf(u"demo"_s), u"kanban-user-delete"_s)->click();
+        answer(false);
+        QTest::qWait(50);
+        QVERIFY(server->requestsFor(u"Kanban.User.Delete"_s).isEmpty());
+
+        rowButton(rowOf(u"demo"_s), u"kanban-user-delete"_s)->click();
+        answer(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.User.Delete"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.User.Delete"_s).first()), QStringList{u"User=demo"_s});
+        QTRY_VERIFY(table() && rowOf(u"demo"_s) < 0 && rowOf(u"All"_s) >= 0);
+    }
+
+    // A blank note sends nothing; a refused one keeps the text; a confirmed one empties the editor.
+    void notesAdd()
+    {
+        open(_KanbanCardDialogState::Notes);
+        auto *add = dialog->findChild<QPushButton *>(u"kanban-note-add"_s);
+        auto *editor = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
+        QVERIFY(add && editor);
+        editor->setPlainText(u"   \n "_s);
+        add->click();
+        QTest::qWait(50);
+        QVERIFY(server->requestsFor(u"Kanban.Note.Add"_s).isEmpty());
+
+        const QString note = u"  Ligar ao cliente amanhã  "_s;
+        editor->setPlainText(note);
+        server->failOn(u"Kanban.Note.Add"_s, 1,
+                       FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, u"Sem permissão para notas."_s}}}));
+        add->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 5000);
+        QCOMPARE(dialog->state()->noteText, note);
+        QCOMPARE(editor->toPlainText(), note);
+
+        add->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.Add"_s).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && dialog->state()->noteText.isEmpty(), 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Note.Add"_s).last()),
+                 (QStringList{u"To=demo"_s, u"Message="_s + note.trimmed()})); // the client trims every field
+        QVERIFY(!dialog->state()->error);
+        QTRY_VERIFY(table() && table()->rowCount() == 2);
+        auto *shown = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
+        QTRY_VERIFY(shown && shown->toPlainText().isEmpty());
+    }
+
+    // A thumb sends the row's reaction; on a liked note thumb-up sends the same values again.
+    void notesReact()
+    {
+        open(_KanbanCardDialogState::Notes);
+        QVERIFY(rowButton(0, u"kanban-note-like"_s)->isChecked()); // the seeded note is liked already
+        QVERIFY(!rowButton(0, u"kanban-note-dislike"_s)->isChecked());
+        const auto react = [this](const QString &thumb, int count) {
+            rowButton(0, thumb)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.React"_s).size(), count, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+            QTest::qWait(20);
+        };
+        const auto last = [this] { return fieldNames(server->requestsFor(u"Kanban.Note.React"_s).last()); };
+        const QString data = dialog->state()->tabRows.value(_KanbanCardDialogState::Notes).first().value(u"Data");
+        const QStringList liked{u"IDMessage=1"_s, u"Like=1"_s, u"Dislike=0"_s, u"Data="_s + data};
+        react(u"kanban-note-like"_s, 1);
+        QCOMPARE(last(), liked);
+        QVERIFY(rowButton(0, u"kanban-note-like"_s)->isChecked());
+        react(u"kanban-note-like"_s, 2);
+        QCOMPARE(last(), liked);
+        react(u"kanban-note-dislike"_s, 3);
+        QCOMPARE(last(), (QStringList{u"IDMessage=1"_s, u"Like=0"_s, u"Dislike=1"_s, u"Data="_s + data}));
+        QVERIFY(rowButton(0, u"kanban-note-dislike"_s)->isChecked());
+        QVERIFY(!rowButton(0, u"kanban-note-like"_s)->isChecked());
+    }
+
+    // A row without the column its write needs sends nothing.
+    void rowsWithoutKeySendNothing()
+    {
+        open(_KanbanCardDialogState::Notes);
+        vlRun(dialog->state()->reactNote({{u"From"_s, u"ana"_s}}, true));
+        vlRun(dialog->state()->deleteUser({{u"Views"_s, u"3"_s}}));
+        vlRun(dialog->state()->deleteUser({{u"UserID"_s, u"All"_s}}));
+        QVERIFY(server->requestsFor(u"Kanban.Note.React"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.User.Delete"_s).isEmpty());
+    }
+
+    // A tab answered with no row says so and is not read again when selected again.
+    void emptyTabReadOnce()
+    {
+        server->setHandler(u"Kanban.History"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        open(_KanbanCardDialogState::History);
+        QTRY_VERIFY(dialog->findChild<QLabel *>(u"kanban-table-empty"_s));
+        QCOMPARE(dialog->findChild<QLabel *>(u"kanban-table-empty"_s)->text(),
+                 vlTr(u"Sem registos para apresentar."_s));
+        dialog->findChild<QTabBar *>()->setCurrentIndex(_KanbanCardDialogState::Users);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->tabRows.contains(_KanbanCardDialogState::Users), 5000);
+        dialog->findChild<QTabBar *>()->setCurrentIndex(_KanbanCardDialogState::History);
+        QTest::qWait(50);
+        QCOMPARE(server->requestsFor(u"Kanban.History"_s).size(), 1);
+    }
+
+    // A link is opened only as http or https with a host; a bare address becomes https.
+    void openUrl_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("bare host and path")
+            << u"  www.example.com/proposta  "_s << u"https://www.example.com/proposta"_s;
+        QTest::newRow("http") << u"http://intranet.example.com/a?b=1"_s << u"http://intranet.example.com/a?b=1"_s;
+        QTest::newRow("HTTPS capitals") << u"HTTPS://example.com"_s << u"https://example.com"_s;
+        QTest::newRow("ftp") << u"ftp://files.example.com/x"_s << QString();
+        QTest::newRow("no host") << u"https:///path"_s << QString();
+        QTest::newRow("javascript") << u"javascript://%0aalert(1)"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void openUrl()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, opened);
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Links);
+        vlRun(dialog->state()->openUrl(text));
+        if (opened.isEmpty()) {
+            QVERIFY(fakes.urlOpener->opened.isEmpty());
+            QCOMPARE(dialog->state()->error.value_or(QString()),
+                     VelmoraErrorText::localize(u"Endereço de ficheiro/link inválido."_s, u"SERVICE_ERROR"_s));
+        } else {
+            QCOMPARE(fakes.urlOpener->opened.size(), 1);
+            QCOMPARE(fakes.urlOpener->opened.first().toString(), opened);
+            QVERIFY(!dialog->state()->error);
+        }
+        PlatformRegistry::instance().clear();
+    }
+
+    // The open button stays available while busy; a refusal by the system shows in the banner.
+    void linksAddOpenDelete()
+    {
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Links);
+        QCOMPARE(table()->rowCount(), 1);
+        dialog->state()->busy = true;
+        QVERIFY(rowButton(0, u"kanban-link-open"_s)->isEnabled());
+        dialog->state()->busy = false;
+        rowButton(0, u"kanban-link-open"_s)->click();
+        QTRY_COMPARE(fakes.urlOpener->opened.size(), 1);
+        QCOMPARE(fakes.urlOpener->opened.first().toString(), u"https://www.example.com/proposta"_s);
+
+        dialog->state()->linkAddress = u"https://example.org/contrato"_s;
+        dialog->state()->linkRemark = u"Contrato assinado"_s;
+        dialog->findChild<QPushButton *>(u"kanban-link-add"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Link.Add"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && dialog->state()->linkAddress.isEmpty(), 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Link.Add"_s).first()),
+                 (QStringList{u"URL=https://example.org/contrato"_s, u"Observacao=Contrato assinado"_s}));
+        QVERIFY(dialog->state()->linkRemark.isEmpty());
+        QTRY_VERIFY(table() && table()->rowCount() == 2);
+
+        const QString added = dialog->state()->tabRows.value(_KanbanCardDialogState::Links).last().value(u"Link");
+        rowButton(1, u"kanban-link-delete"_s)->click();
+        answer(false);
+        QTest::qWait(50);
+        QVERIFY(server->requestsFor(u"Kanban.Link.Delete"_s).isEmpty());
+        rowButton(1, u"kanban-link-delete"_s)->click();
+        answer(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Link.Delete"_s).size(), 1, 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Link.Delete"_s).first()), QStringList{u"Link="_s + added});
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && table() && table()->rowCount() == 1, 5000);
+
+        fakes.urlOpener->answer = false;
+        rowButton(0, u"kanban-link-open"_s)->click();
+        QTRY_VERIFY(dialog->state()->error.has_value());
+        PlatformRegistry::instance().clear();
+    }
+
+    void historyColumns()
+    {
+        open(_KanbanCardDialogState::History);
+        QTRY_VERIFY(table());
+        QCOMPARE(table()->columnCount(), 3);
+        QCOMPARE(table()->horizontalHeaderItem(1)->text(), VlTranslations::translate(u"O que fez"_s));
+        QCOMPARE(table()->item(0, 1)->text(), u"Cartão criado"_s);
+    }
+};
+
+QTEST_MAIN(TestKanbanTabs)
+#include "tst_kanban_tabs.moc"
