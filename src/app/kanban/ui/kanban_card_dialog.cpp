@@ -272,6 +272,20 @@ QWidget *KanbanCardDialog::userSelect(const QString &label, const QString &value
     return select(label, value, _state->users(), std::move(change), 280, true, parent);
 }
 
+QPushButton *KanbanCardDialog::writeButton(const QString &label, const QString &objectName, std::function<void()> run,
+                                           std::function<bool()> ready, QWidget *parent)
+{
+    auto *button = new QPushButton(vlTr(label), parent);
+    button->setObjectName(objectName);
+    connect(button, &QPushButton::clicked, this, std::move(run));
+    QPointer<QPushButton> guard(button);
+    _refreshers.append([this, guard, ready = std::move(ready)] {
+        if (guard)
+            guard->setEnabled(!_state->busy && (!ready || ready()));
+    });
+    return button;
+}
+
 QToolButton *KanbanCardDialog::rowButton(const QString &objectName, const QIcon &icon, const QString &tooltip,
                                          bool writes, QWidget *parent)
 {
@@ -381,18 +395,14 @@ QWidget *KanbanCardDialog::usersTab()
     coOwner->setChecked(_state->coOwner);
     connect(coOwner, &QCheckBox::toggled, this, [this](bool on) { _state->coOwner = on; });
     top->addWidget(coOwner);
-    auto *add = new QPushButton(vlTr(u"Adicionar"_s), box);
-    add->setObjectName(u"kanban-user-add"_s);
-    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addUser()); });
-    top->addWidget(add);
+    top->addWidget(writeButton(
+        u"Adicionar"_s, u"kanban-user-add"_s, [this] { vlDetach(_state->addUser()); },
+        [this] { return !_state->userToAdd.isEmpty(); }, box));
     top->addStretch();
     QPointer<QCheckBox> coOwnerGuard(coOwner);
-    QPointer<QPushButton> addGuard(add);
-    _refreshers.append([this, coOwnerGuard, addGuard] {
+    _refreshers.append([this, coOwnerGuard] {
         if (coOwnerGuard)
             coOwnerGuard->setEnabled(!_state->busy);
-        if (addGuard)
-            addGuard->setEnabled(!_state->busy && !_state->userToAdd.isEmpty());
     });
     layout->addLayout(top);
     layout->addWidget(table(
@@ -445,15 +455,9 @@ QWidget *KanbanCardDialog::linksTab()
     QWidget *remark = input(u"Observação"_s, &_state->linkRemark, 1, -1, box);
     remark->setObjectName(u"kanban-link-remark"_s);
     layout->addWidget(remark);
-    auto *add = new QPushButton(vlTr(u"Adicionar"_s), box);
-    add->setObjectName(u"kanban-link-add"_s);
-    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addLink()); });
-    QPointer<QPushButton> addGuard(add);
-    _refreshers.append([this, addGuard] {
-        if (addGuard)
-            addGuard->setEnabled(!_state->busy);
-    });
-    layout->addWidget(add, 0, Qt::AlignRight);
+    layout->addWidget(writeButton(
+                          u"Adicionar"_s, u"kanban-link-add"_s, [this] { vlDetach(_state->addLink()); }, {}, box),
+                      0, Qt::AlignRight);
     layout->addWidget(table(
         _KanbanCardDialogState::Links,
         {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
@@ -481,15 +485,9 @@ QWidget *KanbanCardDialog::notesTab()
     QWidget *note = input(u"Nota"_s, &_state->noteText, 3, -1, box);
     note->setObjectName(u"kanban-note-text"_s);
     layout->addWidget(note);
-    auto *add = new QPushButton(vlTr(u"Adicionar nota"_s), box);
-    add->setObjectName(u"kanban-note-add"_s);
-    connect(add, &QPushButton::clicked, this, [this] { vlDetach(_state->addNote()); });
-    QPointer<QPushButton> addGuard(add);
-    _refreshers.append([this, addGuard] {
-        if (addGuard)
-            addGuard->setEnabled(!_state->busy);
-    });
-    layout->addWidget(add, 0, Qt::AlignRight);
+    layout->addWidget(writeButton(
+                          u"Adicionar nota"_s, u"kanban-note-add"_s, [this] { vlDetach(_state->addNote()); }, {}, box),
+                      0, Qt::AlignRight);
     layout->addWidget(table(
         _KanbanCardDialogState::Notes,
         {{u"From"_s, u"De (remetente)"_s}, {u"To"_s, u"Para"_s}, {u"Message"_s, u"Assunto"_s}, {u"Data"_s, u"Data"_s}},

@@ -61,6 +61,9 @@ private:
     QWidget *linksTab();
     [[nodiscard]] QCoro::Task<> removeUser(VelmoraRow row);
     [[nodiscard]] QCoro::Task<> removeLink(VelmoraRow row);
+    // A button that writes: enabled while nothing runs and, when given, ready() holds.
+    QPushButton *writeButton(const QString &label, const QString &objectName, std::function<void()> run,
+                             std::function<bool()> ready, QWidget *parent);
     QToolButton *rowButton(const QString &objectName, const QIcon &icon, const QString &tooltip, bool writes,
                            QWidget *parent);
     QWidget *fieldWidget(const KanbanField &field, QWidget *parent);
