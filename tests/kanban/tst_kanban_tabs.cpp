@@ -319,6 +319,26 @@ private Q_SLOTS:
         PlatformRegistry::instance().clear();
     }
 
+    void contentType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("photo.JPG") << u"photo.JPG"_s << u"image/jpeg"_s;
+        QTest::newRow("archive.tar.gz") << u"archive.tar.gz"_s << u"application/octet-stream"_s;
+        QTest::newRow("no dot") << u"LEIAME"_s << u"application/octet-stream"_s;
+        QTest::newRow("a name that is an extension") << u"pdf"_s << u"application/pdf"_s;
+        QTest::newRow("scan.jpeg") << u"scan.jpeg"_s << u"image/jpeg"_s;
+        QTest::newRow("lista.CSV") << u"lista.CSV"_s << u"text/csv"_s;
+        QTest::newRow("trailing dot") << u"notas."_s << u"application/octet-stream"_s;
+    }
+
+    void contentType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QCOMPARE(_KanbanCardDialogState::contentType(name), type);
+    }
+
     void historyColumns()
     {
         open(_KanbanCardDialogState::History);

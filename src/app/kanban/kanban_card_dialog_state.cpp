@@ -229,6 +229,22 @@ QCoro::Task<> _KanbanCardDialogState::openUrl(QString text)
     }
 }
 
+QString _KanbanCardDialogState::contentType(const QString &fileName)
+{
+    const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1).toLower();
+    if (extension == "pdf"_L1)
+        return u"application/pdf"_s;
+    if (extension == "png"_L1)
+        return u"image/png"_s;
+    if (extension == "jpg"_L1 || extension == "jpeg"_L1)
+        return u"image/jpeg"_s;
+    if (extension == "txt"_L1)
+        return u"text/plain"_s;
+    if (extension == "csv"_L1)
+        return u"text/csv"_s;
+    return u"application/octet-stream"_s;
+}
+
 bool _KanbanCardDialogState::singleUser(const VelmoraRow &row)
 {
     return row.contains(u"UserID") && row.value(u"UserID") != "All"_L1;

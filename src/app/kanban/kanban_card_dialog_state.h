@@ -81,6 +81,9 @@ public:
     QCoro::Task<> openUrl(QString text);
     // The address openUrl would open, or none when it is refused.
     static std::optional<QUrl> checkedUrl(const QString &text);
+    // The Tipo sent with a file: by the text after the name's last dot (the whole name without
+    // one), lower-cased.
+    static QString contentType(const QString &fileName);
     // Whether a Users row is a single user (not "All"): it may be removed and has a matrix.
     static bool singleUser(const VelmoraRow &row);
     // GRAVAR: checks, rewrites numbers, sends the changed fields.
