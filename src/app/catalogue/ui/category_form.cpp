@@ -208,6 +208,8 @@ QWidget *VlCategoryForm::input(const QString &field, const QString &label, int m
     auto *edit = new QLineEdit(_state->text(field));
     edit->setObjectName(u"category-field-"_s + field);
     edit->setReadOnly(readOnly);
+    if (readOnly)
+        edit->setStyleSheet(u"QLineEdit { background: #eceff1; color: #455a64; }"_s);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) { _state->setText(field, text); });
