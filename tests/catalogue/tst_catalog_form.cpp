@@ -8,6 +8,7 @@
 
 #include "catalogue/catalog_form_state.h"
 #include "catalogue/ui/catalog_form_dialog.h"
+#include "catalogue/ui/catalog_prices_panel.h"
 #include "catalogue/vl_catalog_save.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -613,6 +614,50 @@ private Q_SLOTS:
         tare->selectAll();
         QTest::keyClicks(tare, u"-5"_s);
         QCOMPARE(tare->text(), u"5"_s);
+    }
+    // ---------------------------------------------------------------- Preços
+
+    // The Preços tab lists the article's rules; a happy hour added from NOVO is written and
+    // shown once the list read again has it. A new article asks to be saved first.
+    void pricesTab()
+    {
+        openBody();
+        openArticle(u"ENTREGA"_s);
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
+        CatalogPricesPanel *panel = form()->pricesPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_COMPARE(panel->state()->reference(), u"ENTREGA"_s);
+        QTRY_VERIFY(!panel->state()->busy());
+        QCOMPARE(panel->table()->rowCount(), 0);
+        panel->newButton()->click();
+        QTRY_VERIFY(panel->editor() && panel->editor()->isVisible());
+        CatalogPriceEditorDialog *editor = panel->editor();
+        QCOMPARE(editor->field(u"Inicio"_s)->text(), u"1"_s);
+        QCOMPARE(editor->field(u"Fim"_s)->text(), u"50"_s);
+        editor->typeBox()->setCurrentIndex(editor->typeBox()->findData(u"H"_s));
+        Q_EMIT editor->typeBox()->activated(editor->typeBox()->currentIndex());
+        QCOMPARE(editor->field(u"Inicio"_s)->text(), u"16:00"_s);
+        QTest::keyClicks(editor->field(u"Preco_Venda"_s), u"\b2,5"_s);
+        QTest::keyClicks(editor->field(u"Data_Inicio"_s), u"2026-12-01"_s);
+        QTest::keyClicks(editor->field(u"Data_Fim"_s), u"2026-12-31"_s);
+        editor->_save();
+        QCOMPARE(editor->errorLabel()->text(), u"Indique pelo menos um dia da semana."_s);
+        editor->dayBox(u"6"_s)->setChecked(true);
+        editor->_save();
+        QTRY_COMPARE(panel->table()->rowCount(), 1);
+        QTRY_VERIFY(!panel->state()->busy());
+        QCOMPARE(panel->state()->error(), std::nullopt);
+        const FakeSoapRequest create = server->requestsFor(u"Catalog.Price.Create"_s).last();
+        QCOMPARE(create.job.value(u"Query"_s), u"ENTREGA"_s);
+        QCOMPARE(create.field(u"Preco_Venda"_s), u"2.5"_s);
+        QCOMPARE(create.field(u"Dia"_s), u"6"_s);
+        QCOMPARE(panel->table()->item(0, 4)->text(), u"2,50"_s);
+        QCOMPARE(panel->table()->item(0, 8)->text(), u"Sábado"_s);
+
+        body->records()->_newCatalog();
+        QTRY_VERIFY(form() && form()->state()->isNew());
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
+        QTRY_VERIFY(form()->findChild<QLabel *>(u"catalog-prices-save-first"_s)->isVisible());
     }
 };
 

@@ -3,6 +3,7 @@
 // accepts a reply.
 #include "test_helpers.h"
 
+#include "catalogue/catalog_price_editor.h"
 #include "catalogue/catalog_validation.h"
 #include "catalogue/vl_catalog_save.h"
 #include "foundation/service/velmora_exception.h"
@@ -352,6 +353,141 @@ private Q_SLOTS:
             expected << u"Extenso_Codigo"_s << u"X"_s;
         expected << u"Extenso"_s << u"1"_s;
         QCOMPARE(pairsOf(sent), expected);
+    }
+
+    // ---------------------------------------------------------------- price rules dialog
+
+    // A new rule opens as Q; switching the type takes that type's values and clears the rest.
+    void priceTypeDefaults()
+    {
+        CatalogPriceEditorState editor(std::nullopt, {});
+        QCOMPARE(editor.type(), u"Q"_s);
+        QCOMPARE((QStringList{editor.text(u"Inicio"_s), editor.text(u"Fim"_s), editor.text(u"Preco_Venda"_s),
+                              editor.text(u"Desconto"_s)}),
+                 (QStringList{u"1"_s, u"50"_s, u"0"_s, u"0"_s}));
+        editor.setText(u"Data_Inicio"_s, u"2026-01-01"_s);
+        editor.setDay(u"3"_s, true);
+        editor.applyType(u"S"_s);
+        QCOMPARE((QStringList{editor.text(u"Inicio"_s), editor.text(u"Fim"_s), editor.text(u"Preco_Venda"_s),
+                              editor.text(u"Desconto"_s), editor.text(u"Data_Inicio"_s)}),
+                 (QStringList{u"n/a"_s, u"n/a"_s, u"0"_s, u"30"_s, QString()}));
+        QVERIFY(editor.days().isEmpty());
+        QStringList codes;
+        for (const CatalogPriceType &t : catalogPriceTypes())
+            codes << t.code;
+        QCOMPARE(codes, (QStringList{u"C"_s, u"Q"_s, u"B"_s, u"P"_s, u"H"_s, u"S"_s}));
+
+        // An existing rule keeps its values; switching its type changes nothing else.
+        CatalogPriceEditorState existing(
+            fieldsOf({u"Tipo"_s, u"H"_s, u"Inicio"_s, u"16:00"_s, u"Dia"_s, u"5; 1,9, 3"_s}), {});
+        QCOMPARE(existing.days(), (QSet<QString>{u"1"_s, u"3"_s, u"5"_s}));
+        existing.applyType(u"Q"_s);
+        QCOMPARE(existing.text(u"Inicio"_s), u"16:00"_s);
+    }
+
+    // The checks in their order, and the map a valid rule closes with.
+    void priceRules_data()
+    {
+        QTest::addColumn<QStringList>("rule");  // the rule changed; empty for a new one
+        QTest::addColumn<QString>("type");      // applied to a new rule
+        QTest::addColumn<QStringList>("edits"); // field, text
+        QTest::addColumn<QStringList>("rows");  // Tipo, Inicio of the article's rules
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("result");
+        const QStringList none;
+        const QString inicio18(18, u'1');
+        QTest::newRow("19 characters") << none << u"C"_s << QStringList{u"Inicio"_s, QString(19, u'1')} << none
+                                       << u"Indique Início e Fim."_s << none;
+        QTest::newRow("18 characters") << none << u"C"_s << QStringList{u"Inicio"_s, inicio18} << none << QString()
+                                       << QStringList{u"Tipo"_s,     u"C"_s,    u"Inicio"_s,      inicio18,
+                                                      u"Fim"_s,      u"0"_s,    u"Preco_Venda"_s, u"0"_s,
+                                                      u"Desconto"_s, u"0"_s,    u"Data_Inicio"_s, QString(),
+                                                      u"Data_Fim"_s, QString(), u"Dia"_s,         QString()};
+        QTest::newRow("Q not whole") << none << u"Q"_s << QStringList{u"Fim"_s, u"5.5"_s} << none
+                                     << u"Início e Fim devem ser quantidades inteiras."_s << none;
+        const QStringList happy{u"Data_Inicio"_s, u"2026-06-01"_s, u"Data_Fim"_s, u"2026-06-30"_s,
+                                u"Preco_Venda"_s, u"2,5"_s,        u"Desconto"_s, u"10"_s};
+        QTest::newRow("H 24:00") << none << u"H"_s << (QStringList{u"Inicio"_s, u"24:00"_s} + happy) << none
+                                 << u"Indique horas válidas em HH:MM."_s << none;
+        QTest::newRow("H 9:30") << none << u"H"_s << (QStringList{u"Inicio"_s, u"9:30"_s} + happy) << none
+                                << u"Indique horas válidas em HH:MM."_s << none;
+        QTest::newRow("H without days") << none << u"H"_s << (QStringList{u"Inicio"_s, u"09:30"_s} + happy) << none
+                                        << u"Indique pelo menos um dia da semana."_s << none;
+        QTest::newRow("H 09:30 with days")
+            << none << u"H"_s << (QStringList{u"Inicio"_s, u"09:30"_s, u"day"_s, u"5"_s, u"day"_s, u"1"_s} + happy)
+            << none << QString() << QStringList{u"Tipo"_s,     u"H"_s,          u"Inicio"_s,      u"09:30"_s,
+                                                u"Fim"_s,      u"18:00"_s,      u"Preco_Venda"_s, u"2.5"_s,
+                                                u"Desconto"_s, u"0"_s,          u"Data_Inicio"_s, u"2026-06-01"_s,
+                                                u"Data_Fim"_s, u"2026-06-30"_s, u"Dia"_s,         u"1,5"_s};
+        QTest::newRow("H without dates") << none << u"H"_s << QStringList{u"day"_s, u"2"_s} << none
+                                         << u"Indique Data início e Data fim em AAAA-MM-DD."_s << none;
+        const QString priceError = u"O preço de venda deve estar entre 0 e 999999,99."_s;
+        QTest::newRow("price 1.234,5") << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"1.234,5"_s} << none
+                                       << priceError << none;
+        QTest::newRow("price three decimals")
+            << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"1.505"_s} << none << priceError << none;
+        QTest::newRow("price above the limit")
+            << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"1000000"_s} << none << priceError << none;
+        QTest::newRow("existing rule with three decimals saved unchanged")
+            << QStringList{u"Tipo"_s, u"Q"_s, u"Inicio"_s, u"1"_s, u"Fim"_s, u"5"_s, u"Preco_Venda"_s, u"2.125"_s}
+            << QString() << none << none << priceError << none;
+        const QString discountError = u"O desconto deve estar entre 0 e 100."_s;
+        QTest::newRow("discount 100.01") << none << u"Q"_s << QStringList{u"Desconto"_s, u"100.01"_s} << none
+                                         << discountError << none;
+        QTest::newRow("discount 101") << none << u"Q"_s << QStringList{u"Desconto"_s, u"101"_s} << none << discountError
+                                      << none;
+        QTest::newRow("discount 100, price 12,5 sent as 12.5 with discount 0")
+            << none << u"B"_s << QStringList{u"Desconto"_s, u"100"_s, u"Preco_Venda"_s, u" 12,5 "_s} << none
+            << QString()
+            << QStringList{u"Tipo"_s,        u"B"_s,    u"Inicio"_s,   u"1"_s,   u"Fim"_s,         u"10"_s,
+                           u"Preco_Venda"_s, u"12.5"_s, u"Desconto"_s, u"0"_s,   u"Data_Inicio"_s, QString(),
+                           u"Data_Fim"_s,    QString(), u"Dia"_s,      QString()};
+        QTest::newRow("S keeps its discount, price 0")
+            << none << u"S"_s
+            << QStringList{u"Preco_Venda"_s, u"9"_s, u"Data_Inicio"_s, u"2026-02-01"_s, u"Data_Fim"_s, u"2026-02-28"_s}
+            << none << QString() << QStringList{u"Tipo"_s,     u"S"_s,          u"Inicio"_s,      u"n/a"_s,
+                                                u"Fim"_s,      u"n/a"_s,        u"Preco_Venda"_s, u"0"_s,
+                                                u"Desconto"_s, u"30"_s,         u"Data_Inicio"_s, u"2026-02-01"_s,
+                                                u"Data_Fim"_s, u"2026-02-28"_s, u"Dia"_s,         QString()};
+        QTest::newRow("no such day") << none << u"C"_s << QStringList{u"Data_Fim"_s, u"2024-02-30"_s} << none
+                                     << u"As datas devem estar em AAAA-MM-DD."_s << none;
+        QTest::newRow("another type") << none << u"Q"_s << none << QStringList{u"B"_s, u"1"_s}
+                                      << u"Não é permitido misturar tipos de preço na mesma referência."_s << none;
+        QTest::newRow("same type and start") << none << u"Q"_s << none << QStringList{u"Q"_s, u"20"_s, u"Q"_s, u"1"_s}
+                                             << u"Já existe um preço deste tipo com o mesmo início."_s << none;
+        QTest::newRow("update of Q drops its dates, keeps Data")
+            << QStringList{u"Tipo"_s,        u"Q"_s,  u"Inicio"_s,      u"1"_s,          u"Fim"_s,  u"5"_s,
+                           u"Preco_Venda"_s, u"10"_s, u"Data_Inicio"_s, u"2026-01-01"_s, u"Data"_s, u"S9"_s}
+            << QString() << none << QStringList{u"Q"_s, u"1"_s} << QString()
+            << QStringList{u"Tipo"_s,        u"Q"_s,    u"Inicio"_s,   u"1"_s,    u"Fim"_s,         u"5"_s,
+                           u"Preco_Venda"_s, u"10"_s,   u"Desconto"_s, u"0"_s,    u"Data_Inicio"_s, QString(),
+                           u"Data_Fim"_s,    QString(), u"Dia"_s,      QString(), u"Data"_s,        u"S9"_s};
+    }
+    void priceRules()
+    {
+        QFETCH(QStringList, rule);
+        QFETCH(QString, type);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, error);
+        QFETCH(QStringList, result);
+        VlRows article;
+        for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
+            article.append(fieldsOf({u"Tipo"_s, rows.at(i), u"Inicio"_s, rows.at(i + 1)}));
+        CatalogPriceEditorState editor(rule.isEmpty() ? std::nullopt : std::optional<VlRow>(fieldsOf(rule)), article);
+        if (rule.isEmpty())
+            editor.applyType(type);
+        for (qsizetype i = 0; i + 1 < edits.size(); i += 2) {
+            if (edits.at(i) == u"day"_s)
+                editor.setDay(edits.at(i + 1), true);
+            else
+                editor.setText(edits.at(i), edits.at(i + 1));
+        }
+        const auto saved = editor.save();
+        QCOMPARE(editor.error().value_or(QString()), error);
+        QCOMPARE(saved.has_value(), error.isEmpty());
+        if (saved)
+            QCOMPARE(pairsOf(*saved), result);
     }
 };
 

@@ -16,6 +16,10 @@ struct RecordBook::Data
     // The Extended section of each article by reference: its stamp (Data), record code
     // (Extenso_Codigo), Activo and its own fields.
     QHash<QString, Row> extensions;
+    // The price rules of each article by reference.
+    QHash<QString, QList<Row>> prices;
+    bool dropPriceWrites = false;
+    bool categoryUnconfirmed = false;
     int nextDocument = 1001;
     int stamp = 1;
 };
@@ -170,6 +174,66 @@ template <typename Handler> void installCatalogue(std::shared_ptr<RecordBook::Da
     });
 }
 
+// A number as the server lists it: two decimals after a point ("10" -> "10.00").
+QString twoDecimals(const QString &text)
+{
+    const QString value = text.trimmed().isEmpty() ? u"0"_s : text.trimmed();
+    const qsizetype point = value.indexOf(u'.');
+    if (point < 0)
+        return value + u".00"_s;
+    return value.left(point + 1) + value.mid(point + 1).leftJustified(2, u'0');
+}
+
+QString priceKey(const Row &row)
+{
+    return field(row, u"Tipo"_s).trimmed() + u"|"_s + field(row, u"Inicio"_s).trimmed();
+}
+
+template <typename Handler> void installPrices(std::shared_ptr<RecordBook::Data> d, const Handler &handler)
+{
+    static const QHash<QString, QString> names{{u"C"_s, u"Caixa fechada"_s}, {u"Q"_s, u"Quantidade"_s},
+                                               {u"B"_s, u"Bloco"_s},         {u"P"_s, u"Promoção"_s},
+                                               {u"H"_s, u"Happy hour"_s},    {u"S"_s, u"Saldo"_s}};
+    handler(u"Catalog.Price.Query"_s, [d](const FakeSoapRequest &request) {
+        return FakeSoapReply::rows(d->prices.value(request.field(u"Referencia"_s).trimmed()));
+    });
+    const auto write = [d](const FakeSoapRequest &request) {
+        const QString reference = request.field(u"Referencia"_s).trimmed();
+        if (reference.isEmpty())
+            return FakeSoapReply::fault(u"Referência em falta"_s);
+        QList<Row> &rules = d->prices[reference];
+        const QString action = request.action();
+        Row sent{{u"Tipo"_s, request.field(u"Tipo"_s).trimmed()}, {u"Inicio"_s, request.field(u"Inicio"_s).trimmed()}};
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            if (priceKey(rules.at(i)) == priceKey(sent))
+                found = i;
+        if (action == u"Catalog.Price.Create"_s ? found >= 0 : found < 0)
+            return FakeSoapReply::fault(u"Preço inexistente ou repetido"_s);
+        if (d->dropPriceWrites)
+            return FakeSoapReply::rows({{{u"Resultado"_s, u"OK"_s}}});
+        if (action == u"Catalog.Price.Delete"_s) {
+            rules.removeAt(found);
+            return FakeSoapReply::rows({{{u"Resultado"_s, u"OK"_s}}});
+        }
+        Row rule = sent;
+        rule.append({u"Descricao"_s, names.value(field(sent, u"Tipo"_s))});
+        rule.append({u"Fim"_s, request.field(u"Fim"_s).trimmed()});
+        rule.append({u"Preco_Venda"_s, twoDecimals(request.field(u"Preco_Venda"_s))});
+        rule.append({u"Desconto"_s, twoDecimals(request.field(u"Desconto"_s))});
+        for (const QString &key : {u"Data_Inicio"_s, u"Data_Fim"_s, u"Dia"_s})
+            rule.append({key, request.field(key).trimmed()});
+        rule.append({u"Data"_s, nextStamp(*d)});
+        if (found >= 0)
+            rules[found] = rule;
+        else
+            rules.append(rule);
+        return FakeSoapReply::rows({{{u"Resultado"_s, u"OK"_s}}});
+    };
+    for (const QString &action : {u"Catalog.Price.Create"_s, u"Catalog.Price.Update"_s, u"Catalog.Price.Delete"_s})
+        handler(action, write);
+}
+
 } // namespace
 
 RecordBook::RecordBook() : _d(std::make_shared<Data>())
@@ -177,6 +241,19 @@ RecordBook::RecordBook() : _d(std::make_shared<Data>())
     _d->documents = demoDocuments();
     _d->articles = FakeListData::articles();
     _d->categories = FakeListData::categories();
+    const auto quantity = [](const QString &from, const QString &to, const QString &price) {
+        return Row{{u"Tipo"_s, u"Q"_s},
+                   {u"Inicio"_s, from},
+                   {u"Descricao"_s, u"Quantidade"_s},
+                   {u"Fim"_s, to},
+                   {u"Preco_Venda"_s, price},
+                   {u"Desconto"_s, u"0.00"_s},
+                   {u"Data_Inicio"_s, QString()},
+                   {u"Data_Fim"_s, QString()},
+                   {u"Dia"_s, QString()},
+                   {u"Data"_s, u"2026-12-01T08:00:00"_s}};
+    };
+    _d->prices.insert(u"CAFE"_s, {quantity(u"1"_s, u"9"_s, u"0.90"_s), quantity(u"10"_s, u"50"_s, u"0.80"_s)});
 }
 
 QList<Row> RecordBook::documents() const
@@ -207,6 +284,26 @@ QList<Row> RecordBook::categories() const
 void RecordBook::setCategories(const QList<Row> &rows)
 {
     _d->categories = rows;
+}
+
+QList<Row> RecordBook::prices(const QString &reference) const
+{
+    return _d->prices.value(reference);
+}
+
+void RecordBook::setPrices(const QString &reference, const QList<Row> &rows)
+{
+    _d->prices.insert(reference, rows);
+}
+
+void RecordBook::setDropPriceWrites(bool drop)
+{
+    _d->dropPriceWrites = drop;
+}
+
+void RecordBook::setCategoryUnconfirmed(bool unconfirmed)
+{
+    _d->categoryUnconfirmed = unconfirmed;
 }
 
 QList<Row> RecordBook::demoDocuments()
@@ -287,10 +384,13 @@ void installRecords(FakeBackoffice &server, RecordBook book, SessionCheck sessio
         for (const auto &entry : request.fields)
             if (entry.first != u"Categoria"_s)
                 setField(*found, entry.first, entry.second);
+        if (d->categoryUnconfirmed)
+            return FakeSoapReply::rows({{{u"Categoria"_s, code}}});
         return FakeSoapReply::rows({{{u"Saved"_s, u"1"_s}, {u"Categoria"_s, code}}});
     };
     handler(u"Category.Create"_s, categoryWrite);
     handler(u"Category.Update"_s, categoryWrite);
+    installPrices(d, handler);
 }
 
 void installCatalogLookups(FakeBackoffice &server, SessionCheck sessionValid)

@@ -28,6 +28,14 @@ public:
     void setArticles(const QList<Row> &rows);
     QList<Row> categories() const;
     void setCategories(const QList<Row> &rows);
+    // The price rules of an article (Catalog.Price.Query, .Create, .Update and .Delete): the
+    // re-read list writes prices and discounts with two decimals ("10.00").
+    QList<Row> prices(const QString &reference) const;
+    void setPrices(const QString &reference, const QList<Row> &rows);
+    // Price writes answered but not kept, so the re-read list does not show them.
+    void setDropPriceWrites(bool drop);
+    // Category writes answered without the row that confirms them.
+    void setCategoryUnconfirmed(bool unconfirmed);
 
     // A handful of believable documents of the demo customers.
     static QList<Row> demoDocuments();

@@ -1,6 +1,7 @@
 #include "catalogue/ui/catalog_form_dialog.h"
 
 #include "catalogue/catalog_validation.h"
+#include "catalogue/ui/catalog_prices_panel.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/system_color_picker_dialog.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -94,6 +95,7 @@ QList<VlValueListItem> orderItems()
 CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"catalog-form"_s);
+    auto execute = inputs.execute;
     _state = new CatalogFormDialogState(std::move(inputs), this);
 
     auto *layout = new QVBoxLayout(this);
@@ -125,8 +127,9 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _tabs = new QStackedWidget;
     _tabPages.insert(CatalogFormDialogState::Ficha, _tabs->addWidget(_ficha()));
     _tabPages.insert(CatalogFormDialogState::Complemento, _tabs->addWidget(_complemento()));
-    _tabPages.insert(CatalogFormDialogState::Precos, _tabs->addWidget(_fichaPanel({})));
-    _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabPages.value(CatalogFormDialogState::Precos));
+    _prices = new CatalogPricesPanel(std::move(execute));
+    _tabPages.insert(CatalogFormDialogState::Precos, _tabs->addWidget(_prices));
+    _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabs->addWidget(_fichaPanel({})));
     auto *section = new QFrame;
     section->setObjectName(u"catalog-section"_s);
     section->setStyleSheet(u"QFrame#catalog-section { border: 1px solid #cfd8dc; background: #f4f7fb; }"_s);
@@ -513,6 +516,9 @@ void CatalogFormDialog::render()
                     : u"QPushButton { background: #e3edf8; color: #1f2937; border: none; }"_s);
     }
     _tabs->setCurrentIndex(_tabPages.value(tab));
+    // The rules follow the reference once the tab is shown.
+    if (tab == CatalogFormDialogState::Precos)
+        _prices->setReference(_state->text(u"Referencia"_s));
 
     for (auto it = _lines.cbegin(); it != _lines.cend(); ++it) {
         QLineEdit *edit = it.value();

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class CatalogPricesPanel;
 class VlValueList;
 
 // The article form shown in place of the Catálogo list: the tab row (Ficha, Complemento,
@@ -36,6 +37,7 @@ public:
     QPushButton *colorButton() const { return _colorButton; }
     QLabel *messageLabel() const { return _message; }
     QLabel *savedMarkLabel() const { return _savedMark; }
+    CatalogPricesPanel *pricesPanel() const { return _prices; }
 
     // The colour of a Cor text: its first three runs of digits as red, green and blue (each
     // reduced to eight bits, a run too long to read as 255); white with fewer than three.
@@ -85,6 +87,7 @@ private:
     QWidget *_taxGroup = nullptr;
     VlValueList *_order = nullptr;
     QPushButton *_colorButton = nullptr;
+    CatalogPricesPanel *_prices = nullptr;
     QLabel *_savedMark = nullptr;
     QLabel *_message = nullptr;
     QPushButton *_back = nullptr;

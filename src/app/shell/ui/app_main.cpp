@@ -3,6 +3,7 @@
 
 #include "assistant/ui/ai_screen.h"
 #include "catalogue/ui/catalog_form_dialog.h"
+#include "catalogue/ui/category_form.h"
 #include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
@@ -89,6 +90,10 @@ void installRoutes()
     VlRecordFormFactories::setCatalogForm([](const VlCatalogFormArgs &args) -> QWidget * {
         return new CatalogFormDialog(
             {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.save});
+    });
+    // The category form of "Categorias".
+    VlRecordFormFactories::setCategoryForm([](const VlCategoryFormArgs &args) -> QWidget * {
+        return new VlCategoryForm({args.row, args.isNew, args.execute, args.save, args.close});
     });
     // "Orçamentos" and "Histórico de orçamentos".
     QuoteScreen::installWorkspaceRoute();

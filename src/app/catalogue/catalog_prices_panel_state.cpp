@@ -1,0 +1,274 @@
+#include "catalogue/catalog_prices_panel_state.h"
+
+#include "catalogue/catalog_price_editor.h"
+#include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/service/velmora_exception.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <gmpxx.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A decimal text read exactly as hundredths (half away from zero); none when it is no number.
+std::optional<mpz_class> hundredths(const QString &text)
+{
+    static const QRegularExpression shape(u"^(-?)(\\d+)(?:\\.(\\d+))?$"_s);
+    const auto match = shape.match(text.trimmed().replace(u',', u'.'));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString decimals = match.captured(3) + u"000"_s;
+    mpz_class value(match.captured(2).toStdString() + decimals.left(2).toStdString());
+    if (decimals.at(2) >= u'5')
+        value += 1;
+    return match.captured(1).isEmpty() ? value : mpz_class(-value);
+}
+
+bool sameNumber(const QString &a, const QString &b)
+{
+    const auto x = hundredths(a);
+    const auto y = hundredths(b);
+    if (!x || !y)
+        return !x && !y;
+    return *x == *y;
+}
+
+} // namespace
+
+CatalogPricesPanelState::CatalogPricesPanelState(Execute execute, QObject *parent)
+    : QObject(parent), _execute(std::move(execute))
+{}
+
+void CatalogPricesPanelState::setReference(const QString &reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed == _reference)
+        return;
+    _reference = trimmed;
+    _rows.clear();
+    _page = 0;
+    Q_EMIT changed();
+    if (!_reference.isEmpty())
+        (void)_refresh();
+}
+
+void CatalogPricesPanelState::setFilter(const QString &text)
+{
+    _filter = text.trimmed().toLower();
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogPricesPanelState::setPageSize(int size)
+{
+    _pageSize = size;
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogPricesPanelState::setPage(int index)
+{
+    _page = index;
+    Q_EMIT changed();
+}
+
+QString CatalogPricesPanelState::typeLabel(const VlRow &row)
+{
+    const QString code = row.value(u"Tipo"_s).trimmed();
+    for (const CatalogPriceType &type : catalogPriceTypes())
+        if (type.code == code)
+            return vlTr(type.label);
+    return row.value(u"Descricao"_s).trimmed();
+}
+
+QString CatalogPricesPanelState::daysText(const QString &days)
+{
+    static const QStringList names{u"Segunda"_s, u"Terça"_s,  u"Quarta"_s, u"Quinta"_s,
+                                   u"Sexta"_s,   u"Sábado"_s, u"Domingo"_s};
+    QStringList out;
+    for (const QString &part : QString(days).replace(u';', u',').split(u',')) {
+        const QString code = part.trimmed();
+        if (code.size() == 1 && code >= u"1"_s && code <= u"7"_s)
+            out << vlTr(names.at(code.toInt() - 1));
+    }
+    return out.join(u", "_s);
+}
+
+QString CatalogPricesPanelState::moneyText(const QString &value)
+{
+    const auto cents = hundredths(value);
+    return cents ? vlFormatCents(*cents) : value.trimmed();
+}
+
+VlRows CatalogPricesPanelState::filteredRows() const
+{
+    if (_filter.isEmpty())
+        return _rows;
+    VlRows out;
+    for (const VlRow &row : _rows) {
+        const QStringList texts{typeLabel(row),
+                                row.value(u"Inicio"_s).trimmed(),
+                                row.value(u"Fim"_s).trimmed(),
+                                row.value(u"Data_Inicio"_s).trimmed(),
+                                row.value(u"Data_Fim"_s).trimmed(),
+                                daysText(row.value(u"Dia"_s))};
+        for (const QString &text : texts)
+            if (text.toLower().contains(_filter)) {
+                out.append(row);
+                break;
+            }
+    }
+    return out;
+}
+
+int CatalogPricesPanelState::effectiveSize() const
+{
+    return _pageSize > 0 ? _pageSize : std::max<int>(1, int(filteredRows().size()));
+}
+
+int CatalogPricesPanelState::lastPage() const
+{
+    const int count = int(filteredRows().size());
+    return count == 0 ? 0 : (count - 1) / effectiveSize();
+}
+
+int CatalogPricesPanelState::shownPage() const
+{
+    return std::clamp(_page, 0, lastPage());
+}
+
+VlRows CatalogPricesPanelState::pageRows() const
+{
+    const int size = effectiveSize();
+    return filteredRows().mid(qsizetype(shownPage()) * size, size);
+}
+
+void CatalogPricesPanelState::fail(std::exception_ptr failure, const QString &fallback)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoraException &e) {
+        _error = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());
+    } catch (...) {
+        _error = vlTr(fallback);
+    }
+}
+
+QCoro::Task<bool> CatalogPricesPanelState::_refresh()
+{
+    const QString reference = _reference;
+    if (reference.isEmpty())
+        co_return false;
+    QPointer<CatalogPricesPanelState> self(this);
+    _busy = true;
+    _error.reset();
+    Q_EMIT changed();
+    bool accepted = false;
+    try {
+        auto reading = _execute(u"Catalog.Price.Query"_s, reference, {{u"Referencia"_s, reference}});
+        VlRows rows = co_await std::move(reading);
+        if (!self)
+            co_return false;
+        if (_reference == reference) {
+            _rows = std::move(rows);
+            _page = 0;
+            accepted = true;
+        }
+    } catch (...) {
+        if (!self)
+            co_return false;
+        fail(std::current_exception(), u"Não foi possível carregar os preços."_s);
+    }
+    _busy = false;
+    Q_EMIT changed();
+    co_return accepted;
+}
+
+QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, VelmoraFields result)
+{
+    QPointer<CatalogPricesPanelState> self(this);
+    const QString reference = _reference;
+    _busy = true;
+    _error.reset();
+    Q_EMIT changed();
+    try {
+        VelmoraFields fields{{u"Referencia"_s, reference}};
+        for (const auto &[key, value] : result)
+            fields.insert(key, value);
+        auto writing = _execute(rule ? u"Catalog.Price.Update"_s : u"Catalog.Price.Create"_s, reference, fields);
+        co_await std::move(writing);
+        if (!self)
+            co_return;
+        auto reading = _refresh();
+        const bool accepted = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (accepted) {
+            const QString key = catalogPriceKey(result);
+            const VlRow *found = nullptr;
+            for (const VlRow &row : std::as_const(_rows))
+                if (catalogPriceKey(row) == key) {
+                    found = &row;
+                    break;
+                }
+            if (!found) {
+                _error = vlTr(u"A gravação não foi confirmada pelo servidor."_s);
+            } else if (rule) {
+                const QString price = found->value(u"Preco_Venda"_s).trimmed();
+                const QString discount = found->value(u"Desconto"_s).trimmed();
+                const QString sentPrice = result.value(u"Preco_Venda"_s);
+                const QString sentDiscount = result.value(u"Desconto"_s);
+                const bool same = (price == sentPrice && discount == sentDiscount) ||
+                                  (sameNumber(price, sentPrice) && sameNumber(discount, sentDiscount));
+                if (!same)
+                    _error = vlTr(u"A alteração não foi confirmada pelo servidor."_s);
+            }
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception(), u"Não foi possível gravar o preço."_s);
+    }
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CatalogPricesPanelState::_deleteRule(VlRow rule)
+{
+    QPointer<CatalogPricesPanelState> self(this);
+    const QString reference = _reference;
+    _busy = true;
+    _error.reset();
+    Q_EMIT changed();
+    try {
+        auto deleting = _execute(u"Catalog.Price.Delete"_s, reference,
+                                 {{u"Referencia"_s, reference},
+                                  {u"Tipo"_s, rule.value(u"Tipo"_s).trimmed()},
+                                  {u"Inicio"_s, rule.value(u"Inicio"_s).trimmed()},
+                                  {u"Data"_s, rule.value(u"Data"_s).trimmed()}});
+        co_await std::move(deleting);
+        if (!self)
+            co_return;
+        auto reading = _refresh();
+        const bool accepted = co_await std::move(reading);
+        if (!self)
+            co_return;
+        const QString key = catalogPriceKey(rule);
+        if (accepted)
+            for (const VlRow &row : std::as_const(_rows))
+                if (catalogPriceKey(row) == key) {
+                    _error = vlTr(u"A eliminação não foi confirmada pelo servidor."_s);
+                    break;
+                }
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception(), u"Não foi possível eliminar o preço."_s);
+    }
+    _busy = false;
+    Q_EMIT changed();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalogue/category_form_state.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class VlValueList;
+
+// The category form shown in place of the Categorias list: code and description, the Activo
+// and POS boxes, the order and the POS name, the parent box, the four lookups, the notes, the
+// loading bar or the error with "Tentar novamente", then VOLTAR and CRIAR / SALVAR. It renders
+// its state after every change (queued, so no control is rebuilt inside its own callback).
+class VlCategoryForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent = nullptr);
+
+    VlCategoryFormState *state() const { return _state; }
+    // The controls (tests and the demo).
+    QLineEdit *lineEdit(const QString &field) const { return _lines.value(field); }
+    QPlainTextEdit *notesEdit() const { return _notes; }
+    VlValueList *lookupField(const QString &field) const { return _lookups.value(field); }
+    VlValueList *orderField() const { return _order; }
+    QCheckBox *activeBox() const { return _active; }
+    QCheckBox *posBox() const { return _pos; }
+    QLabel *parentLabel() const { return _parent; }
+    QLabel *errorLabel() const { return _error; }
+    QPushButton *retryButton() const { return _retry; }
+    QPushButton *saveButton() const { return _save; }
+    QPushButton *backButton() const { return _back; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *input(const QString &field, const QString &label, int maxLength, bool readOnly);
+    void queueRender();
+    void render();
+    void placeWidths();
+
+    VlCategoryFormState *_state = nullptr;
+    QHash<QString, QLineEdit *> _lines;
+    QHash<QString, QWidget *> _boxes;
+    QHash<QString, QLabel *> _fieldErrors;
+    QHash<QString, VlValueList *> _lookups;
+    QPlainTextEdit *_notes = nullptr;
+    VlValueList *_order = nullptr;
+    QCheckBox *_active = nullptr;
+    QCheckBox *_pos = nullptr;
+    QWidget *_parentBox = nullptr;
+    QLabel *_parent = nullptr;
+    QProgressBar *_progress = nullptr;
+    QLabel *_error = nullptr;
+    QPushButton *_retry = nullptr;
+    QPushButton *_back = nullptr;
+    QPushButton *_save = nullptr;
+    bool _renderQueued = false;
+};

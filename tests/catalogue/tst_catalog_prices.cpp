@@ -1,0 +1,211 @@
+// The price rules of an article against the fake back-office over TLS, through the same
+// service call the article form hands its panels: loading, filter and paging, and writes and
+// deletes that count only when the list read again shows them.
+#include "fake_backoffice.h"
+#include "fake_list_data.h"
+#include "fake_record_data.h"
+#include "test_helpers.h"
+
+#include "catalogue/catalog_price_editor.h"
+#include "catalogue/catalog_prices_panel_state.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_service.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using FakeListData::Row;
+
+namespace {
+
+const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000ee"_s;
+
+Row rule(const QString &type, const QString &start, const QString &price = u"1.00"_s)
+{
+    return {{u"Tipo"_s, type},          {u"Inicio"_s, start},  {u"Fim"_s, u"99"_s},         {u"Preco_Venda"_s, price},
+            {u"Desconto"_s, u"0.00"_s}, {u"Dia"_s, QString()}, {u"Data"_s, u"2026-12-01"_s}};
+}
+
+} // namespace
+
+class TestCatalogPrices : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice *server = nullptr;
+    VelmoraService *service = nullptr;
+    FakeListData::RecordBook *records = nullptr;
+    CatalogPricesPanelState *panel = nullptr;
+
+    // Opens the panel on a reference and waits for its list.
+    void open(const QString &reference)
+    {
+        panel->setReference(reference);
+        QTRY_VERIFY(!panel->busy());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
+
+    void init()
+    {
+        VlTimings::reset();
+        server = new FakeBackoffice(this);
+        QVERIFY2(server->start(), qPrintable(server->errorString()));
+        server->trustCaForThisProcess();
+        const auto check = [](const QString &id) { return id == kSession; };
+        records = new FakeListData::RecordBook;
+        FakeListData::installRecords(*server, *records, check);
+        service = new VelmoraService(this);
+        service->setUri(QUrl(server->serviceUrl()));
+        const VelmoraSession session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
+        QPointer<VelmoraService> client(service);
+        panel = new CatalogPricesPanelState(
+            [client, session](QString action, QString query, VelmoraFields fields) -> QCoro::Task<VlRows> {
+                auto sending = client->execute(session, action,
+                                               VelmoraExecuteOptions().withFields(std::move(fields)).withQuery(query));
+                co_return co_await std::move(sending);
+            },
+            this);
+    }
+
+    void cleanup()
+    {
+        delete panel;
+        delete records;
+        delete service;
+        delete server;
+        VlTimings::reset();
+    }
+
+    // A blank reference sends nothing.
+    void blankReferenceSendsNothing()
+    {
+        panel->setReference(u"  "_s);
+        QVERIFY(!vlRun(panel->_refresh()));
+        QVERIFY(server->requestsFor(u"Catalog.Price.Query"_s).isEmpty());
+    }
+
+    // 11 rows make two pages of 10; every reload returns to page 1; the filter reads the
+    // type's label, the interval and the days.
+    void pagingAndFilter()
+    {
+        QList<Row> rows;
+        for (int i = 1; i <= 11; ++i)
+            rows.append(rule(u"Q"_s, QString::number(i * 10)));
+        rows.last().append({u"Descricao"_s, u"x"_s});
+        records->setPrices(u"CAFE"_s, rows);
+        open(u"CAFE"_s);
+        QCOMPARE(server->requestsFor(u"Catalog.Price.Query"_s).last().field(u"Referencia"_s), u"CAFE"_s);
+        QCOMPARE(panel->rows().size(), 11);
+        QCOMPARE(panel->lastPage(), 1);
+        panel->setPage(1);
+        QCOMPARE(panel->pageRows().size(), 1);
+        QCOMPARE(panel->pageRows().first().value(u"Inicio"_s), u"110"_s);
+        QVERIFY(vlRun(panel->_refresh()));
+        QCOMPARE(panel->shownPage(), 0);
+        panel->setPageSize(0);
+        QCOMPARE(panel->pageRows().size(), 11);
+        panel->setFilter(u" 11 "_s);
+        QCOMPARE(panel->filteredRows().size(), 1);
+        panel->setFilter(u"qty"_s); // the type's label
+        QCOMPARE(panel->filteredRows().size(), 11);
+        QCOMPARE(CatalogPricesPanelState::daysText(u"5; 1,9,7"_s), u"Sexta, Segunda, Domingo"_s);
+        QCOMPARE(CatalogPricesPanelState::moneyText(u"12,5"_s), u"12,50"_s);
+        QCOMPARE(CatalogPricesPanelState::moneyText(u"abc"_s), u"abc"_s);
+    }
+
+    // A happy hour created from the editor's map is sent whole and confirmed by the list read
+    // again; a price of 10 listed as 10.00 confirms an update.
+    void createAndUpdate()
+    {
+        open(u"GALAO"_s);
+        CatalogPriceEditorState editor(std::nullopt, panel->rows());
+        editor.applyType(u"H"_s);
+        editor.setText(u"Preco_Venda"_s, u"10"_s);
+        editor.setText(u"Data_Inicio"_s, u"2026-12-01"_s);
+        editor.setText(u"Data_Fim"_s, u"2026-12-31"_s);
+        editor.setDay(u"5"_s, true);
+        const auto result = editor.save();
+        QVERIFY(result);
+        vlRun(panel->_write(std::nullopt, *result));
+        QCOMPARE(panel->error(), std::nullopt);
+        const FakeSoapRequest create = server->requestsFor(u"Catalog.Price.Create"_s).last();
+        QCOMPARE(create.field(u"Referencia"_s), u"GALAO"_s);
+        QCOMPARE(create.field(u"Dia"_s), u"5"_s);
+        QCOMPARE(create.field(u"Preco_Venda"_s), u"10"_s);
+        QCOMPARE(panel->rows().size(), 1);
+        QCOMPARE(panel->rows().first().value(u"Preco_Venda"_s), u"10.00"_s);
+
+        CatalogPriceEditorState change(panel->rows().first(), panel->rows());
+        change.setText(u"Preco_Venda"_s, u"9,5"_s);
+        const auto changed = change.save();
+        QVERIFY(changed);
+        vlRun(panel->_write(panel->rows().first(), *changed));
+        QCOMPARE(panel->error(), std::nullopt);
+        QCOMPARE(server->requestsFor(u"Catalog.Price.Update"_s).last().field(u"Data"_s).isEmpty(), false);
+        QCOMPARE(panel->rows().first().value(u"Preco_Venda"_s), u"9.50"_s);
+    }
+
+    // Writes the server answers but does not keep are reported, never repeated.
+    void unconfirmedWrites_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("create") << u"create"_s << u"A gravação não foi confirmada pelo servidor."_s;
+        QTest::newRow("update") << u"update"_s << u"A alteração não foi confirmada pelo servidor."_s;
+        QTest::newRow("delete") << u"delete"_s << u"A eliminação não foi confirmada pelo servidor."_s;
+    }
+    void unconfirmedWrites()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, error);
+        records->setPrices(u"CAFE"_s, {rule(u"Q"_s, u"1"_s)});
+        open(u"CAFE"_s);
+        records->setDropPriceWrites(true);
+        const VlRow first = panel->rows().first();
+        if (operation == u"create"_s)
+            vlRun(panel->_write(std::nullopt, {{u"Tipo"_s, u"Q"_s},
+                                               {u"Inicio"_s, u"5"_s},
+                                               {u"Fim"_s, u"9"_s},
+                                               {u"Preco_Venda"_s, u"1"_s},
+                                               {u"Desconto"_s, u"0"_s}}));
+        else if (operation == u"update"_s)
+            vlRun(panel->_write(first, {{u"Tipo"_s, u"Q"_s},
+                                        {u"Inicio"_s, u"1"_s},
+                                        {u"Fim"_s, u"99"_s},
+                                        {u"Preco_Venda"_s, u"2"_s},
+                                        {u"Desconto"_s, u"0"_s}}));
+        else
+            vlRun(panel->_deleteRule(first));
+        QCOMPARE(panel->error().value_or(QString()), error);
+        QVERIFY(!panel->busy());
+        QCOMPARE(int(server->requestsFor(u"Catalog.Price.Query"_s).size()), 2); // read once again, no retry
+    }
+
+    // A confirmed delete leaves no rule with the key; a refused write shows the server's text.
+    void deleteAndRefusal()
+    {
+        records->setPrices(u"CAFE"_s, {rule(u"Q"_s, u"1"_s), rule(u"Q"_s, u"10"_s)});
+        open(u"CAFE"_s);
+        vlRun(panel->_deleteRule(panel->rows().first()));
+        QCOMPARE(panel->error(), std::nullopt);
+        QCOMPARE(panel->rows().size(), 1);
+        const FakeSoapRequest sent = server->requestsFor(u"Catalog.Price.Delete"_s).last();
+        QCOMPARE(sent.field(u"Tipo"_s), u"Q"_s);
+        QCOMPARE(sent.field(u"Inicio"_s), u"1"_s);
+        // A create of an existing key is refused by the server; the rows stay.
+        vlRun(panel->_write(std::nullopt, {{u"Tipo"_s, u"Q"_s}, {u"Inicio"_s, u"10"_s}, {u"Fim"_s, u"9"_s}}));
+        QVERIFY(panel->error().has_value());
+        QVERIFY(!panel->error()->isEmpty());
+        QCOMPARE(panel->rows().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogPrices)
+#include "tst_catalog_prices.moc"
