@@ -499,8 +499,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("German end, from the table") << u"Fim"_s << u"de-DE"_s << u"Ende"_s;
-        QTest::newRow("Portuguese end") << u"Fim"_s << u"pt-PT"_s << u"Fim"_s;
+        // "Fim" is first looked up as the catalogue's longer "Data fim"; the view's own table
+        // serves a language the catalogue lacks.
+        QTest::newRow("German end, the catalogue's longer text") << u"Fim"_s << u"de-DE"_s << u"Enddatum"_s;
+        QTest::newRow("Portuguese end, the catalogue's longer text") << u"Fim"_s << u"pt-PT"_s << u"Data fim"_s;
+        QTest::newRow("Italian end, from the table") << u"Fim"_s << u"it-IT"_s << u"Fine"_s;
         QTest::newRow("Dutch falls back to English")
             << u"NFe não finalizadas"_s << u"nl-NL"_s << u"Unfinished e-invoices"_s;
         QTest::newRow("Irish all") << u"Todos"_s << u"ga-IE"_s << u"Gach cliant"_s;

@@ -86,8 +86,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(kanban.columnOf(Email), u"backlog"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
 
+        // No automatic refresh from here: a tick landing on the tap would hold the button.
+        screen.state()->setRefreshMinutes(0);
         auto *create = screen.findChild<QPushButton *>(u"kanban-create"_s);
         QCOMPARE(create->text(), vlTr(u"CRIAR"_s));
+        QTRY_VERIFY(create->isEnabled() && !screen.state()->busy && !screen.state()->loading);
         server->failOn(u"Kanban.Create"_s, 1, FakeSoapReply::fault(u"Servidor ocupado"_s));
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && screen.state()->pendingCardId, 5000);
