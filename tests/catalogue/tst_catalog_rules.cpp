@@ -181,9 +181,9 @@ private Q_SLOTS:
         QFETCH(bool, isNew);
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        const auto spec = catalogNumericSpec(key, isNew);
-        QVERIFY(spec);
-        QCOMPARE(catalogKeystroke(key, *spec, u"7"_s, typed), accepted ? typed : u"7"_s);
+        const auto limits = catalogNumericSpec(key, isNew);
+        QVERIFY(limits);
+        QCOMPARE(catalogKeystroke(key, *limits, u"7"_s, typed), accepted ? typed : u"7"_s);
         QVERIFY(!catalogNumericSpec(u"Descricao"_s, false));
     }
 

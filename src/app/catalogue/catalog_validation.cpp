@@ -212,7 +212,7 @@ bool catalogUnsignedKey(const QString &key)
     return factorKeys().contains(key) || key == u"Tara"_s || key == u"Densidade"_s;
 }
 
-QString catalogKeystroke(const QString &key, const CatalogNumericSpec &spec, const QString &oldText,
+QString catalogKeystroke(const QString &key, const CatalogNumericSpec &limits, const QString &oldText,
                          const QString &newText)
 {
     if (newText.isEmpty())
@@ -223,9 +223,9 @@ QString catalogKeystroke(const QString &key, const CatalogNumericSpec &spec, con
     QString pattern = u"^"_s;
     if (signedKey)
         pattern += u"-?"_s;
-    pattern += u"[0-9]{0,%1}"_s.arg(spec.integerDigits(key));
-    if (spec.scale > 0)
-        pattern += u"([,.][0-9]{0,%1})?"_s.arg(spec.scale);
+    pattern += u"[0-9]{0,%1}"_s.arg(limits.integerDigits(key));
+    if (limits.scale > 0)
+        pattern += u"([,.][0-9]{0,%1})?"_s.arg(limits.scale);
     pattern += u'$';
     if (!QRegularExpression(pattern).match(newText).hasMatch())
         return oldText;

@@ -36,13 +36,13 @@ struct CatalogNumericSpec
     int integerDigits(const QString &key) const;
 };
 
-// The spec of a field, or none for a field typed freely. A new article's sale price takes
+// The numeric limits of a field, or none for a field typed freely. A new article's sale price takes
 // six integer digits and two decimals.
 std::optional<CatalogNumericSpec> catalogNumericSpec(const QString &key, bool isNew);
 
 // One keystroke of a numeric field: the text to keep (the new text when it stays within the
 // field's digits, sign and cap; the old text otherwise).
-QString catalogKeystroke(const QString &key, const CatalogNumericSpec &spec, const QString &oldText,
+QString catalogKeystroke(const QString &key, const CatalogNumericSpec &limits, const QString &oldText,
                          const QString &newText);
 
 // Keys that never take a minus sign while typing.

@@ -357,7 +357,7 @@ QString displayNumber(const QString &text, int decimals)
         return text;
     if (decimals == 2)
         return vlFormatCents(PosInvoiceAmount::cents(number(plain)));
-    return vlFormatNumber(plain.toDouble(), decimals);
+    return vlFormatDecimal(number(plain), decimals);
 }
 
 QList<VlLookupValue> parseLookup(const VlRows &rows, const QStringList &codeKeys, const QStringList &descriptionKeys)

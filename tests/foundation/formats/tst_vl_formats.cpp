@@ -122,6 +122,17 @@ private Q_SLOTS:
         VlNumberSymbolSource::install(nullptr);
     }
 
+    // Exact quantities: halves go away from zero, a value that rounds to zero has no sign.
+    void formatDecimalIsExact()
+    {
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        QCOMPARE(vlFormatDecimal(mpq_class(10005, 10000), 3), vlFormatNumber(1.001, 3));
+        QCOMPARE(vlFormatDecimal(mpq_class(10005, 10000), 3), vlFormatDecimal(mpq_class(1001, 1000), 3));
+        QCOMPARE(vlFormatDecimal(mpq_class(-10005, 10000), 3), vlFormatDecimal(mpq_class(-1001, 1000), 3));
+        QCOMPARE(vlFormatDecimal(mpq_class(-4, 10000), 3), vlFormatDecimal(mpq_class(0), 3));
+        QCOMPARE(vlFormatDecimal(mpq_class(7, 2), 0), vlFormatDecimal(mpq_class(4), 0));
+    }
+
     void qtSourceKnowsLocales()
     {
         const VlQtNumberSymbolSource source;

@@ -39,10 +39,10 @@ public:
     {}
     State validate(QString &input, int &) const override
     {
-        const auto spec = catalogNumericSpec(_key, _state->isNew());
-        if (!spec)
+        const auto limits = catalogNumericSpec(_key, _state->isNew());
+        if (!limits)
             return Acceptable;
-        return catalogKeystroke(_key, *spec, QString(), input) == input ? Acceptable : Invalid;
+        return catalogKeystroke(_key, *limits, QString(), input) == input ? Acceptable : Invalid;
     }
 
 private:

@@ -100,8 +100,8 @@ QString vlNumberLocaleFor(const QString &definitionLocaleKey, const QString &def
 
 QString vlNumberLocale(const QString &languageCode)
 {
-    const PosLocaleDefinition &d = languageCode.isEmpty() ? VlTranslations::definition()
-                                                          : VlTranslations::definition(languageCode);
+    const PosLocaleDefinition &d =
+        languageCode.isEmpty() ? VlTranslations::definition() : VlTranslations::definition(languageCode);
     return vlNumberLocaleFor(d.localeKey(), d.languagePart());
 }
 
@@ -123,6 +123,23 @@ QString vlFormatCentsWith(const mpz_class &cents, const VlNumberSymbols &symbols
     if (digits.size() < 3)
         digits = QString(3 - digits.size(), u'0') + digits;
     return vlApplyNumberSymbols(negative, digits.left(digits.size() - 2), digits.right(2), symbols);
+}
+
+QString vlFormatDecimal(const mpq_class &value, int decimals)
+{
+    decimals = std::max(0, decimals);
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, unsigned(decimals));
+    const mpq_class scaled = value * scale;
+    // |value| * 10^decimals rounded half away from zero: floor((2|n| + d) / 2d).
+    const mpz_class numerator = abs(scaled.get_num());
+    const mpz_class units = (2 * numerator + scaled.get_den()) / (2 * scaled.get_den());
+    QString digits = QString::fromStdString(units.get_str(10));
+    if (digits.size() <= decimals)
+        digits = QString(decimals + 1 - digits.size(), u'0') + digits;
+    const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale());
+    return vlApplyNumberSymbols(sgn(value) < 0 && units != 0, digits.left(digits.size() - decimals),
+                                digits.right(decimals), symbols.value_or(plainSymbols()));
 }
 
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols)

@@ -21,6 +21,10 @@ QString vlFormatNumber(double value, int decimals = 2, const QString &languageCo
 // the interface language.
 QString vlFormatCents(const mpz_class &cents);
 
+// An exact number with exactly `decimals` fraction digits (halves rounded away from zero) in the
+// number format of the interface language: quantities and rates never pass through a double.
+QString vlFormatDecimal(const mpq_class &value, int decimals);
+
 // The building blocks, with the symbols given, so every locale and pattern is testable.
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols);
 QString vlFormatCentsWith(const mpz_class &cents, const VlNumberSymbols &symbols);
