@@ -14,7 +14,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString component() { return QLatin1String(PlatformComponent::FileDialogs); }
+QString component()
+{
+    return QLatin1String(PlatformComponent::FileDialogs);
+}
 
 QCoro::Task<QString> runDialog(QFileDialog *dialog)
 {
@@ -25,7 +28,7 @@ QCoro::Task<QString> runDialog(QFileDialog *dialog)
         co_return QString();
     co_return dialog->selectedFiles().constFirst();
 }
-}
+} // namespace
 
 QString QtFileDialogs::nameFilter(const QStringList &extensions)
 {
@@ -44,7 +47,27 @@ QString QtFileDialogs::nameFilter(const QStringList &extensions)
     return u"Files ("_s + patterns.join(u' ') + u')';
 }
 
-QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList extensions)
+PickedFile QtFileDialogs::readPicked(const QString &path, qint64 maxBytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
+    if (maxBytes < 0)
+        return PickedFile{name, file.readAll(), -1};
+    // The size is checked first; devices and files growing meanwhile are caught by reading
+    // one byte more than allowed.
+    if (file.size() > maxBytes)
+        return PickedFile{name, {}, file.size()};
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return PickedFile{name, {}, std::max<qint64>(file.size(), bytes.size())};
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
+    return PickedFile{name, std::move(bytes), -1};
+}
+
+QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList extensions, qint64 maxBytes)
 {
     auto *dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -55,10 +78,7 @@ QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList exten
     const QString path = co_await runDialog(dialog);
     if (path.isEmpty())
         co_return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
-    co_return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+    co_return readPicked(path, maxBytes);
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)

@@ -119,14 +119,18 @@ QCoro::Task<> FakeBluetoothPrinterLink::disconnectFrom()
     co_return;
 }
 
-QCoro::Task<std::optional<PickedFile>> FakeFileDialogs::openFile(QStringList extensions)
+QCoro::Task<std::optional<PickedFile>> FakeFileDialogs::openFile(QStringList extensions, qint64 maxBytes)
 {
     if (fail)
         failed(PlatformComponent::FileDialogs);
     openRequests.append(extensions);
+    openLimits.append(maxBytes);
     if (filesToOpen.isEmpty())
         co_return std::nullopt;
-    co_return filesToOpen.dequeue();
+    std::optional<PickedFile> picked = filesToOpen.dequeue();
+    if (picked && picked->oversized(maxBytes))
+        picked = PickedFile{picked->name, {}, picked->byteSize()};
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> FakeFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)

@@ -95,9 +95,11 @@ class FakeFileDialogs : public FileDialogs
 {
     Q_OBJECT
 public:
-    // Answered in turn by openFile; an empty queue (or a nullopt entry) is a cancel.
+    // Answered in turn by openFile; an empty queue (or a nullopt entry) is a cancel. An entry
+    // over the asked largest size (its size, or its bytes' count) comes back without bytes.
     QQueue<std::optional<PickedFile>> filesToOpen;
     QList<QStringList> openRequests;   // extension filters asked for
+    QList<qint64> openLimits;          // largest sizes asked for (-1: none)
     struct Saved
     {
         QString name;
@@ -108,7 +110,7 @@ public:
     QString saveFolder = QStringLiteral("/tmp/velmora-saved"); // the path answered is this plus the name
     bool cancelSave = false;
     bool fail = false;
-    QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions) override;
+    QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions, qint64 maxBytes = -1) override;
     QCoro::Task<std::optional<QString>> saveBytes(QString title, QString suggestedName, QByteArray bytes) override;
 };
 
