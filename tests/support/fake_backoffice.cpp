@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QXmlStreamReader>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -952,5 +953,9 @@ FakeSoapReply FakeBackoffice::Private::demoReply(const FakeSoapRequest &req)
         return FakeSoapReply::rows(filterRows(data.articles, query));
     if (action == "POS.Mesas"_L1)
         return FakeSoapReply::rows(data.tables, u"Table"_s);
+    // The walk through the program fails on any request the demo cannot answer: say which.
+    std::fprintf(stderr, "fake-backoffice: unknown action %s\n",
+                 qPrintable(action.isEmpty() ? req.operation : action));
+    std::fflush(stderr);
     return errorRow(u"ACTION_UNKNOWN"_s, u"Ação não disponível no servidor de demonstração."_s);
 }

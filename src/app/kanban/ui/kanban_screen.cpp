@@ -37,6 +37,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The priority filter's choices, in the interface language.
+QList<VlValueListItem> priorityOptions()
+{
+    return {{u""_s, vlTr(u"Todos"_s)},
+            {u"High"_s, vlTr(u"Alta"_s)},
+            {u"Medium"_s, vlTr(u"Média"_s)},
+            {u"Low"_s, vlTr(u"Baixa"_s)}};
+}
+
 const QString CardMime = u"application/x-velmora-kanban-card"_s;
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
@@ -230,8 +239,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     });
     filters->addWidget(_hide);
     _priority = new VlValueList(
-        vlTr(u"Prioridade"_s), u""_s,
-        {{u""_s, u"Todos"_s}, {u"High"_s, u"Alta"_s}, {u"Medium"_s, u"Média"_s}, {u"Low"_s, u"Baixa"_s}},
+        vlTr(u"Prioridade"_s), u""_s, priorityOptions(),
         [this](const QString &code) {
             _state->priority = code;
             scheduleRender();
@@ -426,8 +434,7 @@ void KanbanScreen::render()
     _progressText->setText(QString::number(std::lround(s.minimumProgress)) + u'%');
     _fontText->setText(QString::number(std::lround(s.fontScale * 100)) + u'%');
     _refreshText->setText(vlTr(u"{p0} min"_s).replace(u"{p0}"_s, QString::number(std::lround(s.refreshMinutes))));
-    _priority->rebuild(
-        s.priority, {{u""_s, u"Todos"_s}, {u"High"_s, u"Alta"_s}, {u"Medium"_s, u"Média"_s}, {u"Low"_s, u"Baixa"_s}});
+    _priority->rebuild(s.priority, priorityOptions());
     _priority->setEnabled(!s.loading && !s.busy);
     _create->setText(s.pendingCardId ? vlTr(u"CONFIRMAR CRIAÇÃO"_s) : vlTr(u"CRIAR"_s));
     _create->setEnabled(!s.busy && !s.loading);

@@ -1,0 +1,528 @@
+// One walk through the running program as a user meets it: the real window, App and native
+// components against the demo back-office (its own process, over TLS), in Portuguese and in
+// English. It signs in with the demonstration button, opens every module of the drawer and
+// every screen of the top bar, and fails, naming the module and the screen, on a placeholder,
+// an error card, a failure message, a text missing from the interface language's catalogue or a
+// request the demo server does not know.
+//
+// Each language runs in a child process of this program (a private session bus with an
+// unlocked keychain when the machine has one), so that settings, language and keychain start
+// fresh. Pictures of every screen passed go to the folder given with --pictures DIR.
+#include "app_delegate.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_snack_bar.h"
+#include "main_window.h"
+#include "workspace/module_table.h"
+#include "workspace/screen_factories.h"
+#include "workspace/ui/workspace_screen.h"
+#include "workspace/ui/workspace_screen_placeholder.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTabBar>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto caseVariable = "VELMORA_WALK_CASE";
+constexpr auto picturesVariable = "VELMORA_WALK_PICTURES";
+
+QString slug(QString text)
+{
+    text = text.normalized(QString::NormalizationForm_D).toLower();
+    QString out;
+    for (QChar c : std::as_const(text)) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            out += c;
+        else if (!out.isEmpty() && !out.endsWith(u'-') && (c.isSpace() || c == u'/' || c == u'-'))
+            out += u'-';
+    }
+    while (out.endsWith(u'-'))
+        out.chop(1);
+    return out;
+}
+
+// Waits, processing events, until done() or the limit.
+template <typename Done> bool waitFor(Done done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+bool shown(const QWidget *w)
+{
+    return w && w->isVisible() && w->window()->isVisible();
+}
+
+// Every visible widget of the program: the window and whatever dialogs stand over it.
+QList<QWidget *> visibleWidgets()
+{
+    QList<QWidget *> out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        out.append(top);
+        for (QWidget *w : top->findChildren<QWidget *>())
+            if (w->isVisible())
+                out.append(w);
+    }
+    return out;
+}
+
+// The demo server, started as scripts/run --demo starts it.
+class DemoServer
+{
+public:
+    bool start(const QString &work, const QString &settingsFile, QString *error)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + u"/fake-backoffice"_s;
+        _ca = work + u"/demo-ca.pem"_s;
+        _process.setProgram(program);
+        _process.setArguments({u"--port"_s, u"0"_s, u"--ca-out"_s, _ca, u"--app-config-out"_s, settingsFile,
+                               u"--printer-jobs"_s, work + u"/receipts"_s, u"--mail-sink"_s, work + u"/mail"_s});
+        _process.start();
+        if (!_process.waitForStarted(10000)) {
+            *error = u"the demo server did not start: "_s + _process.errorString();
+            return false;
+        }
+        QByteArray out;
+        const bool listening = waitFor(
+            [&] {
+                out += _process.readAllStandardOutput();
+                return out.contains("listening ") || _process.state() == QProcess::NotRunning;
+            },
+            30000);
+        if (!listening || !out.contains("listening ")) {
+            *error = u"the demo server is not listening: "_s + QString::fromUtf8(_process.readAllStandardError());
+            return false;
+        }
+        // The demonstration button signs in at the default address: here, as scripts/run --demo
+        // sets it, the demo server's.
+        const QString service = lineAfter(out, "listening ");
+        VelmoraConfig::setApi(QUrl(service));
+        // Its assistant, as scripts/run --demo names it.
+        qputenv("VELMORA_AI_ENDPOINT", lineAfter(out, "assistant ").toUtf8());
+        qputenv("VELMORA_AI_RATING_ENDPOINT", service.toUtf8());
+        // The program verifies TLS as in production; it is only told to trust the demo's CA.
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(QSslCertificate::fromPath(_ca));
+        QSslConfiguration::setDefaultConfiguration(conf);
+        return true;
+    }
+
+    // "fake-backoffice: unknown action X" lines of its error output so far.
+    QStringList unknownActions()
+    {
+        _errors += QString::fromUtf8(_process.readAllStandardError());
+        QStringList out;
+        for (const QString &line : _errors.split(u'\n'))
+            if (line.startsWith(u"fake-backoffice: unknown action "_s))
+                out.append(line.mid(32).trimmed());
+        out.removeDuplicates();
+        return out;
+    }
+
+    ~DemoServer()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.terminate();
+            if (!_process.waitForFinished(5000))
+                _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+
+private:
+    static QString lineAfter(const QByteArray &out, const char *prefix)
+    {
+        const qsizetype at = out.indexOf(prefix);
+        if (at < 0)
+            return {};
+        const QByteArray rest = out.mid(at + qstrlen(prefix));
+        return QString::fromUtf8(rest.left(rest.indexOf('\n')).trimmed());
+    }
+
+    QProcess _process;
+    QString _ca;
+    QString _errors;
+};
+
+// Walks the window and collects every fault it meets, each named by where it was seen.
+class Walker
+{
+public:
+    Walker(MainWindow *window, QString language, QString pictures)
+        : _window(window), _language(std::move(language)), _pictures(std::move(pictures))
+    {
+        // English texts that stand in the catalogue for a different Portuguese one: seen in a
+        // Portuguese walk, they are a text that skipped the catalogue.
+        const auto &catalogs = VlTranslations::catalogs();
+        const auto en = catalogs.value(u"en"_s);
+        for (auto it = en.cbegin(); it != en.cend(); ++it)
+            if (it.value() != it.key())
+                _english.insert(it.value());
+    }
+
+    QStringList faults;
+
+    // Waits until no busy indicator shows for a moment (or a limit passes).
+    void settle(int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int quiet = 0;
+        while (clock.elapsed() < ms) {
+            QTest::qWait(40);
+            if (busy())
+                quiet = 0;
+            else if (++quiet >= 8)
+                return;
+        }
+    }
+
+    // Checks the screen now shown and keeps its picture.
+    void look(const QString &where)
+    {
+        settle();
+        ++_step;
+        if (!_pictures.isEmpty()) {
+            QDir().mkpath(_pictures);
+            const QString name = u"%1-%2-%3.png"_s.arg(_step, 2, 10, QChar(u'0')).arg(_language, slug(where));
+            _window->grab().save(_pictures + u'/' + name);
+        }
+        QSet<QString> seen;
+        bool placeholder = false;
+        for (QWidget *w : visibleWidgets()) {
+            if (!placeholder &&
+                (qobject_cast<WorkspacePlaceholder *>(w) || w->objectName().startsWith(u"placeholder-"_s))) {
+                placeholder = true;
+                add(where, u"a placeholder is shown (%1)"_s.arg(w->objectName()));
+            }
+            if (w->objectName() == u"workspace-error-card"_s) {
+                auto *text = w->findChild<QLabel *>(u"workspace-error-text"_s);
+                add(where, u"an error card is shown: "_s + (text ? text->text() : QString()));
+            }
+            if (auto *bar = qobject_cast<VlSnackBar *>(w))
+                add(where, u"a message bar is shown: "_s + bar->text());
+            for (const QString &text : textsOf(w))
+                if (!seen.contains(text)) {
+                    seen.insert(text);
+                    checkText(where, text);
+                }
+        }
+    }
+
+    QAbstractButton *button(const QString &objectName)
+    {
+        for (QWidget *w : visibleWidgets())
+            if (w->objectName() == objectName)
+                if (auto *b = qobject_cast<QAbstractButton *>(w))
+                    return b;
+        return nullptr;
+    }
+
+    // Taps a visible, enabled button found by object name; a fault when there is none.
+    bool tap(const QString &objectName, const QString &where)
+    {
+        QAbstractButton *b = nullptr;
+        waitFor([&] { return (b = button(objectName)) && b->isEnabled(); }, 10000);
+        if (!b || !b->isEnabled()) {
+            add(where, u"no enabled button "_s + objectName);
+            return false;
+        }
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        return true;
+    }
+
+    void add(const QString &where, const QString &what) { faults.append(where + u": "_s + what); }
+
+private:
+    bool busy() const
+    {
+        for (QWidget *w : visibleWidgets()) {
+            if (auto *bar = qobject_cast<QProgressBar *>(w); bar && bar->minimum() == bar->maximum())
+                return true;
+            if (w->inherits("VlBusyRing") || w->inherits("PosLoadingGif"))
+                return true;
+        }
+        return false;
+    }
+
+    static QStringList textsOf(QWidget *w)
+    {
+        QStringList out;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
+                out << label->text();
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            out << b->text();
+        } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+            out << box->title();
+        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                out << tabs->tabText(i);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            out << edit->placeholderText();
+        }
+        if (w->isWindow())
+            out << w->windowTitle();
+        QStringList cleaned;
+        for (QString text : out) {
+            text.remove(u'&');
+            text = text.trimmed();
+            if (!text.isEmpty())
+                cleaned << text;
+        }
+        return cleaned;
+    }
+
+    void checkText(const QString &where, const QString &text)
+    {
+        if (_language == u"pt"_s) {
+            if (_english.contains(text) && !VlTranslations::contains(text))
+                add(where, u"English text in the Portuguese interface: \"%1\""_s.arg(text));
+            return;
+        }
+        if (!VlTranslations::contains(text))
+            return; // the server's data, or a text written the same in both languages
+        const QString translated = vlTr(text, {_language, {}});
+        if (!VlTranslations::hasTranslation(text, _language) || translated != text)
+            add(where, u"\"%1\" is not in the %2 catalogue"_s.arg(text, _language));
+    }
+
+    MainWindow *_window;
+    QString _language;
+    QString _pictures;
+    QSet<QString> _english;
+    int _step = 0;
+};
+
+} // namespace
+
+class TestWalkthrough : public QObject
+{
+    Q_OBJECT
+
+    static QString inside() { return qEnvironmentVariable(caseVariable); }
+
+    // Runs inner_walk in a child process for one language; answers its output.
+    static QByteArray runInner(const QString &language, const QString &locale, const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(caseVariable), language);
+        env.insert(u"HOME"_s, home);
+        env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
+        env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
+        env.insert(u"LC_ALL"_s, locale);
+        env.insert(u"LANG"_s, locale);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.remove(u"DISPLAY"_s); // no X11 autolaunch of a bus
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments{u"inner_walk"_s};
+        const QString dbus = QStandardPaths::findExecutable(u"dbus-run-session"_s);
+        const QString keyring = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
+        if (!dbus.isEmpty() && !keyring.isEmpty()) {
+            // A fresh keyring unlocked with a throw-away password, as on a desktop.
+            const QString script =
+                u"eval \"$(printf velmora-walk | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
+                "exec \"$0\" inner_walk"_s;
+            arguments = {u"--"_s, u"sh"_s, u"-c"_s, script, program};
+            program = dbus;
+        }
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForStarted(10000))
+            return "did not start: " + process.errorString().toUtf8();
+        if (!process.waitForFinished(240000)) {
+            process.kill();
+            process.waitForFinished();
+            return "timed out\n" + process.readAll();
+        }
+        QByteArray output = process.readAll();
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            output.prepend("FAILED EXIT\n");
+        return output;
+    }
+
+private Q_SLOTS:
+    void walk_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("pt") << u"pt"_s << u"pt_PT.UTF-8"_s;
+        QTest::newRow("en") << u"en"_s << u"en_GB.UTF-8"_s;
+    }
+
+    void walk()
+    {
+        if (!inside().isEmpty())
+            QSKIP("the outer walk");
+        QFETCH(QString, language);
+        QFETCH(QString, locale);
+        QTemporaryDir home(QDir::tempPath() + u"/velmora-walk-XXXXXX"_s); // no space: the keyring's output is eval'ed
+        const QByteArray output = runInner(language, locale, home.path());
+        const bool passed = !output.startsWith("FAILED") && !output.startsWith("timed out") &&
+                            !output.startsWith("did not") && output.contains("PASS   : TestWalkthrough::inner_walk()");
+        if (!passed)
+            std::fputs(output.constData(), stderr); // the walk's own report, whole
+        QVERIFY2(passed, "the walk failed (its report is above)");
+    }
+
+    void inner_walk()
+    {
+        const QString language = inside();
+        if (language.isEmpty())
+            QSKIP("runs inside walk");
+        QTemporaryDir work;
+        const QString settingsFolder = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Velmora"_s;
+        QVERIFY(QDir().mkpath(settingsFolder));
+        DemoServer server;
+        QString error;
+        const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
+        QVERIFY2(server.start(work.path(), settingsFile, &error), qPrintable(error));
+        {
+            // The device's language is the walk's (the demo's settings say Portuguese).
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
+            config.insert(u"speechLocale"_s, language == u"pt"_s ? u"pt-PT"_s : u"en-GB"_s);
+            settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+        }
+
+        MainWindow window;
+        window.show();
+        Walker walker(&window, language, qEnvironmentVariable(picturesVariable));
+
+        // Sign-in, then the demonstration button.
+        QVERIFY2(waitFor([&] { return walker.button(u"login-demo"_s) != nullptr; }, 30000),
+                 "the sign-in screen never showed its demonstration button");
+        walker.look(u"sign-in"_s);
+        QVERIFY(walker.tap(u"login-demo"_s, u"sign-in"_s));
+        WorkspaceScreen *workspace = nullptr;
+        if (!waitFor(
+                [&] {
+                    workspace = window.findChild<WorkspaceScreen *>();
+                    return shown(workspace);
+                },
+                30000)) {
+            walker.look(u"sign-in failed"_s);
+            QFAIL(qPrintable(u"the workspace never showed after the demonstration sign-in\n"_s +
+                             walker.faults.join(u'\n')));
+        }
+        walker.look(u"Início"_s);
+
+        // Every module of the drawer.
+        for (int index = 0; index < WorkspaceModules::count(); ++index) {
+            const QString entry = u"drawer-module-"_s + QString::number(index);
+            if (!walker.tap(u"workspace-menu"_s, u"drawer"_s))
+                break;
+            QAbstractButton *button = nullptr;
+            if (!waitFor([&] { return (button = walker.button(entry)) != nullptr; }, 5000))
+                continue; // not a drawer entry
+            const QString where = u"module "_s + button->text();
+            if (!button->isEnabled()) {
+                walker.add(where, u"the drawer entry is disabled"_s);
+                QTest::keyClick(&window, Qt::Key_Escape);
+                continue;
+            }
+            walker.tap(entry, where);
+            walker.look(where);
+            closeRoute(workspace, walker, where);
+        }
+
+        // The screens of the top bar.
+        QStringList bar{u"workspace-pos"_s, u"workspace-ai"_s};
+        for (int i = 0; i < WorkspaceModules::topShortcuts().size(); ++i)
+            bar << u"workspace-shortcut-"_s + QString::number(i);
+        for (const QString &name : bar) {
+            QAbstractButton *button = walker.button(name);
+            const QString where = u"top bar "_s + (button ? button->text() : name);
+            if (!walker.tap(name, where))
+                continue;
+            walker.look(where);
+            closeRoute(workspace, walker, where);
+        }
+
+        for (const QString &action : server.unknownActions())
+            walker.faults.append(u"the demo server does not know the request "_s + action);
+        for (const QString &fault : std::as_const(walker.faults))
+            qWarning().noquote() << "walk:" << fault;
+        QVERIFY2(walker.faults.isEmpty(), qPrintable(u"%1 faults (listed above)"_s.arg(walker.faults.size())));
+    }
+
+private:
+    // Back to the workspace from a screen opened over it, by its own back or close button
+    // (the one inside the screen on top first).
+    static void closeRoute(WorkspaceScreen *workspace, Walker &walker, const QString &where)
+    {
+        if (!workspace->topRoute() && shown(workspace))
+            return;
+        auto *view = workspace->topRoute() ? qobject_cast<QWidget *>(workspace->topRoute()->view()) : nullptr;
+        QAbstractButton *back = nullptr;
+        for (QWidget *w : visibleWidgets()) {
+            auto *b = qobject_cast<QAbstractButton *>(w);
+            const QString name = w->objectName();
+            if (!b || !b->isEnabled() ||
+                !(name == u"back"_s || name.endsWith(u"-back"_s) || name.endsWith(u"-close"_s)))
+                continue;
+            if (!back || (view && view->isAncestorOf(b) && !view->isAncestorOf(back)))
+                back = b;
+        }
+        if (!back) {
+            walker.add(where, u"the screen offers no way back"_s);
+            if (workspace->topRoute())
+                workspace->topRoute()->finish();
+        } else {
+            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        }
+        if (!waitFor([&] { return workspace->topRoute() == nullptr && shown(workspace); }, 10000))
+            walker.add(where, u"the screen did not close"_s);
+        walker.settle();
+    }
+};
+
+// "--pictures DIR" keeps a picture of every screen walked in DIR; the other arguments are Qt Test's.
+int main(int argc, char **argv)
+{
+    // The engine's sandbox refuses to run as root, which only test machines do.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QList<char *> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
+            qputenv(picturesVariable, QDir(QString::fromLocal8Bit(argv[++i])).absolutePath().toLocal8Bit());
+            continue;
+        }
+        arguments.append(argv[i]);
+    }
+    int count = int(arguments.size());
+    QApplication app(count, arguments.data());
+    AppDelegate delegate(app); // the host's identity: settings file and keychain entries
+    TestWalkthrough test;
+    return QTest::qExec(&test, count, arguments.data());
+}
+
+#include "tst_walkthrough.moc"
