@@ -225,12 +225,32 @@ public:
             }
             if (auto *bar = qobject_cast<VlSnackBar *>(w))
                 add(where, u"a message bar is shown: "_s + bar->text());
+            else if (auto *label = qobject_cast<QLabel *>(w); label && w->objectName() == u"snack-bar"_s)
+                add(where, u"a message bar is shown: "_s + label->text());
             for (const QString &text : textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
                     checkText(where, text);
                 }
         }
+    }
+
+    QWidget *widget(const QString &objectName)
+    {
+        for (QWidget *w : visibleWidgets())
+            if (w->objectName() == objectName)
+                return w;
+        return nullptr;
+    }
+
+    // Waits for a widget to show; a fault naming it when it does not.
+    bool waitShown(const QString &objectName, const QString &where, int ms = 20000)
+    {
+        if (waitFor([&] { return widget(objectName) != nullptr; }, ms))
+            return true;
+        add(where, objectName + u" never showed"_s);
+        look(where + u" (stuck)"_s);
+        return false;
     }
 
     QAbstractButton *button(const QString &objectName)
@@ -242,16 +262,16 @@ public:
         return nullptr;
     }
 
-    // Taps a visible, enabled button found by object name; a fault when there is none.
+    // Taps a visible widget found by object name (enabled, for a button); a fault when there is none.
     bool tap(const QString &objectName, const QString &where)
     {
-        QAbstractButton *b = nullptr;
-        waitFor([&] { return (b = button(objectName)) && b->isEnabled(); }, 10000);
-        if (!b || !b->isEnabled()) {
-            add(where, u"no enabled button "_s + objectName);
+        QWidget *w = nullptr;
+        waitFor([&] { return (w = widget(objectName)) && w->isEnabled(); }, 10000);
+        if (!w || !w->isEnabled()) {
+            add(where, u"nothing enabled to tap named "_s + objectName);
             return false;
         }
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         return true;
     }
 
@@ -466,6 +486,8 @@ private Q_SLOTS:
             closeRoute(workspace, walker, where);
         }
 
+        walkSale(walker, work.path());
+
         for (const QString &action : server.unknownActions())
             walker.faults.append(u"the demo server does not know the request "_s + action);
         for (const QString &fault : std::as_const(walker.faults))
@@ -474,6 +496,90 @@ private Q_SLOTS:
     }
 
 private:
+    // A sale at a free table: three articles, paid in two parts, closed, the invoice shown and
+    // printed on the demo's receipt printer.
+    static void walkSale(Walker &walker, const QString &work)
+    {
+        const QString where = u"point of sale"_s;
+        if (!walker.tap(u"workspace-pos"_s, where) || !walker.waitShown(u"classic-pos-screen"_s, where))
+            return;
+        walker.settle();
+        // A free table (the demo keeps tickets open at 2 and 5).
+        if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where))
+            return;
+        walker.look(where + u" tables"_s);
+        if (!walker.tap(u"table-8"_s, where + u" tables"_s))
+            return;
+        waitFor([&] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 10000);
+        walker.settle();
+        // Three different articles of the first page.
+        QList<QAbstractButton *> tiles;
+        for (QWidget *w : visibleWidgets())
+            if (w->inherits("ClassicArticleButton") && !static_cast<QAbstractButton *>(w)->text().isEmpty())
+                tiles.append(static_cast<QAbstractButton *>(w));
+        if (tiles.size() < 3) {
+            walker.add(where, u"fewer than three articles to sell"_s);
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(tiles.at(i), Qt::LeftButton, {}, tiles.at(i)->rect().center());
+            walker.settle();
+        }
+        waitFor([&] { return walker.widget(u"ticket-line-3"_s) != nullptr; }, 10000);
+        walker.look(where + u" ticket"_s);
+        // Paid in two parts: 1 in the first method, the rest by card.
+        if (!walker.tap(u"key-Fechar"_s, where) || !walker.waitShown(u"classic-payment-screen"_s, where))
+            return;
+        walker.settle();
+        walker.look(where + u" payment"_s);
+        walker.tap(u"payment-0"_s, where + u" payment"_s);
+        walker.tap(u"payment-key-1"_s, where + u" payment"_s);
+        walker.tap(u"payment-finish"_s, where + u" payment"_s);
+        walker.settle();
+        walker.look(where + u" first part paid"_s);
+        walker.tap(u"payment-3"_s, where + u" payment"_s);
+        // A new method reads its document series again; a user glances at the page meanwhile.
+        QTest::qWait(1500);
+        walker.tap(u"payment-finish"_s, where + u" payment"_s);
+        waitFor([&] { return walker.widget(u"pos-invoice-preview"_s) || walker.widget(u"snack-bar"_s); }, 30000);
+        if (walker.widget(u"snack-bar"_s))
+            walker.look(where + u" close"_s);
+        if (!walker.waitShown(u"pos-invoice-preview"_s, where + u" close"_s, 30000))
+            return;
+        walker.look(where + u" invoice"_s);
+        // Mailed to the demo's mail server.
+        const QDir mail(work + u"/mail"_s);
+        walker.tap(u"pill-email"_s, where + u" invoice"_s);
+        QWidget *dialog = nullptr;
+        waitFor(
+            [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->inherits("PosEmailAddressDialog"))
+                        dialog = top;
+                return dialog != nullptr;
+            },
+            20000);
+        if (!dialog) {
+            walker.add(where + u" invoice"_s, u"the e-mail dialog never showed"_s);
+        } else {
+            auto *field = dialog->findChild<QLineEdit *>();
+            field->clear();
+            QTest::keyClicks(field, u"cliente@exemplo.pt"_s);
+            walker.look(where + u" e-mail"_s);
+            QTest::keyClick(field, Qt::Key_Return);
+            if (!waitFor([&] { return !mail.entryList({u"message-*.json"_s}, QDir::Files).isEmpty(); }, 30000))
+                walker.add(where + u" invoice"_s, u"no mail reached the mail server"_s);
+            walker.look(where + u" mailed"_s);
+        }
+        // Printed on the demo's receipt printer.
+        const QDir receipts(work + u"/receipts"_s);
+        const qsizetype before = receipts.entryList({u"*.bin"_s}, QDir::Files).size();
+        walker.tap(u"print"_s, where + u" invoice"_s);
+        if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
+            walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
+        walker.look(where + u" printed"_s);
+    }
+
     // Back to the workspace from a screen opened over it, by its own back or close button
     // (the one inside the screen on top first).
     static void closeRoute(WorkspaceScreen *workspace, Walker &walker, const QString &where)
