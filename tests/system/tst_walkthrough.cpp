@@ -578,6 +578,45 @@ private:
         if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
             walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
         walker.look(where + u" printed"_s);
+
+        // The point of sale's other pages and dialogs, each opened and closed again.
+        const struct
+        {
+            QStringList taps; // the last one opens the page
+            const char16_t *page;
+            const char16_t *close;
+            const char16_t *name;
+        } stops[] = {
+            {{u"function-history"_s}, u"pos-history", u"back", u"history"},
+            {{u"function-reports"_s}, u"pos-reports", u"back", u"reports"},
+            {{u"function-copy"_s}, u"copy-document-dialog", u"copy-cancel", u"copy"},
+            {{u"function-others"_s, u"option_Calculadora"_s},
+             u"calculator-dialog",
+             u"calculator-cancel",
+             u"calculator"},
+            // "*" first: the quantity waits for a factor while the article is searched.
+            {{u"key-*"_s, u"function-products"_s}, u"article-search-dialog", u"article-cancel", u"article search"},
+            {{u"function-others"_s, u"option_Entrega"_s}, u"classic-delivery-screen", u"delivery-back", u"delivery"},
+            {{u"function-others"_s, u"option_Configuração"_s}, u"config-screen", u"config-back", u"configuration"},
+        };
+        for (const auto &stop : stops) {
+            const QString at = where + u' ' + QString::fromUtf16(stop.name);
+            bool tapped = true;
+            for (const QString &name : stop.taps)
+                tapped = tapped && walker.tap(name, at);
+            if (!tapped || !walker.waitShown(QString::fromUtf16(stop.page), at))
+                continue;
+            walker.look(at);
+            QAbstractButton *close = walker.button(QString::fromUtf16(stop.close));
+            if (!close) {
+                walker.add(at, u"no way back"_s);
+                break;
+            }
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+            if (!waitFor([&] { return walker.widget(QString::fromUtf16(stop.page)) == nullptr; }, 10000))
+                walker.add(at, u"did not close"_s);
+            walker.settle();
+        }
     }
 
     // Back to the workspace from a screen opened over it, by its own back or close button
