@@ -212,8 +212,9 @@ QCoro::Task<> FiscalViewState::_selectionAction(bool email)
     setBusy(true);
     const QString documents = _selected.join(u',');
     try {
-        const VelmoraRows reply = co_await _call(email ? u"Fiscal.Email.Select"_s : u"Fiscal.Print.Prepare"_s,
-                                                 oneField(u"Documentos"_s, documents));
+        const QString action = email ? u"Fiscal.Email.Select"_s : u"Fiscal.Print.Prepare"_s;
+        auto calling = _call(action, oneField(u"Documentos"_s, documents));
+        const VelmoraRows reply = co_await std::move(calling);
         if (!self)
             co_return;
         if (reply.isEmpty())

@@ -235,5 +235,7 @@ QCoro::Task<> _KanbanPermissionsDialogState::_stateAction(bool copy)
     std::optional<VelmoraFields> answer = co_await _chooser(std::move(rows), copy);
     if (!self || _closed || !answer)
         co_return;
-    co_await _write(copy ? u"Permissions.State.Copy"_s : u"Permissions.State.Save"_s, std::move(*answer));
+    const QString action = copy ? u"Permissions.State.Copy"_s : u"Permissions.State.Save"_s;
+    auto writing = _write(action, std::move(*answer));
+    co_await std::move(writing);
 }

@@ -20,6 +20,7 @@
 #include "pos/screens/ui/classic_workspace.h"
 #include "test_helpers.h"
 
+#include "pos/screens/ui/classic_article_search_dialog.h"
 #include <QtTest>
 #include <QtWidgets>
 
@@ -423,6 +424,17 @@ private Q_SLOTS:
         QVERIFY(!workspace->controller()->busy());
         QVERIFY(workspace->controller()->ticketNumber().isEmpty());
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
+    }
+
+    void articleSearchOpensAndCancels()
+    {
+        auto workspace = started();
+        part<QAbstractButton>(*workspace, u"function-products"_s)->click();
+        ClassicArticleSearchDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = workspace->findChild<ClassicArticleSearchDialog *>()) != nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+        dialog->findChild<QAbstractButton *>(u"article-cancel"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->findChild<ClassicArticleSearchDialog *>(), 5000);
     }
 };
 

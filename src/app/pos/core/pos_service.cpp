@@ -288,8 +288,9 @@ QCoro::Task<std::optional<QString>> PosService::getMesaTalao(GlobalData data, QS
 {
     const QString mesa = _formatMesa(table);
     Elements elements{{u"Query"_s, u"-"_s + mesa}};
-    co_return co_await sendIndented(std::move(data), u"POS.Get"_s, commandCard ? u"0.3"_s : u"0.1"_s,
-                                    std::move(elements));
+    const QString version = commandCard ? u"0.3"_s : u"0.1"_s;
+    auto sending = sendIndented(std::move(data), u"POS.Get"_s, version, std::move(elements));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<std::optional<QString>> PosService::getTalaoCompleto(GlobalData data, QString ticket, QString version)

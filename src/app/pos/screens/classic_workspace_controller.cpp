@@ -314,7 +314,11 @@ QCoro::Task<> ClassicWorkspaceController::_articleSearch(QPointer<ClassicKeypad>
     if (!_host)
         co_return;
     QPointer<ClassicWorkspaceController> self(this);
-    const auto product = co_await _host->searchArticle(_data, _customer ? _customer->code : QString());
+    // The arguments are named before the wait: a conditional temporary inside a co_await
+    // expression is miscompiled by the GCC this builds with (the tap crashed).
+    const QString customerCode = _customer ? _customer->code : QString();
+    auto searching = _host->searchArticle(_data, customerCode);
+    const auto product = co_await std::move(searching);
     if (!product || !self || !_shown())
         co_return;
     co_await _insertTyped(product->reference, product->description, keypad, positionText);
