@@ -31,45 +31,64 @@ int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
 
 void EscPosGenerator::reset()
 {
-    _bytes.append(ESC).append('@');
+    _command({ESC, '@'});
     _state = State();
+}
+
+void EscPosGenerator::_command(std::initializer_list<char> bytes)
+{
+    const qsizetype at = _bytes.size();
+    _bytes.resize(at + qsizetype(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), _bytes.data() + at);
 }
 
 void EscPosGenerator::_position(int dot)
 {
     dot = std::clamp(dot, 0, _dots - 1);
-    _bytes.append(ESC).append('$').append(char(dot & 0xFF)).append(char((dot >> 8) & 0xFF));
+    _command({ESC, '$', char(dot & 0xFF), char((dot >> 8) & 0xFF)});
 }
 
 void EscPosGenerator::_align(EscPosAlign align)
 {
     if (_state.align == align)
         return;
-    _bytes.append(ESC).append('a').append(char(align));
+    _command({ESC, 'a', char(align)});
     _state.align = align;
 }
 
 void EscPosGenerator::_applyStyle(const EscPosStyle &style)
 {
+    // Gathered first and added at once: every cell of a row is styled.
+    char commands[14];
+    qsizetype size = 0;
+    const auto add = [&](char a, char b, char c) {
+        commands[size++] = a;
+        commands[size++] = b;
+        commands[size++] = c;
+    };
     if (_state.bold != style.bold) {
-        _bytes.append(ESC).append('E').append(char(style.bold ? 1 : 0));
+        add(ESC, 'E', char(style.bold ? 1 : 0));
         _state.bold = style.bold;
     }
     if (style.font && _state.font != *style.font) {
-        _bytes.append(ESC).append('M').append(char(*style.font));
+        add(ESC, 'M', char(*style.font));
         _state.font = *style.font;
     }
     const int height = std::clamp(style.height, 1, 8);
     const int width = std::clamp(style.width, 1, 8);
     if (_state.height != height || _state.width != width) {
-        _bytes.append(GS).append('!').append(char(((width - 1) << 4) | (height - 1)));
+        add(GS, '!', char(((width - 1) << 4) | (height - 1)));
         _state.height = height;
         _state.width = width;
     }
     // Kanji mode off, so that no byte pair is read as a double-byte character.
-    _bytes.append(FS).append('.');
+    commands[size++] = FS;
+    commands[size++] = '.';
     if (!style.codeTable.isEmpty())
-        _bytes.append(ESC).append('t').append(char(_codeTableNumber(style.codeTable)));
+        add(ESC, 't', char(_codeTableNumber(style.codeTable)));
+    const qsizetype at = _bytes.size();
+    _bytes.resize(at + size);
+    std::copy(commands, commands + size, _bytes.data() + at);
 }
 
 int EscPosGenerator::_codeTableNumber(const QString &codeTable)
@@ -92,7 +111,7 @@ int EscPosGenerator::_charWidth(const EscPosStyle &style) const
     return fontDots(style.font.value_or(_state.font)) * std::clamp(style.width, 1, 8);
 }
 
-void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int maxCharsPerLine)
+void EscPosGenerator::text(QStringView text, const EscPosStyle &style, int maxCharsPerLine)
 {
     // The code table must be valid before any byte of this text is added.
     if (!style.codeTable.isEmpty())
@@ -107,12 +126,12 @@ void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int ma
         return;
     }
     for (qsizetype at = 0; at < text.size(); at += perLine) {
-        _encoded(QStringView(text).mid(at, perLine));
+        _encoded(text.mid(at, perLine));
         _bytes.append('\n');
     }
 }
 
-void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
+void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap)
 {
     _align(EscPosAlign::left);
     // What each cell still has to print, as views of the columns' own texts.
@@ -122,8 +141,8 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
     for (;;) {
         bool more = false;
         int start = 0;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const EscPosColumn &column = columns.at(i);
+        for (qsizetype i = 0; i < qsizetype(columns.size()); ++i) {
+            const EscPosColumn &column = columns.begin()[i];
             const int columnStart = _dots * start / 12;
             start += column.width;
             const int columnEnd = _dots * start / 12;
@@ -155,7 +174,7 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
 
 void EscPosGenerator::horizontalRule()
 {
-    _bytes.append(QByteArray(charsPerLine(_state.font, _state.width), '-')).append('\n');
+    _bytes.append(charsPerLine(_state.font, _state.width), '-').append('\n');
 }
 
 void EscPosGenerator::qrCode(const QString &data, int moduleSize)
@@ -175,10 +194,10 @@ void EscPosGenerator::qrCode(const QString &data, int moduleSize)
 
 void EscPosGenerator::feed(int lines)
 {
-    _bytes.append(ESC).append('d').append(char(std::clamp(lines, 0, 255)));
+    _command({ESC, 'd', char(std::clamp(lines, 0, 255))});
 }
 
 void EscPosGenerator::cut()
 {
-    _bytes.append(QByteArray(5, '\n')).append(GS).append('V').append('0');
+    _command({'\n', '\n', '\n', '\n', '\n', GS, 'V', '0'});
 }

@@ -3,8 +3,8 @@
 #include "pos/output/esc_pos_profile.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 enum class EscPosAlign { left = 0, center = 1, right = 2 };
@@ -22,12 +22,13 @@ struct EscPosStyle
     QString codeTable;
 };
 
-// One cell of a row: its width in twelfths of the line, its text and style.
+// One cell of a row: its width in twelfths of the line, its text and style. The row reads
+// both while it is being added only, so a cell may view a temporary of the caller's statement.
 struct EscPosColumn
 {
     int width;
-    QString text;
-    EscPosStyle style;
+    QStringView text;
+    const EscPosStyle &style;
 };
 
 // Paper widths in printer dots.
@@ -47,10 +48,14 @@ public:
     void reset();
     // The text and a line feed; a text longer than maxCharsPerLine (default: what fits
     // across the line) goes on over further lines.
-    void text(const QString &text, const EscPosStyle &style, int maxCharsPerLine = 0);
+    void text(QStringView text, const EscPosStyle &style, int maxCharsPerLine = 0);
+    void text(const QString &text, const EscPosStyle &style, int maxCharsPerLine = 0)
+    {
+        this->text(QStringView(text), style, maxCharsPerLine);
+    }
     // Cells placed in their columns (widths add up to 12). With wrap, a cell longer than its
     // column is cut there and the rest printed on further rows of the same columns.
-    void row(const QList<EscPosColumn> &columns, bool wrap = true);
+    void row(std::initializer_list<EscPosColumn> columns, bool wrap = true);
     void horizontalRule();
     // A centred QR code of the data (Latin-1), module size 1..16, error correction L.
     void qrCode(const QString &data, int moduleSize);
@@ -68,6 +73,8 @@ private:
         int height = 1;
         int width = 1;
     };
+    // Adds one command in a single append: a ticket is mostly short commands.
+    void _command(std::initializer_list<char> bytes);
     void _position(int dot);
     void _align(EscPosAlign align);
     void _applyStyle(const EscPosStyle &style);

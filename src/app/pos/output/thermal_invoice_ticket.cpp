@@ -41,8 +41,8 @@ EscPosPaper paperOf(PrinterPaperSize paper)
 // Two decimals and a comma for a plain decimal text ("12", "-3,5", "1.40"), read and
 // rounded exactly as PosInvoiceAmount does (halves away from zero); nothing for any other
 // form. A ticket formats four numbers a line, and this keeps it from costing more than
-// sending it.
-std::optional<QString> plainAmountText(const QString &value)
+// sending it. The label before and the mark after go into the same string.
+std::optional<QString> plainAmountText(const QString &value, QStringView prefix, QStringView suffix)
 {
     const QString text = value.contains(u' ') ? QString(value).remove(u' ') : value;
     qsizetype at = 0;
@@ -90,21 +90,23 @@ std::optional<QString> plainAmountText(const QString &value)
     } while (units > 0);
     if (negative && cents != 0)
         buffer[--first] = u'-';
-    return QString(reinterpret_cast<const QChar *>(buffer + first), std::size(buffer) - first);
+    const QStringView digits(buffer + first, std::size(buffer) - first);
+    return QString(prefix % digits % suffix);
 }
 
-QString amountText(const QString &value, bool currency)
+// The amount of value as the ticket writes it, between a label and a mark.
+QString amountText(const QString &value, QStringView prefix = {}, QStringView suffix = {})
 {
-    const std::optional<QString> plain = plainAmountText(value.trimmed());
-    const QString text = plain ? *plain : PosInvoiceAmount::format(PosInvoiceAmount::read(value));
-    return currency ? text + u" EUR"_s : text;
+    if (std::optional<QString> plain = plainAmountText(value.trimmed(), prefix, suffix))
+        return *std::move(plain);
+    return prefix % PosInvoiceAmount::format(PosInvoiceAmount::read(value)) % suffix;
 }
 
 void totalRow(EscPosGenerator &out, const QString &total)
 {
     out.row({{1, QString(), left},
              {4, u"TOTAL"_s, tallBoldLeft},
-             {6, amountText(total, true), tallBoldRight},
+             {6, amountText(total, {}, u" EUR"), tallBoldRight},
              {1, QString(), left}},
             false);
 }
@@ -220,34 +222,35 @@ private:
 
     void itemRows(const PosInvoiceItem &item)
     {
-        const QString reference = item.reference.trimmed();
-        _out.text((reference.isEmpty() ? QString() : reference + u" - "_s) + item.description.trimmed(), boldLeft);
-        const QString quantity = dec(item.quantity);
+        const QStringView reference = QStringView(item.reference).trimmed();
+        const QStringView description = QStringView(item.description).trimmed();
+        if (reference.isEmpty())
+            _out.text(description, boldLeft);
+        else
+            _out.text(QString(reference % u" - " % description), boldLeft);
         if (_delivery) {
-            _out.text(u"Qtd. "_s + quantity, left);
+            _out.text(amountText(item.quantity, u"Qtd. "), left);
             if (_bilingual) {
                 if (const auto label = translated(u"invoiceQty"_s, u"Qtd."_s))
-                    _out.text(*label + u' ' + quantity, left);
+                    _out.text(*label + u' ' + dec(item.quantity), left);
             }
         } else {
-            const QString price = dec(item.price);
-            const QString rate = dec(item.vatRate) + u'%';
-            const QString total = dec(item.total);
-            pair(u"Qtd. "_s + quantity, u"Preco "_s + price);
+            // Each label and its amount in one string: four of them on every line of goods.
+            pair(amountText(item.quantity, u"Qtd. "), amountText(item.price, u"Preco "));
             if (_bilingual) {
                 const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
                 const auto priceLabel = translated(u"invoicePrice"_s, u"Preço"_s);
                 if (qtyLabel || priceLabel)
-                    pair(qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
-                         priceLabel.value_or(u"Preco"_s) + u' ' + price);
+                    pair(qtyLabel.value_or(u"Qtd."_s) + u' ' + dec(item.quantity),
+                         priceLabel.value_or(u"Preco"_s) + u' ' + dec(item.price));
             }
-            pair(u"IVA "_s + rate, u"Valor "_s + total, boldRight);
+            pair(amountText(item.vatRate, u"IVA ", u"%"), amountText(item.total, u"Valor "), boldRight);
             if (_bilingual) {
                 const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
                 const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
                 if (vatLabel || amountLabel)
-                    pair(vatLabel.value_or(u"IVA"_s) + u' ' + rate, amountLabel.value_or(u"Valor"_s) + u' ' + total,
-                         boldRight);
+                    pair(vatLabel.value_or(u"IVA"_s) + u' ' + dec(item.vatRate) + u'%',
+                         amountLabel.value_or(u"Valor"_s) + u' ' + dec(item.total), boldRight);
             }
         }
         if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
@@ -270,7 +273,7 @@ private:
             const auto vat = translated(u"invoiceVat"_s, u"IVA"_s);
             if (taxable || rate || vat)
                 _out.row({{4, taxable.value_or(u"Incid."_s), boldLeft},
-                          {4, rate.value_or(u"Taxa"_s) + u'%', boldRight},
+                          {4, QString(rate.value_or(u"Taxa"_s) + u'%'), boldRight},
                           {4, vat.value_or(u"IVA"_s), boldRight}});
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
@@ -389,7 +392,7 @@ QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPape
 
 QString ThermalInvoiceTicket::_decimalText(const QString &text)
 {
-    return amountText(text, false);
+    return amountText(text);
 }
 
 int ThermalInvoiceTicket::_qrSize(const PosInvoice &invoice)
