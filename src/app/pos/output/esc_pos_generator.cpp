@@ -37,63 +37,57 @@ void EscPosGenerator::reset()
 
 void EscPosGenerator::_command(std::initializer_list<char> bytes)
 {
-    const qsizetype at = _bytes.size();
-    _bytes.resize(at + qsizetype(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), _bytes.data() + at);
+    Commands commands;
+    commands.add(bytes);
+    _add(commands);
 }
 
-void EscPosGenerator::_position(int dot)
+void EscPosGenerator::_add(const Commands &commands)
+{
+    const qsizetype at = _bytes.size();
+    _bytes.resize(at + commands.size);
+    std::copy(commands.bytes, commands.bytes + commands.size, _bytes.data() + at);
+}
+
+void EscPosGenerator::_position(Commands &out, int dot) const
 {
     dot = std::clamp(dot, 0, _dots - 1);
-    _command({ESC, '$', char(dot & 0xFF), char((dot >> 8) & 0xFF)});
+    out.add({ESC, '$', char(dot & 0xFF), char((dot >> 8) & 0xFF)});
 }
 
-void EscPosGenerator::_align(EscPosAlign align)
+void EscPosGenerator::_align(Commands &out, EscPosAlign align)
 {
     if (_state.align == align)
         return;
-    _command({ESC, 'a', char(align)});
+    out.add({ESC, 'a', char(align)});
     _state.align = align;
 }
 
-void EscPosGenerator::_applyStyle(const EscPosStyle &style)
+void EscPosGenerator::_applyStyle(Commands &out, const EscPosStyle &style)
 {
-    // Gathered first and added at once: every cell of a row is styled.
-    char commands[14];
-    qsizetype size = 0;
-    const auto add = [&](char a, char b, char c) {
-        commands[size++] = a;
-        commands[size++] = b;
-        commands[size++] = c;
-    };
     if (_state.bold != style.bold) {
-        add(ESC, 'E', char(style.bold ? 1 : 0));
+        out.add({ESC, 'E', char(style.bold ? 1 : 0)});
         _state.bold = style.bold;
     }
     if (style.font && _state.font != *style.font) {
-        add(ESC, 'M', char(*style.font));
+        out.add({ESC, 'M', char(*style.font)});
         _state.font = *style.font;
     }
     const int height = std::clamp(style.height, 1, 8);
     const int width = std::clamp(style.width, 1, 8);
     if (_state.height != height || _state.width != width) {
-        add(GS, '!', char(((width - 1) << 4) | (height - 1)));
+        out.add({GS, '!', char(((width - 1) << 4) | (height - 1))});
         _state.height = height;
         _state.width = width;
     }
     // Kanji mode off, so that no byte pair is read as a double-byte character.
-    commands[size++] = FS;
-    commands[size++] = '.';
+    out.add({FS, '.'});
     if (!style.codeTable.isEmpty())
-        add(ESC, 't', char(_codeTableNumber(style.codeTable)));
-    const qsizetype at = _bytes.size();
-    _bytes.resize(at + size);
-    std::copy(commands, commands + size, _bytes.data() + at);
+        out.add({ESC, 't', char(_codeTableNumber(style.codeTable))});
 }
 
-int EscPosGenerator::_codeTableNumber(const QString &codeTable)
+int EscPosGenerator::_lookUpCodeTable(const QString &codeTable)
 {
-    // Every styled text names its table: look the profile up once per name.
     if (codeTable != _lastCodeTable) {
         _lastCodeTableNumber = _profile.codeTableNumber(codeTable);
         _lastCodeTable = codeTable;
@@ -101,9 +95,29 @@ int EscPosGenerator::_codeTableNumber(const QString &codeTable)
     return _lastCodeTableNumber;
 }
 
-void EscPosGenerator::_encoded(QStringView text)
+void EscPosGenerator::_piece(const Commands &commands, QStringView text, bool lineEnd)
 {
-    EscPosProfile::appendCp1252(text, _bytes);
+    // In one step while the text is printable ASCII, most of any ticket; from its first other
+    // character on, the code page's own encoder takes the rest.
+    const qsizetype at = _bytes.size();
+    _bytes.resize(at + commands.size + text.size() + (lineEnd ? 1 : 0));
+    char *out = std::copy(commands.bytes, commands.bytes + commands.size, _bytes.data() + at);
+    qsizetype ascii = 0;
+    for (; ascii < text.size(); ++ascii) {
+        const char16_t unit = text[ascii].unicode();
+        if (unit < 0x20 || unit >= 0x7F)
+            break;
+        out[ascii] = char(unit);
+    }
+    if (ascii == text.size()) {
+        if (lineEnd)
+            out[ascii] = '\n';
+        return;
+    }
+    _bytes.resize(at + commands.size + ascii);
+    EscPosProfile::appendCp1252(text.sliced(ascii), _bytes);
+    if (lineEnd)
+        _bytes.append('\n');
 }
 
 int EscPosGenerator::_charWidth(const EscPosStyle &style) const
@@ -116,24 +130,26 @@ void EscPosGenerator::text(QStringView text, const EscPosStyle &style, int maxCh
     // The code table must be valid before any byte of this text is added.
     if (!style.codeTable.isEmpty())
         _codeTableNumber(style.codeTable);
-    _position(0);
-    _align(style.align);
-    _applyStyle(style);
+    Commands commands;
+    _position(commands, 0);
+    _align(commands, style.align);
+    _applyStyle(commands, style);
     const int fits = _dots / _charWidth(style);
     const int perLine = maxCharsPerLine > 0 ? std::min(maxCharsPerLine, fits) : fits;
     if (text.isEmpty()) {
-        _bytes.append('\n');
+        _piece(commands, {}, true);
         return;
     }
     for (qsizetype at = 0; at < text.size(); at += perLine) {
-        _encoded(text.mid(at, perLine));
-        _bytes.append('\n');
+        _piece(commands, text.mid(at, perLine), true);
+        commands.size = 0;
     }
 }
 
 void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap)
 {
-    _align(EscPosAlign::left);
+    Commands commands;
+    _align(commands, EscPosAlign::left);
     // What each cell still has to print, as views of the columns' own texts.
     QVarLengthArray<QStringView, 8> pending;
     for (const EscPosColumn &column : columns)
@@ -162,11 +178,13 @@ void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap
                 dot = std::max(columnStart, columnEnd - rightMargin - textDots);
             else if (column.style.align == EscPosAlign::center)
                 dot = std::max(columnStart, columnStart + (columnEnd - columnStart - textDots) / 2);
-            _position(dot);
-            _applyStyle(column.style);
-            _encoded(cell);
+            _position(commands, dot);
+            _applyStyle(commands, column.style);
+            _piece(commands, cell, i + 1 == qsizetype(columns.size()));
+            commands.size = 0;
         }
-        _bytes.append('\n');
+        if (columns.size() == 0)
+            _piece(commands, {}, true);
         if (!more)
             break;
     }
@@ -179,7 +197,9 @@ void EscPosGenerator::horizontalRule()
 
 void EscPosGenerator::qrCode(const QString &data, int moduleSize)
 {
-    _align(EscPosAlign::center);
+    Commands centred;
+    _align(centred, EscPosAlign::center);
+    _add(centred);
     const QByteArray payload = data.toLatin1();
     const auto command = [this](char function, const QByteArray &parameters) {
         const int size = int(parameters.size()) + 2;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -73,14 +74,32 @@ private:
         int height = 1;
         int width = 1;
     };
-    // Adds one command in a single append: a ticket is mostly short commands.
+    // The commands before a text or a cell, gathered and added in one step: a ticket is
+    // mostly short commands.
+    struct Commands
+    {
+        char bytes[24];
+        qsizetype size = 0;
+        void add(std::initializer_list<char> command)
+        {
+            std::copy(command.begin(), command.end(), bytes + size);
+            size += qsizetype(command.size());
+        }
+    };
     void _command(std::initializer_list<char> bytes);
-    void _position(int dot);
-    void _align(EscPosAlign align);
-    void _applyStyle(const EscPosStyle &style);
-    void _encoded(QStringView text);
+    void _add(const Commands &commands);
+    // The commands, the text's bytes and, with lineEnd, a line feed.
+    void _piece(const Commands &commands, QStringView text, bool lineEnd);
+    void _position(Commands &out, int dot) const;
+    void _align(Commands &out, EscPosAlign align);
+    void _applyStyle(Commands &out, const EscPosStyle &style);
     int _charWidth(const EscPosStyle &style) const;
-    int _codeTableNumber(const QString &codeTable);
+    // Every styled text names its table: the profile is asked once per name.
+    int _codeTableNumber(const QString &codeTable)
+    {
+        return codeTable.isSharedWith(_lastCodeTable) ? _lastCodeTableNumber : _lookUpCodeTable(codeTable);
+    }
+    int _lookUpCodeTable(const QString &codeTable);
 
     int _dots;
     const EscPosProfile &_profile;

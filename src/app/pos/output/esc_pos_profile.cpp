@@ -132,7 +132,8 @@ void EscPosProfile::appendCp1252(QStringView text, QByteArray &bytes)
         std::copy(folded.cbegin(), folded.cend(), out + written);
         written += folded.size();
     }
-    bytes.resize(start + written);
+    if (written != bytes.size() - start)
+        bytes.resize(start + written);
 }
 
 QString EscPosProfile::decodeCp1252(const QByteArray &bytes)
