@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr char ESC = 0x1B;
@@ -21,7 +22,27 @@ constexpr int rightMargin = 5;
 
 EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
 {
-    _bytes.reserve(8192); // a long ticket, without growing
+    _bytes.resize(8192); // a long ticket, without growing
+}
+
+QByteArray EscPosGenerator::takeBytes()
+{
+    _bytes.resize(_size);
+    _size = 0;
+    return std::exchange(_bytes, QByteArray());
+}
+
+void EscPosGenerator::_grow(qsizetype n)
+{
+    // Back to the capacity the job already has (after the encoder appended to it), else twice.
+    const qsizetype capacity = std::max(_bytes.capacity(), 2 * _bytes.size());
+    _bytes.resize(std::max(_size + n, capacity));
+}
+
+void EscPosGenerator::_append(QByteArrayView bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), _room(bytes.size()));
+    _size += bytes.size();
 }
 
 int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
@@ -44,9 +65,7 @@ void EscPosGenerator::_command(std::initializer_list<char> bytes)
 
 void EscPosGenerator::_add(const Commands &commands)
 {
-    const qsizetype at = _bytes.size();
-    _bytes.resize(at + commands.size);
-    std::copy(commands.bytes, commands.bytes + commands.size, _bytes.data() + at);
+    _append(QByteArrayView(commands.bytes, commands.size));
 }
 
 void EscPosGenerator::_position(Commands &out, int dot) const
@@ -97,27 +116,28 @@ int EscPosGenerator::_lookUpCodeTable(const QString &codeTable)
 
 void EscPosGenerator::_piece(const Commands &commands, QStringView text, bool lineEnd)
 {
-    // In one step while the text is printable ASCII, most of any ticket; from its first other
-    // character on, the code page's own encoder takes the rest.
-    const qsizetype at = _bytes.size();
-    _bytes.resize(at + commands.size + text.size() + (lineEnd ? 1 : 0));
-    char *out = std::copy(commands.bytes, commands.bytes + commands.size, _bytes.data() + at);
-    qsizetype ascii = 0;
-    for (; ascii < text.size(); ++ascii) {
-        const char16_t unit = text[ascii].unicode();
-        if (unit < 0x20 || unit >= 0x7F)
+    // In one step while the text's characters stand for themselves, most of any ticket; from
+    // the first other character on, the code page's own encoder takes the rest.
+    char *out = std::copy(commands.bytes, commands.bytes + commands.size, _room(commands.size + text.size() + 1));
+    const char16_t *units = text.utf16();
+    qsizetype plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const char byte = EscPosProfile::plainCp1252(units[plain]);
+        if (!byte)
             break;
-        out[ascii] = char(unit);
+        out[plain] = byte;
     }
-    if (ascii == text.size()) {
-        if (lineEnd)
-            out[ascii] = '\n';
-        return;
+    _size += commands.size + plain;
+    if (plain < text.size()) {
+        // The encoder appends to the job itself: cut to what it holds, then take its size.
+        _bytes.resize(_size);
+        EscPosProfile::appendCp1252(text.sliced(plain), _bytes);
+        _size = _bytes.size();
     }
-    _bytes.resize(at + commands.size + ascii);
-    EscPosProfile::appendCp1252(text.sliced(ascii), _bytes);
-    if (lineEnd)
-        _bytes.append('\n');
+    if (lineEnd) {
+        *_room(1) = '\n';
+        ++_size;
+    }
 }
 
 int EscPosGenerator::_charWidth(const EscPosStyle &style) const
@@ -192,7 +212,11 @@ void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap
 
 void EscPosGenerator::horizontalRule()
 {
-    _bytes.append(charsPerLine(_state.font, _state.width), '-').append('\n');
+    const qsizetype dashes = charsPerLine(_state.font, _state.width);
+    char *out = _room(dashes + 1);
+    std::fill_n(out, dashes, '-');
+    out[dashes] = '\n';
+    _size += dashes + 1;
 }
 
 void EscPosGenerator::qrCode(const QString &data, int moduleSize)
@@ -203,8 +227,8 @@ void EscPosGenerator::qrCode(const QString &data, int moduleSize)
     const QByteArray payload = data.toLatin1();
     const auto command = [this](char function, const QByteArray &parameters) {
         const int size = int(parameters.size()) + 2;
-        _bytes.append(GS).append('(').append('k').append(char(size & 0xFF)).append(char((size >> 8) & 0xFF));
-        _bytes.append('1').append(function).append(parameters);
+        _command({GS, '(', 'k', char(size & 0xFF), char((size >> 8) & 0xFF), '1', function});
+        _append(parameters);
     };
     command('C', QByteArray(1, char(std::clamp(moduleSize, 1, 16))));
     command('E', QByteArray(1, '0'));

@@ -63,7 +63,8 @@ public:
     void feed(int lines);
     void cut();
 
-    const QByteArray &bytes() const { return _bytes; }
+    // The job built so far; the generator is empty afterwards.
+    QByteArray takeBytes();
 
 private:
     struct State
@@ -86,6 +87,15 @@ private:
             size += qsizetype(command.size());
         }
     };
+    // Room for n more bytes at the end of the job, to be written and then counted in _size.
+    char *_room(qsizetype n)
+    {
+        if (_size + n > _bytes.size())
+            _grow(n);
+        return _bytes.data() + _size;
+    }
+    void _grow(qsizetype n);
+    void _append(QByteArrayView bytes);
     void _command(std::initializer_list<char> bytes);
     void _add(const Commands &commands);
     // The commands, the text's bytes and, with lineEnd, a line feed.
@@ -97,14 +107,19 @@ private:
     // Every styled text names its table: the profile is asked once per name.
     int _codeTableNumber(const QString &codeTable)
     {
-        return codeTable.isSharedWith(_lastCodeTable) ? _lastCodeTableNumber : _lookUpCodeTable(codeTable);
+        const bool same =
+            codeTable.constData() == _lastCodeTable.constData() && codeTable.size() == _lastCodeTable.size();
+        return same ? _lastCodeTableNumber : _lookUpCodeTable(codeTable);
     }
     int _lookUpCodeTable(const QString &codeTable);
 
     int _dots;
     const EscPosProfile &_profile;
     State _state;
+    // The job is the first _size bytes of _bytes, which is kept longer so that adding to it
+    // is a copy through a pointer.
     QByteArray _bytes;
+    qsizetype _size = 0;
     QString _lastCodeTable;
     int _lastCodeTableNumber = 0;
 };

@@ -89,8 +89,8 @@ void EscPosProfile::appendCp1252(QStringView text, QByteArray &bytes)
     qsizetype written = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
-        if (unit >= 0x20 && unit < 0x7F) {
-            out[written++] = char(unit);
+        if (const char plain = plainCp1252(unit)) {
+            out[written++] = plain;
             continue;
         }
         if (QChar::isHighSurrogate(unit)) {

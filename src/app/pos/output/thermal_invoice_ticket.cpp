@@ -114,10 +114,15 @@ private:
         const qsizetype length = qsizetype(std::size(digits)) - first;
         if (prefix.size() + length + suffix.size() > qsizetype(std::size(_buffer)))
             return false;
-        char16_t *out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), _buffer);
-        out = std::copy(digits + first, std::end(digits), out);
-        out = std::copy(suffix.utf16(), suffix.utf16() + suffix.size(), out);
-        _size = out - _buffer;
+        // A few characters each: plain loops rather than calls.
+        qsizetype size = 0;
+        for (const QChar c : prefix)
+            _buffer[size++] = c.unicode();
+        for (qsizetype i = first; i < qsizetype(std::size(digits)); ++i)
+            _buffer[size++] = digits[i];
+        for (const QChar c : suffix)
+            _buffer[size++] = c.unicode();
+        _size = size;
         return true;
     }
 
@@ -395,7 +400,7 @@ QByteArray ThermalInvoiceTicket::buildInvoice(const PosInvoice &invoice, Printer
         body58(out, invoice, language);
     out.feed(3);
     out.cut();
-    return out.bytes();
+    return out.takeBytes();
 }
 
 QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPaperSize paper)
@@ -413,7 +418,7 @@ QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPape
         out.text(line, lineStyle, perLine);
     out.feed(3);
     out.cut();
-    return out.bytes();
+    return out.takeBytes();
 }
 
 QString ThermalInvoiceTicket::_decimalText(const QString &text)
