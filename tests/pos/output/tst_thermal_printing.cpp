@@ -222,6 +222,9 @@ private Q_SLOTS:
                                  ".",
                                  "-",
                                  "1 234,50",
+                                 " - 5 ",
+                                 "\t1 234,567\n",
+                                 "1\t234",
                                  "1e3",
                                  "12,345,6",
                                  "٣"})
@@ -276,6 +279,10 @@ private Q_SLOTS:
         const QByteArray wide = ThermalInvoiceTicket::buildText({QString(50, u'z')}, PrinterPaperSize::mm80);
         QVERIFY(!wide.contains(QByteArray("\x1bM", 2)));
         QVERIFY(wide.contains(QByteArray(QByteArray(48, 'z') + "\nzz\n")));
+        // A letter folded into two, after what the ticket already holds.
+        const QByteArray folded = ThermalInvoiceTicket::buildText({u"aﬁb"_s, u"c"_s}, PrinterPaperSize::mm80);
+        QVERIFY(folded.contains("afib\n"));
+        QVERIFY(folded.contains(QByteArray(codeTable1252 + "c\n")));
     }
 
     void portugueseLettersPrintAsWritten()
@@ -301,6 +308,7 @@ private Q_SLOTS:
         QTest::newRow("guillemet, no-break space, bullet") << u"»\u00A0•"_s << QByteArray("\" .");
         QTest::newRow("dashes") << u"a—b–c"_s << QByteArray("a-b-c");
         QTest::newRow("letter outside the code page") << u"Erdős"_s << QByteArray("Erdos");
+        QTest::newRow("folds into several letters") << u"ﬁx ǆ ﬀﬀﬀ."_s << QByteArray("fix dz ffffff.");
         QTest::newRow("no letter to fold to") << u"中x"_s << QByteArray("?x");
         QTest::newRow("outside the basic plane") << u"😀"_s << QByteArray("?");
         QTest::newRow("control characters cannot carry commands") << u"a\x1b@\x1dV0"_s << QByteArray("a @ V0");

@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr char ESC = 0x1B;
@@ -21,7 +22,27 @@ constexpr int rightMargin = 5;
 
 EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
 {
-    _bytes.reserve(8192); // a long ticket, without growing
+    _bytes.resize(8192); // a long ticket, without growing
+}
+
+QByteArray EscPosGenerator::takeBytes()
+{
+    _bytes.resize(_size);
+    _size = 0;
+    return std::exchange(_bytes, QByteArray());
+}
+
+void EscPosGenerator::_grow(qsizetype n)
+{
+    // Back to the capacity the job already has (after the encoder appended to it), else twice.
+    const qsizetype capacity = std::max(_bytes.capacity(), 2 * _bytes.size());
+    _bytes.resize(std::max(_size + n, capacity));
+}
+
+void EscPosGenerator::_append(QByteArrayView bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), _room(bytes.size()));
+    _size += bytes.size();
 }
 
 int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
@@ -31,50 +52,61 @@ int EscPosGenerator::charsPerLine(EscPosFont font, int widthMultiplier) const
 
 void EscPosGenerator::reset()
 {
-    _bytes.append(ESC).append('@');
+    _command({ESC, '@'});
     _state = State();
 }
 
-void EscPosGenerator::_position(int dot)
+void EscPosGenerator::_command(std::initializer_list<char> bytes)
 {
-    dot = std::clamp(dot, 0, _dots - 1);
-    _bytes.append(ESC).append('$').append(char(dot & 0xFF)).append(char((dot >> 8) & 0xFF));
+    Commands commands;
+    commands.add(bytes);
+    _add(commands);
 }
 
-void EscPosGenerator::_align(EscPosAlign align)
+void EscPosGenerator::_add(const Commands &commands)
+{
+    _append(QByteArrayView(commands.bytes, commands.size));
+}
+
+void EscPosGenerator::_position(Commands &out, int dot) const
+{
+    dot = std::clamp(dot, 0, _dots - 1);
+    out.add({ESC, '$', char(dot & 0xFF), char((dot >> 8) & 0xFF)});
+}
+
+void EscPosGenerator::_align(Commands &out, EscPosAlign align)
 {
     if (_state.align == align)
         return;
-    _bytes.append(ESC).append('a').append(char(align));
+    out.add({ESC, 'a', char(align)});
     _state.align = align;
 }
 
-void EscPosGenerator::_applyStyle(const EscPosStyle &style)
+void EscPosGenerator::_applyStyle(Commands &out, const EscPosStyle &style)
 {
     if (_state.bold != style.bold) {
-        _bytes.append(ESC).append('E').append(char(style.bold ? 1 : 0));
+        out.add({ESC, 'E', char(style.bold ? 1 : 0)});
         _state.bold = style.bold;
     }
     if (style.font && _state.font != *style.font) {
-        _bytes.append(ESC).append('M').append(char(*style.font));
+        out.add({ESC, 'M', char(*style.font)});
         _state.font = *style.font;
     }
     const int height = std::clamp(style.height, 1, 8);
     const int width = std::clamp(style.width, 1, 8);
     if (_state.height != height || _state.width != width) {
-        _bytes.append(GS).append('!').append(char(((width - 1) << 4) | (height - 1)));
+        out.add({GS, '!', char(((width - 1) << 4) | (height - 1))});
         _state.height = height;
         _state.width = width;
     }
     // Kanji mode off, so that no byte pair is read as a double-byte character.
-    _bytes.append(FS).append('.');
+    out.add({FS, '.'});
     if (!style.codeTable.isEmpty())
-        _bytes.append(ESC).append('t').append(char(_codeTableNumber(style.codeTable)));
+        out.add({ESC, 't', char(_codeTableNumber(style.codeTable))});
 }
 
-int EscPosGenerator::_codeTableNumber(const QString &codeTable)
+int EscPosGenerator::_lookUpCodeTable(const QString &codeTable)
 {
-    // Every styled text names its table: look the profile up once per name.
     if (codeTable != _lastCodeTable) {
         _lastCodeTableNumber = _profile.codeTableNumber(codeTable);
         _lastCodeTable = codeTable;
@@ -82,9 +114,30 @@ int EscPosGenerator::_codeTableNumber(const QString &codeTable)
     return _lastCodeTableNumber;
 }
 
-void EscPosGenerator::_encoded(QStringView text)
+void EscPosGenerator::_piece(const Commands &commands, QStringView text, bool lineEnd)
 {
-    EscPosProfile::appendCp1252(text, _bytes);
+    // In one step while the text's characters stand for themselves, most of any ticket; from
+    // the first other character on, the code page's own encoder takes the rest.
+    char *out = std::copy(commands.bytes, commands.bytes + commands.size, _room(commands.size + text.size() + 1));
+    const char16_t *units = text.utf16();
+    qsizetype plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const char byte = EscPosProfile::plainCp1252(units[plain]);
+        if (!byte)
+            break;
+        out[plain] = byte;
+    }
+    _size += commands.size + plain;
+    if (plain < text.size()) {
+        // The encoder appends to the job itself: cut to what it holds, then take its size.
+        _bytes.resize(_size);
+        EscPosProfile::appendCp1252(text.sliced(plain), _bytes);
+        _size = _bytes.size();
+    }
+    if (lineEnd) {
+        *_room(1) = '\n';
+        ++_size;
+    }
 }
 
 int EscPosGenerator::_charWidth(const EscPosStyle &style) const
@@ -92,29 +145,31 @@ int EscPosGenerator::_charWidth(const EscPosStyle &style) const
     return fontDots(style.font.value_or(_state.font)) * std::clamp(style.width, 1, 8);
 }
 
-void EscPosGenerator::text(const QString &text, const EscPosStyle &style, int maxCharsPerLine)
+void EscPosGenerator::text(QStringView text, const EscPosStyle &style, int maxCharsPerLine)
 {
     // The code table must be valid before any byte of this text is added.
     if (!style.codeTable.isEmpty())
         _codeTableNumber(style.codeTable);
-    _position(0);
-    _align(style.align);
-    _applyStyle(style);
+    Commands commands;
+    _position(commands, 0);
+    _align(commands, style.align);
+    _applyStyle(commands, style);
     const int fits = _dots / _charWidth(style);
     const int perLine = maxCharsPerLine > 0 ? std::min(maxCharsPerLine, fits) : fits;
     if (text.isEmpty()) {
-        _bytes.append('\n');
+        _piece(commands, {}, true);
         return;
     }
     for (qsizetype at = 0; at < text.size(); at += perLine) {
-        _encoded(QStringView(text).mid(at, perLine));
-        _bytes.append('\n');
+        _piece(commands, text.mid(at, perLine), true);
+        commands.size = 0;
     }
 }
 
-void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
+void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap)
 {
-    _align(EscPosAlign::left);
+    Commands commands;
+    _align(commands, EscPosAlign::left);
     // What each cell still has to print, as views of the columns' own texts.
     QVarLengthArray<QStringView, 8> pending;
     for (const EscPosColumn &column : columns)
@@ -122,8 +177,8 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
     for (;;) {
         bool more = false;
         int start = 0;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const EscPosColumn &column = columns.at(i);
+        for (qsizetype i = 0; i < qsizetype(columns.size()); ++i) {
+            const EscPosColumn &column = columns.begin()[i];
             const int columnStart = _dots * start / 12;
             start += column.width;
             const int columnEnd = _dots * start / 12;
@@ -143,11 +198,13 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
                 dot = std::max(columnStart, columnEnd - rightMargin - textDots);
             else if (column.style.align == EscPosAlign::center)
                 dot = std::max(columnStart, columnStart + (columnEnd - columnStart - textDots) / 2);
-            _position(dot);
-            _applyStyle(column.style);
-            _encoded(cell);
+            _position(commands, dot);
+            _applyStyle(commands, column.style);
+            _piece(commands, cell, i + 1 == qsizetype(columns.size()));
+            commands.size = 0;
         }
-        _bytes.append('\n');
+        if (columns.size() == 0)
+            _piece(commands, {}, true);
         if (!more)
             break;
     }
@@ -155,17 +212,23 @@ void EscPosGenerator::row(const QList<EscPosColumn> &columns, bool wrap)
 
 void EscPosGenerator::horizontalRule()
 {
-    _bytes.append(QByteArray(charsPerLine(_state.font, _state.width), '-')).append('\n');
+    const qsizetype dashes = charsPerLine(_state.font, _state.width);
+    char *out = _room(dashes + 1);
+    std::fill_n(out, dashes, '-');
+    out[dashes] = '\n';
+    _size += dashes + 1;
 }
 
 void EscPosGenerator::qrCode(const QString &data, int moduleSize)
 {
-    _align(EscPosAlign::center);
+    Commands centred;
+    _align(centred, EscPosAlign::center);
+    _add(centred);
     const QByteArray payload = data.toLatin1();
     const auto command = [this](char function, const QByteArray &parameters) {
         const int size = int(parameters.size()) + 2;
-        _bytes.append(GS).append('(').append('k').append(char(size & 0xFF)).append(char((size >> 8) & 0xFF));
-        _bytes.append('1').append(function).append(parameters);
+        _command({GS, '(', 'k', char(size & 0xFF), char((size >> 8) & 0xFF), '1', function});
+        _append(parameters);
     };
     command('C', QByteArray(1, char(std::clamp(moduleSize, 1, 16))));
     command('E', QByteArray(1, '0'));
@@ -175,10 +238,10 @@ void EscPosGenerator::qrCode(const QString &data, int moduleSize)
 
 void EscPosGenerator::feed(int lines)
 {
-    _bytes.append(ESC).append('d').append(char(std::clamp(lines, 0, 255)));
+    _command({ESC, 'd', char(std::clamp(lines, 0, 255))});
 }
 
 void EscPosGenerator::cut()
 {
-    _bytes.append(QByteArray(5, '\n')).append(GS).append('V').append('0');
+    _command({'\n', '\n', '\n', '\n', '\n', GS, 'V', '0'});
 }

@@ -2,6 +2,7 @@
 
 #include "pos/core/pos_errors.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -79,37 +80,32 @@ QByteArray EscPosProfile::encodeCp1252(const QString &text)
 
 void EscPosProfile::appendCp1252(QStringView text, QByteArray &bytes)
 {
-    // No exact reserve here: called once per piece of a ticket, it would copy the whole ticket
-    // each time; appending grows the buffer geometrically. Printable ASCII, most of any ticket,
-    // stands for itself and goes in by runs.
-    char run[128];
-    qsizetype pending = 0;
-    const auto flush = [&] {
-        bytes.append(run, pending);
-        pending = 0;
-    };
+    // Nearly every character gives one byte: room for the whole text is made at once (the
+    // buffer grows geometrically, so a ticket built piece by piece is not copied each time),
+    // written through a pointer and trimmed to what was written at the end.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
+    qsizetype written = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (unit >= 0x20 && unit < 0x7F) {
-            run[pending++] = char(unit);
-            if (pending == qsizetype(sizeof run))
-                flush();
+        const char16_t unit = text[i].unicode();
+        if (const char plain = plainCp1252(unit)) {
+            out[written++] = plain;
             continue;
         }
-        flush();
         if (QChar::isHighSurrogate(unit)) {
-            if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
                 ++i;
-            bytes.append('?');
+            out[written++] = '?';
             continue;
         }
         if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit < 0xA0) || QChar::isLowSurrogate(unit)) {
-            bytes.append(unit < 0xA0 ? ' ' : '?');
+            out[written++] = unit < 0xA0 ? ' ' : '?';
             continue;
         }
         const char16_t c = replacement(unit);
         if (const char b = cp1252Byte(c)) {
-            bytes.append(b);
+            out[written++] = b;
             continue;
         }
         // A letter with marks the code page lacks prints as its base letters.
@@ -125,9 +121,19 @@ void EscPosProfile::appendCp1252(QStringView text, QByteArray &bytes)
             }
             folded.append(b);
         }
-        bytes.append(folded.isEmpty() ? QByteArray("?") : folded);
+        if (folded.isEmpty())
+            folded = "?";
+        // A fold into several letters needs more room than the one byte counted for it.
+        const qsizetype needed = start + written + folded.size() + (text.size() - i - 1);
+        if (needed > bytes.size()) {
+            bytes.resize(needed);
+            out = bytes.data() + start;
+        }
+        std::copy(folded.cbegin(), folded.cend(), out + written);
+        written += folded.size();
     }
-    flush();
+    if (written != bytes.size() - start)
+        bytes.resize(start + written);
 }
 
 QString EscPosProfile::decodeCp1252(const QByteArray &bytes)

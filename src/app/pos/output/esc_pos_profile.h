@@ -22,6 +22,15 @@ public:
     // never carry a printer command.
     static QByteArray encodeCp1252(const QString &text);
     static void appendCp1252(QStringView text, QByteArray &bytes);
+    // The byte of a character that stands for itself in CP1252 and is printed as it is (ASCII
+    // and Latin-1 letters and signs, most of any ticket), else 0: the others need the rules
+    // of appendCp1252.
+    static char plainCp1252(char16_t unit)
+    {
+        const bool ascii = unit >= 0x20 && unit < 0x7F;
+        const bool latin1 = unit > 0xA0 && unit <= 0xFF && unit != 0xB4 && unit != 0xBB;
+        return ascii || latin1 ? char(unit) : 0;
+    }
     // The text of CP1252 bytes (bytes the code page leaves undefined read as "?").
     static QString decodeCp1252(const QByteArray &bytes);
 

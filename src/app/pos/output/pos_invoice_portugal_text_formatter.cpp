@@ -389,8 +389,12 @@ QString PosInvoicePortugalTextFormatter::_formatDate(const QDateTime &date)
 {
     if (!date.isValid())
         return {};
+    // Written by hand: every receipt prints it, and three arg() passes cost more than the rest
+    // of its header.
     const QDate day = date.date();
-    return u"%1/%2/%3"_s.arg(day.day(), 2, 10, QChar(u'0')).arg(day.month(), 2, 10, QChar(u'0')).arg(day.year());
+    const char16_t dayMonth[6] = {char16_t(u'0' + day.day() / 10),   char16_t(u'0' + day.day() % 10),   u'/',
+                                  char16_t(u'0' + day.month() / 10), char16_t(u'0' + day.month() % 10), u'/'};
+    return QStringView(dayMonth, 6) % QString::number(day.year());
 }
 
 QString PosInvoicePortugalTextFormatter::_atcudLine(const QString &text)

@@ -38,73 +38,104 @@ EscPosPaper paperOf(PrinterPaperSize paper)
     return paper == PrinterPaperSize::mm80 ? EscPosPaper::mm80 : EscPosPaper::mm58;
 }
 
-// Two decimals and a comma for a plain decimal text ("12", "-3,5", "1.40"), read and
-// rounded exactly as PosInvoiceAmount does (halves away from zero); nothing for any other
-// form. A ticket formats four numbers a line, and this keeps it from costing more than
-// sending it.
-std::optional<QString> plainAmountText(const QString &value)
+// An amount as the ticket writes it (two decimals, a comma) between a label and a mark,
+// made in a buffer of the caller's statement: every line of goods prints four of them and
+// a row only reads them. A plain decimal text ("12", "-3,5", "1.40") is read and rounded
+// here exactly as PosInvoiceAmount does (halves away from zero); any other form goes
+// through PosInvoiceAmount.
+class TicketAmount
 {
-    const QString text = value.contains(u' ') ? QString(value).remove(u' ') : value;
-    qsizetype at = 0;
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        ++at;
-    qint64 whole = 0;
-    int wholeDigits = 0;
-    while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9') {
-        if (++wholeDigits > 15)
-            return std::nullopt;
-        whole = whole * 10 + (text.at(at++).unicode() - u'0');
+public:
+    explicit TicketAmount(const QString &value, QStringView prefix = {}, QStringView suffix = {})
+    {
+        QStringView text(value);
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+            text = text.trimmed();
+        // Blanks inside the number are dropped; a text with any fails the first reading.
+        if (writePlain(text, prefix, suffix) ||
+            (text.contains(u' ') && writePlain(text.toString().remove(u' '), prefix, suffix)))
+            return;
+        _other = prefix % PosInvoiceAmount::format(PosInvoiceAmount::read(value)) % suffix;
     }
-    qint64 cents = whole * 100;
-    if (at < text.size() && (text.at(at) == u',' || text.at(at) == u'.')) {
-        ++at;
-        int fractionDigits = 0;
-        while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9') {
-            const int digit = text.at(at++).unicode() - u'0';
-            if (fractionDigits == 0)
-                cents += digit * 10;
-            else if (fractionDigits == 1)
-                cents += digit;
-            else if (fractionDigits == 2 && digit >= 5)
-                cents += 1;
-            ++fractionDigits;
-        }
-        if (wholeDigits == 0 && fractionDigits == 0)
-            return std::nullopt;
-    } else if (wholeDigits == 0) {
-        return std::nullopt;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    // Written from the end into a small buffer: one string made per amount.
-    char16_t buffer[24];
-    qsizetype first = std::size(buffer);
-    buffer[--first] = char16_t(u'0' + cents % 10);
-    buffer[--first] = char16_t(u'0' + cents / 10 % 10);
-    buffer[--first] = u',';
-    qint64 units = cents / 100;
-    do {
-        buffer[--first] = char16_t(u'0' + units % 10);
-        units /= 10;
-    } while (units > 0);
-    if (negative && cents != 0)
-        buffer[--first] = u'-';
-    return QString(reinterpret_cast<const QChar *>(buffer + first), std::size(buffer) - first);
-}
+    operator QStringView() const { return _other.isNull() ? QStringView(_buffer, _size) : QStringView(_other); }
+    QString toString() const { return _other.isNull() ? QStringView(*this).toString() : _other; }
 
-QString amountText(const QString &value, bool currency)
-{
-    const std::optional<QString> plain = plainAmountText(value.trimmed());
-    const QString text = plain ? *plain : PosInvoiceAmount::format(PosInvoiceAmount::read(value));
-    return currency ? text + u" EUR"_s : text;
-}
+private:
+    bool writePlain(QStringView text, QStringView prefix, QStringView suffix)
+    {
+        qsizetype at = 0;
+        const bool negative = text.startsWith(u'-');
+        if (negative || text.startsWith(u'+'))
+            ++at;
+        const auto isDigit = [&] {
+            return at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9';
+        };
+        qint64 whole = 0;
+        int wholeDigits = 0;
+        while (isDigit()) {
+            if (++wholeDigits > 15)
+                return false;
+            whole = whole * 10 + (text[at++].unicode() - u'0');
+        }
+        qint64 cents = whole * 100;
+        if (at < text.size() && (text[at] == u',' || text[at] == u'.')) {
+            ++at;
+            int fractionDigits = 0;
+            while (isDigit()) {
+                const int digit = text[at++].unicode() - u'0';
+                if (fractionDigits == 0)
+                    cents += digit * 10;
+                else if (fractionDigits == 1)
+                    cents += digit;
+                else if (fractionDigits == 2 && digit >= 5)
+                    cents += 1;
+                ++fractionDigits;
+            }
+            if (wholeDigits == 0 && fractionDigits == 0)
+                return false;
+        } else if (wholeDigits == 0) {
+            return false;
+        }
+        if (at != text.size())
+            return false;
+        // Written from the end: sign, units, comma and two decimals.
+        char16_t digits[24];
+        qsizetype first = std::size(digits);
+        digits[--first] = char16_t(u'0' + cents % 10);
+        digits[--first] = char16_t(u'0' + cents / 10 % 10);
+        digits[--first] = u',';
+        qint64 units = cents / 100;
+        do {
+            digits[--first] = char16_t(u'0' + units % 10);
+            units /= 10;
+        } while (units > 0);
+        if (negative && cents != 0)
+            digits[--first] = u'-';
+        const qsizetype length = qsizetype(std::size(digits)) - first;
+        if (prefix.size() + length + suffix.size() > qsizetype(std::size(_buffer)))
+            return false;
+        // A few characters each: plain loops rather than calls.
+        qsizetype size = 0;
+        for (const QChar c : prefix)
+            _buffer[size++] = c.unicode();
+        for (qsizetype i = first; i < qsizetype(std::size(digits)); ++i)
+            _buffer[size++] = digits[i];
+        for (const QChar c : suffix)
+            _buffer[size++] = c.unicode();
+        _size = size;
+        return true;
+    }
+
+    char16_t _buffer[48];
+    qsizetype _size = 0;
+    QString _other;
+};
 
 void totalRow(EscPosGenerator &out, const QString &total)
 {
     out.row({{1, QString(), left},
              {4, u"TOTAL"_s, tallBoldLeft},
-             {6, amountText(total, true), tallBoldRight},
+             {6, TicketAmount(total, {}, u" EUR"), tallBoldRight},
              {1, QString(), left}},
             false);
 }
@@ -173,9 +204,9 @@ private:
     void footerText(const QString &text) { _out.text(text, smallCentred, lineChars); }
     void amountRow(const QString &label, const QString &value)
     {
-        _out.row({{6, label, left}, {6, dec(value), right}}, false);
+        _out.row({{6, label, left}, {6, TicketAmount(value), right}}, false);
     }
-    void pair(const QString &a, const QString &b, const EscPosStyle &bStyle = right)
+    void pair(QStringView a, QStringView b, const EscPosStyle &bStyle = right)
     {
         _out.row({{6, a, left}, {6, b, bStyle}});
     }
@@ -220,34 +251,35 @@ private:
 
     void itemRows(const PosInvoiceItem &item)
     {
-        const QString reference = item.reference.trimmed();
-        _out.text((reference.isEmpty() ? QString() : reference + u" - "_s) + item.description.trimmed(), boldLeft);
-        const QString quantity = dec(item.quantity);
+        const QStringView reference = QStringView(item.reference).trimmed();
+        const QStringView description = QStringView(item.description).trimmed();
+        if (reference.isEmpty())
+            _out.text(description, boldLeft);
+        else
+            _out.text(QString(reference % u" - " % description), boldLeft);
         if (_delivery) {
-            _out.text(u"Qtd. "_s + quantity, left);
+            _out.text(TicketAmount(item.quantity, u"Qtd. "), left);
             if (_bilingual) {
                 if (const auto label = translated(u"invoiceQty"_s, u"Qtd."_s))
-                    _out.text(*label + u' ' + quantity, left);
+                    _out.text(*label + u' ' + dec(item.quantity), left);
             }
         } else {
-            const QString price = dec(item.price);
-            const QString rate = dec(item.vatRate) + u'%';
-            const QString total = dec(item.total);
-            pair(u"Qtd. "_s + quantity, u"Preco "_s + price);
+            // Each label and its amount in one string: four of them on every line of goods.
+            pair(TicketAmount(item.quantity, u"Qtd. "), TicketAmount(item.price, u"Preco "));
             if (_bilingual) {
                 const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
                 const auto priceLabel = translated(u"invoicePrice"_s, u"Preço"_s);
                 if (qtyLabel || priceLabel)
-                    pair(qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
-                         priceLabel.value_or(u"Preco"_s) + u' ' + price);
+                    pair(QString(qtyLabel.value_or(u"Qtd."_s) + u' ' + dec(item.quantity)),
+                         QString(priceLabel.value_or(u"Preco"_s) + u' ' + dec(item.price)));
             }
-            pair(u"IVA "_s + rate, u"Valor "_s + total, boldRight);
+            pair(TicketAmount(item.vatRate, u"IVA ", u"%"), TicketAmount(item.total, u"Valor "), boldRight);
             if (_bilingual) {
                 const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
                 const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
                 if (vatLabel || amountLabel)
-                    pair(vatLabel.value_or(u"IVA"_s) + u' ' + rate, amountLabel.value_or(u"Valor"_s) + u' ' + total,
-                         boldRight);
+                    pair(QString(vatLabel.value_or(u"IVA"_s) + u' ' + dec(item.vatRate) + u'%'),
+                         QString(amountLabel.value_or(u"Valor"_s) + u' ' + dec(item.total)), boldRight);
             }
         }
         if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
@@ -270,11 +302,13 @@ private:
             const auto vat = translated(u"invoiceVat"_s, u"IVA"_s);
             if (taxable || rate || vat)
                 _out.row({{4, taxable.value_or(u"Incid."_s), boldLeft},
-                          {4, rate.value_or(u"Taxa"_s) + u'%', boldRight},
+                          {4, QString(rate.value_or(u"Taxa"_s) + u'%'), boldRight},
                           {4, vat.value_or(u"IVA"_s), boldRight}});
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
-            _out.row({{4, dec(row.taxableBase), left}, {4, dec(row.rate), right}, {4, dec(row.vatAmount), right}});
+            _out.row({{4, TicketAmount(row.taxableBase), left},
+                      {4, TicketAmount(row.rate), right},
+                      {4, TicketAmount(row.vatAmount), right}});
             if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
                 _out.text(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law,
                           smallLeft);
@@ -313,9 +347,9 @@ private:
             _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
-                pair(part.methodLabel.trimmed(), dec(part.amount));
+                pair(part.methodLabel.trimmed(), TicketAmount(part.amount));
         }
-        pair(_labels.paidAmount(), dec(paid.paidAmount));
+        pair(_labels.paidAmount(), TicketAmount(paid.paidAmount));
         if (const auto change = _invoice.cashChange())
             amountRow(_labels.change(), *change);
         _out.text(_labels.paymentStatus() + u": "_s + _labels.paymentStatusValue(paid.status).trimmed(), plainDefault);
@@ -366,7 +400,7 @@ QByteArray ThermalInvoiceTicket::buildInvoice(const PosInvoice &invoice, Printer
         body58(out, invoice, language);
     out.feed(3);
     out.cut();
-    return out.bytes();
+    return out.takeBytes();
 }
 
 QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPaperSize paper)
@@ -384,12 +418,12 @@ QByteArray ThermalInvoiceTicket::buildText(const QStringList &lines, PrinterPape
         out.text(line, lineStyle, perLine);
     out.feed(3);
     out.cut();
-    return out.bytes();
+    return out.takeBytes();
 }
 
 QString ThermalInvoiceTicket::_decimalText(const QString &text)
 {
-    return amountText(text, false);
+    return TicketAmount(text).toString();
 }
 
 int ThermalInvoiceTicket::_qrSize(const PosInvoice &invoice)

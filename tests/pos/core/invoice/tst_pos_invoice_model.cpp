@@ -38,12 +38,14 @@ private Q_SLOTS:
                                        << Parts{part(u"N"_s, u"Dinheiro"_s, u"20,00"_s)} << u"7,70"_s;
         QTest::newRow("card and cash, excess below cash")
             << u"12,30"_s << u"X"_s << u"Multiplos"_s << u"20,00"_s
-            << Parts{part(u"M"_s, u"Cartao debito"_s, u"10,00"_s), part(u"N"_s, u"Dinheiro"_s, u"10.00"_s)} << u"7,70"_s;
+            << Parts{part(u"M"_s, u"Cartao debito"_s, u"10,00"_s), part(u"N"_s, u"Dinheiro"_s, u"10.00"_s)}
+            << u"7,70"_s;
         QTest::newRow("capped by the cash part")
             << u"12,30"_s << u"X"_s << u"Multiplos"_s << u"20,00"_s
             << Parts{part(u"M"_s, u"Cartao debito"_s, u"15.00"_s), part(u"N"_s, u"Dinheiro"_s, u"5.00"_s)} << u"5,00"_s;
         QTest::newRow("paid exactly") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"12,30"_s << Parts{} << u""_s;
-        QTest::newRow("cash without parts") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"50"_s << Parts{} << u"37,70"_s;
+        QTest::newRow("cash without parts")
+            << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"50"_s << Parts{} << u"37,70"_s;
         QTest::newRow("cash by method label only")
             << u"4,10"_s << u"Q"_s << u" numerário "_s << u"5,00"_s << Parts{} << u"0,90"_s;
         QTest::newRow("card without parts gives no change")
@@ -53,8 +55,8 @@ private Q_SLOTS:
         QTest::newRow("cents add up exactly")
             << u"0,30"_s << u"X"_s << u"Multiplos"_s << u"0,30"_s
             << Parts{part(u"N"_s, u"Dinheiro"_s, u"0.10"_s), part(u"CASH"_s, u""_s, u"0.20"_s)} << u""_s;
-        QTest::newRow("thousands separator") << u"1.234,50"_s << u"DINHEIRO"_s << u""_s << u"1.300,00"_s << Parts{}
-                                             << u"65,50"_s;
+        QTest::newRow("thousands separator")
+            << u"1.234,50"_s << u"DINHEIRO"_s << u""_s << u"1.300,00"_s << Parts{} << u"65,50"_s;
         QTest::newRow("unreadable paid amount") << u"1,00"_s << u"N"_s << u""_s << u"abc"_s << Parts{} << u""_s;
     }
 
@@ -106,6 +108,39 @@ private Q_SLOTS:
         QCOMPARE(PosInvoiceAmount::cents(text).get_si(), static_cast<long>(cents));
     }
 
+    // Plain decimals and the other forms read to the same exact fractions.
+    void amountExactReading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fraction");
+        QTest::newRow("comma") << u"112,00"_s << u"112"_s;
+        QTest::newRow("negative point") << u"-3.5"_s << u"-7/2"_s;
+        QTest::newRow("three decimals") << u"0,005"_s << u"1/200"_s;
+        QTest::newRow("plus") << u"+7"_s << u"7"_s;
+        QTest::newRow("no units") << u".5"_s << u"1/2"_s;
+        QTest::newRow("no decimals") << u"5,"_s << u"5"_s;
+        QTest::newRow("negative zero") << u"-0,00"_s << u"0"_s;
+        QTest::newRow("leading and trailing zeros") << u"00012,3400"_s << u"617/50"_s;
+        QTest::newRow("eighteen digits") << u"123456789012345678"_s << u"123456789012345678"_s;
+        QTest::newRow("eighteen decimals") << u",000000000000000001"_s << u"1/1000000000000000000"_s;
+        QTest::newRow("twenty digits") << u"1234567890123456789,5"_s << u"2469135780246913579/2"_s;
+        QTest::newRow("grouping") << u"1.234,5"_s << u"2469/2"_s;
+        QTest::newRow("blanks") << u" -1 234,5 "_s << u"-2469/2"_s;
+        QTest::newRow("exponent") << u"2,5e-1"_s << u"1/4"_s;
+        QTest::newRow("two commas") << u"1,2,3"_s << u"0"_s;
+        QTest::newRow("two points") << u"1.2.3"_s << u"0"_s;
+        QTest::newRow("sign only") << u"-"_s << u"0"_s;
+        QTest::newRow("mark only") << u","_s << u"0"_s;
+        QTest::newRow("sign inside") << u"1-2"_s << u"0"_s;
+    }
+
+    void amountExactReading()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fraction);
+        QCOMPARE(PosInvoiceAmount::read(text), mpq_class(fraction.toStdString()));
+    }
+
     void amountWriting()
     {
         QCOMPARE(PosInvoiceAmount::format(PosInvoiceAmount::read(u"12.5"_s)), u"12,50"_s);
@@ -133,9 +168,8 @@ private Q_SLOTS:
         QTest::newRow("no header adds the NIF")
             << u" Padaria Central "_s << u"Rua da Sé, 12"_s << u"501234567"_s << u"  "_s
             << QStringList{u"Padaria Central"_s, u"Rua da Sé, 12"_s, u"NIF: 501234567"_s};
-        QTest::newRow("name already holds the NIF")
-            << u"Padaria 501234567"_s << u"Rua"_s << u"501234567"_s << u""_s
-            << QStringList{u"Padaria 501234567"_s, u"Rua"_s};
+        QTest::newRow("name already holds the NIF") << u"Padaria 501234567"_s << u"Rua"_s << u"501234567"_s << u""_s
+                                                    << QStringList{u"Padaria 501234567"_s, u"Rua"_s};
         QTest::newRow("address already holds the NIF, other case")
             << u"Loja"_s << u"Rua X, nif pt501234567"_s << u"PT501234567"_s << u""_s
             << QStringList{u"Loja"_s, u"Rua X, nif pt501234567"_s};

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -21,10 +22,49 @@ QString plainDigits(const mpz_class &value)
     return QString::fromStdString(value.get_str(10));
 }
 
+// A plain decimal ("112,00", "-3.5", "7"): a sign, at most 18 digits and at most one decimal
+// mark, nothing else. Nearly every amount a server sends is one; it is read straight into a
+// fraction, to the same value the pattern below gives.
+std::optional<mpq_class> readPlain(QStringView text)
+{
+    qsizetype at = 0;
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        ++at;
+    long numerator = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool mark = false;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 18)
+                return std::nullopt;
+            numerator = numerator * 10 + (c - u'0');
+            decimals += mark ? 1 : 0;
+        } else if ((c == u',' || c == u'.') && !mark) {
+            mark = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    unsigned long denominator = 1;
+    for (int i = 0; i < decimals; ++i)
+        denominator *= 10;
+    mpq_class value;
+    mpq_set_si(value.get_mpq_t(), negative ? -numerator : numerator, denominator);
+    value.canonicalize();
+    return value;
+}
+
 } // namespace
 
 mpq_class PosInvoiceAmount::read(const QString &text)
 {
+    if (std::optional<mpq_class> plain = readPlain(text))
+        return *std::move(plain);
     QString s;
     s.reserve(text.size());
     for (const QChar c : text) {

@@ -6,6 +6,17 @@ namespace PosInvoiceText {
 
 QStringList htmlToLines(const QString &html)
 {
+    // The company header is the same on every document of a session, and each print reads it
+    // more than once (fiscal check, ticket header): the last conversion is kept.
+    struct Last
+    {
+        QString html;
+        QStringList lines;
+    };
+    thread_local Last last; // starts empty: an empty header has no lines
+    if (html == last.html)
+        return last.lines;
+
     using RE = QRegularExpression;
     static const RE lineBreak(QStringLiteral("<\\s*br\\s*/?\\s*>"), RE::CaseInsensitiveOption);
     static const RE paragraphEnd(QStringLiteral("</\\s*p\\s*>"), RE::CaseInsensitiveOption);
@@ -33,6 +44,7 @@ QStringList htmlToLines(const QString &html)
         if (!piece.isEmpty())
             lines.append(piece);
     }
+    last = {html, lines};
     return lines;
 }
 
