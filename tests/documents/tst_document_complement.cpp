@@ -17,6 +17,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_snack_bar.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_host.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
         const QList<QPair<int, QString>> panels{
             {2, u"panel-data"_s},       {3, u"panel-transport"_s}, {4, u"panel-volumes"_s}, {7, u"panel-taxes"_s},
             {8, u"panel-duplicates"_s}, {9, u"panel-imports"_s},   {10, u"panel-map"_s},    {11, u"panel-commands"_s},
-            {13, u"panel-payments"_s},  {15, u"panel-seals"_s},    {14, u"panel-danfe"_s}};
+            {12, u"panel-files"_s},     {13, u"panel-payments"_s}, {15, u"panel-seals"_s},  {14, u"panel-danfe"_s}};
         server.clearRequests();
         for (const auto &[key, name] : panels) {
             if (auto *button = form->findChild<QPushButton *>(u"complement-tab-"_s + QString::number(key)))
@@ -704,6 +705,107 @@ private Q_SLOTS:
         QCOMPARE(form->findChild<QTableWidget *>(u"imports-table"_s)->rowCount(), 1);
         QVERIFY(!form->findChild<QLabel *>(u"imports-empty"_s));
         QVERIFY(form->findChild<QLabel *>(u"section-error"_s)->text().startsWith(u"Document.Import.Query: "_s));
+    }
+    // ---------------------------------------------------------------- files
+
+    void fileTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("upper-case extension") << u"Fatura.PDF"_s << u"application/pdf"_s;
+        QTest::newRow("no dot") << u"README"_s << u"application/readme"_s;
+        QTest::newRow("ends with a dot") << u"notas."_s << u"application/octet-stream"_s;
+        QTest::newRow("last extension") << u"arquivo.tar.gz"_s << u"application/gz"_s;
+    }
+    void fileTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        auto state = openState();
+        QVERIFY(state);
+        state->setValue(u"Ficheiro_Descricao"_s, u"Guia"_s);
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{name, QByteArray("abc"), -1});
+        vlRun(state->_selectDocumentFile());
+        QCOMPARE(fakes.fileDialogs->openRequests.last(), QStringList());
+        QCOMPARE(state->value(u"Ficheiro_Nome"_s), name);
+        QCOMPARE(state->value(u"Ficheiro_Tipo"_s), type);
+        QCOMPARE(state->value(u"Ficheiro_Descricao"_s), u"Guia"_s);
+        QVERIFY(state->hasChosenFile());
+    }
+
+    void fileUpload()
+    {
+        auto form = openForm(12);
+        QVERIFY(form);
+        VlDocumentFormState *state = form->state();
+        auto *snack = form->findChild<VlSnackBar *>();
+        server.clearRequests();
+        // Nothing chosen: the notice, nothing sent.
+        form->findChild<QPushButton *>(u"file-add"_s)->click();
+        QTRY_COMPARE(snack->text(), u"Escolha primeiro o ficheiro a anexar."_s);
+        QVERIFY(server.requestsFor(u"Document.File.Save"_s).isEmpty());
+        // A cancelled dialog changes nothing.
+        form->findChild<QPushButton *>(u"file-choose"_s)->click();
+        QTRY_COMPARE(fakes.fileDialogs->openRequests.size(), 1);
+        QCOMPARE(fakes.fileDialogs->openLimits.last(), qint64(26214400));
+        QVERIFY(!state->hasChosenFile());
+        // Uploaded in Base64, the fields emptied and the list read back.
+        const QByteArray bytes("%PDF-1.4 guia de remessa\n");
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"Guia.PDF"_s, bytes, -1});
+        vlRun(state->_selectDocumentFile());
+        form->renderNow();
+        QCOMPARE(form->findChild<QLineEdit *>(u"input-Ficheiro_Tipo"_s)->text(), u"application/pdf"_s);
+        QVERIFY(form->findChild<QLineEdit *>(u"input-Ficheiro_Nome"_s)->isReadOnly());
+        state->setValue(u"Ficheiro_Descricao"_s, u" Guia de remessa "_s);
+        vlRun(state->_saveDocumentFile());
+        QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+        const FakeSoapRequest save = server.requestsFor(u"Document.File.Save"_s).first();
+        QCOMPARE(save.job.value(u"Query"_s), u"57"_s);
+        QStringList names;
+        for (const auto &entry : save.fields)
+            names.append(entry.first);
+        QCOMPARE(names, (QStringList{u"Documento"_s, u"Ficheiro_Nome"_s, u"Ficheiro_Tipo"_s, u"Ficheiro_Descricao"_s,
+                                     u"Ficheiro_Tamanho"_s, u"Ficheiro_Conteudo"_s}));
+        QCOMPARE(save.field(u"Ficheiro_Descricao"_s), u"Guia de remessa"_s);
+        QCOMPARE(save.field(u"Ficheiro_Tamanho"_s), QString::number(bytes.size()));
+        QCOMPARE(QByteArray::fromBase64(save.field(u"Ficheiro_Conteudo"_s).toLatin1()), bytes);
+        QVERIFY(!state->hasChosenFile());
+        QCOMPARE(state->value(u"Ficheiro_Nome"_s), QString());
+        QCOMPARE(state->value(u"Ficheiro_Descricao"_s), QString());
+        form->renderNow();
+        QCOMPARE(
+            tableTexts(form->findChild<QTableWidget *>(u"files-table"_s)).first().mid(0, 4),
+            (QStringList{u"Guia.PDF"_s, u"Guia de remessa"_s, u"application/pdf"_s, QString::number(bytes.size())}));
+        // An empty file: size "0", no content.
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"vazio.txt"_s, QByteArray(), -1});
+        vlRun(state->_selectDocumentFile());
+        vlRun(state->_saveDocumentFile());
+        const FakeSoapRequest empty = server.requestsFor(u"Document.File.Save"_s).last();
+        QCOMPARE(empty.field(u"Ficheiro_Tamanho"_s), u"0"_s);
+        QVERIFY(!empty.hasField(u"Ficheiro_Conteudo"_s));
+        QVERIFY(!empty.hasField(u"Ficheiro_Descricao"_s));
+        // A reply without Ficheiro fails and keeps the choice.
+        server.failOn(u"Document.File.Save"_s, 1,
+                      FakeSoapReply::rows({{{u"Documento"_s, u"57"_s}, {u"Ficheiro"_s, u"  "_s}}}));
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"foto.jpg"_s, QByteArray("jpg"), -1});
+        vlRun(state->_selectDocumentFile());
+        state->setValue(u"Ficheiro_Descricao"_s, u"Foto"_s);
+        vlRun(state->_saveDocumentFile());
+        QCOMPARE(state->errorText().value_or(QString()),
+                 u"Erro ao anexar ficheiro: O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."_s);
+        QVERIFY(state->hasChosenFile());
+        QCOMPARE(state->value(u"Ficheiro_Nome"_s), u"foto.jpg"_s);
+        QCOMPARE(state->value(u"Ficheiro_Descricao"_s), u"Foto"_s);
+        // Over 25 MB: refused before it is read, the previous choice kept.
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"video.mp4"_s, QByteArray(), 26214401});
+        vlRun(state->_selectDocumentFile());
+        QVERIFY(state->errorText().value_or(QString()).startsWith(u"Erro ao selecionar ficheiro: "_s));
+        QCOMPARE(state->value(u"Ficheiro_Nome"_s), u"foto.jpg"_s);
+        // A failing dialog: its message, the choice kept.
+        fakes.fileDialogs->fail = true;
+        vlRun(state->_selectDocumentFile());
+        QVERIFY(state->errorText().value_or(QString()).startsWith(u"Erro ao selecionar ficheiro: "_s));
+        QVERIFY(state->hasChosenFile());
     }
 };
 

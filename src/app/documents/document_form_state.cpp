@@ -8,6 +8,8 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/vl_format_exception.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform_registry.h"
 
 #include <QRegularExpression>
 
@@ -67,7 +69,7 @@ void VlDocumentFormState::open()
     if (!_args.isNew) {
         (void)_reloadDocument();
         (void)_loadDuplicates();
-        (void)_loadSection(u"Document.File.Query"_s, [this](VlRows rows) { _files = std::move(rows); });
+        (void)_loadDocumentFiles();
         (void)_loadSeals();
         (void)_loadPayments();
         (void)_loadSection(u"Document.Tax.Query"_s, [this](VlRows rows) { _taxRows = std::move(rows); });
@@ -1150,4 +1152,88 @@ QCoro::Task<> VlDocumentFormState::_confirmCommand(QString action, QString title
     }
     auto running = _documentAction(action);
     co_await std::move(running);
+}
+
+QCoro::Task<> VlDocumentFormState::_loadDocumentFiles()
+{
+    auto loading = _loadSection(u"Document.File.Query"_s, [this](VlRows rows) { _files = std::move(rows); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<> VlDocumentFormState::_selectDocumentFile()
+{
+    QPointer<VlDocumentFormState> self(this);
+    std::optional<PickedFile> picked;
+    try {
+        FileDialogs *dialogs = PlatformRegistry::fileDialogs();
+        if (!dialogs)
+            throw serviceError(u"O seletor de ficheiros não está disponível neste dispositivo."_s);
+        auto choosing = dialogs->openFile({}, kDocumentFileLimit);
+        picked = co_await std::move(choosing);
+        if (!self || !picked)
+            co_return;
+        // Refused before it was read whole; the previous choice stays.
+        if (picked->oversized(kDocumentFileLimit))
+            throw serviceError(u"O ficheiro tem mais de 25 MB e não pode ser anexado."_s);
+    } catch (...) {
+        if (self)
+            setError(vlTr(u"Erro ao selecionar ficheiro: {p0}"_s,
+                          {.languageCode = std::nullopt,
+                           .values = {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}}));
+        co_return;
+    }
+    const QString name = picked->name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = (dot < 0 ? name : name.mid(dot + 1)).trimmed().toLower();
+    _chosenFile = picked->bytes;
+    _fields.insert(u"Ficheiro_Nome"_s, name);
+    _fields.insert(u"Ficheiro_Tipo"_s,
+                   extension.isEmpty() ? u"application/octet-stream"_s : u"application/"_s + extension);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> VlDocumentFormState::_saveDocumentFile()
+{
+    if (_busy)
+        co_return;
+    const QString number = documentNumber();
+    if (number.isEmpty() || !_chosenFile) {
+        Q_EMIT notice(vlTr(u"Escolha primeiro o ficheiro a anexar."_s));
+        co_return;
+    }
+    QPointer<VlDocumentFormState> self(this);
+    const QByteArray bytes = *_chosenFile;
+    _errorText.reset();
+    setBusy(true);
+    try {
+        VelmoraFields fields;
+        fields.insert(u"Documento"_s, number);
+        for (const QString &key : {u"Ficheiro_Nome"_s, u"Ficheiro_Tipo"_s, u"Ficheiro_Descricao"_s})
+            fields.insert(key, _fields.value(key).trimmed());
+        fields.insert(u"Ficheiro_Tamanho"_s, QString::number(bytes.size()));
+        fields.insert(u"Ficheiro_Conteudo"_s, QString::fromLatin1(bytes.toBase64()));
+        auto sending = _args.execute(u"Document.File.Save"_s, number, fields);
+        const VlRows reply = co_await std::move(sending);
+        bool stored = false;
+        for (const VlRow &row : reply)
+            stored = stored || !row.value(u"Ficheiro"_s).trimmed().isEmpty();
+        if (!stored)
+            throw serviceError(u"O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."_s);
+        if (!self)
+            co_return;
+        _chosenFile.reset();
+        for (const QString &key : {u"Ficheiro_Nome"_s, u"Ficheiro_Tipo"_s, u"Ficheiro_Descricao"_s})
+            _fields.insert(key, QString());
+        Q_EMIT changed();
+        auto reloading = _loadDocumentFiles();
+        co_await std::move(reloading);
+    } catch (...) {
+        // The choice and its fields stay for another try once the list was looked at.
+        if (self)
+            setError(vlTr(u"Erro ao anexar ficheiro: {p0}"_s,
+                          {.languageCode = std::nullopt,
+                           .values = {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}}));
+    }
+    if (self)
+        setBusy(false);
 }

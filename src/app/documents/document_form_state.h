@@ -144,6 +144,13 @@ public:
     // Checks the instalment inputs, asks for them and trusts only Quantidade_Criada.
     [[nodiscard]] QCoro::Task<> _createDuplicate();
     [[nodiscard]] QCoro::Task<> _loadImports();
+    // The files tab: a file of any type up to kDocumentFileLimit bytes, uploaded whole in Base64
+    // and confirmed by the stored file's reference (Ficheiro).
+    static constexpr qint64 kDocumentFileLimit = 26'214'400;
+    bool hasChosenFile() const { return _chosenFile.has_value(); }
+    [[nodiscard]] QCoro::Task<> _selectDocumentFile();
+    [[nodiscard]] QCoro::Task<> _saveDocumentFile();
+    [[nodiscard]] QCoro::Task<> _loadDocumentFiles();
     // A document command: a move or copy needs its destination; all but Document.Line.Copy
     // ask first (the title names the command).
     [[nodiscard]] QCoro::Task<> _confirmCommand(QString action, QString title);
@@ -178,6 +185,8 @@ private:
     // Numero_Linha_Documento of the lines whose delete is on its way.
     QSet<QString> _deletingLines;
     int _tabKey = 0;
+    // The bytes of the file chosen for the files tab, until it is uploaded.
+    std::optional<QByteArray> _chosenFile;
     LineEditor _lineEditor;
     PrintPreview _printPreview;
     Confirmer _confirmer;

@@ -94,6 +94,7 @@ private:
     QWidget *_paymentsTab();
     QWidget *_paymentAccountLookup();
     QWidget *_commandsTab();
+    QWidget *_filesTab();
     QWidget *_duplicataTab();
     QWidget *_danfeTab();
     QWidget *_dadosTab();

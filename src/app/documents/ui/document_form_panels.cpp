@@ -160,6 +160,8 @@ QWidget *VlDocumentFormDialog::complementPanel(int key)
         return _mapTab();
     case 11:
         return _commandsTab();
+    case 12:
+        return _filesTab();
     case 13:
         return _paymentsTab();
     case 14:
@@ -413,6 +415,51 @@ QWidget *VlDocumentFormDialog::_paymentsTab()
                                 {vlTr(u"Data"_s)}},
                                rows);
     return _paper(u"panel-payments"_s, column({titleLabel(vlTr(u"Pagamentos"_s)), inputs, table}));
+}
+
+// ---------------------------------------------------------------- files
+
+QWidget *VlDocumentFormDialog::_filesTab()
+{
+    QPointer<VlDocumentFormState> state(_state);
+    auto *choose = panelButton(u"file-choose"_s, u"ESCOLHER"_s, 160, false, [state] {
+        if (state)
+            DocumentsWidgets::start(state->_selectDocumentFile());
+    });
+    choose->setIcon(vlLineIcon(u"paperclip"_s, QColor(0x0F, 0x76, 0x6E)));
+    const auto centred = [](QWidget *button) {
+        // Level with the inputs' boxes, under their captions.
+        auto *box = new QWidget;
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 16, 0, 0);
+        layout->addWidget(button);
+        return box;
+    };
+    QWidget *inputs = flow({centred(choose), _input(u"Ficheiro_Nome"_s, u"Nome do ficheiro"_s, 260, {.readOnly = true}),
+                            _input(u"Ficheiro_Tipo"_s, u"Tipo"_s, 190, {.readOnly = true}),
+                            _input(u"Ficheiro_Descricao"_s, u"Descrição"_s, 360, {}),
+                            centred(panelButton(u"file-add"_s, u"ADICIONAR"_s, 130, true,
+                                                [state] {
+                                                    if (state)
+                                                        DocumentsWidgets::start(state->_saveDocumentFile());
+                                                })),
+                            centred(panelButton(u"file-refresh"_s, u"ATUALIZAR"_s, 140, false, [state] {
+                                if (state)
+                                    DocumentsWidgets::start(state->_loadDocumentFiles());
+                            }))});
+    QList<QStringList> rows;
+    for (const VlRow &row : _state->files())
+        rows.append(cells(row, {u"Nome_Ficheiro"_s, u"Descricao"_s, u"Tipo_Ficheiro"_s, u"Tamanho_Ficheiro"_s,
+                                u"Data"_s, u"UserID"_s}));
+    QWidget *table = textTable(u"files-table"_s,
+                               {{vlTr(u"Nome"_s)},
+                                {vlTr(u"Descrição"_s)},
+                                {vlTr(u"Tipo"_s)},
+                                {vlTr(u"Tamanho"_s), true},
+                                {vlTr(u"Data"_s)},
+                                {vlTr(u"Utilizador"_s)}},
+                               rows);
+    return _paper(u"panel-files"_s, column({titleLabel(vlTr(u"Ficheiros do documento"_s)), inputs, table}));
 }
 
 // ---------------------------------------------------------------- commands
