@@ -930,6 +930,33 @@ int main(int argc, char *argv[])
     // Documento list's records; the customers' addresses from the customer book; the lookups that
     // other screens answer stay theirs.
     FakeDocumentStore documentStore(records);
+    // A credit note of Café Central: in the Spanish company below its DADOS panel offers the
+    // AEAT rectification reason.
+    documentStore.putHeader({{u"Documento"_s, u"1001"_s},
+                             {u"Tipo_Documento"_s, u"NC"_s},
+                             {u"Serie"_s, u"A"_s},
+                             {u"Data_Documento"_s, u"2026-12-15"_s},
+                             {u"Entidade"_s, u"C0299"_s},
+                             {u"Nome"_s, u"Café Central"_s},
+                             {u"Valor"_s, u"-16.24"_s},
+                             {u"Moeda"_s, u"EUR"_s},
+                             {u"Estado"_s, u"Aberto"_s}});
+    documentStore.setLines(u"1001"_s, {FakeDocumentStore::line(4101, 1, u"NATA"_s, u"Pastel de nata (devolução)"_s,
+                                                               u"-12"_s, u"1.10"_s, u"INT"_s, u"13"_s)});
+    documentStore.setImports(u"1000"_s, {{{u"DI"_s, u"26PT000123"_s},
+                                          {u"DI_Data"_s, u"2026-12-01"_s},
+                                          {u"Data_Desembaraco"_s, u"2026-12-03"_s},
+                                          {u"Estado_Desembaraco"_s, u"Desembaraçado"_s},
+                                          {u"Valor_Aduaneiro"_s, u"1250.00"_s}}});
+    // The same user also works for a company in Spain.
+    server.demoData().sessions.append({{u"Sessao"_s, u"6e0b1d55-7c2a-4f3e-9b8d-2a4c6e8f0a13"_s},
+                                       {u"Empresa"_s, u"DEMO3"_s},
+                                       {u"Descricao"_s, u"Velmora Demo España"_s},
+                                       {u"Utilizador"_s, u"demo"_s},
+                                       {u"Codigo_Lingua"_s, u"ES"_s},
+                                       {u"Nivel"_s, u"1"_s},
+                                       {u"POS"_s, u"1"_s},
+                                       {u"Pais"_s, u"ES"_s}});
     documentStore.setAddressSource(
         [customers](const QString &code) { return customers.subRecords(u"Morada"_s, code); });
     documentStore.install(

@@ -14,6 +14,12 @@ struct FakeDocumentStore::Data
     FakeListData::RecordBook book;
     QHash<QString, QList<FakeRow>> lines;
     QHash<QString, QList<FakeRow>> payments;
+    QHash<QString, QList<FakeRow>> seals;
+    QHash<QString, QList<FakeRow>> files;
+    QHash<QString, QList<FakeRow>> duplicates;
+    QHash<QString, QList<FakeRow>> imports;
+    // Each command's requests in order, by document.
+    QStringList commands;
     AddressSource addresses;
     int nextNumber = 1001;
     int nextLineId = 5001;
@@ -146,6 +152,31 @@ void FakeDocumentStore::setLines(const QString &document, const QList<FakeRow> &
 QList<FakeRow> FakeDocumentStore::payments(const QString &document) const
 {
     return _d->payments.value(document);
+}
+
+QList<FakeRow> FakeDocumentStore::seals(const QString &document) const
+{
+    return _d->seals.value(document);
+}
+
+QList<FakeRow> FakeDocumentStore::files(const QString &document) const
+{
+    return _d->files.value(document);
+}
+
+void FakeDocumentStore::setImports(const QString &document, const QList<FakeRow> &rows) const
+{
+    _d->imports.insert(document, rows);
+}
+
+void FakeDocumentStore::setDuplicates(const QString &document, const QList<FakeRow> &rows) const
+{
+    _d->duplicates.insert(document, rows);
+}
+
+QStringList FakeDocumentStore::commands() const
+{
+    return _d->commands;
 }
 
 void FakeDocumentStore::setNextNumber(int number) const
@@ -339,18 +370,144 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
             sum.net += a.net;
             sum.tax += a.tax;
         }
+        // The VAT of each rate as an external tax; the stamp duty of a document above 1,000
+        // as an internal one.
         QList<FakeRow> rows;
-        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it)
-            rows.append({{u"Taxa"_s, it.key()},
+        mpq_class total;
+        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+            total += it.value().net + it.value().tax;
+            rows.append({{u"Interno"_s, u"0"_s},
+                         {u"Descricao"_s, u"IVA "_s + it.key() + u'%'},
+                         {u"Incidencia"_s, serverAmount(PosInvoiceAmount::cents(it.value().net))},
+                         {u"Taxa"_s, it.key()},
+                         {u"Lei"_s, u"CIVA art. 18.º"_s},
                          {u"Base"_s, serverAmount(PosInvoiceAmount::cents(it.value().net))},
                          {u"Valor"_s, serverAmount(PosInvoiceAmount::cents(it.value().tax))}});
+        }
+        if (total > 1000)
+            rows.append({{u"Interno"_s, u"1"_s},
+                         {u"Descricao"_s, u"Imposto do selo"_s},
+                         {u"Incidencia"_s, serverAmount(PosInvoiceAmount::cents(total))},
+                         {u"Taxa"_s, u"0.4"_s},
+                         {u"Lei"_s, u"TGIS 17.3.1"_s},
+                         {u"Valor"_s, serverAmount(PosInvoiceAmount::cents(total * 4 / 1000))}});
         return FakeSoapReply::rows(rows);
     });
     handler(u"Document.Payment.Query"_s,
             [d](const FakeSoapRequest &request) { return FakeSoapReply::rows(d->payments.value(queryOf(request))); });
-    for (const QString &section : {u"Document.Seal.Query"_s, u"Document.File.Query"_s, u"Document.Import.Query"_s,
-                                   u"Document.Duplicate.Query"_s})
-        fixed(section, {});
+    const auto listed = [&](const QString &action, QHash<QString, QList<FakeRow>> Data::*list) {
+        handler(action, [d, list](const FakeSoapRequest &request) {
+            return FakeSoapReply::rows(((*d).*list).value(queryOf(request)));
+        });
+    };
+    listed(u"Document.Seal.Query"_s, &Data::seals);
+    listed(u"Document.File.Query"_s, &Data::files);
+    listed(u"Document.Import.Query"_s, &Data::imports);
+    listed(u"Document.Duplicate.Query"_s, &Data::duplicates);
+    handler(u"Document.Seal.Save"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<FakeRow> &seals = d->seals[number];
+        seals.append({{u"Lacres"_s, request.field(u"Lacres"_s)},
+                      {u"Peso_Liquido"_s, u"0"_s},
+                      {u"Peso_Bruto"_s, u"0"_s},
+                      {u"Data"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+                      {u"UserID"_s, u"demo"_s}});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Lacres"_s, request.field(u"Lacres"_s)}}});
+    });
+    handler(u"Document.File.Save"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        QList<FakeRow> &files = d->files[number];
+        const QString reference = u"DOC-"_s + number + u'-' + QString::number(files.size() + 1);
+        files.append({{u"Nome_Ficheiro"_s, request.field(u"Ficheiro_Nome"_s)},
+                      {u"Descricao"_s, request.field(u"Ficheiro_Descricao"_s)},
+                      {u"Tipo_Ficheiro"_s, request.field(u"Ficheiro_Tipo"_s)},
+                      {u"Tamanho_Ficheiro"_s, request.field(u"Ficheiro_Tamanho"_s)},
+                      {u"Data"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+                      {u"UserID"_s, u"demo"_s}});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Ficheiro"_s, reference}}});
+    });
+    handler(u"Document.Duplicate.Create"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        const int count = request.field(u"Duplicata_Quantidade"_s).toInt();
+        const QDate start = QDate::fromString(request.field(u"Duplicata_Inicio"_s), u"yyyy-MM-dd"_s);
+        const int spacing = request.field(u"Duplicata_Espacamento"_s).toInt();
+        const int protest = request.field(u"Duplicata_Protesto"_s).toInt();
+        const mpz_class cents = PosInvoiceAmount::cents(PosInvoiceAmount::read(request.field(u"Duplicata_Valor"_s)));
+        QList<FakeRow> rows;
+        for (int i = 0; i < count; ++i) {
+            // The last instalment takes the cents the division leaves over.
+            const mpz_class share = i + 1 < count ? mpz_class(cents / count) : cents - (cents / count) * (count - 1);
+            const QDate due = start.addDays(qint64(spacing) * (i + 1));
+            rows.append({{u"Sequencia"_s, QString::number(i + 1)},
+                         {u"Valor"_s, serverAmount(share)},
+                         {u"Data_Vencimento"_s, due.toString(u"yyyy-MM-dd"_s)},
+                         {u"Data_Protesto"_s, due.addDays(protest).toString(u"yyyy-MM-dd"_s)},
+                         {u"Dia"_s, QString::number(due.day())},
+                         {u"Data"_s, start.toString(u"yyyy-MM-dd"_s)}});
+        }
+        d->duplicates.insert(number, rows);
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Quantidade_Criada"_s, QString::number(count)}}});
+    });
+    // The six commands: lines copied or deleted, a final discount, the customer changed, a copy
+    // or a duplicate numbered like a new document. Replies carry the document, as the server's do.
+    handler(u"Document.Line.Copy"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        d->commands.append(u"Document.Line.Copy "_s + number);
+        const QString source = request.field(u"ComandoNumeroCopiar"_s);
+        QList<FakeRow> &lines = d->lines[number];
+        for (FakeRow line : d->lines.value(source)) {
+            setField(line, u"Numero_Linha_Documento"_s, QString::number(d->nextLineId++));
+            setField(line, u"Linha"_s, QString::number(lines.size() + 1));
+            lines.append(line);
+        }
+        return FakeSoapReply::rows({{{u"Documento"_s, number}}});
+    });
+    handler(u"Document.Discount.Save"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        d->commands.append(u"Document.Discount.Save "_s + number);
+        const QString percent = request.field(u"ComandoDesconto"_s).replace(u',', u'.');
+        if (!percent.isEmpty())
+            for (FakeRow &line : d->lines[number]) {
+                setField(line, u"Desconto"_s, percent);
+                line = priced(line);
+            }
+        return FakeSoapReply::rows({{{u"Documento"_s, number}}});
+    });
+    handler(u"Document.Lines.Delete"_s, [d](const FakeSoapRequest &request) {
+        const QString number = queryOf(request);
+        d->commands.append(u"Document.Lines.Delete "_s + number);
+        d->lines.insert(number, {});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}}});
+    });
+    for (const QString &action : {u"Document.Move"_s, u"Document.Copy"_s, u"Document.Duplicate"_s})
+        handler(action, [d, action](const FakeSoapRequest &request) {
+            const QString number = queryOf(request);
+            d->commands.append(action + u' ' + number);
+            QList<Row> documents = d->book.documents();
+            Row header;
+            for (const Row &row : std::as_const(documents))
+                if (field(row, u"Documento"_s) == number)
+                    header = row;
+            if (header.isEmpty())
+                return FakeSoapReply::rows({});
+            const QString destination = request.field(u"ComandoEntidadeDestino"_s);
+            if (action == u"Document.Move"_s) {
+                for (Row &row : documents)
+                    if (field(row, u"Documento"_s) == number)
+                        setField(row, u"Entidade"_s, destination);
+                d->book.setDocuments(documents);
+                return FakeSoapReply::rows({{{u"Documento"_s, number}}});
+            }
+            const QString created = QString::number(d->nextNumber++);
+            setField(header, u"Documento"_s, created);
+            setField(header, u"Estado"_s, u"Aberto"_s);
+            if (action == u"Document.Copy"_s)
+                setField(header, u"Entidade"_s, destination);
+            documents.prepend(header);
+            d->book.setDocuments(documents);
+            d->lines.insert(created, d->lines.value(number));
+            return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Documento_Novo"_s, created}}});
+        });
     handler(u"Document.Context.Read"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);
         FakeRow header;
@@ -480,10 +637,12 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         const QString number = queryOf(request);
         QList<FakeRow> &payments = d->payments[number];
         payments.append({{u"Linha"_s, QString::number(payments.size() + 1)},
-                         {u"Data"_s, request.field(u"Pagamento_Data"_s)},
-                         {u"Forma"_s, request.field(u"Pagamento_Forma"_s)},
-                         {u"Valor"_s, request.field(u"Pagamento_Valor"_s)},
-                         {u"Conta"_s, request.field(u"Pagamento_Conta"_s)}});
+                         {u"Tipo_Pagamento"_s, request.field(u"Pagamento_Forma"_s)},
+                         {u"Valor"_s, request.field(u"Pagamento_Valor"_s).replace(u',', u'.')},
+                         {u"Banco"_s, request.field(u"Pagamento_Conta"_s)},
+                         {u"Numero"_s, QString::number(payments.size() + 1)},
+                         {u"Numero_Deposito"_s, request.field(u"Pagamento_Numero_Deposito"_s)},
+                         {u"Data_Pagamento"_s, request.field(u"Pagamento_Data"_s)}});
         return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
     });
     const QString base = server.baseUrl();

@@ -14,7 +14,8 @@
 // Answers the form's 21 lookups and every read and write of the form: Document.Create numbers
 // new documents, Document.Line.Create answers the line's Numero_Linha_Documento,
 // Document.Line.Delete removes a line by its number, Document.Close answers Fechado and Document.Payment.Save answers
-// Gravado. Shared by copies.
+// Gravado; seals, files and instalments are kept and listed back (Ficheiro and Quantidade_Criada
+// confirm), and the six commands copy, discount, delete, move, copy and duplicate. Shared by copies.
 class FakeDocumentStore
 {
 public:
@@ -36,6 +37,12 @@ public:
     QList<FakeRow> lines(const QString &document) const;
     void setLines(const QString &document, const QList<FakeRow> &lines) const;
     QList<FakeRow> payments(const QString &document) const;
+    QList<FakeRow> seals(const QString &document) const;
+    QList<FakeRow> files(const QString &document) const;
+    void setImports(const QString &document, const QList<FakeRow> &rows) const;
+    void setDuplicates(const QString &document, const QList<FakeRow> &rows) const;
+    // "<action> <document>" of every command received, in order.
+    QStringList commands() const;
     // The number the next Document.Create answers.
     void setNextNumber(int number) const;
 

@@ -34,6 +34,8 @@ public:
     using PreviewSender = std::function<QCoro::Task<>(QString address)>;
     // Shows a document's report preview (Document.Print.Query row) and ends when it is closed.
     using PrintPreview = std::function<QCoro::Task<>(VelmoraRow row, DocumentQuery query, PreviewSender send)>;
+    // Asks "Confirma a operação neste documento?" under a title; true only for "Confirmar".
+    using Confirmer = std::function<QCoro::Task<bool>(QString title)>;
 
     explicit VlDocumentFormState(VlDocumentFormArgs args, QObject *parent = nullptr);
 
@@ -76,6 +78,7 @@ public:
 
     void setLineEditor(LineEditor editor) { _lineEditor = std::move(editor); }
     void setPrintPreview(PrintPreview preview) { _printPreview = std::move(preview); }
+    void setConfirmer(Confirmer confirmer) { _confirmer = std::move(confirmer); }
 
     // ---- reads
     [[nodiscard]] QCoro::Task<> _loadLookups();
@@ -127,8 +130,35 @@ public:
     // Whether the document is closed or cancelled (GRAVAR and FINALIZAR disabled).
     bool locked() const;
 
+    // ---- complementary panels
+    // `_showAeat`: the AEAT rectification reason is offered (Spanish company, type NC or ND).
+    bool _showAeat() const;
+    // AGORA: the departure and delivery dates and times from now plus five minutes, both taken
+    // from that one moment (a time past midnight carries the next day's date).
+    void _setDeliveryNow();
+    [[nodiscard]] QCoro::Task<> _loadSeals();
+    // Registers Lacre_Numero; the list read back shows the result. A failure is shown and the
+    // number stays for another try.
+    [[nodiscard]] QCoro::Task<> _saveSeal();
+    [[nodiscard]] QCoro::Task<> _loadDuplicates();
+    // Checks the instalment inputs, asks for them and trusts only Quantidade_Criada.
+    [[nodiscard]] QCoro::Task<> _createDuplicate();
+    [[nodiscard]] QCoro::Task<> _loadImports();
+    // The files tab: a file of any type up to kDocumentFileLimit bytes, uploaded whole in Base64
+    // and confirmed by the stored file's reference (Ficheiro).
+    static constexpr qint64 kDocumentFileLimit = 26'214'400;
+    bool hasChosenFile() const { return _chosenFile.has_value(); }
+    [[nodiscard]] QCoro::Task<> _selectDocumentFile();
+    [[nodiscard]] QCoro::Task<> _saveDocumentFile();
+    [[nodiscard]] QCoro::Task<> _loadDocumentFiles();
+    // A document command: a move or copy needs its destination; all but Document.Line.Copy
+    // ask first (the title names the command).
+    [[nodiscard]] QCoro::Task<> _confirmCommand(QString action, QString title);
+
 Q_SIGNALS:
     void changed();
+    // A short notice for the foot of the window.
+    void notice(const QString &text);
 
 private:
     QString documentNumber() const { return _fields.value(QStringLiteral("Documento")).trimmed(); }
@@ -155,6 +185,9 @@ private:
     // Numero_Linha_Documento of the lines whose delete is on its way.
     QSet<QString> _deletingLines;
     int _tabKey = 0;
+    // The bytes of the file chosen for the files tab, until it is uploaded.
+    std::optional<QByteArray> _chosenFile;
     LineEditor _lineEditor;
     PrintPreview _printPreview;
+    Confirmer _confirmer;
 };

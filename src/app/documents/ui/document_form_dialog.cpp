@@ -1,9 +1,11 @@
 #include "documents/ui/document_form_dialog.h"
 
 #include "documents/document_form_values.h"
+#include "documents/ui/document_form_parts.h"
 #include "documents/ui/document_line_dialog.h"
 #include "documents/ui/document_preview_dialog.h"
 #include "documents/ui/documents_widgets.h"
+#include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -36,102 +38,7 @@
 using namespace Qt::StringLiterals;
 namespace V = VlDocumentValues;
 
-namespace {
-
-// A requested width at least this large means "the column's width".
-constexpr double kFullWidth = 2000;
-const QString kReadOnlyEdit = u"QLineEdit[readOnly=\"true\"] { background: #F8FAFC; color: #334155; }"_s;
-
-QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *smallLabel(const QString &text)
-{
-    auto *label = plainLabel(text);
-    label->setStyleSheet(u"color: #334155; font-size: 12px;"_s);
-    return label;
-}
-
-QFrame *rule(bool vertical, int length = 0)
-{
-    auto *line = new QFrame;
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-    line->setStyleSheet(u"color: #CBD5E1;"_s);
-    if (vertical && length > 0)
-        line->setFixedHeight(length);
-    return line;
-}
-
-// A caption over a control, with the field's validation message under it.
-QWidget *captioned(const QString &caption, QWidget *control, QWidget *error, double width)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *label = plainLabel(caption);
-    label->setStyleSheet(u"color: #475569; font-size: 12px;"_s);
-    layout->addWidget(label);
-    layout->addWidget(control);
-    if (error)
-        layout->addWidget(error);
-    // A full-width field follows its column instead.
-    if (width > 0 && width < kFullWidth)
-        box->setFixedWidth(int(width));
-    return box;
-}
-
-QPushButton *outlinedButton(const QString &name, const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(u"QPushButton { background: white; color: #0F766E; border: 1px solid #0F766E;"
-                          u" border-radius: 4px; padding: 0 16px; }"
-                          u"QPushButton:disabled { color: #9CA3AF; border-color: #CBD5E1; }"_s);
-    return button;
-}
-
-QPushButton *filledButton(const QString &name, const QString &text)
-{
-    auto *button = DocumentsWidgets::actionButton(name, nullptr);
-    button->setText(text);
-    return button;
-}
-
-// A row of widgets that wraps onto a new line when the form is narrow: laid out as lines of
-// at most `perLine` widgets.
-QWidget *wrapRow(const QList<QWidget *> &items, int spacing, double available)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    QHBoxLayout *line = nullptr;
-    double used = 0;
-    for (QWidget *item : items) {
-        const double width = item->sizeHint().width() > 0 ? std::max(item->minimumWidth(), item->sizeHint().width())
-                                                          : item->minimumWidth();
-        if (!line || (used > 0 && used + spacing + width > available)) {
-            line = new QHBoxLayout;
-            line->setSpacing(spacing);
-            column->addLayout(line);
-            used = 0;
-        }
-        line->addWidget(item, 0, Qt::AlignBottom);
-        used += width + spacing;
-    }
-    if (line)
-        line->addStretch(1);
-    return box;
-}
-
-} // namespace
+using namespace DocumentFormParts;
 
 VlDocumentFormDialog::VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *parent)
     : QWidget(parent), _state(new VlDocumentFormState(std::move(args), this))
@@ -166,7 +73,15 @@ VlDocumentFormDialog::VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *par
                                                   lookups.warehouses);
         co_return co_await std::move(editing);
     });
+    _state->setConfirmer([self](QString title) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking =
+            DocumentFormParts::confirm(self.data(), vlTr(title), vlTr(u"Confirma a operação neste documento?"_s));
+        co_return co_await std::move(asking);
+    });
     connect(_state, &VlDocumentFormState::changed, this, &VlDocumentFormDialog::scheduleRender);
+    connect(_state, &VlDocumentFormState::notice, this, [this](const QString &text) { _snack->showText(text); });
     renderNow();
     _state->open();
 }
@@ -195,6 +110,11 @@ void VlDocumentFormDialog::renderNow()
     _lastWidth = width();
     const int scrollY = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     QWidget *old = _scroll->takeWidget();
+    // The map outlives the drawing it sat in.
+    if (_map) {
+        _map->hide();
+        _map->setParent(this);
+    }
     if (old)
         old->deleteLater();
     _content = _documentForm();
@@ -239,8 +159,7 @@ QWidget *VlDocumentFormDialog::_documentForm()
     else if (_state->tabKey() == 0)
         layout->addWidget(_documentMainTab());
     else
-        // The complementary panels come with their own tabs; the header is editable there.
-        layout->addWidget(_documentHeader());
+        layout->addWidget(_complementBody());
     layout->addStretch(1);
     return outer;
 }
@@ -612,10 +531,7 @@ QWidget *VlDocumentFormDialog::_documentMainTab()
     creatorTitle->setStyleSheet(u"font-size: 16px; font-weight: 600; color: #0F172A;"_s);
     layout->addWidget(creatorTitle);
     layout->addWidget(_lineCreatorInline());
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(totalsSummary());
-    layout->addLayout(bottom);
+    layout->addWidget(wrapRow({_deliverySummaryReadonly(), _summaryBox()}, 16, std::max(600, width() - 100)));
     return body;
 }
 
@@ -843,29 +759,6 @@ QCoro::Task<> VlDocumentFormDialog::_pickInlineProduct()
     _productSearchOpen = false;
     if (picked)
         _state->_applyPickedProduct(*picked);
-}
-
-QWidget *VlDocumentFormDialog::totalsSummary()
-{
-    auto *box = new QFrame;
-    box->setObjectName(u"totals-summary"_s);
-    box->setFixedWidth(250);
-    box->setStyleSheet(u"#totals-summary { border: 1px solid #CBD5E1; border-radius: 8px; }"_s);
-    auto *grid = new QVBoxLayout(box);
-    const QList<QPair<QString, QString>> rows{
-        {u"Sub_Total"_s, u"Subtotal"_s}, {u"IVA_Total"_s, u"IVA"_s}, {u"Total"_s, u"Total"_s}};
-    for (const auto &[key, label] : rows) {
-        auto *line = new QHBoxLayout;
-        line->addWidget(plainLabel(vlTr(label)));
-        auto *amount = plainLabel(V::displayNumber(_state->value(key), 2));
-        amount->setObjectName(u"total-"_s + key);
-        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (key == u"Total"_s)
-            amount->setStyleSheet(u"font-weight: 700; font-size: 16px;"_s);
-        line->addWidget(amount);
-        grid->addLayout(line);
-    }
-    return box;
 }
 
 QWidget *VlDocumentFormDialog::letterhead(int emptyHeight)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QBoxLayout;
 class QLabel;
@@ -12,6 +13,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+class EntityGoogleMap;
 class VlSnackBar;
 
 // `_DocumentFormDialog`: the commercial-document form shown in the workspace's Documento pane.
@@ -74,7 +76,36 @@ private:
     // The one-row creator above the lines: EAN, article, description, quantity, price,
     // discount, VAT, CRIAR LINHA and LIMPAR.
     QWidget *_lineCreatorInline();
-    QWidget *totalsSummary();
+    // ---- the complementary view: the header, the tab row, the panel of the tab, then the
+    // departure and delivery panel beside the totals.
+    QWidget *_complementBody();
+    QWidget *_complementTabs();
+    // The panel of a tab key, or nullptr for a key without one.
+    QWidget *complementPanel(int key);
+    // The totals: Débito, Crédito, Impostos and Total, labelled by documentAmountLabel.
+    QWidget *_summaryBox();
+    QWidget *_summaryRow(const QString &label, const QString &value, bool bold = false, const QString &key = {});
+    // The card every panel sits in.
+    QWidget *_paper(const QString &name, QWidget *content);
+    QWidget *_addressesTab();
+    QWidget *_deliverySummaryReadonly();
+    QWidget *_mapTab();
+    QWidget *_lacresTab();
+    QWidget *_paymentsTab();
+    QWidget *_paymentAccountLookup();
+    QWidget *_commandsTab();
+    QWidget *_filesTab();
+    QWidget *_duplicataTab();
+    QWidget *_danfeTab();
+    QWidget *_dadosTab();
+    QWidget *_transportTab();
+    QWidget *_volumesTab();
+    QWidget *_taxesTab();
+    QWidget *_taxTable(bool internal, const QString &title);
+    QWidget *_impExpTab();
+    // A button of a panel that starts an operation: disabled while the form is busy.
+    QPushButton *panelButton(const QString &name, const QString &label, int width, bool filled,
+                             std::function<void()> run);
     QWidget *fieldError(const QString &key);
     // A date or time text with its picker button.
     QWidget *pickerField(const QString &key, const QString &label, double width, bool date, bool readOnly);
@@ -88,4 +119,7 @@ private:
     bool _productSearchOpen = false;
     VlSnackBar *_snack = nullptr;
     int _lastWidth = 0;
+    // The map of the MAPA tab lives across renders: its web page is built once per address and
+    // only while the tab shows.
+    QPointer<EntityGoogleMap> _map;
 };

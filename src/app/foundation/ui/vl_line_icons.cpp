@@ -162,6 +162,17 @@ void drawSubject(QPainter &p, const QString &s)
         pin.cubicTo(19, 3, 19, 13, 12, 21);
         p.drawPath(pin);
         p.drawEllipse(QRectF(9.5, 7.5, 5, 5));
+    } else if (s == u"paperclip"_s) {
+        QPainterPath clip;
+        clip.moveTo(16, 9);
+        clip.lineTo(16, 17);
+        clip.arcTo(QRectF(8, 13, 8, 8), 0, -180);
+        clip.lineTo(8, 5);
+        clip.arcTo(QRectF(8, 2, 6, 6), 180, -180);
+        clip.lineTo(14, 15);
+        clip.arcTo(QRectF(11, 13.5, 3, 3), 0, -180);
+        clip.lineTo(11, 8);
+        p.drawPath(clip);
     } else {
         p.drawEllipse(QRectF(5, 5, 14, 14));
     }
