@@ -7,6 +7,7 @@
 #include "test_helpers.h"
 
 #include "catalogue/catalog_form_state.h"
+#include "catalogue/ui/catalog_account_panel.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "catalogue/vl_catalog_save.h"
@@ -15,6 +16,7 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_date_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -658,6 +660,65 @@ private Q_SLOTS:
         QTRY_VERIFY(form() && form()->state()->isNew());
         vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
         QTRY_VERIFY(form()->findChild<QLabel *>(u"catalog-prices-save-first"_s)->isVisible());
+    }
+
+    // The C/C tab of a saved article lists its movements of the last three months at once.
+    void accountTab()
+    {
+        openBody();
+        openArticle(u"CAFE"_s);
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::ContaCorrente));
+        CatalogCurrentAccountPanel *panel = form()->accountPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_COMPARE(server->requestsFor(u"Catalog.CurrentAccount.Query"_s).size(), 1);
+        const FakeSoapRequest sent = server->requestsFor(u"Catalog.CurrentAccount.Query"_s).last();
+        QCOMPARE(sent.field(u"Referencia"_s), u"CAFE"_s);
+        QCOMPARE(sent.field(u"Movimento"_s), u"conta"_s);
+        QCOMPARE(sent.field(u"Fim"_s), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        QTRY_VERIFY(!panel->state()->busy());
+        QCOMPARE(panel->state()->error(), std::nullopt);
+        QVERIFY(panel->table()->model()->rowCount() > 0);
+        QCOMPARE(panel->field(CatalogCurrentAccountPanelState::Reference)->text(), u"CAFE"_s);
+    }
+
+    // A new article's rules follow the reference typed in its Ficha, read again when it
+    // changes; the price dialog's dates come from the record panes' calendar when the type
+    // has dates.
+    void priceReferenceAndCalendar()
+    {
+        openBody();
+        body->records()->_newCatalog();
+        QTRY_VERIFY(form() && form()->state()->isNew());
+        QTRY_VERIFY(!state()->lookupsLoading());
+        state()->setText(u"Referencia"_s, u"CAFE"_s);
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
+        CatalogPricesPanel *panel = form()->pricesPanel();
+        QTRY_COMPARE(panel->table()->rowCount(), 2);
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Ficha));
+        state()->setText(u"Referencia"_s, u"BOLO "_s);
+        vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
+        QTRY_COMPARE(panel->state()->reference(), u"BOLO"_s);
+        QTRY_VERIFY(!panel->state()->busy());
+        QTRY_COMPARE(panel->table()->rowCount(), 0);
+        QCOMPARE(server->requestsFor(u"Catalog.Price.Query"_s).last().field(u"Referencia"_s), u"BOLO"_s);
+
+        panel->newButton()->click();
+        QTRY_VERIFY(panel->editor() && panel->editor()->isVisible());
+        CatalogPriceEditorDialog *editor = panel->editor();
+        QVERIFY(!editor->calendarButton(u"Data_Inicio"_s)->isEnabled()); // Q has no dates
+        editor->typeBox()->setCurrentIndex(editor->typeBox()->findData(u"P"_s));
+        Q_EMIT editor->typeBox()->activated(editor->typeBox()->currentIndex());
+        QVERIFY(editor->calendarButton(u"Data_Fim"_s)->isEnabled());
+        editor->calendarButton(u"Data_Fim"_s)->click();
+        VlDateDialog *calendar = nullptr;
+        QTRY_VERIFY((calendar = editor->findChild<VlDateDialog *>()));
+        QCOMPARE(calendar->calendar()->maximumDate(), QDate(2200, 1, 1));
+        calendar->calendar()->setSelectedDate(QDate(2026, 12, 20));
+        calendar->findChild<QPushButton *>(u"date-ok"_s)->click();
+        QTRY_COMPARE(editor->field(u"Data_Fim"_s)->text(), u"2026-12-20"_s);
+        QCOMPARE(editor->state().text(u"Data_Fim"_s), u"2026-12-20"_s);
+        editor->reject();
+        QTRY_VERIFY(!panel->editor());
     }
 };
 

@@ -118,6 +118,52 @@ private Q_SLOTS:
         QCOMPARE(CatalogPricesPanelState::daysText(u"5; 1,9,7"_s), u"Sexta, Segunda, Domingo"_s);
         QCOMPARE(CatalogPricesPanelState::moneyText(u"12,5"_s), u"12,50"_s);
         QCOMPARE(CatalogPricesPanelState::moneyText(u"abc"_s), u"abc"_s);
+        // Amounts under one keep their digits (no octal reading of "090" or "050").
+        QCOMPARE(CatalogPricesPanelState::moneyText(u"0.90"_s), u"0,90"_s);
+        QCOMPARE(CatalogPricesPanelState::moneyText(u"0.50"_s), u"0,50"_s);
+    }
+
+    // A reference passed after another is read again at once; the list of the reference left,
+    // arriving later, is not shown, and its failure neither, nor does it end the new load.
+    void followsNewReference_data()
+    {
+        QTest::addColumn<bool>("oldFails");
+        QTest::newRow("old list late") << false;
+        QTest::newRow("old failure late") << true;
+    }
+    void followsNewReference()
+    {
+        QFETCH(bool, oldFails);
+        records->setPrices(u"GALAO"_s, {rule(u"H"_s, u"16:00"_s, u"0.70"_s)});
+        auto count = std::make_shared<int>(0);
+        FakeListData::RecordBook *book = records;
+        server->setHandler(u"Catalog.Price.Query"_s, [count, oldFails, book](const FakeSoapRequest &request) {
+            const QString reference = request.field(u"Referencia"_s);
+            FakeSoapReply reply = FakeSoapReply::rows(book->prices(reference));
+            if (++*count == 1) {
+                if (oldFails)
+                    reply = FakeSoapReply::fault(u"Erro interno"_s);
+                reply.mode = FakeSoapReply::Mode::Delay;
+                reply.delayMs = 600;
+            }
+            return reply;
+        });
+        panel->setReference(u"CAFE"_s);
+        QTRY_COMPARE(*count, 1);
+        panel->setReference(u"GALAO"_s);
+        QCOMPARE(panel->rows().size(), 0);
+        QTRY_COMPARE(*count, 2);
+        QTRY_COMPARE(panel->rows().size(), 1);
+        QTest::qWait(800); // the list of CAFE arrives meanwhile
+        QCOMPARE(panel->reference(), u"GALAO"_s);
+        QCOMPARE(panel->rows().size(), 1);
+        QCOMPARE(panel->rows().first().value(u"Tipo"_s), u"H"_s);
+        QCOMPARE(panel->error(), std::nullopt);
+        QVERIFY(!panel->busy());
+        // Back to the first reference: its own rules, read once more.
+        panel->setReference(u"CAFE"_s);
+        QTRY_COMPARE(panel->rows().size(), 2);
+        QCOMPARE(*count, 3);
     }
 
     // A happy hour created from the editor's map is sent whole and confirmed by the list read

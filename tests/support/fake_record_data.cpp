@@ -1,6 +1,7 @@
 #include "fake_record_data.h"
 
 #include "fake_backoffice.h"
+#include "fake_stock_movements.h"
 
 #include <QHash>
 
@@ -391,6 +392,17 @@ void installRecords(FakeBackoffice &server, RecordBook book, SessionCheck sessio
     handler(u"Category.Create"_s, categoryWrite);
     handler(u"Category.Update"_s, categoryWrite);
     installPrices(d, handler);
+    // An article's stock movements of one kind between two dates; dates the server cannot read
+    // are refused as it does.
+    handler(u"Catalog.CurrentAccount.Query"_s, [d](const FakeSoapRequest &request) {
+        const QDate from = QDate::fromString(request.field(u"Inicio"_s), u"yyyy-M-d"_s);
+        const QDate to = QDate::fromString(request.field(u"Fim"_s), u"yyyy-M-d"_s);
+        if (!from.isValid() || !to.isValid())
+            return FakeSoapReply::fault(u"Datas inválidas"_s);
+        const Row *article = articleOf(*d, request.field(u"Referencia"_s).trimmed());
+        return FakeSoapReply::rows(article ? stockMovements(*article, request.field(u"Movimento"_s), from, to)
+                                           : QList<Row>());
+    });
 }
 
 void installCatalogLookups(FakeBackoffice &server, SessionCheck sessionValid)

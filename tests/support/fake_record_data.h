@@ -16,7 +16,8 @@ namespace FakeListData {
 // every save (Catalog.Query, Catalog.Read answering the Extended row beside the Base one,
 // Catalog.Save refusing a stale stamp or a field of the other section with Saved "0") and
 // categories (Category.Query, Category.Create and Category.Update answering Saved "1" with the
-// Categoria). Shared by copies.
+// Categoria) and each article's stock movements (Catalog.CurrentAccount.Query, made up from
+// its reference). Shared by copies.
 class RecordBook
 {
 public:

@@ -22,7 +22,8 @@ std::optional<mpz_class> hundredths(const QString &text)
     if (!match.hasMatch())
         return std::nullopt;
     const QString decimals = match.captured(3) + u"000"_s;
-    mpz_class value(match.captured(2).toStdString() + decimals.left(2).toStdString());
+    // Base 10: a leading zero ("0.90" as "090") must not read as octal.
+    mpz_class value(match.captured(2).toStdString() + decimals.left(2).toStdString(), 10);
     if (decimals.at(2) >= u'5')
         value += 1;
     return match.captured(1).isEmpty() ? value : mpz_class(-value);
@@ -51,6 +52,9 @@ void CatalogPricesPanelState::setReference(const QString &reference)
     _reference = trimmed;
     _rows.clear();
     _page = 0;
+    // A load or write for the reference left is no longer this panel's.
+    _busy = false;
+    _error.reset();
     Q_EMIT changed();
     if (!_reference.isEmpty())
         (void)_refresh();
@@ -181,9 +185,12 @@ QCoro::Task<bool> CatalogPricesPanelState::_refresh()
     } catch (...) {
         if (!self)
             co_return false;
-        fail(std::current_exception(), u"Não foi possível carregar os preços."_s);
+        // A failure for a reference the panel has left says nothing about the one it shows.
+        if (_reference == reference)
+            fail(std::current_exception(), u"Não foi possível carregar os preços."_s);
     }
-    _busy = false;
+    if (_reference == reference)
+        _busy = false;
     Q_EMIT changed();
     co_return accepted;
 }

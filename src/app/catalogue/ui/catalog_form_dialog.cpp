@@ -1,6 +1,7 @@
 #include "catalogue/ui/catalog_form_dialog.h"
 
 #include "catalogue/catalog_validation.h"
+#include "catalogue/ui/catalog_account_panel.h"
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/system_color_picker_dialog.h"
@@ -127,9 +128,10 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _tabs = new QStackedWidget;
     _tabPages.insert(CatalogFormDialogState::Ficha, _tabs->addWidget(_ficha()));
     _tabPages.insert(CatalogFormDialogState::Complemento, _tabs->addWidget(_complemento()));
-    _prices = new CatalogPricesPanel(std::move(execute));
+    _prices = new CatalogPricesPanel(execute);
     _tabPages.insert(CatalogFormDialogState::Precos, _tabs->addWidget(_prices));
-    _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabs->addWidget(_fichaPanel({})));
+    _account = new CatalogCurrentAccountPanel(std::move(execute));
+    _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabs->addWidget(_account));
     auto *section = new QFrame;
     section->setObjectName(u"catalog-section"_s);
     section->setStyleSheet(u"QFrame#catalog-section { border: 1px solid #cfd8dc; background: #f4f7fb; }"_s);
@@ -519,6 +521,8 @@ void CatalogFormDialog::render()
     // The rules follow the reference once the tab is shown.
     if (tab == CatalogFormDialogState::Precos)
         _prices->setReference(_state->text(u"Referencia"_s));
+    if (tab == CatalogFormDialogState::ContaCorrente)
+        _account->setReference(_state->text(u"Referencia"_s).trimmed());
 
     for (auto it = _lines.cbegin(); it != _lines.cend(); ++it) {
         QLineEdit *edit = it.value();

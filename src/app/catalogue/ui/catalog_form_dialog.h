@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class CatalogCurrentAccountPanel;
 class CatalogPricesPanel;
 class VlValueList;
 
@@ -38,6 +39,7 @@ public:
     QLabel *messageLabel() const { return _message; }
     QLabel *savedMarkLabel() const { return _savedMark; }
     CatalogPricesPanel *pricesPanel() const { return _prices; }
+    CatalogCurrentAccountPanel *accountPanel() const { return _account; }
 
     // The colour of a Cor text: its first three runs of digits as red, green and blue (each
     // reduced to eight bits, a run too long to read as 255); white with fewer than three.
@@ -88,6 +90,7 @@ private:
     VlValueList *_order = nullptr;
     QPushButton *_colorButton = nullptr;
     CatalogPricesPanel *_prices = nullptr;
+    CatalogCurrentAccountPanel *_account = nullptr;
     QLabel *_savedMark = nullptr;
     QLabel *_message = nullptr;
     QPushButton *_back = nullptr;

@@ -2,6 +2,9 @@
 
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_clock.h"
+#include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCheckBox>
@@ -95,7 +98,22 @@ CatalogPriceEditorDialog::CatalogPriceEditorDialog(std::optional<VlRow> rule, Vl
         _fields.insert(key, edit);
         _captions.insert(key, caption);
         grid->addWidget(caption, 2 + (i / 2) * 2, i % 2);
-        grid->addWidget(edit, 3 + (i / 2) * 2, i % 2);
+        if (!key.startsWith(u"Data"_s)) {
+            grid->addWidget(edit, 3 + (i / 2) * 2, i % 2);
+            continue;
+        }
+        // The dates are chosen in the calendar of the record panes, or typed.
+        auto *line = new QHBoxLayout;
+        line->addWidget(edit, 1);
+        auto *pick = new QToolButton;
+        pick->setObjectName(u"price-pick-"_s + key);
+        pick->setIcon(vlLineIcon(u"calendar"_s));
+        pick->setAutoRaise(true);
+        pick->setToolTip(vlTr(u"Escolher data"_s));
+        connect(pick, &QToolButton::clicked, this, [this, key] { (void)_pickDate(key); });
+        _calendars.insert(key, pick);
+        line->addWidget(pick);
+        grid->addLayout(line, 3 + (i / 2) * 2, i % 2);
     }
     layout->addWidget(plain(vlTr(u"Dias semana"_s)));
     auto *days = new QHBoxLayout;
@@ -133,6 +151,19 @@ void CatalogPriceEditorDialog::_save()
         render();
 }
 
+QCoro::Task<> CatalogPriceEditorDialog::_pickDate(QString key)
+{
+    QPointer<CatalogPriceEditorDialog> self(this);
+    const QDate given = QDate::fromString(_state.text(key).trimmed(), u"yyyy-MM-dd"_s);
+    auto picking = VlDateDialog::pick(this, given.isValid() ? given : VlClock::current().today(), QDate(1900, 1, 1),
+                                      QDate(2200, 1, 1));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked)
+        co_return;
+    _state.setText(key, picked->toString(u"yyyy-MM-dd"_s));
+    render();
+}
+
 void CatalogPriceEditorDialog::render()
 {
     const CatalogPriceType &type = catalogPriceType(_state.type());
@@ -150,6 +181,8 @@ void CatalogPriceEditorDialog::render()
     _fields.value(u"Desconto"_s)->setReadOnly(!type.discountEditable);
     _fields.value(u"Data_Inicio"_s)->setReadOnly(!type.datesEditable);
     _fields.value(u"Data_Fim"_s)->setReadOnly(!type.datesEditable);
+    for (QToolButton *pick : std::as_const(_calendars))
+        pick->setEnabled(type.datesEditable);
     for (auto it = _days.cbegin(); it != _days.cend(); ++it) {
         const QSignalBlocker quiet(it.value());
         it.value()->setChecked(_state.days().contains(it.key()));

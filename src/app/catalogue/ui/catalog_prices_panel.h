@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
+class QToolButton;
 
 // `_PriceEditor`: the dialog of one price rule (or a new one). Gravar runs the editor's checks
 // and ends accepted with the result map; Cancelar ends without one.
@@ -30,8 +31,11 @@ public:
     QLineEdit *field(const QString &key) const { return _fields.value(key); }
     QCheckBox *dayBox(const QString &code) const { return _days.value(code); }
     QLabel *errorLabel() const { return _error; }
+    QToolButton *calendarButton(const QString &key) const { return _calendars.value(key); }
     // Gravar.
     void _save();
+    // The calendar of a date field (Data_Inicio, Data_Fim): the chosen day is written yyyy-MM-dd.
+    [[nodiscard]] QCoro::Task<> _pickDate(QString key);
 
 private:
     void render();
@@ -42,6 +46,7 @@ private:
     QHash<QString, QLineEdit *> _fields;
     QHash<QString, QLabel *> _captions;
     QHash<QString, QCheckBox *> _days;
+    QHash<QString, QToolButton *> _calendars;
     QLabel *_error = nullptr;
 };
 

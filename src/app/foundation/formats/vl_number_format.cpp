@@ -125,7 +125,9 @@ QString vlFormatCentsWith(const mpz_class &cents, const VlNumberSymbols &symbols
     return vlApplyNumberSymbols(negative, digits.left(digits.size() - 2), digits.right(2), symbols);
 }
 
-QString vlFormatDecimal(const mpq_class &value, int decimals)
+namespace {
+
+QString formatDecimal(const mpq_class &value, int decimals, bool trimZeros)
 {
     decimals = std::max(0, decimals);
     mpz_class scale;
@@ -137,9 +139,25 @@ QString vlFormatDecimal(const mpq_class &value, int decimals)
     QString digits = QString::fromStdString(units.get_str(10));
     if (digits.size() <= decimals)
         digits = QString(decimals + 1 - digits.size(), u'0') + digits;
+    QString fraction = digits.right(decimals);
+    if (trimZeros)
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
     const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale());
-    return vlApplyNumberSymbols(sgn(value) < 0 && units != 0, digits.left(digits.size() - decimals),
-                                digits.right(decimals), symbols.value_or(plainSymbols()));
+    return vlApplyNumberSymbols(sgn(value) < 0 && units != 0, digits.left(digits.size() - decimals), fraction,
+                                symbols.value_or(plainSymbols()));
+}
+
+} // namespace
+
+QString vlFormatDecimal(const mpq_class &value, int decimals)
+{
+    return formatDecimal(value, decimals, false);
+}
+
+QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals)
+{
+    return formatDecimal(value, maxDecimals, true);
 }
 
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols)
