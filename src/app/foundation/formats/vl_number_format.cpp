@@ -125,7 +125,7 @@ QString vlFormatCentsWith(const mpz_class &cents, const VlNumberSymbols &symbols
     return vlApplyNumberSymbols(negative, digits.left(digits.size() - 2), digits.right(2), symbols);
 }
 
-QString vlFormatDecimal(const mpq_class &value, int decimals)
+QString vlFormatDecimal(const mpq_class &value, int decimals, const QString &languageCode)
 {
     decimals = std::max(0, decimals);
     mpz_class scale;
@@ -137,7 +137,7 @@ QString vlFormatDecimal(const mpq_class &value, int decimals)
     QString digits = QString::fromStdString(units.get_str(10));
     if (digits.size() <= decimals)
         digits = QString(decimals + 1 - digits.size(), u'0') + digits;
-    const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale());
+    const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale(languageCode));
     return vlApplyNumberSymbols(sgn(value) < 0 && units != 0, digits.left(digits.size() - decimals),
                                 digits.right(decimals), symbols.value_or(plainSymbols()));
 }
