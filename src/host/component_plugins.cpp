@@ -163,6 +163,14 @@ QCoro::Task<bool> LazyPdfPrinting::preview(QByteArray pdf, QString title)
 {
     co_return co_await real()->preview(pdf, title);
 }
+QCoro::Task<int> LazyPdfPrinting::pageCount(QByteArray pdf)
+{
+    co_return co_await real()->pageCount(pdf);
+}
+QCoro::Task<QImage> LazyPdfPrinting::renderPage(QByteArray pdf, int page, int width)
+{
+    co_return co_await real()->renderPage(pdf, page, width);
+}
 
 namespace {
 // Lives as long as the program, so a waiter never outlives the object it waits on.

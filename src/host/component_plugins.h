@@ -103,6 +103,8 @@ public:
     QCoro::Task<bool> print(QByteArray pdf, QString jobName) override;
     QCoro::Task<bool> share(QByteArray pdf, QString fileName) override;
     QCoro::Task<bool> preview(QByteArray pdf, QString title) override;
+    QCoro::Task<int> pageCount(QByteArray pdf) override;
+    QCoro::Task<QImage> renderPage(QByteArray pdf, int page, int width) override;
 
 private:
     PdfPrinting *real();

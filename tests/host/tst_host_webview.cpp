@@ -173,7 +173,7 @@ private Q_SLOTS:
                              "document.getElementById('add-item').click();"
                              "vlQuoteEditor.setClient('4'); vlQuoteEditor.save(); true"_s),
               30000);
-        QVERIFY(waitFor([&] { return quotes.quotes().size() == 3; }, 20000));
+        QVERIFY(waitFor([&] { return quotes.quotes().size() == 4; }, 20000));
         const FakeQuoteBackoffice::Quote saved = quotes.quotes().last();
         QCOMPARE(saved.entidade, u"4"_s);
         QCOMPARE(saved.linhasXml.count(u"<Linha>"_s), 1);

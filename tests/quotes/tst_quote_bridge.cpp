@@ -210,8 +210,6 @@ private Q_SLOTS:
         QVERIFY(catalog.size() > 5);
         QCOMPARE(catalog.first().toObject().value(u"Grupo"_s).toString(), u"abertura"_s);
         QCOMPARE(json(ask(*screen, u"Desconhecida"_s)), u"{\"error\":\"Operação de orçamento indisponível.\"}"_s);
-        QCOMPARE(json(ask(*screen, u"PDF"_s, {{u"Documento"_s, u"1038"_s}})),
-                 u"{\"error\":\"Operação de orçamento indisponível.\"}"_s);
     }
 
     // A save keeps the page's Json and its lines; a second save while one runs is refused

@@ -3,6 +3,7 @@
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <stdexcept>
@@ -40,6 +41,27 @@ QCoro::Task<bool> FakePdfPrinting::record(QString kind, QByteArray pdf, QString 
 QCoro::Task<bool> FakePdfPrinting::print(QByteArray pdf, QString jobName) { return record(u"print"_s, pdf, jobName); }
 QCoro::Task<bool> FakePdfPrinting::share(QByteArray pdf, QString fileName) { return record(u"share"_s, pdf, fileName); }
 QCoro::Task<bool> FakePdfPrinting::preview(QByteArray pdf, QString title) { return record(u"preview"_s, pdf, title); }
+
+QCoro::Task<int> FakePdfPrinting::pageCount(QByteArray pdf)
+{
+    if (fail)
+        failed(PlatformComponent::PdfPrinting);
+    static const QRegularExpression page(u"/Type\\s*/Page(?!s)"_s);
+    int pages = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next())
+        ++pages;
+    co_return pages;
+}
+
+QCoro::Task<QImage> FakePdfPrinting::renderPage(QByteArray, int page, int width)
+{
+    if (fail)
+        failed(PlatformComponent::PdfPrinting);
+    renderedPages.append(page);
+    QImage image(width, int(width * 841.89 / 595.28), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    co_return image;
+}
 
 void FakeBluetoothPrinterLink::checkAvailable() const
 {

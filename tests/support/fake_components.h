@@ -48,6 +48,10 @@ public:
     QCoro::Task<bool> print(QByteArray pdf, QString jobName) override;
     QCoro::Task<bool> share(QByteArray pdf, QString fileName) override;
     QCoro::Task<bool> preview(QByteArray pdf, QString title) override;
+    // Pages counted from the file's page objects; each page a blank picture of A4 proportions.
+    QCoro::Task<int> pageCount(QByteArray pdf) override;
+    QCoro::Task<QImage> renderPage(QByteArray pdf, int page, int width) override;
+    QList<int> renderedPages;
 
 private:
     QCoro::Task<bool> record(QString kind, QByteArray pdf, QString name);

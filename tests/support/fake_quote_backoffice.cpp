@@ -1,6 +1,7 @@
 #include "fake_quote_backoffice.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,9 @@ struct FakeQuoteBackoffice::Data
     QList<Quote> quotes;
     int nextNumber = 1041;
     int nextStamp = 1;
+    QList<Mail> mails;
+    QList<QStringList> invoices;
+    int nextInvoice = 312;
 };
 
 namespace {
@@ -109,6 +113,53 @@ QJsonObject window(int width, int height, int quantity, const char *opening, con
             {u"description"_s, QString::fromUtf8(description)},
             {u"unitPrice"_s, QString::fromUtf8(price)}};
 }
+
+// The quote's Linhas document as report lines, with each line's total.
+QJsonArray reportLines(const QString &linhas)
+{
+    QJsonArray lines;
+    QXmlStreamReader xml(linhas);
+    QJsonObject line;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
+            line = {};
+        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
+            const QString name = xml.name().toString();
+            line.insert(name, xml.readElementText());
+        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
+            const qint64 total =
+                line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
+            line.insert(u"Valor_Total"_s, moneyText(total));
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+struct ClientCard
+{
+    const char *nif;
+    const char *address;
+    const char *place;
+};
+
+const QHash<QString, ClientCard> &clientCards()
+{
+    static const QHash<QString, ClientCard> cards{
+        {u"1"_s, {"PT507654321", "Avenida Luísa Todi 210", "2900-456 Setúbal"}},
+        {u"2"_s, {"PT234567890", "Rua do Bocage 8, 2.º Esq.", "2910-012 Setúbal"}},
+        {u"3"_s, {"PT509876543", "Estrada da Rasca, km 3", "2900-700 Setúbal"}},
+        {u"4"_s, {"PT901234567", "Praceta da Ria 2", "3800-100 Aveiro"}},
+    };
+    return cards;
+}
+
+// A small PDF that stands for a cut sheet stored with the client's files.
+QByteArray cutSheetPdf(const QString &documento)
+{
+    return QByteArray("%PDF-1.4\n% Folha de corte do orcamento ") + documento.toLatin1() + "\n%%EOF\n";
+}
 } // namespace
 
 FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
@@ -162,6 +213,87 @@ FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
          "<Quantidade>4</Quantidade><Altura>1400</Altura><Largura>2000</Largura><Preco>784.00</Preco><Caixa>1</Caixa>"
          "</Linha></Linhas>"_s,
          QDate(2026, 12, 10));
+    seed(u"1036"_s, u"2"_s, u"Apartamento na Rua do Bocage"_s,
+         {window(1200, 1300, 2, "oscilobatente", "duplo", "branco", "manual", "Janela oscilo-batente", "412.50"),
+          window(900, 2100, 1, "batente", "triplo", "madeira", "sem", "Porta de varanda", "689.90"),
+          window(600, 600, 1, "fixa", "simples", "branco", "sem", "Janela fixa da casa de banho", "138.00")},
+         u"<Linhas><Linha><Referencia>JAN-OSCILOBATENTE</Referencia><Descricao>Janela oscilo-batente</Descricao>"
+         "<Quantidade>2</Quantidade><Altura>1300</Altura><Largura>1200</Largura><Preco>412.50</Preco><Caixa>1</Caixa>"
+         "</Linha><Linha><Referencia>JAN-BATENTE</Referencia><Descricao>Porta de varanda</Descricao>"
+         "<Quantidade>1</Quantidade><Altura>2100</Altura><Largura>900</Largura><Preco>689.90</Preco><Caixa>0</Caixa>"
+         "</Linha><Linha><Referencia>JAN-FIXA</Referencia><Descricao>Janela fixa da casa de banho</Descricao>"
+         "<Quantidade>1</Quantidade><Altura>600</Altura><Largura>600</Largura><Preco>138.00</Preco><Caixa>0</Caixa>"
+         "</Linha></Linhas>"_s,
+         QDate(2026, 11, 27));
+    _d->quotes.last().closed = true;
+}
+
+QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
+{
+    const qint64 net = quote.totalCents;
+    const qint64 tax = (net * 23 + 50) / 100;
+    const ClientCard card = clientCards().value(quote.entidade, {"", "", ""});
+    QString name;
+    if (quote.entidade == "1"_L1)
+        name = u"Construções Almeida & Filhos, Lda"_s;
+    else if (quote.entidade == "2"_L1)
+        name = u"Maria do Carmo Ferreira"_s;
+    else if (quote.entidade == "3"_L1)
+        name = u"Hotel Miradouro do Sado"_s;
+    else if (quote.entidade == "4"_L1)
+        name = u"Condomínio Jardins da Ria"_s;
+    QJsonObject report{
+        {u"Empresa_Nome"_s, u"Caixilharia do Sado, Lda"_s},
+        {u"Empresa_NIF"_s, u"508123450"_s},
+        {u"Empresa_Morada"_s, u"Rua da Ribeira 14"_s},
+        {u"Empresa_Localidade"_s, u"2900-123 Setúbal"_s},
+        {u"Cabecalho"_s, u"Caixilharia do Sado, Lda"_s},
+        {u"Tipo_Documento"_s, u"ORC"_s},
+        {u"Serie"_s, u"2026"_s},
+        {u"Numero_Documento"_s, quote.documento},
+        {u"Data_Documento"_s, quote.date},
+        {u"Anulado"_s, u"0"_s},
+        {u"Nome"_s, name},
+        {u"Cliente_NIF"_s, QString::fromUtf8(card.nif)},
+        {u"Cliente_Morada"_s, QString::fromUtf8(card.address)},
+        {u"Cliente_Localidade"_s, QString::fromUtf8(card.place)},
+        {u"Observacoes"_s, quote.observacoes},
+        {u"Linhas"_s, reportLines(quote.linhasXml)},
+        {u"Impostos"_s,
+         QJsonArray{QJsonObject{
+             {u"Taxa"_s, 23}, {u"Incidencia"_s, moneyText(net)}, {u"Valor"_s, moneyText(tax)}, {u"Lei"_s, QString()}}}},
+        {u"Valor_Total"_s, moneyText(net + tax)},
+        {u"Valor_Impostos"_s, moneyText(tax)},
+        {u"Moeda"_s, u"EUR"_s},
+        {u"Rodape"_s, u"Capital social 50 000 EUR · Conservatória do Registo Comercial de Setúbal · "
+                      "Orçamento válido por 30 dias"_s},
+        {u"json"_s, quote.json},
+        {u"ReportStamp"_s, QString(u"R-"_s + quote.stamp)},
+        {u"Fechado"_s, quote.closed ? u"1"_s : u"0"_s},
+        {u"Serie_Registada"_s, quote.closed ? u"1"_s : u"0"_s}};
+    if (quote.closed) {
+        const QString atcud = u"JFR7KX2M-"_s + quote.documento;
+        const QString unique = u"ORC 2026/"_s + quote.documento;
+        const QString buyer = QString::fromUtf8(card.nif).mid(2);
+        report.insert(u"ATCUD"_s, atcud);
+        report.insert(u"Documento_Unico"_s, unique);
+        report.insert(u"Hash4"_s, u"Xk3P"_s);
+        report.insert(u"QrCode"_s, QString(u"A:508123450*B:"_s + buyer + u"*C:PT*D:OR*E:N*F:"_s +
+                                           QString(quote.date).remove(u'-') + u"*G:"_s + unique + u"*H:"_s + atcud +
+                                           u"*I1:PT*I7:"_s + moneyText(net) + u"*I8:"_s + moneyText(tax) + u"*N:"_s +
+                                           moneyText(tax) + u"*O:"_s + moneyText(net + tax) + u"*Q:Xk3P*R:2456"_s));
+    }
+    return report;
+}
+
+QList<FakeQuoteBackoffice::Mail> FakeQuoteBackoffice::mails() const
+{
+    return _d->mails;
+}
+
+QList<QStringList> FakeQuoteBackoffice::invoices() const
+{
+    return _d->invoices;
 }
 
 QList<FakeQuoteBackoffice::Quote> FakeQuoteBackoffice::quotes() const
@@ -188,6 +320,31 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Quote.Catalog"_s, [d](const FakeSoapRequest &) { return numberedRows(d->catalog); });
     server.setHandler(u"Quote.Clients"_s, [d](const FakeSoapRequest &) { return numberedRows(d->clients); });
     server.setHandler(u"Quote.Query"_s, [d](const FakeSoapRequest &request) {
+        if (request.field(u"Opcoes"_s) == "Facturar"_L1)
+            return FakeSoapReply::rows({{{u"Quote_Invoice"_s, u"1"_s},
+                                         {u"InvoiceType"_s, u"FT"_s},
+                                         {u"Tipo_Documento"_s, u"FT"_s},
+                                         {u"Descricao"_s, u"Fatura"_s}},
+                                        {{u"Quote_Invoice"_s, u"1"_s},
+                                         {u"InvoiceType"_s, u"FR"_s},
+                                         {u"Tipo_Documento"_s, u"FR"_s},
+                                         {u"Descricao"_s, u"Fatura-recibo"_s}},
+                                        {{u"Quote_Invoice"_s, u"1"_s},
+                                         {u"InvoiceType"_s, u"FS"_s},
+                                         {u"Tipo_Documento"_s, u"FS"_s},
+                                         {u"Descricao"_s, u"Fatura simplificada"_s}},
+                                        {{u"Quote_Invoice"_s, u"0"_s},
+                                         {u"InvoiceType"_s, u"FT"_s},
+                                         {u"Tipo_Documento"_s, u"FTM"_s},
+                                         {u"Descricao"_s, u"Fatura manual"_s}},
+                                        {{u"Quote_Invoice"_s, u"1"_s},
+                                         {u"InvoiceType"_s, u"NC"_s},
+                                         {u"Tipo_Documento"_s, u"NC"_s},
+                                         {u"Descricao"_s, u"Nota de crédito"_s}},
+                                        {{u"Quote_Invoice"_s, u"1"_s},
+                                         {u"InvoiceType"_s, u"FT"_s},
+                                         {u"Tipo_Documento"_s, QString()},
+                                         {u"Descricao"_s, u"Sem tipo"_s}}});
         QList<FakeRow> rows;
         for (const Quote &q : d->quotes) {
             if (q.closed || q.entidade != request.field(u"Entidade"_s))
@@ -215,6 +372,13 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     });
     server.setHandler(u"Quote.Save"_s, [d](const FakeSoapRequest &request) {
         const QString documento = request.field(u"Documento"_s);
+        if (request.field(u"Accao"_s) == "Facturar"_L1) {
+            const QString created = QString::number(d->nextInvoice++);
+            d->invoices.append({documento, request.field(u"Tipo_Documento"_s), created});
+            return FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s},
+                                         {u"Documento_Criado"_s, created},
+                                         {u"Tipo_Documento"_s, request.field(u"Tipo_Documento"_s)}}});
+        }
         Quote *target = nullptr;
         if (documento != "0"_L1) {
             for (Quote &q : d->quotes)
@@ -253,5 +417,33 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
             return payload({{u"ok"_s, 1}, {u"fechado"_s, 1}, {u"documento"_s, documento.toLongLong()}});
         }
         return errorRow(u"Orçamento inexistente."_s);
+    });
+    server.setHandler(u"Quote.Report"_s, [d](const FakeSoapRequest &request) {
+        for (const Quote &q : d->quotes)
+            if (q.documento == request.field(u"Documento"_s))
+                return payload(reportOf(q));
+        return errorRow(u"Orçamento inexistente."_s);
+    });
+    server.setHandler(u"Quote.Email"_s, [d](const FakeSoapRequest &request) {
+        d->mails.append({request.field(u"Documento"_s), request.field(u"Email"_s),
+                         QByteArray::fromBase64(request.field(u"Pdf"_s).toLatin1()), request.field(u"ReportStamp"_s)});
+        return FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
+    });
+    // Each client's files: the cut sheet of every quote and a plan of the work.
+    for (const Quote &q : std::as_const(_d->quotes))
+        server.setStaticFile(u"/ficheiros/corte_"_s + q.documento + u".pdf"_s, cutSheetPdf(q.documento),
+                             "application/pdf");
+    FakeBackoffice *files = &server;
+    server.setHandler(u"Entity.File.Query"_s, [d, files](const FakeSoapRequest &request) {
+        const QString client = request.job.value(u"Query"_s);
+        QList<FakeRow> rows;
+        for (const Quote &q : d->quotes)
+            if (q.entidade == client)
+                rows.append({{u"Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
+                             {u"HL"_s, files->baseUrl() + u"ficheiros/corte_"_s + q.documento + u".pdf"_s}});
+        if (!client.isEmpty())
+            rows.append({{u"Ficheiro"_s, u"planta_"_s + client + u".pdf"_s},
+                         {u"HL"_s, files->baseUrl() + u"ficheiros/planta_"_s + client + u".pdf"_s}});
+        return FakeSoapReply::rows(rows);
     });
 }

@@ -343,7 +343,16 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_dispatch(QString action, QHash<QStri
         auto closing = _close(std::move(params));
         co_return co_await std::move(closing);
     }
-    // PDF and Email belong to the saved-quote actions, which this screen does not offer yet.
+    if (action == "PDF"_L1) {
+        auto showing = report(params.value(u"Documento"_s));
+        co_await std::move(showing);
+        co_return QJsonObject{{u"ok"_s, true}};
+    }
+    if (action == "Email"_L1) {
+        auto mailing = email(params.value(u"Documento"_s));
+        const bool registered = co_await std::move(mailing);
+        co_return QJsonObject{{u"ok"_s, true}, {u"bloqueado"_s, registered}};
+    }
     throw quoteError(unavailableText);
 }
 

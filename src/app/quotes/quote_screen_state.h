@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/web_view.h"
+#include "quotes/quote_dialogs.h"
 #include "quotes/quote_service.h"
 
 #include <QCoroTask>
@@ -73,11 +74,33 @@ public:
     // Completes once the page has called Editor_Pronto; fails after VlTimings::quoteEditorReady.
     [[nodiscard]] QCoro::Task<> _ensureEditor();
 
+    // The actions on a saved quote (quote_saved_actions.cpp). The screen shows their dialogs.
+    QuoteDialogs *dialogs = nullptr;
+    // The client chosen on the history landing, when one is.
+    std::optional<QString> chosenClient;
+    // Where the PDF's two Roboto faces are read from (tests point it elsewhere).
+    QString fontFolder = QStringLiteral(":/assets/");
+    // Shows the PDF of a quote; completes when the preview has been closed.
+    [[nodiscard]] QCoro::Task<> report(QString documento);
+    // The PDF of a Quote.Report payload, with the page's drawings and piece details.
+    [[nodiscard]] QCoro::Task<QByteArray> pdf(QJsonObject report);
+    // Asks for an address and has the server mail the PDF: true once registered, false when
+    // the user cancelled.
+    [[nodiscard]] QCoro::Task<bool> email(QString documento);
+    // The history table's showPdf, openCutSheet and createInvoice; each fails with the text the
+    // table shows. A confirmed invoice ends the screen with invoiced().
+    [[nodiscard]] QCoro::Task<> _historyPdf(VelmoraRow row);
+    [[nodiscard]] QCoro::Task<> _historyCut(VelmoraRow row);
+    [[nodiscard]] QCoro::Task<> _historyInvoice(VelmoraRow row);
+
 Q_SIGNALS:
     void changed();
     void editorReadyChanged();
     // Consultation mode: the page is ready and the quote is not loaded yet.
     void consultationLoadRequested();
+    // An invoice was created from a quote: the screen closes with this row (Documento is the
+    // created document's number).
+    void invoiced(const VelmoraRow &result);
 
 private:
     [[nodiscard]] QCoro::Task<QJsonValue> _dispatch(QString action, QHash<QString, QString> params);

@@ -127,7 +127,7 @@ QString vlFormatCentsWith(const mpz_class &cents, const VlNumberSymbols &symbols
 
 namespace {
 
-QString formatDecimal(const mpq_class &value, int decimals, bool trimZeros)
+QString formatDecimal(const mpq_class &value, int decimals, bool trimZeros, const QString &languageCode)
 {
     decimals = std::max(0, decimals);
     mpz_class scale;
@@ -143,21 +143,21 @@ QString formatDecimal(const mpq_class &value, int decimals, bool trimZeros)
     if (trimZeros)
         while (fraction.endsWith(u'0'))
             fraction.chop(1);
-    const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale());
+    const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale(languageCode));
     return vlApplyNumberSymbols(sgn(value) < 0 && units != 0, digits.left(digits.size() - decimals), fraction,
                                 symbols.value_or(plainSymbols()));
 }
 
 } // namespace
 
-QString vlFormatDecimal(const mpq_class &value, int decimals)
+QString vlFormatDecimal(const mpq_class &value, int decimals, const QString &languageCode)
 {
-    return formatDecimal(value, decimals, false);
+    return formatDecimal(value, decimals, false, languageCode);
 }
 
-QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals)
+QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals, const QString &languageCode)
 {
-    return formatDecimal(value, maxDecimals, true);
+    return formatDecimal(value, maxDecimals, true, languageCode);
 }
 
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols)

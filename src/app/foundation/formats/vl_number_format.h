@@ -22,10 +22,11 @@ QString vlFormatNumber(double value, int decimals = 2, const QString &languageCo
 QString vlFormatCents(const mpz_class &cents);
 
 // An exact number with exactly `decimals` fraction digits (halves rounded away from zero) in the
-// number format of the interface language: quantities and rates never pass through a double.
-QString vlFormatDecimal(const mpq_class &value, int decimals);
+// number format of a language (empty = the interface language): quantities and rates never
+// pass through a double.
+QString vlFormatDecimal(const mpq_class &value, int decimals, const QString &languageCode = {});
 // The same with at most `maxDecimals` fraction digits, trailing zeros dropped ("#,##0.###").
-QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals);
+QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals, const QString &languageCode = {});
 
 // The building blocks, with the symbols given, so every locale and pattern is testable.
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols);

@@ -1,6 +1,7 @@
 #include "pos/output/pos_invoice_pdf.h"
 
 #include "pos/core/pos_errors.h"
+#include "pos/output/pdf_page_box.h"
 #include "pos/output/pos_document_painter.h"
 #include "pos/output/pos_document_sections.h"
 
@@ -134,26 +135,12 @@ public:
     }
 
 private:
-    // Writes the exact page size over the whole points the writer used, keeping every byte
-    // offset: the new box is padded with blanks to the old one's length. The box keeps the
-    // top edge the content was drawn from.
     static QByteArray exactPageBox(QByteArray pdf, QSize whole, double width, double height)
     {
-        const QByteArray key("/MediaBox [");
-        const qsizetype from = pdf.indexOf(key);
-        const qsizetype to = from < 0 ? -1 : pdf.indexOf(']', from);
-        const QList<QByteArray> numbers =
-            to < 0 ? QList<QByteArray>() : pdf.mid(from + key.size(), to - from - key.size()).simplified().split(' ');
-        if (numbers.size() != 4 || numbers.at(2).toDouble() != whole.width() ||
-            numbers.at(3).toDouble() != whole.height())
+        std::optional<QByteArray> exact = pdfWithExactPageBoxes(std::move(pdf), whole, QSizeF(width, height));
+        if (!exact)
             throw PosException(writerFailure());
-        const QByteArray box = key + "0 " + QByteArray::number(whole.height() - height, 'f', 4) + ' ' +
-                               QByteArray::number(width, 'f', 4) + ' ' + QByteArray::number(whole.height());
-        const qsizetype length = to - from;
-        if (box.size() > length)
-            throw PosException(writerFailure());
-        pdf.replace(from, length, box.leftJustified(length, ' '));
-        return pdf;
+        return *std::move(exact);
     }
 
     const QList<PosDocumentBlock> &_blocks;

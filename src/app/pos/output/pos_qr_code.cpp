@@ -7,11 +7,17 @@
 
 PosQrCode PosQrCode::encode(const QString &data)
 {
+    return encode(data, Level::L, 0);
+}
+
+PosQrCode PosQrCode::encode(const QString &data, Level level, int minimumVersion)
+{
     PosQrCode code;
     const QByteArray bytes = data.toUtf8();
+    // The library grows the version from the one asked for until the data fits (40 at most).
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> encoded(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
-                          QR_ECLEVEL_L),
+        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), minimumVersion,
+                          level == Level::M ? QR_ECLEVEL_M : QR_ECLEVEL_L),
         &QRcode_free);
     if (!encoded || encoded->width <= 0)
         return code;

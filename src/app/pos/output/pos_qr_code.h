@@ -11,10 +11,16 @@ class QPainter;
 class PosQrCode
 {
 public:
+    enum class Level { L, M };
+
     // An empty code (size 0) when the data cannot be encoded.
     static PosQrCode encode(const QString &data);
+    // The first version from minimumVersion on (up to 40) that holds the UTF-8 data at a level;
+    // an empty code when none does.
+    static PosQrCode encode(const QString &data, Level level, int minimumVersion);
 
     int size() const { return _size; }
+    int version() const { return _size ? (_size - 17) / 4 : 0; }
     bool isDark(int x, int y) const { return _modules.at(y * _size + x) != 0; }
     // The code filling the square, without a quiet zone.
     void paint(QPainter *painter, const QRectF &square) const;

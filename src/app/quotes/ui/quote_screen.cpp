@@ -2,9 +2,14 @@
 
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_page_bar.h"
+#include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_snack_bar.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
+#include "quotes/ui/quote_email_dialog.h"
+#include "quotes/ui/quote_invoice_dialog.h"
+#include "quotes/ui/quote_pdf_preview.h"
 #include "workspace/screen_factories.h"
 
 #include <QHBoxLayout>
@@ -90,8 +95,53 @@ QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool h
     _consultationSlot->setObjectName(u"quote-consultation-overlay"_s);
     layers->addWidget(_consultationSlot);
 
+    _snack = new VlSnackBar(this);
+    _state->dialogs = this;
+    connect(_state, &_QuoteScreenState::invoiced, this, &QuoteScreen::invoiced);
     connect(_state, &_QuoteScreenState::changed, this, &QuoteScreen::render);
     render();
+}
+
+QCoro::Task<std::optional<QString>> QuoteScreen::askEmail()
+{
+    QPointer<QuoteEmailDialog> dialog = new QuoteEmailDialog(
+        [state = QPointer(_state)](const QString &text) { return state ? state->_t(text) : text; }, this);
+    auto running = vlRunDialog(dialog);
+    const int result = co_await std::move(running);
+    if (result != QDialog::Accepted || !dialog)
+        co_return std::nullopt;
+    co_return dialog->address();
+}
+
+QCoro::Task<std::optional<QString>> QuoteScreen::askInvoiceType(VelmoraRows types)
+{
+    QPointer<QuoteInvoiceDialog> dialog = new QuoteInvoiceDialog(
+        types, [state = QPointer(_state)](const QString &text) { return state ? state->_t(text) : text; }, this);
+    auto running = vlRunDialog(dialog);
+    const int result = co_await std::move(running);
+    if (result != QDialog::Accepted || !dialog)
+        co_return std::nullopt;
+    co_return dialog->chosen();
+}
+
+QCoro::Task<> QuoteScreen::showPreview(QByteArray pdf, QString fileName)
+{
+    auto *preview = new QuotePdfPreview(
+        std::move(pdf), std::move(fileName),
+        [state = QPointer(_state)](const QString &text) { return state ? state->_t(text) : text; }, this);
+    auto running = vlRunDialog(preview);
+    co_await std::move(running);
+}
+
+void QuoteScreen::showMessage(const QString &text)
+{
+    _snack->showText(text);
+}
+
+void QuoteScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _snack->place();
 }
 
 void QuoteScreen::start()
@@ -110,6 +160,8 @@ void QuoteScreen::installWorkspaceRoute()
         auto *screen = new QuoteScreen(args.service, args.session.value_or(VelmoraSession()), args.history);
         auto *route = new WorkspaceRoute(screen);
         connect(screen, &QuoteScreen::closed, route, [route] { route->finish(); });
+        connect(screen, &QuoteScreen::invoiced, route,
+                [route](const VelmoraRow &result) { route->finish(QVariant::fromValue(result)); });
         screen->start();
         return route;
     });

@@ -9,12 +9,13 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class VlSnackBar;
 
 // The quote screen: the editor page full screen in a web view kept in its resource folder,
 // with a thin progress bar, an error banner with "Recarregar" and the close controls. It
 // renders _QuoteScreenState; the history landing and the consultation overlay are slots
 // that stay empty until their screens land.
-class QuoteScreen : public QWidget
+class QuoteScreen : public QWidget, public QuoteDialogs
 {
     Q_OBJECT
 public:
@@ -26,6 +27,13 @@ public:
     // Prepares the start script; the web view follows once it exists.
     void start();
 
+    // The saved-quote actions' dialogs: "Enviar por email", "Passar a fatura", the preview.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> askEmail() override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> askInvoiceType(VelmoraRows types) override;
+    [[nodiscard]] QCoro::Task<> showPreview(QByteArray pdf, QString fileName) override;
+    void showMessage(const QString &text) override;
+    VlSnackBar *snackBar() const { return _snack; }
+
     QWidget *historySlot() const { return _historySlot; }
     QWidget *consultationSlot() const { return _consultationSlot; }
 
@@ -34,9 +42,12 @@ Q_SIGNALS:
     void closed();
     // "Voltar ao histórico".
     void backToHistoryRequested();
+    // Closed after an invoice was made from a quote, with the created document's row.
+    void invoiced(const VelmoraRow &result);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -56,4 +67,5 @@ private:
     QWidget *_errorIcon;
     QWidget *_historySlot;
     QWidget *_consultationSlot;
+    VlSnackBar *_snack;
 };

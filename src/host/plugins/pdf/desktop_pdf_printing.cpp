@@ -151,6 +151,20 @@ public:
         writeFile(path, pdf);
         co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
+
+    QCoro::Task<int> pageCount(QByteArray pdf) override { co_return openPdf(pdf)->numPages(); }
+
+    QCoro::Task<QImage> renderPage(QByteArray pdf, int page, int width) override
+    {
+        auto document = openPdf(pdf);
+        std::unique_ptr<Poppler::Page> one(page >= 0 && page < document->numPages() ? document->page(page) : nullptr);
+        if (!one || width <= 0)
+            fail(u"no such page"_s);
+        document->setRenderHint(Poppler::Document::Antialiasing);
+        document->setRenderHint(Poppler::Document::TextAntialiasing);
+        const double dpi = 72.0 * width / one->pageSizeF().width();
+        co_return one->renderToImage(dpi, dpi);
+    }
 };
 
 class PdfPlugin : public QObject, public HostComponentPlugin
