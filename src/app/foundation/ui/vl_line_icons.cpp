@@ -162,6 +162,17 @@ void drawSubject(QPainter &p, const QString &s)
         pin.cubicTo(19, 3, 19, 13, 12, 21);
         p.drawPath(pin);
         p.drawEllipse(QRectF(9.5, 7.5, 5, 5));
+    } else if (s == u"paper-clip"_s) {
+        QPainterPath clip;
+        clip.moveTo(15, 7);
+        clip.lineTo(15, 16);
+        clip.arcTo(QRectF(9, 13, 6, 6), 0, -180);
+        clip.lineTo(9, 5);
+        clip.arcTo(QRectF(9, 2, 8, 6), 180, -180);
+        clip.lineTo(17, 17);
+        clip.arcTo(QRectF(7, 12, 10, 10), 0, -180);
+        clip.lineTo(7, 8);
+        p.drawPath(clip);
     } else {
         p.drawEllipse(QRectF(5, 5, 14, 14));
     }

@@ -1,5 +1,6 @@
 #include "kanban/ui/kanban_card_dialog.h"
 
+#include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/colours/ui/kanban_color_swatches.h"
@@ -242,28 +243,12 @@ void KanbanCardDialog::renderPage()
         layout->addWidget(
             table(tab, {{u"Utilizador"_s, u"Utilizador"_s}, {u"Descricao"_s, u"O que fez"_s}, {u"Data"_s, u"Data"_s}}));
         layout->addStretch();
+    } else if (tab == _KanbanCardDialogState::Files) {
+        layout->addWidget(filesTab());
     } else {
-        layout->addWidget(rowsTab(tab));
+        layout->addWidget(mapsTab());
     }
     _page->setWidget(page);
-}
-
-QWidget *KanbanCardDialog::rowsTab(int tab)
-{
-    // Each row listed plainly, name and value, until the tab gets its own table.
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    const VelmoraRows rows = _state->tabRows.value(tab);
-    for (const VelmoraRow &row : rows) {
-        QStringList parts;
-        for (const auto &[name, value] : row)
-            parts.append(name + u": "_s + value);
-        auto *line = plain(parts.join(u"  ·  "_s), box);
-        line->setStyleSheet(u"padding:6px; border-bottom:1px solid #E0E3EA;"_s);
-        layout->addWidget(line);
-    }
-    layout->addStretch();
-    return box;
 }
 
 QWidget *KanbanCardDialog::userSelect(const QString &label, const QString &value, std::function<void(QString)> change,
@@ -472,6 +457,95 @@ QWidget *KanbanCardDialog::linksTab()
             return {open, remove};
         },
         false, box));
+    layout->addStretch();
+    return box;
+}
+
+QCoro::Task<> KanbanCardDialog::removeFile(VelmoraRow row)
+{
+    if (!row.contains(u"Ficheiro"))
+        co_return;
+    QPointer<KanbanCardDialog> self(this);
+    const bool yes = co_await confirm(u"Eliminar o ficheiro do cartão?"_s);
+    if (!self || !yes)
+        co_return;
+    co_await _state->deleteFile(std::move(row));
+}
+
+QWidget *KanbanCardDialog::filesTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    auto *top = new QHBoxLayout;
+    auto *choose = new QPushButton(vlLineIcon(u"paper-clip"_s), QString(), box);
+    choose->setObjectName(u"kanban-file-choose"_s);
+    connect(choose, &QPushButton::clicked, this, [this] { vlDetach(_state->chooseFile()); });
+    QPointer<QPushButton> chooseGuard(choose);
+    _refreshers.append([this, chooseGuard] {
+        if (!chooseGuard)
+            return;
+        chooseGuard->setEnabled(!_state->busy);
+        // A file's name is shown as it is; only the prompt is translated.
+        chooseGuard->setText(_state->chosenFile ? _state->chosenFile->name : vlTr(u"Escolher ficheiro"_s));
+    });
+    top->addWidget(choose);
+    QWidget *description = input(u"Descrição"_s, &_state->fileDescription, 1, 300, box);
+    description->setObjectName(u"kanban-file-description"_s);
+    top->addWidget(description);
+    top->addWidget(writeButton(
+        u"Adicionar"_s, u"kanban-file-add"_s, [this] { vlDetach(_state->addFile()); },
+        [this] { return _state->chosenFile.has_value(); }, box));
+    top->addStretch();
+    layout->addLayout(top);
+    layout->addWidget(table(
+        _KanbanCardDialogState::Files,
+        {{u"Nome_Ficheiro"_s, u"Ficheiro"_s}, {u"Nome"_s, u"Descrição"_s}, {u"Data"_s, u"Data"_s}}, {},
+        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+            QToolButton *open =
+                rowButton(u"kanban-file-open"_s, vlLineIcon(u"open-external"_s), u"Abrir ficheiro"_s, false, parent);
+            connect(open, &QToolButton::clicked, this,
+                    [this, address = row.value(u"HL")] { vlDetach(_state->openUrl(address)); });
+            QToolButton *remove = rowButton(u"kanban-file-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
+                                            u"Eliminar ficheiro"_s, true, parent);
+            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeFile(row)); });
+            return {open, remove};
+        },
+        false, box));
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::mapsTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    QWidget *address = input(u"Morada"_s, &_state->mapAddress, 1, -1, box);
+    address->setObjectName(u"kanban-map-address"_s);
+    layout->addWidget(address);
+    auto *row = new QHBoxLayout;
+    QWidget *latitude = input(u"Latitude"_s, &_state->latitude, 1, 180, box);
+    latitude->setObjectName(u"kanban-map-latitude"_s);
+    row->addWidget(latitude);
+    QWidget *longitude = input(u"Longitude"_s, &_state->longitude, 1, 180, box);
+    longitude->setObjectName(u"kanban-map-longitude"_s);
+    row->addWidget(longitude);
+    row->addWidget(writeButton(
+        u"Guardar"_s, u"kanban-map-save"_s, [this] { vlDetach(_state->saveMap()); }, {}, box));
+    auto *show = new QPushButton(vlTr(u"Ver no mapa"_s), box);
+    show->setObjectName(u"kanban-map-show"_s);
+    connect(show, &QPushButton::clicked, this, [this] { _state->showMap(); });
+    row->addWidget(show);
+    row->addStretch();
+    layout->addLayout(row);
+    // The map's web view is made only here, and only for an address to show.
+    auto *map = new EntityGoogleMap(_state->mapAddressShown, box);
+    map->setFixedHeight(320);
+    layout->addWidget(map);
+    QPointer<EntityGoogleMap> mapGuard(map);
+    _refreshers.append([this, mapGuard] {
+        if (mapGuard)
+            mapGuard->setAddress(_state->mapAddressShown);
+    });
     layout->addStretch();
     return box;
 }

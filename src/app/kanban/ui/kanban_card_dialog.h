@@ -55,12 +55,14 @@ private:
     void renderPage();
     void refreshControls();
     QWidget *dataTab();
-    QWidget *rowsTab(int tab);
     QWidget *usersTab();
     QWidget *notesTab();
     QWidget *linksTab();
+    QWidget *filesTab();
+    QWidget *mapsTab();
     [[nodiscard]] QCoro::Task<> removeUser(VelmoraRow row);
     [[nodiscard]] QCoro::Task<> removeLink(VelmoraRow row);
+    [[nodiscard]] QCoro::Task<> removeFile(VelmoraRow row);
     // A button that writes: enabled while nothing runs and, when given, ready() holds.
     QPushButton *writeButton(const QString &label, const QString &objectName, std::function<void()> run,
                              std::function<bool()> ready, QWidget *parent);
