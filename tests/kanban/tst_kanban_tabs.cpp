@@ -232,8 +232,14 @@ private Q_SLOTS:
         vlRun(dialog->state()->reactNote({{u"From"_s, u"ana"_s}}, true));
         vlRun(dialog->state()->deleteUser({{u"Views"_s, u"3"_s}}));
         vlRun(dialog->state()->deleteUser({{u"UserID"_s, u"All"_s}}));
+        vlRun(dialog->state()->deleteFile({{u"Nome_Ficheiro"_s, u"briefing.pdf"_s}, {u"Data"_s, u"2026-01-01"_s}}));
+        vlRun(dialog->state()->deleteLink({{u"URL"_s, u"https://example.com"_s}}));
+        vlRun(dialog->state()->addFile()); // no file chosen
         QVERIFY(server->requestsFor(u"Kanban.Note.React"_s).isEmpty());
         QVERIFY(server->requestsFor(u"Kanban.User.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.File.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Link.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.File.Add"_s).isEmpty());
     }
 
     // A tab answered with no row says so and is not read again when selected again.
