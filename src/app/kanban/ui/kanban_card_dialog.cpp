@@ -402,7 +402,10 @@ QWidget *KanbanCardDialog::usersTab()
                 return {};
             QToolButton *remove = rowButton(u"kanban-user-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
                                             u"Remover utilizador"_s, true, parent);
-            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeUser(row)); });
+            connect(remove, &QToolButton::clicked, this, [this, row] {
+                vlDetach(removeRow(row, u"UserID"_s, u"Remover este utilizador do cartão?"_s,
+                                   &_KanbanCardDialogState::deleteUser));
+            });
             return {remove};
         },
         true, box));
@@ -410,24 +413,34 @@ QWidget *KanbanCardDialog::usersTab()
     return box;
 }
 
-QCoro::Task<> KanbanCardDialog::removeUser(VelmoraRow row)
+QCoro::Task<> KanbanCardDialog::removeRow(VelmoraRow row, QString key, QString question, RemoveRow remove)
 {
+    if (!row.contains(key))
+        co_return;
     QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(u"Remover este utilizador do cartão?"_s);
+    const bool yes = co_await confirm(std::move(question));
     if (!self || !yes)
         co_return;
-    co_await _state->deleteUser(std::move(row));
+    co_await (_state->*remove)(std::move(row));
 }
 
-QCoro::Task<> KanbanCardDialog::removeLink(VelmoraRow row)
+KanbanCardDialog::RowActions KanbanCardDialog::openAndDelete(const QString &name, const QString &addressColumn,
+                                                             const QString &openTip, const QString &deleteTip,
+                                                             const QString &key, const QString &question,
+                                                             RemoveRow remove)
 {
-    if (!row.contains(u"Link"))
-        co_return;
-    QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(u"Eliminar este link do cartão?"_s);
-    if (!self || !yes)
-        co_return;
-    co_await _state->deleteLink(std::move(row));
+    return [=, this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+        // Opening stays available while a write runs; removing does not.
+        QToolButton *open =
+            rowButton(u"kanban-"_s + name + u"-open"_s, vlLineIcon(u"open-external"_s), openTip, false, parent);
+        connect(open, &QToolButton::clicked, this,
+                [this, address = row.value(addressColumn)] { vlDetach(_state->openUrl(address)); });
+        QToolButton *drop = rowButton(u"kanban-"_s + name + u"-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
+                                      deleteTip, true, parent);
+        connect(drop, &QToolButton::clicked, this,
+                [this, row, key, question, remove] { vlDetach(removeRow(row, key, question, remove)); });
+        return {open, drop};
+    };
 }
 
 QWidget *KanbanCardDialog::linksTab()
@@ -443,33 +456,13 @@ QWidget *KanbanCardDialog::linksTab()
     layout->addWidget(writeButton(
                           u"Adicionar"_s, u"kanban-link-add"_s, [this] { vlDetach(_state->addLink()); }, {}, box),
                       0, Qt::AlignRight);
-    layout->addWidget(table(
-        _KanbanCardDialogState::Links,
-        {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
-        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
-            QToolButton *open =
-                rowButton(u"kanban-link-open"_s, vlLineIcon(u"open-external"_s), u"Abrir link"_s, false, parent);
-            connect(open, &QToolButton::clicked, this,
-                    [this, url = row.value(u"URL")] { vlDetach(_state->openUrl(url)); });
-            QToolButton *remove = rowButton(u"kanban-link-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
-                                            u"Eliminar link"_s, true, parent);
-            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeLink(row)); });
-            return {open, remove};
-        },
-        false, box));
+    layout->addWidget(table(_KanbanCardDialogState::Links,
+                            {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
+                            openAndDelete(u"link"_s, u"URL"_s, u"Abrir link"_s, u"Eliminar link"_s, u"Link"_s,
+                                          u"Eliminar este link do cartão?"_s, &_KanbanCardDialogState::deleteLink),
+                            false, box));
     layout->addStretch();
     return box;
-}
-
-QCoro::Task<> KanbanCardDialog::removeFile(VelmoraRow row)
-{
-    if (!row.contains(u"Ficheiro"))
-        co_return;
-    QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(u"Eliminar o ficheiro do cartão?"_s);
-    if (!self || !yes)
-        co_return;
-    co_await _state->deleteFile(std::move(row));
 }
 
 QWidget *KanbanCardDialog::filesTab()
@@ -497,20 +490,12 @@ QWidget *KanbanCardDialog::filesTab()
         [this] { return _state->chosenFile.has_value(); }, box));
     top->addStretch();
     layout->addLayout(top);
-    layout->addWidget(table(
-        _KanbanCardDialogState::Files,
-        {{u"Nome_Ficheiro"_s, u"Ficheiro"_s}, {u"Nome"_s, u"Descrição"_s}, {u"Data"_s, u"Data"_s}}, {},
-        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
-            QToolButton *open =
-                rowButton(u"kanban-file-open"_s, vlLineIcon(u"open-external"_s), u"Abrir ficheiro"_s, false, parent);
-            connect(open, &QToolButton::clicked, this,
-                    [this, address = row.value(u"HL")] { vlDetach(_state->openUrl(address)); });
-            QToolButton *remove = rowButton(u"kanban-file-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
-                                            u"Eliminar ficheiro"_s, true, parent);
-            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeFile(row)); });
-            return {open, remove};
-        },
-        false, box));
+    layout->addWidget(
+        table(_KanbanCardDialogState::Files,
+              {{u"Nome_Ficheiro"_s, u"Ficheiro"_s}, {u"Nome"_s, u"Descrição"_s}, {u"Data"_s, u"Data"_s}}, {},
+              openAndDelete(u"file"_s, u"HL"_s, u"Abrir ficheiro"_s, u"Eliminar ficheiro"_s, u"Ficheiro"_s,
+                            u"Eliminar o ficheiro do cartão?"_s, &_KanbanCardDialogState::deleteFile),
+              false, box));
     layout->addStretch();
     return box;
 }
