@@ -1,6 +1,10 @@
-// The card dialog's Users, Notes and History tabs against the fake back-office over TLS: the
-// exact fields of each write and the re-read that follows, the questions before a removal, the
-// note editor emptied only after a confirmed write, and the permission matrix opened from a row.
+// The card dialog's Users, Notes, Files, History, Maps and Links tabs against the fake
+// back-office over TLS: the exact fields of each write and the re-read that follows, the
+// questions before a removal, the editors emptied only after a confirmed write, the file choice
+// through the fake file dialog, the map handed to the fake web view, and the permission matrix
+// opened from a row.
+#include "entities/entity_map_utils.h"
+#include "entities/ui/entity_google_map.h"
 #include "fake_components.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/service/velmora_service.h"
@@ -12,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -87,6 +92,7 @@ private Q_SLOTS:
     void cleanup()
     {
         dialog.reset();
+        PlatformRegistry::instance().clear();
         KanbanFixture::cleanup();
     }
 
@@ -226,8 +232,14 @@ private Q_SLOTS:
         vlRun(dialog->state()->reactNote({{u"From"_s, u"ana"_s}}, true));
         vlRun(dialog->state()->deleteUser({{u"Views"_s, u"3"_s}}));
         vlRun(dialog->state()->deleteUser({{u"UserID"_s, u"All"_s}}));
+        vlRun(dialog->state()->deleteFile({{u"Nome_Ficheiro"_s, u"briefing.pdf"_s}, {u"Data"_s, u"2026-01-01"_s}}));
+        vlRun(dialog->state()->deleteLink({{u"URL"_s, u"https://example.com"_s}}));
+        vlRun(dialog->state()->addFile()); // no file chosen
         QVERIFY(server->requestsFor(u"Kanban.Note.React"_s).isEmpty());
         QVERIFY(server->requestsFor(u"Kanban.User.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.File.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.Link.Delete"_s).isEmpty());
+        QVERIFY(server->requestsFor(u"Kanban.File.Add"_s).isEmpty());
     }
 
     // A tab answered with no row says so and is not read again when selected again.
@@ -317,6 +329,208 @@ private Q_SLOTS:
         rowButton(0, u"kanban-link-open"_s)->click();
         QTRY_VERIFY(dialog->state()->error.has_value());
         PlatformRegistry::instance().clear();
+    }
+
+    // The file dialog is asked for any one file held to 4 MiB; an empty file or one byte more is
+    // refused with the earlier choice kept; a cancel changes nothing.
+    void chooseFile_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << qint64(0) << false;
+        QTest::newRow("exactly 4 MiB") << qint64(4194304) << true;
+        QTest::newRow("one byte more") << qint64(4194305) << false;
+    }
+
+    void chooseFile()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Files);
+        auto *choose = dialog->findChild<QPushButton *>(u"kanban-file-choose"_s);
+        auto *add = dialog->findChild<QPushButton *>(u"kanban-file-add"_s);
+        QVERIFY(choose && add);
+        QCOMPARE(choose->text(), vlTr(u"Escolher ficheiro"_s));
+        QVERIFY(!add->isEnabled());
+
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"antes.txt"_s, "abc"});
+        choose->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->chosenFile.has_value(), 5000);
+        QCOMPARE(fakes.fileDialogs->openRequests, QList<QStringList>{QStringList()});
+        QCOMPARE(fakes.fileDialogs->openLimits, QList<qint64>{4194304});
+        QTRY_COMPARE(choose->text(), u"antes.txt"_s);
+        QVERIFY(add->isEnabled());
+
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"escolha.bin"_s, QByteArray(size, 'x')});
+        choose->click();
+        QTRY_COMPARE_WITH_TIMEOUT(fakes.fileDialogs->openLimits.size(), 2, 5000);
+        QTest::qWait(20);
+        if (accepted) {
+            QCOMPARE(dialog->state()->chosenFile->name, u"escolha.bin"_s);
+            QCOMPARE(dialog->state()->chosenFile->bytes.size(), size);
+            QVERIFY(!dialog->state()->error);
+            QCOMPARE(choose->text(), u"escolha.bin"_s);
+        } else {
+            QCOMPARE(dialog->state()->chosenFile->name, u"antes.txt"_s);
+            QCOMPARE(dialog->state()->chosenFile->bytes, QByteArray("abc"));
+            QCOMPARE(dialog->state()->error.value_or(QString()),
+                     VelmoraErrorText::localize(u"Escolha um ficheiro não vazio até 4 MB."_s, u"SERVICE_ERROR"_s));
+            QVERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->isVisible());
+            QCOMPARE(choose->text(), u"antes.txt"_s);
+        }
+
+        const QString chosen = dialog->state()->chosenFile->name;
+        choose->click(); // the queue is empty: the user cancels
+        QTRY_COMPARE_WITH_TIMEOUT(fakes.fileDialogs->openLimits.size(), 3, 5000);
+        QTest::qWait(20);
+        QCOMPARE(dialog->state()->chosenFile->name, chosen);
+        QVERIFY(server->requestsFor(u"Kanban.File.Add"_s).isEmpty());
+    }
+
+    // A failing file dialog shows its failure; a good choice afterwards clears the banner.
+    void chooseFileFailure()
+    {
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Files);
+        fakes.fileDialogs->fail = true;
+        vlRun(dialog->state()->chooseFile());
+        QVERIFY(dialog->state()->error.has_value());
+        QVERIFY(!dialog->state()->chosenFile);
+        fakes.fileDialogs->fail = false;
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"a.txt"_s, "a"});
+        vlRun(dialog->state()->chooseFile());
+        QVERIFY(dialog->state()->chosenFile);
+        QVERIFY(!dialog->state()->error);
+    }
+
+    // "Adicionar" sends the file with its type and Base64 content, then the re-read shows it and
+    // the choice and description are dropped; its open button hands the server's address to the
+    // browser; its removal asks first and sends the row's Ficheiro and Data.
+    void filesAddOpenDelete()
+    {
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Files);
+        QCOMPARE(table()->rowCount(), 1);
+        const QByteArray bytes("%PDF-1.4\n\x00\xff proposta\n", 21);
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"Proposta final.PDF"_s, bytes});
+        dialog->findChild<QPushButton *>(u"kanban-file-choose"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->chosenFile.has_value(), 5000);
+        auto *description = dialog->findChild<QLineEdit *>(u"kanban-file-description"_s);
+        QTest::keyClicks(description, u"Proposta revista"_s);
+        QCOMPARE(dialog->state()->fileDescription, u"Proposta revista"_s);
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+        dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.File.Add"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        const FakeSoapRequest sent = server->requestsFor(u"Kanban.File.Add"_s).first();
+        QCOMPARE(sent.job.value(u"Query"_s), Email);
+        QCOMPARE(fieldNames(sent),
+                 (QStringList{u"Nome_Ficheiro=Proposta final.PDF"_s, u"Descricao=Proposta revista"_s,
+                              u"Tipo=application/pdf"_s, u"Conteudo="_s + QString::fromLatin1(bytes.toBase64())}));
+        QCOMPARE(server->requestsFor(u"Kanban.Files"_s).size(), 2); // read, then re-read
+        QVERIFY(!dialog->state()->chosenFile);
+        QVERIFY(dialog->state()->fileDescription.isEmpty());
+        QVERIFY(dialog->state()->changedFlag);
+        QTRY_VERIFY(table() && rowOf(u"Proposta final.PDF"_s) == 1);
+        QCOMPARE(dialog->findChild<QPushButton *>(u"kanban-file-choose"_s)->text(), vlTr(u"Escolher ficheiro"_s));
+        QVERIFY(dialog->findChild<QLineEdit *>(u"kanban-file-description"_s)->text().isEmpty());
+        QVERIFY(!dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+
+        const VelmoraRow added = dialog->state()->tabRows.value(_KanbanCardDialogState::Files).at(1);
+        rowButton(1, u"kanban-file-open"_s)->click();
+        QTRY_COMPARE(fakes.urlOpener->opened.size(), 1);
+        QCOMPARE(fakes.urlOpener->opened.first().toString(QUrl::FullyEncoded), added.value(u"HL"));
+        QVERIFY(added.value(u"HL").startsWith(server->baseUrl()));
+
+        rowButton(1, u"kanban-file-delete"_s)->click();
+        answer(false);
+        QTest::qWait(50);
+        QVERIFY(server->requestsFor(u"Kanban.File.Delete"_s).isEmpty());
+        rowButton(1, u"kanban-file-delete"_s)->click();
+        answer(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.File.Delete"_s).size(), 1, 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.File.Delete"_s).first()),
+                 (QStringList{u"Ficheiro="_s + added.value(u"Ficheiro"), u"Data="_s + added.value(u"Data")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && table() && table()->rowCount() == 1, 5000);
+        QCOMPARE(server->requestsFor(u"Kanban.Files"_s).size(), 3);
+    }
+
+    // A File.Add whose reply is cut shows the banner and keeps the file and its description.
+    void fileAddCutReplyKeepsChoice()
+    {
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Files);
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"foto.jpg"_s, "\xff\xd8\xff"});
+        vlRun(dialog->state()->chooseFile());
+        dialog->state()->fileDescription = u"Fachada"_s;
+        server->failOn(u"Kanban.File.Add"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+        dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 8000);
+        QVERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->isVisible());
+        QCOMPARE(dialog->state()->chosenFile->name, u"foto.jpg"_s);
+        QCOMPARE(dialog->state()->fileDescription, u"Fachada"_s);
+        QCOMPARE(server->requestsFor(u"Kanban.Files"_s).size(), 1); // nothing confirmed, nothing re-read
+        QVERIFY(dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+    }
+
+    // The Maps tab: the editors take the reply's first row and the map gets that address; the
+    // web view is made only once the tab shows a map. "Guardar" sends the editors as they stand
+    // and takes the re-read.
+    void mapsShowAndSave()
+    {
+        FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Users);
+        QCOMPARE(fakes.webViews->created.size(), 0);
+        dialog->findChild<QTabBar *>()->setCurrentIndex(_KanbanCardDialogState::Maps);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->tabRows.contains(_KanbanCardDialogState::Maps), 5000);
+        const QString lisbon = u"Rua Augusta 100, 1100-053 Lisboa"_s;
+        QTRY_COMPARE(fakes.webViews->created.size(), 1);
+        QCOMPARE(fakes.webViews->last()->htmls, QStringList{entityMapHtml(lisbon)});
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-address"_s)->text(), lisbon);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-latitude"_s)->text(), u"38.7101"_s);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-longitude"_s)->text(), u"-9.1366"_s);
+
+        // Typing moves no map until "Ver no mapa".
+        auto *address = dialog->findChild<QLineEdit *>(u"kanban-map-address"_s);
+        address->clear();
+        QTest::keyClicks(address, u"Cais da Ribeira & Praca, Porto"_s);
+        QCOMPARE(fakes.webViews->created.size(), 1);
+        dialog->findChild<QPushButton *>(u"kanban-map-show"_s)->click();
+        QTRY_COMPARE(fakes.webViews->created.size(), 2);
+        QCOMPARE(fakes.webViews->last()->htmls, QStringList{entityMapHtml(u"Cais da Ribeira & Praca, Porto"_s)});
+
+        auto *latitude = dialog->findChild<QLineEdit *>(u"kanban-map-latitude"_s);
+        latitude->clear();
+        QTest::keyClicks(latitude, u"41.1406"_s);
+        dialog->findChild<QPushButton *>(u"kanban-map-save"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Maps.Save"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Maps.Save"_s).first()),
+                 (QStringList{u"Morada=Cais da Ribeira & Praca, Porto"_s, u"X=41.1406"_s, u"Y=-9.1366"_s}));
+        QCOMPARE(server->requestsFor(u"Kanban.Maps"_s).size(), 2);
+        QTRY_COMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-latitude"_s)->text(), u"41.1406"_s);
+        QCOMPARE(dialog->findChild<EntityGoogleMap *>()->address(), u"Cais da Ribeira & Praca, Porto"_s);
+    }
+
+    // An address of "-" shows the map's hint and makes no web view; "Ver no mapa" shows "-".
+    void mapsDashAddress()
+    {
+        FakeComponents fakes = installFakeComponents();
+        server->setHandler(u"Kanban.Maps"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Morada"_s, u"-"_s}, {u"X"_s, u"0"_s}, {u"Y"_s, u"0"_s}}});
+        });
+        open(_KanbanCardDialogState::Maps);
+        auto *map = dialog->findChild<EntityGoogleMap *>();
+        QVERIFY(map);
+        QCOMPARE(map->messageText(), vlTr(u"Preencha a morada da entidade para apresentar o mapa."_s));
+        QCOMPARE(fakes.webViews->created.size(), 0);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-address"_s)->text(), u"-"_s);
+        dialog->findChild<QPushButton *>(u"kanban-map-show"_s)->click();
+        QTRY_COMPARE(fakes.webViews->created.size(), 1);
+        QCOMPARE(fakes.webViews->last()->htmls, QStringList{entityMapHtml(u"-"_s)});
+        QVERIFY(map->messageText().isEmpty());
     }
 
     void contentType_data()

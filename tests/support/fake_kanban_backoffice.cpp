@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPainter>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -705,7 +706,50 @@ void FakeKanbanBackoffice::install(FakeBackoffice &server) const
                       }));
     server.setHandler(u"Kanban.Users"_s, tab(&Card::users));
     server.setHandler(u"Kanban.Notes"_s, tab(&Card::notes));
-    server.setHandler(u"Kanban.Files"_s, tab(&Card::files));
+    // Files are answered with their address on this server (HL), where their bytes are served.
+    const auto fileAddress = [](const QString &ref, const QString &name) -> QString {
+        return u"kanban/ficheiros/"_s + ref + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    };
+    server.setStaticFile(u"/"_s + fileAddress(u"7"_s, u"briefing.pdf"_s), "%PDF-1.4\n% briefing\n", "application/pdf");
+    server.setHandler(u"Kanban.Files"_s, [d, srv, fileAddress](const FakeSoapRequest &r) {
+        Card *c = d->card(r.job.value(u"Query"_s));
+        if (!c)
+            return failure(u"Cartão inexistente."_s);
+        QList<Row> rows = c->files;
+        for (Row &row : rows)
+            row.append(
+                {u"HL"_s, srv->baseUrl() + fileAddress(cell(row, u"Ficheiro"_s), cell(row, u"Nome_Ficheiro"_s))});
+        return FakeSoapReply::rows(rows);
+    });
+    server.setHandler(
+        u"Kanban.File.Add"_s, cardWrite([srv, fileAddress, today](Data &data, Card &c, const FakeSoapRequest &r) {
+            const QString name = r.field(u"Nome_Ficheiro"_s);
+            const auto bytes = QByteArray::fromBase64Encoding(r.field(u"Conteudo"_s).toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+            if (name.isEmpty() || !bytes || bytes.decoded.isEmpty())
+                return u"Ficheiro inválido."_s;
+            const QString ref = QString::number(++data.nextRef);
+            c.files.append({{u"Ficheiro"_s, ref},
+                            {u"Nome_Ficheiro"_s, name},
+                            {u"Nome"_s, r.field(u"Descricao"_s)},
+                            {u"Data"_s, today().left(10)}});
+            srv->setStaticFile(u"/"_s + fileAddress(ref, name), bytes.decoded, r.field(u"Tipo"_s).toLatin1());
+            data.log(c, u"Ficheiro adicionado: "_s + name);
+            return QString();
+        }));
+    server.setHandler(u"Kanban.File.Delete"_s, cardWrite([](Data &data, Card &c, const FakeSoapRequest &r) {
+                          const QString file = r.field(u"Ficheiro"_s);
+                          if (!c.files.removeIf([&file](const Row &row) { return cell(row, u"Ficheiro"_s) == file; }))
+                              return u"Ficheiro inexistente."_s;
+                          data.log(c, u"Ficheiro eliminado"_s);
+                          return QString();
+                      }));
+    server.setHandler(
+        u"Kanban.Maps.Save"_s, cardWrite([](Data &data, Card &c, const FakeSoapRequest &r) {
+            c.maps = {{{u"Morada"_s, r.field(u"Morada"_s)}, {u"X"_s, r.field(u"X"_s)}, {u"Y"_s, r.field(u"Y"_s)}}};
+            data.log(c, u"Morada alterada"_s);
+            return QString();
+        }));
     server.setHandler(u"Kanban.History"_s, tab(&Card::history));
     server.setHandler(u"Kanban.Maps"_s, tab(&Card::maps));
     server.setHandler(u"Kanban.Links"_s, tab(&Card::links));

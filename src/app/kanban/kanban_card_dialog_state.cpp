@@ -5,6 +5,8 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/service/velmora_exception.h"
+#include "platform/platform_error.h"
+#include "platform/platform_registry.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -227,6 +229,76 @@ QCoro::Task<> _KanbanCardDialogState::openUrl(QString text)
         error = VelmoraErrorText::forDisplay(std::current_exception());
         Q_EMIT changed();
     }
+}
+
+QCoro::Task<> _KanbanCardDialogState::chooseFile()
+{
+    if (busy || _closed)
+        co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    try {
+        FileDialogs *dialogs = PlatformRegistry::fileDialogs();
+        if (!dialogs)
+            throw PlatformError(PlatformError::Kind::MissingComponent, u"FileDialogs"_s);
+        // The limit goes to the dialog so that a huge file is never read into memory.
+        auto picking = dialogs->openFile({}, maxFileBytes);
+        std::optional<PickedFile> picked = co_await std::move(picking);
+        if (!self || _closed || !picked)
+            co_return;
+        if (picked->byteSize() <= 0 || picked->oversized(maxFileBytes))
+            throw VelmoraException(u"Escolha um ficheiro não vazio até 4 MB."_s,
+                                   QString(VelmoraErrorCode::ServiceError), false);
+        chosenFile = std::move(picked);
+        error.reset();
+    } catch (...) {
+        if (!self || _closed)
+            co_return;
+        error = VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> _KanbanCardDialogState::addFile()
+{
+    if (!chosenFile)
+        co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    VelmoraFields fields_;
+    fields_.insert(u"Nome_Ficheiro"_s, chosenFile->name);
+    fields_.insert(u"Descricao"_s, fileDescription);
+    fields_.insert(u"Tipo"_s, contentType(chosenFile->name));
+    fields_.insert(u"Conteudo"_s, QString::fromLatin1(chosenFile->bytes.toBase64()));
+    const bool confirmed = co_await perform(u"File.Add"_s, std::move(fields_), Files);
+    if (!self || _closed || !confirmed)
+        co_return;
+    chosenFile.reset();
+    fileDescription.clear();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> _KanbanCardDialogState::deleteFile(VelmoraRow row)
+{
+    if (!row.contains(u"Ficheiro"))
+        co_return;
+    VelmoraFields fields_;
+    fields_.insert(u"Ficheiro"_s, row.value(u"Ficheiro"));
+    fields_.insert(u"Data"_s, row.value(u"Data"));
+    co_await perform(u"File.Delete"_s, std::move(fields_), Files);
+}
+
+QCoro::Task<> _KanbanCardDialogState::saveMap()
+{
+    VelmoraFields fields_;
+    fields_.insert(u"Morada"_s, mapAddress);
+    fields_.insert(u"X"_s, latitude);
+    fields_.insert(u"Y"_s, longitude);
+    co_await perform(u"Maps.Save"_s, std::move(fields_), Maps);
+}
+
+void _KanbanCardDialogState::showMap()
+{
+    mapAddressShown = mapAddress;
+    Q_EMIT changed();
 }
 
 QString _KanbanCardDialogState::contentType(const QString &fileName)

@@ -2,6 +2,7 @@
 
 #include "foundation/service/velmora_row.h"
 #include "kanban/kanban_service.h"
+#include "platform/file_dialogs.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -39,6 +40,10 @@ public:
     bool coOwner = false;
     QString noteRecipient;
     QString mapAddressShown;
+    // The file that "Adicionar" of the Files tab sends; kept until that write is confirmed.
+    std::optional<PickedFile> chosenFile;
+    // The largest file a card takes (4 MiB): a larger choice is refused before it is read.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
     bool busy = false;
     bool changedFlag = false;
     bool waiting = false;
@@ -76,6 +81,15 @@ public:
     // The Links tab: both editors are emptied once the server confirmed the link.
     QCoro::Task<> addLink();
     QCoro::Task<> deleteLink(VelmoraRow row);
+    // The Files tab: the platform's file dialog for any one file; an empty or too large file is
+    // refused and the earlier choice stays. A confirmed File.Add drops the file and description.
+    QCoro::Task<> chooseFile();
+    QCoro::Task<> addFile();
+    QCoro::Task<> deleteFile(VelmoraRow row);
+    // The Maps tab: "Guardar" sends the three editors as they stand; "Ver no mapa" shows the
+    // address editor's text unchanged.
+    QCoro::Task<> saveMap();
+    void showMap();
     // Opens a link or file address in the browser: a bare address becomes https; only http or
     // https with a host is opened, else the banner says why.
     QCoro::Task<> openUrl(QString text);

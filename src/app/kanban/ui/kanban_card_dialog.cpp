@@ -1,5 +1,6 @@
 #include "kanban/ui/kanban_card_dialog.h"
 
+#include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/colours/ui/kanban_color_swatches.h"
@@ -242,28 +243,12 @@ void KanbanCardDialog::renderPage()
         layout->addWidget(
             table(tab, {{u"Utilizador"_s, u"Utilizador"_s}, {u"Descricao"_s, u"O que fez"_s}, {u"Data"_s, u"Data"_s}}));
         layout->addStretch();
+    } else if (tab == _KanbanCardDialogState::Files) {
+        layout->addWidget(filesTab());
     } else {
-        layout->addWidget(rowsTab(tab));
+        layout->addWidget(mapsTab());
     }
     _page->setWidget(page);
-}
-
-QWidget *KanbanCardDialog::rowsTab(int tab)
-{
-    // Each row listed plainly, name and value, until the tab gets its own table.
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    const VelmoraRows rows = _state->tabRows.value(tab);
-    for (const VelmoraRow &row : rows) {
-        QStringList parts;
-        for (const auto &[name, value] : row)
-            parts.append(name + u": "_s + value);
-        auto *line = plain(parts.join(u"  ·  "_s), box);
-        line->setStyleSheet(u"padding:6px; border-bottom:1px solid #E0E3EA;"_s);
-        layout->addWidget(line);
-    }
-    layout->addStretch();
-    return box;
 }
 
 QWidget *KanbanCardDialog::userSelect(const QString &label, const QString &value, std::function<void(QString)> change,
@@ -417,7 +402,10 @@ QWidget *KanbanCardDialog::usersTab()
                 return {};
             QToolButton *remove = rowButton(u"kanban-user-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
                                             u"Remover utilizador"_s, true, parent);
-            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeUser(row)); });
+            connect(remove, &QToolButton::clicked, this, [this, row] {
+                vlDetach(removeRow(row, u"UserID"_s, u"Remover este utilizador do cartão?"_s,
+                                   &_KanbanCardDialogState::deleteUser));
+            });
             return {remove};
         },
         true, box));
@@ -425,24 +413,34 @@ QWidget *KanbanCardDialog::usersTab()
     return box;
 }
 
-QCoro::Task<> KanbanCardDialog::removeUser(VelmoraRow row)
+QCoro::Task<> KanbanCardDialog::removeRow(VelmoraRow row, QString key, QString question, RemoveRow remove)
 {
+    if (!row.contains(key))
+        co_return;
     QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(u"Remover este utilizador do cartão?"_s);
+    const bool yes = co_await confirm(std::move(question));
     if (!self || !yes)
         co_return;
-    co_await _state->deleteUser(std::move(row));
+    co_await (_state->*remove)(std::move(row));
 }
 
-QCoro::Task<> KanbanCardDialog::removeLink(VelmoraRow row)
+KanbanCardDialog::RowActions KanbanCardDialog::openAndDelete(const QString &name, const QString &addressColumn,
+                                                             const QString &openTip, const QString &deleteTip,
+                                                             const QString &key, const QString &question,
+                                                             RemoveRow remove)
 {
-    if (!row.contains(u"Link"))
-        co_return;
-    QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(u"Eliminar este link do cartão?"_s);
-    if (!self || !yes)
-        co_return;
-    co_await _state->deleteLink(std::move(row));
+    return [=, this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
+        // Opening stays available while a write runs; removing does not.
+        QToolButton *open =
+            rowButton(u"kanban-"_s + name + u"-open"_s, vlLineIcon(u"open-external"_s), openTip, false, parent);
+        connect(open, &QToolButton::clicked, this,
+                [this, address = row.value(addressColumn)] { vlDetach(_state->openUrl(address)); });
+        QToolButton *drop = rowButton(u"kanban-"_s + name + u"-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
+                                      deleteTip, true, parent);
+        connect(drop, &QToolButton::clicked, this,
+                [this, row, key, question, remove] { vlDetach(removeRow(row, key, question, remove)); });
+        return {open, drop};
+    };
 }
 
 QWidget *KanbanCardDialog::linksTab()
@@ -458,20 +456,81 @@ QWidget *KanbanCardDialog::linksTab()
     layout->addWidget(writeButton(
                           u"Adicionar"_s, u"kanban-link-add"_s, [this] { vlDetach(_state->addLink()); }, {}, box),
                       0, Qt::AlignRight);
-    layout->addWidget(table(
-        _KanbanCardDialogState::Links,
-        {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
-        [this](const VelmoraRow &row, QWidget *parent) -> QList<QWidget *> {
-            QToolButton *open =
-                rowButton(u"kanban-link-open"_s, vlLineIcon(u"open-external"_s), u"Abrir link"_s, false, parent);
-            connect(open, &QToolButton::clicked, this,
-                    [this, url = row.value(u"URL")] { vlDetach(_state->openUrl(url)); });
-            QToolButton *remove = rowButton(u"kanban-link-delete"_s, style()->standardIcon(QStyle::SP_TrashIcon),
-                                            u"Eliminar link"_s, true, parent);
-            connect(remove, &QToolButton::clicked, this, [this, row] { vlDetach(removeLink(row)); });
-            return {open, remove};
-        },
-        false, box));
+    layout->addWidget(table(_KanbanCardDialogState::Links,
+                            {{u"URL"_s, u"Link"_s}, {u"Observacao"_s, u"Observação"_s}, {u"Data"_s, u"Data"_s}}, {},
+                            openAndDelete(u"link"_s, u"URL"_s, u"Abrir link"_s, u"Eliminar link"_s, u"Link"_s,
+                                          u"Eliminar este link do cartão?"_s, &_KanbanCardDialogState::deleteLink),
+                            false, box));
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::filesTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    auto *top = new QHBoxLayout;
+    auto *choose = new QPushButton(vlLineIcon(u"paperclip"_s), QString(), box);
+    choose->setObjectName(u"kanban-file-choose"_s);
+    connect(choose, &QPushButton::clicked, this, [this] { vlDetach(_state->chooseFile()); });
+    QPointer<QPushButton> chooseGuard(choose);
+    _refreshers.append([this, chooseGuard] {
+        if (!chooseGuard)
+            return;
+        chooseGuard->setEnabled(!_state->busy);
+        // A file's name is shown as it is; only the prompt is translated.
+        chooseGuard->setText(_state->chosenFile ? _state->chosenFile->name : vlTr(u"Escolher ficheiro"_s));
+    });
+    top->addWidget(choose);
+    QWidget *description = input(u"Descrição"_s, &_state->fileDescription, 1, 300, box);
+    description->setObjectName(u"kanban-file-description"_s);
+    top->addWidget(description);
+    top->addWidget(writeButton(
+        u"Adicionar"_s, u"kanban-file-add"_s, [this] { vlDetach(_state->addFile()); },
+        [this] { return _state->chosenFile.has_value(); }, box));
+    top->addStretch();
+    layout->addLayout(top);
+    layout->addWidget(
+        table(_KanbanCardDialogState::Files,
+              {{u"Nome_Ficheiro"_s, u"Ficheiro"_s}, {u"Nome"_s, u"Descrição"_s}, {u"Data"_s, u"Data"_s}}, {},
+              openAndDelete(u"file"_s, u"HL"_s, u"Abrir ficheiro"_s, u"Eliminar ficheiro"_s, u"Ficheiro"_s,
+                            u"Eliminar o ficheiro do cartão?"_s, &_KanbanCardDialogState::deleteFile),
+              false, box));
+    layout->addStretch();
+    return box;
+}
+
+QWidget *KanbanCardDialog::mapsTab()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    QWidget *address = input(u"Morada"_s, &_state->mapAddress, 1, -1, box);
+    address->setObjectName(u"kanban-map-address"_s);
+    layout->addWidget(address);
+    auto *row = new QHBoxLayout;
+    QWidget *latitude = input(u"Latitude"_s, &_state->latitude, 1, 180, box);
+    latitude->setObjectName(u"kanban-map-latitude"_s);
+    row->addWidget(latitude);
+    QWidget *longitude = input(u"Longitude"_s, &_state->longitude, 1, 180, box);
+    longitude->setObjectName(u"kanban-map-longitude"_s);
+    row->addWidget(longitude);
+    row->addWidget(writeButton(
+        u"Guardar"_s, u"kanban-map-save"_s, [this] { vlDetach(_state->saveMap()); }, {}, box));
+    auto *show = new QPushButton(vlTr(u"Ver no mapa"_s), box);
+    show->setObjectName(u"kanban-map-show"_s);
+    connect(show, &QPushButton::clicked, this, [this] { _state->showMap(); });
+    row->addWidget(show);
+    row->addStretch();
+    layout->addLayout(row);
+    // The map's web view is made only here, and only for an address to show.
+    auto *map = new EntityGoogleMap(_state->mapAddressShown, box);
+    map->setFixedHeight(320);
+    layout->addWidget(map);
+    QPointer<EntityGoogleMap> mapGuard(map);
+    _refreshers.append([this, mapGuard] {
+        if (mapGuard)
+            mapGuard->setAddress(_state->mapAddressShown);
+    });
     layout->addStretch();
     return box;
 }

@@ -55,12 +55,17 @@ private:
     void renderPage();
     void refreshControls();
     QWidget *dataTab();
-    QWidget *rowsTab(int tab);
     QWidget *usersTab();
     QWidget *notesTab();
     QWidget *linksTab();
-    [[nodiscard]] QCoro::Task<> removeUser(VelmoraRow row);
-    [[nodiscard]] QCoro::Task<> removeLink(VelmoraRow row);
+    QWidget *filesTab();
+    QWidget *mapsTab();
+    using RemoveRow = QCoro::Task<> (_KanbanCardDialogState::*)(VelmoraRow);
+    // Asks the question, then removes the row; a row without its key asks nothing.
+    [[nodiscard]] QCoro::Task<> removeRow(VelmoraRow row, QString key, QString question, RemoveRow remove);
+    // The open and delete buttons of a Files or Links row ("kanban-<name>-open", "-delete").
+    RowActions openAndDelete(const QString &name, const QString &addressColumn, const QString &openTip,
+                             const QString &deleteTip, const QString &key, const QString &question, RemoveRow remove);
     // A button that writes: enabled while nothing runs and, when given, ready() holds.
     QPushButton *writeButton(const QString &label, const QString &objectName, std::function<void()> run,
                              std::function<bool()> ready, QWidget *parent);
