@@ -28,8 +28,8 @@ using Panel = CatalogCurrentAccountPanelState;
 
 namespace {
 
-constexpr int kRowHeight = 36;
-constexpr int kMostRowsShown = 14;
+constexpr int kRowHeight = 32;
+constexpr int kMostRowsShown = 10;
 
 QString text(const QString &source)
 {
@@ -215,6 +215,8 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     bar->addWidget(_next);
     boxLayout->addLayout(bar);
     layout->addWidget(_box);
+    // Height left over goes below the paging bar, never between the rows of the box.
+    layout->addStretch(1);
 
     connect(_state, &Panel::changed, this, &CatalogCurrentAccountPanel::queueRender);
     connect(_state, &Panel::searching, this, [this] { _table->horizontalScrollBar()->setValue(0); });
