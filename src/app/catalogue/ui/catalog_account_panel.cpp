@@ -303,10 +303,15 @@ void CatalogCurrentAccountPanel::setReference(const QString &reference)
 {
     if (!_opened) {
         _opened = true;
+        _passed = reference;
         _state->open(reference);
-    } else {
-        _state->setReference(reference);
+        return;
     }
+    // Only a reference the form had not passed yet replaces what the user typed in the field.
+    if (reference == _passed)
+        return;
+    _passed = reference;
+    _state->setReference(reference);
 }
 
 bool CatalogCurrentAccountPanel::eventFilter(QObject *watched, QEvent *event)
