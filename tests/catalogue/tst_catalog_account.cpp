@@ -551,6 +551,13 @@ private Q_SLOTS:
         QCOMPARE(panel.field(Panel::Reference)->text(), u"ART0003"_s);
         QCOMPARE(panel.state()->pageSize(), 0);
         QCOMPARE(panel.state()->sortColumn(), QString());
+        // The form passing the same reference again keeps what the user typed in the field.
+        const int sent = int(server->requestsFor(kAction).size());
+        QTest::keyClicks(panel.field(Panel::Reference), u"9"_s);
+        panel.setReference(u"ART0003"_s);
+        QTest::qWait(50);
+        QCOMPARE(panel.field(Panel::Reference)->text(), u"ART00039"_s);
+        QCOMPARE(int(server->requestsFor(kAction).size()), sent);
     }
 };
 

@@ -147,8 +147,6 @@ void CatalogCurrentAccountPanelState::open(const QString &reference)
 
 void CatalogCurrentAccountPanelState::setReference(const QString &reference)
 {
-    if (reference == _reference)
-        return;
     _reference = reference;
     _clear();
     if (!_reference.trimmed().isEmpty())

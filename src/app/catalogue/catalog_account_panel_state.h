@@ -46,8 +46,8 @@ public:
     // Opening: the reference, the default range from the clock's today (written yyyy-MM-dd) as
     // the range last searched, and a search when the reference is not blank.
     void open(const QString &reference);
-    // The article form passed a reference: a different one replaces the field's text, clears
-    // and searches when not blank; the kind, dates, page size and sort direction stay.
+    // The article form passed another reference: it replaces the field's text, clears and
+    // searches when not blank; the kind, dates, page size and sort direction stay.
     void setReference(const QString &reference);
     // Closing: a reply still on its way is dropped.
     void close();

@@ -1,5 +1,6 @@
 #include "catalogue/ui/catalog_account_panel.h"
 
+#include "catalogue/ui/catalog_panel_labels.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -28,28 +29,12 @@ using Panel = CatalogCurrentAccountPanelState;
 
 namespace {
 
-constexpr int kRowHeight = 36;
-constexpr int kMostRowsShown = 14;
+constexpr int kRowHeight = 32;
+constexpr int kMostRowsShown = 10;
 
 QString text(const QString &source)
 {
     return Panel::_text(source);
-}
-
-QLabel *plain(const QString &content = {})
-{
-    auto *label = new QLabel(content);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel *redText()
-{
-    auto *label = plain();
-    label->setWordWrap(true);
-    label->setStyleSheet(u"color: #c62828;"_s);
-    label->hide();
-    return label;
 }
 
 QList<VlValueListItem> kindItems()
@@ -168,10 +153,10 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     _progress->setFixedHeight(4);
     _progress->setTextVisible(false);
     boxLayout->addWidget(_progress);
-    _error = redText();
+    _error = catalogErrorLabel();
     _error->setObjectName(u"catalog-account-error"_s);
     boxLayout->addWidget(_error);
-    _empty = plain();
+    _empty = catalogPlainLabel();
     _empty->setObjectName(u"catalog-account-empty"_s);
     boxLayout->addWidget(_empty);
     _model = new CatalogAccountTableModel(_state, this);
@@ -194,7 +179,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     boxLayout->addWidget(_table);
 
     auto *bar = new QHBoxLayout;
-    _sizeCaption = plain();
+    _sizeCaption = catalogPlainLabel();
     bar->addWidget(_sizeCaption);
     _size = new QComboBox;
     _size->setObjectName(u"catalog-account-page-size"_s);
@@ -204,7 +189,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     _previous = new QPushButton;
     _previous->setObjectName(u"catalog-account-previous"_s);
     connect(_previous, &QPushButton::clicked, this, [this] { _state->setPage(_state->page() - 1); });
-    _pageLabel = plain();
+    _pageLabel = catalogPlainLabel();
     _pageLabel->setObjectName(u"catalog-account-page"_s);
     _next = new QPushButton;
     _next->setObjectName(u"catalog-account-next"_s);
@@ -215,6 +200,8 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     bar->addWidget(_next);
     boxLayout->addLayout(bar);
     layout->addWidget(_box);
+    // Height left over goes below the paging bar, never between the rows of the box.
+    layout->addStretch(1);
 
     connect(_state, &Panel::changed, this, &CatalogCurrentAccountPanel::queueRender);
     connect(_state, &Panel::searching, this, [this] { _table->horizontalScrollBar()->setValue(0); });
@@ -244,7 +231,7 @@ QWidget *CatalogCurrentAccountPanel::textField(Panel::Field which, const QString
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *title = plain();
+    auto *title = catalogPlainLabel();
     vlRetranslate(title, [title, caption] { title->setText(text(caption)); });
     column->addWidget(title);
     auto *line = new QHBoxLayout;
@@ -275,7 +262,7 @@ QWidget *CatalogCurrentAccountPanel::textField(Panel::Field which, const QString
         _calendars.insert(which, pick);
     }
     column->addLayout(line);
-    auto *error = redText();
+    auto *error = catalogErrorLabel();
     column->addWidget(error);
     _fields.insert(which, edit);
     _fieldErrors.insert(which, error);
@@ -301,10 +288,15 @@ void CatalogCurrentAccountPanel::setReference(const QString &reference)
 {
     if (!_opened) {
         _opened = true;
+        _passed = reference;
         _state->open(reference);
-    } else {
-        _state->setReference(reference);
+        return;
     }
+    // Only a reference the form had not passed yet replaces what the user typed in the field.
+    if (reference == _passed)
+        return;
+    _passed = reference;
+    _state->setReference(reference);
 }
 
 bool CatalogCurrentAccountPanel::eventFilter(QObject *watched, QEvent *event)

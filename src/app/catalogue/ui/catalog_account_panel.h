@@ -27,8 +27,8 @@ public:
     ~CatalogCurrentAccountPanel() override;
 
     CatalogCurrentAccountPanelState *state() const { return _state; }
-    // The article form's reference: the first one opens the panel, a later different one
-    // searches again.
+    // The article form's reference: the first one opens the panel, a later one other than the
+    // form passed before replaces the field's text and searches again.
     void setReference(const QString &reference);
 
     QLineEdit *field(CatalogCurrentAccountPanelState::Field field) const;
@@ -58,6 +58,7 @@ private:
 
     CatalogCurrentAccountPanelState *_state = nullptr;
     bool _opened = false;
+    QString _passed;
     QHash<int, QLineEdit *> _fields;
     QHash<int, QLabel *> _fieldErrors;
     QHash<int, QToolButton *> _calendars;

@@ -1,5 +1,6 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 
+#include "catalogue/ui/catalog_panel_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -27,22 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QLabel *plain(const QString &text = {})
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel *redText()
-{
-    auto *label = plain();
-    label->setWordWrap(true);
-    label->setStyleSheet(u"color: #c62828;"_s);
-    label->hide();
-    return label;
-}
 
 // An error text as shown: its translation, else as it came.
 QString shownError(const QString &text)
@@ -77,7 +62,7 @@ CatalogPriceEditorDialog::CatalogPriceEditorDialog(std::optional<VlRow> rule, Vl
         _state.applyType(_type->itemData(index).toString());
         render();
     });
-    grid->addWidget(plain(vlTr(u"Tipo"_s)), 0, 0);
+    grid->addWidget(catalogPlainLabel(vlTr(u"Tipo"_s)), 0, 0);
     grid->addWidget(_type, 1, 0, 1, 2);
     const QList<std::pair<QString, QString>> fields{{u"Inicio"_s, QString()},
                                                     {u"Fim"_s, QString()},
@@ -87,7 +72,7 @@ CatalogPriceEditorDialog::CatalogPriceEditorDialog(std::optional<VlRow> rule, Vl
                                                     {u"Data_Fim"_s, vlTrNoop(u"Data fim (AAAA-MM-DD)"_s)}};
     for (int i = 0; i < fields.size(); ++i) {
         const QString key = fields.at(i).first;
-        auto *caption = plain(vlTr(fields.at(i).second));
+        auto *caption = catalogPlainLabel(vlTr(fields.at(i).second));
         auto *edit = new QLineEdit;
         edit->setObjectName(u"price-field-"_s + key);
         if (key.startsWith(u"Data"_s))
@@ -115,7 +100,7 @@ CatalogPriceEditorDialog::CatalogPriceEditorDialog(std::optional<VlRow> rule, Vl
         line->addWidget(pick);
         grid->addLayout(line, 3 + (i / 2) * 2, i % 2);
     }
-    layout->addWidget(plain(vlTr(u"Dias semana"_s)));
+    layout->addWidget(catalogPlainLabel(vlTr(u"Dias semana"_s)));
     auto *days = new QHBoxLayout;
     for (int day = 1; day <= 7; ++day) {
         const QString code = QString::number(day);
@@ -126,7 +111,7 @@ CatalogPriceEditorDialog::CatalogPriceEditorDialog(std::optional<VlRow> rule, Vl
         days->addWidget(chip);
     }
     layout->addLayout(days);
-    _error = redText();
+    _error = catalogErrorLabel();
     layout->addWidget(_error);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -203,7 +188,7 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     outer->setContentsMargins(0, 0, 0, 0);
     _pages = new QStackedWidget;
     outer->addWidget(_pages);
-    auto *saveFirst = plain();
+    auto *saveFirst = catalogPlainLabel();
     saveFirst->setObjectName(u"catalog-prices-save-first"_s);
     vlRetranslate(saveFirst, [saveFirst] {
         saveFirst->setText(vlTr(u"Grave primeiro a ficha do artigo para definir os preços."_s));
@@ -213,13 +198,13 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plain(vlTr(u"Pesquisar"_s)));
+    layout->addWidget(catalogPlainLabel(vlTr(u"Pesquisar"_s)));
     _search = new QLineEdit;
     _search->setObjectName(u"catalog-prices-search"_s);
     _search->setPlaceholderText(vlTr(u"Digite o texto a pesquisar"_s));
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) { _state->setFilter(text); });
     layout->addWidget(_search);
-    _error = redText();
+    _error = catalogErrorLabel();
     layout->addWidget(_error);
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
@@ -232,10 +217,10 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     _table->verticalHeader()->hide();
     _table->setMinimumHeight(260);
     layout->addWidget(_table);
-    _empty = plain();
+    _empty = catalogPlainLabel();
     layout->addWidget(_empty);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(plain(vlTr(u"Regs/pág.:"_s)));
+    bar->addWidget(catalogPlainLabel(vlTr(u"Regs/pág.:"_s)));
     _size = new QComboBox;
     for (int size : {10, 25, 50})
         _size->addItem(QString::number(size), size);
@@ -245,7 +230,7 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     bar->addWidget(_size);
     _previous = new QPushButton(vlTr(u"Anterior"_s));
     connect(_previous, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() - 1); });
-    _pageLabel = plain();
+    _pageLabel = catalogPlainLabel();
     _next = new QPushButton(vlTr(u"Próximo"_s));
     connect(_next, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() + 1); });
     _new = new QPushButton(vlTr(u"NOVO"_s));
