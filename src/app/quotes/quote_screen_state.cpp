@@ -8,11 +8,11 @@
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
 #include "platform/web_view.h"
+#include "quotes/quote_fiscal.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -39,26 +39,7 @@ QString jsonText(const QJsonValue &value)
 // A parameter of the page as text: numbers in their usual form, booleans and null as words.
 QString parameterText(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Null:
-        return u"null"_s;
-    case QJsonValue::Undefined:
-        return {};
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return jsonText(value);
-    }
-    return {};
+    return value.isNull() ? u"null"_s : quoteValueText(value);
 }
 
 QByteArray readAsset(const QString &path)
