@@ -12,6 +12,7 @@
 #include "quotes/ui/quote_pdf_preview.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
+#include "workspace/screen_factories.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +121,7 @@ private Q_SLOTS:
         _service = new VelmoraService;
         _service->setUri(QUrl(_server->serviceUrl()));
         _fakes.pdfPrinting->calls.clear();
+        _fakes.pdfPrinting->renderedPages.clear();
         _fakes.urlOpener->opened.clear();
         _screen = std::make_unique<QuoteScreen>(_service, session(), true);
         _screen->resize(1024, 700);
@@ -162,6 +164,9 @@ private Q_SLOTS:
         });
         QCOMPARE(ask(u"PDF"_s, {{u"Documento"_s, u"1036"_s}}), (QJsonObject{{u"ok"_s, true}}));
         QCOMPARE(view()->evaluated.mid(0, 2), (QStringList{drawScript, u"vlQuoteSavedDetails("_s + items + u")"_s}));
+        // Every page drawn, in order (the three lines and the totals take two pages).
+        QCOMPARE(Poppler::Document::loadFromData(shown)->numPages(), 2);
+        QCOMPARE(_fakes.pdfPrinting->renderedPages, (QList<int>{0, 1}));
         QCOMPARE(_fakes.pdfPrinting->calls.at(0).kind, u"print"_s);
         QCOMPARE(_fakes.pdfPrinting->calls.at(0).name, u"Orcamento_1036.pdf"_s);
         QCOMPARE(_fakes.pdfPrinting->calls.at(1).kind, u"share"_s);
@@ -393,6 +398,31 @@ private Q_SLOTS:
         QCOMPARE(result.value(u"Documento"_s), _quotes.invoices().value(0).value(2));
         QCOMPARE(result.value(u"Tipo_Documento"_s), u"FR"_s);
         QVERIFY(!_screen->state()->busy);
+    }
+
+    // The workspace's route ends with the created document's row, which it opens in Documents.
+    void invoiceEndsTheRoute()
+    {
+        QuoteScreen::installWorkspaceRoute();
+        WorkspaceScreenArgs args;
+        args.service = _service;
+        args.session = session();
+        args.history = true;
+        std::unique_ptr<WorkspaceRoute> route(WorkspaceScreenFactories::screen(WorkspaceScreenKind::Quote)(args));
+        std::unique_ptr<QuoteScreen> screen(qobject_cast<QuoteScreen *>(route->view()));
+        QVERIFY(screen);
+        whenShown<QuoteInvoiceDialog>([](QuoteInvoiceDialog *dialog) {
+            whenShown<VlValueListDialog>([](VlValueListDialog *list) { list->pick(0); });
+            vlRun(dialog->typeField()->choose());
+            dialog->createButton()->click();
+        });
+        const VelmoraRow row{{u"Documento"_s, u"1038"_s}, {u"Entidade"_s, u"1"_s}};
+        QCOMPARE(errorOf(screen->state()->_historyInvoice(row)), QString());
+        QVERIFY(route->isFinished());
+        const VelmoraRow result = route->answer().value<VelmoraRow>();
+        QCOMPARE(result.value(u"Documento"_s), _quotes.invoices().value(0).value(2));
+        QCOMPARE(_quotes.invoices().value(0), (QStringList{u"1038"_s, u"FT"_s, result.value(u"Documento"_s)}));
+        WorkspaceScreenFactories::clear();
     }
 
     void invoiceRefused_data()
