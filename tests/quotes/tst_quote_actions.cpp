@@ -298,6 +298,35 @@ private Q_SLOTS:
         QVERIFY(_fakes.pdfPrinting->calls.isEmpty());
     }
 
+    // A saved state that is not an object, or items that are no list, stop the PDF.
+    void badSavedState_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a list") << u"[1]"_s << u"O estado gravado do orçamento não é um objeto."_s;
+        QTest::newRow("items not a list")
+            << u"{\"items\":5}"_s << u"Os itens gravados do orçamento não são uma lista."_s;
+        QTest::newRow("not JSON") << u"{items"_s << QString();
+    }
+
+    void badSavedState()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, error);
+        _server->setHandler(u"Quote.Report"_s, [json](const FakeSoapRequest &) {
+            QJsonObject report = FakeQuoteBackoffice::reportOf(*FakeQuoteBackoffice().quote(u"1038"_s));
+            report.insert(u"json"_s, json);
+            return FakeSoapReply::rows(
+                {{{u"Payload"_s, QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact))}}});
+        });
+        const QJsonObject answer = ask(u"PDF"_s, {{u"Documento"_s, u"1038"_s}});
+        QVERIFY(answer.contains(u"error"_s));
+        if (!error.isEmpty())
+            QCOMPARE(answer.value(u"error"_s).toString(), error);
+        QVERIFY(view()->evaluated.isEmpty());
+        QVERIFY(_fakes.pdfPrinting->calls.isEmpty());
+    }
+
     void cutSheet_data()
     {
         QTest::addColumn<QString>("name");

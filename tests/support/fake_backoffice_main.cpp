@@ -917,7 +917,8 @@ int main(int argc, char *argv[])
     // Document types with their series and the demo user's own settings.
     FakeTabletAdmin administration;
     administration.install(server);
-    // "Orçamentos": a window maker's price catalogue, its clients and two open quotes.
+    // "Orçamentos": a window maker's price catalogue, its clients, two open quotes and a closed one
+    // with its official marks, the invoice types and the clients' cut sheets.
     FakeQuoteBackoffice quotes;
     quotes.install(server);
     if (!server.start(quint16(port))) {

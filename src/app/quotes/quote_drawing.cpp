@@ -20,9 +20,18 @@ std::optional<QByteArray> QuoteDrawing::sanitize(const QString &svg)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const auto name = reader.name();
+            const auto outsideReference = [&reader] {
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    if (attribute.name().compare("href"_L1, Qt::CaseInsensitive) == 0 &&
+                        !attribute.value().startsWith(u'#'))
+                        return true;
+                return false;
+            };
+            // A use element pointing outside the drawing has nothing left to show.
             if (dropped > 0 || name.compare("image"_L1, Qt::CaseInsensitive) == 0 ||
                 name.compare("script"_L1, Qt::CaseInsensitive) == 0 ||
-                name.compare("foreignObject"_L1, Qt::CaseInsensitive) == 0) {
+                name.compare("foreignObject"_L1, Qt::CaseInsensitive) == 0 ||
+                (name.compare("use"_L1, Qt::CaseInsensitive) == 0 && outsideReference())) {
                 ++dropped;
                 break;
             }
