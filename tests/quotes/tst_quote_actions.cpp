@@ -135,6 +135,7 @@ private Q_SLOTS:
         for (const QPointer<QTimer> &timer : std::as_const(watchers()))
             delete timer.data();
         watchers().clear();
+        VlTimings::current().quoteEditorReady = std::chrono::milliseconds(30000);
         _screen.reset();
         delete _service;
         delete _server;
@@ -179,6 +180,20 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"branco · oscilobatente · esquerda"_s));
         QCOMPARE(_server->requestsFor(u"Quote.Report"_s).first().fields,
                  (QList<QPair<QString, QString>>{{u"Documento"_s, u"1036"_s}}));
+    }
+
+    // "Ver PDF" of the history waits for the page, whose drawings it needs.
+    void historyPdfWaitsForThePage()
+    {
+        VlTimings::current().quoteEditorReady = std::chrono::milliseconds(200);
+        const VelmoraRow row{{u"Documento"_s, u"1040"_s}, {u"Entidade"_s, u"3"_s}};
+        QCOMPARE(errorOf(_screen->state()->_historyPdf(row)), u"Não foi possível carregar o editor."_s);
+        QVERIFY(_server->requestsFor(u"Quote.Report"_s).isEmpty());
+        VlTimings::current().quoteEditorReady = std::chrono::milliseconds(30000);
+        QCOMPARE(ask(u"Editor_Pronto"_s, {}), (QJsonObject{{u"ok"_s, true}}));
+        whenShown<QuotePdfPreview>([](QuotePdfPreview *preview) { preview->closeButton()->click(); });
+        QCOMPARE(errorOf(_screen->state()->_historyPdf(row)), QString());
+        QCOMPARE(_server->requestsFor(u"Quote.Report"_s).size(), 1);
     }
 
     void emailAddresses_data()
