@@ -1,15 +1,15 @@
 #include "qt_file_dialogs.h"
 
+#include "foundation/ui/vl_run_dialog.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,12 +21,16 @@ QString component()
 
 QCoro::Task<QString> runDialog(QFileDialog *dialog)
 {
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QFileDialog::finished);
-    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return QString();
-    co_return dialog->selectedFiles().constFirst();
+    // The choice is taken as the dialog ends: vlRunDialog deletes the dialog afterwards, and a
+    // dialog deleted on close would be gone before the waiting coroutine resumes.
+    auto chosen = std::make_shared<QString>();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            *chosen = dialog->selectedFiles().constFirst();
+    });
+    auto running = vlRunDialog(dialog);
+    const int result = co_await std::move(running);
+    co_return result == QDialog::Accepted ? *chosen : QString();
 }
 } // namespace
 
@@ -70,7 +74,6 @@ PickedFile QtFileDialogs::readPicked(const QString &path, qint64 maxBytes)
 QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList extensions, qint64 maxBytes)
 {
     auto *dialog = new QFileDialog(QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (const QString filter = nameFilter(extensions); !filter.isEmpty())
@@ -84,7 +87,6 @@ QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList exten
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)
 {
     auto *dialog = new QFileDialog(QApplication::activeWindow(), title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     // The suggestion is a name only; folders in it are not followed.

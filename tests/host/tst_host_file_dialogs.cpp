@@ -1,6 +1,9 @@
 #include "platform/platform_error.h"
 #include "qt_file_dialogs.h"
+#include "test_helpers.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -52,11 +55,57 @@ private Q_SLOTS:
         QVERIFY(picked.bytes.isEmpty());
     }
 
+    // The dialog's answer reaches the waiting caller, and the dialog goes away afterwards.
+    void openFileAnswersTheChoice_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void openFileAnswersTheChoice()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Nota.txt"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ola");
+        }
+        QtFileDialogs dialogs;
+        auto task = dialogs.openFile({}, 100);
+        const auto open = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    return d;
+            return static_cast<QFileDialog *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(open(), 5000);
+        QFileDialog *dialog = open();
+        // Answered from inside the event loop, as a tap on "Open" is.
+        QTimer::singleShot(0, dialog, [dialog, accept, path] {
+            if (accept) {
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        const std::optional<PickedFile> picked = vlRun(std::move(task), 5000);
+        QCOMPARE(picked.has_value(), accept);
+        if (accept) {
+            QCOMPARE(picked->name, u"Nota.txt"_s);
+            QCOMPARE(picked->bytes, QByteArray("ola"));
+        }
+        QTRY_VERIFY(!open());
+    }
+
     void unreadableFileFails()
     {
         QVERIFY_THROWS_EXCEPTION(PlatformError, QtFileDialogs::readPicked(u"/nonexistent/x.pdf"_s, 10));
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostFileDialogs)
+QTEST_MAIN(TestHostFileDialogs)
 #include "tst_host_file_dialogs.moc"

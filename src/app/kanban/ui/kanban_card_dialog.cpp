@@ -470,7 +470,7 @@ QWidget *KanbanCardDialog::filesTab()
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     auto *top = new QHBoxLayout;
-    auto *choose = new QPushButton(vlLineIcon(u"paperclip"_s), QString(), box);
+    auto *choose = new QPushButton(vlLineIcon(u"paperclip"_s, Qt::white), QString(), box);
     choose->setObjectName(u"kanban-file-choose"_s);
     connect(choose, &QPushButton::clicked, this, [this] { vlDetach(_state->chooseFile()); });
     QPointer<QPushButton> chooseGuard(choose);
