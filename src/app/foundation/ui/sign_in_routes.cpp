@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,19 @@ SignInRoutes::ConfigScreenFactory &configFactory()
 {
     static SignInRoutes::ConfigScreenFactory factory;
     return factory;
+}
+
+std::function<void()> &installer()
+{
+    static std::function<void()> pending;
+    return pending;
+}
+
+void installPending()
+{
+    // Taken first: the installer sets the factories through this class.
+    if (const std::function<void()> install = std::exchange(installer(), {}))
+        install();
 }
 
 // A page that plainly says it stands in for a screen that is not built yet.
@@ -91,8 +105,14 @@ void SignInRoutes::setConfigScreenFactory(ConfigScreenFactory factory)
     configFactory() = std::move(factory);
 }
 
+void SignInRoutes::setInstaller(std::function<void()> install)
+{
+    installer() = std::move(install);
+}
+
 QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 {
+    installPending();
     if (companyFactory())
         return companyFactory()(std::move(request));
     return companyWorkspacePlaceholder(std::move(request));
@@ -100,6 +120,7 @@ QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 
 QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session)
 {
+    installPending();
     if (workspaceFactory())
         return workspaceFactory()(service, std::move(session));
     CompanySignIn request;
@@ -110,6 +131,7 @@ QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session
 
 QWidget *SignInRoutes::configScreen()
 {
+    installPending();
     if (configFactory())
         return configFactory()();
     return configScreenPlaceholder();

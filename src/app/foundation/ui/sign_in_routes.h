@@ -19,6 +19,9 @@ public:
     static void setCompanyWorkspaceFactory(CompanyWorkspaceFactory factory);
     static void setWorkspaceFactory(WorkspaceFactory factory);
     static void setConfigScreenFactory(ConfigScreenFactory factory);
+    // Runs once, before the first page opens: the shell wires its routes then, so that the
+    // code of screens not shown yet is not read while the sign-in screen starts.
+    static void setInstaller(std::function<void()> installer);
 
     static QWidget *companyWorkspace(CompanySignIn request);
     static QWidget *workspace(VelmoraService *service, VelmoraSession session);

@@ -109,6 +109,6 @@ void vlAppMain(VelmoraApplicationView *view)
 {
     // Standard dialog buttons, context menus and text direction follow the interface language.
     VlToolkitLabels::install();
-    installRoutes();
+    SignInRoutes::setInstaller(installRoutes);
     view->setContent(new VelmoraApp);
 }
