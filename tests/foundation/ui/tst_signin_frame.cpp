@@ -5,6 +5,7 @@
 #include "foundation/ui/app_startup_splash.h"
 #include "foundation/ui/login_screen.h"
 #include "foundation/ui/sign_in_routes.h"
+#include "foundation/runtime/deferred_install.h"
 #include "foundation/ui/velmora_app.h"
 #include "foundation/ui/velmora_device_policy.h"
 #include "foundation/ui/velmora_login_footer.h"
@@ -164,7 +165,7 @@ private Q_SLOTS:
     void routesInstallWhenTheFirstPageOpens()
     {
         int installs = 0;
-        SignInRoutes::setInstaller([&] {
+        VlDeferredInstall::set([&] {
             ++installs;
             SignInRoutes::setConfigScreenFactory([] {
                 auto *page = new QLabel;

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/deferred_install.h"
 #include "vl_navigator.h"
 
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -32,19 +32,6 @@ SignInRoutes::ConfigScreenFactory &configFactory()
 {
     static SignInRoutes::ConfigScreenFactory factory;
     return factory;
-}
-
-std::function<void()> &installer()
-{
-    static std::function<void()> pending;
-    return pending;
-}
-
-void installPending()
-{
-    // Taken first: the installer sets the factories through this class.
-    if (const std::function<void()> install = std::exchange(installer(), {}))
-        install();
 }
 
 // A page that plainly says it stands in for a screen that is not built yet.
@@ -105,14 +92,9 @@ void SignInRoutes::setConfigScreenFactory(ConfigScreenFactory factory)
     configFactory() = std::move(factory);
 }
 
-void SignInRoutes::setInstaller(std::function<void()> install)
-{
-    installer() = std::move(install);
-}
-
 QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 {
-    installPending();
+    VlDeferredInstall::runPending();
     if (companyFactory())
         return companyFactory()(std::move(request));
     return companyWorkspacePlaceholder(std::move(request));
@@ -120,7 +102,7 @@ QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 
 QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session)
 {
-    installPending();
+    VlDeferredInstall::runPending();
     if (workspaceFactory())
         return workspaceFactory()(service, std::move(session));
     CompanySignIn request;
@@ -131,7 +113,7 @@ QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session
 
 QWidget *SignInRoutes::configScreen()
 {
-    installPending();
+    VlDeferredInstall::runPending();
     if (configFactory())
         return configFactory()();
     return configScreenPlaceholder();

@@ -5,8 +5,9 @@
 #include <QWidget>
 #include <functional>
 
-// The pages the sign-in screen opens, as factories that later screens install
-// at start-up. Until then each answers a placeholder page that says so.
+// The pages the sign-in screen opens, as factories that later screens install (at start-up,
+// or through VlDeferredInstall before the first page opens). Until then each answers a
+// placeholder page that says so.
 // A page closes itself with VlNavigator::close(page).
 class SignInRoutes
 {
@@ -19,9 +20,6 @@ public:
     static void setCompanyWorkspaceFactory(CompanyWorkspaceFactory factory);
     static void setWorkspaceFactory(WorkspaceFactory factory);
     static void setConfigScreenFactory(ConfigScreenFactory factory);
-    // Runs once, before the first page opens: the shell wires its routes then, so that the
-    // code of screens not shown yet is not read while the sign-in screen starts.
-    static void setInstaller(std::function<void()> installer);
 
     static QWidget *companyWorkspace(CompanySignIn request);
     static QWidget *workspace(VelmoraService *service, VelmoraSession session);
