@@ -1,5 +1,7 @@
 #include "workspace/screen_factories.h"
 
+#include "foundation/runtime/deferred_install.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,7 @@ void WorkspaceScreenFactories::setScreen(WorkspaceScreenKind kind, ScreenFactory
 
 WorkspaceScreenFactories::ScreenFactory WorkspaceScreenFactories::screen(WorkspaceScreenKind kind)
 {
+    VlDeferredInstall::runPending();
     return screens().value(int(kind));
 }
 
@@ -45,6 +48,7 @@ void WorkspaceScreenFactories::setView(WorkspaceViewKind kind, ViewFactory facto
 
 WorkspaceScreenFactories::ViewFactory WorkspaceScreenFactories::view(WorkspaceViewKind kind)
 {
+    VlDeferredInstall::runPending();
     return views().value(int(kind));
 }
 

@@ -229,6 +229,13 @@ private Q_SLOTS:
         QTest::newRow("array catalogue") << QByteArray(vlJson("{'pt': ['Gravar']}"));
         QTest::newRow("top-level array") << QByteArray(vlJson("[]"));
         QTest::newRow("trailing text") << QByteArray(vlJson("{'pt': {}} x"));
+        // Languages are decoded when first shown, yet a fault in any of them fails the load.
+        QTest::newRow("number leaf in a later language")
+            << QByteArray(vlJson("{'pt': {'Gravar': 'Gravar'}, 'de': {'Gravar': 3}}"));
+        QTest::newRow("bad escape in a later language")
+            << QByteArray(vlJson("{'pt': {'Gravar': 'Gravar'}, 'fr': {'Gravar': 'Enregistrer \\q'}}"));
+        QTest::newRow("control character in a later language")
+            << QByteArray("{\"pt\": {\"Gravar\": \"Gravar\"}, \"fr\": {\"Gravar\": \"a\tb\"}}");
     }
     void damagedCatalogueKeepsPreviousOne()
     {
@@ -251,8 +258,10 @@ private Q_SLOTS:
 
     void escapesAndOrderAreRead()
     {
-        VlTranslations::loadFromJson(vlJson("{'pt': {'b \\u0022x\\u0022 \u00e9': '1', 'a\\n': '2'}, 'en': {}}"));
+        VlTranslations::loadFromJson(
+            vlJson("{'pt': {'b \\u0022x\\u0022 \u00e9': '1', 'a\\n': '2'}, 'en': {'a\\n': '\u00e9 \\/\\t\\u00e7 z'}}"));
         QCOMPARE(VlTranslations::sourceOrder(), (QStringList{u"b \"x\" é"_s, u"a\n"_s}));
+        QCOMPARE(vlTr(u"a\n"_s, {.languageCode = u"en"_s, .values = {}}), u"é /\tç z"_s);
     }
 
     void posAssetsLoadAndFallback()

@@ -4,6 +4,8 @@
 #include "foundation/ui/app_help_screen.h"
 #include "foundation/ui/app_startup_splash.h"
 #include "foundation/ui/login_screen.h"
+#include "foundation/ui/sign_in_routes.h"
+#include "foundation/runtime/deferred_install.h"
 #include "foundation/ui/velmora_app.h"
 #include "foundation/ui/velmora_device_policy.h"
 #include "foundation/ui/velmora_login_footer.h"
@@ -158,6 +160,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!g);
         QTRY_VERIFY(ended);
         QCOMPARE(navigator.count(), 0);
+    }
+
+    void routesInstallWhenTheFirstPageOpens()
+    {
+        int installs = 0;
+        VlDeferredInstall::set([&] {
+            ++installs;
+            SignInRoutes::setConfigScreenFactory([] {
+                auto *page = new QLabel;
+                page->setObjectName(u"installed-config"_s);
+                return page;
+            });
+        });
+        QCOMPARE(installs, 0);
+        std::unique_ptr<QWidget> first(SignInRoutes::configScreen());
+        QCOMPARE(first->objectName(), u"installed-config"_s);
+        std::unique_ptr<QWidget> second(SignInRoutes::configScreen());
+        QCOMPARE(second->objectName(), u"installed-config"_s);
+        QCOMPARE(installs, 1);
+        SignInRoutes::setConfigScreenFactory({});
     }
 
     void splashGivesWayToSignInWithoutAssets()

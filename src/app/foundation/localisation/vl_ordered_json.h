@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <utility>
@@ -7,8 +8,24 @@
 // Strict reader for the translation catalogue's shape, an object of objects of strings,
 // keeping the order of the file (QJsonObject sorts its keys, and template matching
 // depends on the order in which the templates are written). Throws VlAssetError.
+//
+// It reads the UTF-8 bytes in place, in two steps: an index checks the whole file and finds
+// where each language's object lies, and a language's texts are decoded only when asked for,
+// so a program holds the languages it shows rather than all of them.
 namespace VlOrderedJson {
 using Entries = QList<std::pair<QString, QString>>;
-using Catalogs = QList<std::pair<QString, Entries>>;
-Catalogs readCatalogs(const QByteArray &json);
+
+// One language's object: its code and its bytes, from '{' to '}' inclusive.
+struct Span
+{
+    QString code;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// Every language of the file, in file order (a repeated code appears twice). The whole file is
+// checked, so a later readEntries of one of its spans cannot fail.
+QList<Span> index(const QByteArray &json);
+// The texts of one language's object, in file order.
+Entries readEntries(const QByteArray &json, const Span &span);
 } // namespace VlOrderedJson

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QResource>
+#include <QSet>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -24,9 +26,15 @@ struct Template
     QRegularExpression pattern;
 };
 
+using Catalog = QHash<QString, QString>;
+
 struct State
 {
-    Catalogs catalogs;
+    // The asset's bytes (in place for an uncompressed resource) and where each language lies in
+    // them: a language is decoded when first asked for, so only the languages in use are held.
+    QByteArray source;
+    QHash<QString, VlOrderedJson::Span> spans;
+    Catalogs catalogs; // the languages decoded so far
     QStringList ptOrder;
     // Built on first use after a load; replaced together with the catalogues.
     std::shared_ptr<const QList<Template>> templates;
@@ -134,29 +142,61 @@ QString fillPlaceholders(const QString &text, const VlValues &values)
     return out;
 }
 
-void assign(const VlOrderedJson::Catalogs &decoded)
+// One language's texts; the keys (and the values equal to them) are the "pt" catalogue's own
+// strings, held once for all languages.
+Catalog decode(const VlOrderedJson::Entries &entries, const Catalog &pt)
 {
+    Catalog map;
+    map.reserve(entries.size());
+    for (const auto &[key, value] : entries) {
+        const auto shared = pt.constFind(key);
+        const QString &k = shared != pt.constEnd() ? shared.key() : key;
+        map.insert(k, value == k ? k : value);
+    }
+    return map;
+}
+
+// The catalogue of a language code, decoded on first use; nothing when the asset has none.
+// A copy (it shares its data): a later decode may move what the table holds.
+std::optional<Catalog> catalog(const QString &code)
+{
+    State &s = state();
+    if (const auto found = s.catalogs.constFind(code); found != s.catalogs.constEnd())
+        return *found;
+    const auto span = s.spans.constFind(code);
+    if (span == s.spans.constEnd())
+        return std::nullopt;
+    const Catalog decoded = decode(VlOrderedJson::readEntries(s.source, *span), s.catalogs.value(u"pt"_s));
+    s.catalogs.insert(code, decoded);
+    return decoded;
+}
+
+// Replaces everything at once; the index has checked the whole asset, so nothing after it throws.
+void assign(const QByteArray &source)
+{
+    const QList<VlOrderedJson::Span> index = VlOrderedJson::index(source);
+    // A repeated code keeps its last object, as JSON decoding does.
+    QHash<QString, VlOrderedJson::Span> spans;
+    for (const VlOrderedJson::Span &span : index)
+        spans.insert(span.code, span);
     Catalogs catalogs;
     QStringList ptOrder;
-    for (const auto &[code, entries] : decoded) {
-        QHash<QString, QString> map;
-        map.reserve(entries.size());
-        for (const auto &[key, value] : entries)
-            map.insert(key, value);
-        catalogs.insert(code, map);
-        if (code == "pt"_L1) {
-            // A repeated code or key keeps its last value, as JSON decoding does, and its first position.
-            ptOrder.clear();
-            QSet<QString> seen;
-            for (const auto &entry : entries) {
-                if (!seen.contains(entry.first)) {
-                    seen.insert(entry.first);
-                    ptOrder << entry.first;
-                }
+    if (const auto pt = spans.constFind(u"pt"_s); pt != spans.constEnd()) {
+        const VlOrderedJson::Entries entries = VlOrderedJson::readEntries(source, *pt);
+        const Catalog decoded = decode(entries, {});
+        catalogs.insert(u"pt"_s, decoded);
+        // A repeated key keeps its last value and its first position.
+        QSet<QString> seen;
+        for (const auto &entry : entries) {
+            if (!seen.contains(entry.first)) {
+                seen.insert(entry.first);
+                ptOrder << decoded.constFind(entry.first).key();
             }
         }
     }
     State &s = state();
+    s.source = source;
+    s.spans = std::move(spans);
     s.catalogs = std::move(catalogs);
     s.ptOrder = std::move(ptOrder);
     s.templates.reset();
@@ -204,14 +244,13 @@ QString VlTranslations::code(const std::optional<QString> &languageCode)
 
 QString VlTranslations::translate(const QString &text, const VlTrOptions &options)
 {
-    const Catalogs &catalogs = state().catalogs;
     const QString c = code(options.languageCode);
     QString result = text;
-    auto own = catalogs.constFind(c);
-    if (own == catalogs.constEnd())
-        own = catalogs.constFind(u"en"_s);
+    std::optional<Catalog> own = catalog(c);
+    if (!own)
+        own = catalog(u"en"_s);
     bool found = false;
-    if (own != catalogs.constEnd()) {
+    if (own) {
         const auto entry = own->constFind(text);
         if (entry != own->constEnd()) {
             result = *entry;
@@ -219,8 +258,7 @@ QString VlTranslations::translate(const QString &text, const VlTrOptions &option
         }
     }
     if (!found) {
-        const auto en = catalogs.constFind(u"en"_s);
-        if (en != catalogs.constEnd()) {
+        if (const std::optional<Catalog> en = catalog(u"en"_s)) {
             const auto entry = en->constFind(text);
             if (entry != en->constEnd())
                 result = *entry;
@@ -231,16 +269,16 @@ QString VlTranslations::translate(const QString &text, const VlTrOptions &option
 
 bool VlTranslations::contains(const QString &text)
 {
-    const auto pt = state().catalogs.constFind(u"pt"_s);
-    return pt != state().catalogs.constEnd() && pt->contains(text);
+    const std::optional<Catalog> pt = catalog(u"pt"_s);
+    return pt && pt->contains(text);
 }
 
 bool VlTranslations::hasTranslation(const QString &text, const QString &languageCode)
 {
     if (PosLocaleCatalog::isExcludedLanguageCode(languageCode))
         return false;
-    const auto catalog = state().catalogs.constFind(code(languageCode));
-    return catalog != state().catalogs.constEnd() && catalog->contains(text);
+    const std::optional<Catalog> found = catalog(code(languageCode));
+    return found && found->contains(text);
 }
 
 std::optional<QString> VlTranslations::translateMessage(const QString &message,
@@ -264,8 +302,8 @@ std::optional<QString> VlTranslations::translateMessage(const QString &message,
         bool consistent = true;
         for (qsizetype i = 0; i < t.names.size() && consistent; ++i) {
             const QString captured = m.captured(int(i + 1));
-            const auto previous = std::find_if(values.cbegin(), values.cend(),
-                                               [&](const auto &p) { return p.first == t.names.at(i); });
+            const auto previous =
+                std::find_if(values.cbegin(), values.cend(), [&](const auto &p) { return p.first == t.names.at(i); });
             if (previous == values.cend())
                 values.append({t.names.at(i), captured});
             else if (previous->second.toString() != captured)
@@ -280,26 +318,40 @@ std::optional<QString> VlTranslations::translateMessage(const QString &message,
 
 void VlTranslations::loadFromJson(const QByteArray &json)
 {
-    assign(VlOrderedJson::readCatalogs(json));
+    assign(json);
 }
 
 QCoro::Task<> VlTranslations::load(QString path)
 {
+    // The shipped asset is stored uncompressed in the library: read in place, never copied.
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0) {
+        loadFromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+        co_return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw VlAssetError("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-    const QByteArray json = file.readAll();
-    loadFromJson(json);
+    loadFromJson(file.readAll());
     co_return;
 }
 
 void VlTranslations::clear()
 {
-    assign({});
+    State &s = state();
+    s.source.clear();
+    s.spans.clear();
+    s.catalogs.clear();
+    s.ptOrder.clear();
+    s.templates.reset();
 }
 
 const QHash<QString, QHash<QString, QString>> &VlTranslations::catalogs()
 {
+    // Every language, for the callers that go through them all.
+    const QStringList codes = state().spans.keys();
+    for (const QString &c : codes)
+        catalog(c);
     return state().catalogs;
 }
 

@@ -113,14 +113,46 @@ VelmoraRows mergeCatalogRead(const VelmoraReplyDocument &document)
         {u"Prateleira"_s, {u"Publicacao"_s}},
     };
     static const QStringList extensionFields = {
-        u"Preco_Ultima_Compra"_s, u"Margem"_s, u"Desconto_Maximo"_s, u"Valor_Tara"_s, u"Preco_Minimo_Venda"_s,
-        u"Preco_Maximo_Venda"_s, u"Existencias"_s, u"Maximo_Existencias"_s, u"Minimo_Existencias"_s,
-        u"Stock_Maximo"_s, u"Ponto_Encomenda"_s, u"Stock_Minimo"_s, u"Factor_Saida"_s, u"Caixa_Saida"_s,
-        u"Factor_Entrada"_s, u"Caixa_Entrada"_s, u"Tara"_s, u"Densidade"_s, u"Cor"_s, u"Marca_Modelo"_s,
-        u"Conteudo"_s, u"Tipo_Produto"_s, u"Area"_s, u"Area_Unidade"_s, u"Altura"_s, u"Comprimento"_s,
-        u"Largura"_s, u"Peso"_s, u"Peso_Liquido"_s, u"Peso_Bruto"_s, u"Peso_Unidade"_s, u"Volume"_s,
-        u"Volume_Unidade"_s, u"Pais_Fabricacao"_s, u"Fabricante"_s, u"Distribuidor"_s, u"Prateleira"_s,
-        u"CEST"_s, u"Mono"_s, u"Estoque"_s,
+        u"Preco_Ultima_Compra"_s,
+        u"Margem"_s,
+        u"Desconto_Maximo"_s,
+        u"Valor_Tara"_s,
+        u"Preco_Minimo_Venda"_s,
+        u"Preco_Maximo_Venda"_s,
+        u"Existencias"_s,
+        u"Maximo_Existencias"_s,
+        u"Minimo_Existencias"_s,
+        u"Stock_Maximo"_s,
+        u"Ponto_Encomenda"_s,
+        u"Stock_Minimo"_s,
+        u"Factor_Saida"_s,
+        u"Caixa_Saida"_s,
+        u"Factor_Entrada"_s,
+        u"Caixa_Entrada"_s,
+        u"Tara"_s,
+        u"Densidade"_s,
+        u"Cor"_s,
+        u"Marca_Modelo"_s,
+        u"Conteudo"_s,
+        u"Tipo_Produto"_s,
+        u"Area"_s,
+        u"Area_Unidade"_s,
+        u"Altura"_s,
+        u"Comprimento"_s,
+        u"Largura"_s,
+        u"Peso"_s,
+        u"Peso_Liquido"_s,
+        u"Peso_Bruto"_s,
+        u"Peso_Unidade"_s,
+        u"Volume"_s,
+        u"Volume_Unidade"_s,
+        u"Pais_Fabricacao"_s,
+        u"Fabricante"_s,
+        u"Distribuidor"_s,
+        u"Prateleira"_s,
+        u"CEST"_s,
+        u"Mono"_s,
+        u"Estoque"_s,
     };
     const VelmoraRows mainRows = document.rows(u"Empresa");
     const VelmoraRows extensions = document.rows(u"Empresa1");
@@ -167,11 +199,17 @@ VelmoraRows mergeCatalogRead(const VelmoraReplyDocument &document)
 
 } // namespace
 
-VelmoraService::VelmoraService(QObject *parent)
-    : QObject(parent), _client(new QNetworkAccessManager(this)), _uri(VelmoraConfig::api())
+VelmoraService::VelmoraService(QObject *parent) : QObject(parent), _uri(VelmoraConfig::api()) {}
+
+QNetworkAccessManager *VelmoraService::client()
 {
-    // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
-    _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Made on the first request: the sign-in screen shows without the network stack's set-up.
+    if (!_client) {
+        _client = new QNetworkAccessManager(this);
+        // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
+        _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return _client;
 }
 
 VelmoraService::~VelmoraService() = default;
@@ -182,12 +220,23 @@ QString VelmoraService::xmlText(const QString &text)
     out.reserve(text.size() + 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += "&amp;"_L1; break;
-        case '<': out += "&lt;"_L1; break;
-        case '>': out += "&gt;"_L1; break;
-        case '"': out += "&quot;"_L1; break;
-        case '\'': out += "&apos;"_L1; break;
-        default: out += c;
+        case '&':
+            out += "&amp;"_L1;
+            break;
+        case '<':
+            out += "&lt;"_L1;
+            break;
+        case '>':
+            out += "&gt;"_L1;
+            break;
+        case '"':
+            out += "&quot;"_L1;
+            break;
+        case '\'':
+            out += "&apos;"_L1;
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -242,11 +291,13 @@ bool VelmoraService::isXmlName(const QString &key)
 std::optional<QString> VelmoraService::entityLookupLanguage(const QString &action, const QString &fallbackCode)
 {
     static const QStringList actions = {
-        u"Lookup.EntityType"_s,      u"Catalog.Language.Options"_s, u"Catalog.Language.Query"_s,
-        u"Catalog.Language.Create"_s, u"Catalog.Language.Update"_s, u"Catalog.Language.Delete"_s,
-        u"Lookup.ProductType"_s,     u"Entity.Address.Options"_s,   u"Lookup.Activity"_s,
-        u"Lookup.EntityContactType"_s, u"Lookup.ContactType"_s,     u"Entity.ContactMethod.Query"_s,
-        u"Lookup.Country"_s,         u"Lookup.Unit"_s,
+        u"Lookup.EntityType"_s,       u"Catalog.Language.Options"_s,
+        u"Catalog.Language.Query"_s,  u"Catalog.Language.Create"_s,
+        u"Catalog.Language.Update"_s, u"Catalog.Language.Delete"_s,
+        u"Lookup.ProductType"_s,      u"Entity.Address.Options"_s,
+        u"Lookup.Activity"_s,         u"Lookup.EntityContactType"_s,
+        u"Lookup.ContactType"_s,      u"Entity.ContactMethod.Query"_s,
+        u"Lookup.Country"_s,          u"Lookup.Unit"_s,
     };
     if (!actions.contains(action))
         return std::nullopt;
@@ -258,25 +309,25 @@ std::optional<QString> VelmoraService::entityLookupLanguage(const QString &actio
 QString VelmoraService::nextComId()
 {
     ++_requestCounter;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return QString::number(qint64(micros)) + u'-' + QString::number(_requestCounter);
 }
 
-QString VelmoraService::jobElement(const VelmoraSession &session, const QString &action, const QString &query,
-                                   int page, const QString &inner)
+QString VelmoraService::jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
+                                   const QString &inner)
 {
-    return element(u"Session"_s, xmlText(session.sessionId())) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId()
-        + u"\">"_s + element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, xmlText(query))
-        + element(u"Page"_s, QString::number(page)) + inner + u"</xml></job>"_s;
+    return element(u"Session"_s, xmlText(session.sessionId())) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId() +
+           u"\">"_s + element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, xmlText(query)) +
+           element(u"Page"_s, QString::number(page)) + inner + u"</xml></job>"_s;
 }
 
 QCoro::Task<VelmoraRows> VelmoraService::execute(VelmoraSession session, QString action, VelmoraExecuteOptions options)
 {
     action = action.trimmed();
-    if (!_validAction(action) || options.page < 0 || options.query.size() > 150
-        || session.company().trimmed().isEmpty())
+    if (!_validAction(action) || options.page < 0 || options.query.size() > 150 ||
+        session.company().trimmed().isEmpty())
         throw VelmoraException::invalidRequest();
     if (action == "Entity.Query"_L1 && !entitySearchReady(options.query))
         throw VelmoraException(u"Digite pelo menos 3 caracteres"_s, VelmoraErrorCode::EntitySearchMinimum);
@@ -342,15 +393,14 @@ QCoro::Task<VelmoraRows> VelmoraService::query(VelmoraSession session, QString a
 QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QString body)
 {
     const QString ns = VelmoraConfig::serviceNamespace();
-    const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""_s
-        + SoapEnvelopeNs + u"\"><soap:Body><"_s + operation + u" xmlns=\""_s + ns + u"\">"_s + body + u"</"_s
-        + operation + u"></soap:Body></soap:Envelope>"_s;
+    const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""_s +
+                             SoapEnvelopeNs + u"\"><soap:Body><"_s + operation + u" xmlns=\""_s + ns + u"\">"_s + body +
+                             u"</"_s + operation + u"></soap:Body></soap:Envelope>"_s;
 
     QUrl url = _uri;
     if (url.scheme().compare("http"_L1, Qt::CaseInsensitive) == 0)
         url.setScheme(u"https"_s); // never plain text; the port stays as given
-    if (_closed || !url.isValid() || url.scheme().compare("https"_L1, Qt::CaseInsensitive) != 0
-        || url.host().isEmpty())
+    if (_closed || !url.isValid() || url.scheme().compare("https"_L1, Qt::CaseInsensitive) != 0 || url.host().isEmpty())
         throw VelmoraException::connection();
 
     QNetworkRequest request(url);
@@ -361,7 +411,7 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     auto *upload = new SendOnceBody(bytes);
-    QPointer<QNetworkReply> reply = _client->post(request, upload);
+    QPointer<QNetworkReply> reply = client()->post(request, upload);
     upload->setParent(reply);
     bool timedOut = false;
     const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
@@ -388,8 +438,8 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     const QNetworkReply::NetworkError error = reply->error();
     // Transport failures (no connection, TLS, cut replies) come below 200; the
     // higher codes only mirror an HTTP status, whose body is still read.
-    if (status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure)
+    if (status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+        error == QNetworkReply::ProtocolFailure)
         throw VelmoraException::connection();
     const QByteArray answer = reply->readAll();
     if (answer.size() > MaxReplyBytes)
@@ -404,9 +454,8 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
         throw VelmoraException::connection();
     }
     if (status != 200)
-        throw VelmoraException(operation == "Access"_L1
-                                   ? u"Não foi possível entrar. Verifique os dados de acesso."_s
-                                   : u"O serviço não respondeu ao pedido. Tente novamente."_s,
+        throw VelmoraException(operation == "Access"_L1 ? u"Não foi possível entrar. Verifique os dados de acesso."_s
+                                                        : u"O serviço não respondeu ao pedido. Tente novamente."_s,
                                VelmoraErrorCode::ServiceError);
     co_return *document;
 }
@@ -416,6 +465,8 @@ void VelmoraService::close()
     clearEntitySessionLists();
     _closed = true;
     // Requests still on their way end as connection failures.
+    if (!_client)
+        return;
     const auto replies = _client->findChildren<QNetworkReply *>();
     for (QNetworkReply *r : replies)
         if (r->isRunning())
@@ -424,8 +475,8 @@ void VelmoraService::close()
 
 QCoro::Task<QList<VelmoraSession>> VelmoraService::loginSessions(QString userName, QString password)
 {
-    const QString body = element(u"Username"_s, xmlText(userName.trimmed()))
-        + element(u"Password"_s, xmlText(password)) + u"<IP>Mobile</IP><Programa>POS</Programa>"_s;
+    const QString body = element(u"Username"_s, xmlText(userName.trimmed())) +
+                         element(u"Password"_s, xmlText(password)) + u"<IP>Mobile</IP><Programa>POS</Programa>"_s;
     const VelmoraReplyDocument document = co_await _post(u"Access"_s, body);
     static const QRegularExpression sessionId(
         u"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"_s);
@@ -444,8 +495,8 @@ QCoro::Task<QList<VelmoraSession>> VelmoraService::loginSessions(QString userNam
 QCoro::Task<VelmoraSession> VelmoraService::login()
 {
     const QString company = QString::fromUtf8(VELMORA_DEMO_COMPANY);
-    const QList<VelmoraSession> sessions = co_await loginSessions(QString::fromUtf8(VELMORA_DEMO_USER),
-                                                                  QString::fromUtf8(VELMORA_DEMO_PASSWORD));
+    const QList<VelmoraSession> sessions =
+        co_await loginSessions(QString::fromUtf8(VELMORA_DEMO_USER), QString::fromUtf8(VELMORA_DEMO_PASSWORD));
     for (const VelmoraSession &s : sessions)
         if (s.company().toLower() == company.toLower())
             co_return s;
@@ -458,17 +509,15 @@ QCoro::Task<EntitySearchResult> VelmoraService::searchEntities(VelmoraSession se
     QJsonObject row;
     for (const auto &[k, v] : session.row())
         row.insert(k, v);
-    const QString key = QString::fromUtf8(
-        QJsonDocument(QJsonArray{_uri.toString(), session.sessionId(), session.company(), session.user(),
-                                 session.accessLanguage(), row})
-            .toJson(QJsonDocument::Compact));
+    const QString key =
+        QString::fromUtf8(QJsonDocument(QJsonArray{_uri.toString(), session.sessionId(), session.company(),
+                                                   session.user(), session.accessLanguage(), row})
+                              .toJson(QJsonDocument::Compact));
     // The callbacks only start member coroutines, whose frames copy their arguments.
-    EntitySessionSearch::Loader loader = [this, session] {
-        return execute(session, u"Entity.Initial.Read"_s);
-    };
+    EntitySessionSearch::Loader loader = [this, session] { return execute(session, u"Entity.Initial.Read"_s); };
     EntitySessionSearch::ServerSearch serverSearch = [this, session](QString t) {
-        VelmoraFields fields{{u"Limite"_s, u"50"_s}, {u"Aberto"_s, u"%"_s}, {u"Fechado"_s, u"%"_s},
-                             {u"Divida"_s, u"%"_s}};
+        VelmoraFields fields{
+            {u"Limite"_s, u"50"_s}, {u"Aberto"_s, u"%"_s}, {u"Fechado"_s, u"%"_s}, {u"Divida"_s, u"%"_s}};
         return execute(session, u"Entity.Query"_s, VelmoraExecuteOptions().withFields(fields).withQuery(t));
     };
     co_return co_await _entitySearch.search(key, refresh, loader, serverSearch, text);
@@ -497,14 +546,17 @@ QCoro::Task<> VelmoraService::saveEntity(VelmoraSession session, VelmoraFields f
         if (!trimmed.isEmpty())
             record += element(key, xmlText(trimmed));
     }
-    const QString body = jobElement(session, isNew ? u"Entity.Create"_s : u"Entity.Update"_s,
-                                    isNew ? u"0"_s : code, 0, element(u"EntidadeFicha"_s, record));
+    const QString body = jobElement(session, isNew ? u"Entity.Create"_s : u"Entity.Update"_s, isNew ? u"0"_s : code, 0,
+                                    element(u"EntidadeFicha"_s, record));
     const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
     _checkErrors(rows(document, u"Empresa"_s));
     clearEntitySessionLists();
 }
 
-void VelmoraService::clearEntitySessionLists() { _entitySearch.clear(); }
+void VelmoraService::clearEntitySessionLists()
+{
+    _entitySearch.clear();
+}
 
 VelmoraRows VelmoraService::rows(const VelmoraReplyDocument &document, const QString &elementName)
 {
@@ -514,12 +566,12 @@ VelmoraRows VelmoraService::rows(const VelmoraReplyDocument &document, const QSt
 VelmoraRows VelmoraService::_actionRows(const VelmoraReplyDocument &document, const QString &action)
 {
     QStringList names{u"Empresa"_s};
-    if (action == "Catalog.Read"_L1 || action == "Catalog.Save"_L1 || action == "Document.Email.Send"_L1
-        || action == "Admin"_L1 || action.startsWith("Quote."_L1)) {
+    if (action == "Catalog.Read"_L1 || action == "Catalog.Save"_L1 || action == "Document.Email.Send"_L1 ||
+        action == "Admin"_L1 || action.startsWith("Quote."_L1)) {
         // Empresa1, Empresa2, ... in order of first appearance.
         for (const QString &name : document.names())
-            if (name.size() > 7 && name.startsWith("Empresa"_L1)
-                && std::all_of(name.cbegin() + 7, name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            if (name.size() > 7 && name.startsWith("Empresa"_L1) &&
+                std::all_of(name.cbegin() + 7, name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
                 names.append(name);
     }
     // One pass however many names: a reply of many numbered names stays linear.
@@ -545,8 +597,7 @@ void VelmoraService::_checkErrors(const VelmoraRows &rows, bool fiscalStatus)
         const QString message =
             (row.contains(u"Erro_Texto") ? row.value(u"Erro_Texto") : row.value(u"Mensagem")).trimmed();
         throw VelmoraException(message.isEmpty() ? error : message,
-                               row.value(u"Codigo_Erro", QString(VelmoraErrorCode::ServiceError)),
-                               !message.isEmpty());
+                               row.value(u"Codigo_Erro", QString(VelmoraErrorCode::ServiceError)), !message.isEmpty());
     }
 }
 

@@ -30,15 +30,35 @@ QString serviceNamespace();
 //   VelmoraExecuteOptions().withFields(f).withQuery(u"12"_s).withPage(1)
 struct VelmoraExecuteOptions
 {
-    VelmoraFields fields;            // in the caller's order
+    VelmoraFields fields; // in the caller's order
     bool includeEmptyFields = false;
     int page = 0;
     QString query;
 
-    VelmoraExecuteOptions withFields(VelmoraFields f) const { auto o = *this; o.fields = std::move(f); return o; }
-    VelmoraExecuteOptions withEmptyFields(bool on = true) const { auto o = *this; o.includeEmptyFields = on; return o; }
-    VelmoraExecuteOptions withPage(int p) const { auto o = *this; o.page = p; return o; }
-    VelmoraExecuteOptions withQuery(QString q) const { auto o = *this; o.query = std::move(q); return o; }
+    VelmoraExecuteOptions withFields(VelmoraFields f) const
+    {
+        auto o = *this;
+        o.fields = std::move(f);
+        return o;
+    }
+    VelmoraExecuteOptions withEmptyFields(bool on = true) const
+    {
+        auto o = *this;
+        o.includeEmptyFields = on;
+        return o;
+    }
+    VelmoraExecuteOptions withPage(int p) const
+    {
+        auto o = *this;
+        o.page = p;
+        return o;
+    }
+    VelmoraExecuteOptions withQuery(QString q) const
+    {
+        auto o = *this;
+        o.query = std::move(q);
+        return o;
+    }
 };
 
 // The one client through which the workspace talks to the back-office server: SOAP 1.1
@@ -96,6 +116,7 @@ public:
 
 private:
     QString nextComId();
+    QNetworkAccessManager *client();
     QString jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
                        const QString &inner);
 

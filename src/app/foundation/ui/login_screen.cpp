@@ -52,7 +52,9 @@ QPixmap circularLogo(int diameter, qreal ratio)
     clip.addEllipse(inner);
     p.setClipPath(clip);
     // Decoded straight at the drawn size: the full picture is never held in memory.
-    QImageReader reader(u":/assets/logo-pardeno.png"_s);
+    // A PNG by name, read by Qt's own reader: guessing would load every image plugin to ask each.
+    QImageReader reader(u":/assets/logo-pardeno.png"_s, "png");
+    reader.setAutoDetectImageFormat(false);
     reader.setScaledSize(inner.toRect().size());
     p.drawImage(inner.toRect(), reader.read());
     out.setDevicePixelRatio(ratio);

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/deferred_install.h"
 #include "vl_navigator.h"
 
 #include <QLabel>
@@ -93,6 +94,7 @@ void SignInRoutes::setConfigScreenFactory(ConfigScreenFactory factory)
 
 QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 {
+    VlDeferredInstall::runPending();
     if (companyFactory())
         return companyFactory()(std::move(request));
     return companyWorkspacePlaceholder(std::move(request));
@@ -100,6 +102,7 @@ QWidget *SignInRoutes::companyWorkspace(CompanySignIn request)
 
 QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session)
 {
+    VlDeferredInstall::runPending();
     if (workspaceFactory())
         return workspaceFactory()(service, std::move(session));
     CompanySignIn request;
@@ -110,6 +113,7 @@ QWidget *SignInRoutes::workspace(VelmoraService *service, VelmoraSession session
 
 QWidget *SignInRoutes::configScreen()
 {
+    VlDeferredInstall::runPending();
     if (configFactory())
         return configFactory()();
     return configScreenPlaceholder();

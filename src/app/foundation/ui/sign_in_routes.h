@@ -5,8 +5,9 @@
 #include <QWidget>
 #include <functional>
 
-// The pages the sign-in screen opens, as factories that later screens install
-// at start-up. Until then each answers a placeholder page that says so.
+// The pages the sign-in screen opens, as factories that later screens install (at start-up,
+// or through VlDeferredInstall before the first page opens). Until then each answers a
+// placeholder page that says so.
 // A page closes itself with VlNavigator::close(page).
 class SignInRoutes
 {

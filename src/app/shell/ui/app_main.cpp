@@ -8,6 +8,7 @@
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
+#include "foundation/runtime/deferred_install.h"
 #include "foundation/password/ui/password_change_dialog.h"
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
@@ -109,6 +110,6 @@ void vlAppMain(VelmoraApplicationView *view)
 {
     // Standard dialog buttons, context menus and text direction follow the interface language.
     VlToolkitLabels::install();
-    installRoutes();
+    VlDeferredInstall::set(installRoutes);
     view->setContent(new VelmoraApp);
 }
