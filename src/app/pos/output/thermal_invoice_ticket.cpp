@@ -5,6 +5,8 @@
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -253,10 +255,17 @@ private:
     {
         const QStringView reference = QStringView(item.reference).trimmed();
         const QStringView description = QStringView(item.description).trimmed();
-        if (reference.isEmpty())
+        if (reference.isEmpty()) {
             _out.text(description, boldLeft);
-        else
-            _out.text(QString(reference % u" - " % description), boldLeft);
+        } else {
+            // Joined on the stack: a line of goods costs no string of its own.
+            QVarLengthArray<QChar, 160> line;
+            line.append(reference.data(), reference.size());
+            const QStringView separator = u" - ";
+            line.append(separator.data(), separator.size());
+            line.append(description.data(), description.size());
+            _out.text(QStringView(line.data(), line.size()), boldLeft);
+        }
         if (_delivery) {
             _out.text(TicketAmount(item.quantity, u"Qtd. "), left);
             if (_bilingual) {
