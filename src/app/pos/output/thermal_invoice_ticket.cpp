@@ -65,41 +65,23 @@ public:
 private:
     bool writePlain(QStringView text, QStringView prefix, QStringView suffix)
     {
-        qsizetype at = 0;
-        const bool negative = text.startsWith(u'-');
-        if (negative || text.startsWith(u'+'))
-            ++at;
-        const auto isDigit = [&] {
-            return at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9';
-        };
+        const std::optional<PosInvoiceAmount::PlainDecimal> plain = PosInvoiceAmount::splitPlain(text);
+        if (!plain || plain->whole.size() > 15)
+            return false;
+        const auto digit = [](QChar c) { return c.unicode() - u'0'; };
         qint64 whole = 0;
-        int wholeDigits = 0;
-        while (isDigit()) {
-            if (++wholeDigits > 15)
-                return false;
-            whole = whole * 10 + (text[at++].unicode() - u'0');
-        }
+        for (const QChar c : plain->whole)
+            whole = whole * 10 + digit(c);
+        // Two decimals kept, the third rounds half away from zero, the rest cannot matter.
+        const QStringView fraction = plain->fraction;
         qint64 cents = whole * 100;
-        if (at < text.size() && (text[at] == u',' || text[at] == u'.')) {
-            ++at;
-            int fractionDigits = 0;
-            while (isDigit()) {
-                const int digit = text[at++].unicode() - u'0';
-                if (fractionDigits == 0)
-                    cents += digit * 10;
-                else if (fractionDigits == 1)
-                    cents += digit;
-                else if (fractionDigits == 2 && digit >= 5)
-                    cents += 1;
-                ++fractionDigits;
-            }
-            if (wholeDigits == 0 && fractionDigits == 0)
-                return false;
-        } else if (wholeDigits == 0) {
-            return false;
-        }
-        if (at != text.size())
-            return false;
+        if (fraction.size() > 0)
+            cents += digit(fraction[0]) * 10;
+        if (fraction.size() > 1)
+            cents += digit(fraction[1]);
+        if (fraction.size() > 2 && digit(fraction[2]) >= 5)
+            cents += 1;
+        const bool negative = plain->negative;
         // Written from the end: sign, units, comma and two decimals.
         char16_t digits[24];
         qsizetype first = std::size(digits);
