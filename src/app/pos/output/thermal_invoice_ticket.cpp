@@ -5,6 +5,8 @@
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -63,41 +65,23 @@ public:
 private:
     bool writePlain(QStringView text, QStringView prefix, QStringView suffix)
     {
-        qsizetype at = 0;
-        const bool negative = text.startsWith(u'-');
-        if (negative || text.startsWith(u'+'))
-            ++at;
-        const auto isDigit = [&] {
-            return at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9';
-        };
+        const std::optional<PosInvoiceAmount::PlainDecimal> plain = PosInvoiceAmount::splitPlain(text);
+        if (!plain || plain->whole.size() > 15)
+            return false;
+        const auto digit = [](QChar c) { return c.unicode() - u'0'; };
         qint64 whole = 0;
-        int wholeDigits = 0;
-        while (isDigit()) {
-            if (++wholeDigits > 15)
-                return false;
-            whole = whole * 10 + (text[at++].unicode() - u'0');
-        }
+        for (const QChar c : plain->whole)
+            whole = whole * 10 + digit(c);
+        // Two decimals kept, the third rounds half away from zero, the rest cannot matter.
+        const QStringView fraction = plain->fraction;
         qint64 cents = whole * 100;
-        if (at < text.size() && (text[at] == u',' || text[at] == u'.')) {
-            ++at;
-            int fractionDigits = 0;
-            while (isDigit()) {
-                const int digit = text[at++].unicode() - u'0';
-                if (fractionDigits == 0)
-                    cents += digit * 10;
-                else if (fractionDigits == 1)
-                    cents += digit;
-                else if (fractionDigits == 2 && digit >= 5)
-                    cents += 1;
-                ++fractionDigits;
-            }
-            if (wholeDigits == 0 && fractionDigits == 0)
-                return false;
-        } else if (wholeDigits == 0) {
-            return false;
-        }
-        if (at != text.size())
-            return false;
+        if (fraction.size() > 0)
+            cents += digit(fraction[0]) * 10;
+        if (fraction.size() > 1)
+            cents += digit(fraction[1]);
+        if (fraction.size() > 2 && digit(fraction[2]) >= 5)
+            cents += 1;
+        const bool negative = plain->negative;
         // Written from the end: sign, units, comma and two decimals.
         char16_t digits[24];
         qsizetype first = std::size(digits);
@@ -253,10 +237,17 @@ private:
     {
         const QStringView reference = QStringView(item.reference).trimmed();
         const QStringView description = QStringView(item.description).trimmed();
-        if (reference.isEmpty())
+        if (reference.isEmpty()) {
             _out.text(description, boldLeft);
-        else
-            _out.text(QString(reference % u" - " % description), boldLeft);
+        } else {
+            // Joined on the stack: a line of goods costs no string of its own.
+            QVarLengthArray<QChar, 160> line;
+            line.append(reference.data(), reference.size());
+            const QStringView separator = u" - ";
+            line.append(separator.data(), separator.size());
+            line.append(description.data(), description.size());
+            _out.text(QStringView(line.data(), line.size()), boldLeft);
+        }
         if (_delivery) {
             _out.text(TicketAmount(item.quantity, u"Qtd. "), left);
             if (_bilingual) {

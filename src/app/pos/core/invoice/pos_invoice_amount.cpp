@@ -22,44 +22,51 @@ QString plainDigits(const mpz_class &value)
     return QString::fromStdString(value.get_str(10));
 }
 
-// A plain decimal ("112,00", "-3.5", "7"): a sign, at most 18 digits and at most one decimal
-// mark, nothing else. Nearly every amount a server sends is one; it is read straight into a
-// fraction, to the same value the pattern below gives.
+// A plain decimal of at most 18 digits, read straight into a fraction: the same value the
+// pattern below gives, without it.
 std::optional<mpq_class> readPlain(QStringView text)
 {
-    qsizetype at = 0;
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        ++at;
-    long numerator = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool mark = false;
-    for (; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (++digits > 18)
-                return std::nullopt;
-            numerator = numerator * 10 + (c - u'0');
-            decimals += mark ? 1 : 0;
-        } else if ((c == u',' || c == u'.') && !mark) {
-            mark = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0)
+    const std::optional<PosInvoiceAmount::PlainDecimal> plain = PosInvoiceAmount::splitPlain(text);
+    if (!plain || plain->whole.size() + plain->fraction.size() > 18)
         return std::nullopt;
+    long numerator = 0;
     unsigned long denominator = 1;
-    for (int i = 0; i < decimals; ++i)
+    for (const QChar c : plain->whole)
+        numerator = numerator * 10 + (c.unicode() - u'0');
+    for (const QChar c : plain->fraction) {
+        numerator = numerator * 10 + (c.unicode() - u'0');
         denominator *= 10;
+    }
     mpq_class value;
-    mpq_set_si(value.get_mpq_t(), negative ? -numerator : numerator, denominator);
+    mpq_set_si(value.get_mpq_t(), plain->negative ? -numerator : numerator, denominator);
     value.canonicalize();
     return value;
 }
 
 } // namespace
+
+std::optional<PosInvoiceAmount::PlainDecimal> PosInvoiceAmount::splitPlain(QStringView text)
+{
+    PlainDecimal plain;
+    qsizetype at = 0;
+    plain.negative = text.startsWith(u'-');
+    if (plain.negative || text.startsWith(u'+'))
+        ++at;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9')
+            ++at;
+        return text.sliced(from, at - from);
+    };
+    plain.whole = digits();
+    if (at < text.size() && (text[at] == u',' || text[at] == u'.')) {
+        ++at;
+        plain.fraction = digits();
+    }
+    if (at != text.size() || (plain.whole.isEmpty() && plain.fraction.isEmpty()))
+        return std::nullopt;
+    return plain;
+}
 
 mpq_class PosInvoiceAmount::read(const QString &text)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <gmpxx.h>
+#include <optional>
 
 // Exact reading and writing of the money texts of an invoice. The server writes amounts
 // as decimal texts; reading them as exact rationals keeps every comparison and sum of
@@ -12,6 +13,16 @@ public:
     // Trimmed, blanks removed; with both "," and "." every "." is a grouping mark;
     // "," is the decimal mark. Unreadable or non-finite texts read as 0.
     static mpq_class read(const QString &text);
+    // A plain decimal text ("112,00", "-3.5", "7"): a sign, digits and at most one decimal
+    // mark ("," or "."), at least one digit and nothing else, as nearly every amount a server
+    // sends. Its digits before and after the mark; nothing for any other text.
+    struct PlainDecimal
+    {
+        bool negative = false;
+        QStringView whole;
+        QStringView fraction;
+    };
+    static std::optional<PlainDecimal> splitPlain(QStringView text);
     // A quantity held as a double (read once from a short decimal text) as the shortest decimal
     // that reads back to it: 0.3 is 3/10, not the binary fraction nearest to it. Not finite: 0.
     static mpq_class fromNumber(double value);
