@@ -323,6 +323,14 @@ private Q_SLOTS:
         // An unknown code shows itself in lower case; empty fields a dash.
         QCOMPARE(form->findChild<QLabel *>(u"summary-delivery"_s)->text(), u"zz"_s);
         QCOMPARE(form->findChild<QLabel *>(u"summary-delivery-when"_s)->text(), u"—"_s);
+        // Address and moment side by side, the summary beside the totals.
+        const auto top = [&form](const QString &name) {
+            auto *label = form->findChild<QLabel *>(name);
+            return label->mapTo(form.get(), QPoint(0, 0));
+        };
+        QVERIFY(std::abs(top(u"summary-departure"_s).y() - top(u"summary-departure-when"_s).y()) < 10);
+        QVERIFY(top(u"summary-departure-when"_s).x() > top(u"summary-departure"_s).x() + 400);
+        QVERIFY(top(u"total-Total"_s).x() > top(u"summary-departure-when"_s).x());
         QVERIFY(form->findChild<QLabel *>(u"total-Total"_s));
     }
 
@@ -336,12 +344,12 @@ private Q_SLOTS:
         state->setValue(u"Tipo"_s, u"NC"_s);
         form->renderNow();
         QVERIFY(form->findChild<VlValueList *>(u"lookup-AEATTipoFactura"_s));
-        state->setValue(u"AEATTipoFactura"_s, u"F2"_s);
+        state->setValue(u"AEATTipoFactura"_s, u"R4"_s);
         state->setValue(u"Tipo"_s, u"FT"_s);
         form->renderNow();
         QVERIFY(!form->findChild<VlValueList *>(u"lookup-AEATTipoFactura"_s));
         // Hidden, the reason is still sent.
-        QCOMPARE(state->_values().value(u"AEATTipoFactura"_s), u"F2"_s);
+        QCOMPARE(state->_values().value(u"AEATTipoFactura"_s), u"R4"_s);
     }
 
     void mapShowsOnlyOnItsTab()

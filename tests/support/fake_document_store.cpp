@@ -285,7 +285,11 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         fixed(u"Lookup.NATTRA"_s, pairs(u"NATTRA"_s, {{u"11"_s, u"Compra ou venda"_s}}));
         fixed(u"Lookup.TransportMode"_s, pairs(u"Via"_s, {{u"3"_s, u"Rodoviário"_s}, {u"1"_s, u"Marítimo"_s}}));
         fixed(u"Lookup.AEATInvoiceType"_s,
-              pairs(u"TipoFactura"_s, {{u"F1"_s, u"Fatura"_s}, {u"F2"_s, u"Fatura simplificada"_s}}));
+              pairs(u"TipoFactura"_s, {{u"R1"_s, u"Error fundado en derecho (art. 80.1, 80.2 y 80.6 LIVA)"_s},
+                                       {u"R2"_s, u"Concurso de acreedores (art. 80.3 LIVA)"_s},
+                                       {u"R3"_s, u"Créditos incobrables (art. 80.4 LIVA)"_s},
+                                       {u"R4"_s, u"Resto de causas"_s},
+                                       {u"R5"_s, u"Facturas simplificadas"_s}}));
         fixed(u"Lookup.OperationNature"_s, pairs(u"Natureza"_s, {{u"5102"_s, u"Venda de mercadoria"_s}}));
         fixed(u"Lookup.DANFEFormat"_s, pairs(u"Formato_Danfe"_s, {{u"1"_s, u"Retrato"_s}, {u"2"_s, u"Paisagem"_s}}));
         fixed(u"Lookup.DANFEEnvironment"_s,
@@ -585,8 +589,10 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         int highest = 0;
         for (const FakeRow &line : lines)
             highest = std::max(highest, field(line, u"Linha"_s).toInt());
+        // A line without a type is an ordinary one, as the server files it.
         FakeRow line{{u"Numero_Linha_Documento"_s, QString::number(d->nextLineId++)},
-                     {u"Linha"_s, QString::number(highest + 1)}};
+                     {u"Linha"_s, QString::number(highest + 1)},
+                     {u"Tipo"_s, u"N"_s}};
         for (const auto &entry : request.fields)
             if (entry.first != u"Documento"_s)
                 setField(line, entry.first, entry.second);

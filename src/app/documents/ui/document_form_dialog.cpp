@@ -120,6 +120,15 @@ void VlDocumentFormDialog::renderNow()
     _content = _documentForm();
     _scroll->setWidget(_content);
     _scroll->verticalScrollBar()->setValue(scrollY);
+    updateGeometry();
+}
+
+QSize VlDocumentFormDialog::sizeHint() const
+{
+    const QSize own = QWidget::sizeHint();
+    if (!_content)
+        return own;
+    return {own.width(), std::max(own.height(), _content->sizeHint().height() + 2)};
 }
 
 // ---------------------------------------------------------------- frame
@@ -531,7 +540,7 @@ QWidget *VlDocumentFormDialog::_documentMainTab()
     creatorTitle->setStyleSheet(u"font-size: 16px; font-weight: 600; color: #0F172A;"_s);
     layout->addWidget(creatorTitle);
     layout->addWidget(_lineCreatorInline());
-    layout->addWidget(wrapRow({_deliverySummaryReadonly(), _summaryBox()}, 16, std::max(600, width() - 100)));
+    layout->addWidget(twoEnds(_deliverySummaryReadonly(), _summaryBox(), std::max(600, width() - 100)));
     return body;
 }
 

@@ -57,6 +57,9 @@ public:
     bool productSearchOpen() const { return _productSearchOpen; }
     [[nodiscard]] QCoro::Task<> _pickTime(QString key);
 
+    // As tall as its drawing: inside the workspace's scrolling page the form is read whole.
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

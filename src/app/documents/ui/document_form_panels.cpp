@@ -46,21 +46,6 @@ QStringList cells(const VlRow &row, const QStringList &keys)
     return out;
 }
 
-// Two blocks at the two ends of a line, one over the other when the line is too narrow.
-QWidget *twoEnds(QWidget *left, QWidget *right, int available)
-{
-    auto *box = new QWidget;
-    const bool side = available >= left->minimumWidth() + right->minimumWidth() + 24;
-    QBoxLayout *layout = side ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    layout->addWidget(left, 0, Qt::AlignTop | Qt::AlignLeft);
-    if (side)
-        layout->addStretch(1);
-    layout->addWidget(right, 0, Qt::AlignTop | (side ? Qt::AlignRight : Qt::AlignLeft));
-    return box;
-}
-
 QWidget *column(const QList<QWidget *> &items, int spacing = 12)
 {
     auto *box = new QWidget;
@@ -291,11 +276,13 @@ QWidget *VlDocumentFormDialog::_deliverySummaryReadonly()
                         flow({item(u"summary-departure"_s, u"Morada de saída"_s,
                                    describe(u"Codigo_Morada_Carga"_s, _state->lookups().companyAddresses), 400),
                               item(u"summary-departure-when"_s, u"Data e hora de saída"_s,
-                                   when(u"Data_Carga"_s, u"Hora_Carga"_s), 210)}),
+                                   when(u"Data_Carga"_s, u"Hora_Carga"_s), 210)},
+                             8),
                         flow({item(u"summary-delivery"_s, u"Morada de entrega"_s,
                                    describe(u"Codigo_Morada_Entrega"_s, _state->customerAddresses()), 400),
                               item(u"summary-delivery-when"_s, u"Data e hora de entrega"_s,
-                                   when(u"Data_Entrega"_s, u"Hora_Entrega"_s), 210)})},
+                                   when(u"Data_Entrega"_s, u"Hora_Entrega"_s), 210)},
+                             8)},
                        8);
     box->setObjectName(u"delivery-summary"_s);
     box->setMinimumWidth(620);

@@ -142,6 +142,20 @@ QWidget *textTable(const QString &name, const QList<Column> &columns, const QLis
     return table;
 }
 
+QWidget *twoEnds(QWidget *left, QWidget *right, int available)
+{
+    auto *box = new QWidget;
+    const bool side = available >= left->minimumWidth() + right->minimumWidth() + 24;
+    QBoxLayout *layout = side ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(left, 0, Qt::AlignTop | Qt::AlignLeft);
+    if (side)
+        layout->addStretch(1);
+    layout->addWidget(right, 0, Qt::AlignTop | (side ? Qt::AlignRight : Qt::AlignLeft));
+    return box;
+}
+
 QWidget *flow(const QList<QWidget *> &items, int spacing)
 {
     auto *box = new QWidget;

@@ -30,6 +30,9 @@ QPushButton *filledButton(const QString &name, const QString &text);
 // A row of widgets that wraps onto a new line when the form is narrow.
 QWidget *wrapRow(const QList<QWidget *> &items, int spacing, double available);
 
+// Two blocks at the two ends of a line, one over the other when the line is narrower than
+// their minimum widths.
+QWidget *twoEnds(QWidget *left, QWidget *right, int available);
 // Widgets laid out left to right, wrapping onto new lines.
 QWidget *flow(const QList<QWidget *> &items, int spacing = 12);
 // Asks a question under a title with "Cancelar" and "Confirmar" (the texts given translated);
