@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -522,6 +523,31 @@ QWidget *_EntityFormDialog::_entityFileHeader(QWidget *parent)
     return header;
 }
 
+void _EntityFormDialog::layoutColumns(QTableWidget *table)
+{
+    const int actionWidth = table->property("actionWidth").toInt();
+    const int data = table->columnCount() - 1;
+    if (data <= 0)
+        return;
+    const int each = std::max(125, (table->viewport()->width() - actionWidth) / data);
+    for (int c = 0; c < data; ++c)
+        table->setColumnWidth(c, each);
+    table->setColumnWidth(data, actionWidth);
+    // The whole table shows; a sideways scroll bar adds its own height.
+    const bool scrolls = each * data + actionWidth > table->viewport()->width();
+    table->setFixedHeight(table->property("rowsHeight").toInt() +
+                          (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+bool _EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        for (QTableWidget *table : {_table, _methodsTable})
+            if (table && watched == table->viewport())
+                layoutColumns(table);
+    return QWidget::eventFilter(watched, event);
+}
+
 void _EntityFormDialog::later(std::function<void()> action)
 {
     QPointer<_EntityFormDialog> self(this);
@@ -566,10 +592,12 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideRight);
     table->verticalHeader()->hide();
+    // Rows tall enough to tap.
+    table->verticalHeader()->setDefaultSectionSize(40);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView *header = table->horizontalHeader();
-    header->setMinimumSectionSize(52);
+    header->setMinimumSectionSize(40);
     QStringList labels;
     for (const PosVlColumn &column : columns)
         labels.append(vlTr(column.label));
@@ -578,14 +606,9 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    for (int c = 0; c < columns.size(); ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Stretch);
-    }
-    header->setSectionResizeMode(int(columns.size()), QHeaderView::Fixed);
-    header->resizeSection(int(columns.size()), actionWidth);
-    // Never narrower than 125 a column: a narrow screen scrolls sideways.
-    table->setMinimumWidth(0);
-    header->setMinimumSectionSize(std::min(125, actionWidth));
+    table->setProperty("actionWidth", actionWidth);
+    // The data columns share the width, never narrower than 125: a narrow screen scrolls sideways.
+    table->viewport()->installEventFilter(this);
     const bool deleting = _state->rowDeleting();
     for (int r = 0; r < rows.size(); ++r) {
         const VlRow &row = rows.at(r);
@@ -632,10 +655,9 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
         table->setCellWidget(r, int(columns.size()), actions);
     }
     connect(table, &QTableWidget::cellClicked, this, [this, tab](int r, int) { tapRow(tab, r); });
-    table->setMinimumWidth(std::min(int(columns.size()) * 125 + actionWidth, 400));
-    const int height =
-        header->sizeHint().height() + int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4;
-    table->setFixedHeight(std::max(height, header->sizeHint().height() + 4));
+    table->setProperty("rowsHeight", header->sizeHint().height() +
+                                         int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
+    layoutColumns(table);
     return table;
 }
 

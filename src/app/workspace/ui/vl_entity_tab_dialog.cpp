@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +77,9 @@ _VlEntityTabDialog::_VlEntityTabDialog(VlEntityTabDialogArgs args, QWidget *pare
     setObjectName(u"entity-tab-dialog"_s);
     setWindowTitle(vlTr(_editor->label()));
     setModal(true);
+    setStyleSheet(u"QDialog#entity-tab-dialog { background: white; border: 1px solid #CBD5E1; border-radius: 12px; }"
+                  u"QLineEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"] { background: #F3F4F6; "
+                  u"color: #4B5563; }"_s);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     setFixedWidth(int(VlFormHelpers::_vlFitWidth(available.width(), _editor->nominalWidth(), 32)));
@@ -113,6 +117,7 @@ _VlEntityTabDialog::_VlEntityTabDialog(VlEntityTabDialogArgs args, QWidget *pare
     fields->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    _scroll = scroll;
 
     _error = new QLabel(this);
     _error->setObjectName(u"entity-tab-dialog-error"_s);
@@ -203,6 +208,23 @@ void _VlEntityTabDialog::showMessage(const QString &text)
 {
     _message->setText(text);
     _message->setVisible(!text.isEmpty());
+}
+
+void _VlEntityTabDialog::fitHeight()
+{
+    // As tall as the fields need, up to 90 % of the screen; beyond that they scroll.
+    QWidget *content = _scroll->widget();
+    const int width = std::max(200, _scroll->viewport()->width());
+    const int wanted = content->layout()->hasHeightForWidth() ? content->layout()->totalHeightForWidth(width)
+                                                              : content->sizeHint().height();
+    const int chrome = sizeHint().height() - _scroll->sizeHint().height();
+    _scroll->setMinimumHeight(std::max(120, std::min(wanted, maximumHeight() - chrome - 24)));
+}
+
+void _VlEntityTabDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitHeight();
 }
 
 void _VlEntityTabDialog::reject()
@@ -512,6 +534,7 @@ void _VlEntityTabDialog::render()
                 this);
             _picker->setFixedHeight(320);
             _mapBox->addWidget(_picker);
+            QMetaObject::invokeMethod(this, &_VlEntityTabDialog::fitHeight, Qt::QueuedConnection);
         } else if (!_editor->mapShown() && _picker) {
             _picker->hide();
             _picker->deleteLater();

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -62,6 +63,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *_field(const QString &name);
@@ -70,8 +72,10 @@ private:
     QWidget *searchField(const QString &name, bool related);
     void showMessage(const QString &text);
     void render();
+    void fitHeight();
 
     VlEntityTabEditor *_editor = nullptr;
+    QScrollArea *_scroll = nullptr;
     bool _rendering = false;
     bool _pickingReference = false;
     bool _pickingRelated = false;
