@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -98,7 +97,10 @@ _VlEntityTabDialog::_VlEntityTabDialog(VlEntityTabDialogArgs args, QWidget *pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
+    content->setAutoFillBackground(false);
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 8, 0);
     fields->setSpacing(10);
@@ -187,6 +189,9 @@ _VlEntityTabDialog::_VlEntityTabDialog(VlEntityTabDialogArgs args, QWidget *pare
     connect(_editor, &VlEntityTabEditor::changed, this, &_VlEntityTabDialog::render);
     connect(_editor, &VlEntityTabEditor::message, this, &_VlEntityTabDialog::showMessage);
     render();
+    // Sized before it is placed, so that it opens centred at its full height.
+    fitHeight();
+    adjustSize();
 }
 
 _VlEntityTabDialog::~_VlEntityTabDialog() = default;
@@ -214,17 +219,12 @@ void _VlEntityTabDialog::fitHeight()
 {
     // As tall as the fields need, up to 90 % of the screen; beyond that they scroll.
     QWidget *content = _scroll->widget();
-    const int width = std::max(200, _scroll->viewport()->width());
+    // Before the first showing the viewport has no width yet: the dialog's, less its margins.
+    const int width = std::max(200, _scroll->isVisible() ? _scroll->viewport()->width() : this->width() - 48);
     const int wanted = content->layout()->hasHeightForWidth() ? content->layout()->totalHeightForWidth(width)
                                                               : content->sizeHint().height();
     const int chrome = sizeHint().height() - _scroll->sizeHint().height();
     _scroll->setMinimumHeight(std::max(120, std::min(wanted, maximumHeight() - chrome - 24)));
-}
-
-void _VlEntityTabDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    fitHeight();
 }
 
 void _VlEntityTabDialog::reject()
