@@ -144,17 +144,6 @@ void drawSubject(QPainter &p, const QString &s)
     } else if (s == u"link"_s) {
         p.drawRoundedRect(QRectF(2, 8, 11, 8), 4, 4);
         p.drawRoundedRect(QRectF(11, 8, 11, 8), 4, 4);
-    } else if (s == u"paperclip"_s) {
-        QPainterPath clip;
-        clip.moveTo(15, 7);
-        clip.lineTo(15, 16);
-        clip.arcTo(QRectF(9, 13, 6, 6), 0, -180);
-        clip.lineTo(9, 5.5);
-        clip.arcTo(QRectF(9, 2, 8, 7), 180, -180);
-        clip.lineTo(17, 17);
-        clip.arcTo(QRectF(7, 12, 10, 10), 0, -180);
-        clip.lineTo(7, 8);
-        p.drawPath(clip);
     } else if (s == u"back"_s) {
         p.drawLine(QPointF(4, 12), QPointF(20, 12));
         p.drawPolyline(QPolygonF({{10, 6}, {4, 12}, {10, 18}}));
