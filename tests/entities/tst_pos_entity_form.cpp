@@ -106,7 +106,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
+        // ("Mapa" is in the catalogue since the address form's map button uses it.)
         QTest::newRow("pt table") << u"pt-PT"_s << u"editMaps"_s << u"Editar mapas"_s;
+        QTest::newRow("pt catalogue map") << u"pt-PT"_s << u"maps"_s << u"Mapa"_s;
         QTest::newRow("pt catalogue") << u"pt-PT"_s << u"brandModel"_s << u"Marca e Modelo"_s;
         QTest::newRow("en catalogue") << u"en-GB"_s << u"brandModel"_s << u"Brand and model"_s;
         QTest::newRow("it table") << u"it-IT"_s << u"record"_s << u"Scheda"_s;

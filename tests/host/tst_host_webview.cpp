@@ -80,6 +80,30 @@ private Q_SLOTS:
         QCOMPARE(vlRun(view->evaluate(u"document.title = 'Q'; document.title"_s), 30000).toString(), u"Q"_s);
     }
 
+    // The picker's view: its own user agent, set before anything else; the bridge, user scripts
+    // and handlers still work on the page that carries it, and other views keep the default.
+    void userAgentIsTheViewsOwn()
+    {
+        QWidget parent;
+        WebView *view = _factory->create(&parent);
+        WebView *other = _factory->create(&parent);
+        QVERIFY(view && other);
+        const QString agent = u"Nuvexa-Velmora-Pardeno/1.0 (+https://www.velmora.example; suporte@velmora.example)"_s;
+        view->setUserAgent(agent);
+        view->addUserScript(u"window.fromUserScript = 1;"_s);
+        QJsonValue seen;
+        view->addScriptHandler(u"agent"_s, [&](QJsonValue v) { seen = v; });
+        view->setHtml(u"<html><body><script>velmora.postMessage('agent', "
+                      "{ua: navigator.userAgent, script: window.fromUserScript});</script></body></html>"_s,
+                      QUrl(u"https://www.velmora.example/mapa/"_s));
+        QVERIFY(waitFor([&] { return seen.isObject(); }, 60000));
+        QCOMPARE(seen.toObject().value(u"ua"_s).toString(), agent);
+        QCOMPARE(seen.toObject().value(u"script"_s).toInt(), 1);
+        other->setHtml(u"<html><body></body></html>"_s, QUrl(u"https://localhost/"_s));
+        QVERIFY(waitFor([&] { return vlRun(other->evaluate(u"navigator.userAgent"_s), 30000).toString() != agent; },
+                        30000));
+    }
+
     // window.velmora.callHandler: overlapping calls resolve as their handlers finish, a
     // failing handler rejects, and an answer meant for a page that reloaded meanwhile is dropped.
     void handlerCallsOverlapAndDieWithTheirPage()

@@ -213,7 +213,11 @@ FakeWebView::FakeWebView(QWidget *parent) : WebView(nullptr)
 
 QWidget *FakeWebView::widget() { return _widget; }
 void FakeWebView::load(QUrl url) { loads.append(url); }
-void FakeWebView::setHtml(QString html, QUrl) { htmls.append(html); }
+void FakeWebView::setHtml(QString html, QUrl baseUrl)
+{
+    htmls.append(html);
+    baseUrls.append(baseUrl);
+}
 void FakeWebView::addUserScript(QString source) { userScripts.append(source); }
 
 void FakeWebView::addScriptHandler(QString name, std::function<void(QJsonValue)> handler)

@@ -165,6 +165,7 @@ public:
     void addCallHandler(QString name, CallHandler handler) override { callHandlers.insert(name, std::move(handler)); }
     void reload() override;
     void keepInFolder(QUrl folder) override { keptInFolder = folder; }
+    void setUserAgent(QString agent) override { userAgent = agent; }
 
     // What the page's window.velmora.callHandler(name, ...args) resolves with; throws when no
     // handler of that name exists or the handler fails (the page's promise is rejected).
@@ -179,6 +180,7 @@ public:
 
     QList<QUrl> loads;
     QStringList htmls;
+    QList<QUrl> baseUrls; // beside htmls
     QStringList userScripts;
     QStringList evaluated;
     QMap<QString, QVariant> results;   // script text -> value answered by evaluate()
@@ -187,6 +189,7 @@ public:
     QString keptOnHost;
     QMap<QString, CallHandler> callHandlers;
     QUrl keptInFolder;
+    QString userAgent;
     int reloads = 0;
 
 private:

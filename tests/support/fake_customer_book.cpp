@@ -14,6 +14,7 @@ struct CustomerBook::Data
     // Sub-records by kind ("Contacto", "Morada") and customer code; seeded on first read.
     QHash<QString, QHash<QString, QList<Row>>> subRecords;
     int nextSubRecord = 1;
+    bool confirmWrites = true;
 };
 
 namespace {
@@ -42,7 +43,56 @@ QString storeKind(const QString &kind)
 
 QString idKey(const QString &kind)
 {
-    return kind == "Contacto"_L1 ? u"Contacto"_s : u"Codigo_Morada"_s;
+    static const QHash<QString, QString> keys{{u"Contacto"_s, u"Contacto"_s},
+                                              {u"Variavel"_s, u"Variavel"_s},
+                                              {u"Preco"_s, u"Referencia"_s},
+                                              {u"Ficheiro"_s, u"Ficheiro"_s},
+                                              {u"MarcaModelo"_s, u"Original_Codigo_MM"_s},
+                                              {u"Relacionado"_s, u"Original_Relacionado"_s},
+                                              {u"Acesso"_s, u"User"_s},
+                                              {u"FormaContacto"_s, u"Data"_s}};
+    return keys.value(kind, u"Codigo_Morada"_s);
+}
+
+// Kinds whose rows the server numbers itself; the others are keyed by what the client sends.
+bool numberedByServer(const QString &kind)
+{
+    return kind == "Contacto"_L1 || kind == "Morada"_L1 || kind == "Ficheiro"_L1 || kind == "FormaContacto"_L1;
+}
+
+// What a kind's first read shows for a customer, besides the main contact and address.
+QList<Row> seededRows(const QString &kind, const Row &customer, int &next)
+{
+    const QString phone = field(customer, u"Telefone"_s).isEmpty() ? u"213 000 000"_s : field(customer, u"Telefone"_s);
+    if (kind == "Variavel"_L1)
+        return {{{u"Variavel"_s, u"ROTA"_s},
+                 {u"Descricao"_s, u"Rota de entrega"_s},
+                 {u"Valor"_s, u"Lisboa Centro"_s},
+                 {u"Data"_s, u"2026-01-15"_s}}};
+    if (kind == "Preco"_L1)
+        return {{{u"Referencia"_s, u"CAFE"_s},
+                 {u"Descricao"_s, u"Café"_s},
+                 {u"Inicio"_s, u"1"_s},
+                 {u"Fim"_s, u"99"_s},
+                 {u"Valor"_s, u"0.65"_s},
+                 {u"Desconto"_s, u"0"_s},
+                 {u"Tipo_Documento"_s, u"FT"_s},
+                 {u"Data"_s, u"2026-01-02"_s}}};
+    if (kind == "Ficheiro"_L1) {
+        const QString id = QString::number(next++);
+        return {{{u"Ficheiro"_s, id},
+                 {u"NOME"_s, u"Contrato de fornecimento"_s},
+                 {u"Nome_Ficheiro"_s, u"contrato.pdf"_s},
+                 {u"HL"_s, u"files.velmora.example/entidades/"_s + id + u"/contrato.pdf"_s},
+                 {u"Data"_s, u"2026-01-15"_s}}};
+    }
+    if (kind == "FormaContacto"_L1)
+        return {{{u"Tipo_Contacto"_s, u"TEL"_s},
+                 {u"Descricao"_s, u"Telefone"_s},
+                 {u"Numero"_s, phone},
+                 {u"Extensao"_s, QString()},
+                 {u"Data"_s, u"2026-01-15 09:00:%1"_s.arg(next++ % 60, 2, 10, QChar(u'0'))}}};
+    return {};
 }
 
 FakeSoapReply errorRow(const QString &text)
@@ -134,7 +184,12 @@ QList<Row> CustomerBook::subRecords(const QString &kind, const QString &code) co
     if (!byCode.contains(code)) {
         // A customer starts with its main contact and address, which the server marks as its own.
         QList<Row> seeded;
-        if (const auto customer = find(code)) {
+        // Contact methods live under "customer|contact".
+        const QString owner = stored == "FormaContacto"_L1 ? code.section(u'|', 0, 0) : code;
+        const bool mainRows = stored == "Contacto"_L1 || stored == "Morada"_L1;
+        if (const auto owned = find(owner); owned && !mainRows) {
+            seeded = seededRows(stored, *owned, _d->nextSubRecord);
+        } else if (const auto customer = find(code); customer && mainRows) {
             const QString id = QString::number(_d->nextSubRecord++);
             if (stored == "Contacto"_L1)
                 seeded.append({{u"Contacto"_s, id},
@@ -171,10 +226,23 @@ bool CustomerBook::writeSubRecord(const QString &verb, const QString &kind, cons
         if (name == key)
             id = value;
     if (verb == "Criar"_L1) {
-        Row row{{key, QString::number(_d->nextSubRecord++)}};
+        const int number = _d->nextSubRecord++;
+        Row row;
+        if (numberedByServer(stored))
+            row.append({key, stored == "FormaContacto"_L1
+                                 ? u"2026-03-01 10:00:%1"_s.arg(number % 60, 2, 10, QChar(u'0'))
+                                 : QString::number(number)});
         for (const auto &[name, value] : fields)
-            if (name != key && name != "Entidade"_L1)
+            if ((name != key || !numberedByServer(stored)) && name != "Entidade"_L1 && name != "Conteudo"_L1)
                 put(row, name, value);
+        if (stored == "Ficheiro"_L1) {
+            put(row, u"NOME"_s, field(row, u"Descricao"_s));
+            put(row, u"HL"_s,
+                u"https://files.velmora.example/entidades/"_s + field(row, key) + u'/' +
+                    field(row, u"Nome_Ficheiro"_s));
+        }
+        if (!numberedByServer(stored) && stored != "Morada"_L1 && field(row, u"Data"_s).isEmpty())
+            put(row, u"Data"_s, u"2026-03-01"_s);
         rows.append(row);
         return true;
     }
@@ -192,8 +260,109 @@ bool CustomerBook::writeSubRecord(const QString &verb, const QString &kind, cons
     return false;
 }
 
+void CustomerBook::setConfirmWrites(bool confirm)
+{
+    _d->confirmWrites = confirm;
+}
+
+bool CustomerBook::confirmWrites() const
+{
+    return _d->confirmWrites;
+}
+
+namespace {
+
+// The workspace's sub-record tabs: the word of their actions and the book's kind.
+const QList<QPair<QString, QString>> &workspaceKinds()
+{
+    static const QList<QPair<QString, QString>> kinds{
+        {u"Contact"_s, u"Contacto"_s},    {u"Address"_s, u"Morada"_s}, {u"Variable"_s, u"Variavel"_s},
+        {u"Price"_s, u"Preco"_s},         {u"File"_s, u"Ficheiro"_s},  {u"BrandModel"_s, u"MarcaModelo"_s},
+        {u"Related"_s, u"Relacionado"_s}, {u"Access"_s, u"Acesso"_s},  {u"ContactMethod"_s, u"FormaContacto"_s}};
+    return kinds;
+}
+
+void installWorkspaceSubRecords(FakeBackoffice &server, CustomerBook book, SessionCheck sessionValid)
+{
+    const auto handler = [&server, sessionValid](const QString &action, FakeSoapHandler answer) {
+        setCheckedHandler(server, action, sessionValid, std::move(answer));
+    };
+    for (const auto &entry : workspaceKinds()) {
+        const QString word = entry.first;
+        const QString kind = entry.second;
+        handler(u"Entity."_s + word + u".Query"_s, [book, kind](const FakeSoapRequest &request) {
+            return FakeSoapReply::rows(book.subRecords(kind, request.job.value(u"Query"_s).trimmed()));
+        });
+        const QList<QPair<QString, QString>> verbs{{word == "File"_L1 ? u"Upload"_s : u"Create"_s, u"Criar"_s},
+                                                   {u"Update"_s, u"Alterar"_s},
+                                                   {u"Delete"_s, u"Eliminar"_s}};
+        for (const auto &pair : verbs) {
+            const QString verb = pair.second;
+            handler(u"Entity."_s + word + u'.' + pair.first,
+                    [book, kind, verb](const FakeSoapRequest &request) mutable {
+                        QString code = request.job.value(u"Query"_s).trimmed();
+                        if (kind == "FormaContacto"_L1)
+                            code += u'|' + request.field(u"Contacto"_s).trimmed();
+                        if (!book.writeSubRecord(verb, kind, code, request.fields))
+                            return errorRow(u"Registo inexistente."_s);
+                        return FakeSoapReply::rows(
+                            {book.confirmWrites() ? Row{{u"Confirmado"_s, u"1"_s}} : Row{{u"Resultado"_s, u"OK"_s}}});
+                    });
+        }
+    }
+    // The address rules: the first row says which closable fields may change; the groups
+    // hold the address types and the commission agents.
+    handler(u"Entity.Address.Options"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows(
+            {{{u"Grupo"_s, u"Tipo_Morada"_s},
+              {u"Codigo"_s, u"Se"_s},
+              {u"Descricao"_s, u"Sede"_s},
+              {u"Pode_Tipo_Morada"_s, u"1"_s},
+              {u"Pode_Codigo"_s, u"1"_s},
+              {u"Pode_GLN"_s, u"0"_s},
+              {u"Pode_GLN_Entrega"_s, u"0"_s}},
+             {{u"Grupo"_s, u"Tipo_Morada"_s}, {u"Codigo"_s, u"En"_s}, {u"Descricao"_s, u"Entrega"_s}},
+             {{u"Grupo"_s, u"Tipo_Morada"_s}, {u"Codigo"_s, u"Fa"_s}, {u"Descricao"_s, u"Faturação"_s}},
+             {{u"Grupo"_s, u"Comissionista"_s}, {u"Codigo"_s, u"12"_s}, {u"Descricao"_s, u"Agente Norte"_s}},
+             {{u"Grupo"_s, u"Comissionista"_s}, {u"Codigo"_s, u"14"_s}, {u"Descricao"_s, u"Agente Sul"_s}}});
+    });
+    handler(u"Lookup.Seller"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows({{{u"Utilizador"_s, u"demo"_s}, {u"Nome"_s, u"Utilizador de demonstração"_s}},
+                                    {{u"Utilizador"_s, u"ana"_s}, {u"Nome"_s, u"Ana Ferreira"_s}}});
+    });
+    handler(u"Lookup.EntityContactType"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows(lookupRows(
+            u"Tipo_Contacto"_s, {{u"TEL"_s, u"Telefone"_s}, {u"TLM"_s, u"Telemóvel"_s}, {u"EMAIL"_s, u"E-mail"_s}}));
+    });
+    handler(u"Lookup.Variable"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows(lookupRows(u"Variavel"_s, {{u"ROTA"_s, u"Rota de entrega"_s},
+                                                              {u"HORARIO"_s, u"Horário de entrega"_s},
+                                                              {u"DESC"_s, u"Desconto especial"_s}}));
+    });
+    handler(u"Lookup.EntityVariableValue"_s, [](const FakeSoapRequest &request) {
+        static const QHash<QString, QStringList> used{
+            {u"ROTA"_s, {u"Lisboa Centro"_s, u"Lisboa Oriental"_s, u"Oeiras"_s}},
+            {u"HORARIO"_s, {u"08:00-12:00"_s, u"14:00-18:00"_s}}};
+        QList<Row> rows;
+        for (const QString &value : used.value(request.job.value(u"Query"_s).trimmed()))
+            rows.append({{u"Descricao"_s, value}});
+        return FakeSoapReply::rows(rows);
+    });
+    handler(u"Lookup.Brand"_s, [](const FakeSoapRequest &) {
+        return FakeSoapReply::rows(lookupRows(u"Marca"_s, {{u"DELTA"_s, u"Delta Q"_s}, {u"NESP"_s, u"Nespresso"_s}}));
+    });
+    handler(u"Lookup.Model"_s, [](const FakeSoapRequest &request) {
+        const bool delta = request.job.value(u"Query"_s).trimmed() == "DELTA"_L1;
+        return FakeSoapReply::rows(delta ? lookupRows(u"Codigo_MM"_s, {{u"QOOL"_s, u"Qool Evolution"_s}})
+                                         : lookupRows(u"Codigo_MM"_s, {{u"VERTUO"_s, u"Vertuo Pop"_s}}));
+    });
+}
+
+} // namespace
+
 void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCheck sessionValid)
 {
+    installWorkspaceSubRecords(server, book, sessionValid);
     const auto handler = [&server, sessionValid](const QString &action, FakeSoapHandler answer) {
         setCheckedHandler(server, action, sessionValid, std::move(answer));
     };
@@ -226,12 +395,6 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
             return FakeSoapReply::rows({{{u"Codigo"_s, *code}, {u"Gravado"_s, u"1"_s}}});
         });
     }
-    handler(u"Entity.Contact.Query"_s, [book](const FakeSoapRequest &request) {
-        return FakeSoapReply::rows(book.subRecords(u"Contacto"_s, request.job.value(u"Query"_s).trimmed()));
-    });
-    handler(u"Entity.Address.Query"_s, [book](const FakeSoapRequest &request) {
-        return FakeSoapReply::rows(book.subRecords(u"Morada"_s, request.job.value(u"Query"_s).trimmed()));
-    });
     handler(u"Ver_Marca_Modelo"_s, [](const FakeSoapRequest &) {
         return FakeSoapReply::rows({{{u"Marca_Modelo"_s, u"Delta Q / Qool Evolution"_s},
                                      {u"Observacoes"_s, u"Máquina de café em comodato"_s},

@@ -32,8 +32,14 @@ public:
     // Sub-records of a customer by kind ("Contacto", "Morada", "Maps" share the addresses).
     QList<Row> subRecords(const QString &kind, const QString &code) const;
     // "Criar", "Alterar" or "Eliminar" of a sub-record; false when the row is not there.
+    // The workspace's kinds besides those: "Variavel", "Preco", "Ficheiro", "MarcaModelo",
+    // "Relacionado", "Acesso", and "FormaContacto" under "customer|contact".
     bool writeSubRecord(const QString &verb, const QString &kind, const QString &code,
                         const QList<QPair<QString, QString>> &fields);
+    // Whether the workspace's Entity.<word>.<verb> writes answer Confirmado "1" (on by
+    // default); off, they still change the book but answer without it.
+    void setConfirmWrites(bool confirm);
+    bool confirmWrites() const;
 
     struct Data;
 
@@ -47,6 +53,9 @@ QList<QPair<QString, QString>> demoStates();
 QHash<QString, QList<QPair<QString, QString>>> demoCities();
 
 // Installs the customer record actions over a book: Entity.Initial.Read, Entity.Query,
+// (the workspace's sub-record tabs: Entity.<Contact|Address|Variable|Price|File|BrandModel|
+// Related|Access|ContactMethod>.<Query|Create|Update|Delete>, Entity.File.Upload,
+// Entity.Address.Options and the row editor's lookups)
 // Entity.Read, Entity.Create and Entity.Update; the contacts, addresses, brands and prices
 // reads and the Criar_/Alterar_/Eliminar_ writes of Contacto, Morada and Maps; and the option
 // lists of the customer form (Lookup.Country, Activity, EntityType, PriceType, PaymentTerm,

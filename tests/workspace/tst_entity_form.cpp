@@ -505,8 +505,7 @@ private Q_SLOTS:
         _EntityFormDialog *form = openCustomer(u"C1"_s);
         QVERIFY(form);
         form->state()->_selectTab(2);
-        QVERIFY(!form->findChild<QLabel *>(u"entity-tab-empty"_s)->isHidden());
-        QCOMPARE(form->findChild<QLabel *>(u"entity-tab-empty"_s)->text(), u"Nenhum moradas."_s);
+        QTRY_VERIFY(form->state()->tabRows(2).has_value());
         QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
         QVERIFY(form->state()->fieldError(u"Morada1"_s).isEmpty());
         QTRY_COMPARE(server->requestsFor(u"Entity.Update"_s).size(), 1);

@@ -394,6 +394,9 @@ private Q_SLOTS:
 
         // Execute: blanks only for the address actions.
         server->setHandler(u"VL"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        // (The customer book answers the sub-record writes itself; here any reply will do.)
+        for (const QString &action : {u"Entity.Address.Update"_s, u"Entity.Contact.Update"_s})
+            server->setHandler(action, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
         const VelmoraFields fields{{u"Entidade"_s, u"7"_s}, {u"Morada2"_s, QString()}};
         vlRun(entity.execute(u"Entity.Address.Update"_s, u"7"_s, fields));
         QVERIFY(server->requestsFor(u"Entity.Address.Update"_s).last().hasField(u"Morada2"_s));

@@ -45,6 +45,9 @@ public:
     // resource is loaded from elsewhere, and local content reaches neither remote nor file
     // addresses.
     virtual void keepInFolder(QUrl folder) = 0;
+    // The user agent the view's requests carry (tile servers ask for one that names the
+    // application); call before the first load. Empty keeps the engine's own.
+    virtual void setUserAgent(QString userAgent) = 0;
 
 Q_SIGNALS:
     void loadStarted();

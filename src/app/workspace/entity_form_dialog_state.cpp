@@ -430,6 +430,9 @@ void _EntityFormDialogState::_selectTab(int index)
     _tabError.reset();
     _tabLoading = false;
     Q_EMIT changed();
+    // A tab already read is served from its rows; a write drops them to read them anew.
+    if (index != 0 && index != 9)
+        (void)_loadTab(index);
 }
 
 // ---------------------------------------------------------------- map

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "entities/pos_entity_form_model.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/vl_row.h"
+#include "platform/file_dialogs.h"
+#include "workspace/vl_entity_tab_editor.h"
 #include "workspace/vl_record_forms.h"
 
 #include <QCoroTask>
@@ -104,6 +107,54 @@ public:
     std::optional<VlRows> tabRows(int index) const;
     void _selectTab(int index);
 
+    // ---- sub-record tabs (entity_form_tabs.cpp)
+    // The tab's query action, write word and row dialog title (empty for tabs without one).
+    static QString tabQueryAction(int tab);
+    static QString tabWriteWord(int tab);
+    static QString tabDialogTitle(int tab);
+    static const QStringList &tabHiddenFields(int tab);
+    static const QList<PosVlColumn> &_tableColumns(int tab);
+    static bool _systemRecord(const VlRow &row);
+    QString _entityCode() const;
+    QString _countryDescription(const QString &code) const;
+    // What a cell of a tab's table shows (untranslated "Sim"/"Não" come translated).
+    QString cellText(int tab, const PosVlColumn &column, const VlRow &row) const;
+    QCoro::Task<> _loadTab(int tab);
+    VelmoraFields _tabDialogFields(int tab, const VlRow &row) const;
+    QCoro::Task<VlLookups> _tabDialogLookups(int tab, VelmoraFields values, VlRow row);
+    VlEntityTabDialogArgs tabDialogArgs(int tab, const VlRow &row, VelmoraFields fields, VlLookups lookups);
+    QCoro::Task<> _executeTab(int tab, QString operation, VelmoraFields values);
+    QCoro::Task<> _openTabDialog(int tab, VlRow row = {});
+    QCoro::Task<> _deleteEntityTabRow(int tab, VlRow row);
+    bool rowDeleting() const { return _rowDeleting; }
+    QCoro::Task<QList<VlLookupValue>> _brandModels(QString brand);
+    QCoro::Task<QList<VlLookupValue>> _addressStates(QString country);
+    QCoro::Task<QList<VlLookupValue>> _addressCities(QString country, QString state);
+
+    // ---- contact methods of the contacts tab
+    const std::optional<VlRow> &selectedContact() const { return _selectedContact; }
+    const VlRows &contactMethods() const { return _contactMethods; }
+    bool contactMethodsLoading() const { return _contactMethodsLoading; }
+    QString contactMethodsHeading() const;
+    QCoro::Task<> _selectContact(VlRow contact);
+    QCoro::Task<> _openContactMethod(VlRow row = {});
+
+    // ---- files
+    const QString &fileDescription() const { return _fileDescription; }
+    void setFileDescription(const QString &text);
+    const std::optional<PickedFile> &chosenFile() const { return _chosenFile; }
+    bool uploading() const { return _uploading; }
+    QCoro::Task<> _chooseEntityFile();
+    QCoro::Task<> _uploadEntityFile();
+    QCoro::Task<> _openEntityFile(VlRow row);
+
+    // The widget's part: opening the row editor (answers true once it saved or deleted) and
+    // asking a yes-or-no question.
+    using OpenDialog = std::function<QCoro::Task<bool>(VlEntityTabDialogArgs args)>;
+    using Confirm = std::function<QCoro::Task<bool>(QString title, QString text)>;
+    void setDialogOpener(OpenDialog open) { _openDialog = std::move(open); }
+    void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
+
     // ---- map
     QString _entityMapAddress() const;
 
@@ -127,6 +178,9 @@ Q_SIGNALS:
 private:
     bool _validate();
     QCoro::Task<VlRows> _lookupRows(QString action, QString query);
+    // A read that lets its failure pass on.
+    QCoro::Task<VlRows> _read(QString action, QString query);
+    void setTabError(std::optional<QString> text);
     QString currentOf(List which) const;
 
     VlEntityFormArgs _args;
@@ -140,6 +194,18 @@ private:
     bool _tabLoading = false;
     std::optional<QString> _tabError;
     QMap<int, VlRows> _tabRows;
+    bool _rowDeleting = false;
+    bool _askingDelete = false;
+    bool _dialogOpening = false; // from a tap that opens a row editor until it closes
+    std::optional<VlRow> _selectedContact;
+    VlRows _contactMethods;
+    bool _contactMethodsLoading = false;
+    int _contactRead = 0;
+    QString _fileDescription;
+    std::optional<PickedFile> _chosenFile;
+    bool _uploading = false;
+    OpenDialog _openDialog;
+    Confirm _confirm;
     bool _saving = false;
     std::optional<QString> _saveError;
     QHash<QString, QString> _fieldErrors;

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -48,6 +49,9 @@ struct VlEntityFormArgs
     std::function<QCoro::Task<>(VelmoraFields values)> save;
     // A short notice at the foot of the workspace ("Privado" ticked).
     std::function<void(QString text)> notice;
+    // Opens a stored file's https link in the system browser; fails when the browser refuses.
+    // Set by the composition root (the report addresses' opener).
+    std::function<QCoro::Task<>(QUrl link)> openLink;
 };
 
 // `_CatalogFormDialog`: save answers the confirmed reply row; the pane stays open and the

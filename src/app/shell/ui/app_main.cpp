@@ -4,6 +4,7 @@
 #include "assistant/ui/ai_screen.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/category_form.h"
+#include "documents/document_print.h"
 #include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
@@ -99,7 +100,12 @@ void installRoutes()
     // "Orçamentos" and "Histórico de orçamentos".
     QuoteScreen::installWorkspaceRoute();
     // The customer pane of "Clientes": the record form.
-    VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) { return new _EntityFormDialog(args); });
+    VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) {
+        VlEntityFormArgs withLinks = args;
+        // A stored file's link opens like a report address, in the system browser.
+        withLinks.openLink = [](QUrl link) { return openPrintUri(std::move(link)); };
+        return new _EntityFormDialog(withLinks);
+    });
 }
 
 } // namespace

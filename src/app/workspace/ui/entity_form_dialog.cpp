@@ -8,20 +8,25 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/entity_form_dialog_state.h"
+#include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,6 +140,17 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     layout->addLayout(buttons);
     layout->addStretch(1);
 
+    QPointer<_EntityFormDialog> self(this);
+    _state->setDialogOpener([self](VlEntityTabDialogArgs inputs) -> QCoro::Task<bool> {
+        if (!self)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return _VlEntityTabDialog::open(self, std::move(inputs));
+    });
+    _state->setConfirm([self](QString question, QString text) -> QCoro::Task<bool> {
+        if (!self)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return vlConfirmDeletion(self, std::move(question), std::move(text));
+    });
     connect(_state, &State::changed, this, &_EntityFormDialog::render);
     render();
 }
@@ -399,24 +415,250 @@ QWidget *_EntityFormDialog::_tabsPanel()
     _newRow = new QPushButton(panel);
     _newRow->setObjectName(u"entity-tab-new-row"_s);
     _newRow->setMinimumHeight(40);
-    // The row editor of the sub-records is not part of this form yet: the button stays off.
-    _newRow->setEnabled(false);
+    connect(_newRow, &QPushButton::clicked, this, [this] {
+        const int tab = _state->currentTab();
+        later([this, tab] { (void)_state->_openTabDialog(tab); });
+    });
     top->addWidget(_newRow);
+    _tabBusy = new VlBusyRing(panel);
+    _tabBusy->setObjectName(u"entity-tab-loading"_s);
+    _tabBusy->hide();
+    top->addWidget(_tabBusy);
     top->addStretch(1);
     layout->addLayout(top);
+    _fileHeader = _entityFileHeader(panel);
+    layout->addWidget(_fileHeader);
     _tabErrorLabel = new QLabel(panel);
     _tabErrorLabel->setObjectName(u"entity-tab-error"_s);
     _tabErrorLabel->setTextFormat(Qt::PlainText);
     _tabErrorLabel->setWordWrap(true);
     _tabErrorLabel->setStyleSheet(u"color: #B3261E;"_s);
     layout->addWidget(_tabErrorLabel);
+    _tableHolder = new QVBoxLayout;
+    _tableHolder->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(_tableHolder);
     _tabEmpty = new QLabel(panel);
     _tabEmpty->setObjectName(u"entity-tab-empty"_s);
     _tabEmpty->setTextFormat(Qt::PlainText);
     _tabEmpty->setStyleSheet(u"color: #6B7280;"_s);
     layout->addWidget(_tabEmpty);
+    _methodsSection = _contactMethodsSection(panel);
+    layout->addWidget(_methodsSection);
     layout->addStretch(1);
     return panel;
+}
+
+QWidget *_EntityFormDialog::_contactMethodsSection(QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(u"entity-contact-methods"_s);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+    auto *heading = new QHBoxLayout;
+    _methodsHeading = new QLabel(section);
+    _methodsHeading->setObjectName(u"entity-contact-methods-heading"_s);
+    _methodsHeading->setTextFormat(Qt::PlainText);
+    QFont bold = _methodsHeading->font();
+    bold.setBold(true);
+    _methodsHeading->setFont(bold);
+    heading->addWidget(_methodsHeading, 1);
+    _newMethod = new QPushButton(vlTr(u"Nova forma"_s), section);
+    _newMethod->setObjectName(u"entity-contact-method-new"_s);
+    _newMethod->setMinimumHeight(36);
+    connect(_newMethod, &QPushButton::clicked, this, [this] { later([this] { (void)_state->_openContactMethod(); }); });
+    heading->addWidget(_newMethod);
+    column->addLayout(heading);
+    _methodsProgress = new QProgressBar(section);
+    _methodsProgress->setObjectName(u"entity-contact-methods-loading"_s);
+    _methodsProgress->setRange(0, 0);
+    _methodsProgress->setMaximumHeight(4);
+    _methodsProgress->setTextVisible(false);
+    column->addWidget(_methodsProgress);
+    _methodsHolder = new QVBoxLayout;
+    _methodsHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_methodsHolder);
+    return section;
+}
+
+QWidget *_EntityFormDialog::_entityFileHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(u"entity-file-header"_s);
+    auto *flow = new VlFieldFlowLayout(header);
+    auto *description = new QWidget(header);
+    auto *column = new QVBoxLayout(description);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *caption = new QLabel(vlTr(u"Descrição"_s), description);
+    caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    column->addWidget(caption);
+    _fileDescription = new QLineEdit(description);
+    _fileDescription->setObjectName(u"entity-file-description"_s);
+    _fileDescription->setMaxLength(250);
+    _fileDescription->setMinimumHeight(36);
+    connect(_fileDescription, &QLineEdit::textEdited, this,
+            [this](const QString &text) { _state->setFileDescription(text); });
+    caption->setBuddy(_fileDescription);
+    column->addWidget(_fileDescription);
+    flow->addField(description, fit(300));
+    _chooseFile = new QPushButton(vlLineIcon(u"paperclip"_s), vlTr(u"Escolher ficheiro"_s), header);
+    _chooseFile->setObjectName(u"entity-file-choose"_s);
+    _chooseFile->setMinimumHeight(40);
+    connect(_chooseFile, &QPushButton::clicked, this, [this] { (void)_state->_chooseEntityFile(); });
+    flow->addField(_chooseFile, 190);
+    _fileName = new QLabel(header);
+    _fileName->setObjectName(u"entity-file-name"_s);
+    _fileName->setTextFormat(Qt::PlainText);
+    _fileName->setMinimumHeight(40);
+    flow->addField(_fileName, 200);
+    _upload = new QPushButton(header);
+    _upload->setObjectName(u"entity-file-upload"_s);
+    _upload->setMinimumHeight(40);
+    connect(_upload, &QPushButton::clicked, this, [this] { (void)_state->_uploadEntityFile(); });
+    flow->addField(_upload, 140);
+    QSizePolicy policy = header->sizePolicy();
+    policy.setHeightForWidth(true);
+    header->setSizePolicy(policy);
+    return header;
+}
+
+void _EntityFormDialog::layoutColumns(QTableWidget *table)
+{
+    const int actionWidth = table->property("actionWidth").toInt();
+    const int data = table->columnCount() - 1;
+    if (data <= 0)
+        return;
+    const int each = std::max(125, (table->viewport()->width() - actionWidth) / data);
+    for (int c = 0; c < data; ++c)
+        table->setColumnWidth(c, each);
+    table->setColumnWidth(data, actionWidth);
+    // The whole table shows; a sideways scroll bar adds its own height.
+    const bool scrolls = each * data + actionWidth > table->viewport()->width();
+    table->setFixedHeight(table->property("rowsHeight").toInt() +
+                          (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+bool _EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        for (QTableWidget *table : {_table, _methodsTable})
+            if (table && watched == table->viewport())
+                layoutColumns(table);
+    return QWidget::eventFilter(watched, event);
+}
+
+void _EntityFormDialog::later(std::function<void()> action)
+{
+    QPointer<_EntityFormDialog> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, action = std::move(action)] {
+            if (self)
+                action();
+        },
+        Qt::QueuedConnection);
+}
+
+void _EntityFormDialog::tapRow(int tab, int row)
+{
+    const bool methods = tab == 10;
+    const auto rows = methods ? std::optional<VlRows>(_state->contactMethods()) : _state->tabRows(tab);
+    if (!rows || row < 0 || row >= rows->size())
+        return;
+    const VlRow picked = rows->at(row);
+    if (tab == 8 && _state->rowDeleting())
+        return;
+    later([this, tab, picked] {
+        if (tab == 1)
+            (void)_state->_selectContact(picked);
+        else if (tab == 6)
+            (void)_state->_openEntityFile(picked);
+        else if (tab == 10)
+            (void)_state->_openContactMethod(picked);
+        else
+            (void)_state->_openTabDialog(tab, picked);
+    });
+}
+
+QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
+{
+    const QList<PosVlColumn> &columns = State::_tableColumns(tab);
+    const int actionWidth = tab == 6 || tab == 8 ? 100 : 52;
+    auto *table = new QTableWidget(int(rows.size()), int(columns.size()) + 1);
+    table->setObjectName(tab == 10 ? u"entity-methods-table"_s : u"entity-tab-table"_s);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->verticalHeader()->hide();
+    // Rows tall enough to tap.
+    table->verticalHeader()->setDefaultSectionSize(40);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *header = table->horizontalHeader();
+    header->setMinimumSectionSize(40);
+    QStringList labels;
+    for (const PosVlColumn &column : columns)
+        labels.append(vlTr(column.label));
+    labels.append(QString());
+    table->setHorizontalHeaderLabels(labels);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    table->setProperty("actionWidth", actionWidth);
+    // The data columns share the width, never narrower than 125: a narrow screen scrolls sideways.
+    table->viewport()->installEventFilter(this);
+    const bool deleting = _state->rowDeleting();
+    for (int r = 0; r < rows.size(); ++r) {
+        const VlRow &row = rows.at(r);
+        for (int c = 0; c < columns.size(); ++c) {
+            auto *item = new QTableWidgetItem(_state->cellText(tab, columns.at(c), row));
+            item->setToolTip(item->text());
+            table->setItem(r, c, item);
+        }
+        auto *actions = new QWidget;
+        auto *line = new QHBoxLayout(actions);
+        line->setContentsMargins(2, 0, 2, 0);
+        line->setSpacing(2);
+        const auto addButton = [&](const QString &icon, const QString &tip, const QString &name, bool enabled,
+                                   std::function<void()> run) {
+            auto *button = new QToolButton(actions);
+            button->setObjectName(name);
+            button->setIcon(vlLineIcon(icon));
+            button->setToolTip(vlTr(tip));
+            button->setAutoRaise(true);
+            button->setEnabled(enabled);
+            connect(button, &QToolButton::clicked, this, [this, run] { later(run); });
+            line->addWidget(button);
+        };
+        if (tab == 6) {
+            addButton(u"open-external"_s, u"Abrir ficheiro"_s, u"entity-row-open"_s, true,
+                      [this, row] { (void)_state->_openEntityFile(row); });
+            addButton(u"close"_s, u"Eliminar ficheiro"_s, u"entity-row-delete"_s, true,
+                      [this, row] { (void)_state->_openTabDialog(6, row); });
+        } else if (tab == 8) {
+            addButton(u"pencil"_s, u"Alterar registo"_s, u"entity-row-edit"_s, !deleting,
+                      [this, row] { (void)_state->_openTabDialog(8, row); });
+            if (!State::_systemRecord(row))
+                addButton(u"close"_s, u"Eliminar"_s, u"entity-row-delete"_s, !deleting,
+                          [this, row] { (void)_state->_deleteEntityTabRow(8, row); });
+        } else {
+            addButton(u"pencil"_s, u"Alterar registo"_s, u"entity-row-edit"_s, true, [this, tab, row] {
+                if (tab == 10)
+                    (void)_state->_openContactMethod(row);
+                else
+                    (void)_state->_openTabDialog(tab, row);
+            });
+        }
+        line->addStretch(1);
+        table->setCellWidget(r, int(columns.size()), actions);
+    }
+    connect(table, &QTableWidget::cellClicked, this, [this, tab](int r, int) { tapRow(tab, r); });
+    table->setProperty("rowsHeight", header->sizeHint().height() +
+                                         int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
+    layoutColumns(table);
+    return table;
 }
 
 QWidget *_EntityFormDialog::_entityMapPanel()
@@ -451,6 +693,65 @@ QWidget *_EntityFormDialog::_entityMapPanel()
 }
 
 // ---------------------------------------------------------------- rendering
+
+void _EntityFormDialog::renderTabPanel(int tab)
+{
+    _newRow->setText(vlTr(State::tabNewRowText(tab)));
+    _newRow->setVisible(tab != 6);
+    _newRow->setEnabled(!_state->isNew());
+    _tabBusy->setVisible(_state->tabLoading());
+    _fileHeader->setVisible(tab == 6);
+    if (tab == 6) {
+        const bool uploading = _state->uploading();
+        if (_fileDescription->text() != _state->fileDescription())
+            _fileDescription->setText(_state->fileDescription());
+        _fileDescription->setReadOnly(uploading);
+        _chooseFile->setEnabled(!uploading);
+        const auto &file = _state->chosenFile();
+        _fileName->setText(file ? file->name : vlTr(u"Nenhum ficheiro selecionado"_s));
+        _upload->setText(vlTr(uploading ? u"A guardar…"_s : u"Adicionar"_s));
+        _upload->setEnabled(file.has_value() && !uploading);
+    }
+    const auto &error = _state->tabError();
+    _tabErrorLabel->setText(error ? VelmoraErrorText::localize(*error) : QString());
+    _tabErrorLabel->setVisible(bool(error));
+    const auto rows = _state->tabRows(tab);
+    const bool deleting = _state->rowDeleting();
+    if (_tableTab != tab || _tableRows != rows || _tableDeleting != deleting) {
+        // Rebuilt only when its rows change, never from inside one of its own taps (see later()).
+        if (_table) {
+            _table->hide();
+            _table->deleteLater();
+        }
+        _table = _vlTable(rows.value_or(VlRows()), tab);
+        _tableHolder->addWidget(_table);
+        _tableTab = tab;
+        _tableRows = rows;
+        _tableDeleting = deleting;
+    }
+    _table->setVisible(!error);
+    const bool empty = !error && (!rows || rows->isEmpty()) && !_state->tabLoading();
+    _tabEmpty->setText(
+        vlTr(u"Nenhum {p0}."_s, VlTrOptions{std::nullopt, {{u"p0"_s, vlTr(State::tabLabel(tab)).toLower()}}}));
+    _tabEmpty->setVisible(empty);
+
+    _methodsSection->setVisible(tab == 1);
+    if (tab == 1) {
+        _methodsHeading->setText(_state->contactMethodsHeading());
+        const bool loading = _state->contactMethodsLoading();
+        _newMethod->setEnabled(_state->selectedContact().has_value() && !loading);
+        _methodsProgress->setVisible(loading);
+        if (!_methodsTable || _methodsRows != _state->contactMethods()) {
+            if (_methodsTable) {
+                _methodsTable->hide();
+                _methodsTable->deleteLater();
+            }
+            _methodsTable = _vlTable(_state->contactMethods(), 10);
+            _methodsHolder->addWidget(_methodsTable);
+            _methodsRows = _state->contactMethods();
+        }
+    }
+}
 
 void _EntityFormDialog::render()
 {
@@ -531,17 +832,8 @@ void _EntityFormDialog::render()
     for (QToolButton *refresh : std::as_const(_refreshButtons))
         refresh->setEnabled(!saving && !_state->lookupsLoading());
 
-    if (tab != 0 && tab != 9) {
-        _newRow->setText(vlTr(State::tabNewRowText(tab)));
-        const auto &error = _state->tabError();
-        _tabErrorLabel->setText(error ? VelmoraErrorText::localize(*error) : QString());
-        _tabErrorLabel->setVisible(bool(error));
-        const auto rows = _state->tabRows(tab);
-        const bool empty = !error && (!rows || rows->isEmpty()) && !_state->tabLoading();
-        _tabEmpty->setText(
-            vlTr(u"Nenhum {p0}."_s, VlTrOptions{std::nullopt, {{u"p0"_s, vlTr(State::tabLabel(tab)).toLower()}}}));
-        _tabEmpty->setVisible(empty);
-    }
+    if (tab != 0 && tab != 9)
+        renderTabPanel(tab);
 
     const QString address = _state->_entityMapAddress();
     _mapAddress->setText(address.isEmpty() ? vlTr(u"Morada não preenchida"_s) : address);

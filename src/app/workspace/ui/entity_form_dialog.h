@@ -1,6 +1,10 @@
 #pragma once
 
+#include "foundation/service/vl_row.h"
 #include "workspace/vl_record_forms.h"
+
+#include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QList>
@@ -12,8 +16,11 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QProgressBar;
 class QStackedWidget;
+class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 class VlBusyRing;
 class VlValueList;
 class _EntityFormDialogState;
@@ -33,9 +40,15 @@ public:
     // The list field of a key (its "entityKey" property), or nullptr.
     VlValueList *listField(const QString &key) const { return _lists.value(key); }
     EntityGoogleMap *map() const { return _map; }
+    // The table of the current tab's rows and the contact methods' table (tests).
+    QTableWidget *tabTable() const { return _table; }
+    QTableWidget *methodsTable() const { return _methodsTable; }
+    // A tap on a cell of a tab's table (tab 10: the contact methods): what the row opens.
+    void tapRow(int tab, int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Field builders of the Ficha (each answers the field's widget).
@@ -49,6 +62,13 @@ private:
     QWidget *_fichaPanel();
     QWidget *_tabsPanel();
     QWidget *_entityMapPanel();
+    QWidget *_contactMethodsSection(QWidget *parent);
+    QWidget *_entityFileHeader(QWidget *parent);
+    QTableWidget *_vlTable(const VlRows &rows, int tab);
+    // Runs a table's action after the tap's own handler has returned (the table may be rebuilt).
+    void later(std::function<void()> action);
+    static void layoutColumns(QTableWidget *table);
+    void renderTabPanel(int tab);
     QWidget *_tabs();
     int fit(int width) const;
     void render();
@@ -65,6 +85,24 @@ private:
     QPushButton *_newRow = nullptr;
     QLabel *_tabEmpty = nullptr;
     QLabel *_tabErrorLabel = nullptr;
+    VlBusyRing *_tabBusy = nullptr;
+    QVBoxLayout *_tableHolder = nullptr;
+    QTableWidget *_table = nullptr;
+    std::optional<VlRows> _tableRows; // what the table was last built from
+    int _tableTab = -1;
+    bool _tableDeleting = false;
+    QWidget *_methodsSection = nullptr;
+    QLabel *_methodsHeading = nullptr;
+    QPushButton *_newMethod = nullptr;
+    QProgressBar *_methodsProgress = nullptr;
+    QVBoxLayout *_methodsHolder = nullptr;
+    QTableWidget *_methodsTable = nullptr;
+    std::optional<VlRows> _methodsRows;
+    QWidget *_fileHeader = nullptr;
+    QLineEdit *_fileDescription = nullptr;
+    QPushButton *_chooseFile = nullptr;
+    QLabel *_fileName = nullptr;
+    QPushButton *_upload = nullptr;
     QLabel *_mapAddress = nullptr;
     EntityGoogleMap *_map = nullptr;
 

@@ -61,6 +61,12 @@ VlGroupRowLayout::VlGroupRowLayout(QWidget *parent) : VlPlacingLayout(parent)
     setContentsMargins(0, 0, 0, 14);
 }
 
+VlGroupRowLayout::VlGroupRowLayout(QWidget *parent, int from, int gap, int below)
+    : VlPlacingLayout(parent), _from(from), _gap(gap)
+{
+    setContentsMargins(0, 0, 0, below);
+}
+
 int VlGroupRowLayout::place(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
@@ -72,8 +78,8 @@ int VlGroupRowLayout::place(const QRect &rect, bool apply) const
     if (shown.isEmpty())
         return 0;
     int height = 0;
-    if (inner.width() >= sideBySideFrom) {
-        const int gap = 14;
+    if (inner.width() >= _from) {
+        const int gap = _gap;
         const int each = (inner.width() - gap * int(shown.size() - 1)) / int(shown.size());
         int x = inner.x();
         for (QLayoutItem *item : shown) {

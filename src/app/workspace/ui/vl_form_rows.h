@@ -40,9 +40,16 @@ class VlGroupRowLayout : public VlPlacingLayout
 public:
     static constexpr int sideBySideFrom = 900;
     explicit VlGroupRowLayout(QWidget *parent = nullptr);
+    // Another threshold and gap between the items side by side (the address rows: 560, 12;
+    // 12 below the row).
+    VlGroupRowLayout(QWidget *parent, int from, int gap, int below);
 
 protected:
     int place(const QRect &rect, bool apply) const override;
+
+private:
+    int _from = sideBySideFrom;
+    int _gap = 14;
 };
 
 // `_vlPanel`: fields of nominal widths flowing left to right and wrapping. With s the width

@@ -5,12 +5,14 @@
 #include "platform/url_opener.h"
 #include "signal_gate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -224,6 +226,28 @@ void WebEngineView::keepInFolder(QUrl folder)
     QWebEngineSettings *settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+}
+
+void WebEngineView::setUserAgent(QString userAgent)
+{
+    auto *old = dynamic_cast<HostBoundPage *>(_view ? _view->page() : nullptr);
+    if (!old || userAgent.trimmed().isEmpty())
+        return;
+    // The agent belongs to a profile: one private profile per agent, kept for the process so
+    // that it outlives every page using it; the other views keep the default profile.
+    static QHash<QString, QWebEngineProfile *> profiles;
+    QWebEngineProfile *&profile = profiles[userAgent];
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpUserAgent(userAgent);
+    }
+    auto *page = new HostBoundPage(profile, _view);
+    page->host = old->host;
+    page->setWebChannel(_channel, QWebEngineScript::MainWorld);
+    for (const QWebEngineScript &script : old->scripts().toList())
+        page->scripts().insert(script);
+    _view->setPage(page);
+    old->deleteLater();
 }
 
 void WebEngineView::_answerCall(const QString &name, int id, const QString &json)

@@ -44,6 +44,7 @@ public:
     void addCallHandler(QString name, CallHandler handler) override;
     void reload() override;
     void keepInFolder(QUrl folder) override;
+    void setUserAgent(QString userAgent) override;
 
 private:
     void _answerCall(const QString &name, int id, const QString &json);

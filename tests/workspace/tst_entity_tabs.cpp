@@ -1,0 +1,943 @@
+// The customer form's sub-record tabs against the stateful fake back-office over TLS: reads kept
+// until a write drops them, writes that count only when the server confirms them, the row
+// editor and its address form, the position picker's page and handler, the contact methods
+// and the files.
+#include "fake_backoffice.h"
+#include "fake_components.h"
+#include "fake_customer_book.h"
+#include "fake_list_data.h"
+#include "test_helpers.h"
+
+#include "documents/document_print.h"
+#include "entities/address_location.h"
+#include "entities/entity_address_rules.h"
+#include "entities/ui/address_location_picker.h"
+#include "entities/ui/vl_value_list.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_exception.h"
+#include "foundation/service/velmora_service.h"
+#include "workspace/entity_form_dialog_state.h"
+#include "workspace/ui/entity_form_dialog.h"
+#include "workspace/ui/vl_document_search_dialog.h"
+#include "workspace/ui/vl_entity_tab_dialog.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/vl_entity_tab_editor.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_record_forms.h"
+#include "workspace/vl_record_host.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000dd"_s;
+const QString kNotConfirmed = u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
+const QString kFileRefused = u"Escolha um ficheiro não vazio até 25 MB."_s;
+
+using Row = QList<QPair<QString, QString>>;
+
+VelmoraSession signedIn()
+{
+    return VelmoraSession::fromRow(
+        {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
+        u"demo"_s);
+}
+
+Row lisbonCustomer()
+{
+    return {{u"Codigo"_s, u"C1"_s},
+            {u"Nome"_s, u"Padaria Lisboeta"_s},
+            {u"Pais"_s, u"PT"_s},
+            {u"Morada1"_s, u"Rua Augusta"_s},
+            {u"Numero"_s, u"24"_s},
+            {u"Localidade"_s, u"Lisboa"_s},
+            {u"Estado"_s, u"11"_s},
+            {u"Municipio"_s, u"1106"_s},
+            {u"Codigo_Postal"_s, u"1100-048"_s},
+            {u"Descricao_Postal"_s, u"Lisboa"_s},
+            {u"Activo"_s, u"1"_s},
+            {u"Data"_s, u"2026-01-15"_s}};
+}
+
+VlRow vlRow(const QStringList &pairs)
+{
+    VlRow row;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        row.insert(pairs.at(i), pairs.at(i + 1));
+    return row;
+}
+
+QStringList keysOf(const VelmoraFields &fields)
+{
+    return fields.keys();
+}
+
+// An existing address as the address tab hands it to the editor.
+VelmoraFields existingAddress()
+{
+    return vlRow({u"Entidade"_s,
+                  u"C1"_s,
+                  u"Codigo_Morada"_s,
+                  u"4"_s,
+                  u"Nome"_s,
+                  u"Armazém"_s,
+                  u"Tipo_Morada"_s,
+                  u"En"_s,
+                  u"Codigo"_s,
+                  u""_s,
+                  u"GLN"_s,
+                  u""_s,
+                  u"GLN_Entrega"_s,
+                  u""_s,
+                  u"Correspondencia"_s,
+                  u"1"_s,
+                  u"Morada"_s,
+                  u"Rua do Ouro"_s,
+                  u"Pais"_s,
+                  u"PT"_s,
+                  u"Vendedor_Percentagem"_s,
+                  u""_s,
+                  u"Comissionista_Percentagem"_s,
+                  u"0"_s,
+                  u"X"_s,
+                  u"38.7"_s,
+                  u"Y"_s,
+                  u"-9.14"_s,
+                  u"Data"_s,
+                  u"2026-01-15"_s,
+                  u"Sistema"_s,
+                  u""_s});
+}
+
+QList<VlLookupValue> allCapabilities()
+{
+    return {{u"Tipo_Morada"_s, u"Tipo_Morada"_s}, {u"Codigo"_s, u"Codigo"_s}};
+}
+
+} // namespace
+
+class TestEntityTabs : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice *server = nullptr;
+    VelmoraService *service = nullptr;
+    FakeComponents fakes{};
+    std::optional<FakeListData::CustomerBook> book;
+    std::unique_ptr<VlWorkspaceListBody> body;
+
+    _EntityFormDialog *openCustomer()
+    {
+        body.reset(makeWorkspaceListBody(VlModule::Customers, service, signedIn()));
+        body->resize(1200, 800);
+        body->show();
+        if (!QTest::qWaitForWindowExposed(body.get()))
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return !body->loader()->loading(); }, 5000))
+            return nullptr;
+        vlRun(body->records()->_openEntity(vlRow({u"Codigo"_s, u"C1"_s})));
+        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
+        if (form)
+            (void)QTest::qWaitFor([form] { return !form->state()->lookupsLoading(); }, 5000);
+        return form;
+    }
+
+    // Selects a tab and waits for its rows.
+    static VlRows selectTab(_EntityFormDialog *form, int tab)
+    {
+        form->state()->_selectTab(tab);
+        (void)QTest::qWaitFor([form, tab] { return form->state()->tabRows(tab).has_value(); }, 5000);
+        return form->state()->tabRows(tab).value_or(VlRows());
+    }
+
+    static _VlEntityTabDialog *openDialog(_EntityFormDialog *form)
+    {
+        _VlEntityTabDialog *dialog = nullptr;
+        (void)QTest::qWaitFor(
+            [form, &dialog] {
+                dialog = form->findChild<_VlEntityTabDialog *>();
+                return dialog && dialog->isVisible();
+            },
+            5000);
+        return dialog;
+    }
+
+    static QMessageBox *confirmBox(QWidget *parent)
+    {
+        QMessageBox *box = nullptr;
+        (void)QTest::qWaitFor(
+            [parent, &box] {
+                box = parent->findChild<QMessageBox *>(u"entity-delete-confirm"_s);
+                return box && box->isVisible();
+            },
+            5000);
+        return box;
+    }
+
+    int count(const QString &action) const { return int(server->requestsFor(action).size()); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        fakes = installFakeComponents();
+        VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) {
+            VlEntityFormArgs withLinks = args;
+            withLinks.openLink = [](QUrl link) { return openPrintUri(std::move(link)); };
+            return new _EntityFormDialog(withLinks);
+        });
+    }
+    void cleanupTestCase() { VlRecordFormFactories::clear(); }
+
+    void init()
+    {
+        VlTimings::reset();
+        AddressLocationSettings::reset();
+        fakes.webViews->unavailable = false;
+        fakes.urlOpener->opened.clear();
+        fakes.urlOpener->answer = true;
+        fakes.fileDialogs->filesToOpen.clear();
+        server = new FakeBackoffice(this);
+        QVERIFY2(server->start(), qPrintable(server->errorString()));
+        server->trustCaForThisProcess();
+        const auto valid = [](const QString &id) { return id == kSession; };
+        FakeListData::install(*server, valid);
+        book.emplace(QList<Row>{lisbonCustomer()});
+        FakeListData::installCustomerRecords(*server, *book, valid);
+        service = new VelmoraService(this);
+        service->setUri(QUrl(server->serviceUrl()));
+    }
+
+    void cleanup()
+    {
+        body.reset();
+        delete service;
+        delete server;
+        book.reset();
+        VlTimings::reset();
+    }
+
+    // ---------------------------------------------------------------- reading
+
+    void aTabIsReadOnceAndAgainAfterASuccessfulDialog()
+    {
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QCOMPARE(selectTab(form, 5).size(), 1);
+        QCOMPARE(server->requestsFor(u"Entity.Variable.Query"_s).first().job.value(u"Query"_s), u"C1"_s);
+        form->state()->_selectTab(0);
+        form->state()->_selectTab(5);
+        QTest::qWait(100);
+        QCOMPARE(count(u"Entity.Variable.Query"_s), 1);
+        QCOMPARE(form->tabTable()->rowCount(), 1);
+        QCOMPARE(form->tabTable()->item(0, 0)->text(), u"Rota de entrega"_s);
+
+        // A tap on the row opens its editor; an existing variable keeps its code.
+        form->tapRow(5, 0);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QVERIFY(dialog->editor()->locked(u"Variavel"_s));
+        QTRY_COMPARE(dialog->editor()->suggestions(),
+                     (QStringList{u"Lisboa Centro"_s, u"Lisboa Oriental"_s, u"Oeiras"_s}));
+        auto *value = qobject_cast<QLineEdit *>(dialog->control(u"Valor"_s));
+        QVERIFY(value);
+        value->clear();
+        QTest::keyClicks(value, u"Oeiras"_s);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(server->requestsFor(u"Entity.Variable.Update"_s).size(), 1);
+        QCOMPARE(server->requestsFor(u"Entity.Variable.Update"_s).first().field(u"Valor"_s), u"Oeiras"_s);
+        QTRY_COMPARE(count(u"Entity.Variable.Query"_s), 2);
+        QTRY_COMPARE(form->tabTable()->item(0, 1)->text(), u"Oeiras"_s);
+    }
+
+    void aNewRecordOrOneWithoutCodeReadsNoTab()
+    {
+        int reads = 0;
+        VlEntityFormArgs args;
+        args.row = vlRow({u"Nome"_s, u"Sem código"_s});
+        args.lookup = [&reads](QString, QString) -> QCoro::Task<VlRows> {
+            ++reads;
+            co_return VlRows();
+        };
+        _EntityFormDialogState blank(args);
+        reads = 0;
+        vlRun(blank._loadTab(2));
+        args.row = vlRow({u"Codigo"_s, u"C1"_s});
+        args.isNew = true;
+        _EntityFormDialogState fresh(args);
+        reads = 0;
+        vlRun(fresh._loadTab(2));
+        vlRun(fresh._loadTab(6)); // refused by the layout whatever the record
+        QCOMPARE(reads, 0);
+        QVERIFY(!blank.tabRows(2) && !fresh.tabRows(2));
+    }
+
+    void cellsShowDescriptionsBulletsAndFlags_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("country described") << 2 << u"País"_s << QStringList{u"Pais"_s, u"ES"_s} << u"Espanha"_s;
+        QTest::newRow("country unknown") << 2 << u"País"_s << QStringList{u"Pais"_s, u"ZZ"_s} << u"Sem descrição"_s;
+        QTest::newRow("country blank") << 2 << u"País"_s << QStringList{u"Pais"_s, u" "_s} << QString();
+        QTest::newRow("password") << 7 << u"Palavra-passe"_s << QStringList{u"User"_s, u"ana"_s} << u"••••••••"_s;
+        QTest::newRow("active sim") << 7 << u"Ativo"_s << QStringList{u"Activo"_s, u"SIM"_s} << u"Sim"_s;
+        QTest::newRow("mail no") << 2 << u"Correspondência"_s << QStringList{u"Correspondencia"_s, u"0"_s} << u"Não"_s;
+        QTest::newRow("trimmed") << 8 << u"Valor"_s << QStringList{u"Preco"_s, u" 1.20 "_s} << u"1.20"_s;
+    }
+    void cellsShowDescriptionsBulletsAndFlags()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, column);
+        QFETCH(QStringList, row);
+        QFETCH(QString, shown);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        for (const PosVlColumn &each : _EntityFormDialogState::_tableColumns(tab))
+            if (each.label == column) {
+                QCOMPARE(form->state()->cellText(tab, each, vlRow(row)), shown);
+                return;
+            }
+        QFAIL("no such column");
+    }
+
+    void fieldMapsFollowTheirCandidates()
+    {
+        VlEntityFormArgs args;
+        args.row = vlRow({u"Codigo"_s, u"C1"_s, u"Pais"_s, u"ES"_s});
+        _EntityFormDialogState state(args);
+        // A brand row holding "brand : model" opens with the brand alone.
+        const VelmoraFields brand =
+            state._tabDialogFields(3, vlRow({u"Marca"_s, u"DELTA : Qool"_s, u"Codigo"_s, u"QOOL"_s}));
+        QCOMPARE(brand.value(u"Marca"_s), u"DELTA"_s);
+        QCOMPARE(brand.value(u"Original_Codigo_MM"_s), u"QOOL"_s);
+        // Spaces around a value stay; only spaces count as nothing, and the next candidate wins.
+        const VelmoraFields contact = state._tabDialogFields(
+            1, vlRow({u"Contacto"_s, u"7"_s, u"Nome"_s, u"  "_s, u"Nome_Contacto"_s, u" Rui "_s}));
+        QCOMPARE(contact.value(u"Nome"_s), u" Rui "_s);
+        QCOMPARE(keysOf(contact),
+                 (QStringList{u"Entidade"_s, u"Contacto"_s, u"Nome"_s, u"Observacoes"_s, u"Sistema"_s, u"Data"_s}));
+        // A new address takes the form's country and the defaults; a new access its passwords.
+        const VelmoraFields address = state._tabDialogFields(2, {});
+        QVERIFY(!address.contains(u"Codigo_Morada"_s));
+        QCOMPARE(address.value(u"Pais"_s), u"ES"_s);
+        QCOMPARE(address.value(u"Tipo_Morada"_s), u"Se"_s);
+        QCOMPARE(address.value(u"Correspondencia"_s), u"true"_s);
+        QVERIFY(state._tabDialogFields(7, {}).contains(u"Password"_s));
+        const VelmoraFields access = state._tabDialogFields(7, vlRow({u"User"_s, u"ana"_s, u"Activo"_s, u"1"_s}));
+        QVERIFY(!access.contains(u"Password"_s));
+        QCOMPARE(access.value(u"Activo"_s), u"Sim"_s);
+        QCOMPARE(state._tabDialogFields(8, {}).value(u"Fim"_s), u"99"_s);
+    }
+
+    // ---------------------------------------------------------------- writing
+
+    void writesCountOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("closes");
+        // Contacts count on any reply without an error; the other tabs need the server's word.
+        QTest::newRow("contact") << 1 << u"Entity.Contact.Create"_s << true;
+        QTest::newRow("address") << 2 << u"Entity.Address.Create"_s << false;
+        QTest::newRow("variable") << 5 << u"Entity.Variable.Create"_s << false;
+    }
+    void writesCountOnlyWhenConfirmed()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(bool, closes);
+        book->setConfirmWrites(false);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, tab);
+        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        VlEntityTabEditor *editor = dialog->editor();
+        if (tab == 1)
+            editor->setText(u"Nome"_s, u"Rui Costa"_s);
+        else if (tab == 2)
+            editor->setText(u"Morada"_s, u"Rua Nova"_s);
+        else {
+            editor->choose(u"Variavel"_s, u"HORARIO"_s);
+            editor->setText(u"Valor"_s, u"08:00-12:00"_s);
+        }
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(count(action), 1);
+        if (closes) {
+            QTRY_VERIFY(!dialog);
+            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
+            return;
+        }
+        QTRY_VERIFY(!editor->busy());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), kNotConfirmed);
+        QTest::qWait(50);
+        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+    }
+
+    void aSystemAddressIsNeverDeleted()
+    {
+        server->setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"1"_s},
+                                         {u"Morada"_s, u"Rua Augusta"_s},
+                                         {u"Pais"_s, u"PT"_s},
+                                         {u"Sistema"_s, u" TRUE "_s}}});
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        const VlRows rows = selectTab(form, 2);
+        QCOMPARE(rows.size(), 1);
+        form->tapRow(2, 0);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->deleteButton());
+        dialog->reject();
+        // Whatever asks, the delete is refused before anything is sent.
+        try {
+            vlRun(form->state()->_executeTab(2, u"Eliminar"_s, form->state()->_tabDialogFields(2, rows.first())));
+            QFAIL("deleted a system address");
+        } catch (const VelmoraException &error) {
+            QCOMPARE(VelmoraErrorText::forDisplay(error), u"Uma morada de sistema não pode ser eliminada."_s);
+        }
+        QCOMPARE(count(u"Entity.Address.Delete"_s), 0);
+    }
+
+    void aPriceDeleteAsksFirstAndADoubleTapSendsOne()
+    {
+        server->setHandler(u"Entity.Price.Delete"_s, [](const FakeSoapRequest &) {
+            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 300;
+            return reply;
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QCOMPARE(selectTab(form, 8).size(), 1);
+        auto *remove = form->tabTable()->findChild<QToolButton *>(u"entity-row-delete"_s);
+        QVERIFY(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QMessageBox *box = confirmBox(form);
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Eliminar registo?"_s);
+        QCOMPARE(box->informativeText(), u"Confirma a eliminação de Café?"_s);
+        // A second tap while the question is open asks nothing more.
+        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8)->first()));
+        QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+        QTRY_VERIFY(form->state()->rowDeleting());
+        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8).value_or(VlRows{VlRow()}).value(0)));
+        QTRY_VERIFY(!form->state()->rowDeleting());
+        QCOMPARE(count(u"Entity.Price.Delete"_s), 1);
+        QCOMPARE(server->requestsFor(u"Entity.Price.Delete"_s).first().field(u"Referencia"_s), u"CAFE"_s);
+        QTRY_COMPARE(count(u"Entity.Price.Query"_s), 2);
+    }
+
+    void addressDialogsAreReadOnlyWithoutTheServersRules_data()
+    {
+        QTest::addColumn<bool>("typeGroup");
+        QTest::addColumn<QString>("missingKey");
+        QTest::newRow("no address types") << false << QString();
+        QTest::newRow("a rule missing") << true << u"Pode_GLN_Entrega"_s;
+    }
+    void addressDialogsAreReadOnlyWithoutTheServersRules()
+    {
+        QFETCH(bool, typeGroup);
+        QFETCH(QString, missingKey);
+        server->setHandler(u"Entity.Address.Options"_s, [typeGroup, missingKey](const FakeSoapRequest &) {
+            Row first{{u"Grupo"_s, typeGroup ? u"Tipo_Morada"_s : u"Comissionista"_s},
+                      {u"Codigo"_s, u"Se"_s},
+                      {u"Descricao"_s, u"Sede"_s}};
+            for (const QString &key : {u"Pode_Tipo_Morada"_s, u"Pode_Codigo"_s, u"Pode_GLN"_s, u"Pode_GLN_Entrega"_s})
+                if (key != missingKey)
+                    first.append({key, u"1"_s});
+            return FakeSoapReply::rows({first});
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 2);
+        // "Nova morada" too.
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QVERIFY(dialog->editor()->args().readOnly);
+        QVERIFY(!dialog->saveButton());
+        QVERIFY(!dialog->mapButton()->isEnabled());
+        QVERIFY(qobject_cast<QLineEdit *>(dialog->control(u"Morada"_s))->isReadOnly());
+    }
+
+    void aCutReplyKeepsTheDialogAndItsInput()
+    {
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s)), u"Rui Costa"_s);
+        server->failOn(u"Entity.Contact.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->errorLabel()->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s))->text(), u"Rui Costa"_s);
+        // A second "Gravar" sends again.
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(count(u"Entity.Contact.Create"_s), 2);
+    }
+
+    void theEditorCannotBeDismissedWhileSaving()
+    {
+        server->setHandler(u"Entity.Contact.Create"_s, [](const FakeSoapRequest &) {
+            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 400;
+            return reply;
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        dialog->editor()->setText(u"Nome"_s, u"Rui Costa"_s);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QVERIFY(dialog->editor()->busy());
+        // A tap outside (or Escape) and a window close do nothing while the write runs.
+        dialog->reject();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->closeButton()->isEnabled());
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(count(u"Entity.Contact.Query"_s), 2);
+    }
+
+    // ---------------------------------------------------------------- the row editor
+
+    void priceNumbersPasswordsAndRequiredFields_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("sent");
+        const QStringList price{u"Referencia"_s, u"CAFE"_s, u"Inicio"_s, u" 1 "_s, u"Fim"_s, u"99"_s, u"Valor"_s};
+        QTest::newRow("price normalised")
+            << u"Preço"_s << (price + QStringList{u" 1,5 "_s, u"Desconto"_s, u"0"_s}) << QString()
+            << QStringList{u"Referencia"_s, u"CAFE"_s,  u"Inicio"_s, u"1"_s,        u"Fim"_s,
+                           u"99"_s,         u"Valor"_s, u"1.5"_s,    u"Desconto"_s, u"0"_s};
+        QTest::newRow("letters in a discount") << u"Preço"_s << (price + QStringList{u"1,5"_s, u"Desconto"_s, u"dez"_s})
+                                               << u"Indique um número válido em Desconto."_s << QStringList{};
+        QTest::newRow("passwords differ")
+            << u"Acesso"_s << QStringList{u"User"_s, u"ana"_s,   u"Password"_s, u"a1"_s, u"ConfirmPassword"_s,
+                                          u"a2"_s,   u"Nivel"_s, u"8"_s}
+            << u"As palavras-passe não coincidem."_s << QStringList{};
+        QTest::newRow("required blank") << u"Contacto"_s << QStringList{u"Nome"_s, u"  "_s}
+                                        << u"Preencha os campos e escolha um valor válido das listas."_s
+                                        << QStringList{};
+    }
+    void priceNumbersPasswordsAndRequiredFields()
+    {
+        QFETCH(QString, label);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, error);
+        QFETCH(QStringList, sent);
+        VlEntityTabDialogArgs args;
+        args.label = label;
+        args.fields = vlRow(fields);
+        std::optional<VelmoraFields> saved;
+        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
+            saved = values;
+            co_return;
+        };
+        VlEntityTabEditor editor(args);
+        const bool done = vlRun(editor._save());
+        QCOMPARE(done, error.isEmpty());
+        QCOMPARE(editor.errorText().value_or(QString()), error);
+        QCOMPARE(saved.has_value(), error.isEmpty());
+        if (saved)
+            QCOMPARE(*saved, vlRow(sent));
+        else if (label == u"Preço"_s)
+            QCOMPARE(editor.text(u"Valor"_s), u"1.5"_s); // normalised before the field that failed
+    }
+
+    void theReferencePickerOpensAfterThreeCharacters()
+    {
+        VlEntityTabDialogArgs args;
+        args.label = u"Preço"_s;
+        args.fields = vlRow({u"Entidade"_s, u"C1"_s, u"Referencia"_s, u""_s, u"Descricao"_s, u""_s, u"Inicio"_s, u"1"_s,
+                             u"Fim"_s, u"99"_s, u"Valor"_s, u"0"_s, u"Desconto"_s, u"0"_s, u"Data"_s, u""_s});
+        args.hiddenFields = {u"Entidade"_s, u"Descricao"_s, u"Data"_s};
+        QStringList searched;
+        args.searchReference = [&searched](QString text) -> QCoro::Task<VlRows> {
+            searched.append(text);
+            co_return VlRows{vlRow({u"Referencia"_s, u"GALAO"_s, u"Descricao"_s, u"Galão"_s})};
+        };
+        _VlEntityTabDialog dialog(args);
+        dialog.show();
+        auto *field = qobject_cast<QLineEdit *>(dialog.control(u"Referencia"_s));
+        QVERIFY(field);
+        QTest::keyClicks(field, u"ga"_s);
+        QVERIFY(!dialog.referenceTimer()->isActive());
+        QTest::mouseClick(dialog.findChild<QToolButton *>(u"entity-tab-search-Referencia"_s), Qt::LeftButton);
+        QCOMPARE(dialog.messageText(), u"Digite pelo menos 3 caracteres."_s);
+        QTest::keyClicks(field, u"l"_s);
+        QVERIFY(dialog.referenceTimer()->isActive());
+        QCOMPARE(dialog.referenceTimer()->interval(), 300);
+        VlDocumentSearchDialog *picker = nullptr;
+        QTRY_VERIFY((picker = dialog.findChild<VlDocumentSearchDialog *>()) && picker->isVisible());
+        QTRY_COMPARE(picker->rows().size(), 1);
+        picker->tapRow(0);
+        QTRY_COMPARE(dialog.editor()->text(u"Referencia"_s), u"GALAO"_s);
+        QCOMPARE(dialog.editor()->text(u"Descricao"_s), u"Galão"_s);
+        QCOMPARE(field->text(), u"Galão"_s);
+        QCOMPARE(searched.first(), u"gal"_s);
+    }
+
+    // ---------------------------------------------------------------- the address form
+
+    void addressNumbersAndTheRowSent_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("latitude 95") << QStringList{u"X"_s, u"95"_s} << false << QStringList{};
+        QTest::newRow("commission 90,5") << QStringList{u"Vendedor_Percentagem"_s, u"90,5"_s} << false << QStringList{};
+        QTest::newRow("commission -1") << QStringList{u"Comissionista_Percentagem"_s, u"-1"_s} << false
+                                       << QStringList{};
+        QTest::newRow("edges") << QStringList{u"X"_s, u"-90"_s, u"Y"_s, u"180,0"_s} << true
+                               << QStringList{u"Entidade"_s, u"Codigo_Morada"_s, u"X"_s, u"Y"_s, u"Data"_s};
+        QTest::newRow("only the name") << QStringList{u"Nome"_s, u"Loja"_s} << true
+                                       << QStringList{u"Entidade"_s, u"Codigo_Morada"_s, u"Nome"_s, u"Data"_s};
+        QTest::newRow("same latitude typed otherwise")
+            << QStringList{u"X"_s, u"38,70"_s} << true << QStringList{u"Entidade"_s, u"Codigo_Morada"_s, u"Data"_s};
+        QTest::newRow("one half of the position")
+            << QStringList{u"Y"_s, u"-9.2"_s} << true
+            << QStringList{u"Entidade"_s, u"Codigo_Morada"_s, u"X"_s, u"Y"_s, u"Data"_s};
+    }
+    void addressNumbersAndTheRowSent()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, saves);
+        QFETCH(QStringList, sent);
+        VlEntityTabDialogArgs args;
+        args.label = u"Morada"_s;
+        args.fields = existingAddress();
+        args.lookups.insert(u"_AddressCapabilities"_s, allCapabilities());
+        std::optional<VelmoraFields> saved;
+        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
+            saved = values;
+            co_return;
+        };
+        VlEntityTabEditor editor(args);
+        for (qsizetype i = 0; i + 1 < typed.size(); i += 2)
+            editor.setText(typed.at(i), typed.at(i + 1));
+        QCOMPARE(vlRun(editor._save()), saves);
+        if (!saves) {
+            QCOMPARE(editor.errorText().value_or(QString()), u"Indique um número válido."_s);
+            return;
+        }
+        QVERIFY(saved);
+        QCOMPARE(keysOf(*saved), sent);
+        if (typed.first() == "X"_L1 && typed.at(1) == "-90"_L1) {
+            QCOMPARE(saved->value(u"X"_s), u"-90.0"_s);
+            QCOMPARE(saved->value(u"Y"_s), u"180.0"_s);
+        }
+        if (typed.first() == "Y"_L1)
+            QCOMPARE(saved->value(u"X"_s), u"38.7"_s);
+    }
+
+    void aNewAddressSendsAPairOrNoPositionAndNoClosedField()
+    {
+        VelmoraFields fields = existingAddress();
+        fields.remove(u"Codigo_Morada"_s);
+        fields.insert(u"Y"_s, QString());
+        fields.insert(u"GLN"_s, u"5601234567890"_s);
+        VlEntityTabDialogArgs args;
+        args.label = u"Morada"_s;
+        args.fields = fields;
+        VlEntityTabEditor editor(args); // no capabilities: the four closable fields are locked
+        QVERIFY(editor.locked(u"Tipo_Morada"_s) && editor.locked(u"GLN_Entrega"_s));
+        const VelmoraFields row = editor.rowToSave();
+        for (const QString &key : {u"X"_s, u"Y"_s, u"Tipo_Morada"_s, u"Codigo"_s, u"GLN"_s, u"GLN_Entrega"_s})
+            QVERIFY2(!row.contains(key), qPrintable(key));
+        QVERIFY(row.contains(u"Vendedor_Percentagem"_s)); // empty, but a new address sends it
+
+        _VlEntityTabDialog dialog(args);
+        QVERIFY(!dialog.findChild<QLabel *>(u"entity-address-note"_s)->isHidden());
+    }
+
+    void aMapPositionTakesSevenDecimals()
+    {
+        VlEntityTabDialogArgs args;
+        args.label = u"Morada"_s;
+        args.fields = existingAddress();
+        args.lookups.insert(u"_AddressBackend"_s, {{u"complete"_s, u"complete"_s}});
+        _VlEntityTabDialog dialog(args);
+        dialog.resize(900, 700);
+        dialog.show();
+        QTest::mouseClick(dialog.mapButton(), Qt::LeftButton);
+        QVERIFY(dialog.picker());
+        FakeWebView *view = fakes.webViews->last();
+        QVERIFY(view);
+        QCOMPARE(view->userAgent,
+                 u"Nuvexa-Velmora-Pardeno/1.0 (+https://www.velmora.example; suporte@velmora.example)"_s);
+        QCOMPARE(view->baseUrls.last(), QUrl(u"https://www.velmora.example/mapa/"_s));
+        QVERIFY(view->htmls.last().contains(u"const latitude = 38.7;"_s));
+        QVERIFY(view->post(
+            u"addressPosition"_s,
+            QJsonObject{{u"kind"_s, u"vl-address-position"_s}, {u"lat"_s, 38.72231234567}, {u"lon"_s, -9.1393}}));
+        QCOMPARE(dialog.editor()->text(u"X"_s), u"38.7223123"_s);
+        QCOMPARE(dialog.editor()->text(u"Y"_s), u"-9.1393000"_s);
+        QCOMPARE(qobject_cast<QLineEdit *>(dialog.control(u"X"_s))->text(), u"38.7223123"_s);
+        // Hiding the map drops its page.
+        QTest::mouseClick(dialog.mapButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog.picker());
+    }
+
+    void narrowDialogsStackTheAddressFields()
+    {
+        VlEntityTabDialogArgs args;
+        args.label = u"Morada"_s;
+        args.fields = existingAddress();
+        _VlEntityTabDialog dialog(args);
+        for (const int width : {900, 520}) {
+            dialog.setFixedWidth(width);
+            dialog.show();
+            QTest::qWait(30);
+            QWidget *name = dialog.findChild<QWidget *>(u"entity-tab-box-Codigo_Morada"_s);
+            QWidget *vat = dialog.findChild<QWidget *>(u"entity-tab-box-Codigo"_s);
+            QVERIFY(name && vat);
+            const bool sideBySide = name->parentWidget()->width() >= 560;
+            QCOMPARE(name->y() == vat->y(), sideBySide);
+            QCOMPARE(sideBySide, width == 900);
+        }
+    }
+
+    // ---------------------------------------------------------------- the picker
+
+    void thePickerPageIsFixed_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("position") << 38.7071 << -9.13549 << u"address_location_position"_s;
+        QTest::newRow("latitude 91") << 91.0 << -9.1 << u"address_location_none"_s;
+        QTest::newRow("not a number") << qQNaN() << -9.1 << u"address_location_none"_s;
+    }
+    void thePickerPageIsFixed()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(QString, golden);
+        const QString html = addressLocationHtml(latitude, longitude);
+        const QString path = QStringLiteral(VELMORA_TEST_DATA_DIR "/workspace/") + golden + u".expected.html"_s;
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString expected = QString::fromUtf8(file.readAll());
+        if (html != expected) {
+            QFile actual(path + u".actual"_s);
+            if (actual.open(QIODevice::WriteOnly))
+                actual.write(html.toUtf8());
+        }
+        QCOMPARE(html.split(u'\n'), expected.split(u'\n'));
+        QCOMPARE(addressLocationHtml(std::nullopt, 1.0), addressLocationHtml(91.0, 1.0));
+        QCOMPARE(addressScriptValue(u"</script>"_s), u"\"\\u003c/script>\""_s);
+    }
+
+    void thePickerHandlerTakesOnlyPositionsInRange_data()
+    {
+        QTest::addColumn<QJsonValue>("message");
+        QTest::addColumn<bool>("taken");
+        const auto at = [](QJsonValue lat, QJsonValue lon) {
+            return QJsonValue(QJsonObject{{u"kind"_s, u"vl-address-position"_s}, {u"lat"_s, lat}, {u"lon"_s, lon}});
+        };
+        QTest::newRow("position") << at(38.7, -9.1) << true;
+        QTest::newRow("edges") << at(-90, 180) << true;
+        QTest::newRow("latitude as text") << at(u"38.7"_s, -9.1) << false;
+        QTest::newRow("longitude 181") << at(38.7, 181) << false;
+        QTest::newRow("latitude missing") << QJsonValue(QJsonObject{{u"lon"_s, 1}}) << false;
+        QTest::newRow("no argument") << QJsonValue() << false;
+        QTest::newRow("a list") << QJsonValue(QJsonArray{38.7, -9.1}) << false;
+    }
+    void thePickerHandlerTakesOnlyPositionsInRange()
+    {
+        QFETCH(QJsonValue, message);
+        QFETCH(bool, taken);
+        QList<QPair<double, double>> positions;
+        AddressLocationPicker picker(std::nullopt, std::nullopt, [&positions](double lat, double lon) {
+            positions.append({lat, lon});
+        });
+        FakeWebView *view = fakes.webViews->last();
+        QVERIFY(view);
+        QCOMPARE(view->handlers.keys(), QStringList{u"addressPosition"_s});
+        QVERIFY(view->post(u"addressPosition"_s, message));
+        QCOMPARE(positions.size(), taken ? 1 : 0);
+    }
+
+    void withoutAWebViewThePickerSaysSo()
+    {
+        fakes.webViews->unavailable = true;
+        AddressLocationPicker picker(38.7, -9.1, [](double, double) {});
+        QVERIFY(!picker.webView());
+        QCOMPARE(picker.messageText(), u"O mapa não está disponível neste dispositivo."_s);
+    }
+
+    // ---------------------------------------------------------------- contact methods
+
+    void aLaterContactsMethodsReplaceAnEarlierOnes()
+    {
+        server->setHandler(u"Entity.ContactMethod.Query"_s, [](const FakeSoapRequest &request) {
+            const QString query = request.job.value(u"Query"_s);
+            FakeSoapReply reply = FakeSoapReply::rows(
+                {{{u"Tipo_Contacto"_s, u"TEL"_s}, {u"Descricao"_s, u"Telefone"_s}, {u"Numero"_s, query}}});
+            if (query == "C1|A"_L1) {
+                reply.mode = FakeSoapReply::Mode::Delay;
+                reply.delayMs = 400;
+            }
+            return reply;
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        QCOMPARE(form->findChild<QLabel *>(u"entity-contact-methods-heading"_s)->text(),
+                 u"Formas de contacto — selecione um contacto"_s);
+        QVERIFY(!form->findChild<QPushButton *>(u"entity-contact-method-new"_s)->isEnabled());
+        auto a = form->state()->_selectContact(vlRow({u"Contacto"_s, u"A"_s, u"Nome"_s, u"Ana"_s}));
+        auto b = form->state()->_selectContact(vlRow({u"Contacto"_s, u"B"_s, u"Nome"_s, u"Bruno"_s}));
+        vlRun(std::move(b));
+        vlRun(std::move(a));
+        QCOMPARE(form->state()->contactMethods().size(), 1);
+        QCOMPARE(form->state()->contactMethods().first().value(u"Numero"_s), u"C1|B"_s);
+        QCOMPARE(form->findChild<QLabel *>(u"entity-contact-methods-heading"_s)->text(),
+                 u"Formas de contacto — Bruno"_s);
+        QVERIFY(form->findChild<QPushButton *>(u"entity-contact-method-new"_s)->isEnabled());
+        QTRY_COMPARE(form->methodsTable()->rowCount(), 1);
+        QCOMPARE(form->methodsTable()->item(0, 1)->text(), u"C1|B"_s);
+    }
+
+    void aContactMethodWriteNeedsTheServersWord()
+    {
+        book->setConfirmWrites(false);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        const VlRows contacts = selectTab(form, 1);
+        QCOMPARE(contacts.size(), 1);
+        form->tapRow(1, 0);
+        QTRY_VERIFY(!form->state()->contactMethodsLoading() && form->state()->selectedContact());
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->editor()->lookup(u"Tipo_Contacto"_s)->size(), 3);
+        dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
+        dialog->editor()->setText(u"Numero"_s, u"912 345 678"_s);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->errorLabel()->text(), u"O servidor não confirmou a forma de contacto."_s);
+        const FakeSoapRequest sent = server->requestsFor(u"Entity.ContactMethod.Create"_s).first();
+        QCOMPARE(sent.job.value(u"Query"_s), u"C1"_s);
+        QCOMPARE(sent.field(u"Contacto"_s), contacts.first().value(u"Contacto"_s));
+        book->setConfirmWrites(true);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(form->state()->contactMethods().size(), 3); // the first try was kept too
+    }
+
+    // ---------------------------------------------------------------- files
+
+    void filesAreChosenUpToTwentyFiveMegabytes_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("exactly 25 MiB") << qint64(26'214'400) << true;
+        QTest::newRow("one byte more") << qint64(26'214'401) << false;
+        QTest::newRow("empty") << qint64(0) << false;
+    }
+    void filesAreChosenUpToTwentyFiveMegabytes()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        _EntityFormDialogState *state = form->state();
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"antes.txt"_s, "ok", -1});
+        vlRun(state->_chooseEntityFile());
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"grande.bin"_s, QByteArray(size, 'x'), -1});
+        vlRun(state->_chooseEntityFile());
+        QCOMPARE(fakes.fileDialogs->openLimits.last(), qint64(26'214'400));
+        QCOMPARE(state->chosenFile()->name, taken ? u"grande.bin"_s : u"antes.txt"_s);
+        QCOMPARE(state->tabError().value_or(QString()), taken ? QString() : kFileRefused);
+    }
+
+    void anUploadSendsBase64AndCountsWhenConfirmed()
+    {
+        book->setConfirmWrites(false);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        _EntityFormDialogState *state = form->state();
+        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"X.PDF"_s, "%PDF-1.4", -1});
+        vlRun(state->_chooseEntityFile());
+        state->setFileDescription(u" Contrato "_s);
+        vlRun(state->_uploadEntityFile());
+        // (The service client sends every value trimmed.)
+        const FakeSoapRequest sent = server->requestsFor(u"Entity.File.Upload"_s).first();
+        QCOMPARE(sent.fields, (QList<QPair<QString, QString>>{{u"Entidade"_s, u"C1"_s},
+                                                              {u"Nome_Ficheiro"_s, u"X.PDF"_s},
+                                                              {u"Descricao"_s, u"Contrato"_s},
+                                                              {u"Tipo_Ficheiro"_s, u"application/pdf"_s},
+                                                              {u"Tamanho_Ficheiro"_s, u"8"_s},
+                                                              {u"Conteudo"_s, u"JVBERi0xLjQ="_s}}));
+        // Not confirmed: the file and its description stay for another try.
+        QCOMPARE(state->tabError().value_or(QString()),
+                 u"O servidor não confirmou o ficheiro. Atualize antes de repetir."_s);
+        QCOMPARE(state->chosenFile()->name, u"X.PDF"_s);
+        QCOMPARE(state->fileDescription(), u" Contrato "_s);
+        book->setConfirmWrites(true);
+        vlRun(state->_uploadEntityFile());
+        QVERIFY(!state->chosenFile());
+        QVERIFY(state->fileDescription().isEmpty());
+        QCOMPARE(vlFileMimeType(u"LEIAME"_s), u"application/octet-stream"_s);
+    }
+
+    void fileLinksOpenOnlyAsHttps_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("browserAnswers");
+        QTest::addColumn<QString>("error");
+        const QString bad = u"O servidor não devolveu uma ligação HTTPS válida para o ficheiro."_s;
+        QTest::newRow("without a scheme")
+            << u"files.velmora.example/a.pdf"_s << u"https://files.velmora.example/a.pdf"_s << true << QString();
+        QTest::newRow("http") << u"http://files.velmora.example/a.pdf"_s << QString() << true << bad;
+        QTest::newRow("with a user") << u"https://eu@files.velmora.example/a.pdf"_s << QString() << true << bad;
+        QTest::newRow("empty") << u" "_s << QString() << true << bad;
+        QTest::newRow("browser refuses") << u"https://files.velmora.example/a.pdf"_s
+                                         << u"https://files.velmora.example/a.pdf"_s << false
+                                         << u"Não foi possível abrir o navegador para a impressão."_s;
+    }
+    void fileLinksOpenOnlyAsHttps()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QFETCH(bool, browserAnswers);
+        QFETCH(QString, error);
+        fakes.urlOpener->answer = browserAnswers;
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        vlRun(form->state()->_openEntityFile(vlRow({u"HL"_s, link})));
+        QCOMPARE(fakes.urlOpener->opened.isEmpty() ? QString() : fakes.urlOpener->opened.first().toString(), opened);
+        QCOMPARE(form->state()->tabError().value_or(QString()), error);
+    }
+};
+
+QTEST_MAIN(TestEntityTabs)
+#include "tst_entity_tabs.moc"
