@@ -1,6 +1,7 @@
 #include "quotes/ui/quote_screen.h"
 
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_navigator.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -165,6 +166,14 @@ void QuoteScreen::installWorkspaceRoute()
         screen->start();
         return route;
     });
+}
+
+QWidget *QuoteScreen::consultationPage(VelmoraService *service, VelmoraSession session, QString documento)
+{
+    auto *page = new QuoteScreen(service, std::move(session), false, std::move(documento));
+    connect(page, &QuoteScreen::closed, page, [page] { VlNavigator::close(page); });
+    page->start();
+    return page;
 }
 
 void QuoteScreen::_ensureView()

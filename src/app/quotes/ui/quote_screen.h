@@ -24,6 +24,8 @@ public:
     _QuoteScreenState *state() const { return _state; }
     // Plugs the screen into the workspace's "Orçamentos" and "Histórico de orçamentos".
     static void installWorkspaceRoute();
+    // One quote read-only as a page of the window's navigator, which it closes itself.
+    static QWidget *consultationPage(VelmoraService *service, VelmoraSession session, QString documento);
     // Prepares the start script; the web view follows once it exists.
     void start();
 
