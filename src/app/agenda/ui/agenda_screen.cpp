@@ -154,8 +154,9 @@ AgendaScreen::AgendaScreen(VelmoraService *service, VelmoraSession session, QWid
         chip->setObjectName(u"agenda-view-"_s + QString::number(int(view)));
         chip->setCheckable(true);
         chip->setMinimumHeight(36);
-        chip->setStyleSheet(u"QPushButton { border:1px solid #c4c7c5; border-radius:16px; padding:0 14px; }"
-                            "QPushButton:checked { background:#D4ECEF; border-color:#08758A; }"_s);
+        chip->setStyleSheet(u"QPushButton { background:white; color:#08758A; border:1px solid #9bbfc6;"
+                            " border-radius:16px; padding:0 14px; }"
+                            "QPushButton:checked { background:#08758A; color:white; border-color:#08758A; }"_s);
         connect(chip, &QPushButton::clicked, this, [this, view] { _state->changeView(view); });
         _chips.append(chip);
         nav->addWidget(chip);
@@ -235,12 +236,18 @@ void AgendaScreen::start()
     vlDetach(_state->prepare());
 }
 
-QComboBox *AgendaScreen::filter(const QString &label, const QString &kind, QString _AgendaScreenState::*target)
+QWidget *AgendaScreen::filter(const QString &label, const QString &kind, QString _AgendaScreenState::*target)
 {
-    auto *box = new QComboBox(this);
+    auto *holder = new QWidget(this);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(plainLabel(vlTr(label), holder));
+    auto *box = new QComboBox(holder);
+    row->addWidget(box);
     box->setObjectName(u"agenda-filter-"_s + kind);
     box->setToolTip(vlTr(label));
-    box->setMinimumSize(170, 40);
+    box->setMinimumSize(150, 40);
     box->setMaximumWidth(240);
     box->setPlaceholderText(vlTr(label));
     connect(box, &QComboBox::activated, this, [this, box, target](int index) {
@@ -248,7 +255,7 @@ QComboBox *AgendaScreen::filter(const QString &label, const QString &kind, QStri
         _state->*target = value.isEmpty() ? u"%"_s : value;
     });
     _filters.append({box, kind, target});
-    return box;
+    return holder;
 }
 
 QLineEdit *AgendaScreen::dateField(const QString &label, QString _AgendaScreenState::*target)
@@ -465,7 +472,8 @@ QWidget *AgendaScreen::eventBlock(const VelmoraRow &event, QWidget *parent)
     box->setContentsMargins(4, 2, 4, 2);
     auto *title = plainLabel(_AgendaScreenState::eventTitle(event), block);
     title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    title->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
     title->setStyleSheet(u"font-size:12px;"_s);
     box->addWidget(title);
     return block;

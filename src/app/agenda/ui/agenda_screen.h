@@ -65,7 +65,7 @@ private:
     QWidget *dayCell(const QDate &date, int shown, int minimumHeight);
     QWidget *eventTile(const VelmoraRow &event);
     QWidget *eventBlock(const VelmoraRow &event, QWidget *parent);
-    QComboBox *filter(const QString &label, const QString &kind, QString _AgendaScreenState::*target);
+    QWidget *filter(const QString &label, const QString &kind, QString _AgendaScreenState::*target);
     QLineEdit *dateField(const QString &label, QString _AgendaScreenState::*target);
     QCoro::Task<> pickDate(QString _AgendaScreenState::*target);
     void reveal(int generation);
