@@ -345,7 +345,7 @@ private Q_SLOTS:
         dialog.resize(1200, 700);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.state()->busy && dialog.table()->rowCount() == 10, 5000);
-        QCOMPARE(dialog.table()->item(0, 1)->text(), u"ORC 2026/12\nAberto"_s);
+        QCOMPARE(dialog.table()->cellWidget(0, 1)->accessibleName(), u"ORC 2026/12\nAberto"_s);
         QCOMPARE(dialog.table()->cellWidget(0, 0)->toolTip(), u"Anulado"_s);
         QCOMPARE(dialog.rowButtons(0).size(), 5);
         QCOMPARE(dialog.rowButtons(1).size(), 4);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.rowButtons(1).last()->text(), u"Passar a fatura"_s);
         QCOMPARE(dialog.findChild<QLabel *>(u"quote-history-range"_s)->text(), u"1–10 / 12"_s);
         dialog.table()->horizontalHeader()->sectionClicked(1);
-        QTRY_COMPARE(dialog.table()->item(0, 1)->text(), u"ORC 2026/1\nAberto"_s);
+        QTRY_COMPARE(dialog.table()->cellWidget(0, 1)->accessibleName(), u"ORC 2026/1\nAberto"_s);
 
         recorder.hold = true;
         dialog.rowButtons(1).first()->click();

@@ -229,11 +229,16 @@ void QuoteHistoryDialog::render()
         mark->setToolTip(cancelled ? vlTr(u"Anulado"_s) : vlTr(u"OK"_s));
         mark->setStyleSheet(cancelled ? u"color:#C62828; font-size:18px;"_s : u"color:#2E7D32; font-size:18px;"_s);
         _table->setCellWidget(i, 0, mark);
-        auto *number = textItem(_QuoteHistoryDialogState::quoteNumber(row) + u'\n' + vlTr(row.value(u"Estado")));
-        QFont bold = number->font();
-        bold.setWeight(QFont::DemiBold);
-        number->setFont(bold);
-        _table->setItem(i, 1, number);
+        // Composed here from escaped values: the number semi-bold over the quote's state, small.
+        const QString number = _QuoteHistoryDialogState::quoteNumber(row);
+        const QString state = vlTr(row.value(u"Estado"));
+        auto *label = new QLabel(u"<span style=\"font-weight:600\">%1</span><br><small>%2</small>"_s.arg(
+            number.toHtmlEscaped(), state.toHtmlEscaped()));
+        label->setTextFormat(Qt::RichText);
+        label->setObjectName(u"quote-history-number"_s);
+        label->setAccessibleName(number + u'\n' + state);
+        label->setContentsMargins(4, 2, 4, 2);
+        _table->setCellWidget(i, 1, label);
         _table->setItem(i, 2, textItem(_QuoteHistoryDialogState::dateText(row)));
         _table->setItem(i, 3, textItem(_QuoteHistoryDialogState::valueText(row), numeric));
         _table->setItem(i, 4, textItem(_QuoteHistoryDialogState::windowsText(row), numeric));
