@@ -279,6 +279,25 @@ private Q_SLOTS:
         QCOMPARE(state->focused, QDate(2027, 2, 1));
     }
 
+    // Closing the page while Agenda.Query runs applies nothing afterwards.
+    void closedPageAppliesNothing()
+    {
+        auto state = loadedState();
+        const VelmoraRows shown = state->events;
+        int changes = 0;
+        connect(state.get(), &_AgendaScreenState::changed, this, [&changes] { ++changes; });
+        _server->failOn(u"Agenda.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 200));
+        state->shift(1);
+        QVERIFY(state->loading);
+        state->close();
+        const int before = changes;
+        QTest::qWait(500);
+        QCOMPARE(_server->requestsFor(u"Agenda.Query"_s).size(), 2);
+        QCOMPARE(changes, before);
+        QVERIFY(state->loading);
+        QVERIFY(state->events.isEmpty());
+    }
+
     void readers_data()
     {
         QTest::addColumn<QString>("cor");
