@@ -298,13 +298,22 @@
   }
 
   // ------------------------------------------------------------ the application's functions
-  window.vlQuoteOpenConsultation = function (arg) {
+  // The application's open argument: the quote's number, client and notes beside its saved data.
+  function opened(arg) {
     if (!arg || typeof arg !== 'object') throw new Error('argument');
-    show(arg, true);
+    var data = {};
+    var saved = arg.data && typeof arg.data === 'object' ? arg.data : {};
+    Object.keys(saved).forEach(function (k) { data[k] = saved[k]; });
+    data.documento = arg.documento;
+    if (arg.entidade !== undefined && arg.entidade !== 'null') data.entidade = arg.entidade;
+    data.observacoes = arg.observacoes;
+    return data;
+  }
+  window.vlQuoteOpenConsultation = function (arg) {
+    show(opened(arg), true);
   };
   window.vlQuoteOpenHistory = function (arg) {
-    if (!arg || typeof arg !== 'object') throw new Error('argument');
-    show(arg, false);
+    show(opened(arg), false);
     if (arg.copy) {
       quote.documento = '0';
       quote.stamp = '';

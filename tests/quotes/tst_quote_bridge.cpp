@@ -320,6 +320,11 @@ private Q_SLOTS:
         QSignalSpy load(screen->state(), &_QuoteScreenState::consultationLoadRequested);
         QCOMPARE(json(ask(*screen, u"Editor_Pronto"_s)), u"{\"ok\":true}"_s);
         QCOMPARE(load.size(), 1);
+        // The ready page gets the consulted quote: one read of quote 45.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->consultationLoading, 5000);
+        QCOMPARE(_server->requestsFor(u"Quote.Read"_s).size(), 1);
+        QCOMPARE(_server->requests().first().field(u"Documento"_s), u"45"_s);
+        _server->clearRequests();
         QCOMPARE(json(ask(*screen, u"Gravar"_s, {{u"Documento"_s, u"45"_s}})), u"{\"error\":\"Apenas consulta\"}"_s);
         QCOMPARE(json(ask(*screen, u"Fechar_Orcamento"_s, {{u"Documento"_s, u"45"_s}})),
                  u"{\"error\":\"Apenas consulta\"}"_s);

@@ -8,6 +8,7 @@
 // "assistant <address>": a demo assistant on 127.0.0.1 whose answers stream notes, then a chart.
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
+#include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
@@ -921,6 +922,9 @@ int main(int argc, char *argv[])
     // with its official marks, the invoice types and the clients' cut sheets.
     FakeQuoteBackoffice quotes;
     quotes.install(server);
+    // "Agenda": this week's appointments and the quotes beside them.
+    FakeAgendaBackoffice agenda;
+    agenda.install(server);
     if (!server.start(quint16(port))) {
         err << "fake-backoffice: " << server.errorString() << Qt::endl;
         return 1;

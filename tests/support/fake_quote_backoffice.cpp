@@ -1,5 +1,7 @@
 #include "fake_quote_backoffice.h"
 
+#include "fake_list_data.h"
+
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
@@ -14,6 +16,8 @@ struct FakeQuoteBackoffice::Data
     QList<FakeRow> catalog;
     QList<FakeRow> clients;
     QList<Quote> quotes;
+    // Older quotes shown only in a client's history (Quote.Query with Historico "1").
+    QList<FakeRow> history;
     int nextNumber = 1041;
     int nextStamp = 1;
     QList<Mail> mails;
@@ -160,6 +164,51 @@ QByteArray cutSheetPdf(const QString &documento)
 {
     return QByteArray("%PDF-1.4\n% Folha de corte do orcamento ") + documento.toLatin1() + "\n%%EOF\n";
 }
+
+// A client's past quote as the history lists it.
+FakeRow pastQuote(const char *documento, const char *entidade, const char *date, const char *value, const char *windows,
+                  const char *communication, const char *flags, const QString &notes)
+{
+    const QString f = QString::fromUtf8(flags);
+    FakeRow row{{u"Documento"_s, QString::fromUtf8(documento)},
+                {u"Entidade"_s, QString::fromUtf8(entidade)},
+                {u"Tipo_Documento"_s, u"ORC"_s},
+                {u"Serie"_s, QString::fromUtf8(date).left(4)},
+                {u"Numero_Documento"_s, QString::fromUtf8(documento)},
+                {u"Estado"_s, f.contains(u'C') ? u"Fechado"_s : u"Aberto"_s},
+                {u"Anulado"_s, f.contains(u'X') ? u"1"_s : u"0"_s},
+                {u"Data_Documento"_s, QString::fromUtf8(date)},
+                {u"Valor_Total"_s, QString::fromUtf8(value)},
+                {u"Moeda"_s, u"EUR"_s},
+                {u"Quantidade_Janelas"_s, QString::fromUtf8(windows)},
+                {u"Observacoes"_s, notes},
+                {u"Comunicacao_Estado"_s, QString::fromUtf8(communication)},
+                {u"Comunicacao_Empresa"_s, *communication ? u"AT Portal"_s : QString()},
+                {u"Facturado"_s, f.contains(u'B') ? u"1"_s : u"0"_s},
+                {u"Facturacao_Fechada"_s, f.contains(u'F') ? u"1"_s : u"0"_s},
+                {u"ReportStamp"_s, u"R-"_s + QString::fromUtf8(documento)}};
+    if (f.contains(u'K'))
+        row.append({u"Corte_Ficheiro"_s, u"corte_"_s + QString::fromUtf8(documento) + u".pdf"_s});
+    return row;
+}
+// A past quote of the history as a saved quote: its one window as saved then.
+FakeQuoteBackoffice::Quote pastQuoteSaved(const FakeRow &row)
+{
+    FakeQuoteBackoffice::Quote q;
+    q.documento = FakeListData::field(row, u"Documento"_s);
+    q.entidade = FakeListData::field(row, u"Entidade"_s);
+    q.observacoes = FakeListData::field(row, u"Observacoes"_s);
+    q.json = savedJson(q.entidade,
+                       {window(1200, 1000, 1, "batente", "duplo", "branco", "sem", "Janela de batente", "240.00")});
+    q.linhasXml = u"<Linhas><Linha><Referencia>JAN-BATENTE</Referencia><Descricao>Janela de batente</Descricao>"
+                  "<Quantidade>1</Quantidade><Altura>1000</Altura><Largura>1200</Largura><Preco>240.00</Preco>"
+                  "<Caixa>0</Caixa></Linha></Linhas>"_s;
+    q.stamp = FakeListData::field(row, u"ReportStamp"_s);
+    q.date = FakeListData::field(row, u"Data_Documento"_s);
+    q.totalCents = linesTotal(q.linhasXml);
+    q.closed = true;
+    return q;
+}
 } // namespace
 
 FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
@@ -226,6 +275,21 @@ FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
          "</Linha></Linhas>"_s,
          QDate(2026, 11, 27));
     _d->quotes.last().closed = true;
+    // Flags: C closed, X cancelled, B billed, F billing closed, K with a cut sheet.
+    _d->history = {
+        pastQuote("1002", "1", "2026-01-14", "1820.40", "6", "sent", "CBFK", u"Armazém: janelas fixas"_s),
+        pastQuote("1007", "1", "2026-02-03", "-150", "0", "sent", "CBF", u"Nota de crédito de acerto"_s),
+        pastQuote("1011", "1", "2026-03-22", "642.00", "2", "pending", "CB", u"Escritório do estaleiro"_s),
+        pastQuote("1015", "1", "2026-04-09", "2310.75", "8.5", "processing", "CK", u"Moradia em Azeitão"_s),
+        pastQuote("1019", "1", "2026-05-30", "455.10", "1", "failed", "C", u"Porta de varanda"_s),
+        pastQuote("1022", "1", "2026-06-18", "990.00", "3", "canceled", "CX", u"Anulado a pedido do cliente"_s),
+        pastQuote("1026", "1", "2026-08-02", "3120.00", "10", "", "C", u"Prédio da Avenida Luísa Todi"_s),
+        pastQuote("1031", "1", "2026-09-15", "780.60", "2.5", "Rejeitado", "CK", u"Janelas de sótão"_s),
+        pastQuote("1034", "1", "2026-10-27", "1210.00", "4", "error", "CB", u"Loja do centro"_s),
+        pastQuote("1035", "1", "2026-11-19", "365.90", "1", "sending", "C", u"Casa de banho"_s),
+        pastQuote("1009", "3", "2026-02-27", "5400.00", "18", "sent", "CBF", u"Quartos do piso 1"_s),
+        pastQuote("1024", "2", "2026-07-08", "298.00", "1", "", "C", u"Cozinha"_s),
+    };
 }
 
 QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
@@ -346,8 +410,35 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                                          {u"Tipo_Documento"_s, QString()},
                                          {u"Descricao"_s, u"Sem tipo"_s}}});
         QList<FakeRow> rows;
+        const bool history = request.field(u"Historico"_s) == "1"_L1;
+        if (history) {
+            for (const FakeRow &row : d->history)
+                if (row.at(1).second == request.field(u"Entidade"_s))
+                    rows.append(row);
+        }
         for (const Quote &q : d->quotes) {
-            if (q.closed || q.entidade != request.field(u"Entidade"_s))
+            if (q.entidade != request.field(u"Entidade"_s))
+                continue;
+            if (history) {
+                rows.append({{u"Documento"_s, q.documento},
+                             {u"Entidade"_s, q.entidade},
+                             {u"Tipo_Documento"_s, u"ORC"_s},
+                             {u"Serie"_s, u"2026"_s},
+                             {u"Numero_Documento"_s, q.documento},
+                             {u"Estado"_s, q.closed ? u"Fechado"_s : u"Aberto"_s},
+                             {u"Anulado"_s, u"0"_s},
+                             {u"Data_Documento"_s, q.date},
+                             {u"Valor_Total"_s, moneyText(q.totalCents)},
+                             {u"Moeda"_s, u"EUR"_s},
+                             {u"Observacoes"_s, q.observacoes},
+                             {u"Comunicacao_Estado"_s, QString()},
+                             {u"Corte_Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
+                             {u"Facturado"_s, u"0"_s},
+                             {u"Facturacao_Fechada"_s, u"0"_s},
+                             {u"ReportStamp"_s, q.stamp}});
+                continue;
+            }
+            if (q.closed)
                 continue;
             rows.append({{u"Documento"_s, q.documento},
                          {u"Tipo_Documento"_s, u"ORC"_s},
@@ -365,9 +456,22 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                 return payload({{u"ok"_s, 1},
                                 {u"documento"_s, q.documento.toLongLong()},
                                 {u"Entidade"_s, q.entidade},
+                                {u"entidade"_s, q.entidade},
                                 {u"Observacoes"_s, q.observacoes},
+                                {u"observacoes"_s, q.observacoes},
                                 {u"json"_s, q.json},
                                 {u"Stamp"_s, q.stamp}});
+        for (const FakeRow &row : d->history) {
+            if (FakeListData::field(row, u"Documento"_s) != request.field(u"Documento"_s))
+                continue;
+            const Quote q = pastQuoteSaved(row);
+            return payload({{u"ok"_s, 1},
+                            {u"documento"_s, q.documento.toLongLong()},
+                            {u"entidade"_s, q.entidade},
+                            {u"observacoes"_s, q.observacoes},
+                            {u"json"_s, q.json},
+                            {u"Stamp"_s, q.stamp}});
+        }
         return errorRow(u"Orçamento inexistente."_s);
     });
     server.setHandler(u"Quote.Save"_s, [d](const FakeSoapRequest &request) {
@@ -422,6 +526,9 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
         for (const Quote &q : d->quotes)
             if (q.documento == request.field(u"Documento"_s))
                 return payload(reportOf(q));
+        for (const FakeRow &row : d->history)
+            if (FakeListData::field(row, u"Documento"_s) == request.field(u"Documento"_s))
+                return payload(reportOf(pastQuoteSaved(row)));
         return errorRow(u"Orçamento inexistente."_s);
     });
     server.setHandler(u"Quote.Email"_s, [d](const FakeSoapRequest &request) {
@@ -430,17 +537,28 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
         return FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
     });
     // Each client's files: the cut sheet of every quote and a plan of the work.
-    for (const Quote &q : std::as_const(_d->quotes))
+    QList<Quote> withFiles = _d->quotes;
+    for (const FakeRow &row : std::as_const(_d->history))
+        if (!FakeListData::field(row, u"Corte_Ficheiro"_s).isEmpty())
+            withFiles.append(pastQuoteSaved(row));
+    for (const Quote &q : std::as_const(withFiles))
         server.setStaticFile(u"/ficheiros/corte_"_s + q.documento + u".pdf"_s, cutSheetPdf(q.documento),
                              "application/pdf");
     FakeBackoffice *files = &server;
     server.setHandler(u"Entity.File.Query"_s, [d, files](const FakeSoapRequest &request) {
         const QString client = request.job.value(u"Query"_s);
         QList<FakeRow> rows;
+        QStringList documentos;
         for (const Quote &q : d->quotes)
             if (q.entidade == client)
-                rows.append({{u"Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
-                             {u"HL"_s, files->baseUrl() + u"ficheiros/corte_"_s + q.documento + u".pdf"_s}});
+                documentos.append(q.documento);
+        for (const FakeRow &row : d->history)
+            if (FakeListData::field(row, u"Entidade"_s) == client &&
+                !FakeListData::field(row, u"Corte_Ficheiro"_s).isEmpty())
+                documentos.append(FakeListData::field(row, u"Documento"_s));
+        for (const QString &documento : std::as_const(documentos))
+            rows.append({{u"Ficheiro"_s, u"corte_"_s + documento + u".pdf"_s},
+                         {u"HL"_s, files->baseUrl() + u"ficheiros/corte_"_s + documento + u".pdf"_s}});
         if (!client.isEmpty())
             rows.append({{u"Ficheiro"_s, u"planta_"_s + client + u".pdf"_s},
                          {u"HL"_s, files->baseUrl() + u"ficheiros/planta_"_s + client + u".pdf"_s}});

@@ -3,6 +3,7 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_await_end.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
@@ -57,12 +58,20 @@ QJsonValue rowValue(const VelmoraRow &row, const QString &column)
 }
 } // namespace
 
+QString _QuoteScreenState::parameterText(const QJsonValue &value)
+{
+    return ::parameterText(value);
+}
+
 _QuoteScreenState::_QuoteScreenState(VelmoraService *service, VelmoraSession session, bool history,
                                      std::optional<QString> documento, QObject *parent)
     : QObject(parent), _service(service), _session(std::move(session)),
       _mode(documento ? QuoteScreenMode::Consultation : (history ? QuoteScreenMode::History : QuoteScreenMode::Editor)),
       _documento(std::move(documento))
-{}
+{
+    // The page is ready and the consulted quote is not in it yet.
+    connect(this, &_QuoteScreenState::consultationLoadRequested, this, [this] { vlDetach(loadConsultation()); });
+}
 
 QuoteService &_QuoteScreenState::api()
 {
@@ -288,14 +297,8 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_dispatch(QString action, QHash<QStri
         auto reading = api().call(u"Clients"_s);
         const VelmoraRows rows = co_await std::move(reading);
         QJsonArray list;
-        for (const VelmoraRow &row : rows) {
-            bool whole = false;
-            const QString code = row.value(u"Entidade"_s);
-            const qlonglong number = code.toLongLong(&whole);
-            if (!whole || number <= 0)
-                continue;
-            list.append(QJsonObject{{u"entidade"_s, code}, {u"nome"_s, row.value(u"Nome"_s)}});
-        }
+        for (const VelmoraRow &row : wholeClients(rows))
+            list.append(QJsonObject{{u"entidade"_s, row.value(u"Entidade"_s)}, {u"nome"_s, row.value(u"Nome"_s)}});
         co_return list;
     }
     if (action == "Documentos_Abertos"_L1) {

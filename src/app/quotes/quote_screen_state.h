@@ -2,6 +2,7 @@
 
 #include "platform/web_view.h"
 #include "quotes/quote_dialogs.h"
+#include "quotes/quote_history_dialog_state.h"
 #include "quotes/quote_service.h"
 
 #include <QCoroTask>
@@ -92,6 +93,33 @@ public:
     [[nodiscard]] QCoro::Task<> _historyPdf(VelmoraRow row);
     [[nodiscard]] QCoro::Task<> _historyCut(VelmoraRow row);
     [[nodiscard]] QCoro::Task<> _historyInvoice(VelmoraRow row);
+
+    // The history landing and the consultation (quote_screen_history.cpp).
+    // The clients of Quote.Clients whose Entidade is a whole number above 0, once read.
+    std::optional<VelmoraRows> historyClients;
+    // Counts the landings built: each return to the landing makes a fresh history table.
+    int landingGeneration = 0;
+    // The screen's questions: the client of a copy (nothing when cancelled), and whether to
+    // leave a quote with unsaved changes.
+    std::function<QCoro::Task<std::optional<QString>>(VelmoraRows clients, std::optional<QString> preselected)>
+        askCopyClient;
+    std::function<QCoro::Task<bool>()> askLeaveUnsaved;
+
+    static VelmoraRows wholeClients(const VelmoraRows &rows);
+    // A JSON value as the page's parameters are read: numbers plainly, booleans and null as words.
+    static QString parameterText(const QJsonValue &value);
+    // The page's open functions are called through this wrapper, so a throw becomes {error}.
+    static QString openCall(const QString &function, const QJsonObject &argument);
+    [[nodiscard]] QCoro::Task<> loadHistoryClients();
+    void chooseClient(const QString &code);
+    // What the history table of the chosen client runs.
+    QuoteHistoryActions historyActions();
+    [[nodiscard]] QCoro::Task<QJsonObject> _resolveHistorySelection(QuoteHistoryChoice choice, QString client);
+    [[nodiscard]] QCoro::Task<> _openSelectedHistory(QuoteHistoryChoice choice);
+    [[nodiscard]] QCoro::Task<> _backToHistory();
+    [[nodiscard]] QCoro::Task<> loadConsultation();
+    // The consultation overlay's "Recarregar".
+    void reloadConsultation();
 
 Q_SIGNALS:
     void changed();

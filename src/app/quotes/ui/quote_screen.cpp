@@ -1,6 +1,8 @@
 #include "quotes/ui/quote_screen.h"
 
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_navigator.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -8,6 +10,7 @@
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
 #include "quotes/ui/quote_email_dialog.h"
+#include "quotes/ui/quote_history_landing.h"
 #include "quotes/ui/quote_invoice_dialog.h"
 #include "quotes/ui/quote_pdf_preview.h"
 #include "workspace/screen_factories.h"
@@ -15,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -88,12 +92,28 @@ QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool h
     editor->addWidget(_editorBody, 1);
     layers->addWidget(_editorLayer);
 
-    _historySlot = new QWidget(layers);
-    _historySlot->setObjectName(u"quote-history-landing"_s);
+    _historySlot = new QuoteHistoryLanding(_state, layers);
     layers->addWidget(_historySlot);
-    _consultationSlot = new QWidget(layers);
-    _consultationSlot->setObjectName(u"quote-consultation-overlay"_s);
+    _consultationSlot = new QuoteConsultationOverlay(_state, layers);
     layers->addWidget(_consultationSlot);
+    connect(this, &QuoteScreen::backToHistoryRequested, this, [this] { vlDetach(_state->_backToHistory()); });
+    _state->askLeaveUnsaved = [self = QPointer<QuoteScreen>(this)]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto *box = new QMessageBox(QMessageBox::Question, self->_state->title(),
+                                    self->_state->_t(u"Existem alterações por gravar. Continuar sem as guardar?"_s),
+                                    QMessageBox::NoButton, self);
+        box->setTextFormat(Qt::PlainText);
+        box->addButton(self->_state->_t(u"Cancelar"_s), QMessageBox::RejectRole);
+        QPushButton *leave = box->addButton(self->_state->_t(u"Continuar"_s), QMessageBox::AcceptRole);
+        leave->setObjectName(u"quote-leave-continue"_s);
+        box->setObjectName(u"quote-leave-question"_s);
+        auto accepted = std::make_shared<bool>(false);
+        connect(leave, &QPushButton::clicked, box, [accepted] { *accepted = true; });
+        auto running = vlRunDialog(box);
+        co_await std::move(running);
+        co_return *accepted;
+    };
 
     _snack = new VlSnackBar(this);
     _state->dialogs = this;
@@ -152,6 +172,9 @@ void QuoteScreen::start()
         auto preparing = self->_state->_prepareLocalization();
         co_await std::move(preparing);
     }(this);
+    // The page loads behind the landing meanwhile.
+    if (_state->mode() == QuoteScreenMode::History)
+        vlDetach(_state->loadHistoryClients());
 }
 
 void QuoteScreen::installWorkspaceRoute()
@@ -165,6 +188,14 @@ void QuoteScreen::installWorkspaceRoute()
         screen->start();
         return route;
     });
+}
+
+QWidget *QuoteScreen::consultationPage(VelmoraService *service, VelmoraSession session, QString documento)
+{
+    auto *page = new QuoteScreen(service, std::move(session), false, std::move(documento));
+    connect(page, &QuoteScreen::closed, page, [page] { VlNavigator::close(page); });
+    page->start();
+    return page;
 }
 
 void QuoteScreen::_ensureView()

@@ -13,8 +13,8 @@ class VlSnackBar;
 
 // The quote screen: the editor page full screen in a web view kept in its resource folder,
 // with a thin progress bar, an error banner with "Recarregar" and the close controls. It
-// renders _QuoteScreenState; the history landing and the consultation overlay are slots
-// that stay empty until their screens land.
+// renders _QuoteScreenState, with the history landing in history mode and the consultation's
+// cover until the consulted quote is in the page.
 class QuoteScreen : public QWidget, public QuoteDialogs
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     _QuoteScreenState *state() const { return _state; }
     // Plugs the screen into the workspace's "Orçamentos" and "Histórico de orçamentos".
     static void installWorkspaceRoute();
+    // One quote read-only as a page of the window's navigator, which it closes itself.
+    static QWidget *consultationPage(VelmoraService *service, VelmoraSession session, QString documento);
     // Prepares the start script; the web view follows once it exists.
     void start();
 

@@ -1,6 +1,7 @@
 #include "foundation/ui/velmora_app.h"
 #include "velmora_application_view.h"
 
+#include "agenda/ui/agenda_screen.h"
 #include "assistant/ui/ai_screen.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/category_form.h"
@@ -99,6 +100,8 @@ void installRoutes()
     });
     // "Orçamentos" and "Histórico de orçamentos".
     QuoteScreen::installWorkspaceRoute();
+    // "Agenda" of the workspace's shortcuts; its quotes open read-only in the quote screen.
+    AgendaScreen::installWorkspaceRoute(&QuoteScreen::consultationPage);
     // The customer pane of "Clientes": the record form.
     VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) {
         VlEntityFormArgs withLinks = args;
