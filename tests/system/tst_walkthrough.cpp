@@ -597,7 +597,12 @@ private:
             // "*" first: the quantity waits for a factor while the article is searched.
             {{u"key-*"_s, u"function-products"_s}, u"article-search-dialog", u"article-cancel", u"article search"},
             {{u"function-others"_s, u"option_Entrega"_s}, u"classic-delivery-screen", u"delivery-back", u"delivery"},
-            {{u"function-others"_s, u"option_Configuração"_s}, u"config-screen", u"config-back", u"configuration"},
+            // Under the point of sale's own title bar: its back arrow leads back (the page's
+            // own arrow shows only where the page stands alone).
+            {{u"function-others"_s, u"option_Configuração"_s},
+             u"config-screen",
+             u"embedded-pos-configuration-back",
+             u"configuration"},
         };
         for (const auto &stop : stops) {
             const QString at = where + u' ' + QString::fromUtf16(stop.name);
