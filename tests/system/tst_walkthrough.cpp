@@ -19,12 +19,14 @@
 #include "workspace/ui/workspace_screen_placeholder.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
@@ -209,7 +211,15 @@ public:
         if (!_pictures.isEmpty()) {
             QDir().mkpath(_pictures);
             const QString name = u"%1-%2-%3.png"_s.arg(_step, 2, 10, QChar(u'0')).arg(_language, slug(where));
-            _window->grab().save(_pictures + u'/' + name);
+            // The window with whatever dialogs stand over it, where they stand.
+            QPixmap picture = _window->grab();
+            QPainter painter(&picture);
+            const QPoint origin = _window->mapToGlobal(QPoint());
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top != _window && top->isVisible() && qobject_cast<QDialog *>(top))
+                    painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
+            painter.end();
+            picture.save(_pictures + u'/' + name);
         }
         QSet<QString> seen;
         bool placeholder = false;
@@ -597,7 +607,12 @@ private:
             // "*" first: the quantity waits for a factor while the article is searched.
             {{u"key-*"_s, u"function-products"_s}, u"article-search-dialog", u"article-cancel", u"article search"},
             {{u"function-others"_s, u"option_Entrega"_s}, u"classic-delivery-screen", u"delivery-back", u"delivery"},
-            {{u"function-others"_s, u"option_Configuração"_s}, u"config-screen", u"config-back", u"configuration"},
+            // Under the point of sale's own title bar: its back arrow leads back (the page's
+            // own arrow shows only where the page stands alone).
+            {{u"function-others"_s, u"option_Configuração"_s},
+             u"config-screen",
+             u"embedded-pos-configuration-back",
+             u"configuration"},
         };
         for (const auto &stop : stops) {
             const QString at = where + u' ' + QString::fromUtf16(stop.name);
