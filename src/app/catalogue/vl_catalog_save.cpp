@@ -2,6 +2,7 @@
 
 #include "catalogue/catalog_validation.h"
 #include "foundation/service/velmora_exception.h"
+#include "foundation/service/velmora_service.h"
 
 #include <QSet>
 
@@ -28,47 +29,7 @@ bool saved(const VlRow &row)
 
 const QStringList &catalogExtendedKeys()
 {
-    static const QStringList keys{u"Preco_Ultima_Compra"_s,
-                                  u"Margem"_s,
-                                  u"Desconto_Maximo"_s,
-                                  u"Valor_Tara"_s,
-                                  u"Preco_Minimo_Venda"_s,
-                                  u"Preco_Maximo_Venda"_s,
-                                  u"Existencias"_s,
-                                  u"Maximo_Existencias"_s,
-                                  u"Minimo_Existencias"_s,
-                                  u"Stock_Maximo"_s,
-                                  u"Ponto_Encomenda"_s,
-                                  u"Stock_Minimo"_s,
-                                  u"Factor_Saida"_s,
-                                  u"Caixa_Saida"_s,
-                                  u"Factor_Entrada"_s,
-                                  u"Caixa_Entrada"_s,
-                                  u"Tara"_s,
-                                  u"Densidade"_s,
-                                  u"Cor"_s,
-                                  u"Marca_Modelo"_s,
-                                  u"Conteudo"_s,
-                                  u"Tipo_Produto"_s,
-                                  u"Area"_s,
-                                  u"Area_Unidade"_s,
-                                  u"Altura"_s,
-                                  u"Comprimento"_s,
-                                  u"Largura"_s,
-                                  u"Peso"_s,
-                                  u"Peso_Liquido"_s,
-                                  u"Peso_Bruto"_s,
-                                  u"Peso_Unidade"_s,
-                                  u"Volume"_s,
-                                  u"Volume_Unidade"_s,
-                                  u"Pais_Fabricacao"_s,
-                                  u"Fabricante"_s,
-                                  u"Distribuidor"_s,
-                                  u"Prateleira"_s,
-                                  u"CEST"_s,
-                                  u"Mono"_s,
-                                  u"Estoque"_s};
-    return keys;
+    return catalogExtensionKeys();
 }
 
 namespace {

@@ -26,6 +26,10 @@ void setApi(const QUrl &address);
 QString serviceNamespace();
 } // namespace VelmoraConfig
 
+// The article fields kept in the catalogue's extension record (an Extended save sends them; a
+// read merges them into the article's row).
+const QStringList &catalogExtensionKeys();
+
 // Optional parts of an execute request:
 //   VelmoraExecuteOptions().withFields(f).withQuery(u"12"_s).withPage(1)
 struct VelmoraExecuteOptions
