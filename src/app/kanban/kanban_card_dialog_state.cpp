@@ -1,6 +1,7 @@
 #include "kanban/kanban_card_dialog_state.h"
 
 #include "documents/document_print.h"
+#include "entities/entity_address_rules.h"
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_clock.h"
@@ -303,18 +304,7 @@ void _KanbanCardDialogState::showMap()
 
 QString _KanbanCardDialogState::contentType(const QString &fileName)
 {
-    const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1).toLower();
-    if (extension == "pdf"_L1)
-        return u"application/pdf"_s;
-    if (extension == "png"_L1)
-        return u"image/png"_s;
-    if (extension == "jpg"_L1 || extension == "jpeg"_L1)
-        return u"image/jpeg"_s;
-    if (extension == "txt"_L1)
-        return u"text/plain"_s;
-    if (extension == "csv"_L1)
-        return u"text/csv"_s;
-    return u"application/octet-stream"_s;
+    return vlFileMimeType(fileName);
 }
 
 bool _KanbanCardDialogState::singleUser(const VelmoraRow &row)
