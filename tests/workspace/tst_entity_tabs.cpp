@@ -120,6 +120,13 @@ QList<VlLookupValue> allCapabilities()
     return {{u"Tipo_Morada"_s, u"Tipo_Morada"_s}, {u"Codigo"_s, u"Codigo"_s}};
 }
 
+// A cell's text, or nothing while the table has no such cell.
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
 } // namespace
 
 class TestEntityTabs : public QObject
@@ -255,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(server->requestsFor(u"Entity.Variable.Update"_s).size(), 1);
         QCOMPARE(server->requestsFor(u"Entity.Variable.Update"_s).first().field(u"Valor"_s), u"Oeiras"_s);
         QTRY_COMPARE(count(u"Entity.Variable.Query"_s), 2);
-        QTRY_COMPARE(form->tabTable()->item(0, 1)->text(), u"Oeiras"_s);
+        // The table is emptied while the tab is read again: wait for the cell, not on it.
+        QTRY_COMPARE(cellText(form->tabTable(), 0, 1), u"Oeiras"_s);
     }
 
     void aNewRecordOrOneWithoutCodeReadsNoTab()
