@@ -229,16 +229,22 @@ void QuoteHistoryDialog::render()
         mark->setToolTip(cancelled ? vlTr(u"Anulado"_s) : vlTr(u"OK"_s));
         mark->setStyleSheet(cancelled ? u"color:#C62828; font-size:18px;"_s : u"color:#2E7D32; font-size:18px;"_s);
         _table->setCellWidget(i, 0, mark);
-        // Composed here from escaped values: the number semi-bold over the quote's state, small.
+        // The number semi-bold over the quote's state, small; both plain text (the state is the server's).
         const QString number = _QuoteHistoryDialogState::quoteNumber(row);
         const QString state = vlTr(row.value(u"Estado"));
-        auto *label = new QLabel(u"<span style=\"font-weight:600\">%1</span><br><small>%2</small>"_s.arg(
-            number.toHtmlEscaped(), state.toHtmlEscaped()));
-        label->setTextFormat(Qt::RichText);
-        label->setObjectName(u"quote-history-number"_s);
-        label->setAccessibleName(number + u'\n' + state);
-        label->setContentsMargins(4, 2, 4, 2);
-        _table->setCellWidget(i, 1, label);
+        auto *cell = new QWidget;
+        cell->setObjectName(u"quote-history-number"_s);
+        cell->setAccessibleName(number + u'\n' + state);
+        auto *lines = new QVBoxLayout(cell);
+        lines->setContentsMargins(4, 2, 4, 2);
+        lines->setSpacing(0);
+        auto *numberLabel = plainLabel(number, cell);
+        numberLabel->setStyleSheet(u"font-weight:600;"_s);
+        auto *stateLabel = plainLabel(state, cell);
+        stateLabel->setStyleSheet(u"font-size:11px;"_s);
+        lines->addWidget(numberLabel);
+        lines->addWidget(stateLabel);
+        _table->setCellWidget(i, 1, cell);
         _table->setItem(i, 2, textItem(_QuoteHistoryDialogState::dateText(row)));
         _table->setItem(i, 3, textItem(_QuoteHistoryDialogState::valueText(row), numeric));
         _table->setItem(i, 4, textItem(_QuoteHistoryDialogState::windowsText(row), numeric));
