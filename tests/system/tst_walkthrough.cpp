@@ -496,6 +496,12 @@ private Q_SLOTS:
             closeRoute(workspace, walker, where);
         }
 
+        // "Ajuda" at the bottom of the menu.
+        if (walker.tap(u"workspace-menu"_s, u"drawer"_s) && walker.tap(u"menu-help"_s, u"drawer"_s)) {
+            walker.look(u"help"_s);
+            closeRoute(workspace, walker, u"help"_s);
+        }
+
         walkSale(walker, work.path());
 
         for (const QString &action : server.unknownActions())

@@ -1,7 +1,6 @@
 #include "app_help_screen.h"
 
 #include "foundation/localisation/vl_translations.h"
-#include "vl_navigator.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -66,9 +65,9 @@ AppHelpScreen::AppHelpScreen(QString languageCode, QWidget *parent)
     back->setObjectName(u"help-back"_s);
     back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
     back->setMinimumSize(44, 44);
+    // Whoever shows the screen closes it: inside the workspace it is a route of the workspace's
+    // own stack, and closing it as a page would close the workspace with it.
     connect(back, &QToolButton::clicked, this, &AppHelpScreen::backRequested);
-    // Pushed as a page, going back closes it.
-    connect(this, &AppHelpScreen::backRequested, this, [this] { VlNavigator::close(this); });
     auto *title = new QLabel(text(vlTrNoop(u"Ajuda"_s), _languageCode));
     title->setObjectName(u"help-title"_s);
     QFont titleFont = title->font();

@@ -10,8 +10,9 @@
 #include "documents/ui/document_screens.h"
 #include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/password/password_change.h"
-#include "foundation/runtime/deferred_install.h"
 #include "foundation/password/ui/password_change_dialog.h"
+#include "foundation/runtime/deferred_install.h"
+#include "foundation/ui/app_help_screen.h"
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
@@ -83,6 +84,13 @@ void installRoutes()
         QObject::connect(page, &PosInvoicePreviewScreen::finished, route, [route](std::optional<bool> printed) {
             route->finish(printed ? QVariant(*printed) : QVariant());
         });
+        return route;
+    });
+    // "Ajuda" at the bottom of the workspace's menu.
+    WorkspaceScreenFactories::setScreen(WorkspaceScreenKind::Help, [](const WorkspaceScreenArgs &args) {
+        auto *page = new AppHelpScreen(args.languageCode);
+        auto *route = new WorkspaceRoute(page);
+        QObject::connect(page, &AppHelpScreen::backRequested, route, [route] { route->finish(); });
         return route;
     });
     // "IA" of the workspace's top bar.
