@@ -219,6 +219,30 @@ private Q_SLOTS:
         QVERIFY(rightKind);
     }
 
+    // Waiting for the end of speech: the sample is either heard to its end or its failure is
+    // raised (here, without a sound device, the engine fails after the call returned); it is
+    // never reported as played at once.
+    void speechWaitsForItsEndOrRaisesItsError()
+    {
+        QObject owner;
+        auto *engine = qobject_cast<SpeechEngine *>(loadPluginComponent(u"speech"_s, u"text_to_speech"_s, &owner));
+        QVERIFY(engine);
+        vlRun(engine->setAwaitSpeakCompletion(true), 5000);
+        QElapsedTimer clock;
+        clock.start();
+        bool failed = false;
+        try {
+            vlRun(engine->setVolume(1.0), 5000);
+            vlRun(engine->speak(u"This is a voice sample of the point of sale."_s), 30000);
+        } catch (const PlatformError &e) {
+            if (e.kind() == PlatformError::Kind::Unavailable)
+                QSKIP("no speech engine on this machine");
+            failed = true;
+            QVERIFY(!e.detail().isEmpty());
+        }
+        QVERIFY2(failed || clock.elapsed() > 300, "the sample was reported as played at once");
+    }
+
     // Loads held for the first frame wait for it, and never for more than a second.
     void heldLoadsFollowTheFirstFrame()
     {
