@@ -502,6 +502,32 @@ private Q_SLOTS:
             closeRoute(workspace, walker, u"help"_s);
         }
 
+        // "Configuração" of the menu (the point of sale's settings, as a route of the workspace).
+        if (walker.tap(u"workspace-menu"_s, u"drawer"_s) && walker.tap(u"menu-configuration"_s, u"drawer"_s) &&
+            walker.waitShown(u"config-screen"_s, u"menu configuration"_s)) {
+            walker.settle();
+            walker.look(u"menu configuration"_s);
+            closeRoute(workspace, walker, u"menu configuration"_s);
+        }
+        // The password change, opened and cancelled where the user may change it (the
+        // demonstration user may not: the entry is not offered).
+        if (walker.tap(u"workspace-menu"_s, u"drawer"_s)) {
+            waitFor([&] { return walker.button(u"menu-help"_s) != nullptr; }, 5000);
+            if (QAbstractButton *password = walker.button(u"menu-password-change"_s);
+                password && password->isEnabled()) {
+                walker.tap(u"menu-password-change"_s, u"drawer"_s);
+                if (walker.waitShown(u"password-change-dialog"_s, u"password change"_s)) {
+                    walker.look(u"password change"_s);
+                    walker.tap(u"password-cancel"_s, u"password change"_s);
+                    if (!waitFor([&] { return walker.widget(u"password-change-dialog"_s) == nullptr; }, 10000))
+                        walker.add(u"password change"_s, u"the dialog did not close"_s);
+                }
+            } else {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                waitFor([&] { return walker.button(u"menu-help"_s) == nullptr; }, 5000);
+            }
+        }
+
         walkSale(walker, work.path());
 
         for (const QString &action : server.unknownActions())
