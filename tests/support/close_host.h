@@ -74,7 +74,6 @@ public:
         std::optional<CopyDocumentRequest> answer = copyAnswer;
         co_return answer;
     }
-    bool offers(ClassicHostPage page) const override { return page == ClassicHostPage::copyDocument; }
 };
 
 inline ClassicPaymentRequest request(const QString &type, const QString &amount, const QString &payment = u"N"_s)

@@ -16,7 +16,6 @@
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/workspace_screen.h"
-#include "workspace/ui/workspace_screen_placeholder.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -224,8 +223,7 @@ public:
         QSet<QString> seen;
         bool placeholder = false;
         for (QWidget *w : visibleWidgets()) {
-            if (!placeholder &&
-                (qobject_cast<WorkspacePlaceholder *>(w) || w->objectName().startsWith(u"placeholder-"_s))) {
+            if (!placeholder && w->objectName().startsWith(u"placeholder-"_s)) {
                 placeholder = true;
                 add(where, u"a placeholder is shown (%1)"_s.arg(w->objectName()));
             }

@@ -672,22 +672,35 @@ private Q_SLOTS:
         WorkspaceScreen::setListBodyFactory({});
     }
 
-    // ---------------------------------------------------------------- placeholders
+    // ---------------------------------------------------------------- forms not plugged in
 
-    // Without a form plugged in, each pane names its form and offers a way back.
-    void placeholdersLeadBack()
+    // Without a form plugged in, a pane shows the record's fields read-only and leads back.
+    void unpluggedFormsShowTheRecordReadOnly_data()
     {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("existing category") << false;
+        QTest::newRow("new category") << true;
+    }
+    void unpluggedFormsShowTheRecordReadOnly()
+    {
+        QFETCH(bool, isNew);
         VlRecordFormFactories::clear();
+        const auto restore = qScopeGuard(installStubForms);
         openBody(VlModule::Categories);
-        host()->_newCategory();
-        auto *back = body->openPane()->findChild<QPushButton *>(u"placeholder-back"_s);
+        if (isNew)
+            host()->_newCategory();
+        else
+            body->openRow({{u"Codigo"_s, u"CAT3"_s}, {u"Descricao"_s, u"Padaria"_s}});
+        QTRY_VERIFY(body->openPane());
+        QCOMPARE(body->openPane()->objectName(), u"readonly-pane"_s);
+        if (!isNew)
+            QVERIFY(body->openPane()->findChild<QWidget *>(u"readonly-Descricao"_s));
+        auto *back = body->openPane()->findChild<QPushButton *>(u"readonly-back"_s);
         QVERIFY(back);
-        QCOMPARE(body->openPane()->objectName(), u"placeholder-VlCategoryForm"_s);
         QTRY_VERIFY(back->isVisible());
         back->click();
         QTRY_VERIFY(!body->openPane());
         QVERIFY(body->resultView()->isVisible());
-        installStubForms();
     }
 };
 

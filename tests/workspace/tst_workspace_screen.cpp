@@ -20,6 +20,7 @@
 #include "shell/ui/company_workspace.h"
 #include "test_helpers.h"
 #include "workspace/module_table.h"
+#include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/pos_workspace_factory.h"
@@ -425,6 +426,30 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(_server->requests().size(), before);
         QCOMPARE(requestCount(action), 0);
+    }
+
+    // A screen or a body view that nothing plugged in opens nothing: the workspace says so at
+    // its foot and stays as it was.
+    void unpluggedScreensOpenNothing()
+    {
+        WorkspaceScreenFactories::clear();
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        Q_EMIT screen.state()->openAgendaRequested();
+        QTRY_COMPARE(screen.lastMessage(), u"Ainda não disponível."_s);
+        QVERIFY(!screen.topRoute());
+        QVERIFY(screen.dashboard()->isVisible());
+
+        // The fiscal module without its view: the body stays empty, and a reload asks nothing of it.
+        screen.state()->_select(WorkspaceModules::_fiscalModuleIndex());
+        QTRY_VERIFY(!screen.dashboard()->isVisible());
+        screen.state()->list()->load();
+        QTest::qWait(50);
+        screen.state()->_select(WorkspaceModules::Home);
+        QTRY_VERIFY(screen.dashboard()->isVisible());
     }
 
     // Company description, user name and a server error hold markup: each shows it as typed,

@@ -28,14 +28,13 @@ public:
     static QList<VelmoraRow> entitySearchRows(const QString &reply);
 
     static QString _vlAction(const QString &name);
-    // Builds the VL envelope (exposed for tests); throws VelmoraException ENTITY_SEARCH_MINIMUM
-    // for an entity query without 3 letters or digits, and refuses action names outside
-    // letters, digits, "_" and ".".
+
+private:
+    // Builds the VL envelope; throws VelmoraException ENTITY_SEARCH_MINIMUM for an entity query
+    // without 3 letters or digits, and refuses action names outside letters, digits, "_" and ".".
     static QString _envelope(const QString &action, const GlobalData &data, const QString &query,
                              const QString &extraXml, const QString &comId);
     static QString _entidadeFicha(const Fields &values, bool alwaysEmit);
-
-private:
     static QCoro::Task<std::optional<QString>> _request(QString action, GlobalData data, QString query,
                                                         QString extraXml = {});
 };

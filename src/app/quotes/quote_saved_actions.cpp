@@ -99,8 +99,8 @@ QCoro::Task<QByteArray> _QuoteScreenState::pdf(QJsonObject report)
         return vlFormatDecimal(quoteNumber(quoteValueText(value).trimmed()).value_or(mpq_class(0)), 2, language);
     };
     input.translateText = [self](const QString &text) { return self ? self->_t(text) : text; };
-    input.regularFont = readFont(fontFolder + u"Roboto-Regular.ttf"_s);
-    input.mediumFont = readFont(fontFolder + u"Roboto-Medium.ttf"_s);
+    input.regularFont = readFont(u":/assets/Roboto-Regular.ttf"_s);
+    input.mediumFont = readFont(u":/assets/Roboto-Medium.ttf"_s);
     auto building = buildQuotePdf(std::move(input));
     co_return co_await std::move(building);
 }

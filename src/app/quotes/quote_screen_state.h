@@ -79,8 +79,6 @@ public:
     QuoteDialogs *dialogs = nullptr;
     // The client chosen on the history landing, when one is.
     std::optional<QString> chosenClient;
-    // Where the PDF's two Roboto faces are read from (tests point it elsewhere).
-    QString fontFolder = QStringLiteral(":/assets/");
     // Shows the PDF of a quote; completes when the preview has been closed.
     [[nodiscard]] QCoro::Task<> report(QString documento);
     // The PDF of a Quote.Report payload, with the page's drawings and piece details.

@@ -4,8 +4,6 @@
 
 #include <QHash>
 
-using namespace Qt::StringLiterals;
-
 WorkspaceRoute::WorkspaceRoute(QObject *view, QObject *parent) : QObject(parent), _view(view) {}
 
 void WorkspaceRoute::finish(const QVariant &answer)
@@ -56,34 +54,4 @@ void WorkspaceScreenFactories::clear()
 {
     screens().clear();
     views().clear();
-}
-
-QString WorkspaceScreenFactories::screenName(WorkspaceScreenKind kind)
-{
-    switch (kind) {
-    case WorkspaceScreenKind::Quote:
-        return u"QuoteScreen"_s;
-    case WorkspaceScreenKind::Agenda:
-        return u"AgendaScreen"_s;
-    case WorkspaceScreenKind::Kanban:
-        return u"KanbanScreen"_s;
-    case WorkspaceScreenKind::Ai:
-        return u"AiScreen"_s;
-    case WorkspaceScreenKind::EmbeddedPos:
-        return u"EmbeddedPosScreen"_s;
-    case WorkspaceScreenKind::TabletAdmin:
-        return u"TabletAdminScreen"_s;
-    case WorkspaceScreenKind::Config:
-        return u"ConfigScreen"_s;
-    case WorkspaceScreenKind::Help:
-        return u"AppHelpScreen"_s;
-    case WorkspaceScreenKind::InvoicePreview:
-        return u"PosInvoicePreviewScreen"_s;
-    }
-    return {};
-}
-
-QString WorkspaceScreenFactories::viewName(WorkspaceViewKind kind)
-{
-    return kind == WorkspaceViewKind::Fiscal ? u"FiscalView"_s : u"DebtReceiptView"_s;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/service/velmora_session.h"
 #include "foundation/service/velmora_row.h"
+#include "foundation/service/velmora_session.h"
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_invoice.h"
 
@@ -16,17 +16,18 @@ class QWidget;
 class VelmoraService;
 
 // Screens that the workspace opens but that other parts of the application build.
-// Each has a factory slot; an empty slot opens a clearly marked placeholder, so a
-// later screen plugs in by setting its factory, without touching the workspace.
+// Each has a factory slot that the composition root fills; a screen plugs in by setting
+// its factory, without touching the workspace. An empty slot opens nothing (the workspace
+// says "Ainda não disponível.").
 enum class WorkspaceScreenKind {
-    Quote,        // QuoteScreen(service, session, history)
-    Agenda,       // AgendaScreen(service, session)
-    Kanban,       // KanbanScreen(service, session)
-    Ai,           // AiScreen(session, service address)
-    EmbeddedPos,  // EmbeddedPosScreen(session, service address); answers true when its session expired
-    TabletAdmin,  // TabletAdminScreen(service, session, types and series)
-    Config,       // ConfigScreen()
-    Help,         // AppHelpScreen(language code)
+    Quote,          // QuoteScreen(service, session, history)
+    Agenda,         // AgendaScreen(service, session)
+    Kanban,         // KanbanScreen(service, session)
+    Ai,             // AiScreen(session, service address)
+    EmbeddedPos,    // EmbeddedPosScreen(session, service address); answers true when its session expired
+    TabletAdmin,    // TabletAdminScreen(service, session, types and series)
+    Config,         // ConfigScreen()
+    Help,           // AppHelpScreen(language code)
     InvoicePreview, // PosInvoicePreviewScreen(invoice, POS session data), a full page
 };
 
@@ -108,8 +109,4 @@ public:
     static ViewFactory view(WorkspaceViewKind kind);
     // Empties every slot (tests).
     static void clear();
-
-    // The name of the screen a placeholder stands for ("QuoteScreen").
-    static QString screenName(WorkspaceScreenKind kind);
-    static QString viewName(WorkspaceViewKind kind);
 };

@@ -14,10 +14,10 @@ class QWidget;
 // through these callbacks, which let the client's VelmoraException pass unchanged so the form
 // shows it and stays open. Fields are sent in the caller's order.
 //
-// Entry points for the forms' own issues: set a factory in VlRecordFormFactories from the
-// composition root (src/app/shell/ui/); the widget it answers is shown in place of the list and
-// deleted when the pane closes or its identity key changes. Until a factory is set the pane is
-// a placeholder with a way back (the customer pane shows the record's fields read-only).
+// Each form sets its factory in VlRecordFormFactories from the composition root
+// (src/app/shell/ui/); the widget it answers is shown in place of the list and deleted when the
+// pane closes or its identity key changes. Without a factory the pane shows the record's fields
+// read-only, with a way back.
 
 // lookup / query: action and query text -> rows.
 using VlFormLookup = std::function<QCoro::Task<VlRows>(QString action, QString query)>;

@@ -39,9 +39,6 @@ public:
     std::optional<ProdutoPos> product;
     std::optional<QString> calculatorAnswer;
     QString calculatorShown;
-    bool offersPages = true;
-
-    bool offers(ClassicHostPage) const override { return offersPages; }
 
     void showSnackBar(const QString &text) override { snacks.append(text); }
     QCoro::Task<> notice(QString title, QString text) override
@@ -595,34 +592,6 @@ private Q_SLOTS:
         c._insert(article(u"P10"_s), _keypad.get(), QString());
         QVERIFY(settle());
         QVERIFY(c._paymentTicketSnapshot() != snapshot);
-    }
-
-    void buttonsOfScreensStillToComeSayTheyArePending_data()
-    {
-        QTest::addColumn<int>("terminal");
-        QTest::addColumn<QString>("button");
-        for (const QString &name : {u"Artigos"_s, u"Histórico"_s, u"Relatórios"_s, u"Entidades"_s, u"Entrega"_s,
-                                    u"Copiar"_s, u"Ler código de barras"_s, u"Fechar"_s, u"Quick"_s})
-            QTest::newRow(qPrintable(name)) << int(PosTerminal::restaurante) << name;
-        QTest::newRow("Fechar on a command-card terminal") << int(PosTerminal::balcao) << u"Fechar"_s;
-    }
-    void buttonsOfScreensStillToComeSayTheyArePending()
-    {
-        QFETCH(int, terminal);
-        QFETCH(QString, button);
-        _host.offersPages = false;
-        _host.barcode = u"5601234000011"_s;
-        _host.copy = CopyDocumentRequest{u"FS"_s, u"A"_s, u"12"_s};
-        auto &c = open(PosTerminal(terminal), PosTerminal(terminal) == PosTerminal::balcao ? QString() : u"5"_s);
-        vlRun(c._action(button, _keypad.get(), u"12"_s));
-        QCOMPARE(_host.notices.size(), 1);
-        QCOMPARE(_host.notices[0].first, button);
-        QCOMPARE(_host.notices[0].second,
-                 u"Esta função mantém o botão original. A integração específica está pendente."_s);
-        QVERIFY(_server.requests().isEmpty());
-        // The typed card does not become the active position: its ticket was never read.
-        QCOMPARE(c._activeMesa(), PosTerminal(terminal) == PosTerminal::balcao ? QString() : u"5"_s);
-        QVERIFY(!c.busy());
     }
 
     void theWaitingTimeComesWithTheLinesOfABurst()

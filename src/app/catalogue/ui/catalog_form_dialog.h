@@ -31,7 +31,6 @@ public:
     // The controls by field key (tests and the demo).
     QLineEdit *lineEdit(const QString &key) const { return _lines.value(key); }
     VlValueList *lookupField(const QString &key) const { return _lookups.value(key); }
-    QCheckBox *checkBox(const QString &key) const { return _checks.value(key); }
     QPushButton *tabButton(int index) const { return _tabButtons.value(index); }
     QPushButton *saveButton() const { return _save; }
     QPushButton *backButton() const { return _back; }

@@ -26,7 +26,6 @@ public:
     VlCategoryFormState *state() const { return _state; }
     // The controls (tests and the demo).
     QLineEdit *lineEdit(const QString &field) const { return _lines.value(field); }
-    QPlainTextEdit *notesEdit() const { return _notes; }
     VlValueList *lookupField(const QString &field) const { return _lookups.value(field); }
     VlValueList *orderField() const { return _order; }
     QCheckBox *activeBox() const { return _active; }

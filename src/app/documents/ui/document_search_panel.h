@@ -87,23 +87,15 @@ public:
 
     // ---- state (tests)
     QString filterText() const { return _filter; }
-    int sortColumn() const { return _sortColumn; }
-    bool ascending() const { return _ascending; }
     int pageSize() const { return _pageSize; }
-    int page() const { return _page; }
     int shownPage() const;
     int pages() const;
     bool busy() const { return _loading || _loadingMore; }
     QList<int> filtered() const { return _shown; }
     // The rows on the page shown, in order.
     VelmoraRows shownRows() const;
-    QLineEdit *filterField() const { return _filterField; }
-    QComboBox *pageSizeField() const { return _pageSizeField; }
     QPushButton *previousButton() const { return _previous; }
     QPushButton *nextButton() const { return _nextButton; }
-    QTableWidget *table() const { return _table; }
-    QTableWidget *fixedPart() const { return _fixed; }
-    QLabel *countLabel() const { return _count; }
     QString cellText(int column, const VelmoraRow &row) const;
 
     [[nodiscard]] QCoro::Task<> _sortBy(int column);

@@ -214,7 +214,6 @@ void KanbanCardDialog::renderPage()
 {
     const _KanbanCardDialogState &s = *_state;
     _refreshers.clear();
-    _iconBar = nullptr;
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     const int tab = s.currentTab;
@@ -626,7 +625,6 @@ QWidget *KanbanCardDialog::dataTab()
     contact->setStyleSheet(u"background:white; border-radius:18px; padding:4px;"_s);
     barRow->addWidget(contact);
     barRow->addStretch();
-    _iconBar = bar;
     QPointer<QFrame> barGuard(bar);
     _refreshers.append([this, barGuard] {
         if (barGuard)

@@ -25,7 +25,6 @@ public:
     _KanbanCardDialogState *state() const { return _state; }
     // The header's GRAVAR (tests press it).
     QPushButton *saveButton() const { return _save; }
-    QWidget *iconBar() const { return _iconBar; }
     // Closes with the changed flag, as CANCELAR does.
     void finishWithChanged();
 
@@ -86,7 +85,6 @@ private:
     QLabel *_banner;
     QTabBar *_tabs;
     QScrollArea *_page;
-    QWidget *_iconBar = nullptr;
     // Controls refreshed without rebuilding the page (busy, waiting, messages).
     QList<std::function<void()>> _refreshers;
 };

@@ -178,23 +178,7 @@ QCoro::Task<> ClassicWorkspaceController::_action(QString name, QPointer<Classic
         co_return;
 
     QPointer<ClassicWorkspaceController> self(this);
-    // A button whose screen is not built yet says so rather than doing nothing.
-    const auto offered = [this](ClassicHostPage page) { return _host && _host->offers(page); };
-    static const QStringList closing{u"Quick"_s, u"Fechar"_s};
-    const bool pending =
-        (name == u"Artigos"_s && !offered(ClassicHostPage::articleSearch)) ||
-        (name == u"Ler código de barras"_s && !offered(ClassicHostPage::barcodeScan)) ||
-        (name == u"Entidades"_s && !_selectEntity) || (name == u"Histórico"_s && !offered(ClassicHostPage::history)) ||
-        (name == u"Relatórios"_s && !offered(ClassicHostPage::reports)) ||
-        (name == u"Entrega"_s && !offered(ClassicHostPage::delivery)) ||
-        (name == u"Copiar"_s && !offered(ClassicHostPage::copyDocument)) || (closing.contains(name) && !_closeFlow);
-    if (pending) {
-        // Nothing else happens: in particular "Fechar" leaves the active position as it is, so the
-        // panel never shows one card's lines under another card's number.
-        const Action flow = [this, name] { return _notice(name, _text().ui(u"originalButtonPending"_s)); };
-        auto flowTask = _guarded(flow);
-        co_await std::move(flowTask);
-    } else if (name == u"*"_s) {
+    if (name == u"*"_s) {
         {
             const Action flow = [this, keypad] { return _calculator(keypad); };
             auto flowTask = _guarded(flow);
@@ -380,10 +364,8 @@ QCoro::Task<> ClassicWorkspaceController::_others(QPointer<ClassicKeypad> keypad
     } else if (*choice == u"Calculadora"_s) {
         co_await _calculator(keypad);
     } else if (*choice == u"Entrega"_s) {
-        if (_host && _host->offers(ClassicHostPage::delivery))
+        if (_host)
             co_await _host->openDelivery(_data, _customer);
-        else if (_host)
-            co_await _notice(text.ui(u"delivery"_s), text.ui(u"originalButtonPending"_s));
     } else if (*choice == u"Configuração"_s) {
         if (_onConfigure)
             co_await _onConfigure();

@@ -17,10 +17,6 @@
 #include <functional>
 #include <optional>
 
-// The pages a screen may offer beyond its dialogs; a button whose page is not offered yet shows
-// the pending notice instead of doing nothing.
-enum class ClassicHostPage { articleSearch, barcodeScan, copyDocument, history, reports, delivery };
-
 // What the ticket controller asks of the screen that shows it: snack bars, dialogs and the pages
 // it pushes. The controller holds no widget; every dialog answers through here. Each default
 // answers as a dismissed dialog would, so a screen overrides only what it offers.
@@ -62,6 +58,4 @@ public:
                                                                                  QList<LinhaPos> lines);
     // The review of a committed entry (table or card number, user, lines); completes when left.
     virtual QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines);
-    // Whether the page is built in this screen; none is by default.
-    virtual bool offers(ClassicHostPage) const { return false; }
 };

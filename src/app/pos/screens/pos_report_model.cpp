@@ -1,6 +1,7 @@
 #include "pos_report_model.h"
 
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/runtime/vl_clock.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_xml_tree.h"
@@ -153,9 +154,7 @@ const QStringList totalKeys{u"Total"_s, u"Valor_Total"_s};
 
 } // namespace
 
-PosReportModel::PosReportModel(GlobalData data, QObject *parent)
-    : QObject(parent), _data(std::move(data)), _clock([] { return QDateTime::currentDateTime(); })
-{}
+PosReportModel::PosReportModel(GlobalData data, QObject *parent) : QObject(parent), _data(std::move(data)) {}
 
 PosReportDefinition PosReportModel::currentDefinition() const
 {
@@ -231,7 +230,7 @@ QCoro::Task<> PosReportModel::_printCurrentReport()
 
 QStringList PosReportModel::_buildPrintLines(int width) const
 {
-    return _buildPrintLines(currentDefinition(), _rows, _data, PosText::of(), width, _clock());
+    return _buildPrintLines(currentDefinition(), _rows, _data, PosText::of(), width, VlClock::current().now());
 }
 
 QList<PosReportDefinition> PosReportModel::_localizedReports(const PosText &texts)

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // One of the four sales summaries the server computes.
@@ -52,8 +51,6 @@ public:
     const std::optional<QString> &error() const { return _error; }
     const QList<PosReportRow> &rows() const { return _rows; }
     PosReportDefinition currentDefinition() const;
-    // The time printed on the report (tests fix it).
-    void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }
 
     // Loads a report; refused while one loads (the chips and retry go through here).
     void _select(const QString &id);
@@ -98,5 +95,4 @@ private:
     bool _printing = false;
     std::optional<QString> _error;
     QList<PosReportRow> _rows;
-    std::function<QDateTime()> _clock;
 };

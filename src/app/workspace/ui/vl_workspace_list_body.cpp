@@ -12,7 +12,6 @@
 #include "workspace/ui/vl_read_only_pane.h"
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_search_block.h"
-#include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/vl_customer_list_model.h"
 #include "workspace/vl_debt_filter.h"
 #include "workspace/vl_list_loader.h"
@@ -253,52 +252,42 @@ void VlWorkspaceListBody::syncPane()
     refresh();
 }
 
-namespace {
-// A hosted form not plugged in yet: its name and a way back.
-QWidget *placeholderPane(const QString &formName, std::function<void()> back)
-{
-    auto *route = new WorkspaceRoute(nullptr);
-    auto *pane = new WorkspacePlaceholder(formName, route);
-    route->setParent(pane);
-    QObject::connect(route, &WorkspaceRoute::finished, pane, [back = std::move(back)] { back(); });
-    return pane;
-}
-} // namespace
-
 QWidget *VlWorkspaceListBody::buildPane()
 {
     const WorkspacePanes &panes = _records->panes();
-    switch (_loader->module()) {
+    const int module = _loader->module();
+    // A form the composition root has not plugged in shows the record's fields read-only,
+    // with a way back.
+    const auto readOnly = [module](const VlRow &row, std::function<void()> back) -> QWidget * {
+        return new VlReadOnlyPane(vlListModuleInfo(module).title, row, std::move(back));
+    };
+    switch (module) {
     case VlModule::Documents:
         if (panes.document) {
             const auto args = _records->documentArgs();
-            if (const auto form = VlRecordFormFactories::documentForm())
-                return form(args);
-            return placeholderPane(u"_DocumentFormDialog"_s, args.close);
+            const auto form = VlRecordFormFactories::documentForm();
+            return form ? form(args) : readOnly(args.row, args.close);
         }
         break;
     case VlModule::Customers:
         if (panes.entity) {
             const auto args = _records->entityArgs();
-            if (const auto form = VlRecordFormFactories::entityForm())
-                return form(args);
-            return new VlReadOnlyPane(vlListModuleInfo(VlModule::Customers).title, args.row, args.cancel);
+            const auto form = VlRecordFormFactories::entityForm();
+            return form ? form(args) : readOnly(args.row, args.cancel);
         }
         break;
     case VlModule::Catalogue:
         if (panes.article) {
             const auto args = _records->catalogArgs();
-            if (const auto form = VlRecordFormFactories::catalogForm())
-                return form(args);
-            return placeholderPane(u"_CatalogFormDialog"_s, args.close);
+            const auto form = VlRecordFormFactories::catalogForm();
+            return form ? form(args) : readOnly(args.row, args.close);
         }
         break;
     case VlModule::Categories:
         if (panes.category) {
             const auto args = _records->categoryArgs();
-            if (const auto form = VlRecordFormFactories::categoryForm())
-                return form(args);
-            return placeholderPane(u"VlCategoryForm"_s, args.close);
+            const auto form = VlRecordFormFactories::categoryForm();
+            return form ? form(args) : readOnly(args.row, args.close);
         }
         break;
     default:

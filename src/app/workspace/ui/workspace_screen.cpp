@@ -13,7 +13,6 @@
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
 #include "workspace/ui/top_bar.h"
-#include "workspace/ui/workspace_screen_placeholder.h"
 #include "workspace/ui/workspace_screen_titles.h"
 #include "workspace/workspace_printer.h"
 
@@ -496,7 +495,8 @@ void WorkspaceScreen::renderBody()
         args.openSelection = hook(&WorkspacePrinter::_openFiscalSelection);
         args.printRow = hook(&WorkspacePrinter::_printFinanceDocument);
         const auto factory = WorkspaceScreenFactories::view(kind);
-        WorkspaceBodyView view = factory ? factory(args) : WorkspacePlaceholder::makeView(kind);
+        // Every view is plugged in by the composition root; without one the body shows none.
+        WorkspaceBodyView view = factory ? factory(args) : WorkspaceBodyView{};
         _bodyView = view.widget;
         _bodyViewFor = module;
         _list->setBodyViewSearch(view.search);
@@ -668,8 +668,12 @@ QCoro::Task<QVariant> WorkspaceScreen::pushRoute(WorkspaceScreenKind kind, Works
     const auto factory = WorkspaceScreenFactories::screen(kind);
     WorkspaceRoute *route = factory ? factory(args) : nullptr;
     if (!route || !qobject_cast<QWidget *>(route->view())) {
+        // Every screen is plugged in by the composition root; a kind without one opens
+        // nothing and says so, and whoever waits gets no answer.
         delete route;
-        route = WorkspacePlaceholder::makeRoute(kind);
+        if (_snackBar)
+            _snackBar->showText(vlTr(u"Ainda não disponível."_s));
+        co_return QVariant();
     }
     QPointer<WorkspaceRoute> guard(route);
     QPointer<WorkspaceScreen> self(this);

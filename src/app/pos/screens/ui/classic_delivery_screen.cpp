@@ -199,11 +199,6 @@ QWidget *ClassicDeliveryScreen::canvas() const
     return _view->canvas();
 }
 
-QString ClassicDeliveryScreen::lastSnackBar() const
-{
-    return _snackBar->text();
-}
-
 void ClassicDeliveryScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

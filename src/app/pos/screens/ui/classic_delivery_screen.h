@@ -54,7 +54,6 @@ public:
     ClassicDeliveryController *controller() const { return _controller; }
     ClassicDeliveryMap *map() const { return _map; }
     QWidget *canvas() const;
-    QString lastSnackBar() const;
     void leave();
 
 Q_SIGNALS:

@@ -214,16 +214,6 @@ QWidget *ClassicPaymentScreen::canvas() const
     return _view->canvas();
 }
 
-double ClassicPaymentScreen::scale() const
-{
-    return _view->scale();
-}
-
-QString ClassicPaymentScreen::lastSnackBar() const
-{
-    return _snackBar->text();
-}
-
 void ClassicPaymentScreen::answer(std::optional<ClassicPaymentRequest> request)
 {
     if (_answered)

@@ -34,9 +34,6 @@ public:
 
     ClassicPaymentModel *model() const { return _model; }
     QWidget *canvas() const;
-    double scale() const;
-    // The last snack bar shown (tests), empty when none.
-    QString lastSnackBar() const;
     // The pending-function dialog for a button whose action is not given.
     QCoro::Task<> pending(QString label);
 

@@ -64,7 +64,6 @@ public:
     QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines) override;
     QCoro::Task<> openHistory(GlobalData sessionData) override;
     QCoro::Task<> openReports(GlobalData sessionData) override;
-    bool offers(ClassicHostPage page) const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

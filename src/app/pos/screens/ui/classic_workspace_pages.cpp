@@ -43,17 +43,3 @@ QCoro::Task<> ClassicWorkspace::reviewEntry(QString number, QString user, bool c
 {
     return ClassicEntryReviewScreen::review(this, std::move(number), std::move(user), commandCard, std::move(lines));
 }
-
-bool ClassicWorkspace::offers(ClassicHostPage page) const
-{
-    switch (page) {
-    case ClassicHostPage::articleSearch:
-    case ClassicHostPage::barcodeScan:
-    case ClassicHostPage::copyDocument:
-    case ClassicHostPage::delivery:
-    case ClassicHostPage::history:
-    case ClassicHostPage::reports:
-        return true;
-    }
-    return false;
-}
