@@ -1,11 +1,12 @@
 #include "fake_platform.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/deferred_install.h"
+#include "foundation/runtime/vl_next_turn.h"
 #include "foundation/ui/app_help_screen.h"
 #include "foundation/ui/app_startup_splash.h"
 #include "foundation/ui/login_screen.h"
 #include "foundation/ui/sign_in_routes.h"
-#include "foundation/runtime/deferred_install.h"
 #include "foundation/ui/velmora_app.h"
 #include "foundation/ui/velmora_device_policy.h"
 #include "foundation/ui/velmora_login_footer.h"
@@ -160,6 +161,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!g);
         QTRY_VERIFY(ended);
         QCOMPARE(navigator.count(), 0);
+    }
+
+    // The screens' render on the next turn: several requests in one turn give one call, never at
+    // once; a request made by the call asks for one more turn; a holder gone before its turn runs
+    // nothing.
+    void nextTurnCoalescesAndGoesWithItsHolder()
+    {
+        int calls = 0;
+        bool again = false;
+        std::unique_ptr<VlNextTurn> turn;
+        turn = std::make_unique<VlNextTurn>([&] {
+            ++calls;
+            if (std::exchange(again, false))
+                turn->request();
+        });
+        turn->request();
+        turn->request();
+        turn->request();
+        QCOMPARE(calls, 0);
+        QVERIFY(turn->pending());
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(20);
+        QCOMPARE(calls, 1);
+        QVERIFY(!turn->pending());
+
+        again = true;
+        turn->request();
+        QTRY_COMPARE(calls, 3);
+        QTest::qWait(20);
+        QCOMPARE(calls, 3);
+
+        turn->request();
+        turn.reset();
+        QTest::qWait(20);
+        QCOMPARE(calls, 3);
     }
 
     void routesInstallWhenTheFirstPageOpens()

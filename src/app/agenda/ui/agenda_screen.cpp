@@ -300,13 +300,7 @@ void AgendaScreen::open(const std::optional<VelmoraRow> &event, const std::optio
 
 void AgendaScreen::scheduleRender()
 {
-    if (_renderPending)
-        return;
-    _renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderPending = false;
-        render();
-    });
+    _render.request();
 }
 
 void AgendaScreen::render()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agenda/agenda_screen_state.h"
+#include "foundation/runtime/vl_next_turn.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -72,7 +73,7 @@ private:
     void open(const std::optional<VelmoraRow> &event, const std::optional<QDateTime> &slot = {});
 
     _AgendaScreenState *_state;
-    bool _renderPending = false;
+    VlNextTurn _render{[this] { render(); }};
     struct Filter
     {
         QComboBox *box;

@@ -228,13 +228,7 @@ void AiScreen::resizeEvent(QResizeEvent *event)
 void AiScreen::scheduleRender()
 {
     // Deferred: a tap's own button may be among the cards being rebuilt.
-    if (_renderPending)
-        return;
-    _renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderPending = false;
-        render();
-    });
+    _render.request();
 }
 
 void AiScreen::render()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ai_screen_state.h"
+#include "foundation/runtime/vl_next_turn.h"
 
 #include <QWidget>
 
@@ -46,7 +47,7 @@ private:
     void _send();
 
     _AiScreenState *_state;
-    bool _renderPending = false;
+    VlNextTurn _render{[this] { render(); }};
     QToolButton *_lastQuestion;
     QToolButton *_clearButton;
     QComboBox *_model;

@@ -496,16 +496,11 @@ QList<VlLookupValue> CatalogFormDialog::_lookupOptions(const QString &key, const
 
 void CatalogFormDialog::queueRender()
 {
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QMetaObject::invokeMethod(
-        this, [this] { render(); }, Qt::QueuedConnection);
+    _render.request();
 }
 
 void CatalogFormDialog::render()
 {
-    _renderQueued = false;
     const bool busy = _state->busy();
     const bool writable = _state->_extendedWritable();
     const int tab = _state->currentTab();

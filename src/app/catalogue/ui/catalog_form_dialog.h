@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalog_form_state.h"
+#include "foundation/runtime/vl_next_turn.h"
 
 #include <QColor>
 #include <QHash>
@@ -94,6 +95,6 @@ private:
     QLabel *_message = nullptr;
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
-    bool _renderQueued = false;
+    VlNextTurn _render{[this] { render(); }};
     int _columns = 0;
 };

@@ -223,16 +223,11 @@ QWidget *VlCategoryForm::input(const QString &field, const QString &label, int m
 
 void VlCategoryForm::queueRender()
 {
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QMetaObject::invokeMethod(
-        this, [this] { render(); }, Qt::QueuedConnection);
+    _render.request();
 }
 
 void VlCategoryForm::render()
 {
-    _renderQueued = false;
     const bool saving = _state->saving();
     const bool loading = _state->loading();
     for (auto it = _fieldErrors.cbegin(); it != _fieldErrors.cend(); ++it) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/category_form_state.h"
+#include "foundation/runtime/vl_next_turn.h"
 
 #include <QHash>
 #include <QWidget>
@@ -61,5 +62,5 @@ private:
     QPushButton *_retry = nullptr;
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
-    bool _renderQueued = false;
+    VlNextTurn _render{[this] { render(); }};
 };

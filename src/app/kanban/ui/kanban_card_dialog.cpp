@@ -31,7 +31,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -170,13 +169,7 @@ void KanbanCardDialog::reject()
 
 void KanbanCardDialog::scheduleRender()
 {
-    if (_renderPending)
-        return;
-    _renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderPending = false;
-        render();
-    });
+    _render.request();
 }
 
 void KanbanCardDialog::render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/runtime/vl_next_turn.h"
 #include "kanban/kanban_card_dialog_state.h"
 
 #include <QDialog>
@@ -75,7 +76,7 @@ private:
                     std::function<void(QString)> change, int width, bool enabled, QWidget *parent);
 
     _KanbanCardDialogState *_state;
-    bool _renderPending = false;
+    VlNextTurn _render{[this] { render(); }};
     QString _pageKey;
     QLabel *_user;
     QPushButton *_cancel;

@@ -370,8 +370,8 @@ void KanbanScreen::changeColor(const KanbanBoard &column)
 void KanbanScreen::setDragging(bool on)
 {
     _dragging = on;
-    if (!on && _renderPending) {
-        _renderPending = false;
+    if (!on && _renderAfterDrag) {
+        _renderAfterDrag = false;
         scheduleRender();
     }
 }
@@ -392,17 +392,10 @@ QCoro::Task<> KanbanScreen::pickDate(QLineEdit *field, QString *target)
 
 void KanbanScreen::scheduleRender()
 {
-    if (_renderPending)
-        return;
-    _renderPending = true;
     if (_dragging)
-        return; // rendered when the drag ends
-    QTimer::singleShot(0, this, [this] {
-        if (_dragging)
-            return;
-        _renderPending = false;
-        render();
-    });
+        _renderAfterDrag = true;
+    else
+        _render.request();
 }
 
 void KanbanScreen::render()

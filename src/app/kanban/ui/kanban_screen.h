@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/runtime/vl_next_turn.h"
 #include "kanban/kanban_screen_state.h"
 
 #include <QFrame>
@@ -100,8 +101,15 @@ private:
     QCoro::Task<> pickDate(QLineEdit *field, QString *target);
 
     _KanbanScreenState *_state;
-    bool _renderPending = false;
     bool _dragging = false;
+    // A render asked for during a drag waits for its end: the drag's tile is among those rebuilt.
+    bool _renderAfterDrag = false;
+    VlNextTurn _render{[this] {
+        if (_dragging)
+            _renderAfterDrag = true;
+        else
+            render();
+    }};
     QLabel *_title;
     VlValueList *_templates;
     QCheckBox *_openOnly;

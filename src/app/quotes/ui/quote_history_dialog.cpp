@@ -129,13 +129,7 @@ void QuoteHistoryDialog::later(std::function<QCoro::Task<>()> action)
 
 void QuoteHistoryDialog::scheduleRender()
 {
-    if (_renderPending)
-        return;
-    _renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderPending = false;
-        render();
-    });
+    _render.request();
 }
 
 QList<QAbstractButton *> QuoteHistoryDialog::rowButtons(int row) const

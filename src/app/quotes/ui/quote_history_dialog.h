@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/runtime/vl_next_turn.h"
 #include "quotes/quote_history_dialog_state.h"
 
 #include <QWidget>
@@ -33,7 +34,7 @@ private:
     void later(std::function<QCoro::Task<>()> action);
 
     _QuoteHistoryDialogState *_state;
-    bool _renderPending = false;
+    VlNextTurn _render{[this] { render(); }};
     QLabel *_error;
     QProgressBar *_progress;
     QLineEdit *_search;

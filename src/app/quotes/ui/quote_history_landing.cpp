@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -75,13 +74,7 @@ QuoteHistoryLanding::QuoteHistoryLanding(_QuoteScreenState *state, QWidget *pare
 
 void QuoteHistoryLanding::scheduleRender()
 {
-    if (_renderPending)
-        return;
-    _renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderPending = false;
-        render();
-    });
+    _render.request();
 }
 
 void QuoteHistoryLanding::render()

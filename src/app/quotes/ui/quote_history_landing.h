@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/runtime/vl_next_turn.h"
 #include "quotes/quote_screen_state.h"
 
 #include <QDialog>
@@ -28,7 +29,7 @@ private:
     void render();
 
     _QuoteScreenState *_state;
-    bool _renderPending = false;
+    VlNextTurn _render{[this] { render(); }};
     QLabel *_error;
     QWidget *_loading;
     QPushButton *_reload;

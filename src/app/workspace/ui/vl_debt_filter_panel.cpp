@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,13 +187,7 @@ void VlDebtFilterPanel::showEvent(QShowEvent *event)
 void VlDebtFilterPanel::renderSoon()
 {
     // One render per turn of the event loop, never inside the callback of a field it redraws.
-    if (_renderQueued)
-        return;
-    _renderQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        _renderQueued = false;
-        render();
-    });
+    _render.request();
 }
 
 void VlDebtFilterPanel::render()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/runtime/vl_next_turn.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -40,7 +42,7 @@ private:
     void pickDate(bool start);
 
     VlDebtFilter *_filter;
-    bool _renderQueued = false;
+    VlNextTurn _render{[this] { render(); }};
     VlValueList *_entity = nullptr;
     QToolButton *_entityRefresh = nullptr;
     VlBusyRing *_entityBusy = nullptr;
