@@ -1,8 +1,8 @@
 #include "classic_table_selection.h"
 
 #include "pos/core/classic_pos_repository.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -47,20 +47,12 @@ QStringList classicTableNumbers(const QString &reply)
     return tables;
 }
 
-double classicOpenAmount(const PosRow &row)
+mpz_class classicOpenCents(const PosRow &row)
 {
-    QString text = u"0"_s;
-    for (const QString &name : {u"Total"_s, u"Valor_Total"_s, u"Valor_Linha_Total"_s, u"Valor"_s}) {
-        if (!row.value(name).trimmed().isEmpty()) {
-            text = row.value(name);
-            break;
-        }
-    }
-    text.remove(QRegularExpression(u"\\s"_s));
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0;
+    for (const QString &name : {u"Total"_s, u"Valor_Total"_s, u"Valor_Linha_Total"_s, u"Valor"_s})
+        if (!row.value(name).trimmed().isEmpty())
+            return PosInvoiceAmount::cents(row.value(name));
+    return 0;
 }
 
 QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply, const QString &documentType)
@@ -77,7 +69,7 @@ QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply,
         const std::optional<PosRow> ticket = ClassicPosRepository::openTicket(rows, table, documentType);
         if (!ticket)
             continue;
-        statuses.insert(table, ClassicTableStatus{classicOpenAmount(*ticket), true});
+        statuses.insert(table, ClassicTableStatus{classicOpenCents(*ticket), true});
     }
     return statuses;
 }

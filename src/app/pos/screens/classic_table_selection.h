@@ -5,11 +5,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <gmpxx.h>
 
 // A table that holds an open ticket of the company's document type.
 struct ClassicTableStatus
 {
-    double openAmount = 0;
+    mpz_class openCents = 0; // exact, in whole cents
     bool open = true;
 
     friend bool operator==(const ClassicTableStatus &, const ClassicTableStatus &) = default;
@@ -22,5 +23,6 @@ QStringList classicTableNumbers(const QString &reply);
 QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply, const QString &documentType);
 // "0" to the number of tables (limited to 1..999).
 QStringList classicDefaultTables(int numberOfTables);
-// The open amount of a ticket row: "Total", "Valor_Total", "Valor_Linha_Total" or "Valor".
-double classicOpenAmount(const PosRow &row);
+// The open amount of a ticket row in whole cents, read exactly from the first of "Total",
+// "Valor_Total", "Valor_Linha_Total" and "Valor" that is not blank; unreadable: 0.
+mpz_class classicOpenCents(const PosRow &row);

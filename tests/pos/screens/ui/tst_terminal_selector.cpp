@@ -217,20 +217,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<double>("amount");
-        QTest::newRow("Total comma") << u"Total"_s << u"1 234,5"_s << 1234.5;
-        QTest::newRow("Valor_Total") << u"Valor_Total"_s << u"3.25"_s << 3.25;
-        QTest::newRow("Valor") << u"Valor"_s << u"7"_s << 7.0;
-        QTest::newRow("unreadable") << u"Total"_s << u"abc"_s << 0.0;
-        QTest::newRow("missing") << u"Outro"_s << u"9"_s << 0.0;
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("Total comma") << u"Total"_s << u"1 234,5"_s << qint64(123450);
+        QTest::newRow("grouped thousands") << u"Total"_s << u"1.234,56"_s << qint64(123456);
+        QTest::newRow("Valor_Total") << u"Valor_Total"_s << u"3.25"_s << qint64(325);
+        QTest::newRow("Valor_Linha_Total") << u"Valor_Linha_Total"_s << u"0,1"_s << qint64(10);
+        QTest::newRow("Valor") << u"Valor"_s << u"7"_s << qint64(700);
+        QTest::newRow("third decimal half rounds up") << u"Total"_s << u"2,675"_s << qint64(268);
+        QTest::newRow("unreadable") << u"Total"_s << u"abc"_s << qint64(0);
+        QTest::newRow("missing") << u"Outro"_s << u"9"_s << qint64(0);
     }
 
     void openAmountFields()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
-        QFETCH(double, amount);
-        QCOMPARE(classicOpenAmount({{field, value}}), amount);
+        QFETCH(qint64, cents);
+        QCOMPARE(QString::fromStdString(classicOpenCents({{field, value}}).get_str()), QString::number(cents));
     }
 
     void typingChoosesAListedTable()

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_command_service.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_command_code.h"
@@ -37,9 +38,9 @@ QString padded(const QString &table)
     return table.rightJustified(2, u'0');
 }
 
-QString money(double amount)
+QString money(const mpz_class &cents)
 {
-    return QString::number(amount, 'f', 2).replace(u'.', u',') + u" €"_s;
+    return PosInvoiceAmount::formatCents(cents) + u" €"_s;
 }
 
 // Upper-cases a letter just typed at the start of a word, as a keyboard set to capitalise words
@@ -81,8 +82,8 @@ QString ClassicTableButton::numberText() const
 
 QString ClassicTableButton::amountText() const
 {
-    if (_status && _status->openAmount > 0)
-        return money(_status->openAmount);
+    if (_status && _status->openCents > 0)
+        return money(_status->openCents);
     return PosText::of().ui(u"free"_s);
 }
 
