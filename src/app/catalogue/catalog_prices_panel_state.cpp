@@ -38,6 +38,15 @@ bool sameNumber(const QString &a, const QString &b)
     return *x == *y;
 }
 
+// The rule among the rows with the key (catalogPriceKey), or none.
+const VlRow *ruleWithKey(const VlRows &rows, const QString &key)
+{
+    for (const VlRow &row : rows)
+        if (catalogPriceKey(row) == key)
+            return &row;
+    return nullptr;
+}
+
 } // namespace
 
 CatalogPricesPanelState::CatalogPricesPanelState(Execute execute, QObject *parent)
@@ -215,13 +224,7 @@ QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, Velmora
         if (!self)
             co_return;
         if (accepted) {
-            const QString key = catalogPriceKey(result);
-            const VlRow *found = nullptr;
-            for (const VlRow &row : std::as_const(_rows))
-                if (catalogPriceKey(row) == key) {
-                    found = &row;
-                    break;
-                }
+            const VlRow *found = ruleWithKey(_rows, catalogPriceKey(result));
             if (!found) {
                 _error = vlTr(u"A gravação não foi confirmada pelo servidor."_s);
             } else if (rule) {
@@ -264,13 +267,8 @@ QCoro::Task<> CatalogPricesPanelState::_deleteRule(VlRow rule)
         const bool accepted = co_await std::move(reading);
         if (!self)
             co_return;
-        const QString key = catalogPriceKey(rule);
-        if (accepted)
-            for (const VlRow &row : std::as_const(_rows))
-                if (catalogPriceKey(row) == key) {
-                    _error = vlTr(u"A eliminação não foi confirmada pelo servidor."_s);
-                    break;
-                }
+        if (accepted && ruleWithKey(_rows, catalogPriceKey(rule)))
+            _error = vlTr(u"A eliminação não foi confirmada pelo servidor."_s);
     } catch (...) {
         if (!self)
             co_return;
