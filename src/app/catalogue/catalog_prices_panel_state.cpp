@@ -204,7 +204,8 @@ QCoro::Task<bool> CatalogPricesPanelState::_refresh()
     co_return accepted;
 }
 
-QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, VelmoraFields result)
+QCoro::Task<> CatalogPricesPanelState::_change(QString action, VelmoraFields fields, QString failure,
+                                               std::function<std::optional<QString>()> unconfirmed)
 {
     QPointer<CatalogPricesPanelState> self(this);
     const QString reference = _reference;
@@ -212,10 +213,10 @@ QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, Velmora
     _error.reset();
     Q_EMIT changed();
     try {
-        VelmoraFields fields{{u"Referencia"_s, reference}};
-        for (const auto &[key, value] : result)
-            fields.insert(key, value);
-        auto writing = _execute(rule ? u"Catalog.Price.Update"_s : u"Catalog.Price.Create"_s, reference, fields);
+        VelmoraFields sent{{u"Referencia"_s, reference}};
+        for (const auto &[key, value] : fields)
+            sent.insert(key, value);
+        auto writing = _execute(action, reference, sent);
         co_await std::move(writing);
         if (!self)
             co_return;
@@ -223,57 +224,50 @@ QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, Velmora
         const bool accepted = co_await std::move(reading);
         if (!self)
             co_return;
-        if (accepted) {
-            const VlRow *found = ruleWithKey(_rows, catalogPriceKey(result));
-            if (!found) {
-                _error = vlTr(u"A gravação não foi confirmada pelo servidor."_s);
-            } else if (rule) {
-                const QString price = found->value(u"Preco_Venda"_s).trimmed();
-                const QString discount = found->value(u"Desconto"_s).trimmed();
-                const QString sentPrice = result.value(u"Preco_Venda"_s);
-                const QString sentDiscount = result.value(u"Desconto"_s);
-                const bool same = (price == sentPrice && discount == sentDiscount) ||
-                                  (sameNumber(price, sentPrice) && sameNumber(discount, sentDiscount));
-                if (!same)
-                    _error = vlTr(u"A alteração não foi confirmada pelo servidor."_s);
-            }
-        }
+        if (accepted)
+            _error = unconfirmed();
     } catch (...) {
         if (!self)
             co_return;
-        fail(std::current_exception(), u"Não foi possível gravar o preço."_s);
+        fail(std::current_exception(), failure);
     }
     _busy = false;
     Q_EMIT changed();
 }
 
+QCoro::Task<> CatalogPricesPanelState::_write(std::optional<VlRow> rule, VelmoraFields result)
+{
+    const bool update = rule.has_value();
+    const auto unconfirmed = [this, update, result]() -> std::optional<QString> {
+        const VlRow *found = ruleWithKey(_rows, catalogPriceKey(result));
+        if (!found)
+            return vlTr(u"A gravação não foi confirmada pelo servidor."_s);
+        if (!update)
+            return std::nullopt;
+        const QString price = found->value(u"Preco_Venda"_s).trimmed();
+        const QString discount = found->value(u"Desconto"_s).trimmed();
+        const QString sentPrice = result.value(u"Preco_Venda"_s);
+        const QString sentDiscount = result.value(u"Desconto"_s);
+        const bool same = (price == sentPrice && discount == sentDiscount) ||
+                          (sameNumber(price, sentPrice) && sameNumber(discount, sentDiscount));
+        if (!same)
+            return vlTr(u"A alteração não foi confirmada pelo servidor."_s);
+        return std::nullopt;
+    };
+    return _change(update ? u"Catalog.Price.Update"_s : u"Catalog.Price.Create"_s, result,
+                   u"Não foi possível gravar o preço."_s, unconfirmed);
+}
+
 QCoro::Task<> CatalogPricesPanelState::_deleteRule(VlRow rule)
 {
-    QPointer<CatalogPricesPanelState> self(this);
-    const QString reference = _reference;
-    _busy = true;
-    _error.reset();
-    Q_EMIT changed();
-    try {
-        auto deleting = _execute(u"Catalog.Price.Delete"_s, reference,
-                                 {{u"Referencia"_s, reference},
-                                  {u"Tipo"_s, rule.value(u"Tipo"_s).trimmed()},
-                                  {u"Inicio"_s, rule.value(u"Inicio"_s).trimmed()},
-                                  {u"Data"_s, rule.value(u"Data"_s).trimmed()}});
-        co_await std::move(deleting);
-        if (!self)
-            co_return;
-        auto reading = _refresh();
-        const bool accepted = co_await std::move(reading);
-        if (!self)
-            co_return;
-        if (accepted && ruleWithKey(_rows, catalogPriceKey(rule)))
-            _error = vlTr(u"A eliminação não foi confirmada pelo servidor."_s);
-    } catch (...) {
-        if (!self)
-            co_return;
-        fail(std::current_exception(), u"Não foi possível eliminar o preço."_s);
-    }
-    _busy = false;
-    Q_EMIT changed();
+    const auto unconfirmed = [this, key = catalogPriceKey(rule)]() -> std::optional<QString> {
+        if (ruleWithKey(_rows, key))
+            return vlTr(u"A eliminação não foi confirmada pelo servidor."_s);
+        return std::nullopt;
+    };
+    return _change(u"Catalog.Price.Delete"_s,
+                   {{u"Tipo"_s, rule.value(u"Tipo"_s).trimmed()},
+                    {u"Inicio"_s, rule.value(u"Inicio"_s).trimmed()},
+                    {u"Data"_s, rule.value(u"Data"_s).trimmed()}},
+                   u"Não foi possível eliminar o preço."_s, unconfirmed);
 }

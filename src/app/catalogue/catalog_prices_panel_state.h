@@ -54,6 +54,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Sends one change of the article's rules with its reference, reads the rules again and,
+    // when that read is accepted, sets the error unconfirmed answers (none: confirmed).
+    [[nodiscard]] QCoro::Task<> _change(QString action, VelmoraFields fields, QString failure,
+                                        std::function<std::optional<QString>()> unconfirmed);
     void fail(std::exception_ptr failure, const QString &fallback);
     int effectiveSize() const;
 
