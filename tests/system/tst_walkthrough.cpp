@@ -9,6 +9,8 @@
 // unlocked keychain when the machine has one), so that settings, language and keychain start
 // fresh. Pictures of every screen passed go to the folder given with --pictures DIR.
 #include "app_delegate.h"
+#include "entities/ui/vl_value_list.h"
+#include "foundation/localisation/pos_text_tables.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -18,6 +20,8 @@
 #include "workspace/ui/workspace_screen.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -26,12 +30,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <cstdio>
 #include <unistd.h>
@@ -176,16 +184,21 @@ public:
     Walker(MainWindow *window, QString language, QString pictures)
         : _window(window), _language(std::move(language)), _pictures(std::move(pictures))
     {
-        // English texts that stand in the catalogue for a different Portuguese one: seen in a
-        // Portuguese walk, they are a text that skipped the catalogue.
-        const auto &catalogs = VlTranslations::catalogs();
-        const auto en = catalogs.value(u"en"_s);
-        for (auto it = en.cbegin(); it != en.cend(); ++it)
-            if (it.value() != it.key())
-                _english.insert(it.value());
+        // The notices of a screen that is not built yet, as the walk's two languages word them.
+        _notBuilt = {u"Ainda não disponível"_s,
+                     u"ainda não está disponível"_s,
+                     u"entram na próxima passagem"_s,
+                     u"integração específica está pendente"_s,
+                     u"Not available yet"_s,
+                     u"not available yet"_s,
+                     u"not available in this version"_s,
+                     u"arrive in the next pass"_s,
+                     u"integration is pending"_s};
     }
 
     QStringList faults;
+    // Part of the one message bar the step now looked at expects (a confirmation); empty: none.
+    QString confirmation;
 
     // Waits until no busy indicator shows for a moment (or a limit passes).
     void settle(int ms = 10000)
@@ -200,10 +213,24 @@ public:
             else if (++quiet >= 8)
                 return;
         }
+        if (QWidget *w = busyWidget()) {
+            QStringList chain;
+            for (QWidget *up = w; up; up = up->parentWidget())
+                chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                     : up->objectName());
+            qWarning().noquote() << "walk: still busy:" << chain.join(u" < "_s);
+        }
     }
 
     // Checks the screen now shown and keeps its picture.
     void look(const QString &where)
+    {
+        picture(where);
+        check(where);
+    }
+
+    // Keeps a picture of the screen now shown, once it has settled.
+    void picture(const QString &where)
     {
         settle();
         ++_step;
@@ -211,30 +238,52 @@ public:
             QDir().mkpath(_pictures);
             const QString name = u"%1-%2-%3.png"_s.arg(_step, 2, 10, QChar(u'0')).arg(_language, slug(where));
             // The window with whatever dialogs stand over it, where they stand.
-            QPixmap picture = _window->grab();
-            QPainter painter(&picture);
+            QPixmap shot = _window->grab();
+            QPainter painter(&shot);
             const QPoint origin = _window->mapToGlobal(QPoint());
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top != _window && top->isVisible() && qobject_cast<QDialog *>(top))
                     painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
             painter.end();
-            picture.save(_pictures + u'/' + name);
+            shot.save(_pictures + u'/' + name);
         }
+    }
+
+    // The faults of the screen now shown: placeholders, errors, texts outside the catalogue.
+    void check(const QString &where)
+    {
         QSet<QString> seen;
         bool placeholder = false;
         for (QWidget *w : visibleWidgets()) {
-            if (!placeholder && w->objectName().startsWith(u"placeholder-"_s)) {
+            if (!placeholder &&
+                (w->objectName().startsWith(u"placeholder-"_s) || w->objectName().endsWith(u"module-pending"_s))) {
                 placeholder = true;
                 add(where, u"a placeholder is shown (%1)"_s.arg(w->objectName()));
             }
-            if (w->objectName() == u"workspace-error-card"_s) {
-                auto *text = w->findChild<QLabel *>(u"workspace-error-text"_s);
-                add(where, u"an error card is shown: "_s + (text ? text->text() : QString()));
+            if (auto *label = qobject_cast<QLabel *>(w))
+                for (const QString &notice : std::as_const(_notBuilt))
+                    if (label->text().contains(notice))
+                        add(where, u"a \"not built\" notice is shown: "_s + label->text());
+            if (w->objectName().endsWith(u"error-card"_s)) {
+                QStringList texts;
+                for (QLabel *label : w->findChildren<QLabel *>())
+                    if (!label->text().isEmpty())
+                        texts << label->text();
+                add(where, u"an error card is shown: "_s + texts.join(u' '));
+            } else if (auto *label = qobject_cast<QLabel *>(w); label && isErrorLine(w) && !label->text().isEmpty()) {
+                bool inCard = false;
+                for (QWidget *up = w->parentWidget(); up && !inCard; up = up->parentWidget())
+                    inCard = up->objectName().endsWith(u"error-card"_s);
+                if (!inCard)
+                    add(where, u"an error is shown (%1): %2"_s.arg(w->objectName(), label->text()));
             }
+            QString message;
             if (auto *bar = qobject_cast<VlSnackBar *>(w))
-                add(where, u"a message bar is shown: "_s + bar->text());
+                message = bar->text();
             else if (auto *label = qobject_cast<QLabel *>(w); label && w->objectName() == u"snack-bar"_s)
-                add(where, u"a message bar is shown: "_s + label->text());
+                message = label->text();
+            if (!message.isEmpty() && (confirmation.isEmpty() || !message.contains(confirmation)))
+                add(where, u"a message bar is shown: "_s + message);
             for (const QString &text : textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
@@ -279,27 +328,189 @@ public:
             add(where, u"nothing enabled to tap named "_s + objectName);
             return false;
         }
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != w && !modal->isAncestorOf(w)) {
+            add(where, u"%1 is under a dialog (%2)"_s.arg(objectName, modal->objectName()));
+            return false;
+        }
+        // Scrolled into view first, as a user scrolls to it; a check box by its box.
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(w);
+                break;
+            }
+        const QPoint at =
+            qobject_cast<QCheckBox *>(w) ? QPoint(std::min(10, w->width() / 2), w->height() / 2) : w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
         return true;
     }
 
     void add(const QString &where, const QString &what) { faults.append(where + u": "_s + what); }
 
-private:
-    bool busy() const
+    // Taps a row of a visible list or table (the first one whose text holds `containing`, else
+    // the first row), once it has rows; a fault when there is none.
+    bool tapRow(const QString &viewName, const QString &where, const QString &containing = {})
     {
-        for (QWidget *w : visibleWidgets()) {
-            if (auto *bar = qobject_cast<QProgressBar *>(w); bar && bar->minimum() == bar->maximum())
-                return true;
-            if (w->inherits("VlBusyRing") || w->inherits("PosLoadingGif"))
-                return true;
+        QAbstractItemView *view = nullptr;
+        QModelIndex index;
+        waitFor(
+            [&] {
+                view = qobject_cast<QAbstractItemView *>(widget(viewName));
+                if (!view || !view->model())
+                    return false;
+                const QAbstractItemModel *model = view->model();
+                for (int row = 0; row < model->rowCount() && !index.isValid(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        if (model->index(row, column).data().toString().contains(containing)) {
+                            index = model->index(row, containing.isEmpty() ? 0 : column);
+                            break;
+                        }
+                return index.isValid();
+            },
+            20000);
+        if (!index.isValid()) {
+            add(where,
+                u"no row to open in "_s + viewName + (containing.isEmpty() ? QString() : u" holding "_s + containing));
+            return false;
         }
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return true;
+    }
+
+    // Chooses in a value list field (the item holding `containing`, else the first with a value).
+    bool choose(const QString &fieldName, const QString &where, const QString &containing = {})
+    {
+        if (!tap(fieldName, where) || !waitShown(u"value-list-dialog"_s, where))
+            return false;
+        auto *items = qobject_cast<QAbstractItemView *>(widget(u"value-list-items"_s));
+        const QAbstractItemModel *model = items ? items->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString text = index.data().toString();
+            if (containing.isEmpty() ? !text.startsWith(u'<') : text.contains(containing)) {
+                items->scrollTo(index);
+                QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
+                // The field takes the choice once the dialog has ended, then its screen reacts.
+                QPointer<VlValueList> field(qobject_cast<VlValueList *>(widget(fieldName)));
+                const bool taken = waitFor(
+                    [&] { return !widget(u"value-list-dialog"_s) && field && field->shownText() == text; }, 10000);
+                if (!taken)
+                    add(where, u"the choice of \"%1\" did not show in %2"_s.arg(text, fieldName));
+                settle();
+                return taken;
+            }
+        }
+        add(where, u"nothing to choose in "_s + fieldName);
+        tap(u"value-list-close"_s, where);
         return false;
+    }
+
+    // The object name of the first visible, enabled button whose name starts with prefix.
+    QString firstNamed(const QString &prefix, int ms = 20000)
+    {
+        QString found;
+        waitFor(
+            [&] {
+                for (QWidget *w : visibleWidgets())
+                    if (w->objectName().startsWith(prefix) && w->isEnabled() && qobject_cast<QAbstractButton *>(w)) {
+                        found = w->objectName();
+                        return true;
+                    }
+                return false;
+            },
+            ms);
+        return found;
+    }
+
+    // Taps a close or back button and waits until the widget it closes has gone.
+    bool closeBy(const QString &buttonName, const QString &openName, const QString &where)
+    {
+        if (!tap(buttonName, where))
+            return false;
+        if (!waitFor([&] { return widget(openName) == nullptr; }, 10000)) {
+            add(where, u"did not close by "_s + buttonName);
+            return false;
+        }
+        settle();
+        return true;
+    }
+
+    // Taps each tab of a tab bar in turn and looks at each.
+    void walkTabBar(QTabBar *tabs, const QString &where)
+    {
+        QPointer<QTabBar> bar(tabs);
+        for (int i = 0; bar && i < bar->count(); ++i) {
+            if (!bar->isTabEnabled(i) || !bar->isTabVisible(i))
+                continue;
+            const QString at = where + u" tab "_s + bar->tabText(i).remove(u'&');
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            look(at);
+        }
+    }
+
+    // Taps each tab named prefix + N shown now, in order, and looks at each.
+    void walkTabs(const QString &prefix, const QString &where)
+    {
+        QStringList names;
+        for (QWidget *w : visibleWidgets())
+            if (w->objectName().startsWith(prefix) && qobject_cast<QAbstractButton *>(w) &&
+                !names.contains(w->objectName()))
+                names.append(w->objectName());
+        std::sort(names.begin(), names.end(), [&prefix](const QString &a, const QString &b) {
+            return a.mid(prefix.size()).toInt() < b.mid(prefix.size()).toInt();
+        });
+        for (const QString &name : std::as_const(names)) {
+            QAbstractButton *tab = button(name);
+            if (!tab || !tab->isEnabled())
+                continue;
+            QString title = tab->text().remove(u'&').trimmed();
+            if (title.isEmpty())
+                title = tab->toolTip().isEmpty() ? name : tab->toolTip();
+            const QString at = where + u" tab "_s + title;
+            if (!tap(name, at))
+                continue;
+            look(at);
+        }
+    }
+
+private:
+    bool busy() const { return busyWidget() != nullptr; }
+
+    // A busy indicator shown now, or nullptr.
+    static QWidget *busyWidget()
+    {
+        // Behind a dialog, a screen may wait for it to close: only what the user faces counts.
+        QWidget *modal = QApplication::activeModalWidget();
+        for (QWidget *w : visibleWidgets()) {
+            if (modal && w != modal && !modal->isAncestorOf(w))
+                continue;
+            // Nor one that a page stands over.
+            const QPoint middle = w->mapTo(w->window(), w->rect().center());
+            if (QWidget *on = w->window()->childAt(middle); on && on != w && !w->isAncestorOf(on))
+                continue;
+            if (auto *bar = qobject_cast<QProgressBar *>(w); bar && bar->minimum() == bar->maximum())
+                return w;
+            if (w->inherits("VlBusyRing") || w->inherits("PosLoadingGif"))
+                return w;
+        }
+        return nullptr;
+    }
+
+    // A screen's own error line ("document-error", "field-error-X", "entity-tab-error" ...).
+    static bool isErrorLine(const QWidget *w)
+    {
+        const QString name = w->objectName();
+        return name.endsWith(u"-error"_s) || name.contains(u"-error-"_s) || name.startsWith(u"error-"_s);
     }
 
     static QStringList textsOf(QWidget *w)
     {
         QStringList out;
+        // A value list's choice is the server's data (a unit, a customer type ...); the kanban
+        // card's tab titles are shown as written in every language.
+        if (w->objectName() == u"value-list-text"_s ||
+            (qobject_cast<QTabBar *>(w) && w->parentWidget()->objectName() == u"kanban-card-dialog"_s))
+            return out;
         if (auto *label = qobject_cast<QLabel *>(w)) {
             if (label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
                 out << label->text();
@@ -325,15 +536,41 @@ private:
         return cleaned;
     }
 
+    // English texts that stand in the catalogue for a different Portuguese one: seen in a
+    // Portuguese walk, they are a text that skipped the catalogue. Read once the program has
+    // loaded its catalogue.
+    const QSet<QString> &english()
+    {
+        if (_english.isEmpty()) {
+            const auto en = VlTranslations::catalogs().value(u"en"_s);
+            for (auto it = en.cbegin(); it != en.cend(); ++it)
+                if (it.value() != it.key())
+                    _english.insert(it.value());
+        }
+        return _english;
+    }
+
+    // The point of sale's own texts in the walk's language (its text tables).
+    const QSet<QString> &posTexts()
+    {
+        if (_posTexts.isEmpty()) {
+            const PosTextLanguage &table = _language == u"pt"_s ? PosTextTables::pt() : PosTextTables::en();
+            for (const auto &part : {table.login, table.ui, table.config, table.localeLabels})
+                for (const PosTextEntry &entry : part)
+                    _posTexts.insert(QString::fromUtf16(entry.text));
+        }
+        return _posTexts;
+    }
+
     void checkText(const QString &where, const QString &text)
     {
         if (_language == u"pt"_s) {
-            if (_english.contains(text) && !VlTranslations::contains(text))
+            if (english().contains(text) && !VlTranslations::contains(text) && !posTexts().contains(text))
                 add(where, u"English text in the Portuguese interface: \"%1\""_s.arg(text));
             return;
         }
-        if (!VlTranslations::contains(text))
-            return; // the server's data, or a text written the same in both languages
+        if (!VlTranslations::contains(text) || english().contains(text) || posTexts().contains(text))
+            return; // the server's data, a text written the same in both languages, or an English one
         const QString translated = vlTr(text, {_language, {}});
         if (!VlTranslations::hasTranslation(text, _language) || translated != text)
             add(where, u"\"%1\" is not in the %2 catalogue"_s.arg(text, _language));
@@ -343,6 +580,8 @@ private:
     QString _language;
     QString _pictures;
     QSet<QString> _english;
+    QSet<QString> _posTexts;
+    QStringList _notBuilt;
     int _step = 0;
 };
 
@@ -478,6 +717,7 @@ private Q_SLOTS:
             }
             walker.tap(entry, where);
             walker.look(where);
+            walkRecord(workspace, walker, where);
             closeRoute(workspace, walker, where);
         }
 
@@ -491,6 +731,7 @@ private Q_SLOTS:
             if (!walker.tap(name, where))
                 continue;
             walker.look(where);
+            walkRecord(workspace, walker, where);
             closeRoute(workspace, walker, where);
         }
 
@@ -565,7 +806,8 @@ private:
             QTest::mouseClick(tiles.at(i), Qt::LeftButton, {}, tiles.at(i)->rect().center());
             walker.settle();
         }
-        waitFor([&] { return walker.widget(u"ticket-line-3"_s) != nullptr; }, 10000);
+        if (!waitFor([&] { return walker.widget(u"ticket-line-2"_s) != nullptr; }, 10000))
+            walker.add(where, u"the ticket does not show three lines"_s);
         walker.look(where + u" ticket"_s);
         // Paid in two parts: 1 in the first method, the rest by card.
         if (!walker.tap(u"key-Fechar"_s, where) || !walker.waitShown(u"classic-payment-screen"_s, where))
@@ -609,7 +851,9 @@ private:
             QTest::keyClick(field, Qt::Key_Return);
             if (!waitFor([&] { return !mail.entryList({u"message-*.json"_s}, QDir::Files).isEmpty(); }, 30000))
                 walker.add(where + u" invoice"_s, u"no mail reached the mail server"_s);
+            walker.confirmation = u"cliente@exemplo.pt"_s;
             walker.look(where + u" mailed"_s);
+            walker.confirmation.clear();
         }
         // Printed on the demo's receipt printer.
         const QDir receipts(work + u"/receipts"_s);
@@ -637,12 +881,6 @@ private:
             // "*" first: the quantity waits for a factor while the article is searched.
             {{u"key-*"_s, u"function-products"_s}, u"article-search-dialog", u"article-cancel", u"article search"},
             {{u"function-others"_s, u"option_Entrega"_s}, u"classic-delivery-screen", u"delivery-back", u"delivery"},
-            // Under the point of sale's own title bar: its back arrow leads back (the page's
-            // own arrow shows only where the page stands alone).
-            {{u"function-others"_s, u"option_Configuração"_s},
-             u"config-screen",
-             u"embedded-pos-configuration-back",
-             u"configuration"},
         };
         for (const auto &stop : stops) {
             const QString at = where + u' ' + QString::fromUtf16(stop.name);
@@ -662,6 +900,243 @@ private:
                 walker.add(at, u"did not close"_s);
             walker.settle();
         }
+
+        // The configuration behind a PIN: set here as a user sets it, refused once when wrong.
+        const QString pin = where + u" configuration PIN"_s;
+        // Under the point of sale's own title bar: its back arrow leads back (the page's own
+        // arrow shows only where the page stands alone).
+        if (!openConfiguration(walker, where + u" configuration"_s))
+            return;
+        walker.look(where + u" configuration"_s);
+        if (walker.tap(u"config-pin-switch"_s, pin) && enterPin(walker, {walkPin(), walkPin()}, pin) &&
+            waitFor([&] { return !walker.widget(u"configuration-pin-dialog"_s); }, 10000) &&
+            walker.closeBy(u"embedded-pos-configuration-back"_s, u"config-screen"_s, pin) &&
+            openConfiguration(walker, pin) && walker.waitShown(u"config-locked"_s, pin)) {
+            // The locked configuration asks for the PIN at once; its button asks again.
+            if (!waitFor([&] { return walker.widget(u"configuration-pin-dialog"_s) != nullptr; }, 3000))
+                walker.tap(u"config-unlock"_s, pin);
+            walker.look(pin + u" locked"_s);
+            if (enterPin(walker, {u"1357"_s}, pin)) {
+                const auto refused = [&] {
+                    auto *error = qobject_cast<QLabel *>(walker.widget(u"configuration-pin-error"_s));
+                    return error && !error->text().isEmpty() && walker.widget(u"configuration-pin-dialog"_s);
+                };
+                if (!waitFor(refused, 10000))
+                    walker.add(pin, u"a wrong PIN was not refused"_s);
+                else
+                    walker.picture(pin + u" refused"_s);
+                if (enterPin(walker, {walkPin()}, pin) &&
+                    waitFor([&] { return !walker.widget(u"configuration-pin-dialog"_s); }, 10000) &&
+                    waitFor([&] { return !walker.widget(u"config-locked"_s); }, 10000)) {
+                    walker.look(pin + u" unlocked"_s);
+                    walker.closeBy(u"embedded-pos-configuration-back"_s, u"config-screen"_s, pin);
+                } else {
+                    walker.add(pin, u"the right PIN did not open the configuration"_s);
+                }
+            }
+        } else {
+            walker.add(pin, u"the PIN was not set, or the configuration did not ask for it"_s);
+        }
+    }
+
+    // Inside the screen a module or a shortcut opened: one record (or the screen it leads to)
+    // opened, looked at, tab by tab where it has tabs, and closed by its own button; the
+    // section tabs of the module in turn.
+    static void walkRecord(WorkspaceScreen *workspace, Walker &walker, const QString &where)
+    {
+        const auto opened = [&walker](const QString &name, const QString &at) {
+            if (!walker.waitShown(name, at))
+                return false;
+            walker.look(at);
+            return true;
+        };
+        if (walker.widget(u"agenda-screen"_s)) {
+            const QString at = where + u" event"_s;
+            const QString event = walker.widget(u"agenda-tile"_s) ? u"agenda-tile"_s : u"agenda-event"_s;
+            if (walker.tap(event, at) && opened(u"agenda-editor"_s, at))
+                walker.closeBy(u"agenda-editor-close"_s, u"agenda-editor"_s, at);
+            return;
+        }
+        if (walker.widget(u"kanban-screen"_s)) {
+            const QString at = where + u" card"_s;
+            if (walker.tap(u"kanban-open"_s, at) && opened(u"kanban-card-dialog"_s, at)) {
+                if (auto *tabs = walker.widget(u"kanban-card-dialog"_s)->findChild<QTabBar *>())
+                    walker.walkTabBar(tabs, at);
+                walker.closeBy(u"kanban-card-close"_s, u"kanban-card-dialog"_s, at);
+            }
+            return;
+        }
+        if (walker.widget(u"ai-screen"_s)) {
+            walkConversation(walker, where + u" conversation"_s);
+            return;
+        }
+        if (walker.widget(u"quote-history-landing"_s)) {
+            // The closed quote 1036 of Maria do Carmo Ferreira, as a PDF.
+            const QString at = where + u" client"_s;
+            if (!walker.choose(u"quote-landing-client"_s, at, u"Maria do Carmo"_s) ||
+                !opened(u"quote-history-table"_s, at))
+                return;
+            const QString pdf = where + u" quote PDF"_s;
+            if (tapQuotePdf(walker, u"1036"_s, pdf) && opened(u"quote-pdf-preview"_s, pdf))
+                walker.closeBy(u"quote-pdf-close"_s, u"quote-pdf-preview"_s, pdf);
+            return;
+        }
+        if (walker.widget(u"tablet-admin-types"_s)) {
+            const QString at = where + u" document type"_s;
+            const QString edit = walker.firstNamed(u"tablet-admin-type-edit-"_s, 5000);
+            if (walker.tap(edit, at) && opened(u"tablet-admin-edit-dialog"_s, at))
+                walker.closeBy(u"tablet-admin-edit-cancel"_s, u"tablet-admin-edit-dialog"_s, at);
+            return;
+        }
+        if (workspace->topRoute())
+            return;
+        switch (workspace->state()->currentModuleIndex()) {
+        case WorkspaceModules::Documents: {
+            const QString at = where + u" document"_s;
+            if (walker.tapRow(u"result-table"_s, at) && opened(u"document-form"_s, at)) {
+                walker.walkTabs(u"top-tab-"_s, at);
+                walker.closeBy(u"action-back"_s, u"document-form"_s, at);
+            }
+            break;
+        }
+        case WorkspaceModules::Customers: {
+            const QString at = where + u" customer"_s;
+            if (walker.tapRow(u"entity-list"_s, at) && opened(u"entity-form"_s, at)) {
+                walker.walkTabs(u"entity-tab-"_s, at);
+                walker.closeBy(u"entity-form-back"_s, u"entity-form"_s, at);
+            }
+            break;
+        }
+        case WorkspaceModules::Catalogue: {
+            const QString at = where + u" article"_s;
+            if (walker.tapRow(u"result-table"_s, at) && opened(u"catalog-form"_s, at)) {
+                walker.walkTabs(u"catalog-tab-"_s, at);
+                walker.closeBy(u"catalog-back"_s, u"catalog-form"_s, at);
+            }
+            const QString categories = sectionTab(walker, WorkspaceModules::Categories, where);
+            if (!categories.isEmpty() && walker.tapRow(u"result-table"_s, categories + u" category"_s) &&
+                opened(u"category-form"_s, categories + u" category"_s))
+                walker.closeBy(u"category-back"_s, u"category-form"_s, categories + u" category"_s);
+            break;
+        }
+        case WorkspaceModules::CurrentAccount: {
+            const QString at = where + u" customer"_s;
+            if (walker.choose(u"account-customer"_s, at) && walker.tap(u"account-search"_s, at))
+                walker.look(at);
+            const QString debts = sectionTab(walker, WorkspaceModules::DebtReceipt, where);
+            if (!debts.isEmpty() && walker.choose(u"debt-customer"_s, debts + u" customer"_s) &&
+                walker.tap(u"debt-search"_s, debts + u" customer"_s))
+                walker.look(debts + u" customer"_s);
+            break;
+        }
+        case WorkspaceModules::DocumentSearch: {
+            const QString at = where + u" results"_s;
+            if (walker.tap(u"document-search-submit"_s, at) && opened(u"document-search-results"_s, at)) {
+                const QString pdf = walker.firstNamed(u"document-search-pdf"_s);
+                if (!pdf.isEmpty() && walker.tap(pdf, at + u" PDF"_s) && opened(u"document-preview"_s, at + u" PDF"_s))
+                    walker.closeBy(u"document-preview-close"_s, u"document-preview"_s, at + u" PDF"_s);
+            }
+            const QString fiscal = sectionTab(walker, WorkspaceModules::_fiscalModuleIndex(), where);
+            const QString record = fiscal + u" record"_s;
+            if (!fiscal.isEmpty() && walker.tap(u"fiscal-search"_s, record) &&
+                walker.tap(walker.firstNamed(u"fiscal-pdf"_s), record) && opened(u"document-preview"_s, record))
+                walker.closeBy(u"document-preview-close"_s, u"document-preview"_s, record);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Taps the section tab of a module and looks at it; answers where it is, empty on a fault.
+    static QString sectionTab(Walker &walker, int module, const QString &where)
+    {
+        const QString name = u"workspace-tab-"_s + QString::number(module);
+        QAbstractButton *tab = walker.button(name);
+        const QString at = where + u" tab "_s + (tab ? tab->text() : name);
+        if (!walker.tap(name, at))
+            return {};
+        walker.look(at);
+        return at;
+    }
+
+    // "Ver PDF" of the history row of a quote number.
+    static bool tapQuotePdf(Walker &walker, const QString &number, const QString &where)
+    {
+        auto *table = qobject_cast<QTableWidget *>(walker.widget(u"quote-history-table"_s));
+        for (int row = 0; table && row < table->rowCount(); ++row) {
+            bool match = false;
+            for (int column = 0; column < table->columnCount() && !match; ++column) {
+                QWidget *cell = table->cellWidget(row, column);
+                const QTableWidgetItem *item = table->item(row, column);
+                match = (item && item->text().contains(number));
+                for (QLabel *label : cell ? cell->findChildren<QLabel *>() : QList<QLabel *>())
+                    match = match || label->text().contains(number);
+            }
+            QWidget *actions = match ? table->cellWidget(row, 6) : nullptr;
+            const auto buttons = actions ? actions->findChildren<QAbstractButton *>() : QList<QAbstractButton *>();
+            if (!buttons.isEmpty()) {
+                table->scrollToItem(table->item(row, 0));
+                QTest::mouseClick(buttons.first(), Qt::LeftButton, {}, buttons.first()->rect().center());
+                return true;
+            }
+        }
+        walker.add(where, u"no quote "_s + number + u" in the history"_s);
+        return false;
+    }
+
+    // A question to the assistant and its answer.
+    static void walkConversation(Walker &walker, const QString &where)
+    {
+        QWidget *input = walker.widget(u"ai-input"_s);
+        if (!input) {
+            walker.add(where, u"no field for a question"_s);
+            return;
+        }
+        const auto messages = [&walker] {
+            QWidget *screen = walker.widget(u"ai-screen"_s);
+            qsizetype count = 0;
+            for (QWidget *w : screen ? screen->findChildren<QWidget *>() : QList<QWidget *>())
+                count += w->objectName() == u"ai-text"_s || w->objectName() == u"ai-html"_s;
+            return count;
+        };
+        const qsizetype before = messages();
+        input->setFocus();
+        QTest::keyClicks(input, u"Quanto vendemos hoje?"_s);
+        if (!walker.tap(u"ai-send"_s, where))
+            return;
+        if (!waitFor([&] { return !walker.widget(u"ai-progress"_s) && messages() > before + 1; }, 30000))
+            walker.add(where, u"the assistant never answered"_s);
+        walker.look(where);
+    }
+
+    // The PIN the walk gives the configuration.
+    static QString walkPin() { return u"2468"_s; }
+
+    // The point of sale's configuration, from its "Outros" menu.
+    static bool openConfiguration(Walker &walker, const QString &where)
+    {
+        return walker.tap(u"function-others"_s, where) && walker.tap(u"option_Configuração"_s, where) &&
+               walker.waitShown(u"config-screen"_s, where);
+    }
+
+    // Types PINs into the fields of the PIN dialog, in order, and confirms.
+    static bool enterPin(Walker &walker, const QStringList &pins, const QString &where)
+    {
+        if (!walker.waitShown(u"configuration-pin-dialog"_s, where))
+            return false;
+        QWidget *dialog = walker.widget(u"configuration-pin-dialog"_s);
+        const auto fields = dialog->findChildren<QLineEdit *>();
+        if (fields.size() < pins.size()) {
+            walker.add(where, u"the PIN dialog has no field for the PIN"_s);
+            return false;
+        }
+        for (int i = 0; i < pins.size(); ++i) {
+            fields.at(i)->clear();
+            fields.at(i)->setFocus();
+            QTest::keyClicks(fields.at(i), pins.at(i));
+        }
+        return walker.tap(u"configuration-pin-confirm"_s, where);
     }
 
     // Back to the workspace from a screen opened over it, by its own back or close button

@@ -114,6 +114,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     header->addWidget(_save);
     header->addStretch();
     _close = new QToolButton(this);
+    _close->setObjectName(u"kanban-card-close"_s);
     _close->setIcon(vlLineIcon(u"close"_s));
     _close->setToolTip(vlTr(u"Fechar"_s));
     connect(_close, &QToolButton::clicked, this, &KanbanCardDialog::finishWithChanged);

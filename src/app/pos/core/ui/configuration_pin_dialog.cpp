@@ -70,17 +70,20 @@ struct PinDialogFrame
     PinDialogFrame(QWidget *context, const QString &title, const ConfigurationPinTexts &texts)
     {
         dialog = new QDialog(context);
+        dialog->setObjectName(u"configuration-pin-dialog"_s);
         dialog->setModal(true);
         dialog->setWindowTitle(title);
         dialog->setMaximumWidth(320);
         layout = new QVBoxLayout(dialog);
         error = new QLabel(dialog);
+        error->setObjectName(u"configuration-pin-error"_s);
         error->setStyleSheet(u"color: red; font-weight: bold;"_s);
         error->setWordWrap(true);
         error->hide();
         auto *buttons = new QDialogButtonBox(dialog);
         cancel = buttons->addButton(QDialogButtonBox::Cancel);
         confirm = buttons->addButton(texts.config(u"confirm"_s), QDialogButtonBox::AcceptRole);
+        confirm->setObjectName(u"configuration-pin-confirm"_s);
         confirm->setDefault(true);
         QObject::connect(cancel, &QPushButton::clicked, dialog, [d = dialog] { d->done(0); });
         layout->addStretch();
