@@ -175,7 +175,7 @@ QString describe(const QWidget *widget)
         text = widget->accessibleName();
     text = text.simplified().remove(u'&');
     QString name = widget->objectName().isEmpty() ? u"(unnamed)"_s : widget->objectName();
-    QString out = u"button %1 (%2"_s.arg(name, QString::fromLatin1(widget->metaObject()->className()));
+    QString out = u"%1 (%2"_s.arg(name, QString::fromLatin1(widget->metaObject()->className()));
     if (!text.isEmpty())
         out += u" \""_s + text + u'"';
     out += u')';
@@ -185,6 +185,35 @@ QString describe(const QWidget *widget)
             break;
         }
     return out;
+}
+
+// The widget a tap on the middle of the button reaches, when it is another one (drawn over it);
+// nullptr when the tap reaches the button or the middle is out of view (scrolled away).
+QWidget *coveredBy(QWidget *widget)
+{
+    const QPoint middle = widget->rect().center();
+    // Inside every widget around it (visibleRegion would also leave out what covers it).
+    QPoint at = middle;
+    for (const QWidget *w = widget; !w->isWindow(); w = w->parentWidget()) {
+        at = w->mapToParent(at);
+        if (!w->parentWidget()->rect().contains(at))
+            return nullptr;
+    }
+    QWidget *window = widget->window();
+    QWidget *hit = window->childAt(widget->mapTo(window, middle));
+    if (!hit || hit == widget || widget->isAncestorOf(hit))
+        return nullptr;
+    // A page laid over the whole of what holds both (a page of the point of sale over its sales
+    // screen) hides the button rather than covering it.
+    QWidget *common = hit->parentWidget();
+    while (common && common != widget->parentWidget() && !common->isAncestorOf(widget))
+        common = common->parentWidget();
+    if (!common)
+        return nullptr;
+    QWidget *branch = hit;
+    while (branch->parentWidget() != common)
+        branch = branch->parentWidget();
+    return branch->geometry().contains(common->rect()) ? nullptr : hit;
 }
 
 QSet<const QWidget *> visibleWindows()
@@ -259,6 +288,7 @@ QStringList deadButtons()
 {
     static QSet<QString> seen; // reported or found alive: each button is judged once a run
     QList<QPointer<QWidget>> suspects;
+    QStringList out;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
             continue;
@@ -272,11 +302,20 @@ QStringList deadButtons()
                 quiet = !buttonHeard(button);
             else if (const auto signal = tapSignal(w))
                 quiet = receiversOf(w, *signal) == 0;
-            if (quiet && !seen.contains(describe(w)))
+            else
+                continue;
+            const QString name = describe(w);
+            if (seen.contains(name))
+                continue;
+            if (quiet) {
                 suspects.append(w);
+            } else if (QWidget *cover = coveredBy(w)) {
+                seen.insert(name);
+                out.append(u"button "_s + name + u" is out of reach: a tap on its middle lands on "_s +
+                           describe(cover));
+            }
         }
     }
-    QStringList out;
     // A tap may close or rebuild what the next suspect sits in.
     for (const QPointer<QWidget> &w : std::as_const(suspects)) {
         if (!w || !w->isVisible())
@@ -284,7 +323,7 @@ QStringList deadButtons()
         const QString name = describe(w);
         seen.insert(name);
         if (!answers(w))
-            out.append(name + u" answers nothing: no receiver, and a tap changes nothing"_s);
+            out.append(u"button "_s + name + u" answers nothing: no receiver, and a tap changes nothing"_s);
     }
     return out;
 }
