@@ -15,6 +15,7 @@
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
+#include "walk_buttons.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/workspace_screen.h"
@@ -290,6 +291,8 @@ public:
                     checkText(where, text);
                 }
         }
+        for (const QString &fault : WalkButtons::deadButtons())
+            add(where, fault);
     }
 
     QWidget *widget(const QString &objectName)
