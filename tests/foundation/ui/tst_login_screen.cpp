@@ -16,6 +16,7 @@
 #include "platform/platform_registry.h"
 #include "test_helpers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +269,34 @@ private Q_SLOTS:
         QTRY_COMPARE(errorShown(), VelmoraErrorText::localize(saveFailure));
         QCOMPARE(choice->currentText(), u"Loja B"_s);
         QCOMPARE(user()->text(), u"rui"_s);
+    }
+
+    void connectionListIsBuiltWhenFirstOpened()
+    {
+        storeConnections({ApiConfiguration(u"a"_s, u"Loja A"_s, server(), true),
+                          ApiConfiguration(u"b"_s, u"Loja B"_s, otherServer(), true)},
+                         u"a"_s);
+        // Made in place under a style sheet, as the program makes it: the list's popup view
+        // waits for the list's first opening.
+        _navigator = new VlNavigator;
+        _navigator->setStyleSheet(u"QComboBox { background: white; border: 1px solid #8a9ba1; }"_s);
+        _navigator->resize(1280, 800);
+        _service = new VelmoraService(_navigator);
+        _screen = new LoginScreen(_service, _navigator);
+        _navigator->showPage(_screen);
+        _navigator->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->controller()->loading(), 5000);
+        auto *choice = find<QComboBox>(u"login-connection"_s);
+        QCOMPARE(choice->count(), 2);
+        QVERIFY(!choice->findChild<QAbstractItemView *>());
+
+        choice->showPopup();
+        auto *list = choice->findChild<QAbstractItemView *>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), u"Loja B"_s);
+        choice->hidePopup();
     }
 
     void formShowsBeforeASlowKeychainAndKeepsWhatWasTyped()

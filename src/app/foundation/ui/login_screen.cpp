@@ -113,23 +113,27 @@ LoginScreen::~LoginScreen() = default;
 
 void LoginScreen::build()
 {
+    // Each widget is made inside its parent and every style sheet is set before the widgets
+    // under it exist: a widget moved under a style sheet gets a style change, and a combo box
+    // answers one by building its list's popup, a view that would then load with the screen
+    // (about 0.9 MB) instead of when the list is first opened.
     _stack = new QStackedLayout(this);
     _splash = new AppStartupSplash;
     _stack->addWidget(_splash);
 
-    _page = new QWidget;
+    _page = new QWidget(this);
     _page->setObjectName(u"login-page"_s);
     auto *pageLayout = new QVBoxLayout(_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(_page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    auto *holder = new QWidget;
+    auto *holder = new QWidget(scroll->viewport());
     auto *centre = new QGridLayout(holder);
     centre->setContentsMargins(24, 24, 24, 24);
 
-    _card = new QFrame;
+    _card = new QFrame(holder);
     _card->setObjectName(u"login-card"_s);
     _card->setStyleSheet(u"#login-card { border: 1px solid black; border-radius: 16px;"
                          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #00677a, stop:1 #ffffff); }"_s);
@@ -137,19 +141,19 @@ void LoginScreen::build()
     _cardLayout->setContentsMargins(40, 40, 40, 40);
     _cardLayout->setSpacing(64);
 
-    _logo = new QLabel;
+    _logo = new QLabel(_card);
     _logo->setObjectName(u"login-logo"_s);
     _logo->setAccessibleName(u"Velmora Desk"_s);
     _logo->setAlignment(Qt::AlignCenter);
     _cardLayout->addWidget(_logo, 0, Qt::AlignCenter);
 
-    auto *form = new QWidget;
+    auto *form = new QWidget(_card);
     form->setObjectName(u"login-form"_s);
     form->setMaximumWidth(390);
     auto *column = new QVBoxLayout(form);
     column->setSpacing(10);
 
-    _heading = new QLabel(u"Velmora Desk"_s);
+    _heading = new QLabel(u"Velmora Desk"_s, form);
     _heading->setObjectName(u"login-heading"_s);
     QFont headingFont = _heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 2.0);
@@ -158,13 +162,13 @@ void LoginScreen::build()
     _heading->setStyleSheet(u"color: white;"_s);
     column->addWidget(_heading);
 
-    _connectionRow = new QWidget;
+    _connectionRow = new QWidget(form);
     auto *connectionLayout = new QHBoxLayout(_connectionRow);
     connectionLayout->setContentsMargins(0, 0, 0, 0);
-    _connection = new QComboBox;
+    _connection = new QComboBox(_connectionRow);
     _connection->setObjectName(u"login-connection"_s);
     _connection->setMinimumHeight(44);
-    _connectionSettings = new QToolButton;
+    _connectionSettings = new QToolButton(_connectionRow);
     _connectionSettings->setObjectName(u"login-connection-settings"_s);
     _connectionSettings->setIcon(vlLineIcon(u"settings"_s, fieldIconColour));
     _connectionSettings->setMinimumSize(44, 44);
@@ -172,18 +176,18 @@ void LoginScreen::build()
     connectionLayout->addWidget(_connectionSettings);
     column->addWidget(_connectionRow);
 
-    _user = new QLineEdit;
+    _user = new QLineEdit(form);
     _user->setObjectName(u"login-user"_s);
     _user->setMinimumHeight(44);
     _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     _user->addAction(vlLineIcon(u"mail"_s, fieldIconColour), QLineEdit::LeadingPosition);
     column->addWidget(_user);
-    _userMessage = new QLabel;
+    _userMessage = new QLabel(form);
     _userMessage->setObjectName(u"login-user-message"_s);
     _userMessage->setStyleSheet(u"color: #b3261e;"_s);
     column->addWidget(_userMessage);
 
-    _password = new QLineEdit;
+    _password = new QLineEdit(form);
     _password->setObjectName(u"login-password"_s);
     _password->setMinimumHeight(44);
     _password->setEchoMode(QLineEdit::Password);
@@ -193,35 +197,35 @@ void LoginScreen::build()
     _eye = _password->addAction(vlLineIcon(u"eye"_s, fieldIconColour), QLineEdit::TrailingPosition);
     _eye->setObjectName(u"login-password-eye"_s);
     column->addWidget(_password);
-    _passwordMessage = new QLabel;
+    _passwordMessage = new QLabel(form);
     _passwordMessage->setObjectName(u"login-password-message"_s);
     _passwordMessage->setStyleSheet(u"color: #b3261e;"_s);
     column->addWidget(_passwordMessage);
 
-    _error = new QLabel;
+    _error = new QLabel(form);
     _error->setObjectName(u"login-error"_s);
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(u"color: #b3261e;"_s);
     column->addWidget(_error);
 
-    _submit = new QPushButton;
+    _submit = new QPushButton(form);
     _submit->setObjectName(u"login-submit"_s);
     _submit->setMinimumHeight(48);
     auto *submitLayout = new QHBoxLayout(_submit);
     submitLayout->setContentsMargins(0, 0, 0, 0);
-    _ring = new VlBusyRing;
+    _ring = new VlBusyRing(_submit);
     _ring->setObjectName(u"login-busy"_s);
     _ring->hide();
     submitLayout->addWidget(_ring, 0, Qt::AlignCenter);
     column->addWidget(_submit);
 
-    _demo = new QPushButton;
+    _demo = new QPushButton(form);
     _demo->setObjectName(u"login-demo"_s);
     _demo->setMinimumHeight(44);
     column->addWidget(_demo);
 
-    _configure = new QPushButton;
+    _configure = new QPushButton(form);
     _configure->setObjectName(u"login-configure"_s);
     _configure->setMinimumHeight(44);
     _configure->setIcon(vlLineIcon(u"settings"_s, fieldIconColour));
@@ -231,7 +235,7 @@ void LoginScreen::build()
     centre->addWidget(_card, 0, 0, Qt::AlignCenter);
     scroll->setWidget(holder);
     pageLayout->addWidget(scroll, 1);
-    pageLayout->addWidget(new VelmoraLoginFooter);
+    pageLayout->addWidget(new VelmoraLoginFooter(_page));
     _stack->addWidget(_page);
 
     connect(_user, &QLineEdit::textEdited, this, [this](const QString &text) {

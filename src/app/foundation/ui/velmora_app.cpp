@@ -107,7 +107,9 @@ void VelmoraApp::start()
 void VelmoraApp::showSignIn()
 {
     QWidget *splash = _navigator->widget(0);
-    auto *login = new LoginScreen(_service);
+    // Made in its place: moved there afterwards, the whole form would take the theme's style
+    // sheet a second time (see LoginScreen::build).
+    auto *login = new LoginScreen(_service, _navigator);
     _navigator->insertWidget(0, login);
     _navigator->pop(splash);
     _navigator->setCurrentIndex(_navigator->count() - 1);
