@@ -9,6 +9,7 @@
 #include <QCommandLinkButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -153,7 +154,8 @@ bool buttonHeard(const QAbstractButton *button)
 // A tap widget of this code base that is not a button but announces taps as a signal.
 std::optional<QMetaMethod> tapSignal(const QWidget *widget)
 {
-    if (qobject_cast<const QAbstractButton *>(widget))
+    // A group box announces clicks only on its check box, whose state the form reads.
+    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QGroupBox *>(widget))
         return std::nullopt;
     const QMetaObject *meta = widget->metaObject();
     for (const char *signature : {"clicked()", "tapped()"}) {
