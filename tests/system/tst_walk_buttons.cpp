@@ -97,6 +97,15 @@ private Q_SLOTS:
             b->setObjectName(u"lonely-save"_s);
             l->addWidget(b);
         }) << u"button lonely-save (QPushButton \"Save\") in case-window answers nothing"_s;
+        // The focus the tap takes from a field is no answer.
+        QTest::newRow("nothing listens, beside a field being typed in") << Build([](QWidget *w, QVBoxLayout *l) {
+            auto *field = new QLineEdit(u"typed"_s, w);
+            l->addWidget(field);
+            auto *b = new QPushButton(u"Save"_s, w);
+            b->setObjectName(u"save-beside-field"_s);
+            l->addWidget(b);
+            QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        }) << u"button save-beside-field"_s;
         QTest::newRow("disabled") << Build([](QWidget *w, QVBoxLayout *l) {
             auto *b = new QPushButton(u"Save"_s, w);
             b->setEnabled(false);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -236,27 +237,45 @@ QImage grabbed(QWidget *window)
 // A new window or dialog is closed again at once.
 bool answers(QWidget *widget)
 {
-    constexpr int pause = 400;
     QPointer<QWidget> window = widget->window();
     const QSet<const QWidget *> before = visibleWindows();
-    // What changes on its own (a clock, a running indicator) is left out of the comparison.
-    const QImage first = grabbed(window);
-    QTest::qWait(pause);
-    const QImage still = grabbed(window);
+    // What changes on its own (a clock, a blinking cursor, a running indicator) is left out of the
+    // comparison: watched for longer than a cursor's blink.
+    QImage still = grabbed(window);
+    std::vector<bool> noise(size_t(still.width()) * size_t(still.height()), false);
+    for (int sample = 0; sample < 6; ++sample) {
+        QTest::qWait(110);
+        const QImage next = grabbed(window);
+        if (next.size() != still.size())
+            return true; // the window is still being laid out: judged no further
+        for (int y = 0; y < next.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(still.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(next.constScanLine(y));
+            for (int x = 0; x < next.width(); ++x)
+                if (a[x] != b[x])
+                    noise[size_t(y) * size_t(next.width()) + size_t(x)] = true;
+        }
+        still = next;
+    }
     QRect own(widget->mapTo(window, QPoint()), widget->size());
     own = QRect(own.topLeft() * window->devicePixelRatio(), own.size() * window->devicePixelRatio())
               .adjusted(-6, -6, 6, 6);
+    // The focus a tap takes from a field is no answer.
+    const Qt::FocusPolicy focus = widget->focusPolicy();
+    widget->setFocusPolicy(Qt::NoFocus);
     QPointer<QWidget> tapped = widget;
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     QList<QPointer<QWidget>> opened;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < pause && opened.isEmpty()) {
+    while (clock.elapsed() < 400 && opened.isEmpty()) {
         QTest::qWait(40);
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible() && !before.contains(top))
                 opened.append(top);
     }
+    if (tapped)
+        tapped->setFocusPolicy(focus);
     if (!opened.isEmpty()) {
         for (const QPointer<QWidget> &top : std::as_const(opened)) {
             if (auto *dialog = qobject_cast<QDialog *>(top.data()))
@@ -274,11 +293,10 @@ bool answers(QWidget *widget)
         return true;
     int changed = 0;
     for (int y = 0; y < after.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(first.constScanLine(y));
         const auto *b = reinterpret_cast<const QRgb *>(still.constScanLine(y));
         const auto *c = reinterpret_cast<const QRgb *>(after.constScanLine(y));
         for (int x = 0; x < after.width(); ++x)
-            if (a[x] == b[x] && b[x] != c[x] && !own.contains(x, y))
+            if (b[x] != c[x] && !noise[size_t(y) * size_t(after.width()) + size_t(x)] && !own.contains(x, y))
                 ++changed;
     }
     return changed > 16;
