@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,6 +176,11 @@ private Q_SLOTS:
             auto *tile = new TapTile(u"Table 1"_s, w);
             QObject::connect(tile, &TapTile::clicked, w, [] {});
             l->addWidget(tile);
+        }) << QString();
+        QTest::newRow("group box") << Build([](QWidget *w, QVBoxLayout *l) {
+            auto *box = new QGroupBox(u"Account"_s, w);
+            box->setObjectName(u"plain-box"_s);
+            l->addWidget(box);
         }) << QString();
         QTest::newRow("unheard tap widget") << Build([](QWidget *w, QVBoxLayout *l) {
             auto *tile = new TapTile(u"Table 2"_s, w);

@@ -161,8 +161,13 @@ std::optional<QMetaMethod> tapSignal(const QWidget *widget)
     const QMetaObject *meta = widget->metaObject();
     for (const char *signature : {"clicked()", "tapped()"}) {
         const int index = meta->indexOfSignal(signature);
-        if (index >= QWidget::staticMetaObject.methodCount())
-            return meta->method(index);
+        if (index < QWidget::staticMetaObject.methodCount())
+            continue;
+        // Qt's own (a group box's clicked) is a box's, not a tap widget's.
+        const QByteArray owner = meta->method(index).enclosingMetaObject()->className();
+        if (owner.size() > 1 && owner.at(0) == 'Q' && QChar::isUpper(owner.at(1)))
+            continue;
+        return meta->method(index);
     }
     return std::nullopt;
 }
