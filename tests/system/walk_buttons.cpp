@@ -9,7 +9,6 @@
 #include <QCommandLinkButton>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGroupBox>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -155,15 +154,15 @@ bool buttonHeard(const QAbstractButton *button)
 // A tap widget of this code base that is not a button but announces taps as a signal.
 std::optional<QMetaMethod> tapSignal(const QWidget *widget)
 {
-    // A group box announces clicks only on its check box, whose state the form reads.
-    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QGroupBox *>(widget))
+    if (qobject_cast<const QAbstractButton *>(widget))
         return std::nullopt;
     const QMetaObject *meta = widget->metaObject();
     for (const char *signature : {"clicked()", "tapped()"}) {
         const int index = meta->indexOfSignal(signature);
         if (index < QWidget::staticMetaObject.methodCount())
             continue;
-        // Qt's own (a group box's clicked) is a box's, not a tap widget's.
+        // Qt's own is not a tap widget's: a group box announces clicks only on its check box,
+        // whose state the form reads.
         const QByteArray owner = meta->method(index).enclosingMetaObject()->className();
         if (owner.size() > 1 && owner.at(0) == 'Q' && QChar::isUpper(owner.at(1)))
             continue;
