@@ -108,7 +108,6 @@ public:
     static QString _text(const QString &text);
     // The message of a date text, none when it reads strictly as yyyy-MM-dd.
     static std::optional<QString> _dateError(const QString &text);
-    static bool _dateErrorWithoutContext(const QString &text) { return _dateError(text).has_value(); }
 
     // Validates and sends the query; only the newest search fills the rows.
     [[nodiscard]] QCoro::Task<> _search();

@@ -55,7 +55,6 @@ public:
     const DebtSelection &selection() const { return _selection; }
     QString amountText(int index) const { return _amountTexts.value(index); }
     bool invalid(int index) const { return _invalidRows.contains(index); }
-    bool hasInvalidRows() const { return !_invalidRows.isEmpty(); }
     std::optional<QString> errorText() const { return _errorText; }
     bool loading() const { return _loading; }
     bool addressesLoading() const { return _addressesLoading; }

@@ -91,7 +91,6 @@ public:
     bool tabLoading() const { return _tabLoading; }
     const std::optional<QString> &tabError() const { return _tabError; }
     std::optional<VelmoraRows> tabRows(int tab) const;
-    int tabReads() const { return _tabReads; }
 
     PosVlEntityService::Fields _values() const;
     QCoro::Task<> _loadLookups();
@@ -141,7 +140,6 @@ private:
     QMap<int, VelmoraRows> _tabRows;
     bool _tabLoading = false;
     std::optional<QString> _tabError;
-    int _tabReads = 0;
     EntityTaxIdService *_taxIdService;
     bool _checkingTaxId = false;
     int _taxIdCheck = 0;

@@ -91,7 +91,6 @@ QCoro::Task<> PosEntityFormModel::_loadTab(int tab)
     QPointer<PosEntityFormModel> self(this);
     _tabLoading = true;
     _tabError.reset();
-    ++_tabReads;
     Q_EMIT changed();
     std::optional<QString> failure;
     try {

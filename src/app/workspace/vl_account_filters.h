@@ -34,7 +34,6 @@ public:
     bool customersLoading() const { return _customersLoading; }
     bool addressesLoading() const { return _addressesLoading; }
     bool currenciesLoading() const { return _currenciesLoading; }
-    int addressRequest() const { return _addressRequest; }
     std::optional<QString> companyHeader() const { return _header; }
     bool printing() const { return _printing; }
     // The five fields of the search whose rows are shown; none when no rows are shown.

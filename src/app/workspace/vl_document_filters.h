@@ -25,7 +25,6 @@ public:
                       VlRecordHost *records, QObject *parent = nullptr);
 
     QString entityCode() const { return _entityCode; }
-    QString entityName() const { return _entityName; }
     QString view() const { return _view; }
     std::optional<VlRow> entityRow() const { return _entityRow; }
     const QList<VlLookupValue> &entities() const { return _entities; }
@@ -33,7 +32,6 @@ public:
     QString typeText() const { return _typeText; }
     const QList<VlLookupValue> &types() const { return _types; }
     bool typesLoading() const { return _typesLoading; }
-    bool newDocumentRunning() const { return _newDocumentRunning; }
 
     [[nodiscard]] QCoro::Task<> _prepareDocuments();
     [[nodiscard]] QCoro::Task<> _loadDocumentEntities();

@@ -52,7 +52,6 @@ void VlDocumentSearchFilters::selected()
 {
     ++_generation;
     _searchSubmitted = false;
-    _stored.reset();
     if (_loader) {
         _loader->setStoredDocumentSearch(std::nullopt);
         _loader->clear();
@@ -72,7 +71,6 @@ void VlDocumentSearchFilters::left()
 {
     ++_generation;
     _searchSubmitted = false;
-    _stored.reset();
     if (_loader)
         _loader->setStoredDocumentSearch(std::nullopt);
 }
@@ -173,7 +171,6 @@ QCoro::Task<> VlDocumentSearchFilters::_searchDocuments()
     }
     _searchSubmitted = true;
     ++_generation;
-    _stored = fields;
     if (_loader)
         _loader->setStoredDocumentSearch(fields);
     Q_EMIT changed();

@@ -40,7 +40,6 @@ public:
     bool searchSubmitted() const { return _searchSubmitted; }
     // Raised by each search and each change of module into or out of this one.
     int resultsGeneration() const { return _generation; }
-    std::optional<VlFields> storedSearch() const { return _stored; }
 
     // Module chosen: the search is forgotten and the lookups are read again.
     void selected();
@@ -69,5 +68,4 @@ private:
     bool _prepared = false;
     bool _searchSubmitted = false;
     int _generation = 0;
-    std::optional<VlFields> _stored;
 };

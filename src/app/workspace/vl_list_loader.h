@@ -39,7 +39,6 @@ public:
         bool addressesLoading = false;
     };
     void setAccountFilter(const AccountFilter &filter) { _account = filter; }
-    const AccountFilter &accountFilter() const { return _account; }
     struct DocumentFilter
     {
         QString entity;

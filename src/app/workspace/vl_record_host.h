@@ -27,9 +27,6 @@ public:
     VlRecordHost(VelmoraService *service, VelmoraSession session, VlListLoader *loader, QObject *parent = nullptr);
 
     const WorkspacePanes &panes() const { return _panes; }
-    int entityOpenGeneration() const { return _entityOpenGeneration; }
-    int articleOpenGeneration() const { return _articleOpenGeneration; }
-    int documentOpenGeneration() const { return _documentOpenGeneration; }
 
     // The identity key of the pane the current module shows ("document-form-123",
     // "entity-form-new", "catalog-form-REF", "category-form-7", "read-only-N"); empty when the

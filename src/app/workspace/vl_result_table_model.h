@@ -31,7 +31,6 @@ public:
     void setRows(const VlRows &rows);
     void appendRows(const VlRows &rows);
     int heldCount() const { return int(_rows.size()); }
-    const VlRows &heldRows() const { return _rows; }
     // The row shown at a display position (after sorting).
     VlRow rowAt(int displayRow) const;
 

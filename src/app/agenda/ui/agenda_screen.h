@@ -53,8 +53,6 @@ public:
 
     QWidget *calendarWidget() const { return _calendar; }
     QScrollArea *hourList() const { return _hours; }
-    QLineEdit *fromField() const { return _from; }
-    QLineEdit *toField() const { return _to; }
 
 Q_SIGNALS:
     void closed();

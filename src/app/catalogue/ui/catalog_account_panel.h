@@ -34,7 +34,6 @@ public:
     QLineEdit *field(CatalogCurrentAccountPanelState::Field field) const;
     QLabel *fieldErrorLabel(CatalogCurrentAccountPanelState::Field field) const;
     QToolButton *calendarButton(CatalogCurrentAccountPanelState::Field field) const;
-    VlValueList *kindField() const { return _kind; }
     QPushButton *searchButton() const { return _search; }
     QGroupBox *resultBox() const { return _box; }
     QTableView *table() const { return _table; }

@@ -35,8 +35,6 @@ public:
     QPushButton *tabButton(int index) const { return _tabButtons.value(index); }
     QPushButton *saveButton() const { return _save; }
     QPushButton *backButton() const { return _back; }
-    QPushButton *colorButton() const { return _colorButton; }
-    QLabel *messageLabel() const { return _message; }
     QLabel *savedMarkLabel() const { return _savedMark; }
     CatalogPricesPanel *pricesPanel() const { return _prices; }
     CatalogCurrentAccountPanel *accountPanel() const { return _account; }

@@ -23,10 +23,8 @@ public:
     VlSearchBlock *searchBlock() const { return _search; }
     VlValueList *customerField() const { return _customer; }
     QToolButton *customerRefresh() const { return _customerRefresh; }
-    QPushButton *pickButton() const { return _pick; }
     QPushButton *clearButton() const { return _clear; }
     VlValueList *typeField() const { return _type; }
-    QToolButton *typeRefresh() const { return _typeRefresh; }
     QPushButton *newButton() const { return _new; }
 
 private:

@@ -34,7 +34,6 @@ public:
     QUrl uri() const { return _uri; }
     const QStringList &recipients() const { return _recipients; }
     std::optional<QString> selectedRecipient() const { return _selected; }
-    bool loadingRecipients() const { return _loading; }
     std::optional<QString> recipientsError() const { return _recipientsError; }
     bool sending() const { return _sending; }
     std::optional<QString> message() const { return _message; }

@@ -49,11 +49,6 @@ void DocumentSearchCompanyHeader::setHeader(const std::optional<QString> &html)
     _browser->setHtml(html.value_or(QString()));
 }
 
-QString DocumentSearchCompanyHeader::shownHtml() const
-{
-    return _html.value_or(QString());
-}
-
 QCoro::Task<std::optional<QDate>> vlPickDate(QWidget *parent, QString text)
 {
     auto *dialog = new QDialog(parent);

@@ -18,7 +18,6 @@ public:
 
     // None: still loading.
     void setHeader(const std::optional<QString> &html);
-    QString shownHtml() const;
 
 private:
     class Browser;

@@ -154,7 +154,6 @@ public:
 
     QLineEdit *startField() const { return _start; }
     QLineEdit *endField() const { return _end; }
-    QLineEdit *numberField() const { return _number; }
     VlValueList *currencyField() const { return _currency; }
     VlValueList *customerField() const { return _customer; }
     VlValueList *typeField() const { return _type; }

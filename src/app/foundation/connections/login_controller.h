@@ -42,7 +42,6 @@ public:
 
     const ConnectionConfig &connectionConfig() const { return _connections; }
     bool busy() const { return _busy; }
-    bool configurationLoaded() const { return _configurationLoaded; }
     bool loading() const { return _loading; }
     // Stored untranslated; shown through the error texts in the language in force.
     const QString &error() const { return _error; }

@@ -18,22 +18,9 @@ const QString notConfirmed = u"A alteração não foi confirmada pelo servidor."
 
 } // namespace
 
-static std::optional<QStringList> &demoUserNamesOverride()
-{
-    static std::optional<QStringList> names;
-    return names;
-}
-
 QStringList PasswordChange::demoUserNames()
 {
-    if (demoUserNamesOverride())
-        return *demoUserNamesOverride();
     return QString::fromUtf8(VELMORA_DEMO_USERNAMES).split(u';', Qt::SkipEmptyParts);
-}
-
-void PasswordChange::setDemoUserNames(std::optional<QStringList> names)
-{
-    demoUserNamesOverride() = std::move(names);
 }
 
 bool PasswordChange::canChangePassword(const VelmoraSession &session)

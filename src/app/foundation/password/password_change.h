@@ -20,10 +20,8 @@ public:
 
     // False for the demonstration user names.
     static bool canChangePassword(const VelmoraSession &session);
-    // The demonstration user names: the build setting unless replaced here (nullopt
-    // restores the build setting).
+    // The demonstration user names (the build setting).
     static QStringList demoUserNames();
-    static void setDemoUserNames(std::optional<QStringList> names);
 
     // Answers when the server confirmed the change; raises VelmoraException otherwise.
     [[nodiscard]] static QCoro::Task<> changePassword(VelmoraService *service, VelmoraSession session,

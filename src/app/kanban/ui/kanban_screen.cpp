@@ -72,7 +72,6 @@ KanbanColumnView::KanbanColumnView(KanbanScreen *screen, KanbanBoard column, QWi
 
 void KanbanColumnView::setHighlighted(bool on)
 {
-    _highlighted = on;
     setStyleSheet(u"#%1 { background:%2; border-radius:8px; }"_s.arg(objectName(), on ? u"#D4ECEF"_s : u"#F9F9FC"_s));
 }
 
@@ -455,7 +454,6 @@ void KanbanScreen::renderBoard()
     board->setVisible(!s.boards.isEmpty());
     const int x = _scroll->horizontalScrollBar()->value();
     const int y = _scroll->verticalScrollBar()->value();
-    _board = board;
     _scroll->setWidget(board); // deletes the previous board
     _scroll->horizontalScrollBar()->setValue(x);
     _scroll->verticalScrollBar()->setValue(y);

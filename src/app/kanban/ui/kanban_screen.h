@@ -29,7 +29,6 @@ class KanbanColumnView : public QFrame
 public:
     KanbanColumnView(KanbanScreen *screen, KanbanBoard column, QWidget *parent = nullptr);
     const KanbanBoard &column() const { return _column; }
-    bool highlighted() const { return _highlighted; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -41,7 +40,6 @@ private:
     std::optional<KanbanCard> draggedCard(const QMimeData *mime) const;
     KanbanScreen *_screen;
     KanbanBoard _column;
-    bool _highlighted = false;
 };
 
 // One card of a column: a tap opens it, a press of 500 ms starts dragging it.
@@ -87,7 +85,6 @@ public:
     void changeColor(const KanbanBoard &column);
     bool dragging() const { return _dragging; }
     void setDragging(bool on);
-    QWidget *boardWidget() const { return _board; }
 
 Q_SIGNALS:
     void closed();
@@ -134,6 +131,5 @@ private:
     QLabel *_bannerText;
     QLabel *_empty;
     QScrollArea *_scroll;
-    QWidget *_board = nullptr;
     QHBoxLayout *_boardLayout;
 };

@@ -26,7 +26,6 @@ public:
     const QList<ProdutoPos> &results() const { return _results; }
     const std::optional<QString> &message() const { return _message; }
     bool searching() const { return _searching; }
-    int searchSerial() const { return _searchSerial; }
 
 Q_SIGNALS:
     void changed();

@@ -70,7 +70,6 @@ public:
     QCoro::Task<> _openMaps(QString address);
 
     QString _entityText() const;
-    const QString &addressText() const { return _addressText; }
     const QList<ClassicDeliveryAddress> &addresses() const { return _addresses; }
     bool loading() const { return _loading; }
     const QString &message() const { return _message; }

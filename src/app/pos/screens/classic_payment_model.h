@@ -119,11 +119,8 @@ public:
     const QStringList &sellers() const { return _sellers; }
     const QStringList &seriesList() const { return _seriesList; }
     bool loadingSeries() const { return _loadingSeries; }
-    int seriesRequest() const { return _seriesRequest; }
     const QList<PosInvoicePaymentPart> &paymentParts() const { return _paymentParts; }
     const QList<PosPartialCloseLine> &partialLines() const { return _partialLines; }
-    const mpz_class &currentTotal() const { return _currentTotal; }
-    const QList<LinhaPos> &currentLines() const { return _currentLines; }
     bool applyingDiscount() const { return _applyingDiscount; }
     bool joiningTables() const { return _joiningTables; }
     bool busy() const { return _applyingDiscount || _joiningTables; }

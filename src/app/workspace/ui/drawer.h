@@ -20,7 +20,6 @@ public:
     void setCurrentModule(int index);
     // Disabled with the test-account subtitle when the user may not change the password.
     void setPasswordChangeAllowed(bool allowed);
-    QToolButton *moduleEntry(int index) const { return _entries.value(index); }
 
 Q_SIGNALS:
     void moduleChosen(int index);

@@ -23,8 +23,6 @@ public:
     // Labels beside the icons on wide screens, icons with tooltips on narrow ones.
     void setWide(bool wide);
 
-    QScrollArea *shortcutStrip() const { return _strip; }
-
 Q_SIGNALS:
     void posRequested();
     void aiRequested();

@@ -23,7 +23,6 @@ public:
 
     VlDebtFilter *filter() const { return _filter; }
     VlValueList *entityField() const { return _entity; }
-    QToolButton *entityRefresh() const { return _entityRefresh; }
     QComboBox *addressField() const { return _address; }
     QToolButton *addressRefresh() const { return _addressRefresh; }
     QLineEdit *startField() const { return _start; }

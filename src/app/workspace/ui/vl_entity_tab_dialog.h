@@ -48,7 +48,6 @@ public:
     QPushButton *mapButton() const { return _mapButton; }
     AddressLocationPicker *picker() const { return _picker; }
     QTimer *referenceTimer() const { return _referenceTimer; }
-    QTimer *relatedTimer() const { return _relatedTimer; }
     // The last message-bar text (a refused delete, a search text too short).
     QString messageText() const;
 

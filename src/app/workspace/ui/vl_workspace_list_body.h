@@ -57,12 +57,10 @@ public:
     VlListLoader *loader() const { return _loader; }
     VlPlainFilterPanel *filterPanel() const { return _filter; }
     std::shared_ptr<VlListRequests> listRequests() const { return _requests; }
-    VlDebtFilterPanel *debtFilterPanel() const { return _debtFilter; }
     VlCustomerListModel *customerModel() const { return _customerModel; }
     VlCustomerList *customerList() const { return _customerList; }
     VlResultTableModel *resultModel() const { return _resultModel; }
     VlResultTableView *resultView() const { return _resultView; }
-    QProgressBar *progressBar() const { return _progress; }
     // The pane open in place of the list, or nullptr, and its identity key.
     QWidget *openPane() const { return _pane; }
     QString openPaneKey() const { return _paneKey; }

@@ -609,11 +609,6 @@ void WorkspaceScreen::placeDrawer()
                          height());
 }
 
-bool WorkspaceScreen::drawerOpen() const
-{
-    return _drawer->isVisible();
-}
-
 void WorkspaceScreen::openDrawer()
 {
     placeDrawer();

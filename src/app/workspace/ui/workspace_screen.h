@@ -58,7 +58,6 @@ public:
     const VelmoraSession &session() const { return _session; }
     // The screen shown over the workspace, or nullptr.
     WorkspaceRoute *topRoute() const { return _routes.isEmpty() ? nullptr : _routes.last().data(); }
-    bool drawerOpen() const;
     void openDrawer();
     void closeDrawer();
     HomeDashboard *dashboard() const { return _dashboard; }

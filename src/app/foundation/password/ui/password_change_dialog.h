@@ -22,7 +22,6 @@ public:
     PasswordChangeDialog(VelmoraService *service, VelmoraSession session, QWidget *parent = nullptr);
 
     bool saving() const { return _saving; }
-    bool isDone() const { return _done; }
     QString errorText() const;
 
     // Runs the save; the Gravar button calls it. Never throws.

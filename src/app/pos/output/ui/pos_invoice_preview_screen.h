@@ -41,7 +41,6 @@ public:
     PosDocumentLanguage secondLanguage() const { return _secondLanguage; }
     bool printing() const { return _printing; }
     bool sending() const { return _sending; }
-    PosInvoiceEmailFlow *emailFlow() const { return _emailFlow; }
     PosDocumentPaper *paper() const { return _paper; }
     // The last snack bar shown (tests), empty when none.
     QString lastSnackBar() const { return _lastSnackBar; }

@@ -80,7 +80,6 @@ public:
     int tapCount() const { return _tapCount; }
     // "+N" while taps are being counted, else empty.
     QString badgeText() const;
-    double badgeScale() const { return _scale; }
     void paintBadge(QPainter &painter) const;
 
 Q_SIGNALS:

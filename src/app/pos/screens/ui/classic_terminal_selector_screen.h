@@ -64,7 +64,6 @@ public:
                                                                    PosTerminal terminal, QString currentTable,
                                                                    QString documentType, int numberOfTables);
 
-    bool isCard() const { return _isCard; }
     bool isLoading() const { return _loading; }
     // Command-card registration (balcao terminals).
     bool isRegistrationShown() const { return _registrationShown; }
