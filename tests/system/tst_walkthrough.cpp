@@ -994,32 +994,21 @@ private:
         if (workspace->topRoute())
             return;
         switch (workspace->state()->currentModuleIndex()) {
-        case WorkspaceModules::Documents: {
-            const QString at = where + u" document"_s;
-            if (walker.tapRow(u"result-table"_s, at) && opened(u"document-form"_s, at)) {
-                walker.walkTabs(u"top-tab-"_s, at);
-                walker.closeBy(u"action-back"_s, u"document-form"_s, at);
-            }
+        case WorkspaceModules::Documents:
+            openRow(walker, where + u" document"_s, u"result-table"_s, u"document-form"_s, u"top-tab-"_s,
+                    u"action-back"_s);
             break;
-        }
-        case WorkspaceModules::Customers: {
-            const QString at = where + u" customer"_s;
-            if (walker.tapRow(u"entity-list"_s, at) && opened(u"entity-form"_s, at)) {
-                walker.walkTabs(u"entity-tab-"_s, at);
-                walker.closeBy(u"entity-form-back"_s, u"entity-form"_s, at);
-            }
+        case WorkspaceModules::Customers:
+            openRow(walker, where + u" customer"_s, u"entity-list"_s, u"entity-form"_s, u"entity-tab-"_s,
+                    u"entity-form-back"_s);
             break;
-        }
         case WorkspaceModules::Catalogue: {
-            const QString at = where + u" article"_s;
-            if (walker.tapRow(u"result-table"_s, at) && opened(u"catalog-form"_s, at)) {
-                walker.walkTabs(u"catalog-tab-"_s, at);
-                walker.closeBy(u"catalog-back"_s, u"catalog-form"_s, at);
-            }
+            openRow(walker, where + u" article"_s, u"result-table"_s, u"catalog-form"_s, u"catalog-tab-"_s,
+                    u"catalog-back"_s);
             const QString categories = sectionTab(walker, WorkspaceModules::Categories, where);
-            if (!categories.isEmpty() && walker.tapRow(u"result-table"_s, categories + u" category"_s) &&
-                opened(u"category-form"_s, categories + u" category"_s))
-                walker.closeBy(u"category-back"_s, u"category-form"_s, categories + u" category"_s);
+            if (!categories.isEmpty())
+                openRow(walker, categories + u" category"_s, u"result-table"_s, u"category-form"_s, {},
+                        u"category-back"_s);
             break;
         }
         case WorkspaceModules::CurrentAccount: {
@@ -1049,6 +1038,19 @@ private:
         default:
             break;
         }
+    }
+
+    // Opens the first row of a list as a record, looks at it (tab by tab, tabs named prefix + N)
+    // and closes it by its own back button.
+    static void openRow(Walker &walker, const QString &at, const QString &list, const QString &form,
+                        const QString &tabs, const QString &back)
+    {
+        if (!walker.tapRow(list, at) || !walker.waitShown(form, at))
+            return;
+        walker.look(at);
+        if (!tabs.isEmpty())
+            walker.walkTabs(tabs, at);
+        walker.closeBy(back, form, at);
     }
 
     // Taps the section tab of a module and looks at it; answers where it is, empty on a fault.
