@@ -14,6 +14,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_date_dialog.h"
@@ -289,6 +290,27 @@ private Q_SLOTS:
         QCOMPARE(request.field(u"Extenso"_s), u"0"_s);
         for (const QString &key : catalogExtendedKeys())
             QVERIFY2(!request.hasField(key), qPrintable(key));
+    }
+
+    // A required field's caption is its label in the interface language, then the mark.
+    void requiredCaptionsTranslated()
+    {
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        PosLocaleController::useConfiguredCode(u"en-GB"_s);
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+            VlTranslations::clear();
+        });
+        openBody();
+        openArticle(u"CAFE"_s);
+        QStringList captions;
+        for (const QLabel *label : form()->findChildren<QLabel *>())
+            if (label->text().endsWith(u" *"_s))
+                captions << label->text();
+        QVERIFY2(captions.contains(u"Code *"_s), qPrintable(captions.join(u", "_s)));
+        QVERIFY2(captions.contains(u"Description *"_s), qPrintable(captions.join(u", "_s)));
     }
 
     // ---------------------------------------------------------------- saves

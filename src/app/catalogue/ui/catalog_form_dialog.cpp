@@ -61,11 +61,12 @@ bool caseKept(const QString &key)
     return unitKey(key) || key == u"Centro_Custo"_s || key == u"Categoria_Financeira"_s || key == u"Pais_Fabricacao"_s;
 }
 
-QLabel *caption(const QString &label)
+// A required field's caption: its label in the interface language, then " *".
+QLabel *caption(const QString &label, bool required = false)
 {
     auto *text = new QLabel;
     text->setTextFormat(Qt::PlainText);
-    vlRetranslate(text, [text, label] { text->setText(vlTr(label)); });
+    vlRetranslate(text, [text, label, required] { text->setText(vlTr(label) + (required ? u" *"_s : QString())); });
     text->setStyleSheet(u"color: #455a64; font-size: 11px;"_s);
     return text;
 }
@@ -211,7 +212,7 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
         edit->setMaxLength(1000);
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { _state->setText(key, text); });
     _lines.insert(key, edit);
-    auto *box = column(caption(required ? label + u" *"_s : label), edit, width);
+    auto *box = column(caption(label, required), edit, width);
     auto *error = new QLabel;
     error->setObjectName(u"catalog-error-"_s + key);
     error->setTextFormat(Qt::PlainText);
