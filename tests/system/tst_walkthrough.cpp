@@ -567,6 +567,9 @@ private:
 
     void checkText(const QString &where, const QString &text)
     {
+        // A required field's caption: the label before the mark is the program's own text.
+        if (text.endsWith(u" *"_s) && text.size() > 2)
+            checkText(where, text.chopped(2));
         if (_language == u"pt"_s) {
             if (english().contains(text) && !VlTranslations::contains(text) && !posTexts().contains(text))
                 add(where, u"English text in the Portuguese interface: \"%1\""_s.arg(text));
@@ -575,8 +578,10 @@ private:
         if (!VlTranslations::contains(text) || english().contains(text) || posTexts().contains(text))
             return; // the server's data, a text written the same in both languages, or an English one
         const QString translated = vlTr(text, {_language, {}});
-        if (!VlTranslations::hasTranslation(text, _language) || translated != text)
+        if (!VlTranslations::hasTranslation(text, _language))
             add(where, u"\"%1\" is not in the %2 catalogue"_s.arg(text, _language));
+        else if (translated != text)
+            add(where, u"\"%1\" is shown untranslated (%2: \"%3\")"_s.arg(text, _language, translated));
     }
 
     MainWindow *_window;
