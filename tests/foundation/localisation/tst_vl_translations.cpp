@@ -1,5 +1,6 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_ordered_json.h"
 #include "foundation/localisation/vl_translations.h"
 #include "test_helpers.h"
 
@@ -311,6 +312,30 @@ private Q_SLOTS:
         // Every catalogue language resolves to its own catalogue code.
         for (const QString &code : VlTranslations::catalogs().keys())
             QCOMPARE(VlTranslations::code(code), code);
+    }
+
+    void shippedCatalogueIndexMatchesTheCatalogue()
+    {
+        // The index made when the library was built finds what reading the whole file finds.
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        const QByteArray json = asset.readAll();
+        const VlOrderedJson::ShippedIndex shipped = VlOrderedJson::shippedIndex();
+        QCOMPARE(shipped.size, json.size());
+        const QList<VlOrderedJson::Span> scanned = VlOrderedJson::index(json);
+        QCOMPARE(shipped.spans.size(), scanned.size());
+        for (qsizetype i = 0; i < scanned.size(); ++i) {
+            QCOMPARE(shipped.spans.at(i).code, scanned.at(i).code);
+            QCOMPARE(shipped.spans.at(i).begin, scanned.at(i).begin);
+            QCOMPARE(shipped.spans.at(i).end, scanned.at(i).end);
+        }
+
+        // Loaded through the index, every language holds the same texts as read from the file.
+        vlRun(VlTranslations::load());
+        const auto indexed = VlTranslations::catalogs();
+        VlTranslations::loadFromJson(json);
+        QCOMPARE(indexed, VlTranslations::catalogs());
+        QCOMPARE(VlTranslations::sourceOrder().size(), indexed.value(u"pt"_s).size());
     }
 };
 

@@ -28,4 +28,13 @@ struct Span
 QList<Span> index(const QByteArray &json);
 // The texts of one language's object, in file order.
 Entries readEntries(const QByteArray &json, const Span &span);
+
+// The index of the catalogue the library carries, made and checked when the library was built,
+// with the size of the file it was made from.
+struct ShippedIndex
+{
+    qsizetype size = 0;
+    QList<Span> spans;
+};
+ShippedIndex shippedIndex();
 } // namespace VlOrderedJson

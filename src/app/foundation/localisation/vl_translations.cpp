@@ -172,9 +172,8 @@ std::optional<Catalog> catalog(const QString &code)
 }
 
 // Replaces everything at once; the index has checked the whole asset, so nothing after it throws.
-void assign(const QByteArray &source)
+void assign(const QByteArray &source, const QList<VlOrderedJson::Span> &index)
 {
-    const QList<VlOrderedJson::Span> index = VlOrderedJson::index(source);
     // A repeated code keeps its last object, as JSON decoding does.
     QHash<QString, VlOrderedJson::Span> spans;
     for (const VlOrderedJson::Span &span : index)
@@ -318,7 +317,7 @@ std::optional<QString> VlTranslations::translateMessage(const QString &message,
 
 void VlTranslations::loadFromJson(const QByteArray &json)
 {
-    assign(json);
+    assign(json, VlOrderedJson::index(json));
 }
 
 QCoro::Task<> VlTranslations::load(QString path)
@@ -326,7 +325,18 @@ QCoro::Task<> VlTranslations::load(QString path)
     // The shipped asset is stored uncompressed in the library: read in place, never copied.
     const QResource resource(path);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0) {
-        loadFromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+        const QByteArray source =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+        // The library's own catalogue was checked and indexed when it was built: start-up reads
+        // only the languages it shows, not the whole file.
+        if (path == assetPath) {
+            const VlOrderedJson::ShippedIndex shipped = VlOrderedJson::shippedIndex();
+            if (shipped.size == source.size()) {
+                assign(source, shipped.spans);
+                co_return;
+            }
+        }
+        loadFromJson(source);
         co_return;
     }
     QFile file(path);
