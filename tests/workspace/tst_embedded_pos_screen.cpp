@@ -5,6 +5,7 @@
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/vl_navigator.h"
 #include "pos/core/pos_session_navigation.h"
+#include "stand_in_pages.h"
 #include "test_helpers.h"
 #include "workspace/embedded_pos_data.h"
 #include "workspace/ui/embedded_pos_screen.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
     {
         platform.preferences->values.clear();
         platform.preferences->failReads = false;
-        PosWorkspaceFactory::install({});
+        StandInPages::installPosWorkspace();
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
         navigator = new VlNavigator;
         navigator->resize(1280, 800);
@@ -121,7 +122,7 @@ private Q_SLOTS:
         std::optional<PosTerminal> builtFor;
         PosWorkspaceFactory::install([&](GlobalData data, PosTerminal terminal, auto onExit, auto) {
             builtFor = terminal;
-            return PosWorkspaceFactory::placeholder(data, terminal, onExit);
+            return StandInPages::posWorkspace(data, terminal, onExit);
         });
         bool done = false;
         bool expired = true;
@@ -131,7 +132,7 @@ private Q_SLOTS:
             done = true;
         };
         auto task = run();
-        QVERIFY(waitFor<QWidget>(u"pos-workspace-placeholder"_s));
+        QVERIFY(waitFor<QWidget>(u"stand-in-pos-workspace"_s));
         QCOMPARE(builtFor, std::optional<PosTerminal>(PosTerminal::balcao));
         QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"en-GB"_s));
 
@@ -163,12 +164,12 @@ private Q_SLOTS:
         auto task = run();
         // No stored settings: the session's language and a table terminal.
         if (admitted) {
-            QVERIFY(waitFor<QWidget>(u"pos-workspace-placeholder"_s));
+            QVERIFY(waitFor<QWidget>(u"stand-in-pos-workspace"_s));
         } else {
             auto *label = waitFor<QLabel>(u"embedded-pos-access-denied"_s);
             QVERIFY(label);
             QCOMPARE(label->text(), PosText::of().posAccessDenied());
-            QVERIFY(!navigator->findChild<QWidget *>(u"pos-workspace-placeholder"_s));
+            QVERIFY(!navigator->findChild<QWidget *>(u"stand-in-pos-workspace"_s));
         }
         VlNavigator::close(navigator->findChild<EmbeddedPosScreen *>());
     }
@@ -186,8 +187,26 @@ private Q_SLOTS:
         QCOMPARE(error->text(), u"Não foi possível ler a configuração do POS."_s);
         platform.preferences->failReads = false;
         QTest::mouseClick(navigator->findChild<QPushButton *>(u"embedded-pos-retry"_s), Qt::LeftButton);
-        QVERIFY(waitFor<QWidget>(u"pos-workspace-placeholder"_s));
+        QVERIFY(waitFor<QWidget>(u"stand-in-pos-workspace"_s));
         VlNavigator::close(navigator->findChild<EmbeddedPosScreen *>());
+    }
+
+    void withNothingPluggedInTheBodyStaysEmptyAndTheWayBackWorks()
+    {
+        PosWorkspaceFactory::install({});
+        bool done = false;
+        const VelmoraSession opened = session({{u"Nivel"_s, u"1"_s}});
+        auto run = [&]() -> QCoro::Task<> {
+            co_await EmbeddedPosScreen::open(navigator, opened, address);
+            done = true;
+        };
+        auto task = run();
+        auto *screen = waitFor<EmbeddedPosScreen>(u"embedded-pos-screen"_s);
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->findChild<QWidget *>(u"embedded-pos-progress"_s)->isVisible());
+        QVERIFY(!screen->findChild<QWidget *>(u"embedded-pos-config-error"_s)->isVisible());
+        QTest::mouseClick(navigator->findChild<QToolButton *>(u"embedded-pos-back"_s), Qt::LeftButton);
+        QTRY_VERIFY(done);
     }
 
     void expiredSessionClosesEverythingAboveAndAnswersTrue()
@@ -200,7 +219,7 @@ private Q_SLOTS:
             done = true;
         };
         auto task = run();
-        QVERIFY(waitFor<QWidget>(u"pos-workspace-placeholder"_s));
+        QVERIFY(waitFor<QWidget>(u"stand-in-pos-workspace"_s));
         // A POS screen pushed over the point of sale (the payment screen, say).
         auto *payment = new QLabel(u"payment"_s);
         navigator->showPage(payment);

@@ -18,12 +18,12 @@
 #include "foundation/ui/vl_navigator.h"
 #include "pos/core/pos_session_navigation.h"
 #include "shell/ui/company_workspace.h"
+#include "stand_in_pages.h"
 #include "test_helpers.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/embedded_pos_screen.h"
 #include "workspace/ui/home_dashboard.h"
-#include "workspace/ui/pos_workspace_factory.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_result_table_view.h"
@@ -507,7 +507,7 @@ private Q_SLOTS:
     void pointOfSaleOpensInItsLanguageAndItsExpiryEndsTheSession()
     {
         EmbeddedPosScreen::installWorkspaceRoute();
-        PosWorkspaceFactory::install({});
+        StandInPages::installPosWorkspace();
         AppConfig config;
         config.speechLocale = u"en-GB"_s;
         vlRun(ConfigService().save(config));
@@ -525,7 +525,7 @@ private Q_SLOTS:
 
         screen->state()->_select(WorkspaceModules::Pos);
         QTRY_VERIFY_WITH_TIMEOUT(navigator.top() && navigator.top()->inherits("EmbeddedPosScreen"), 5000);
-        QTRY_VERIFY(navigator.top()->findChild<QWidget *>(u"pos-workspace-placeholder"_s));
+        QTRY_VERIFY(navigator.top()->findChild<QWidget *>(u"stand-in-pos-workspace"_s));
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), u"en-GB"_s);
 
         // The server ends the POS session: the point of sale goes, the workspace says so and signs out.

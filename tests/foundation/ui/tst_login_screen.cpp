@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_navigator.h"
 #include "platform/platform_registry.h"
+#include "stand_in_pages.h"
 #include "test_helpers.h"
 
 #include <QAbstractItemView>
@@ -103,6 +104,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(u"pt_PT"_s));
         PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
         VlTimings::current().serviceRequest = std::chrono::milliseconds(800);
+        StandInPages::installSignInRoutes();
     }
 
     void init()
@@ -133,8 +135,8 @@ private Q_SLOTS:
         QVERIFY(submit()->isEnabled());
         typeAndSubmit(u"  demo "_s, u"demo"_s);
 
-        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"company-workspace-placeholder"_s, 5000);
-        auto *sessions = _navigator->top()->findChild<QListWidget *>(u"placeholder-sessions"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"stand-in-company-workspace"_s, 5000);
+        auto *sessions = _navigator->top()->findChild<QListWidget *>(u"stand-in-sessions"_s);
         QCOMPARE(sessions->count(), 2);
         QCOMPARE(sessions->item(0)->data(Qt::UserRole).toString(), u"DEMO1"_s);
         // Sent trimmed, remembered as typed.
@@ -322,6 +324,27 @@ private Q_SLOTS:
         QCOMPARE(_screen->controller()->user(), u"rui"_s);
     }
 
+    void withNothingPluggedInNothingOpens()
+    {
+        SignInRoutes::setCompanyWorkspaceFactory({});
+        SignInRoutes::setConfigScreenFactory({});
+        const auto restore = qScopeGuard([] { StandInPages::installSignInRoutes(); });
+        openScreen();
+        typeAndSubmit(u"demo"_s, u"demo"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!_server->requestsFor(u"Access"_s).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->controller()->busy(), 5000);
+        QCOMPARE(_navigator->top(), static_cast<QWidget *>(_screen));
+        QVERIFY(!_screen->controller()->holdsSignInCredentials());
+        QVERIFY(submit()->isEnabled());
+
+        // The configuration opens nothing either; the settings are read again as after closing it.
+        QSignalSpy changed(_screen->controller(), &LoginController::changed);
+        QTest::mouseClick(find<QPushButton>(u"login-configure"_s), Qt::LeftButton);
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(_navigator->top(), static_cast<QWidget *>(_screen));
+        QVERIFY(submit()->isEnabled());
+    }
+
     void withoutKeychainSignInStillWorks()
     {
         // The registry deletes the keychain it held.
@@ -330,7 +353,7 @@ private Q_SLOTS:
         openScreen();
         QCOMPARE(user()->text(), QString());
         typeAndSubmit(u"demo"_s, u"demo"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"company-workspace-placeholder"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"stand-in-company-workspace"_s, 5000);
         QCOMPARE(errorShown(), VelmoraErrorText::localize(saveFailure, u"SERVICE_ERROR"_s));
         QVERIFY(!_platform.preferences->values.value(u"app_config"_s).contains(u"demo"_s));
     }
@@ -355,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(configure->isEnabled());
 
         QTest::mouseClick(configure, Qt::LeftButton);
-        QTRY_COMPARE(_navigator->top()->objectName(), u"config-screen-placeholder"_s);
+        QTRY_COMPARE(_navigator->top()->objectName(), u"stand-in-config-screen"_s);
         // Closing the configuration reads everything again.
         _platform.preferences->failReads = false;
         VlNavigator::close(_navigator->top());
@@ -377,7 +400,7 @@ private Q_SLOTS:
         openScreen();
         const qsizetype before = _server->requests().size();
         QTest::mouseClick(find<QPushButton>(u"login-demo"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(_navigator->top() != _screen, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"stand-in-workspace"_s, 5000);
         VlNavigator::close(_navigator->top());
         QTRY_VERIFY(!_screen->controller()->busy());
         QCOMPARE(_screen->controller()->connectionConfig().activeId(), u"b"_s);

@@ -69,10 +69,11 @@ LoginScreen::LoginScreen(VelmoraService *service, QWidget *parent)
     setObjectName(u"login-screen"_s);
     build();
 
+    // A route with nothing plugged in opens nothing: the form comes back as after a sign-out.
     _controller->openCompanyWorkspace = [this](CompanySignIn request) -> QCoro::Task<> {
         QPointer<VlNavigator> navigator = VlNavigator::of(this);
         QWidget *page = SignInRoutes::companyWorkspace(std::move(request));
-        if (!navigator) {
+        if (!page || !navigator) {
             delete page;
             co_return;
         }
@@ -81,7 +82,7 @@ LoginScreen::LoginScreen(VelmoraService *service, QWidget *parent)
     _controller->openWorkspace = [this](VelmoraService *svc, VelmoraSession session) -> QCoro::Task<> {
         QPointer<VlNavigator> navigator = VlNavigator::of(this);
         QWidget *page = SignInRoutes::workspace(svc, std::move(session));
-        if (!navigator) {
+        if (!page || !navigator) {
             delete page;
             co_return;
         }
@@ -90,7 +91,7 @@ LoginScreen::LoginScreen(VelmoraService *service, QWidget *parent)
     _controller->openConfiguration = [this]() -> QCoro::Task<> {
         QPointer<VlNavigator> navigator = VlNavigator::of(this);
         QWidget *page = SignInRoutes::configScreen();
-        if (!navigator) {
+        if (!page || !navigator) {
             delete page;
             co_return;
         }

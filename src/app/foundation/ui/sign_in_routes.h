@@ -6,8 +6,8 @@
 #include <functional>
 
 // The pages the sign-in screen opens, as factories that later screens install (at start-up,
-// or through VlDeferredInstall before the first page opens). Until then each answers a
-// placeholder page that says so.
+// or through VlDeferredInstall before the first page opens). A route with no factory answers
+// nullptr and its caller opens nothing.
 // A page closes itself with VlNavigator::close(page).
 class SignInRoutes
 {
@@ -24,8 +24,4 @@ public:
     static QWidget *companyWorkspace(CompanySignIn request);
     static QWidget *workspace(VelmoraService *service, VelmoraSession session);
     static QWidget *configScreen();
-
-    // The placeholders themselves (also what an empty factory gives).
-    static QWidget *companyWorkspacePlaceholder(CompanySignIn request);
-    static QWidget *configScreenPlaceholder();
 };

@@ -202,6 +202,9 @@ void EmbeddedPosScreen::_showBody()
                 if (self)
                     co_await self->_configure();
             });
+        // Nothing plugged in: an empty body under the bar, whose back arrow still leaves.
+        if (!_content)
+            _content = new QWidget;
         QFont font = _content->font();
         font.setFamily(u"Roboto"_s);
         _content->setFont(font);
@@ -219,7 +222,8 @@ QCoro::Task<> EmbeddedPosScreen::_configure()
 {
     QPointer<EmbeddedPosScreen> self(this);
     VlNavigator *navigator = VlNavigator::of(this);
-    if (!navigator)
+    QWidget *configuration = navigator ? SignInRoutes::configScreen() : nullptr;
+    if (!configuration)
         co_return;
     auto *page = new QWidget;
     page->setObjectName(u"embedded-pos-configuration"_s);
@@ -235,7 +239,7 @@ QCoro::Task<> EmbeddedPosScreen::_configure()
     bar->addWidget(back);
     bar->addWidget(new QLabel(vlTr(u"Configuração POS"_s)), 1);
     layout->addLayout(bar);
-    layout->addWidget(SignInRoutes::configScreen(), 1);
+    layout->addWidget(configuration, 1);
     co_await navigator->push(page);
     if (self && !self->_closing)
         self->_reloadConfig();

@@ -8,7 +8,7 @@
 #include <functional>
 
 // Builds the point of sale shown inside the embedded POS screen. The classic POS installs
-// its own factory at start-up; until then a placeholder page says so.
+// its own factory at start-up; with none installed, create answers nullptr.
 class PosWorkspaceFactory
 {
 public:
@@ -18,5 +18,4 @@ public:
 
     static void install(Factory factory);
     static QWidget *create(GlobalData data, PosTerminal terminal, ExitCallback onExit, ConfigureCallback onConfigure);
-    static QWidget *placeholder(const GlobalData &data, PosTerminal terminal, ExitCallback onExit);
 };

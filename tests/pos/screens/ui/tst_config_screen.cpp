@@ -13,6 +13,7 @@
 #include "pos/core/configuration_pin_service.h"
 #include "pos/screens/ui/config_screen.h"
 #include "shell/ui/velmora_application_view.h"
+#include "stand_in_pages.h"
 #include "test_helpers.h"
 #include "workspace/ui/embedded_pos_screen.h"
 #include "workspace/ui/pos_workspace_factory.h"
@@ -260,7 +261,7 @@ private Q_SLOTS:
         PosWorkspaceFactory::install([&](GlobalData data, PosTerminal terminal, auto onExit, auto onConfigure) {
             ++built;
             configure = onConfigure;
-            return PosWorkspaceFactory::placeholder(data, terminal, onExit);
+            return StandInPages::posWorkspace(data, terminal, onExit);
         });
         auto opening =
             EmbeddedPosScreen::open(app->navigator(), session(), QUrl(u"https://127.0.0.1:9/service.asmx"_s));
