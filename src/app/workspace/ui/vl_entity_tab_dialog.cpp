@@ -618,7 +618,6 @@ QCoro::Task<> _VlEntityTabDialog::_pickReference()
         co_return;
     }
     QPointer<_VlEntityTabDialog> self(this);
-    _pickingReference = true;
     VlDocumentSearchOptions options;
     options.title = vlTrNoop(u"Pesquisar artigo"_s);
     options.label = vlTrNoop(u"Referência ou descrição"_s);
@@ -630,20 +629,28 @@ QCoro::Task<> _VlEntityTabDialog::_pickReference()
         {vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}},
         {vlTrNoop(u"Preço"_s), {u"Preco"_s, u"Preco_Venda"_s, u"Valor"_s}},
         {vlTrNoop(u"Existência"_s), {u"Existencia"_s, u"Existências"_s, u"Stock"_s, u"Quantidade_Stock"_s}}};
+    auto picking = _pick(&_VlEntityTabDialog::_pickingReference, std::move(options));
+    const std::optional<VlRow> picked = co_await std::move(picking);
+    if (self && picked)
+        _editor->applyReference(*picked);
+}
+
+QCoro::Task<std::optional<VlRow>> _VlEntityTabDialog::_pick(bool _VlEntityTabDialog::*busy,
+                                                            VlDocumentSearchOptions options)
+{
+    QPointer<_VlEntityTabDialog> self(this);
+    this->*busy = true;
     std::optional<VlRow> picked;
     try {
         auto picking = VlDocumentSearchDialog::pick(this, std::move(options));
         picked = co_await std::move(picking);
     } catch (...) {
-        if (self)
-            _pickingReference = false;
-        co_return;
+        picked.reset();
     }
     if (!self)
-        co_return;
-    _pickingReference = false;
-    if (picked)
-        _editor->applyReference(*picked);
+        co_return std::nullopt;
+    this->*busy = false;
+    co_return picked;
 }
 
 QCoro::Task<> _VlEntityTabDialog::_pickRelated()
@@ -656,7 +663,6 @@ QCoro::Task<> _VlEntityTabDialog::_pickRelated()
         co_return;
     }
     QPointer<_VlEntityTabDialog> self(this);
-    _pickingRelated = true;
     VlDocumentSearchOptions options;
     options.title = vlTrNoop(u"Pesquisar entidade relacionada"_s);
     options.label = vlTrNoop(u"Código, nome ou NIF"_s);
@@ -667,18 +673,8 @@ QCoro::Task<> _VlEntityTabDialog::_pickRelated()
     options.columns = {{vlTrNoop(u"Código"_s), {u"Entidade"_s, u"Codigo"_s, u"Entity"_s}},
                        {vlTrNoop(u"Nome"_s), {u"Nome"_s, u"Descricao"_s, u"Name"_s}},
                        {vlTrNoop(u"NIF"_s), {u"Contribuinte"_s, u"VatNumber"_s, u"NIF"_s}}};
-    std::optional<VlRow> picked;
-    try {
-        auto picking = VlDocumentSearchDialog::pick(this, std::move(options));
-        picked = co_await std::move(picking);
-    } catch (...) {
-        if (self)
-            _pickingRelated = false;
-        co_return;
-    }
-    if (!self)
-        co_return;
-    _pickingRelated = false;
-    if (picked)
+    auto picking = _pick(&_VlEntityTabDialog::_pickingRelated, std::move(options));
+    const std::optional<VlRow> picked = co_await std::move(picking);
+    if (self && picked)
         _editor->applyRelated(*picked);
 }

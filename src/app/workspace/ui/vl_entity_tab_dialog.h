@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/ui/address_location_picker.h"
+#include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/vl_entity_tab_editor.h"
 
 #include <QCoroTask>
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] QCoro::Task<> _delete();
     [[nodiscard]] QCoro::Task<> _pickReference();
     [[nodiscard]] QCoro::Task<> _pickRelated();
+    // Runs one search dialog while `busy` is set; nothing when the dialog failed or this is gone.
+    [[nodiscard]] QCoro::Task<std::optional<VlRow>> _pick(bool _VlEntityTabDialog::*busy,
+                                                          VlDocumentSearchOptions options);
     void _scheduleReferenceSearch(const QString &text);
     void _scheduleRelatedSearch(const QString &text);
 
