@@ -24,6 +24,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -230,6 +232,38 @@ private Q_SLOTS:
         QCOMPARE(password()->echoMode(), QLineEdit::Normal);
         QCOMPARE(picture(eye->icon()), drawn(u"eye-off"_s));
         QVERIFY(drawn(u"eye"_s) != drawn(u"eye-off"_s));
+    }
+
+    // Growing from a size that needed scroll bars to one that does not, the bars go within the
+    // resize: before, the first frame at the new size still painted both.
+    void scrollBarsSettleWithinAResize()
+    {
+        openScreen();
+        auto *scroll = _screen->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        _navigator->resize(320, 240);
+        QCoreApplication::processEvents();
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        _navigator->resize(1280, 800);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    void logoIsCutToACircleInAWhiteRing()
+    {
+        openScreen();
+        const QImage logo = find<QLabel>(u"login-logo"_s)->pixmap().toImage();
+        QVERIFY(!logo.isNull());
+        const int side = logo.width();
+        QCOMPARE(logo.height(), side);
+        QCOMPARE(qAlpha(logo.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(logo.pixel(side - 1, side - 1)), 0);
+        // The ring is white and opaque; the middle shows the picture.
+        QCOMPARE(logo.pixel(side / 2, 2), qRgba(255, 255, 255, 255));
+        QCOMPARE(logo.pixel(2, side / 2), qRgba(255, 255, 255, 255));
+        const QRgb middle = logo.pixel(side / 4, side / 2);
+        QCOMPARE(qAlpha(middle), 255);
+        QVERIFY(middle != qRgba(255, 255, 255, 255));
     }
 
     void emptyFieldsSendNothing()

@@ -16,8 +16,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -25,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -34,32 +33,71 @@ constexpr int wideBreakpoint = 756;
 // Icons are drawn, never font glyphs a machine may lack.
 const QColor fieldIconColour(0x45, 0x5a, 0x64);
 
-// The edition logo cut to a circle inside a white ring.
+// The edition logo cut to a circle inside a white ring, composed pixel by pixel: a painter
+// drawing the picture through a round clip hands the spans to a pool of threads, one per
+// core, each with its own stack and heap arena, for a picture this small.
 QPixmap circularLogo(int diameter, qreal ratio)
 {
     const int side = qRound(diameter * ratio);
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(0, 0, side, side));
     const qreal ring = side * 0.04;
-    QPainterPath clip;
-    const QRectF inner(ring, ring, side - 2 * ring, side - 2 * ring);
-    clip.addEllipse(inner);
-    p.setClipPath(clip);
+    const QRect inner = QRectF(ring, ring, side - 2 * ring, side - 2 * ring).toRect();
     // Decoded straight at the drawn size: the full picture is never held in memory.
     // A PNG by name, read by Qt's own reader: guessing would load every image plugin to ask each.
     QImageReader reader(u":/assets/logo-pardeno.png"_s, "png");
     reader.setAutoDetectImageFormat(false);
-    reader.setScaledSize(inner.toRect().size());
-    p.drawImage(inner.toRect(), reader.read());
-    out.setDevicePixelRatio(ratio);
-    return out;
+    reader.setScaledSize(inner.size());
+    QImage picture = reader.read();
+    if (!picture.isNull() && picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    const qreal centre = side / 2.0;
+    const qreal outerRadius = centre;
+    const qreal innerRadius = inner.width() / 2.0;
+    const QPointF innerCentre = QRectF(inner).center();
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            // Coverage of the pixel by each circle, with a one-pixel soft edge.
+            const qreal outer =
+                std::clamp(outerRadius - std::hypot(x + 0.5 - centre, y + 0.5 - centre) + 0.5, 0.0, 1.0);
+            const qreal within = std::clamp(
+                innerRadius - std::hypot(x + 0.5 - innerCentre.x(), y + 0.5 - innerCentre.y()) + 0.5, 0.0, 1.0);
+            const int px = x - inner.x();
+            const int py = y - inner.y();
+            QRgb source = qRgb(255, 255, 255);
+            if (within > 0 && px >= 0 && py >= 0 && px < picture.width() && py < picture.height()) {
+                const QRgb p = reinterpret_cast<const QRgb *>(picture.constScanLine(py))[px];
+                // A transparent part of the picture shows the white ring's colour behind it.
+                const qreal a = qAlpha(p) / 255.0;
+                source = qRgb(qRound(qRed(p) * a + 255 * (1 - a)), qRound(qGreen(p) * a + 255 * (1 - a)),
+                              qRound(qBlue(p) * a + 255 * (1 - a)));
+            }
+            const auto mix = [&](int picked) { return (picked * within + 255 * (1 - within)) * outer; };
+            line[x] = qRgba(qRound(mix(qRed(source))), qRound(mix(qGreen(source))), qRound(mix(qBlue(source))),
+                            qRound(255 * outer));
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(out));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
+
+// Qt shows or hides a scroll area's bars on the turn after a resize, so the first frame at a
+// new size painted bars that were about to go; laying the children out again within the
+// resize settles them before anything is painted.
+class SettledScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        setViewportMargins(viewportMargins());
+    }
+};
 
 } // namespace
 
@@ -126,7 +164,7 @@ void LoginScreen::build()
     _page->setObjectName(u"login-page"_s);
     auto *pageLayout = new QVBoxLayout(_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(_page);
+    auto *scroll = new SettledScrollArea(_page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
