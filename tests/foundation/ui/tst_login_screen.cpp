@@ -241,7 +241,7 @@ private Q_SLOTS:
         openScreen();
         auto *scroll = _screen->findChild<QScrollArea *>();
         QVERIFY(scroll);
-        _navigator->resize(320, 240);
+        _navigator->resize(900, 300);
         QCoreApplication::processEvents();
         QVERIFY(scroll->verticalScrollBar()->isVisible());
         _navigator->resize(1280, 800);

@@ -12,11 +12,15 @@
 #include "foundation/ui/velmora_login_footer.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_theme.h"
 #include "platform/application_information.h"
 #include "platform/platform_registry.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -228,6 +232,78 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app.ready(), 5000);
         QVERIFY(qobject_cast<LoginScreen *>(app.navigator()->widget(0)));
         QCOMPARE(app.navigator()->count(), 1);
+    }
+
+    // The sign-in screen needs no style sheet; the first other page opens under the theme's.
+    void themeComesWithTheFirstOtherPage()
+    {
+        FakePlatform::install();
+        VelmoraApp app;
+        app.resize(1280, 800);
+        app.show();
+        QTRY_VERIFY_WITH_TIMEOUT(app.ready(), 5000);
+        QVERIFY(app.styleSheet().isEmpty());
+        for (QWidget *widget : app.findChildren<QWidget *>())
+            QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(widget->objectName()));
+        auto *help = new AppHelpScreen(u"pt"_s);
+        app.navigator()->showPage(help);
+        QCOMPARE(app.styleSheet(), VlTheme::styleSheet());
+        QVERIFY(help->style()->inherits("QStyleSheetStyle"));
+    }
+
+    // A field and the buttons look the same drawn by the plain style as under the style sheet.
+    void plainLookMatchesTheStyleSheet_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << u"field"_s;
+        QTest::newRow("button") << u"button"_s;
+        QTest::newRow("disabled button") << u"disabled"_s;
+        QTest::newRow("flat button") << u"flat"_s;
+    }
+    void plainLookMatchesTheStyleSheet()
+    {
+        QFETCH(QString, kind);
+        const auto make = [&](QWidget *parent) -> QWidget * {
+            if (kind == u"field"_s) {
+                auto *field = new QLineEdit(u"caixa@loja.pt"_s, parent);
+                return field;
+            }
+            auto *button = new QPushButton(u"Entrar"_s, parent);
+            button->setFlat(kind == u"flat"_s);
+            button->setEnabled(kind != u"disabled"_s);
+            return button;
+        };
+        QWidget sheet;
+        sheet.setStyleSheet(VlTheme::styleSheet());
+        QWidget *styled = make(&sheet);
+        QWidget plain;
+        QWidget *drawn = make(&plain);
+        VlTheme::usePlainLook(drawn);
+        for (QWidget *w : {styled, drawn}) {
+            w->setGeometry(0, 0, 220, 44);
+            w->ensurePolished();
+        }
+        QCOMPARE(drawn->sizeHint(), styled->sizeHint());
+        // Drawn over the same colour, as on the sign-in card.
+        const auto picture = [](QWidget *w) {
+            QImage image(w->size(), QImage::Format_RGB32);
+            image.fill(QColor(0x56, 0x9a, 0xa7));
+            w->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage a = picture(styled);
+        const QImage b = picture(drawn);
+        // Rounded corners are smoothed a little differently; everything else is the same.
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 24)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing <= 40, qPrintable(QString::number(differing) + u" pixels differ"_s));
     }
 
     void rightToLeftKeepsPagesAndDialogs()

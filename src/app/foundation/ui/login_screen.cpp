@@ -9,6 +9,7 @@
 #include "vl_busy_ring.h"
 #include "vl_line_icons.h"
 #include "vl_navigator.h"
+#include "vl_theme.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,10 +17,13 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedLayout>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -81,6 +85,69 @@ QPixmap circularLogo(int diameter, qreal ratio)
     QPixmap pixmap = QPixmap::fromImage(std::move(out));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
+}
+
+// The page behind the form; the footer shows its colour.
+class LoginPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VlTheme::page); }
+};
+
+// The card holding the logo and the form: a rounded, outlined panel fading from the seed
+// colour to white.
+class LoginCard : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, VlTheme::seed);
+        fade.setColorAt(1, Qt::white);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(fade);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
+// The saved connections, drawn as a themed field by itself: a style given to a combo box
+// afterwards makes it build its list's popup at once.
+class ConnectionBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        VlTheme::drawField(&p, rect(), hasFocus());
+        QStyleOption arrow(option);
+        const int side = height() / 3;
+        arrow.rect = QRect(width() - 12 - side, (height() - side) / 2, side, side);
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
+        const QRect text = rect().adjusted(9, 5, -(24 + side), -5);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeading,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+    }
+};
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
 }
 
 // Qt shows or hides a scroll area's bars on the turn after a resize, so the first frame at a
@@ -152,15 +219,15 @@ LoginScreen::~LoginScreen() = default;
 
 void LoginScreen::build()
 {
-    // Each widget is made inside its parent and every style sheet is set before the widgets
-    // under it exist: a widget moved under a style sheet gets a style change, and a combo box
-    // answers one by building its list's popup, a view that would then load with the screen
-    // (about 0.9 MB) instead of when the list is first opened.
+    // Drawn without style sheets (see VlTheme), and each widget made inside its parent: a widget
+    // moved under another gets a style change, and a combo box answers one by building its
+    // list's popup, a view that would then load with the screen (about 0.9 MB) instead of when
+    // the list is first opened.
     _stack = new QStackedLayout(this);
     _splash = new AppStartupSplash;
     _stack->addWidget(_splash);
 
-    _page = new QWidget(this);
+    _page = new LoginPage(this);
     _page->setObjectName(u"login-page"_s);
     auto *pageLayout = new QVBoxLayout(_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -172,10 +239,9 @@ void LoginScreen::build()
     auto *centre = new QGridLayout(holder);
     centre->setContentsMargins(24, 24, 24, 24);
 
-    _card = new QFrame(holder);
+    _card = new LoginCard(holder);
     _card->setObjectName(u"login-card"_s);
-    _card->setStyleSheet(u"#login-card { border: 1px solid black; border-radius: 16px;"
-                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #00677a, stop:1 #ffffff); }"_s);
+    _card->setContentsMargins(1, 1, 1, 1); // inside the outline
     _cardLayout = new QBoxLayout(QBoxLayout::LeftToRight, _card);
     _cardLayout->setContentsMargins(40, 40, 40, 40);
     _cardLayout->setSpacing(64);
@@ -198,13 +264,13 @@ void LoginScreen::build()
     headingFont.setPointSizeF(headingFont.pointSizeF() * 2.0);
     headingFont.setBold(true);
     _heading->setFont(headingFont);
-    _heading->setStyleSheet(u"color: white;"_s);
+    setTextColour(_heading, Qt::white);
     column->addWidget(_heading);
 
     _connectionRow = new QWidget(form);
     auto *connectionLayout = new QHBoxLayout(_connectionRow);
     connectionLayout->setContentsMargins(0, 0, 0, 0);
-    _connection = new QComboBox(_connectionRow);
+    _connection = new ConnectionBox(_connectionRow);
     _connection->setObjectName(u"login-connection"_s);
     _connection->setMinimumHeight(44);
     _connectionSettings = new QToolButton(_connectionRow);
@@ -218,17 +284,19 @@ void LoginScreen::build()
     _user = new QLineEdit(form);
     _user->setObjectName(u"login-user"_s);
     _user->setMinimumHeight(44);
+    VlTheme::usePlainLook(_user);
     _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     _user->addAction(vlLineIcon(u"mail"_s, fieldIconColour), QLineEdit::LeadingPosition);
     column->addWidget(_user);
     _userMessage = new QLabel(form);
     _userMessage->setObjectName(u"login-user-message"_s);
-    _userMessage->setStyleSheet(u"color: #b3261e;"_s);
+    setTextColour(_userMessage, VlTheme::error);
     column->addWidget(_userMessage);
 
     _password = new QLineEdit(form);
     _password->setObjectName(u"login-password"_s);
     _password->setMinimumHeight(44);
+    VlTheme::usePlainLook(_password);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                    Qt::ImhNoAutoUppercase);
@@ -238,19 +306,20 @@ void LoginScreen::build()
     column->addWidget(_password);
     _passwordMessage = new QLabel(form);
     _passwordMessage->setObjectName(u"login-password-message"_s);
-    _passwordMessage->setStyleSheet(u"color: #b3261e;"_s);
+    setTextColour(_passwordMessage, VlTheme::error);
     column->addWidget(_passwordMessage);
 
     _error = new QLabel(form);
     _error->setObjectName(u"login-error"_s);
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(u"color: #b3261e;"_s);
+    setTextColour(_error, VlTheme::error);
     column->addWidget(_error);
 
     _submit = new QPushButton(form);
     _submit->setObjectName(u"login-submit"_s);
     _submit->setMinimumHeight(48);
+    VlTheme::usePlainLook(_submit);
     auto *submitLayout = new QHBoxLayout(_submit);
     submitLayout->setContentsMargins(0, 0, 0, 0);
     _ring = new VlBusyRing(_submit);
@@ -262,11 +331,13 @@ void LoginScreen::build()
     _demo = new QPushButton(form);
     _demo->setObjectName(u"login-demo"_s);
     _demo->setMinimumHeight(44);
+    VlTheme::usePlainLook(_demo);
     column->addWidget(_demo);
 
     _configure = new QPushButton(form);
     _configure->setObjectName(u"login-configure"_s);
     _configure->setMinimumHeight(44);
+    VlTheme::usePlainLook(_configure);
     _configure->setIcon(vlLineIcon(u"settings"_s, fieldIconColour));
     column->addWidget(_configure);
 

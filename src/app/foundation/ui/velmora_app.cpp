@@ -9,6 +9,7 @@
 #include "login_screen.h"
 #include "velmora_device_policy.h"
 #include "vl_navigator.h"
+#include "vl_theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -70,7 +71,11 @@ VelmoraApp::VelmoraApp(QWidget *parent)
     setObjectName(u"velmora-app"_s);
     _layers->addWidget(_navigator);
     _navigator->showPage(new AppStartupSplash);
-    applyTheme();
+    // The sign-in screen draws the theme by itself; every other page opens under the style sheet.
+    connect(_navigator, &VlNavigator::pageAboutToShow, this, [this](QWidget *page) {
+        if (!qobject_cast<LoginScreen *>(page) && !qobject_cast<AppStartupSplash *>(page))
+            applyTheme();
+    });
     connect(&PosLocaleController::instance(), &PosLocaleController::currentChanged, this, &VelmoraApp::rebuild);
     rebuild();
     QMetaObject::invokeMethod(this, &VelmoraApp::start, Qt::QueuedConnection);
@@ -107,8 +112,8 @@ void VelmoraApp::start()
 void VelmoraApp::showSignIn()
 {
     QWidget *splash = _navigator->widget(0);
-    // Made in its place: moved there afterwards, the whole form would take the theme's style
-    // sheet a second time (see LoginScreen::build).
+    // Made in its place: moved there afterwards, the whole form would be polished a second
+    // time (see LoginScreen::build).
     auto *login = new LoginScreen(_service, _navigator);
     _navigator->insertWidget(0, login);
     _navigator->pop(splash);
@@ -161,13 +166,7 @@ void VelmoraApp::resizeEvent(QResizeEvent *event)
 
 void VelmoraApp::applyTheme()
 {
-    // One seed colour (0, 103, 119); pale blue-grey pages, white bars, white outlined inputs.
-    setStyleSheet(u"VelmoraApp, #login-page, #app-help-screen { background: #eef3f5; }"
-                  " QLineEdit, QComboBox { background: white; border: 1px solid #8a9ba1; border-radius: 4px;"
-                  " padding: 4px 8px; }"
-                  " QLineEdit:focus, QComboBox:focus { border: 2px solid #00677a; }"
-                  " QPushButton { background: #00677a; color: white; border: none; border-radius: 20px;"
-                  " padding: 8px 16px; }"
-                  " QPushButton:disabled { background: #b9c9cd; color: #f4f7f8; }"
-                  " QPushButton:flat { background: transparent; color: #00677a; }"_s);
+    if (!styleSheet().isEmpty())
+        return;
+    setStyleSheet(VlTheme::styleSheet());
 }

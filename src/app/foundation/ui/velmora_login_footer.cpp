@@ -3,6 +3,7 @@
 #include "platform/application_information.h"
 #include "platform/platform_registry.h"
 #include "velmora_links.h"
+#include "vl_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@ VelmoraLoginFooter::VelmoraLoginFooter(QWidget *parent)
     _site->setObjectName(u"login-footer-site"_s);
     _site->setFlat(true);
     _site->setCursor(Qt::PointingHandCursor);
+    VlTheme::usePlainLook(_site);
     _version->setObjectName(u"login-footer-version"_s);
     QFont small = _version->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

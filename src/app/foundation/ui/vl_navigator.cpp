@@ -33,6 +33,7 @@ VlNavigator::VlNavigator(QWidget *parent) : QStackedWidget(parent)
 
 void VlNavigator::showPage(QWidget *page)
 {
+    Q_EMIT pageAboutToShow(page);
     addWidget(page);
     setCurrentWidget(page);
     Q_EMIT pageChanged(page);

@@ -27,5 +27,7 @@ public:
     QWidget *top() const { return count() ? widget(count() - 1) : nullptr; }
 
 Q_SIGNALS:
+    // A page is about to be added and shown on top (it is not in the stack yet).
+    void pageAboutToShow(QWidget *page);
     void pageChanged(QWidget *top);
 };
