@@ -20,36 +20,36 @@ QByteArray vlJson(const char *text)
 
 namespace {
 const QByteArray kCatalog = vlJson("{\n"
-"'pt': {\n"
-"  'Gravar': 'Gravar',\n"
-"  'Só em inglês': 'Só em inglês',\n"
-"  '{p0} de {p1} resultados': '{p0} de {p1} resultados',\n"
-"  'Confirma a eliminação de {p0}?': 'Confirma a eliminação de {p0}?',\n"
-"  'Linha {p0} de {p0} ou {p1}': 'Linha {p0} de {p0} ou {p1}',\n"
-"  '{p0} min': '{p0} min',\n"
-"  'Erro: {p0}': 'Erro: {p0}',\n"
-"  'Erro ao gravar {p0}: {p1}': 'Erro ao gravar {p0}: {p1}',\n"
-"  'Descripción': 'Descrição'\n"
-"},\n"
-"'en': {\n"
-"  'Gravar': 'Save',\n"
-"  'Só em inglês': 'English only',\n"
-"  '{p0} de {p1} resultados': '{p0} of {p1} results',\n"
-"  'Confirma a eliminação de {p0}?': 'Delete {p0}?',\n"
-"  'Linha {p0} de {p0} ou {p1}': 'Line {p0} twice or {p1}',\n"
-"  '{p0} min': '{p0} min',\n"
-"  'Erro: {p0}': 'Error: {p0}',\n"
-"  'Erro ao gravar {p0}: {p1}': 'Could not save {p0}: {p1}',\n"
-"  'Descripción': 'Description'\n"
-"},\n"
-"'de': {\n"
-"  'Gravar': 'Speichern',\n"
-"  'Confirma a eliminação de {p0}?': '{p0} löschen?',\n"
-"  '{p0} min': '{p0} Min.',\n"
-"  'Erro ao gravar {p0}: {p1}': '{p0} konnte nicht gespeichert werden: {p1}'\n"
-"},\n"
-"'pt-BR': { 'Gravar': 'Salvar' }\n"
-"}");
+                                   "'pt': {\n"
+                                   "  'Gravar': 'Gravar',\n"
+                                   "  'Só em inglês': 'Só em inglês',\n"
+                                   "  '{p0} de {p1} resultados': '{p0} de {p1} resultados',\n"
+                                   "  'Confirma a eliminação de {p0}?': 'Confirma a eliminação de {p0}?',\n"
+                                   "  'Linha {p0} de {p0} ou {p1}': 'Linha {p0} de {p0} ou {p1}',\n"
+                                   "  '{p0} min': '{p0} min',\n"
+                                   "  'Erro: {p0}': 'Erro: {p0}',\n"
+                                   "  'Erro ao gravar {p0}: {p1}': 'Erro ao gravar {p0}: {p1}',\n"
+                                   "  'Descripción': 'Descrição'\n"
+                                   "},\n"
+                                   "'en': {\n"
+                                   "  'Gravar': 'Save',\n"
+                                   "  'Só em inglês': 'English only',\n"
+                                   "  '{p0} de {p1} resultados': '{p0} of {p1} results',\n"
+                                   "  'Confirma a eliminação de {p0}?': 'Delete {p0}?',\n"
+                                   "  'Linha {p0} de {p0} ou {p1}': 'Line {p0} twice or {p1}',\n"
+                                   "  '{p0} min': '{p0} min',\n"
+                                   "  'Erro: {p0}': 'Error: {p0}',\n"
+                                   "  'Erro ao gravar {p0}: {p1}': 'Could not save {p0}: {p1}',\n"
+                                   "  'Descripción': 'Description'\n"
+                                   "},\n"
+                                   "'de': {\n"
+                                   "  'Gravar': 'Speichern',\n"
+                                   "  'Confirma a eliminação de {p0}?': '{p0} löschen?',\n"
+                                   "  '{p0} min': '{p0} Min.',\n"
+                                   "  'Erro ao gravar {p0}: {p1}': '{p0} konnte nicht gespeichert werden: {p1}'\n"
+                                   "},\n"
+                                   "'pt-BR': { 'Gravar': 'Salvar' }\n"
+                                   "}");
 } // namespace
 
 class TestVlTranslations : public QObject
@@ -106,7 +106,8 @@ private Q_SLOTS:
     {
         VlTranslations::clear();
         QCOMPARE(vlTr(u"Gravar"_s), u"Gravar"_s);
-        QCOMPARE(vlTr(u"{p0} de {p1}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, 1}, {u"p1"_s, 2}}}), u"1 de 2"_s);
+        QCOMPARE(vlTr(u"{p0} de {p1}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, 1}, {u"p1"_s, 2}}}),
+                 u"1 de 2"_s);
         QVERIFY(!VlTranslations::contains(u"Gravar"_s));
         QVERIFY(!VlTranslations::translateMessage(u"Gravar"_s));
     }
@@ -148,7 +149,8 @@ private Q_SLOTS:
 
     void digitLedNameIsNoPlaceholder()
     {
-        QCOMPARE(vlTr(u"Valor {1x} e {a1}"_s, {.languageCode = std::nullopt, .values = {{u"1x"_s, 1}, {u"a1"_s, 2}}}), u"Valor {1x} e 2"_s);
+        QCOMPARE(vlTr(u"Valor {1x} e {a1}"_s, {.languageCode = std::nullopt, .values = {{u"1x"_s, 1}, {u"a1"_s, 2}}}),
+                 u"Valor {1x} e 2"_s);
     }
 
     void containsAndHasTranslation()
@@ -166,10 +168,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("allowShort");
         QTest::addColumn<QString>("expected"); // "<none>" = nothing
-        QTest::newRow("plain key keeps placeholders") << u"{p0} de {p1} resultados"_s << false
-                                                      << u"{p0} of {p1} results"_s;
-        QTest::newRow("template with value") << u"Confirma a eliminação de Cliente 7?"_s << false
-                                             << u"Cliente 7 löschen?"_s;
+        QTest::newRow("plain key keeps placeholders")
+            << u"{p0} de {p1} resultados"_s << false << u"{p0} of {p1} results"_s;
+        QTest::newRow("template with value")
+            << u"Confirma a eliminação de Cliente 7?"_s << false << u"Cliente 7 löschen?"_s;
         QTest::newRow("two placeholders") << u"Erro ao gravar artigo: disco cheio"_s << false
                                           << u"artigo konnte nicht gespeichert werden: disco cheio"_s;
         QTest::newRow("repeated placeholder equal") << u"Linha 3 de 3 ou x"_s << false << u"Line 3 twice or x"_s;
@@ -192,13 +194,18 @@ private Q_SLOTS:
 
     void firstTemplateInFileOrderWins()
     {
-        VlTranslations::loadFromJson(vlJson("{\n"
-"'pt': {'Zebras listadas {p0} final': 'Zebras listadas {p0} final', 'Zebras listadas {p0}': 'Zebras listadas {p0}'},\n"
-"'en': {'Zebras listadas {p0} final': 'first {p0}', 'Zebras listadas {p0}': 'second {p0}'}}"));
-        QCOMPARE(VlTranslations::translateMessage(u"Zebras listadas x final"_s, u"en"_s), std::optional<QString>(u"first x"_s));
-        VlTranslations::loadFromJson(vlJson("{\n"
-"'pt': {'Zebras listadas {p0}': 'Zebras listadas {p0}', 'Zebras listadas {p0} final': 'Zebras listadas {p0} final'},\n"
-"'en': {'Zebras listadas {p0} final': 'first {p0}', 'Zebras listadas {p0}': 'second {p0}'}}"));
+        VlTranslations::loadFromJson(
+            vlJson("{\n"
+                   "'pt': {'Zebras listadas {p0} final': 'Zebras listadas {p0} final', 'Zebras listadas {p0}': 'Zebras "
+                   "listadas {p0}'},\n"
+                   "'en': {'Zebras listadas {p0} final': 'first {p0}', 'Zebras listadas {p0}': 'second {p0}'}}"));
+        QCOMPARE(VlTranslations::translateMessage(u"Zebras listadas x final"_s, u"en"_s),
+                 std::optional<QString>(u"first x"_s));
+        VlTranslations::loadFromJson(
+            vlJson("{\n"
+                   "'pt': {'Zebras listadas {p0}': 'Zebras listadas {p0}', 'Zebras listadas {p0} final': 'Zebras "
+                   "listadas {p0} final'},\n"
+                   "'en': {'Zebras listadas {p0} final': 'first {p0}', 'Zebras listadas {p0}': 'second {p0}'}}"));
         QCOMPARE(VlTranslations::translateMessage(u"Zebras listadas x final"_s, u"en"_s),
                  std::optional<QString>(u"second x final"_s));
     }
@@ -263,6 +270,28 @@ private Q_SLOTS:
             vlJson("{'pt': {'b \\u0022x\\u0022 \u00e9': '1', 'a\\n': '2'}, 'en': {'a\\n': '\u00e9 \\/\\t\\u00e7 z'}}"));
         QCOMPARE(VlTranslations::sourceOrder(), (QStringList{u"b \"x\" é"_s, u"a\n"_s}));
         QCOMPARE(vlTr(u"a\n"_s, {.languageCode = u"en"_s, .values = {}}), u"é /\tç z"_s);
+        QVERIFY(VlTranslations::contains(u"b \"x\" é"_s));
+        QVERIFY(!VlTranslations::contains(u"b \"x\" e"_s));
+    }
+
+    // Texts are found in place, escaped or not, accented or not; a repeated text keeps its last
+    // translation and its first position.
+    void lookupsInPlace()
+    {
+        VlTranslations::loadFromJson(vlJson("{'pt': {'Configuração': 'Configuração', 'Sim': 'Sim', 'Dois\\nlados': 'x',"
+                                            " 'Sim': 'Sim'}, 'en': {'Configuração': 'Settings', 'Sim': 'Yes?',"
+                                            " 'Dois\\nlados': 'Two\\nsides', 'Sim': 'Yes'}}"));
+        const VlTrOptions en{.languageCode = u"en"_s, .values = {}};
+        QCOMPARE(vlTr(u"Configuração"_s, en), u"Settings"_s);
+        QCOMPARE(vlTr(u"Sim"_s, en), u"Yes"_s);
+        QCOMPARE(vlTr(u"Dois\nlados"_s, en), u"Two\nsides"_s);
+        // Not a prefix, not a longer text, not another case.
+        QCOMPARE(vlTr(u"Configura"_s, en), u"Configura"_s);
+        QCOMPARE(vlTr(u"Configuraçãos"_s, en), u"Configuraçãos"_s);
+        QCOMPARE(vlTr(u"sim"_s, en), u"sim"_s);
+        QCOMPARE(VlTranslations::sourceOrder(), (QStringList{u"Configuração"_s, u"Sim"_s, u"Dois\nlados"_s}));
+        QCOMPARE(VlTranslations::catalogs().value(u"en"_s).value(u"Sim"_s), u"Yes"_s);
+        QCOMPARE(VlTranslations::catalogs().value(u"en"_s).size(), 3);
     }
 
     void posAssetsLoadAndFallback()
@@ -275,7 +304,7 @@ private Q_SLOTS:
         };
         write(u"vl.json"_s, kCatalog);
         write(u"pos.json"_s, vlJson("{'pt': {'ui': {'a': 'pt a', 'n': 6, 'z': null}}, 'pt-BR': {'ui': {'b': 'br b'}},\n"
-"                               'en': {'ui': {'a': 'en a'}}}"));
+                                    "                               'en': {'ui': {'a': 'en a'}}}"));
         write(u"names.json"_s, vlJson("{'en': {'gl-ES': 'Galician (Spain)'}, 'pt': {'gl-ES': 'Galego (Espanha)'}}"));
         vlRun(PosTranslationAssets::load(dir.filePath(u"vl.json"_s), dir.filePath(u"pos.json"_s),
                                          dir.filePath(u"names.json"_s)));
@@ -291,16 +320,16 @@ private Q_SLOTS:
 
         // A damaged POS asset leaves what was loaded before.
         write(u"bad.json"_s, vlJson("{'pt': ['x']}"));
-        QVERIFY_THROWS_EXCEPTION(VlAssetError, vlRun(PosTranslationAssets::load(dir.filePath(u"vl.json"_s),
-                                                                              dir.filePath(u"bad.json"_s),
-                                                                              dir.filePath(u"names.json"_s))));
+        QVERIFY_THROWS_EXCEPTION(
+            VlAssetError, vlRun(PosTranslationAssets::load(dir.filePath(u"vl.json"_s), dir.filePath(u"bad.json"_s),
+                                                           dir.filePath(u"names.json"_s))));
         QCOMPARE(PosTranslationAssets::text(u"pt"_s, u"ui"_s, u"a"_s), std::optional<QString>(u"pt a"_s));
         // A damaged catalogue stops before the POS assets are read.
         write(u"badvl.json"_s, "nope");
         write(u"pos2.json"_s, vlJson("{'pt': {'ui': {'a': 'changed'}}}"));
-        QVERIFY_THROWS_EXCEPTION(VlAssetError, vlRun(PosTranslationAssets::load(dir.filePath(u"badvl.json"_s),
-                                                                              dir.filePath(u"pos2.json"_s),
-                                                                              dir.filePath(u"names.json"_s))));
+        QVERIFY_THROWS_EXCEPTION(
+            VlAssetError, vlRun(PosTranslationAssets::load(dir.filePath(u"badvl.json"_s), dir.filePath(u"pos2.json"_s),
+                                                           dir.filePath(u"names.json"_s))));
         QCOMPARE(PosTranslationAssets::text(u"pt"_s, u"ui"_s, u"a"_s), std::optional<QString>(u"pt a"_s));
     }
 

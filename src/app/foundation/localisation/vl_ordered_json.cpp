@@ -59,8 +59,8 @@ public:
         return result;
     }
 
-    // Reads the object at the reader's position; only checks it when out is null.
-    void entries(const QString &code, VlOrderedJson::Entries *out)
+    // Reads the object at the reader's position; only checks it when out and places are null.
+    void entries(const QString &code, VlOrderedJson::Entries *out, QList<VlOrderedJson::Place> *places = nullptr)
     {
         expect('{', "'{' expected");
         skipSpace();
@@ -70,6 +70,7 @@ public:
         }
         for (;;) {
             skipSpace();
+            const qsizetype keyAt = _i;
             QString key = out ? string() : (skipString(), QString());
             skipSpace();
             expect(':', "':' expected");
@@ -84,6 +85,8 @@ public:
                 QString value = string();
                 out->append({std::move(key), std::move(value)});
             } else {
+                if (places)
+                    places->append({keyAt, _i});
                 skipString();
             }
             skipSpace();
@@ -96,7 +99,6 @@ public:
         }
     }
 
-private:
     // Checks the text at the position and moves past it; says whether it holds an escape.
     bool skipString()
     {
@@ -194,6 +196,7 @@ private:
     }
 
     char peek() const { return _i < _n ? _s[_i] : '\0'; }
+    qsizetype position() const { return _i; }
     void skipSpace()
     {
         while (_i < _n && (_s[_i] == ' ' || _s[_i] == '\n' || _s[_i] == '\r' || _s[_i] == '\t'))
@@ -210,6 +213,7 @@ private:
         throw VlAssetError("vl_translations.json: " + what + " (at byte " + std::to_string(_i) + ")");
     }
 
+private:
     const char *_s;
     qsizetype _n;
     qsizetype _i;
@@ -228,4 +232,24 @@ VlOrderedJson::Entries VlOrderedJson::readEntries(const QByteArray &json, const 
     Entries result;
     Reader(json, span.begin).entries(span.code, &result);
     return result;
+}
+
+QList<VlOrderedJson::Place> VlOrderedJson::readPlaces(const QByteArray &json, const Span &span)
+{
+    QList<Place> result;
+    Reader(json, span.begin).entries(span.code, nullptr, &result);
+    return result;
+}
+
+QString VlOrderedJson::textAt(const QByteArray &json, qsizetype at)
+{
+    return Reader(json, at).string();
+}
+
+std::optional<QByteArrayView> VlOrderedJson::plainTextAt(const QByteArray &json, qsizetype at)
+{
+    Reader reader(json, at);
+    if (reader.skipString())
+        return std::nullopt;
+    return QByteArrayView(json).sliced(at + 1, reader.position() - at - 2);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <utility>
 
 // Strict reader for the translation catalogue's shape, an object of objects of strings,
@@ -28,6 +29,20 @@ struct Span
 QList<Span> index(const QByteArray &json);
 // The texts of one language's object, in file order.
 Entries readEntries(const QByteArray &json, const Span &span);
+
+// Where one text of a language's object lies: the opening quotes of its key and of its value.
+struct Place
+{
+    qsizetype key = 0;
+    qsizetype value = 0;
+};
+// Every text of one language's object, in file order, without decoding any.
+QList<Place> readPlaces(const QByteArray &json, const Span &span);
+// The text whose opening quote is at the position (a key or a value of a checked span).
+QString textAt(const QByteArray &json, qsizetype at);
+// The raw bytes between the quotes of the text at the position, when it holds no escape (they
+// are then its UTF-8 as they stand); nothing otherwise.
+std::optional<QByteArrayView> plainTextAt(const QByteArray &json, qsizetype at);
 
 // The index of the catalogue the library carries, made and checked when the library was built,
 // with the size of the file it was made from.

@@ -8,13 +8,12 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using Catalogs = QHash<QString, QHash<QString, QString>>;
 
 // A "pt" key usable as a template for composed messages, compiled once per load.
 struct Template
@@ -26,16 +25,82 @@ struct Template
     QRegularExpression pattern;
 };
 
-using Catalog = QHash<QString, QString>;
+// One language: where each text and its translation lie in the asset, ordered by the text's
+// hash. A language costs a few bytes a text instead of two decoded strings; a translation is
+// decoded when asked for, and a text is compared with its key in place.
+class Catalog
+{
+public:
+    Catalog() = default;
+    Catalog(const QByteArray &source, const QList<VlOrderedJson::Place> &places) : _source(source)
+    {
+        _entries.reserve(places.size());
+        for (qsizetype i = 0; i < places.size(); ++i)
+            _entries.append(
+                {qHash(VlOrderedJson::textAt(source, places.at(i).key)), places.at(i).key, places.at(i).value, i});
+        std::sort(_entries.begin(), _entries.end(), [](const Entry &a, const Entry &b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+        });
+    }
+
+    // A repeated text keeps its last translation, as JSON decoding does.
+    std::optional<QString> find(const QString &text) const
+    {
+        const size_t hash = qHash(text);
+        const auto first = std::lower_bound(_entries.cbegin(), _entries.cend(), hash,
+                                            [](const Entry &e, size_t h) { return e.hash < h; });
+        auto it = std::upper_bound(first, _entries.cend(), hash, [](size_t h, const Entry &e) { return h < e.hash; });
+        while (it != first) {
+            --it;
+            if (keyIs(it->key, text))
+                return VlOrderedJson::textAt(_source, it->value);
+        }
+        return std::nullopt;
+    }
+    bool contains(const QString &text) const { return find(text).has_value(); }
+
+    // Every text and its translation, decoded (for the callers that go through them all).
+    QHash<QString, QString> decoded() const
+    {
+        QList<Entry> inOrder = _entries;
+        std::sort(inOrder.begin(), inOrder.end(), [](const Entry &a, const Entry &b) { return a.order < b.order; });
+        QHash<QString, QString> out;
+        out.reserve(inOrder.size());
+        for (const Entry &e : inOrder)
+            out.insert(VlOrderedJson::textAt(_source, e.key), VlOrderedJson::textAt(_source, e.value));
+        return out;
+    }
+
+private:
+    struct Entry
+    {
+        size_t hash;
+        qsizetype key;
+        qsizetype value;
+        qsizetype order; // in the file
+    };
+
+    bool keyIs(qsizetype at, const QString &text) const
+    {
+        if (const std::optional<QByteArrayView> plain = VlOrderedJson::plainTextAt(_source, at))
+            return QAnyStringView::equal(QUtf8StringView(*plain), QStringView(text));
+        return VlOrderedJson::textAt(_source, at) == text;
+    }
+
+    QByteArray _source;
+    QList<Entry> _entries;
+};
 
 struct State
 {
     // The asset's bytes (in place for an uncompressed resource) and where each language lies in
-    // them: a language is decoded when first asked for, so only the languages in use are held.
+    // them: a language is indexed when first asked for, so only the languages in use are held.
     QByteArray source;
     QHash<QString, VlOrderedJson::Span> spans;
-    Catalogs catalogs; // the languages decoded so far
-    QStringList ptOrder;
+    QHash<QString, Catalog> catalogs; // the languages indexed so far
+    // The "pt" texts in file order, and every language decoded: made only when asked for.
+    std::optional<QStringList> ptOrder;
+    std::optional<QHash<QString, QHash<QString, QString>>> decoded;
     // Built on first use after a load; replaced together with the catalogues.
     std::shared_ptr<const QList<Template>> templates;
 };
@@ -99,7 +164,7 @@ std::shared_ptr<const QList<Template>> templates()
 {
     State &s = state();
     if (!s.templates)
-        s.templates = std::make_shared<const QList<Template>>(compileTemplates(s.ptOrder));
+        s.templates = std::make_shared<const QList<Template>>(compileTemplates(VlTranslations::sourceOrder()));
     return s.templates;
 }
 
@@ -142,22 +207,8 @@ QString fillPlaceholders(const QString &text, const VlValues &values)
     return out;
 }
 
-// One language's texts; the keys (and the values equal to them) are the "pt" catalogue's own
-// strings, held once for all languages.
-Catalog decode(const VlOrderedJson::Entries &entries, const Catalog &pt)
-{
-    Catalog map;
-    map.reserve(entries.size());
-    for (const auto &[key, value] : entries) {
-        const auto shared = pt.constFind(key);
-        const QString &k = shared != pt.constEnd() ? shared.key() : key;
-        map.insert(k, value == k ? k : value);
-    }
-    return map;
-}
-
-// The catalogue of a language code, decoded on first use; nothing when the asset has none.
-// A copy (it shares its data): a later decode may move what the table holds.
+// The catalogue of a language code, indexed on first use; nothing when the asset has none.
+// A copy (it shares its data): a later index may move what the table holds.
 std::optional<Catalog> catalog(const QString &code)
 {
     State &s = state();
@@ -166,9 +217,9 @@ std::optional<Catalog> catalog(const QString &code)
     const auto span = s.spans.constFind(code);
     if (span == s.spans.constEnd())
         return std::nullopt;
-    const Catalog decoded = decode(VlOrderedJson::readEntries(s.source, *span), s.catalogs.value(u"pt"_s));
-    s.catalogs.insert(code, decoded);
-    return decoded;
+    const Catalog indexed(s.source, VlOrderedJson::readPlaces(s.source, *span));
+    s.catalogs.insert(code, indexed);
+    return indexed;
 }
 
 // Replaces everything at once; the index has checked the whole asset, so nothing after it throws.
@@ -178,26 +229,12 @@ void assign(const QByteArray &source, const QList<VlOrderedJson::Span> &index)
     QHash<QString, VlOrderedJson::Span> spans;
     for (const VlOrderedJson::Span &span : index)
         spans.insert(span.code, span);
-    Catalogs catalogs;
-    QStringList ptOrder;
-    if (const auto pt = spans.constFind(u"pt"_s); pt != spans.constEnd()) {
-        const VlOrderedJson::Entries entries = VlOrderedJson::readEntries(source, *pt);
-        const Catalog decoded = decode(entries, {});
-        catalogs.insert(u"pt"_s, decoded);
-        // A repeated key keeps its last value and its first position.
-        QSet<QString> seen;
-        for (const auto &entry : entries) {
-            if (!seen.contains(entry.first)) {
-                seen.insert(entry.first);
-                ptOrder << decoded.constFind(entry.first).key();
-            }
-        }
-    }
     State &s = state();
     s.source = source;
     s.spans = std::move(spans);
-    s.catalogs = std::move(catalogs);
-    s.ptOrder = std::move(ptOrder);
+    s.catalogs.clear();
+    s.ptOrder.reset();
+    s.decoded.reset();
     s.templates.reset();
 }
 
@@ -248,21 +285,13 @@ QString VlTranslations::translate(const QString &text, const VlTrOptions &option
     std::optional<Catalog> own = catalog(c);
     if (!own)
         own = catalog(u"en"_s);
-    bool found = false;
-    if (own) {
-        const auto entry = own->constFind(text);
-        if (entry != own->constEnd()) {
-            result = *entry;
-            found = true;
-        }
-    }
+    std::optional<QString> found = own ? own->find(text) : std::nullopt;
     if (!found) {
-        if (const std::optional<Catalog> en = catalog(u"en"_s)) {
-            const auto entry = en->constFind(text);
-            if (entry != en->constEnd())
-                result = *entry;
-        }
+        if (const std::optional<Catalog> en = catalog(u"en"_s))
+            found = en->find(text);
     }
+    if (found)
+        result = std::move(*found);
     return fillPlaceholders(result, options.values);
 }
 
@@ -352,22 +381,43 @@ void VlTranslations::clear()
     s.source.clear();
     s.spans.clear();
     s.catalogs.clear();
-    s.ptOrder.clear();
+    s.ptOrder.reset();
+    s.decoded.reset();
     s.templates.reset();
 }
 
 const QHash<QString, QHash<QString, QString>> &VlTranslations::catalogs()
 {
-    // Every language, for the callers that go through them all.
-    const QStringList codes = state().spans.keys();
-    for (const QString &c : codes)
-        catalog(c);
-    return state().catalogs;
+    // Every language decoded, for the callers that go through them all.
+    State &s = state();
+    if (!s.decoded) {
+        QHash<QString, QHash<QString, QString>> all;
+        for (auto span = s.spans.cbegin(); span != s.spans.cend(); ++span)
+            all.insert(span.key(), catalog(span.key())->decoded());
+        s.decoded = std::move(all);
+    }
+    return *s.decoded;
 }
 
 const QStringList &VlTranslations::sourceOrder()
 {
-    return state().ptOrder;
+    State &s = state();
+    if (!s.ptOrder) {
+        // A repeated key keeps its first position.
+        QStringList order;
+        if (const auto pt = s.spans.constFind(u"pt"_s); pt != s.spans.constEnd()) {
+            QSet<QString> seen;
+            for (const VlOrderedJson::Place &place : VlOrderedJson::readPlaces(s.source, *pt)) {
+                QString key = VlOrderedJson::textAt(s.source, place.key);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    order << std::move(key);
+                }
+            }
+        }
+        s.ptOrder = std::move(order);
+    }
+    return *s.ptOrder;
 }
 
 QString vlTr(const QString &text, const VlTrOptions &options)
