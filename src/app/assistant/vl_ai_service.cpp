@@ -1,16 +1,12 @@
 #include "assistant/vl_ai_service.h"
 
-#include "foundation/runtime/send_once_body.h"
-#include "foundation/runtime/vl_await_end.h"
+#include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
@@ -71,6 +67,16 @@ bool usable(const QUrl &url)
     return url.isValid() && url.scheme().compare("https"_L1, Qt::CaseInsensitive) == 0 && !url.host().isEmpty();
 }
 
+// The library missing is told as what it is, not as an unreachable assistant.
+VlNetworkReply *sendOrFail(VlNetworkClient *client, const VlHttpRequest &request)
+{
+    try {
+        return client->send(request);
+    } catch (const VlNetworkUnavailable &) {
+        throw VlAiException(VlNetworkUnavailable::text());
+    }
+}
+
 bool isSpaceOrMark(QChar c)
 {
     return c.isSpace() || c == QChar(0xFEFF) || c == QChar(0x1E);
@@ -91,7 +97,7 @@ struct Exchange
     QTimer headerLimit;
     QTimer lineLimit;
 
-    void fail(QNetworkReply *reply, std::exception_ptr error)
+    void fail(VlNetworkReply *reply, std::exception_ptr error)
     {
         if (!failure)
             failure = std::move(error);
@@ -99,25 +105,25 @@ struct Exchange
         lineLimit.stop();
         // Queued: aborting from inside the reply's own signal confuses Qt's bookkeeping.
         if (reply->isRunning())
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(reply, &VlNetworkReply::abort, Qt::QueuedConnection);
     }
 
-    void headers(QNetworkReply *reply)
+    void headers(VlNetworkReply *reply)
     {
         if (headersSeen)
             return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        const std::optional<int> status = reply->status();
+        if (!status)
             return;
         headersSeen = true;
         headerLimit.stop();
-        if (status.toInt() != 200) {
-            fail(reply, std::make_exception_ptr(VlAiException(u"O serviço IA respondeu com HTTP "_s +
-                                                              QString::number(status.toInt()) + u'.')));
+        if (*status != 200) {
+            fail(reply, std::make_exception_ptr(
+                            VlAiException(u"O serviço IA respondeu com HTTP "_s + QString::number(*status) + u'.')));
             return;
         }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > VlAiMaxReplyBytes) {
+        const std::optional<qint64> length = reply->contentLength();
+        if (length && *length > VlAiMaxReplyBytes) {
             fail(reply, std::make_exception_ptr(VlAiException(InvalidAnswer)));
             return;
         }
@@ -158,7 +164,7 @@ struct Exchange
     }
 
     // Hands on every complete line; at the end, the rest as the last line.
-    void lines(QNetworkReply *reply, bool atEnd)
+    void lines(VlNetworkReply *reply, bool atEnd)
     {
         while (!failure) {
             qsizetype cut = -1;
@@ -192,7 +198,7 @@ struct Exchange
         }
     }
 
-    void finish(QNetworkReply *reply)
+    void finish(VlNetworkReply *reply)
     {
         headerLimit.stop();
         lineLimit.stop();
@@ -201,7 +207,7 @@ struct Exchange
         headers(reply);
         if (failure)
             return;
-        if (reply->error() != QNetworkReply::NoError || !headersSeen) {
+        if (reply->error() != VlNetError::NoError || !headersSeen) {
             failure = std::make_exception_ptr(VlAiTransportError(false));
             return;
         }
@@ -232,12 +238,9 @@ struct Exchange
 } // namespace
 
 VlAiService::VlAiService(QString serviceAddress, QObject *parent, QUrl endpoint, QUrl ratingEndpoint)
-    : QObject(parent), _client(new QNetworkAccessManager(this)), _serviceAddress(std::move(serviceAddress)),
+    : QObject(parent), _client(new VlNetworkClient(this)), _serviceAddress(std::move(serviceAddress)),
       _endpoint(std::move(endpoint)), _ratingEndpoint(std::move(ratingEndpoint))
-{
-    // A redirect would carry the session to another address: a 3xx fails like any other status.
-    _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+{}
 
 VlAiService::~VlAiService() = default;
 
@@ -317,27 +320,28 @@ QCoro::Task<VlAiResponse> VlAiService::_send(QByteArray body, bool stream, Statu
 {
     if (!usable(_endpoint))
         throw VlAiTransportError(false);
-    QNetworkRequest request(_endpoint);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("x-request-id", micros().toLatin1());
+    VlHttpRequest request;
+    request.method = "POST";
+    request.url = _endpoint;
+    request.headers = {{"Content-Type", "application/json"}, {"x-request-id", micros().toLatin1()}};
     if (stream)
-        request.setRawHeader("x-ai-stream", "1");
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *upload = new SendOnceBody(body);
-    QPointer<QNetworkReply> reply = _client->post(request, upload);
-    upload->setParent(reply);
+        request.headers.append({QByteArrayLiteral("x-ai-stream"), QByteArrayLiteral("1")});
+    request.body = body;
+    request.sendOnce = true;
+    // A redirect would carry the session to another address: a 3xx fails like any other status.
+    request.redirects = VlHttpRequest::Redirects::Manual;
+    QPointer<VlNetworkReply> reply = sendOrFail(_client, request);
 
     Exchange exchange;
     exchange.onStatus = std::move(onStatus);
     exchange.headerLimit.setSingleShot(true);
     exchange.lineLimit.setSingleShot(true);
-    QNetworkReply *r = reply;
+    VlNetworkReply *r = reply;
     const auto timedOut = [&exchange, r] { exchange.fail(r, std::make_exception_ptr(VlAiTransportError(true))); };
     QObject::connect(&exchange.headerLimit, &QTimer::timeout, r, timedOut);
     QObject::connect(&exchange.lineLimit, &QTimer::timeout, r, timedOut);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&exchange, r] { exchange.headers(r); });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&exchange, r] {
+    QObject::connect(r, &VlNetworkReply::metaDataChanged, r, [&exchange, r] { exchange.headers(r); });
+    QObject::connect(r, &VlNetworkReply::readyRead, r, [&exchange, r] {
         exchange.headers(r);
         if (exchange.failure || !exchange.headersSeen)
             return;
@@ -354,7 +358,7 @@ QCoro::Task<VlAiResponse> VlAiService::_send(QByteArray body, bool stream, Statu
     exchange.headerLimit.start(VlTimings::current().aiHeaders);
 
     if (!r->isFinished()) {
-        auto ending = vlAwaitEnd(r, &QNetworkReply::finished);
+        auto ending = vlAwaitReply(r);
         co_await std::move(ending);
     }
     if (!reply)
@@ -396,26 +400,27 @@ QCoro::Task<> VlAiService::feedback(VelmoraSession session, QString answer, QStr
     if (!usable(_ratingEndpoint))
         throw VlAiTransportError(false);
     const QByteArray body = feedbackEnvelope(session, answer, correction, liked, module, program, question, micros());
-    QNetworkRequest request(_ratingEndpoint);
-    request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
-    request.setRawHeader("SOAPAction", (VelmoraConfig::serviceNamespace() + u"Mob"_s).toUtf8());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *upload = new SendOnceBody(body);
-    QPointer<QNetworkReply> reply = _client->post(request, upload);
-    upload->setParent(reply);
+    VlHttpRequest request;
+    request.method = "POST";
+    request.url = _ratingEndpoint;
+    request.headers = {{"Content-Type", "text/xml; charset=utf-8"},
+                       {"SOAPAction", (VelmoraConfig::serviceNamespace() + u"Mob"_s).toUtf8()}};
+    request.body = body;
+    request.sendOnce = true;
+    request.redirects = VlHttpRequest::Redirects::Manual;
+    QPointer<VlNetworkReply> reply = sendOrFail(_client, request);
     const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply, VlAiMaxReplyBytes);
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
-    QNetworkReply *r = reply;
+    VlNetworkReply *r = reply;
     QObject::connect(&limit, &QTimer::timeout, r, [&timedOut, r] {
         timedOut = true;
         r->abort();
     });
     limit.start(VlTimings::current().aiRating);
     if (!r->isFinished()) {
-        auto ending = vlAwaitEnd(r, &QNetworkReply::finished);
+        auto ending = vlAwaitReply(r);
         co_await std::move(ending);
     }
     limit.stop();
@@ -424,7 +429,7 @@ QCoro::Task<> VlAiService::feedback(VelmoraSession session, QString answer, QStr
     r->deleteLater();
     if (timedOut)
         throw VlAiTransportError(true);
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = r->status().value_or(0);
     if (status == 0 && !*tooLarge)
         throw VlAiTransportError(false);
     const QByteArray text = r->readAll();

@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
+class VlNetworkClient;
 
 // Deployment addresses of the assistant. The build sets them; an https address in the
 // environment variable of the same name (VELMORA_AI_ENDPOINT, VELMORA_AI_RATING_ENDPOINT)
@@ -57,7 +57,7 @@ public:
     QCoro::Task<VlAiResponse> _send(QByteArray body, bool stream = false, StatusListener onStatus = {});
 
 private:
-    QNetworkAccessManager *_client;
+    VlNetworkClient *_client;
     QString _serviceAddress;
     QUrl _endpoint;
     QUrl _ratingEndpoint;

@@ -2,10 +2,8 @@
 
 #include "foundation/service/reply_size_cap.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -260,28 +258,39 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::request(QString code, QString
     // QXmlStreamWriter writes the declaration without an encoding; the service expects it.
     body.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-    // The reply may resume this coroutine from inside its own signal: the manager (which owns
+    // The reply may resume this coroutine from inside its own signal: the client (which owns
     // the reply) must outlive that emission, so both go with deleteLater.
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> client(
-        new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
-    QNetworkRequest req(_endpoint);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8"_ba);
-    req.setRawHeader("Accept", "text/xml");
-    req.setRawHeader("SOAPAction", "\"\"");
-    req.setRawHeader("Connection", "close");
-    QNetworkReply *reply = client->post(req, body);
+    std::unique_ptr<VlNetworkClient, void (*)(VlNetworkClient *)> client(new VlNetworkClient,
+                                                                         [](VlNetworkClient *c) { c->deleteLater(); });
+    VlHttpRequest req;
+    req.method = "POST";
+    req.url = _endpoint;
+    req.headers = {{"Content-Type", "text/xml; charset=utf-8"_ba},
+                   {"Accept", "text/xml"},
+                   {"SOAPAction", "\"\""},
+                   {"Connection", "close"}};
+    req.body = body;
+    VlNetworkReply *reply = nullptr;
+    try {
+        reply = client->send(req);
+    } catch (const VlNetworkUnavailable &e) {
+        // Without the network library the check cannot be made: the number stays unchecked.
+        qWarning().noquote() << e.message();
+        co_return EntityTaxIdResult{EntityTaxIdStatus::unavailable, {}, {}};
+    }
     const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
     QTimer limit;
     limit.setSingleShot(true);
     // Queued: an abort emits finished at once, which would resume this coroutine and destroy the
     // timer while it is still emitting its time-out.
-    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    QObject::connect(&limit, &QTimer::timeout, reply, &VlNetworkReply::abort, Qt::QueuedConnection);
     limit.start(_timeout);
-    co_await reply;
+    auto ending = vlAwaitReply(reply);
+    co_await std::move(ending);
     limit.stop();
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (*tooLarge || reply->error() != QNetworkReply::NoError || status != 200)
+    const int status = reply->status().value_or(0);
+    if (*tooLarge || reply->error() != VlNetError::NoError || status != 200)
         co_return EntityTaxIdResult{EntityTaxIdStatus::unavailable, {}, {}};
     co_return readReply(reply->readAll(), code, number);
 }

@@ -1,25 +1,22 @@
 #include "foundation/colours/vl_user_picture_loader.h"
 
+#include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 
 #include <QBuffer>
-#include <QCoroNetworkReply>
-#include <QCoroSignal>
+#include <QDebug>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
 namespace {
 
-QNetworkAccessManager &pictureNetwork()
+VlNetworkClient &pictureNetwork()
 {
-    // One manager per thread; pictures are only fetched on the interface thread.
-    static thread_local QNetworkAccessManager manager;
-    return manager;
+    // One client per thread; pictures are only fetched on the interface thread.
+    static thread_local VlNetworkClient client;
+    return client;
 }
 
 QImage decode(QByteArray bytes, int pixelWidth)
@@ -43,11 +40,20 @@ QCoro::Task<QImage> VlUserPictureLoader::fetch(QUrl url, int pixelWidth, qint64 
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         co_return QImage();
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(VlTimings::current().productPicture.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(pictureNetwork().get(request),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    VlHttpRequest request;
+    request.url = url;
+    request.transferTimeout = VlTimings::current().productPicture;
+    request.redirects = VlHttpRequest::Redirects::NoLessSafe;
+    VlNetworkReply *sent = nullptr;
+    try {
+        sent = pictureNetwork().send(request);
+    } catch (const VlNetworkUnavailable &e) {
+        // A picture is an ornament: without the network library the initials stay.
+        qWarning().noquote() << e.message();
+        co_return QImage();
+    }
+    std::unique_ptr<VlNetworkReply, void (*)(VlNetworkReply *)> reply(sent,
+                                                                      [](VlNetworkReply *r) { r->deleteLater(); });
     QByteArray body;
     bool tooLarge = false;
     auto *raw = reply.get();
@@ -58,21 +64,23 @@ QCoro::Task<QImage> VlUserPictureLoader::fetch(QUrl url, int pixelWidth, qint64 
             raw->abort();
         }
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, maxBytes, &tooLarge] {
-        const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    QObject::connect(raw, &VlNetworkReply::metaDataChanged, raw, [raw, maxBytes, &tooLarge] {
+        const qint64 announced = raw->contentLength().value_or(0);
         if (announced > maxBytes && !tooLarge) {
             tooLarge = true;
             raw->abort();
         }
     });
-    QObject::connect(raw, &QIODevice::readyRead, raw, collect);
+    QObject::connect(raw, &VlNetworkReply::readyRead, raw, collect);
     // The transfer time-out only notices silence; a server trickling bytes is stopped by this
     // bound on the whole download.
     QTimer::singleShot(VlTimings::current().productPicture, raw, [raw] { raw->abort(); });
 
-    if (!raw->isFinished())
-        co_await qCoro(raw, &QNetworkReply::finished);
-    if (tooLarge || raw->error() != QNetworkReply::NoError)
+    if (!raw->isFinished()) {
+        auto ending = vlAwaitReply(raw);
+        co_await std::move(ending);
+    }
+    if (tooLarge || raw->error() != VlNetError::NoError)
         co_return QImage();
     collect();
     if (tooLarge)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "foundation/network/vl_network.h"
+
 #include <memory>
 
 // Aborts a reply as soon as it announces or brings more than the cap, so that no server can make
@@ -9,7 +9,7 @@
 // The service client, the point of sale's transport and the VAT check share one cap.
 inline constexpr qint64 VlMaxReplyBytes = 64LL * 1024 * 1024;
 
-inline std::shared_ptr<bool> vlCapReplySize(QNetworkReply *reply, qint64 cap = VlMaxReplyBytes)
+inline std::shared_ptr<bool> vlCapReplySize(VlNetworkReply *reply, qint64 cap = VlMaxReplyBytes)
 {
     auto tooLarge = std::make_shared<bool>(false);
     const auto check = [reply, cap, tooLarge](qint64 size) {
@@ -18,12 +18,11 @@ inline std::shared_ptr<bool> vlCapReplySize(QNetworkReply *reply, qint64 cap = V
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            check(length.toLongLong());
+    QObject::connect(reply, &VlNetworkReply::metaDataChanged, reply, [reply, check] {
+        if (const std::optional<qint64> length = reply->contentLength())
+            check(*length);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+    QObject::connect(reply, &VlNetworkReply::downloadProgress, reply,
                      [check](qint64 received, qint64) { check(received); });
     return tooLarge;
 }

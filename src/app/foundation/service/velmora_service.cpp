@@ -1,17 +1,12 @@
 #include "foundation/service/velmora_service.h"
 
-#include "foundation/runtime/send_once_body.h"
-
+#include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -206,14 +201,11 @@ VelmoraRows mergeCatalogRead(const VelmoraReplyDocument &document)
 
 VelmoraService::VelmoraService(QObject *parent) : QObject(parent), _uri(VelmoraConfig::api()) {}
 
-QNetworkAccessManager *VelmoraService::client()
+VlNetworkClient *VelmoraService::client()
 {
     // Made on the first request: the sign-in screen shows without the network stack's set-up.
-    if (!_client) {
-        _client = new QNetworkAccessManager(this);
-        // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
-        _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
+    if (!_client)
+        _client = new VlNetworkClient(this);
     return _client;
 }
 
@@ -408,16 +400,20 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     if (_closed || !url.isValid() || url.scheme().compare("https"_L1, Qt::CaseInsensitive) != 0 || url.host().isEmpty())
         throw VelmoraException::connection();
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
-    request.setRawHeader("SOAPAction", (ns + operation).toUtf8());
-
-    const QByteArray bytes = envelope.toUtf8();
-    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *upload = new SendOnceBody(bytes);
-    QPointer<QNetworkReply> reply = client()->post(request, upload);
-    upload->setParent(reply);
+    VlHttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", (ns + operation).toUtf8()}};
+    request.body = envelope.toUtf8();
+    request.sendOnce = true;
+    // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
+    request.redirects = VlHttpRequest::Redirects::Manual;
+    QPointer<VlNetworkReply> reply;
+    try {
+        reply = client()->send(request);
+    } catch (const VlNetworkUnavailable &) {
+        throw VelmoraException(VlNetworkUnavailable::text(), VelmoraErrorCode::Connection);
+    }
     bool timedOut = false;
     const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
     QTimer limit;
@@ -428,8 +424,8 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     });
     limit.start(std::chrono::milliseconds(VlTimings::current().serviceRequest));
 
-    QNetworkReply *pending = reply;
-    co_await pending;
+    auto ending = vlAwaitReply(reply);
+    co_await std::move(ending);
 
     limit.stop();
     if (!reply)
@@ -439,12 +435,12 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
         throw VelmoraException::timeout();
     if (*tooLarge)
         throw VelmoraException::connection();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->status().value_or(0);
+    const int error = reply->error();
     // Transport failures (no connection, TLS, cut replies) come below 200; the
     // higher codes only mirror an HTTP status, whose body is still read.
-    if (status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-        error == QNetworkReply::ProtocolFailure)
+    if (status == 0 || (error > VlNetError::NoError && error < VlNetError::ContentAccessDenied) ||
+        error == VlNetError::ProtocolFailure)
         throw VelmoraException::connection();
     const QByteArray answer = reply->readAll();
     if (answer.size() > MaxReplyBytes)
@@ -470,12 +466,8 @@ void VelmoraService::close()
     clearEntitySessionLists();
     _closed = true;
     // Requests still on their way end as connection failures.
-    if (!_client)
-        return;
-    const auto replies = _client->findChildren<QNetworkReply *>();
-    for (QNetworkReply *r : replies)
-        if (r->isRunning())
-            r->abort();
+    if (_client)
+        _client->abortAll();
 }
 
 QCoro::Task<QList<VelmoraSession>> VelmoraService::loginSessions(QString userName, QString password)

@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <optional>
 
-class QNetworkAccessManager;
+class VlNetworkClient;
 
 // Deployment values of the back-office service.
 namespace VelmoraConfig {
@@ -120,11 +120,11 @@ public:
 
 private:
     QString nextComId();
-    QNetworkAccessManager *client();
+    VlNetworkClient *client();
     QString jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
                        const QString &inner);
 
-    QNetworkAccessManager *_client = nullptr;
+    VlNetworkClient *_client = nullptr;
     QUrl _uri;
     quint64 _requestCounter = 0;
     EntitySessionSearch _entitySearch;

@@ -1,18 +1,15 @@
 #include "product_image_cache.h"
 
 #include "file_image_store.h"
+#include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -52,7 +49,7 @@ struct ProductImageCache::State
 {
     std::unique_ptr<ImageStore> store;
     // Owned here, parented to the application so that it never outlives the event loop.
-    QPointer<QNetworkAccessManager> client;
+    QPointer<VlNetworkClient> client;
     QHash<QString, std::shared_ptr<PendingPictureLoad>> inFlight;
     QHash<QString, QByteArray> memory;
     QStringList order; // least recently used first
@@ -82,7 +79,7 @@ QCoro::Task<> runLoad(std::shared_ptr<ProductImageCache::State> state, QString k
 ProductImageCache::ProductImageCache(std::unique_ptr<ImageStore> store) : _state(std::make_shared<State>())
 {
     _state->store = std::move(store);
-    _state->client = new QNetworkAccessManager(QCoreApplication::instance());
+    _state->client = new VlNetworkClient(QCoreApplication::instance());
 }
 
 ProductImageCache::~ProductImageCache() = default;
@@ -197,9 +194,16 @@ QCoro::Task<QByteArray> ProductImageCache::State::download(QString address)
     // Pictures travel over TLS only; the address keeps its key as given.
     if (url.scheme().toLower() == u"http"_s)
         url.setScheme(u"https"_s);
-    QNetworkReply *reply = client->get(QNetworkRequest(url));
+    VlHttpRequest request;
+    request.url = url;
+    VlNetworkReply *reply = nullptr;
+    try {
+        reply = client->send(request);
+    } catch (const VlNetworkUnavailable &) {
+        throw ProductImageFetchException(VlNetworkUnavailable::text(), false);
+    }
     // The handlers below point into this frame: they are cut off before the reply is let go.
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+    const std::unique_ptr<VlNetworkReply, void (*)(VlNetworkReply *)> owner(reply, [](VlNetworkReply *r) {
         r->disconnect();
         r->abort();
         r->deleteLater();
@@ -213,33 +217,35 @@ QCoro::Task<QByteArray> ProductImageCache::State::download(QString address)
         reply->abort();
     });
     limit.start(VlTimings::current().productPicture);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &tooLarge] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxPictureBytes) {
+    QObject::connect(reply, &VlNetworkReply::metaDataChanged, reply, [reply, &tooLarge] {
+        const std::optional<qint64> length = reply->contentLength();
+        if (length && *length > maxPictureBytes) {
             tooLarge = true;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
+    QObject::connect(reply, &VlNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
         if (received > maxPictureBytes) {
             tooLarge = true;
             reply->abort();
         }
     });
-    if (!reply->isFinished())
-        co_await reply;
+    if (!reply->isFinished()) {
+        auto ending = vlAwaitReply(reply);
+        co_await std::move(ending);
+    }
 
     if (timedOut)
         throw ProductImageFetchException(u"Tempo esgotado ao obter a imagem."_s, true);
     if (tooLarge)
         refuseAnswer();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int error = int(reply->error());
+    const std::optional<int> status = reply->status();
+    const int error = reply->error();
     // Errors that only mirror an HTTP status are refused answers; the rest are network failures.
     const bool statusError = (error >= 200 && error < 300) || (error >= 400 && error < 500);
-    if (error != QNetworkReply::NoError && !(statusError && status.isValid()))
+    if (error != VlNetError::NoError && !(statusError && status))
         throw ProductImageFetchException(reply->errorString(), false);
-    if (status.toInt() != 200)
+    if (status.value_or(0) != 200)
         refuseAnswer();
     const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type")).toLower();
     if (!contentType.startsWith(u"image/"_s))

@@ -1,7 +1,5 @@
 #include "shared_functions.h"
 
-#include "foundation/runtime/send_once_body.h"
-
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/reply_size_cap.h"
 #include "foundation/service/velmora_service.h"
@@ -11,10 +9,7 @@
 #include "pos_session_navigation.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -96,8 +91,8 @@ QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
 }
 
 QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
-                                                             std::optional<QString> address,
-                                                             std::optional<std::chrono::milliseconds> timeout)
+                                                              std::optional<QString> address,
+                                                              std::optional<std::chrono::milliseconds> timeout)
 {
     std::optional<QUrl> target;
     if (address)
@@ -108,39 +103,45 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
         co_return std::nullopt;
 
     const QByteArray body = _compactXml(envelope).toUtf8();
-    QNetworkRequest request(*target);
-    request.setRawHeader("SOAPAction", soapAction.toUtf8());
-    request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
-    request.setRawHeader("Connection", "close");
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    VlHttpRequest request;
+    request.method = "POST";
+    request.url = *target;
+    request.headers = {
+        {"SOAPAction", soapAction.toUtf8()}, {"Content-Type", "text/xml; charset=utf-8"}, {"Connection", "close"}};
+    request.body = body;
+    request.sendOnce = true;
 
     const auto limit = timeout.value_or(VlTimings::current().posRequest);
     // A client of its own for each request: having said "Connection: close", a request may not
     // leave its connection to the next one, which would go out on a socket the server may have
     // closed already, with a body that cannot be sent again. The client goes on every path.
-    auto *client = new QNetworkAccessManager(QCoreApplication::instance());
-    auto *device = new SendOnceBody(body, nullptr);
-    QNetworkReply *reply = client->post(request, device);
-    device->setParent(reply);
-    const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
-    const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> owner(
-        client, [](QNetworkAccessManager *c) {
-            for (QNetworkReply *open : c->findChildren<QNetworkReply *>())
-                open->abort();
+    const std::unique_ptr<VlNetworkClient, void (*)(VlNetworkClient *)> client(
+        new VlNetworkClient(QCoreApplication::instance()), [](VlNetworkClient *c) {
+            c->abortAll();
             c->deleteLater();
         });
+    VlNetworkReply *reply = nullptr;
+    try {
+        reply = client->send(request);
+    } catch (const VlNetworkUnavailable &e) {
+        // Like any exchange that could not go out: no answer.
+        qWarning().noquote() << e.message();
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<bool> tooLarge = vlCapReplySize(reply);
     QTimer::singleShot(limit, reply, [reply] { reply->abort(); });
-    if (!reply->isFinished())
-        co_await reply;
+    if (!reply->isFinished()) {
+        auto ending = vlAwaitReply(reply);
+        co_await std::move(ending);
+    }
 
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const std::optional<int> statusValue = reply->status();
     // Connection, TLS, proxy and protocol failures, a cut body and the time-out all answer nothing;
     // only the errors that merely mirror an HTTP status keep the body.
-    const int error = int(reply->error());
-    if (*tooLarge || !statusValue.isValid() || (error > 0 && error < 200) || (error > 300 && error < 400))
+    const int error = reply->error();
+    if (*tooLarge || !statusValue || (error > 0 && error < 200) || (error > 300 && error < 400))
         co_return std::nullopt;
-    const int status = statusValue.toInt();
+    const int status = *statusValue;
     const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
 
     if (PosError::responseHasExpiredSession(text)) {

@@ -1,12 +1,11 @@
 #include "curl_smtp_mail_client.h"
 
+#include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QtConcurrent/QtConcurrentRun>
 
 // Only the types and constants: the library itself is opened on the first message, so that
@@ -225,19 +224,6 @@ QString deliver(CurlJob job)
     }
 }
 
-// The authorities Qt's sockets trust: the system store and what the program added.
-QByteArray trustedCaPem()
-{
-    QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-    for (const QSslCertificate &cert : QSslConfiguration::defaultConfiguration().caCertificates())
-        if (!all.contains(cert))
-            all.append(cert);
-    QByteArray pem;
-    for (const QSslCertificate &cert : std::as_const(all))
-        pem += cert.toPem();
-    return pem;
-}
-
 bool isAscii(const QString &text)
 {
     for (const QChar ch : text)
@@ -317,7 +303,12 @@ QCoro::Task<> CurlSmtpMailClient::send(SmtpSettings settings, MailMessage messag
     job.password = settings.password.toUtf8();
     settings.password.fill(u'\0');
     settings.password.clear();
-    job.caPem = trustedCaPem();
+    // The authorities Qt's sockets trust: the system store and what the program added.
+    try {
+        job.caPem = VlNetwork::backend().trustedCaPem();
+    } catch (const VlNetworkUnavailable &) {
+        throw SmtpException(VlNetworkUnavailable::text());
+    }
     job.mailFrom = '<' + message.fromAddress.toLatin1() + '>';
     job.rcpt = '<' + message.to.toLatin1() + '>';
     const QByteArray messageId = QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '.' +

@@ -1,0 +1,249 @@
+// The network library: Qt Network behind App's narrow interface (vl_network_backend.h). App opens
+// it on its first request, so the program starts without Qt Network and what it brings.
+#include "foundation/network/vl_network_backend.h"
+#include "foundation/runtime/send_once_body.h"
+
+#include <QCoroAbstractSocket>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTcpSocket>
+
+namespace {
+
+static_assert(VlNetError::NoError == QNetworkReply::NoError);
+static_assert(VlNetError::OperationCanceled == QNetworkReply::OperationCanceledError);
+static_assert(VlNetError::UnknownNetwork == QNetworkReply::UnknownNetworkError);
+static_assert(VlNetError::ContentAccessDenied == QNetworkReply::ContentAccessDenied);
+static_assert(VlNetError::ProtocolFailure == QNetworkReply::ProtocolFailure);
+
+class HttpReply final : public VlHttpBackendReply
+{
+public:
+    HttpReply(QNetworkReply *reply, VlHttpReplyEvents events) : _reply(reply), _events(std::move(events))
+    {
+        // Direct: a handler may abort the exchange from inside the event, as with a Qt reply.
+        _connections = {
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                             [this] {
+                                 if (_events.metaDataChanged)
+                                     _events.metaDataChanged();
+                             }),
+            QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                             [this] {
+                                 if (_events.readyRead)
+                                     _events.readyRead();
+                             }),
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                             [this](qint64 received, qint64 total) {
+                                 if (_events.downloadProgress)
+                                     _events.downloadProgress(received, total);
+                             }),
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                             [this] {
+                                 if (_events.finished)
+                                     _events.finished();
+                             }),
+        };
+    }
+
+    ~HttpReply() override
+    {
+        for (const QMetaObject::Connection &c : _connections)
+            QObject::disconnect(c);
+        if (!_reply)
+            return;
+        // A reply let go while running stops: nothing reads it any more.
+        if (_reply->isRunning())
+            _reply->abort();
+        // Later: this may run from inside one of the reply's own signals.
+        _reply->deleteLater();
+    }
+
+    bool isFinished() const override { return !_reply || _reply->isFinished(); }
+    bool isRunning() const override { return _reply && _reply->isRunning(); }
+    void abort() override
+    {
+        if (_reply)
+            _reply->abort();
+    }
+    QByteArray readAll() override { return _reply ? _reply->readAll() : QByteArray(); }
+    QByteArray rawHeader(const QByteArray &name) const override
+    {
+        return _reply ? _reply->rawHeader(name) : QByteArray();
+    }
+    std::optional<qint64> contentLength() const override
+    {
+        const QVariant length = _reply ? _reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (!length.isValid())
+            return std::nullopt;
+        return length.toLongLong();
+    }
+    std::optional<int> status() const override
+    {
+        const QVariant status = _reply ? _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        if (!status.isValid())
+            return std::nullopt;
+        return status.toInt();
+    }
+    int error() const override { return _reply ? int(_reply->error()) : VlNetError::OperationCanceled; }
+    QString errorString() const override { return _reply ? _reply->errorString() : QString(); }
+
+private:
+    QPointer<QNetworkReply> _reply;
+    VlHttpReplyEvents _events;
+    QList<QMetaObject::Connection> _connections;
+};
+
+class HttpClient final : public VlHttpBackendClient
+{
+public:
+    HttpClient() : _manager(new QNetworkAccessManager) {}
+    ~HttpClient() override
+    {
+        // Later: the last reply may be resuming its caller from inside its own signal.
+        if (_manager)
+            _manager->deleteLater();
+    }
+
+    std::unique_ptr<VlHttpBackendReply> send(const VlHttpRequest &request, VlHttpReplyEvents events) override
+    {
+        QNetworkRequest req(request.url);
+        for (const auto &[name, value] : request.headers)
+            req.setRawHeader(name, value);
+        switch (request.redirects) {
+        case VlHttpRequest::Redirects::Default:
+            break;
+        case VlHttpRequest::Redirects::Manual:
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            break;
+        case VlHttpRequest::Redirects::NoLessSafe:
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            break;
+        }
+        if (request.transferTimeout.count() > 0)
+            req.setTransferTimeout(int(request.transferTimeout.count()));
+        QNetworkReply *reply = nullptr;
+        if (request.method == "GET") {
+            reply = _manager->get(req);
+        } else if (request.sendOnce) {
+            req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+            req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto *upload = new SendOnceBody(request.body);
+            reply = request.method == "POST" ? _manager->post(req, upload)
+                                             : _manager->sendCustomRequest(req, request.method, upload);
+            upload->setParent(reply);
+        } else {
+            reply = request.method == "POST" ? _manager->post(req, request.body)
+                                             : _manager->sendCustomRequest(req, request.method, request.body);
+        }
+        return std::make_unique<HttpReply>(reply, std::move(events));
+    }
+
+private:
+    QPointer<QNetworkAccessManager> _manager;
+};
+
+// Why a step failed: the socket's own message when it has one.
+VlTcpOutcome failure(const QTcpSocket &socket, VlTcpOutcome::Step step, bool waited)
+{
+    VlTcpOutcome outcome;
+    outcome.failedStep = step;
+    if (socket.error() != QAbstractSocket::UnknownSocketError || !waited)
+        outcome.socketError = socket.errorString();
+    else
+        outcome.timedOut = true;
+    return outcome;
+}
+
+struct SocketDeleter
+{
+    void operator()(QTcpSocket *socket) const
+    {
+        socket->abort();
+        socket->deleteLater();
+    }
+};
+
+QCoro::Task<VlTcpOutcome> deliverBytes(QString host, quint16 port, QByteArray bytes, std::chrono::milliseconds limit)
+{
+    using Step = VlTcpOutcome::Step;
+    // Destroyed on every way out: nothing stays connected after a delivery.
+    const std::unique_ptr<QTcpSocket, SocketDeleter> socket(new QTcpSocket);
+    auto io = qCoro(socket.get());
+    auto connecting = io.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol, limit);
+    if (!co_await std::move(connecting))
+        co_return failure(*socket, Step::Connect, true);
+    if (socket->write(bytes) != bytes.size())
+        co_return failure(*socket, Step::Write, false);
+    while (socket->bytesToWrite() > 0) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            co_return failure(*socket, Step::Write, false);
+        auto flushing = io.waitForBytesWritten(limit);
+        if (!co_await std::move(flushing))
+            co_return failure(*socket, Step::Write, true);
+    }
+    // A connection the peer dropped while taking the bytes is a failed delivery.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        co_return failure(*socket, Step::Write, false);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        co_return VlTcpOutcome{};
+    auto closing = io.waitForDisconnected(limit);
+    if (!co_await std::move(closing))
+        co_return failure(*socket, Step::Close, true);
+    co_return VlTcpOutcome{};
+}
+
+QCoro::Task<> runDelivery(QString host, quint16 port, QByteArray bytes, std::chrono::milliseconds limit,
+                          std::function<void(VlTcpOutcome)> done)
+{
+    VlTcpOutcome outcome;
+    try {
+        auto delivering = deliverBytes(std::move(host), port, std::move(bytes), limit);
+        outcome = co_await std::move(delivering);
+    } catch (const std::exception &e) {
+        outcome.failedStep = VlTcpOutcome::Step::Connect;
+        outcome.socketError = QString::fromUtf8(e.what());
+    }
+    done(std::move(outcome));
+}
+
+class Backend final : public VlNetworkBackend
+{
+public:
+    std::unique_ptr<VlHttpBackendClient> newClient() override { return std::make_unique<HttpClient>(); }
+
+    void deliver(QString host, quint16 port, QByteArray bytes, std::chrono::milliseconds limit,
+                 std::function<void(VlTcpOutcome)> done) override
+    {
+        // Runs on by itself; its frame goes when it ends.
+        (void)runDelivery(std::move(host), port, std::move(bytes), limit, std::move(done));
+    }
+
+    QByteArray trustedCaPem() override
+    {
+        QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
+        for (const QSslCertificate &cert : QSslConfiguration::defaultConfiguration().caCertificates())
+            if (!all.contains(cert))
+                all.append(cert);
+        QByteArray pem;
+        for (const QSslCertificate &cert : std::as_const(all))
+            pem += cert.toPem();
+        return pem;
+    }
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) VlNetworkBackend *velmoraNetworkBackend(int version)
+{
+    if (version != VlNetworkBackendVersion)
+        return nullptr;
+    static Backend backend;
+    return &backend;
+}
