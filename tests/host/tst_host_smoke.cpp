@@ -18,7 +18,7 @@ class TestHostSmoke : public QObject
         env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
         env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.remove(u"LD_LIBRARY_PATH"_s);   // the program must find its libraries by itself
+        env.remove(u"LD_LIBRARY_PATH"_s); // the program must find its libraries by itself
         return env;
     }
 
@@ -29,7 +29,9 @@ class TestHostSmoke : public QObject
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(u"xvfb-run"_s, QStringList{u"-a"_s, u"-s"_s, u"-screen 0 1600x1000x24 -br -nolisten tcp"_s, program} + arguments);
+        process.start(u"xvfb-run"_s,
+                      QStringList{u"-a"_s, u"-s"_s, u"-screen 0 1600x1000x24 -br -nolisten tcp"_s, program} +
+                          arguments);
         QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
         if (!process.waitForFinished(90000)) {
             process.kill();
@@ -109,7 +111,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         QByteArray output;
         int exitCode = -1;
-        runUnderXvfb(program, {u"--quit-after-shown-ms"_s, u"300"_s}, programEnvironment(home.path()), &output, &exitCode);
+        runUnderXvfb(program, {u"--quit-after-shown-ms"_s, u"300"_s}, programEnvironment(home.path()), &output,
+                     &exitCode);
         QVERIFY2(exitCode == 0, output.constData());
     }
 
@@ -121,7 +124,8 @@ private Q_SLOTS:
         QProcess program;
         program.setProcessEnvironment(programEnvironment(home.path()));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QCoreApplication::applicationDirPath() + u"/Velmora_Desk"_s, {u"--quit-after-shown-ms"_s, u"2500"_s});
+        program.start(QCoreApplication::applicationDirPath() + u"/Velmora_Desk"_s,
+                      {u"--quit-after-shown-ms"_s, u"2500"_s});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
 
         // Grab the screen until the window shows: a landscape 1280 x 800 window.
@@ -129,7 +133,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 20000 && program.state() == QProcess::Running) {
-            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage screen =
+                QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
             painted = paintedArea(screen);
             if (painted.size() == QSize(1280, 800))
                 break;
@@ -137,13 +142,15 @@ private Q_SLOTS:
         }
         QCOMPARE(painted.size(), QSize(1280, 800));
 
-        // The sign-in screen needs neither the mail library nor the heavy Qt modules: they load
+        // The sign-in screen needs neither the mail library, nor the network library (Qt Network
+        // and its Kerberos, proxy and resolver libraries), nor the heavy Qt modules: they load
         // on first use only.
         QFile maps(u"/proc/%1/maps"_s.arg(program.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
-        for (const char *library : {"libcurl", "libQt6WebEngine", "libQt6Multimedia", "libQt6Bluetooth",
-                                    "libQt6TextToSpeech", "libpoppler"})
+        for (const char *library :
+             {"libcurl", "libQt6WebEngine", "libQt6Multimedia", "libQt6Bluetooth", "libQt6TextToSpeech", "libpoppler",
+              "libvelmora_network", "libQt6Network", "libQCoro6Network", "libkrb5", "libgssapi_krb5", "libproxy"})
             QVERIFY2(!mapped.contains(library), library);
 
         // The program closes its window after the diagnostic delay and must then end by itself with 0.
