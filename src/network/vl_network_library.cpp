@@ -21,6 +21,15 @@ static_assert(VlNetError::UnknownNetwork == QNetworkReply::UnknownNetworkError);
 static_assert(VlNetError::ContentAccessDenied == QNetworkReply::ContentAccessDenied);
 static_assert(VlNetError::ProtocolFailure == QNetworkReply::ProtocolFailure);
 
+// Calls a copy: the handler may delete the reply, and with it the original, while it runs.
+template <typename Handler, typename... Args> void fire(const Handler &handler, Args... args)
+{
+    if (!handler)
+        return;
+    const Handler call = handler;
+    call(args...);
+}
+
 class HttpReply final : public VlHttpBackendReply
 {
 public:
@@ -28,26 +37,12 @@ public:
     {
         // Direct: a handler may abort the exchange from inside the event, as with a Qt reply.
         _connections = {
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                             [this] {
-                                 if (_events.metaDataChanged)
-                                     _events.metaDataChanged();
-                             }),
-            QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                             [this] {
-                                 if (_events.readyRead)
-                                     _events.readyRead();
-                             }),
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                             [this](qint64 received, qint64 total) {
-                                 if (_events.downloadProgress)
-                                     _events.downloadProgress(received, total);
-                             }),
-            QObject::connect(reply, &QNetworkReply::finished, reply,
-                             [this] {
-                                 if (_events.finished)
-                                     _events.finished();
-                             }),
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { fire(_events.metaDataChanged); }),
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { fire(_events.readyRead); }),
+            QObject::connect(
+                reply, &QNetworkReply::downloadProgress, reply,
+                [this](qint64 received, qint64 total) { fire(_events.downloadProgress, received, total); }),
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this] { fire(_events.finished); }),
         };
     }
 
@@ -103,12 +98,9 @@ class HttpClient final : public VlHttpBackendClient
 {
 public:
     HttpClient() : _manager(new QNetworkAccessManager) {}
-    ~HttpClient() override
-    {
-        // Later: the last reply may be resuming its caller from inside its own signal.
-        if (_manager)
-            _manager->deleteLater();
-    }
+    // With its replies, as a Qt manager goes; a caller whose exchange may resume it from inside
+    // a reply's signal lets its client go with deleteLater.
+    ~HttpClient() override { delete _manager.data(); }
 
     std::unique_ptr<VlHttpBackendReply> send(const VlHttpRequest &request, VlHttpReplyEvents events) override
     {
