@@ -14,7 +14,6 @@ inside the library at link time.
 OUTPUT is rewritten only when its content changes, so that a user edited without naming a new
 symbol does not relink the library.
 """
-import mmap
 import os
 import struct
 import sys
@@ -28,37 +27,38 @@ STV_INTERNAL = 1
 
 def symbols(path):
     """Yields (name, defined, default_visibility) of each global, weak or unique symbol."""
-    with open(path, "rb") as f:
-        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+    fd = os.open(path, os.O_RDONLY)
     try:
-        if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        header = os.pread(fd, 64, 0)
+        if header[:4] != b"\x7fELF" or header[4] != 2 or header[5] != 1:
             raise SystemExit(f"{path}: not a 64-bit little-endian ELF object")
-        (shoff,) = struct.unpack_from("<Q", data, 0x28)
-        shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+        (shoff,) = struct.unpack_from("<Q", header, 0x28)
+        shentsize, shnum = struct.unpack_from("<HH", header, 0x3A)
         if shnum == 0:  # more sections than fit: the count is in section 0
-            (shnum,) = struct.unpack_from("<Q", data, shoff + 0x20)
+            (shnum,) = struct.unpack_from("<Q", os.pread(fd, 64, shoff), 0x20)
+        table = os.pread(fd, shnum * shentsize, shoff)
 
         def section(index):
             # sh_name, sh_type, sh_flags, sh_addr, sh_offset, sh_size, sh_link, sh_info, ...
-            return struct.unpack_from("<IIQQQQII", data, shoff + index * shentsize)
+            return struct.unpack_from("<IIQQQQII", table, index * shentsize)
 
         for index in range(shnum):
             _, kind, _, _, offset, size, link, first_global = section(index)
             if kind != SHT_SYMTAB:
                 continue
-            strings = section(link)[4]
-            for entry in range(first_global, size // 24):
-                name, info, other, shndx = struct.unpack_from("<IBBH", data, offset + entry * 24)
+            _, _, _, _, strings_offset, strings_size, _, _ = section(link)
+            strings = os.pread(fd, strings_size, strings_offset)
+            entries = os.pread(fd, size - first_global * 24, offset + first_global * 24)
+            for name, info, other, shndx, _, _ in struct.iter_unpack("<IBBHQQ", entries):
                 if info >> 4 == STB_LOCAL:
                     continue
-                end = data.find(b"\0", strings + name)
                 yield (
-                    data[strings + name : end].decode(),
+                    strings[name : strings.index(b"\0", name)].decode(),
                     shndx != SHN_UNDEF,
                     (other & 3) not in (STV_HIDDEN, STV_INTERNAL),
                 )
     finally:
-        data.close()
+        os.close(fd)
 
 
 def objects(list_file):
@@ -67,9 +67,13 @@ def objects(list_file):
 
 
 def main(output, library_list, users_list):
-    exportable = set()
+    # The linker gives a symbol the narrowest visibility any of its definitions has.
+    exportable, hidden = set(), set()
     for path in objects(library_list):
-        exportable.update(name for name, defined, visible in symbols(path) if defined and visible)
+        for name, defined, visible in symbols(path):
+            if defined:
+                (exportable if visible else hidden).add(name)
+    exportable -= hidden
     named = set()
     for path in objects(users_list):
         named.update(name for name, defined, visible in symbols(path) if not defined or visible)
