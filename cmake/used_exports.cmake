@@ -53,6 +53,13 @@ endfunction()
 
 function(_velmora_used_exports_rule library map)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The interpreter itself rather than a version manager's shim, which takes a second to start;
+  # -S: the script needs nothing beyond the standard library.
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+    OUTPUT_VARIABLE _python OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _failed)
+  if(_failed OR NOT EXISTS "${_python}")
+    set(_python ${Python3_EXECUTABLE})
+  endif()
   # The library's objects: its own and those of the object libraries linked into it.
   set(_library_objects "$<TARGET_OBJECTS:${library}>")
   get_target_property(_links ${library} LINK_LIBRARIES)
@@ -89,7 +96,7 @@ function(_velmora_used_exports_rule library map)
   file(GENERATE OUTPUT ${map}.users CONTENT "$<JOIN:${_user_objects},\n>\n")
   set(_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/used_exports.py)
   add_custom_command(OUTPUT ${map}
-    COMMAND Python3::Interpreter ${_script} ${map} ${map}.library ${map}.users
+    COMMAND ${_python} -S ${_script} ${map} ${map}.library ${map}.users
     DEPENDS ${_script} ${map}.library ${map}.users ${_library_objects} ${_user_objects}
     COMMENT "Listing the symbols of ${library} that its users name"
     VERBATIM)

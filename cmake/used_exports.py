@@ -42,10 +42,10 @@ def symbols(path):
             # sh_name, sh_type, sh_flags, sh_addr, sh_offset, sh_size, sh_link, sh_info, ...
             return struct.unpack_from("<IIQQQQII", table, index * shentsize)
 
-        for index in range(shnum):
-            _, kind, _, _, offset, size, link, first_global = section(index)
-            if kind != SHT_SYMTAB:
-                continue
+        # Objects built with a section per function have tens of thousands of sections.
+        kinds = [kind for (kind,) in struct.iter_unpack(f"<4xI{shentsize - 8}x", table)]
+        for index in (i for i, kind in enumerate(kinds) if kind == SHT_SYMTAB):
+            _, _, _, _, offset, size, link, first_global = section(index)
             _, _, _, _, strings_offset, strings_size, _, _ = section(link)
             strings = os.pread(fd, strings_size, strings_offset)
             entries = os.pread(fd, size - first_global * 24, offset + first_global * 24)
