@@ -194,6 +194,36 @@ FirstFrameGate &gate()
     static FirstFrameGate instance;
     return instance;
 }
+
+// One waiter's wait: ends once, at the first frame or after a second, whichever comes first.
+// A single signal resumes the waiter: a signal with a time-out of its own could be queued for
+// the frame just as the time-out resumed and ended the waiter, and then run on a freed one.
+class FirstFrameWait : public QObject
+{
+    Q_OBJECT
+public:
+    FirstFrameWait() : QObject(&gate())
+    {
+        _limit.setSingleShot(true);
+        connect(&_limit, &QTimer::timeout, this, &FirstFrameWait::finish);
+        connect(&gate(), &FirstFrameGate::released, this, &FirstFrameWait::finish);
+        _limit.start(std::chrono::seconds(1));
+    }
+    void finish()
+    {
+        if (_finished)
+            return;
+        _finished = true;
+        _limit.stop();
+        Q_EMIT finished();
+    }
+Q_SIGNALS:
+    void finished();
+
+private:
+    QTimer _limit;
+    bool _finished = false;
+};
 } // namespace
 
 void HostStartup::holdUntilFirstFrame()
@@ -213,7 +243,10 @@ QCoro::Task<> HostStartup::afterFirstFrame()
 {
     if (!gate().held || gate().shown)
         co_return;
-    co_await qCoro(&gate(), &FirstFrameGate::released, std::chrono::seconds(1));
+    QPointer<FirstFrameWait> wait = new FirstFrameWait;
+    co_await qCoro(wait.data(), &FirstFrameWait::finished);
+    if (wait)
+        wait->deleteLater();
 }
 
 QCoro::Task<SecureStorage *> LazySecureStorage::real()

@@ -243,7 +243,9 @@ private Q_SLOTS:
         QVERIFY2(failed || clock.elapsed() > 300, "the sample was reported as played at once");
     }
 
-    // Loads held for the first frame wait for it, and never for more than a second.
+    // Loads held for the first frame wait for it, and never for more than a second: a window
+    // that is not shown holds them a second, once each, and the frame arriving later resumes
+    // nothing twice.
     void heldLoadsFollowTheFirstFrame()
     {
         QElapsedTimer clock;
@@ -252,6 +254,18 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 500);
 
         HostStartup::holdUntilFirstFrame();
+        int late = 0;
+        clock.restart();
+        auto first = [&]() -> QCoro::Task<> {
+            co_await HostStartup::afterFirstFrame();
+            ++late;
+        }();
+        auto second = [&]() -> QCoro::Task<> {
+            co_await HostStartup::afterFirstFrame();
+            ++late;
+        }();
+        QTRY_COMPARE_WITH_TIMEOUT(late, 2, 3000);
+        QVERIFY(clock.elapsed() >= 900);
         bool resumed = false;
         auto waiting = [&]() -> QCoro::Task<> {
             co_await HostStartup::afterFirstFrame();
@@ -261,6 +275,8 @@ private Q_SLOTS:
         QVERIFY(!resumed);
         HostStartup::firstFrameShown();
         QTRY_VERIFY_WITH_TIMEOUT(resumed, 500);
+        QTest::qWait(50);
+        QCOMPARE(late, 2);
         clock.restart();
         vlRun(HostStartup::afterFirstFrame(), 5000); // shown: at once
         QVERIFY(clock.elapsed() < 500);
