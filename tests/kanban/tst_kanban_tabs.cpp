@@ -32,6 +32,18 @@ class TestKanbanTabs : public QObject, private KanbanFixture
 
     std::unique_ptr<KanbanCardDialog> dialog;
 
+    // Read while a tab may be drawn again on a later turn, when its fields are briefly gone.
+    QString fieldText(const QString &name) const
+    {
+        auto *field = dialog->findChild<QLineEdit *>(name);
+        return field ? field->text() : QString();
+    }
+    bool buttonEnabled(const QString &name) const
+    {
+        auto *button = dialog->findChild<QPushButton *>(name);
+        return button && button->isEnabled();
+    }
+
     static VelmoraRows lookup()
     {
         return {{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}, {u"Label"_s, u"Demo"_s}},
@@ -419,7 +431,7 @@ private Q_SLOTS:
         auto *description = dialog->findChild<QLineEdit *>(u"kanban-file-description"_s);
         QTest::keyClicks(description, u"Proposta revista"_s);
         QCOMPARE(dialog->state()->fileDescription, u"Proposta revista"_s);
-        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+        QTRY_VERIFY(buttonEnabled(u"kanban-file-add"_s));
         dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.File.Add"_s).size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
@@ -465,7 +477,7 @@ private Q_SLOTS:
         vlRun(dialog->state()->chooseFile());
         dialog->state()->fileDescription = u"Fachada"_s;
         server->failOn(u"Kanban.File.Add"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
-        QTRY_VERIFY(dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->isEnabled());
+        QTRY_VERIFY(buttonEnabled(u"kanban-file-add"_s));
         dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 8000);
         QVERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->isVisible());
@@ -510,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(fieldNames(server->requestsFor(u"Kanban.Maps.Save"_s).first()),
                  (QStringList{u"Morada=Cais da Ribeira & Praca, Porto"_s, u"X=41.1406"_s, u"Y=-9.1366"_s}));
         QCOMPARE(server->requestsFor(u"Kanban.Maps"_s).size(), 2);
-        QTRY_COMPARE(dialog->findChild<QLineEdit *>(u"kanban-map-latitude"_s)->text(), u"41.1406"_s);
+        QTRY_COMPARE(fieldText(u"kanban-map-latitude"_s), u"41.1406"_s);
         QCOMPARE(dialog->findChild<EntityGoogleMap *>()->address(), u"Cais da Ribeira & Praca, Porto"_s);
     }
 
