@@ -5,6 +5,7 @@
 #include "fake_components.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "test_helpers.h"
 
 #include <QDialog>
 #include <QJsonDocument>
@@ -108,7 +109,7 @@ private Q_SLOTS:
              R"({"resposta":"Vendas: 10 €","chart_spec":{"type":"bar","x_field":"m","data":[{"m":"jan","v":10}],"series":[{"field":"v"}]}})"},
             600)};
         auto screen = open();
-        QTRY_VERIFY(screen->findChild<QToolButton *>(u"ai-previous"_s)->isEnabled());
+        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
         ask(*screen, u"  Vendas de janeiro?  "_s);
         QTRY_COMPARE(last<QLabel>(*screen, u"ai-status"_s) ? last<QLabel>(*screen, u"ai-status"_s)->text() : QString(),
                      u"A consultar as vendas..."_s);
@@ -131,7 +132,7 @@ private Q_SLOTS:
         silent.silent = true;
         _next = {silent};
         auto screen = open();
-        QTRY_VERIFY(screen->findChild<QToolButton *>(u"ai-previous"_s)->isEnabled());
+        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
         // Short only for the question: the opening reads keep their time on a loaded machine.
         VlTimings::current().aiHeaders = std::chrono::milliseconds(300);
         ask(*screen, u"Dívidas?"_s);

@@ -562,7 +562,7 @@ private Q_SLOTS:
         state()->setText(u"Margem"_s, u"-1"_s);
         save();
         QCOMPARE(state()->message().value_or(QString()), u"Este valor não pode ser negativo."_s);
-        QTRY_VERIFY(form()->findChild<QLabel *>(u"catalog-error-Margem"_s)->isVisible());
+        QTRY_VERIFY(vlShown<QLabel>(form(), u"catalog-error-Margem"_s));
         state()->setText(u"Margem"_s, u"0,00"_s);
         state()->setText(u"Stock_Minimo"_s, u"0"_s);
         state()->setText(u"Descricao"_s, u" "_s);
@@ -681,7 +681,7 @@ private Q_SLOTS:
         body->records()->_newCatalog();
         QTRY_VERIFY(form() && form()->state()->isNew());
         vlRun(state()->_selectCatalogTab(CatalogFormDialogState::Precos));
-        QTRY_VERIFY(form()->findChild<QLabel *>(u"catalog-prices-save-first"_s)->isVisible());
+        QTRY_VERIFY(vlShown<QLabel>(form(), u"catalog-prices-save-first"_s));
     }
 
     // The C/C tab of a saved article lists its movements of the last three months at once.

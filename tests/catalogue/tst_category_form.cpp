@@ -261,7 +261,7 @@ private Q_SLOTS:
         vlRun(state()->save());
         QCOMPARE(state()->fieldErrors().value(u"Categoria"_s), u"Obrigatório"_s);
         QCOMPARE(state()->fieldErrors().value(u"Descricao"_s), u"Obrigatório"_s);
-        QTRY_VERIFY(form()->findChild<QLabel *>(u"category-error-Categoria"_s)->isVisible());
+        QTRY_VERIFY(vlShown<QLabel>(form(), u"category-error-Categoria"_s));
         QVERIFY(server->requestsFor(u"Category.Create"_s).isEmpty());
 
         QTest::keyClicks(form()->lineEdit(u"Categoria"_s), u"CAT9"_s);

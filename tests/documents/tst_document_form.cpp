@@ -970,7 +970,7 @@ private Q_SLOTS:
         // The search button with two characters: the short-text message, no search.
         QTest::keyClicks(product, u"CA"_s);
         form.findChild<QToolButton *>(u"line-product-search"_s)->click();
-        QTRY_VERIFY(form.findChild<VlSnackBar *>()->isVisible());
+        QTRY_VERIFY(vlShown<VlSnackBar>(&form));
         QCOMPARE(form.findChild<VlSnackBar *>()->text(),
                  VelmoraErrorText::localize(u"Digite pelo menos 3 caracteres."_s, u"INVALID_REQUEST"_s));
         // Two characters typed open nothing; a third opens the search 300 ms after the last key.

@@ -38,11 +38,6 @@ class TestKanbanTabs : public QObject, private KanbanFixture
         auto *field = dialog->findChild<QLineEdit *>(name);
         return field ? field->text() : QString();
     }
-    bool buttonEnabled(const QString &name) const
-    {
-        auto *button = dialog->findChild<QPushButton *>(name);
-        return button && button->isEnabled();
-    }
 
     static VelmoraRows lookup()
     {
@@ -431,7 +426,7 @@ private Q_SLOTS:
         auto *description = dialog->findChild<QLineEdit *>(u"kanban-file-description"_s);
         QTest::keyClicks(description, u"Proposta revista"_s);
         QCOMPARE(dialog->state()->fileDescription, u"Proposta revista"_s);
-        QTRY_VERIFY(buttonEnabled(u"kanban-file-add"_s));
+        QTRY_VERIFY(vlEnabled<QPushButton>(dialog.get(), u"kanban-file-add"_s));
         dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.File.Add"_s).size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
@@ -477,7 +472,7 @@ private Q_SLOTS:
         vlRun(dialog->state()->chooseFile());
         dialog->state()->fileDescription = u"Fachada"_s;
         server->failOn(u"Kanban.File.Add"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
-        QTRY_VERIFY(buttonEnabled(u"kanban-file-add"_s));
+        QTRY_VERIFY(vlEnabled<QPushButton>(dialog.get(), u"kanban-file-add"_s));
         dialog->findChild<QPushButton *>(u"kanban-file-add"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 8000);
         QVERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->isVisible());

@@ -365,7 +365,7 @@ private Q_SLOTS:
 
         recorder.rows.clear();
         vlRun(dialog.state()->load());
-        QTRY_VERIFY(dialog.findChild<QLabel *>(u"quote-history-empty"_s)->isVisible());
+        QTRY_VERIFY(vlShown<QLabel>(&dialog, u"quote-history-empty"_s));
     }
 };
 

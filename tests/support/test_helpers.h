@@ -3,13 +3,13 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 #include <exception>
 #include <optional>
 
 // Runs a task to completion on a local event loop, failing the test after
 // timeoutMs instead of hanging. Exceptions of the task are rethrown.
-template<typename T>
-T vlRun(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> T vlRun(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -42,4 +42,22 @@ inline void vlRun(QCoro::Task<> task, int timeoutMs = 15000)
         co_return true;
     };
     vlRun<bool>(wrap(std::move(task)), timeoutMs);
+}
+
+// A child widget's state read inside QTRY_*: a form drawn again on a later turn has its widgets
+// briefly gone, so a missing widget reads as not shown / not enabled instead of a null pointer.
+template <typename T = QWidget> bool vlShown(const QObject *root, const QString &name = {})
+{
+    const T *widget = root ? root->findChild<T *>(name) : nullptr;
+    return widget && widget->isVisible();
+}
+template <typename T = QWidget> bool vlHidden(const QObject *root, const QString &name = {})
+{
+    const T *widget = root ? root->findChild<T *>(name) : nullptr;
+    return widget && !widget->isVisible();
+}
+template <typename T = QWidget> bool vlEnabled(const QObject *root, const QString &name = {})
+{
+    const T *widget = root ? root->findChild<T *>(name) : nullptr;
+    return widget && widget->isEnabled();
 }

@@ -32,7 +32,7 @@ VelmoraSession session(std::initializer_list<VelmoraRow::Entry> extra)
 }
 
 const QUrl address(u"https://backoffice.example/service.asmx"_s);
-}
+} // namespace
 
 class TestEmbeddedPosScreen : public QObject
 {
@@ -49,8 +49,7 @@ class TestEmbeddedPosScreen : public QObject
     }
 
     // nullptr (and a failed check) when the widget does not show within the time limit.
-    template<typename T>
-    T *waitFor(const QString &name)
+    template <typename T> T *waitFor(const QString &name)
     {
         T *found = nullptr;
         const bool shown = QTest::qWaitFor(
@@ -94,12 +93,11 @@ private Q_SLOTS:
                                                                 {u"Vendedor"_s, u" 7 "_s},
                                                                 {u"Vendeddor"_s, u"8"_s}}
                                     << u"H1"_s << u"Sim"_s << u"7"_s;
-        QTest::newRow("blank first keys fall through")
-            << QList<VelmoraRow::Entry>{{u"Cabecalho"_s, u"  "_s},
-                                        {u"Empresa_Cabecalho"_s, u"H3"_s},
-                                        {u"Tpv"_s, u"1"_s},
-                                        {u"Vendeddor"_s, u"8"_s}}
-            << u"H3"_s << u"1"_s << u"8"_s;
+        QTest::newRow("blank first keys fall through") << QList<VelmoraRow::Entry>{{u"Cabecalho"_s, u"  "_s},
+                                                                                   {u"Empresa_Cabecalho"_s, u"H3"_s},
+                                                                                   {u"Tpv"_s, u"1"_s},
+                                                                                   {u"Vendeddor"_s, u"8"_s}}
+                                                       << u"H3"_s << u"1"_s << u"8"_s;
     }
     void sessionRowMapping()
     {
@@ -158,9 +156,7 @@ private Q_SLOTS:
         QFETCH(QString, pos);
         QFETCH(bool, admitted);
         const VelmoraSession opened = session({{u"Nivel"_s, level}, {u"POS"_s, pos}});
-        auto run = [&]() -> QCoro::Task<> {
-            co_await EmbeddedPosScreen::open(navigator, opened, address);
-        };
+        auto run = [&]() -> QCoro::Task<> { co_await EmbeddedPosScreen::open(navigator, opened, address); };
         auto task = run();
         // No stored settings: the session's language and a table terminal.
         if (admitted) {
@@ -178,9 +174,7 @@ private Q_SLOTS:
     {
         platform.preferences->failReads = true;
         const VelmoraSession opened = session({{u"Nivel"_s, u"1"_s}});
-        auto run = [&]() -> QCoro::Task<> {
-            co_await EmbeddedPosScreen::open(navigator, opened, address);
-        };
+        auto run = [&]() -> QCoro::Task<> { co_await EmbeddedPosScreen::open(navigator, opened, address); };
         auto task = run();
         auto *error = waitFor<QLabel>(u"embedded-pos-config-error"_s);
         QVERIFY(error);
@@ -203,7 +197,7 @@ private Q_SLOTS:
         auto task = run();
         auto *screen = waitFor<EmbeddedPosScreen>(u"embedded-pos-screen"_s);
         QVERIFY(screen);
-        QTRY_VERIFY(!screen->findChild<QWidget *>(u"embedded-pos-progress"_s)->isVisible());
+        QTRY_VERIFY(vlHidden<QWidget>(screen, u"embedded-pos-progress"_s));
         QVERIFY(!screen->findChild<QWidget *>(u"embedded-pos-config-error"_s)->isVisible());
         QTest::mouseClick(navigator->findChild<QToolButton *>(u"embedded-pos-back"_s), Qt::LeftButton);
         QTRY_VERIFY(done);

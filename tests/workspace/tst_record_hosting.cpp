@@ -667,7 +667,7 @@ private Q_SLOTS:
         QVERIFY(built().last().entity.isNew);
         vlRun(built().last().entity.save({{u"Nome"_s, u"Nova Cliente"_s}}));
         QCOMPARE(screen.lastMessage(), u"Entidade criada."_s);
-        QTRY_VERIFY(screen.findChild<QLabel *>(u"snack-bar"_s)->isVisible());
+        QTRY_VERIFY(vlShown<QLabel>(&screen, u"snack-bar"_s));
         QVERIFY(!screen.state()->panesOpen());
         WorkspaceScreen::setListBodyFactory({});
     }

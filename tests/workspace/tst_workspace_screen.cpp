@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
         dialog->findChild<QPushButton *>(u"password-save"_s)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel *>(u"password-confirmed"_s)->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(vlShown<QLabel>(dialog, u"password-confirmed"_s), 5000);
 
         FakeSoapRequest change;
         for (const FakeSoapRequest &request : _server->requests())
