@@ -76,10 +76,8 @@ QCoro::Task<QImage> VlUserPictureLoader::fetch(QUrl url, int pixelWidth, qint64 
     // bound on the whole download.
     QTimer::singleShot(VlTimings::current().productPicture, raw, [raw] { raw->abort(); });
 
-    if (!raw->isFinished()) {
-        auto ending = vlAwaitReply(raw);
-        co_await std::move(ending);
-    }
+    auto ending = vlAwaitReply(raw);
+    co_await std::move(ending);
     if (tooLarge || raw->error() != VlNetError::NoError)
         co_return QImage();
     collect();

@@ -46,18 +46,12 @@ public:
     // A repeated text keeps its last translation, as JSON decoding does.
     std::optional<QString> find(const QString &text) const
     {
-        const size_t hash = qHash(text);
-        const auto first = std::lower_bound(_entries.cbegin(), _entries.cend(), hash,
-                                            [](const Entry &e, size_t h) { return e.hash < h; });
-        auto it = std::upper_bound(first, _entries.cend(), hash, [](size_t h, const Entry &e) { return h < e.hash; });
-        while (it != first) {
-            --it;
-            if (keyIs(it->key, text))
-                return VlOrderedJson::textAt(_source, it->value);
-        }
-        return std::nullopt;
+        const Entry *entry = locate(text);
+        if (!entry)
+            return std::nullopt;
+        return VlOrderedJson::textAt(_source, entry->value);
     }
-    bool contains(const QString &text) const { return find(text).has_value(); }
+    bool contains(const QString &text) const { return locate(text) != nullptr; }
 
     // Every text and its translation, decoded (for the callers that go through them all).
     QHash<QString, QString> decoded() const
@@ -79,6 +73,21 @@ private:
         qsizetype value;
         qsizetype order; // in the file
     };
+
+    // The last entry of the text, without decoding its translation.
+    const Entry *locate(const QString &text) const
+    {
+        const size_t hash = qHash(text);
+        const auto first = std::lower_bound(_entries.cbegin(), _entries.cend(), hash,
+                                            [](const Entry &e, size_t h) { return e.hash < h; });
+        auto it = std::upper_bound(first, _entries.cend(), hash, [](size_t h, const Entry &e) { return h < e.hash; });
+        while (it != first) {
+            --it;
+            if (keyIs(it->key, text))
+                return &*it;
+        }
+        return nullptr;
+    }
 
     bool keyIs(qsizetype at, const QString &text) const
     {

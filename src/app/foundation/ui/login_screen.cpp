@@ -136,7 +136,7 @@ protected:
         const int side = height() / 3;
         arrow.rect = QRect(width() - 12 - side, (height() - side) / 2, side, side);
         style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
-        const QRect text = rect().adjusted(9, 5, -(24 + side), -5);
+        const QRect text = VlTheme::fieldContents(rect(), false).adjusted(0, 0, -(15 + side), 0);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeading,
                    fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));

@@ -67,9 +67,7 @@ public:
     QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
     {
         if (element == SE_LineEditContents) {
-            const int border = option->state & State_HasFocus ? focusedFieldBorder : fieldBorder;
-            return option->rect.adjusted(border + fieldPaddingX, border + fieldPaddingY, -(border + fieldPaddingX),
-                                         -(border + fieldPaddingY));
+            return VlTheme::fieldContents(option->rect, option->state & State_HasFocus);
         }
         return QProxyStyle::subElementRect(element, option, widget);
     }
@@ -106,6 +104,13 @@ void VlTheme::drawField(QPainter *painter, const QRect &rect, bool focused)
     const qreal inset = border / 2.0;
     painter->drawRoundedRect(QRectF(rect).adjusted(inset, inset, -inset, -inset), fieldRadius, fieldRadius);
     painter->restore();
+}
+
+QRect VlTheme::fieldContents(const QRect &rect, bool focused)
+{
+    const int border = focused ? focusedFieldBorder : fieldBorder;
+    return rect.adjusted(border + fieldPaddingX, border + fieldPaddingY, -(border + fieldPaddingX),
+                         -(border + fieldPaddingY));
 }
 
 QString VlTheme::styleSheet()

@@ -32,5 +32,7 @@ void usePlainLook(QWidget *widget);
 QStyle *plainStyle();
 // A field's white, outlined panel (thicker in the seed colour when it has the focus).
 void drawField(QPainter *painter, const QRect &rect, bool focused);
+// Where a field's text goes: inside its border and padding.
+QRect fieldContents(const QRect &rect, bool focused);
 
 } // namespace VlTheme

@@ -230,10 +230,8 @@ QCoro::Task<QByteArray> ProductImageCache::State::download(QString address)
             reply->abort();
         }
     });
-    if (!reply->isFinished()) {
-        auto ending = vlAwaitReply(reply);
-        co_await std::move(ending);
-    }
+    auto ending = vlAwaitReply(reply);
+    co_await std::move(ending);
 
     if (timedOut)
         throw ProductImageFetchException(u"Tempo esgotado ao obter a imagem."_s, true);
