@@ -1,5 +1,6 @@
 #include "workspace/ui/top_bar.h"
 
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -96,7 +97,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
         description->setText(description->fontMetrics().elidedText(companyDescription, Qt::ElideRight, 260));
-        description->setToolTip(Qt::convertFromPlainText(companyDescription));
+        description->setToolTip(vlPlainToolTip(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
         description->setFont(bold);
