@@ -13,6 +13,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "kanban/ui/kanban_card_dialog.h"
+#include "shell/ui/company_workspace.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_customer_list.h"
@@ -20,6 +21,7 @@
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_result_table_model.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
@@ -360,6 +362,22 @@ private Q_SLOTS:
         QCOMPARE(heading->textFormat(), Qt::PlainText);
         palette->reject();
         vlRun(std::move(picking));
+    }
+
+    void companySelectorTooltipShowsTheCharacters()
+    {
+        const QString company = u"Padaria "_s + picture();
+        const auto session = [](const QString &code, const QString &description) {
+            return VelmoraSession::fromRow({{u"Sessao"_s, u"5c1d2e3f-0000-4000-8000-0000000000d"_s + code.right(1)},
+                                            {u"Empresa"_s, code},
+                                            {u"Descricao"_s, description},
+                                            {u"Codigo_Lingua"_s, u"PT"_s}},
+                                           u"demo"_s);
+        };
+        VelmoraService service;
+        CompanyWorkspace page(&service, {session(u"DEMO1"_s, company), session(u"DEMO2"_s, u"Outra"_s)}, {});
+        QVERIFY(page.selector());
+        QCOMPARE(shownText(page.selector()->itemData(0, Qt::ToolTipRole).toString()), company);
     }
 
     // The company header renders the back office's HTML: a picture it names is not read.
