@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 
@@ -39,6 +41,7 @@ private:
     FakeComponents _components{};
     FakeAssistantReply _top;
     QList<FakeAssistantReply> _next;
+    QTemporaryDir _pictures;
 
     VelmoraSession session() const
     {
@@ -278,6 +281,45 @@ private Q_SLOTS:
         QVERIFY(!previous->isEnabled());
         QVERIFY(snack(*screen).isEmpty());
         QCOMPARE(screen->state()->messages.size(), 1);
+    }
+
+    // An answer's HTML that names a picture of this disk is drawn as if the picture were not
+    // there: nothing is read.
+    void answersReadNoPicture_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QVERIFY(_pictures.isValid());
+        const QString path = _pictures.filePath(u"big.png"_s);
+        QImage big(400, 400, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        QVERIFY(big.save(path));
+        QTest::newRow("file address") << u"<img src=\""_s + QUrl::fromLocalFile(path).toString() + u"\">"_s;
+        QTest::newRow("local path") << u"<img src=\""_s + path + u"\">"_s;
+    }
+    void answersReadNoPicture()
+    {
+        QFETCH(QString, markup);
+        const QString total = u"<b>Total</b> 10 €"_s;
+        _next = {answer({{u"resposta"_s, total}}), answer({{u"resposta"_s, QString(total + markup)}})};
+        auto screen = open();
+        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        ask(*screen, u"Vendas?"_s);
+        QTRY_VERIFY(screen->state()->messages.size() == 3 && !screen->state()->busy);
+        ask(*screen, u"Outra vez?"_s);
+        QTRY_VERIFY(screen->state()->messages.size() == 5 && !screen->state()->busy);
+        QList<QTextBrowser *> answers;
+        QTRY_VERIFY([&] {
+            answers.clear();
+            for (QTextBrowser *view : screen->findChildren<QTextBrowser *>(u"ai-html"_s))
+                if (view->isVisible())
+                    answers.append(view);
+            return answers.size() == 2;
+        }());
+        for (QTextBrowser *view : answers) {
+            view->document()->setTextWidth(400);
+            (void)view->grab();
+        }
+        QCOMPARE(answers.at(1)->document()->size(), answers.at(0)->document()->size());
     }
 };
 

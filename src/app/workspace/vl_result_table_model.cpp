@@ -1,5 +1,6 @@
 #include "workspace/vl_result_table_model.h"
 
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "workspace/vl_list_modules.h"
 
 using namespace Qt::StringLiterals;
@@ -178,8 +179,9 @@ QVariant VlResultTableModel::data(const QModelIndex &index, int role) const
     const int held = _order.isEmpty() ? index.row() : _order.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return _cells.at(held).at(index.column());
+    case Qt::ToolTipRole:
+        return vlPlainToolTip(_cells.at(held).at(index.column()));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter
                                    | (_columns.at(index.column()).numeric ? Qt::AlignRight : Qt::AlignLeft));

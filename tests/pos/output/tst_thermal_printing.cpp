@@ -264,6 +264,39 @@ private Q_SLOTS:
         }
     }
 
+    // The store command gives the data's length in 16 bits: data longer than the largest QR code
+    // holds is refused before its command is built, and nothing reaches the printer.
+    void qrDataBeyondAQrCodeIsRefused_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("prints");
+        QTest::newRow("the largest code") << 7089 << true;
+        QTest::newRow("one more") << 7090 << false;
+        QTest::newRow("past the 16-bit length") << 65536 + 100 << false;
+    }
+    void qrDataBeyondAQrCodeIsRefused()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, prints);
+        PosInvoice inv = invoice();
+        inv.qrData = u"A:"_s + QString(length - 2, u'1');
+        configure(PrinterType::ip, PrinterPaperSize::mm80, _printer->address());
+        const QString message = printError(inv);
+        if (prints) {
+            QCOMPARE(message, u"(no error)"_s);
+            QVERIFY(_printer->waitForJobs(1));
+            const int size = length + 3;
+            const QByteArray store = qrCommand + char(size & 0xFF) + char(size >> 8) + "1P0" + inv.qrData->toLatin1();
+            QVERIFY(_printer->jobs().constFirst().contains(QByteArray(store + qrCommand)));
+            return;
+        }
+        QCOMPARE(message, u"Os dados do código QR têm mais de 7089 caracteres."_s);
+        QTest::qWait(50);
+        QCOMPARE(_printer->connections(), 0);
+        QVERIFY_THROWS_EXCEPTION(PosException, (void)ThermalInvoiceTicket::buildInvoice(inv, PrinterPaperSize::mm58,
+                                                                                        PosDocumentLanguage::none));
+    }
+
     void textTickets()
     {
         QCOMPARE(ThermalInvoiceTicket::buildText({}, PrinterPaperSize::mm80), reset +

@@ -1,6 +1,7 @@
 #include "assistant/ui/ai_screen.h"
 
 #include "assistant/ui/vl_ai_chart.h"
+#include "foundation/formats/vl_refused_resource.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
@@ -49,7 +50,7 @@ public:
         setHtml(html);
         setStyleSheet(u"background: transparent;"_s);
     }
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override

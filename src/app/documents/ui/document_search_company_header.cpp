@@ -1,6 +1,7 @@
 #include "documents/ui/document_search_company_header.h"
 
 #include "documents/debt_selection.h"
+#include "foundation/formats/vl_refused_resource.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -15,7 +16,7 @@ class DocumentSearchCompanyHeader::Browser : public QTextBrowser
 {
 public:
     using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl &) override { return {}; }
+    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 };
 
 DocumentSearchCompanyHeader::DocumentSearchCompanyHeader(QWidget *parent) : QWidget(parent)

@@ -29,6 +29,7 @@ VlPageBar vlPageBar(QWidget *page, const QString &title, const QMargins &margins
     frame.back->setMinimumSize(touch, touch);
     frame.bar->addWidget(frame.back);
     frame.title = new QLabel(title, page);
+    frame.title->setTextFormat(Qt::PlainText); // titles name the company
     QFont titleFont = frame.title->font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);

@@ -5,6 +5,7 @@
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/colours/ui/kanban_color_swatches.h"
 #include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
@@ -317,7 +318,7 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
         for (int c = 0; c < columns.size(); ++c) {
             const QString text = kanbanText(row.value(columns[c].first));
             auto *item = new QTableWidgetItem(text);
-            item->setToolTip(text);
+            item->setToolTip(vlPlainToolTip(text));
             view->setItem(r, c, item);
             const int wrapped = metrics.boundingRect(QRect(0, 0, 240, 10000), Qt::TextWordWrap, text).height();
             height = std::max(height, std::min(wrapped, metrics.lineSpacing() * lines) + 16);

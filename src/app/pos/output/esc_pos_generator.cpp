@@ -1,9 +1,13 @@
 #include "pos/output/esc_pos_generator.h"
 
+#include "pos/core/pos_errors.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr char ESC = 0x1B;
@@ -18,6 +22,10 @@ int fontDots(EscPosFont font)
 
 // Right-aligned cells end this many dots before their column's end.
 constexpr int rightMargin = 5;
+
+// The most characters a QR code holds (version 40, numeric). The store command gives the
+// length in 16 bits: longer data would wrap and the printer would read the rest as commands.
+constexpr qsizetype qrMaxCharacters = 7089;
 } // namespace
 
 EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
@@ -221,6 +229,8 @@ void EscPosGenerator::horizontalRule()
 
 void EscPosGenerator::qrCode(const QString &data, int moduleSize)
 {
+    if (data.size() > qrMaxCharacters)
+        throw PosException(u"Os dados do código QR têm mais de 7089 caracteres."_s);
     Commands centred;
     _align(centred, EscPosAlign::center);
     _add(centred);

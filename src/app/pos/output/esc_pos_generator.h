@@ -58,7 +58,9 @@ public:
     // column is cut there and the rest printed on further rows of the same columns.
     void row(std::initializer_list<EscPosColumn> columns, bool wrap = true);
     void horizontalRule();
-    // A centred QR code of the data (Latin-1), module size 1..16, error correction L.
+    // A centred QR code of the data (Latin-1), module size 1..16, error correction L. Data
+    // longer than a QR code holds (7089 characters) is refused with a PosException, before
+    // anything of the code is added.
     void qrCode(const QString &data, int moduleSize);
     void feed(int lines);
     void cut();

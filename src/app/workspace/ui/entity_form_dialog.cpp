@@ -3,6 +3,7 @@
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_lookup_value.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
@@ -614,7 +615,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
         const VlRow &row = rows.at(r);
         for (int c = 0; c < columns.size(); ++c) {
             auto *item = new QTableWidgetItem(_state->cellText(tab, columns.at(c), row));
-            item->setToolTip(item->text());
+            item->setToolTip(vlPlainToolTip(item->text()));
             table->setItem(r, c, item);
         }
         auto *actions = new QWidget;

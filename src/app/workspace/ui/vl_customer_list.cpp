@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_customer_list.h"
 
 #include "entities/ui/entity_cells_painter.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -96,7 +97,7 @@ public:
         } else {
             tip = EntityIdentity::address(row) + u"\n"_s + EntityIdentity::locality(row);
         }
-        QToolTip::showText(event->globalPos(), tip.trimmed(), view);
+        QToolTip::showText(event->globalPos(), vlPlainToolTip(tip.trimmed()), view);
         return true;
     }
 };

@@ -58,8 +58,14 @@ QCoro::Task<bool> vlConfirmDeletion(QWidget *parent, QString title, QString text
 {
     auto *box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, parent);
     box->setObjectName(u"entity-delete-confirm"_s);
-    box->setInformativeText(text);
     box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(text);
+    // The informative text (it holds the row's name) gets a label of its own that would decide
+    // the format by itself and open links with any scheme: every label shows characters only.
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
     box->addButton(vlTr(u"Cancelar"_s), QMessageBox::RejectRole);
     QPushButton *yes = box->addButton(vlTr(u"Eliminar"_s), QMessageBox::AcceptRole);
     yes->setObjectName(u"entity-delete-yes"_s);

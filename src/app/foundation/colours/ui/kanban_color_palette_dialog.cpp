@@ -29,6 +29,7 @@ KanbanColorPaletteDialog::KanbanColorPaletteDialog(const QString &initial, const
     setFixedWidth(320);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText); // the title names a board's column
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);

@@ -2,6 +2,7 @@
 
 #include "foundation/colours/vl_user_image_url.h"
 #include "foundation/colours/vl_user_picture_loader.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +17,7 @@ VlUserImage::VlUserImage(const QString &source, int size, const QString &semanti
     setFixedSize(size, size);
     setAccessibleName(semanticLabel);
     setAccessibleDescription(semanticLabel);
-    setToolTip(semanticLabel);
+    setToolTip(vlPlainToolTip(semanticLabel));
     setSource(source);
 }
 

@@ -1,0 +1,492 @@
+// Server and user text that looks like markup, shown where Qt would otherwise decide the format
+// by itself: the tooltips of the customer list, an entity tab, a kanban card and the smaller
+// fields, the deletion question, page titles, and the company header's sealed HTML. Each shows
+// the characters and reads no file. A name naming /dev/zero is shown in a child run of this
+// program, watched for time and memory, so that a regression ends the test instead of the machine.
+#include "kanban/kanban_fixture.h"
+#include "test_helpers.h"
+
+#include "documents/ui/document_search_company_header.h"
+#include "entities/ui/vl_value_list.h"
+#include "foundation/colours/ui/kanban_color_palette_dialog.h"
+#include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_page_bar.h"
+#include "kanban/ui/kanban_card_dialog.h"
+#include "shell/ui/company_workspace.h"
+#include "workspace/entity_form_dialog_state.h"
+#include "workspace/ui/entity_form_dialog.h"
+#include "workspace/ui/vl_customer_list.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_record_forms.h"
+#include "workspace/vl_result_table_model.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char *const childSwitch = "VL_OUTSIDE_TEXT_CHILD";
+const QString devZero = u"<img src=\"file:///dev/zero\">"_s;
+
+VlRow vlRow(const QStringList &pairs)
+{
+    VlRow row;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        row.insert(pairs.at(i), pairs.at(i + 1));
+    return row;
+}
+
+// The tooltip on show.
+QLabel *shownToolTip()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "qtooltip_label"_L1 && widget->isVisible())
+            return qobject_cast<QLabel *>(widget);
+    return nullptr;
+}
+
+// What a tooltip, or a label left to decide its format, shows of a text.
+QString shownText(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// A tooltip as it was drawn: its text and the height it took.
+struct Tip
+{
+    bool shown = false;
+    QString text;
+    int height = 0;
+};
+
+// The tooltip a widget shows for a pointer resting at one of its points, drawn once. Every
+// tooltip reuses one label: what it showed is read at once.
+Tip hover(QWidget *widget, QPoint at)
+{
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QLabel *label = shownToolTip();
+    if (!label)
+        return {};
+    (void)label->grab();
+    return {true, label->text(), label->sizeHint().height()};
+}
+
+Tip hover(QAbstractItemView *view, QPoint at)
+{
+    return hover(view->viewport(), at);
+}
+
+// The size of a picture as a document holds it (bytes, image or pixmap).
+QSize pictureSize(const QVariant &held)
+{
+    if (held.userType() == QMetaType::QByteArray)
+        return QImage::fromData(held.toByteArray()).size();
+    if (held.userType() == QMetaType::QPixmap)
+        return qvariant_cast<QPixmap>(held).size();
+    return qvariant_cast<QImage>(held).size();
+}
+
+QTableWidgetItem *itemHolding(const QTableWidget *table, const QString &text)
+{
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (table->item(r, c) && table->item(r, c)->text() == text)
+                return table->item(r, c);
+    return nullptr;
+}
+
+// Resident memory of a process in KiB (0 once it is gone).
+qint64 residentKib(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+class TestOutsideText : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+    std::unique_ptr<QWidget> _shown;
+
+    // Markup that shows a 400 x 400 picture of this disk when rendered.
+    QString picture() const { return u"<img src=\""_s + QUrl::fromLocalFile(picturePath()).toString() + u"\">"_s; }
+    QString picturePath() const { return _dir.filePath(u"big.png"_s); }
+
+    // The customer list with one customer, its tooltips at the name, tax id and address cells.
+    QList<Tip> customerListTips(const QString &name, const QString &tax, const QString &address)
+    {
+        auto *model = new VlCustomerListModel;
+        auto *list = new VlCustomerList(model);
+        model->setParent(list);
+        _shown.reset(list);
+        model->setRows({vlRow({u"Codigo"_s, u"C1"_s, u"Nome"_s, name, u"Contribuinte"_s, tax, u"Morada1"_s, address,
+                               u"Localidade"_s, u"Lisboa"_s})});
+        list->resize(1200, 600);
+        list->show();
+        if (!QTest::qWaitForWindowExposed(list))
+            return {};
+        QListView *view = list->listView();
+        // The row's cells: code 160, then name, tax id and address in 3, 2 and 3 eighths of the rest.
+        const QRect row = view->visualRect(model->index(0, 0)).adjusted(10, 0, -10, 0);
+        const int unit = (row.width() - 160 - 24) / 8;
+        const int x = row.left() + 160;
+        const int y = row.center().y();
+        QList<Tip> tips;
+        for (const QPoint at : {QPoint(x + unit, y), QPoint(x + unit * 3 + 12 + unit, y), QPoint(row.right() - 20, y)})
+            tips.append(hover(view, at));
+        return tips;
+    }
+
+    // The customer form on its price tab, whose one row holds the description.
+    _EntityFormDialog *priceTab(const QString &description)
+    {
+        VlEntityFormArgs args;
+        args.row = vlRow({u"Codigo"_s, u"C1"_s, u"Nome"_s, u"Padaria"_s});
+        args.lookup = [description](QString action, QString) -> QCoro::Task<VlRows> {
+            if (action == _EntityFormDialogState::tabQueryAction(8))
+                co_return VlRows{vlRow({u"Entidade"_s, u"C1"_s, u"Referencia"_s, u"R1"_s, u"Descricao"_s, description,
+                                        u"Valor"_s, u"1.20"_s, u"Data"_s, u"2026-01-15"_s})};
+            co_return VlRows();
+        };
+        auto *form = new _EntityFormDialog(args);
+        _shown.reset(form);
+        form->resize(1200, 800);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form))
+            return nullptr;
+        form->state()->_selectTab(8);
+        if (!QTest::qWaitFor([form, description] { return itemHolding(form->tabTable(), description); }, 5000))
+            return nullptr;
+        return form;
+    }
+
+    // The deletion question of the price row, open.
+    static QMessageBox *askToDelete(_EntityFormDialog *form, std::optional<QCoro::Task<>> &asking)
+    {
+        asking.emplace(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8).value().constFirst()));
+        QMessageBox *box = nullptr;
+        (void)QTest::qWaitFor(
+            [form, &box] {
+                box = form->findChild<QMessageBox *>(u"entity-delete-confirm"_s);
+                return box && box->isVisible();
+            },
+            5000);
+        return box;
+    }
+
+    // The kanban card's notes, whose one note is the text; the dialog is left open.
+    QTableWidget *kanbanNotes(KanbanFixture &fixture, const QString &text)
+    {
+        // Kanban values lose their tags and then decode &lt; and &gt;: markup arrives encoded.
+        const QString encoded = QString(text).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+        fixture.server->setHandler(u"Kanban.Notes"_s, [encoded](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"IDMessage"_s, u"1"_s},
+                                         {u"From"_s, u"ana"_s},
+                                         {u"To"_s, u"demo"_s},
+                                         {u"Message"_s, encoded},
+                                         {u"Data"_s, u"2026-01-15 10:15"_s},
+                                         {u"Like"_s, u"0"_s}}});
+        });
+        fixture.kanban.setValue(KanbanFixture::Email, u"label"_s, encoded);
+        KanbanObject data;
+        data.insert(u"id"_s, KanbanFixture::Email);
+        data.insert(u"label"_s, encoded);
+        auto *dialog = new KanbanCardDialog(KanbanService(fixture.service, KanbanFixture::session()),
+                                            KanbanCard(data, u"todo"_s), {});
+        _shown.reset(dialog);
+        dialog->resize(1100, 760);
+        dialog->show();
+        const int notes = _KanbanCardDialogState::Notes;
+        dialog->findChild<QTabBar *>()->setCurrentIndex(notes);
+        const auto table = [dialog] { return dialog->findChild<QTableWidget *>(u"kanban-table"_s); };
+        if (!QTest::qWaitFor([&] { return itemHolding(table(), text); }, 5000))
+            return nullptr;
+        return table();
+    }
+
+    // The open card's user picture, once its data tab is drawn.
+    VlUserImage *kanbanData() const
+    {
+        _shown->findChild<QTabBar *>()->setCurrentIndex(_KanbanCardDialogState::Data);
+        VlUserImage *user = nullptr;
+        (void)QTest::qWaitFor(
+            [this, &user] {
+                user = _shown->findChild<VlUserImage *>();
+                return user && user->isVisible();
+            },
+            5000);
+        return user;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        KanbanFixture::initTestCase();
+        QVERIFY(_dir.isValid());
+        QImage big(400, 400, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        QVERIFY(big.save(picturePath()));
+    }
+
+    void cleanup()
+    {
+        _shown.reset();
+        QToolTip::hideText();
+    }
+
+    void customerListTooltipsShowTheCharacters()
+    {
+        const QString name = u"Padaria "_s + picture() + u" Lisboeta"_s;
+        const QString tax = u"<b>PT</b>"_s + picture();
+        const QString address = u"Rua "_s + picture();
+        const QList<Tip> tips = customerListTips(name, tax, address);
+        QCOMPARE(tips.size(), 3);
+        const QStringList shown{name, tax, address + u"\nLisboa"_s};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(tips.at(i).shown, qPrintable(shown.at(i)));
+            QCOMPARE(shownText(tips.at(i).text), shown.at(i));
+            // The 400-dot picture is not read into the tooltip.
+            QVERIFY2(tips.at(i).height < 200, qPrintable(tips.at(i).text));
+        }
+    }
+
+    void entityTabCellsAndTheDeletionQuestionShowTheCharacters_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("picture") << u"Preço "_s + picture();
+        QTest::newRow("link") << u"<a href=\"file:///usr/share/applications/x.desktop\">Preço de balcão</a>"_s;
+    }
+    void entityTabCellsAndTheDeletionQuestionShowTheCharacters()
+    {
+        QFETCH(QString, description);
+        _EntityFormDialog *form = priceTab(description);
+        QVERIFY(form);
+        QTableWidgetItem *cell = itemHolding(form->tabTable(), description);
+        const Tip tip = hover(form->tabTable(), form->tabTable()->visualItemRect(cell).center());
+        QVERIFY(tip.shown);
+        QCOMPARE(shownText(tip.text), description);
+        QVERIFY2(tip.height < 200, qPrintable(tip.text));
+
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
+        QVERIFY(informative);
+        QCOMPARE(informative->text(),
+                 vlTr(u"Confirma a eliminação de {p0}?"_s, VlTrOptions{std::nullopt, {{u"p0"_s, description}}}));
+        QCOMPARE(informative->textFormat(), Qt::PlainText);
+        QVERIFY(!informative->openExternalLinks());
+        QVERIFY(informative->sizeHint().height() < 200);
+        box->reject();
+        vlRun(std::move(*asking));
+    }
+
+    void kanbanCardTooltipsShowTheCharacters()
+    {
+        KanbanFixture fixture;
+        fixture.init();
+        const QString note = u"Ver "_s + picture();
+        QTableWidget *table = kanbanNotes(fixture, note);
+        QVERIFY(table);
+        Tip tip = hover(table, table->visualItemRect(itemHolding(table, note)).center());
+        QVERIFY(tip.shown);
+        QCOMPARE(shownText(tip.text), note);
+        QVERIFY2(tip.height < 200, qPrintable(tip.text));
+        // The card's user, as its picture's tooltip on the data tab.
+        QVERIFY(kanbanData());
+        tip = hover(kanbanData(), QPoint(5, 5));
+        QVERIFY(tip.shown);
+        QCOMPARE(shownText(tip.text), note);
+        QVERIFY2(tip.height < 200, qPrintable(tip.text));
+        _shown.reset();
+        fixture.cleanup();
+    }
+
+    // Smaller places that show a server or user text in a tooltip or a title.
+    void fieldsAndTitlesShowTheCharacters()
+    {
+        const QString text = u"Lisboa "_s + picture();
+        VlValueList field(u"Zona"_s, u"Z1"_s, {{u"Z1"_s, text}}, {});
+        QCOMPARE(shownText(field.findChild<QLabel *>(u"value-list-text"_s)->toolTip()), text);
+
+        VlUserImage user(QString(), 40, text);
+        QCOMPARE(shownText(user.toolTip()), text);
+
+        VlResultTableModel results;
+        results.setModule(VlModule::Catalogue);
+        results.setRows({{{u"Referencia"_s, text}}});
+        QCOMPARE(shownText(results.index(0, 0).data(Qt::ToolTipRole).toString()), text);
+
+        QWidget page;
+        const VlPageBar bar = vlPageBar(&page, text, QMargins());
+        QCOMPARE(bar.title->textFormat(), Qt::PlainText);
+
+        QWidget board;
+        auto picking = showKanbanColorPalette(&board, u"#FF0000"_s, text);
+        QDialog *palette = nullptr;
+        QTRY_VERIFY((palette = board.findChild<QDialog *>()) && palette->isVisible());
+        QLabel *heading = nullptr;
+        for (QLabel *label : palette->findChildren<QLabel *>())
+            if (label->text() == text)
+                heading = label;
+        QVERIFY(heading);
+        QCOMPARE(heading->textFormat(), Qt::PlainText);
+        palette->reject();
+        vlRun(std::move(picking));
+    }
+
+    void companySelectorTooltipShowsTheCharacters()
+    {
+        const QString company = u"Padaria "_s + picture();
+        const auto session = [](const QString &code, const QString &description) {
+            return VelmoraSession::fromRow({{u"Sessao"_s, u"5c1d2e3f-0000-4000-8000-0000000000d"_s + code.right(1)},
+                                            {u"Empresa"_s, code},
+                                            {u"Descricao"_s, description},
+                                            {u"Codigo_Lingua"_s, u"PT"_s}},
+                                           u"demo"_s);
+        };
+        VelmoraService service;
+        CompanyWorkspace page(&service, {session(u"DEMO1"_s, company), session(u"DEMO2"_s, u"Outra"_s)}, {});
+        QVERIFY(page.selector());
+        QCOMPARE(shownText(page.selector()->itemData(0, Qt::ToolTipRole).toString()), company);
+    }
+
+    // The company header renders the back office's HTML: a picture it names is not read.
+    void companyHeaderReadsNoPicture_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("without");
+        QTest::addColumn<QString>("name");
+        const QString head = u"<p><b>Velmora Demo</b><br>Rua Augusta 100</p>"_s;
+        const QString address = QUrl::fromLocalFile(picturePath()).toString();
+        QTest::newRow("file address") << head + picture() << head << address;
+        QTest::newRow("local path") << head + u"<img src=\""_s + picturePath() + u"\">"_s << head << picturePath();
+        QTest::newRow("table background")
+            << u"<table background=\""_s + picturePath() + u"\"><tr><td>x</td></tr></table>"_s
+            << u"<table><tr><td>x</td></tr></table>"_s << picturePath();
+    }
+    void companyHeaderReadsNoPicture()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, without);
+        QFETCH(QString, name);
+        const auto drawn = [](DocumentSearchCompanyHeader &header, const QString &text) {
+            header.resize(600, 100);
+            header.setHeader(text);
+            auto *browser = header.findChild<QTextBrowser *>(u"company-header"_s);
+            browser->document()->setTextWidth(560);
+            (void)browser->grab();
+            return browser->document();
+        };
+        DocumentSearchCompanyHeader pictured;
+        DocumentSearchCompanyHeader bare;
+        QTextDocument *document = drawn(pictured, html);
+        QCOMPARE(document->size(), drawn(bare, without)->size());
+        // What the view holds under the picture's name is not the picture.
+        QVERIFY(pictureSize(document->resource(QTextDocument::ImageResource, QUrl(name))).width() <= 1);
+    }
+
+    // The issue's own case: a name that names /dev/zero, shown in the customer list, an entity
+    // tab, its deletion question, a kanban card and the company header. The child run must end
+    // by itself, quickly and small; reading /dev/zero would grow it until the watch stops it.
+    void devZeroNameLeavesTheProgramRunning()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the child's memory is watched through /proc");
+#endif
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childSwitch), u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"devZeroChild"_s});
+        QVERIFY(child.waitForStarted(10000));
+        constexpr qint64 limitKib = 1536 * 1024;
+        constexpr qint64 limitMs = 90000;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 peak = 0;
+        while (child.state() != QProcess::NotRunning && clock.elapsed() < limitMs && peak < limitKib) {
+            child.waitForFinished(10);
+            peak = std::max(peak, residentKib(child.processId()));
+        }
+        const bool running = child.state() != QProcess::NotRunning;
+        if (running) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+        const QByteArray output = child.readAll();
+        QVERIFY2(!running, qPrintable(u"stopped after %1 ms at %2 MiB"_s.arg(clock.elapsed()).arg(peak / 1024)));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestOutsideText::devZeroChild()"), output.constData());
+    }
+
+    // Run by the test above in a watched process of its own.
+    void devZeroChild()
+    {
+        if (qEnvironmentVariableIsEmpty(childSwitch))
+            QSKIP("run in a watched child by devZeroNameLeavesTheProgramRunning");
+        const QString name = u"Padaria "_s + devZero;
+        for (const Tip &tip : customerListTips(name, name, name))
+            QVERIFY(tip.shown);
+
+        _EntityFormDialog *form = priceTab(name);
+        QVERIFY(form);
+        QVERIFY(hover(form->tabTable(), form->tabTable()->visualItemRect(itemHolding(form->tabTable(), name)).center())
+                    .shown);
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        (void)box->grab();
+        box->reject();
+        vlRun(std::move(*asking));
+
+        KanbanFixture fixture;
+        fixture.init();
+        QTableWidget *notes = kanbanNotes(fixture, name);
+        QVERIFY(notes);
+        QVERIFY(hover(notes, notes->visualItemRect(itemHolding(notes, name)).center()).shown);
+        QVERIFY(kanbanData());
+        QVERIFY(hover(kanbanData(), QPoint(5, 5)).shown);
+        _shown.reset();
+        fixture.cleanup();
+
+        DocumentSearchCompanyHeader header;
+        header.resize(600, 100);
+        header.setHeader(u"<p>Velmora Demo</p>"_s + devZero);
+        header.show();
+        (void)header.grab();
+    }
+};
+
+QTEST_MAIN(TestOutsideText)
+#include "tst_outside_text.moc"
