@@ -168,6 +168,39 @@ private Q_SLOTS:
         QVERIFY(!dialog->sending());
     }
 
+    // The recipient list: the bar less 480 from 800 wide, else the whole bar, the buttons then
+    // wrapping under it without widening the dialog.
+    void previewRecipientWidth_data()
+    {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("buttonsBelow");
+        QTest::newRow("1000") << 1000 << 520 << false;
+        QTest::newRow("800") << 800 << 320 << false;
+        QTest::newRow("799") << 799 << 799 << true;
+        QTest::newRow("700") << 700 << 700 << true;
+    }
+    void previewRecipientWidth()
+    {
+        QFETCH(int, bar);
+        QFETCH(int, expected);
+        QFETCH(bool, buttonsBelow);
+        auto *dialog = new DocumentPreviewDialog(
+            QUrl(u"https://print.example.pt/doc.aspx"_s),
+            []() -> QCoro::Task<QStringList> { co_return QStringList{u"ana@cafe.pt"_s}; },
+            [](QString) -> QCoro::Task<> { co_return; });
+        std::unique_ptr<DocumentPreviewDialog> owner(dialog);
+        // The bar has a margin of 8 on each side.
+        dialog->resize(bar + 16, 700);
+        dialog->show();
+        auto *box = only<QComboBox>(dialog, u"document-preview-recipient"_s);
+        auto *send = only<QPushButton>(dialog, u"document-preview-send"_s);
+        QTRY_COMPARE(dialog->findChild<QWidget *>(u"document-preview-bar"_s)->width(), bar + 16);
+        QTRY_COMPARE(box->width(), expected);
+        QCOMPARE(dialog->width(), bar + 16);
+        QTRY_COMPARE(send->y() > box->y(), buttonsBelow);
+    }
+
     // A failed load offers the retry; a retry that succeeds fills the list and enables sending.
     void previewRetriesRecipients()
     {
