@@ -48,7 +48,9 @@ bool VlDocumentFormState::validate()
         if (message)
             _fieldErrors.insert(key, *message);
     };
-    const auto date = [&](const QString &key, bool required) { check(key, V::dateError(_fields.value(key), required)); };
+    const auto date = [&](const QString &key, bool required) {
+        check(key, V::dateError(_fields.value(key), required));
+    };
     const auto time = [&](const QString &key) { check(key, V::timeError(_fields.value(key))); };
     // The creation body shows the required date; an existing document's header shows both dates
     // (read-only on the main view, yet checked).

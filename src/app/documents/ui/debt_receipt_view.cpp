@@ -514,8 +514,9 @@ void DebtReceiptView::renderGrid()
                 } else {
                     second->setObjectName(u"debt-class"_s);
                     second->setIcon(classDot(row.value(u"Classe")));
-                    second->setToolTip(vlPlainToolTip(vlTr(
-                        u"Classe {p0}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, row.value(u"Classe")}}})));
+                    second->setToolTip(
+                        vlPlainToolTip(vlTr(u"Classe {p0}"_s, {.languageCode = std::nullopt,
+                                                               .values = {{u"p0"_s, row.value(u"Classe")}}})));
                     connect(second, &QToolButton::clicked, this, [this, r] { openClass(r); });
                 }
                 buttonsLayout->addWidget(second);

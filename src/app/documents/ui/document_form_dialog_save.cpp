@@ -11,7 +11,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace DocumentFormParts;
-namespace V = VlDocumentValues;
 
 QPushButton *VlDocumentFormDialog::_vlTopTab(const QString &label, int key)
 {

@@ -2,8 +2,7 @@
 
 #include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 // The user's place in a form that draws its widgets again: the field that has focus, its cursor
 // and its selection. Taken before the old widgets go and given back to the new field of the same
@@ -20,10 +19,10 @@ public:
     bool holds() const { return !_name.isEmpty(); }
 
 private:
-    QString _name;       // object name of the field, or of its nearest named ancestor
-    QString _className;  // the field's class, when the name is its ancestor's
+    QString _name;      // object name of the field, or of its nearest named ancestor
+    QString _className; // the field's class, when the name is its ancestor's
     QPointer<const QWidget> _widget;
-    int _anchor = -1;    // where the selection starts (equal to the cursor without one)
+    int _anchor = -1; // where the selection starts (equal to the cursor without one)
     int _cursor = -1;
-    int _scroll = -1;    // a text area's vertical scroll
+    int _scroll = -1; // a text area's vertical scroll
 };
