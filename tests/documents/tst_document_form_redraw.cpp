@@ -295,13 +295,20 @@ private Q_SLOTS:
         const QString date = u"Use uma data válida (aaaa-mm-dd)"_s;
         for (const QString &button : {u"action-save"_s, u"action-close"_s}) {
             const QByteArray b = button.toUtf8();
-            QTest::newRow(b + " departure time") << button << 2 << u"Hora_Carga"_s << u"25:99"_s << time;
-            QTest::newRow(b + " delivery date") << button << 3 << u"Data_Entrega"_s << u"2024-13-45"_s << date;
-            QTest::newRow(b + " delivery time") << button << 4 << u"Hora_Entrega"_s << u"9:5"_s << time;
-            QTest::newRow(b + " departure date") << button << 7 << u"Data_Carga"_s << u"2024-02-30"_s << date;
-            QTest::newRow(b + " payment date") << button << 13 << u"Pagamento_Data"_s << u"31/02/2024"_s << date;
-            QTest::newRow(b + " instalments start") << button << 8 << u"Duplicata_Inicio"_s << u"2024-1-5"_s << date;
-            QTest::newRow(b + " due date") << button << 10 << u"Data_Vencimento"_s << u""_s << u"Obrigatório"_s;
+            QTest::newRow(QByteArray(b + " departure time").constData())
+                << button << 2 << u"Hora_Carga"_s << u"25:99"_s << time;
+            QTest::newRow(QByteArray(b + " delivery date").constData())
+                << button << 3 << u"Data_Entrega"_s << u"2024-13-45"_s << date;
+            QTest::newRow(QByteArray(b + " delivery time").constData())
+                << button << 4 << u"Hora_Entrega"_s << u"9:5"_s << time;
+            QTest::newRow(QByteArray(b + " departure date").constData())
+                << button << 7 << u"Data_Carga"_s << u"2024-02-30"_s << date;
+            QTest::newRow(QByteArray(b + " payment date").constData())
+                << button << 13 << u"Pagamento_Data"_s << u"31/02/2024"_s << date;
+            QTest::newRow(QByteArray(b + " instalments start").constData())
+                << button << 8 << u"Duplicata_Inicio"_s << u"2024-1-5"_s << date;
+            QTest::newRow(QByteArray(b + " due date").constData())
+                << button << 10 << u"Data_Vencimento"_s << u""_s << u"Obrigatório"_s;
         }
         // A panel that is not shown is not checked.
         QTest::newRow("action-save payment date elsewhere")

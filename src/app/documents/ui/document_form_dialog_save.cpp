@@ -7,6 +7,7 @@
 #include "foundation/localisation/vl_translations.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
