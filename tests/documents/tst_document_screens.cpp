@@ -15,6 +15,7 @@
 #include "documents/ui/finance_row_actions.h"
 #include "documents/ui/fiscal_view.h"
 #include "documents/ui/workspace_print_routines.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -277,7 +278,12 @@ private Q_SLOTS:
             false, [] {});
         QCOMPARE(cancelled.width(), FinanceRowActions::statusWidth);
         QVERIFY(cancelled.dot());
-        QCOMPARE(cancelled.dot()->toolTip(), u"Anulado: Duplicado"_s);
+        // The reason is the server's text: its tooltip shows the characters, never markup.
+        QCOMPARE(cancelled.dot()->toolTip(), vlPlainToolTip(u"Anulado: Duplicado"_s));
+        FinanceRowActions marked(
+            VelmoraRow{{u"Documento"_s, u"13"_s}, {u"Anulado"_s, u"1"_s}, {u"Motivo_Estado"_s, u"<b>Erro</b>"_s}}, true,
+            false, [] {});
+        QVERIFY(marked.dot()->toolTip().contains(u"&lt;b&gt;Erro&lt;/b&gt;"_s));
         QVERIFY(cancelled.printButton()->isEnabled());
         FinanceRowActions printing(VelmoraRow{{u"Documento"_s, u"12"_s}, {u"Abatido"_s, u"true"_s}}, true, true, [] {});
         QCOMPARE(FinanceRowActions::statusText(VelmoraRow{{u"Abatido"_s, u"true"_s}}), u"Pago"_s);
