@@ -726,6 +726,22 @@ private Q_SLOTS:
         QCOMPARE(editor.result(), int(QDialog::Accepted));
     }
 
+    // A save drawing the editor again leaves the date field's caret and selection where they were.
+    void redrawKeepsTheDateSelection()
+    {
+        _server->failOn(u"Agenda.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 200));
+        _AgendaEditor editor(_service, session(), {}, std::nullopt, QDateTime(QDate(2027, 1, 27), QTime(9, 0)));
+        editor.show();
+        editor.state()->name = u"Rita"_s;
+        auto *date = editor.findChild<QLineEdit *>(u"agenda-editor-date"_s);
+        date->setSelection(5, 2);
+        editor.startSave();
+        QVERIFY(editor.state()->saving);
+        QCOMPARE(date->selectedText(), u"01"_s);
+        QCOMPARE(date->cursorPosition(), 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.isVisible(), 5000);
+    }
+
     // A quote event pushes the quote screen read-only for its number on the window's navigator.
     void quoteEventOpensConsultation()
     {

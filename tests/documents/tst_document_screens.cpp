@@ -15,6 +15,7 @@
 #include "documents/ui/finance_row_actions.h"
 #include "documents/ui/fiscal_view.h"
 #include "documents/ui/workspace_print_routines.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -168,6 +169,39 @@ private Q_SLOTS:
         QVERIFY(!dialog->sending());
     }
 
+    // The recipient list: the bar less 480 from 800 wide, else the whole bar, the buttons then
+    // wrapping under it without widening the dialog.
+    void previewRecipientWidth_data()
+    {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("buttonsBelow");
+        QTest::newRow("1000") << 1000 << 520 << false;
+        QTest::newRow("800") << 800 << 320 << false;
+        QTest::newRow("799") << 799 << 799 << true;
+        QTest::newRow("700") << 700 << 700 << true;
+    }
+    void previewRecipientWidth()
+    {
+        QFETCH(int, bar);
+        QFETCH(int, expected);
+        QFETCH(bool, buttonsBelow);
+        auto *dialog = new DocumentPreviewDialog(
+            QUrl(u"https://print.example.pt/doc.aspx"_s),
+            []() -> QCoro::Task<QStringList> { co_return QStringList{u"ana@cafe.pt"_s}; },
+            [](QString) -> QCoro::Task<> { co_return; });
+        std::unique_ptr<DocumentPreviewDialog> owner(dialog);
+        // The bar has a margin of 8 on each side.
+        dialog->resize(bar + 16, 700);
+        dialog->show();
+        auto *box = only<QComboBox>(dialog, u"document-preview-recipient"_s);
+        auto *send = only<QPushButton>(dialog, u"document-preview-send"_s);
+        QTRY_COMPARE(dialog->findChild<QWidget *>(u"document-preview-bar"_s)->width(), bar + 16);
+        QTRY_COMPARE(box->width(), expected);
+        QCOMPARE(dialog->width(), bar + 16);
+        QTRY_COMPARE(send->y() > box->y(), buttonsBelow);
+    }
+
     // A failed load offers the retry; a retry that succeeds fills the list and enables sending.
     void previewRetriesRecipients()
     {
@@ -244,7 +278,12 @@ private Q_SLOTS:
             false, [] {});
         QCOMPARE(cancelled.width(), FinanceRowActions::statusWidth);
         QVERIFY(cancelled.dot());
-        QCOMPARE(cancelled.dot()->toolTip(), u"Anulado: Duplicado"_s);
+        // The reason is the server's text: its tooltip shows the characters, never markup.
+        QCOMPARE(cancelled.dot()->toolTip(), vlPlainToolTip(u"Anulado: Duplicado"_s));
+        FinanceRowActions marked(
+            VelmoraRow{{u"Documento"_s, u"13"_s}, {u"Anulado"_s, u"1"_s}, {u"Motivo_Estado"_s, u"<b>Erro</b>"_s}}, true,
+            false, [] {});
+        QVERIFY(marked.dot()->toolTip().contains(u"&lt;b&gt;Erro&lt;/b&gt;"_s));
         QVERIFY(cancelled.printButton()->isEnabled());
         FinanceRowActions printing(VelmoraRow{{u"Documento"_s, u"12"_s}, {u"Abatido"_s, u"true"_s}}, true, true, [] {});
         QCOMPARE(FinanceRowActions::statusText(VelmoraRow{{u"Abatido"_s, u"true"_s}}), u"Pago"_s);

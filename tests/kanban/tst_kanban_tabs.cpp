@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -204,6 +205,32 @@ private Q_SLOTS:
         QTRY_VERIFY(table() && table()->rowCount() == 2);
         auto *shown = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
         QTRY_VERIFY(shown && shown->toPlainText().isEmpty());
+    }
+
+    // A note being typed keeps its caret while a thumb's write reads the tab again and the page is
+    // drawn anew (a busy ring first, then the rows): the next key lands where the caret was.
+    void noteTypingSurvivesTheRedraw()
+    {
+        open(_KanbanCardDialogState::Notes);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        auto *editor = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, u"Bom dia"_s);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(3);
+        editor->setTextCursor(cursor);
+        QPointer<QPlainTextEdit> old(editor);
+        rowButton(0, u"kanban-note-like"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.React"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && !old, 5000);
+        QTRY_VERIFY(dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s));
+        QWidget *focus = dialog->focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus, dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s));
+        QTest::keyClicks(focus, u"X"_s);
+        QCOMPARE(dialog->state()->noteText, u"BomX dia"_s);
     }
 
     // A thumb sends the row's reaction; on a liked note thumb-up sends the same values again.

@@ -17,7 +17,8 @@
 // widgets. It holds the 107 field values, the lines, the lookup lists, the customer context and
 // the per-document sections, and reaches the server only through the workspace's callbacks
 // (query, execute, save, close). "The form is still open" is this object being alive: the form
-// widget owns it, and every flow checks that after each reply.
+// widget owns it, and every flow checks that after each reply. Its code follows the form's
+// sections: document_form_state.cpp (values and reads), _header, _lines, _complement and _save.
 class VlDocumentFormState : public QObject
 {
     Q_OBJECT
@@ -57,6 +58,9 @@ public:
     bool busy() const { return _busy; }
     const std::optional<QString> &errorText() const { return _errorText; }
     const QMap<QString, QString> &sectionErrors() const { return _sectionErrors; }
+    // The tab keys whose panels hold a date with a rule (DUPLICATA and PAGAMENTOS).
+    static constexpr int kDuplicatesTab = 8;
+    static constexpr int kPaymentsTab = 13;
     int tabKey() const { return _tabKey; }
     void setTabKey(int key);
     bool paymentPending() const { return _paymentPending; }
@@ -118,7 +122,9 @@ public:
     VelmoraFields _values() const;
     // The save's request: _values(), Total_Linhas, then each line's fields as <key>_<n>.
     VelmoraFields _saveRequest() const;
-    // Checks the fields the present view shows; the messages go to fieldErrors().
+    // Checks every field with a rule that the present view shows (on a complementary tab the
+    // header, that tab's panel and the departure and delivery panel); the messages go to
+    // fieldErrors().
     bool validate();
     [[nodiscard]] QCoro::Task<> _save();
     [[nodiscard]] QCoro::Task<> _documentAction(QString action);

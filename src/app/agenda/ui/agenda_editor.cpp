@@ -211,7 +211,9 @@ void _AgendaEditor::render()
         control->setEnabled(!saving);
     for (QComboBox *box : std::as_const(_choices))
         box->setEnabled(!saving);
-    _date->setText(_state->date);
+    // Set only when it changed: setting a line edit's text moves its caret and drops its selection.
+    if (_date->text() != _state->date)
+        _date->setText(_state->date);
     _error->setVisible(_state->error.has_value());
     _error->setText(_state->error.value_or(QString()));
 }

@@ -6,6 +6,7 @@
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -513,8 +514,9 @@ void DebtReceiptView::renderGrid()
                 } else {
                     second->setObjectName(u"debt-class"_s);
                     second->setIcon(classDot(row.value(u"Classe")));
-                    second->setToolTip(vlTr(
-                        u"Classe {p0}"_s, {.languageCode = std::nullopt, .values = {{u"p0"_s, row.value(u"Classe")}}}));
+                    second->setToolTip(
+                        vlPlainToolTip(vlTr(u"Classe {p0}"_s, {.languageCode = std::nullopt,
+                                                               .values = {{u"p0"_s, row.value(u"Classe")}}})));
                     connect(second, &QToolButton::clicked, this, [this, r] { openClass(r); });
                 }
                 buttonsLayout->addWidget(second);

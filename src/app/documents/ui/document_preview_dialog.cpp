@@ -8,6 +8,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/velmora_exception.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
@@ -23,6 +24,19 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The recipient list asks for the width the bar gives it (its maximum) without making that its
+// minimum, so that the dialog can still narrow.
+class RecipientBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    QSize sizeHint() const override { return {maximumWidth(), QComboBox::sizeHint().height()}; }
+};
+
+} // namespace
 
 namespace {
 const QString kTeal = u"#0F766E"_s;
@@ -73,9 +87,13 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
     _messageLabel->setWordWrap(true);
     bar->addWidget(_messageLabel);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    _recipientBox = new QComboBox(_bar);
+    // The recipients, "Enviar e-mail", the browser and "Fechar" wrap onto new lines: below 800
+    // wide the recipient list takes the whole line and the buttons go under it.
+    auto *actions = new QWidget(_bar);
+    actions->setObjectName(u"document-preview-actions"_s);
+    auto *row = new VlFlowLayout(actions, 12);
+    row->setContentsMargins(0, 0, 0, 0);
+    _recipientBox = new RecipientBox(_bar);
     _recipientBox->setObjectName(u"document-preview-recipient"_s);
     _recipientBox->setMinimumHeight(44);
     vlRetranslate(_recipientBox, [box = _recipientBox] {
@@ -111,8 +129,7 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
             done(QDialog::Accepted);
     });
     row->addWidget(_closeButton);
-    row->addStretch(1);
-    bar->addLayout(row);
+    bar->addWidget(actions);
 
     _progress = new QProgressBar(_bar);
     _progress->setObjectName(u"document-preview-progress"_s);
@@ -199,7 +216,7 @@ void DocumentPreviewDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     const int barWidth = _bar->width() - 16;
-    _recipientBox->setFixedWidth(std::max(120, barWidth >= 800 ? barWidth - 480 : barWidth / 2));
+    _recipientBox->setMaximumWidth(std::max(120, barWidth >= 800 ? barWidth - 480 : barWidth));
 }
 
 void DocumentPreviewDialog::chooseRecipient(const QString &address)

@@ -3,6 +3,7 @@
 #include "documents/finance_rows.h"
 #include "documents/ui/document_search_company_header.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -194,7 +195,7 @@ DocumentSearchStateMarker::DocumentSearchStateMarker(const VelmoraRow &row, cons
     if (found == pictures.end())
         found = pictures.insert(path, QPixmap(path).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     setPixmap(*found);
-    setToolTip(tooltip);
+    setToolTip(vlPlainToolTip(tooltip));
     setAccessibleName(tooltip);
 }
 

@@ -1,5 +1,7 @@
 #include "documents/ui/documents_widgets.h"
 
+#include "foundation/formats/vl_plain_tool_tip.h"
+
 #include <QPushButton>
 #include <QTableWidgetItem>
 #include <QTimer>
@@ -24,7 +26,7 @@ QPushButton *DocumentsWidgets::actionButton(const QString &name, QWidget *parent
 QTableWidgetItem *DocumentsWidgets::textItem(const QString &text, bool numeric)
 {
     auto *item = new QTableWidgetItem(text);
-    item->setToolTip(text);
+    item->setToolTip(vlPlainToolTip(text));
     item->setFlags(Qt::ItemIsEnabled);
     if (numeric)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "documents/ui/finance_row_actions.h"
 
 #include "documents/finance_rows.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
@@ -60,7 +61,7 @@ FinanceRowActions::FinanceRowActions(VelmoraRow row, bool showStatus, bool print
     if (showStatus) {
         _dot = makeDot(statusColour(row), 14, this);
         _dot->setObjectName(u"finance-status-dot"_s);
-        _dot->setToolTip(statusText(row));
+        _dot->setToolTip(vlPlainToolTip(statusText(row)));
         layout->addWidget(_dot);
     }
     _print = new QToolButton(this);

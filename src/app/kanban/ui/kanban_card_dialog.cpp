@@ -11,6 +11,7 @@
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
@@ -194,7 +195,15 @@ void KanbanCardDialog::render()
         key += QString::number(quintptr(s.tabRows.value(s.currentTab).constData()));
     if (key != _pageKey) {
         _pageKey = key;
+        // The field being typed in keeps its focus, cursor and selection in the new page; while
+        // the tab is read again (a busy ring in place of its page) the place waits for its page.
+        VlKeptFocus kept = VlKeptFocus::take(_page);
+        if (!kept.holds() && _keptTab == s.currentTab)
+            kept = _keptFocus;
         renderPage();
+        const bool placed = kept.restore(_page);
+        _keptFocus = placed ? VlKeptFocus() : kept;
+        _keptTab = placed ? -1 : s.currentTab;
     }
     refreshControls();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/runtime/vl_next_turn.h"
+#include "foundation/ui/vl_kept_focus.h"
 #include "kanban/kanban_card_dialog_state.h"
 
 #include <QDialog>
@@ -78,6 +79,9 @@ private:
     _KanbanCardDialogState *_state;
     VlNextTurn _render{[this] { render(); }};
     QString _pageKey;
+    // The user's place in a page that a reading of its tab took away, until the page is back.
+    VlKeptFocus _keptFocus;
+    int _keptTab = -1;
     QLabel *_user;
     QPushButton *_cancel;
     QPushButton *_save;

@@ -6,6 +6,7 @@
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -269,7 +270,7 @@ QWidget *VlDocumentFormDialog::_deliverySummaryReadonly()
         // At most two lines: what does not fit ends in an ellipsis.
         const QString elided = box->fontMetrics().elidedText(shown, Qt::ElideRight, 2 * (width - 20));
         box->setText(elided);
-        box->setToolTip(shown);
+        box->setToolTip(vlPlainToolTip(shown));
         return captioned(vlTr(label), box, nullptr, width);
     };
     auto *box = column({titleLabel(vlTr(u"Saída e entrega"_s)),

@@ -1,0 +1,272 @@
+// The document form's main view: the header, the inline line creator over the lines table, and
+// the departure and delivery summary beside the totals.
+#include "documents/ui/document_form_dialog.h"
+
+#include "documents/document_form_values.h"
+#include "documents/ui/document_form_parts.h"
+#include "documents/ui/documents_widgets.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_snack_bar.h"
+#include "workspace/ui/vl_document_search_dialog.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace DocumentFormParts;
+namespace V = VlDocumentValues;
+
+// ---------------------------------------------------------------- main view
+
+QWidget *VlDocumentFormDialog::_documentMainTab()
+{
+    auto *body = new QWidget;
+    body->setObjectName(u"main-tab"_s);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(_documentHeader());
+    layout->addWidget(rule(false));
+    // The creator stands above the lines, so that on a long document it is at hand.
+    auto *creatorTitle = plainLabel(vlTr(u"Linhas do documento"_s));
+    creatorTitle->setObjectName(u"line-creator-title"_s);
+    creatorTitle->setStyleSheet(u"font-size: 16px; font-weight: 600; color: #0F172A;"_s);
+    layout->addWidget(creatorTitle);
+    layout->addWidget(_lineCreatorInline());
+    layout->addWidget(_linesTable());
+    layout->addWidget(twoEnds(_deliverySummaryReadonly(), _summaryBox(), std::max(600, width() - 100)));
+    return body;
+}
+
+QWidget *VlDocumentFormDialog::_linesTable()
+{
+    // Fixed columns in pixels; a negative width is a share of the free width.
+    struct Column
+    {
+        QString label;
+        int width;
+    };
+    static const QList<Column> columns{{u"#"_s, 52},     {u"Tipo"_s, 112}, {u"Referência"_s, -2}, {u"Descrição"_s, -4},
+                                       {u"Qtd."_s, 76},  {u"Preço"_s, 86}, {u"Desc.%"_s, 70},     {u"IVA%"_s, 70},
+                                       {u"Total"_s, 95}, {QString(), 104}};
+    const auto place = [](QHBoxLayout *row, QWidget *cell, const Column &column) {
+        if (column.width > 0) {
+            cell->setFixedWidth(column.width);
+            row->addWidget(cell);
+        } else {
+            cell->setMinimumWidth(40);
+            row->addWidget(cell, -column.width);
+        }
+    };
+    auto *box = new QWidget;
+    box->setObjectName(u"lines-table"_s);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *title = plainLabel(vlTr(u"Linhas do documento"_s));
+    title->setStyleSheet(u"font-size: 16px; font-weight: 600; color: #0F172A;"_s);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    auto *header = new QWidget;
+    header->setObjectName(u"lines-header"_s);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(u"#lines-header { background: #F1F5F9; }"_s);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(4, 8, 4, 8);
+    headerRow->setSpacing(6);
+    for (const Column &column : columns) {
+        auto *label = plainLabel(column.label == u"#"_s || column.label.isEmpty() ? column.label : vlTr(column.label));
+        label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
+        place(headerRow, label, column);
+    }
+    layout->addWidget(header);
+    const VlRows &lines = _state->lines();
+    if (lines.isEmpty()) {
+        auto *empty = plainLabel(vlTr(u"Nenhuma linha criada."_s));
+        empty->setObjectName(u"lines-empty"_s);
+        empty->setContentsMargins(4, 12, 4, 12);
+        empty->setStyleSheet(u"color: #64748B;"_s);
+        layout->addWidget(empty);
+        return box;
+    }
+    const auto firstOf = [](const VlRow &line, const QString &key, const QString &alias) {
+        return line.contains(key) ? line.value(key) : line.value(alias);
+    };
+    QPointer<VlDocumentFormState> state(_state);
+    for (int index = 0; index < lines.size(); ++index) {
+        const VlRow &line = lines.at(index);
+        if (index > 0)
+            layout->addWidget(rule(false));
+        auto *rowBox = new QWidget;
+        rowBox->setObjectName(u"line-row-"_s + QString::number(index));
+        auto *row = new QHBoxLayout(rowBox);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(6);
+        const QStringList texts{line.value(u"Linha"_s),
+                                _state->_lineTypeDescription(line),
+                                line.value(u"Referencia"_s),
+                                line.value(u"Descricao"_s),
+                                V::displayNumber(line.value(u"Quantidade"_s), 3),
+                                V::displayNumber(line.value(u"Preco"_s), 2),
+                                V::displayNumber(firstOf(line, u"Desconto"_s, u"Desconto1"_s), 2),
+                                V::displayNumber(firstOf(line, u"Taxa_IVA"_s, u"IVA"_s), 2),
+                                V::displayNumber(line.value(u"Total_Linha"_s), 2)};
+        for (int c = 0; c < texts.size(); ++c) {
+            auto *cell = plainLabel(texts.at(c));
+            cell->setObjectName(u"line-cell-"_s + QString::number(c));
+            if (c >= 4)
+                cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            place(row, cell, columns.at(c));
+        }
+        const bool enabled = !_state->busy() && !_state->lineDeleting(line);
+        auto *buttons = new QWidget;
+        auto *buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 0, 0, 0);
+        buttonRow->setSpacing(4);
+        const auto lineButton = [enabled](const QString &name, const QString &icon, const QColor &colour,
+                                          const QString &tip) {
+            auto *button = new QToolButton;
+            button->setObjectName(name);
+            button->setIcon(vlLineIcon(icon, colour));
+            button->setToolTip(tip);
+            button->setMinimumSize(40, 40);
+            button->setEnabled(enabled);
+            return button;
+        };
+        auto *edit = lineButton(u"line-edit"_s, u"pencil"_s, QColor(0x0F, 0x76, 0x6E), vlTr(u"Editar linha"_s));
+        connect(edit, &QToolButton::clicked, this, [state, line] {
+            if (state)
+                DocumentsWidgets::start(state->_openLine(line));
+        });
+        auto *remove = lineButton(u"line-delete"_s, u"close"_s, QColor(0xB9, 0x1C, 0x1C), vlTr(u"Eliminar linha"_s));
+        connect(remove, &QToolButton::clicked, this, [state, index] {
+            if (state)
+                DocumentsWidgets::start(state->_deleteLine(index));
+        });
+        buttonRow->addWidget(edit);
+        buttonRow->addWidget(remove);
+        buttonRow->addStretch(1);
+        place(row, buttons, columns.last());
+        layout->addWidget(rowBox);
+    }
+    return box;
+}
+
+QWidget *VlDocumentFormDialog::_lineCreatorInline()
+{
+    const bool busy = _state->busy();
+    QPointer<VlDocumentFormState> state(_state);
+    auto *box = new QWidget;
+    box->setObjectName(u"line-creator"_s);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const Qt::InputMethodHints decimal = Qt::ImhFormattedNumbersOnly;
+    row->addWidget(_input(u"LinhaEAN"_s, u"EAN"_s, 110, {}), 0, Qt::AlignBottom);
+
+    // The article field with its search button; typing waits for a pause before searching.
+    auto *product = new QWidget;
+    auto *productRow = new QHBoxLayout(product);
+    productRow->setContentsMargins(0, 0, 0, 0);
+    productRow->setSpacing(4);
+    QWidget *productInput = _input(u"LinhaProduto"_s, u"Produto/Serviço"_s, kFullWidth, {});
+    if (auto *edit = productInput->findChild<QLineEdit *>(u"input-LinhaProduto"_s))
+        connect(edit, &QLineEdit::textEdited, this,
+                [this](const QString &text) { _scheduleInlineProductSearch(text); });
+    productRow->addWidget(productInput, 1);
+    auto *search = new QToolButton;
+    search->setObjectName(u"line-product-search"_s);
+    search->setIcon(vlLineIcon(u"search"_s, QColor(0x0F, 0x76, 0x6E)));
+    search->setToolTip(vlTr(u"Pesquisar produto/serviço"_s));
+    search->setMinimumSize(40, 40);
+    search->setEnabled(!busy);
+    QPointer<VlDocumentFormDialog> self(this);
+    connect(search, &QToolButton::clicked, this, [self] {
+        if (self)
+            DocumentsWidgets::start(self->_pickInlineProduct());
+    });
+    productRow->addWidget(search, 0, Qt::AlignBottom);
+    row->addWidget(product, 1, Qt::AlignBottom);
+
+    QWidget *description = _input(u"LinhaDescricao"_s, u"Descrição"_s, kFullWidth, {});
+    description->setMinimumWidth(int(fit(260)));
+    row->addWidget(description, 1, Qt::AlignBottom);
+    QWidget *quantity = _input(u"LinhaQuantidade"_s, u"Qtd."_s, kFullWidth, {.keyboard = decimal});
+    quantity->setFixedWidth(70);
+    row->addWidget(quantity, 0, Qt::AlignBottom);
+    QWidget *price = _input(u"LinhaPreco"_s, u"Preço"_s, kFullWidth, {.keyboard = decimal});
+    price->setFixedWidth(90);
+    row->addWidget(price, 0, Qt::AlignBottom);
+    QWidget *discount = _input(u"LinhaDesconto"_s, u"Desconto"_s, kFullWidth, {.keyboard = decimal});
+    discount->setFixedWidth(90);
+    row->addWidget(discount, 0, Qt::AlignBottom);
+    row->addWidget(_lookup(u"LinhaIVA"_s, u"IVA"_s, _state->lookups().vatCodes, 120, {}), 0, Qt::AlignBottom);
+
+    auto *create = filledButton(u"line-create"_s, vlTr(u"CRIAR LINHA"_s));
+    create->setEnabled(!busy);
+    connect(create, &QPushButton::clicked, this, [state] {
+        if (state)
+            DocumentsWidgets::start(state->_saveLine(state->_lineFromInputs(), true));
+    });
+    row->addWidget(create, 0, Qt::AlignBottom);
+    auto *clear = outlinedButton(u"line-clear"_s, vlTr(u"LIMPAR"_s));
+    clear->setEnabled(!busy);
+    connect(clear, &QPushButton::clicked, this, [state] {
+        if (state)
+            state->_clearLineInputs();
+    });
+    row->addWidget(clear, 0, Qt::AlignBottom);
+    return box;
+}
+
+void VlDocumentFormDialog::_scheduleInlineProductSearch(const QString &text)
+{
+    _productSearchTimer->stop();
+    if (text.trimmed().size() >= 3)
+        _productSearchTimer->start(VlTimings::current().pickerDebounce);
+}
+
+QCoro::Task<> VlDocumentFormDialog::_pickInlineProduct()
+{
+    if (_productSearchOpen)
+        co_return;
+    const QString text = _state->value(u"LinhaProduto"_s).trimmed();
+    if (text.size() < 3) {
+        _snack->showText(VelmoraErrorText::localize(u"Digite pelo menos 3 caracteres."_s, u"INVALID_REQUEST"_s));
+        co_return;
+    }
+    _productSearchTimer->stop();
+    _productSearchOpen = true;
+    QPointer<VlDocumentFormDialog> self(this);
+    const VlFormLookup query = _state->args().query;
+    VlDocumentSearchOptions options;
+    options.title = u"Pesquisar produto/serviço"_s;
+    options.label = u"Referência ou descrição"_s;
+    options.initialQuery = text;
+    options.minimumCharacters = 3;
+    options.search = [query](QString typed) { return query(u"Catalog.Query"_s, std::move(typed)); };
+    options.columns = {
+        {vlTrNoop(u"Referência"_s), {u"Referencia"_s, u"Codigo"_s}},
+        {vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}},
+        {vlTrNoop(u"Preço"_s), {u"Preco"_s, u"Preco_Venda"_s, u"Valor"_s}},
+        {vlTrNoop(u"Existência"_s), {u"Existencia"_s, u"Existências"_s, u"Stock"_s, u"Quantidade_Stock"_s}}};
+    std::optional<VlRow> picked;
+    try {
+        auto picking = VlDocumentSearchDialog::pick(this, std::move(options));
+        picked = co_await std::move(picking);
+    } catch (...) {
+        // The dialog reports its own failures; nothing is picked.
+    }
+    if (!self)
+        co_return;
+    _productSearchOpen = false;
+    if (picked)
+        _state->_applyPickedProduct(*picked);
+}
