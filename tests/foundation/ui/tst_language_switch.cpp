@@ -4,6 +4,7 @@
 #include "fake_backoffice.h"
 #include "fake_components.h"
 #include "fake_platform.h"
+#include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
@@ -126,12 +127,12 @@ class TestLanguageSwitch : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
     }
 
-    void signIn()
+    void signIn(const QString &name = u"demo"_s, const QString &secret = u"demo"_s)
     {
         auto *user = login()->findChild<QLineEdit *>(u"login-user"_s);
         auto *password = login()->findChild<QLineEdit *>(u"login-password"_s);
-        user->setText(u"demo"_s);
-        password->setText(u"demo"_s);
+        user->setText(name);
+        password->setText(secret);
         QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(app()->navigator()->top() != login(), 10000);
     }
@@ -154,8 +155,8 @@ class TestLanguageSwitch : public QObject
                 continue;
             for (const QString &text : textsOf(w))
                 if (const QString other = languages.wrongIn(text, code); !other.isEmpty())
-                    faults << u"%1 (%2): \"%3\" is %4, not %5"_s.arg(w->objectName(), w->metaObject()->className(),
-                                                                   text, other, code);
+                    faults << u"%1 (%2): \"%3\" is %4, not %5"_s.arg(
+                                  w->objectName(), QString::fromLatin1(w->metaObject()->className()), text, other, code);
         }
         return faults;
     }
@@ -217,6 +218,9 @@ private Q_SLOTS:
     // sign-out the sign-in form is wholly in the session's language.
     void signOutKeepsOneLanguage()
     {
+        // Not the demonstration user, whose sessions keep the language in force.
+        _server->demoData().userName = u"ana.silva"_s;
+        _server->demoData().password = u"segredo"_s;
         for (FakeRow &row : _server->demoData().sessions)
             for (auto &field : row)
                 if (field.first == u"Codigo_Lingua"_s)
@@ -224,7 +228,7 @@ private Q_SLOTS:
         storeSettings(u"pt-PT"_s);
         startProgram();
         QCOMPARE(PosLocaleController::configuredCode(), std::optional(u"pt-PT"_s));
-        signIn();
+        signIn(u"ana.silva"_s, u"segredo"_s);
         QTRY_COMPARE(PosLocaleController::configuredCode(), std::optional(u"de-DE"_s));
         QWidget *workspace = app()->navigator()->top();
         auto *logout = workspace->findChild<QToolButton *>(u"workspace-rail-logout"_s);
@@ -301,18 +305,18 @@ private Q_SLOTS:
         signIn();
         QCOMPARE(PosLocaleController::configuredCode(), std::optional(code));
         QWidget *workspace = app()->navigator()->top();
-        // The document list, from the drawer.
+        // The customer list, from the drawer.
         QTest::mouseClick(workspace->findChild<QToolButton *>(u"workspace-menu"_s), Qt::LeftButton);
-        QAbstractButton *documents = nullptr;
-        const auto findDocuments = [&] {
+        QAbstractButton *customers = nullptr;
+        const auto findCustomers = [&] {
             for (QAbstractButton *b : workspace->findChildren<QAbstractButton *>())
                 if (b->objectName().startsWith(u"drawer-module-"_s) && b->isVisible() &&
-                    b->text() == vlTr(u"Documento"_s))
-                    documents = b;
-            return documents != nullptr;
+                    b->text() == vlTr(u"Clientes"_s))
+                    customers = b;
+            return customers != nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(findDocuments(), 5000);
-        QTest::mouseClick(documents, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(findCustomers(), 5000);
+        QTest::mouseClick(customers, Qt::LeftButton);
         const auto listed = [&] {
             const auto views = workspace->findChildren<QAbstractItemView *>();
             return std::any_of(views.cbegin(), views.cend(), [](const QAbstractItemView *v) {
