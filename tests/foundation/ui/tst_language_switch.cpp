@@ -330,9 +330,8 @@ private Q_SLOTS:
         if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty()) {
             QTest::qWait(300); // the list's last paint
             QDir().mkpath(folder);
-            const QString name = u"%1/workspace-%2.png"_s.arg(folder, code.section(u'-', 0, 0) == u"pt"_s
-                                                                          ? u"pt-br"_s
-                                                                          : code.section(u'-', 0, 0));
+            const QString file = code == u"pt-BR"_s ? u"pt-br"_s : code.section(u'-', 0, 0);
+            const QString name = u"%1/workspace-%2.png"_s.arg(folder, file);
             QVERIFY(_view->window()->grab().save(name));
         }
     }
