@@ -96,6 +96,17 @@ QStringList missingFrom(const QHash<QString, QString> &catalogue, const QList<Pa
     return missing;
 }
 
+// The placeholders of a text, sorted: "{name}" as vlTr fills them, and Qt's "%1".
+QStringList placeholdersOf(const QString &text)
+{
+    static const QRegularExpression placeholder(uR"re(\{[A-Za-z][A-Za-z0-9_]*\}|%\d)re"_s);
+    QStringList found;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
 } // namespace
 
 class TestCatalogueCompleteness : public QObject
@@ -122,8 +133,9 @@ private Q_SLOTS:
     }
 
     // Every text the sources pass is in the shipped "pt" and "en" catalogues ("en" is every
-    // lookup's fallback), and in "es", "fr" and "de" for sign-in, the workspace, the error
-    // texts and the point of sale. The message names each missing text and where it is used.
+    // lookup's fallback), in "es", "fr" and "de" for sign-in, the workspace, the error texts and
+    // the point of sale, and in the eight other languages of the point of sale for every screen.
+    // The message names each missing text and where it is used.
     void shippedCataloguesHoldEveryPassedText_data()
     {
         QTest::addColumn<QString>("code");
@@ -135,6 +147,10 @@ private Q_SLOTS:
         QTest::newRow("es") << u"es"_s << daily;
         QTest::newRow("fr") << u"fr"_s << daily;
         QTest::newRow("de") << u"de"_s << daily;
+        // The other languages the point of sale speaks, whole: every screen a user of theirs meets.
+        for (const QString &code :
+             {u"pt-BR"_s, u"es-419"_s, u"it"_s, u"nl"_s, u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s})
+            QTest::newRow(qPrintable(code)) << code << everything;
     }
 
     void shippedCataloguesHoldEveryPassedText()
@@ -151,6 +167,21 @@ private Q_SLOTS:
         const QStringList missing = missingFrom(catalogues.value(code), texts);
         QVERIFY2(missing.isEmpty(), qPrintable(u"\"%1\" catalogue lacks %2 texts:\n"_s.arg(code).arg(missing.size()) +
                                                missing.join(u'\n')));
+    }
+
+    // A translation keeps every placeholder of its source text, as often as the source has it: a
+    // lost "{p0}" drops a value from the screen, a "{p0}" that the source lacks shows as written.
+    void translationsKeepTheirPlaceholders()
+    {
+        const auto of = placeholdersOf;
+        const auto catalogues = shippedCatalogues();
+        QVERIFY(catalogues.size() > 5);
+        QStringList wrong;
+        for (auto language = catalogues.cbegin(); language != catalogues.cend(); ++language)
+            for (auto entry = language->cbegin(); entry != language->cend(); ++entry)
+                if (of(entry.key()) != of(entry.value()))
+                    wrong << u"%1: \"%2\" -> \"%3\""_s.arg(language.key(), entry.key(), entry.value());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 };
 

@@ -46,6 +46,13 @@ private Q_SLOTS:
         QTest::newRow("es-latam") << u"es-latam"_s << u"es-419"_s;
         QTest::newRow("es-la") << u"es-la"_s << u"es-419"_s;
         QTest::newRow("es-MX by locale key") << u"es-MX"_s << u"es-419"_s;
+        // Latin American Spanish reads es-419; Spain's and a Spanish outside the Americas read es.
+        QTest::newRow("es-AR") << u"es-AR"_s << u"es-419"_s;
+        QTest::newRow("es_co") << u"es_co"_s << u"es-419"_s;
+        QTest::newRow("es-US") << u"es-US"_s << u"es-419"_s;
+        QTest::newRow("es-419") << u"es-419"_s << u"es-419"_s;
+        QTest::newRow("es-ES") << u"es-ES"_s << u"es-ES"_s;
+        QTest::newRow("es-GQ") << u"es-GQ"_s << QString();
         QTest::newRow("en-uk") << u"en-uk"_s << u"en-GB"_s;
         QTest::newRow("de-au") << u"de-au"_s << u"de-AT"_s;
         QTest::newRow("ei-ie") << u"ei-ie"_s << u"ga-IE"_s;
@@ -79,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("nb-NO") << QLocale(QLocale::NorwegianBokmal, QLocale::Norway) << u"pt-PT"_s;
         QTest::newRow("he-IL") << QLocale(QLocale::Hebrew, QLocale::Israel) << u"pt-PT"_s;
         QTest::newRow("ar-EG") << QLocale(QLocale::Arabic, QLocale::Egypt) << u"ar"_s;
+        QTest::newRow("es-AR") << QLocale(QLocale::Spanish, QLocale::Argentina) << u"es-419"_s;
+        QTest::newRow("es-419") << QLocale(QLocale::Spanish, QLocale::LatinAmerica) << u"es-419"_s;
+        QTest::newRow("es-GQ") << QLocale(QLocale::Spanish, QLocale::EquatorialGuinea) << u"es"_s;
     }
     void resolveLocale()
     {
@@ -106,6 +116,7 @@ private Q_SLOTS:
         QTest::newRow("zh-Hant") << u"zh-Hant"_s << u"zh-Hant"_s << u"zh-Hant"_s << u"GB"_s;
         QTest::newRow("unknown") << u"qq"_s << u"pt"_s << u"pt-PT"_s << u"PT"_s;
         QTest::newRow("es_419 lookup") << u"es_419"_s << u"es-419"_s << u"es-419"_s << u"ES"_s;
+        QTest::newRow("es-CL") << u"es-CL"_s << u"es-419"_s << u"es-419"_s << u"ES"_s;
         QTest::newRow("ESEK lookup") << u"ES-EK"_s << u"pt"_s << u"pt-PT"_s << u"ES"_s;
     }
     void derivedCodes()

@@ -3,6 +3,8 @@
 #include "fake_backoffice.h"
 #include "test_helpers.h"
 
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
 #include "foundation/service/velmora_service.h"
@@ -10,6 +12,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -621,6 +624,61 @@ private Q_SLOTS:
         QCOMPARE(e.text(), u"NIF repetido"_s);
         QCOMPARE(service->entitySearch().keys().size(), 1);
         QCOMPARE(server->requestsFor(u"Entity.Update"_s).value(0).job.value(u"Query"_s), u"1"_s);
+    }
+
+    // A character XML cannot carry (a GS1 separator or a vertical tab pasted into a field, a lone
+    // surrogate) never makes an ill-formed request: the request is refused before anything is
+    // sent, with a text in the interface language that names the character. Tab and line breaks
+    // reach the server as typed, in a request it reads.
+    void unsendableCharactersAreNamedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("group separator 0x1D") << u"0105601234000011\u001D10ABC"_s << u"U+001D"_s;
+        QTest::newRow("vertical tab 0x0B") << u"Rua do Sol\u000B12"_s << u"U+000B"_s;
+        QTest::newRow("lone surrogate") << (u"Caf"_s + QChar(0xD800)) << u"U+D800"_s;
+        QTest::newRow("U+FFFF") << (u"x"_s + QChar(0xFFFF)) << u"U+FFFF"_s;
+    }
+    void unsendableCharactersAreNamedBeforeSending()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, character);
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            VlTranslations::clear();
+        });
+        server->setHandler(u"VL"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+
+        const QList<VelmoraException> failures{
+            failureOf(service->execute(session(), u"Document.Line.Update"_s,
+                                       VelmoraExecuteOptions().withFields({{u"Descricao"_s, value}}))),
+            failureOf(service->query(session(), u"Lookup.Article"_s, value)),
+            failureOf(service->saveEntity(session(), {{u"Descricao"_s, u"Loja"_s}, {u"Morada"_s, value}}, true)),
+            failureOf(service->loginSessions(u"ana"_s, value)),
+        };
+        for (const VelmoraException &e : failures) {
+            QCOMPARE(e.code(), u"INVALID_REQUEST"_s);
+            QVERIFY(!e.fromServer());
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+            QCOMPARE(e.message(), u"Um dos valores contém um carácter que não pode ser enviado (%1). "
+                                  u"Retire-o e tente novamente."_s.arg(character));
+            PosLocaleController::useConfiguredCode(u"en-GB"_s);
+            QCOMPARE(e.message(), u"One of the values contains a character that cannot be sent (%1). "
+                                  u"Remove it and try again."_s.arg(character));
+        }
+        QTest::qWait(20);
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(service->requestCounter(), 0u);
+
+        // What XML carries goes through as it is, and the server reads the value back.
+        vlRun(service->execute(session(), u"Document.Line.Update"_s,
+                               VelmoraExecuteOptions().withFields({{u"Descricao"_s, u"A\tB\nC & <D>"_s}})));
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().parseError, QString());
+        QCOMPARE(server->requests().first().field(u"Descricao"_s), u"A\tB\nC & <D>"_s);
     }
 
     void closeEndsTheService()

@@ -243,6 +243,13 @@ const PosLocaleDefinition *PosLocaleCatalog::tryResolve(const QString &code)
         if (d->accepts(n))
             return d;
     }
+    // Spanish of a Latin American country (and of the United States) is Latin American Spanish,
+    // as the Unicode locale data groups them, not Spain's.
+    static const QStringList latinAmerica{u"ar"_s, u"bo"_s, u"br"_s, u"bz"_s, u"cl"_s, u"co"_s, u"cr"_s, u"cu"_s,
+                                          u"do"_s, u"ec"_s, u"gt"_s, u"hn"_s, u"ni"_s, u"pa"_s, u"pe"_s, u"pr"_s,
+                                          u"py"_s, u"sv"_s, u"us"_s, u"uy"_s, u"ve"_s};
+    if (n.startsWith("es-"_L1) && latinAmerica.contains(n.mid(3)))
+        return c.byCode.value(u"es-419"_s);
     return nullptr;
 }
 

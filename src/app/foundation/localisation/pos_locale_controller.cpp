@@ -31,14 +31,12 @@ std::optional<QString> PosLocaleController::configuredCode()
 void PosLocaleController::useConfiguredCode(const QString &code)
 {
     const PosLocaleDefinition &d = PosLocaleCatalog::resolve(code);
-    instance().setCurrent(d.locale);
-    instance().setConfiguredCode(d.code);
+    instance().set(d.locale, d.code);
 }
 
 void PosLocaleController::followDevice()
 {
-    instance().setCurrent(std::nullopt);
-    instance().setConfiguredCode(std::nullopt);
+    instance().set(std::nullopt, std::nullopt);
 }
 
 QLocale PosLocaleController::effectiveLocale()
@@ -56,18 +54,19 @@ void PosLocaleController::overrideDeviceLocale(const std::optional<QLocale> &loc
     deviceOverride() = locale;
 }
 
-void PosLocaleController::setCurrent(const std::optional<QLocale> &locale)
+void PosLocaleController::set(const std::optional<QLocale> &locale, const std::optional<QString> &code)
 {
-    if (_current == locale)
-        return;
+    // Both values change before anyone is told: a listener of either reads the new language
+    // whole (the catalogue reads the code, the frame the locale), never one beside the other.
+    const bool currentMoves = _current != locale;
+    const bool codeMoves = _configuredCode != code;
     _current = locale;
-    Q_EMIT currentChanged(_current);
-}
-
-void PosLocaleController::setConfiguredCode(const std::optional<QString> &code)
-{
-    if (_configuredCode == code)
-        return;
     _configuredCode = code;
-    Q_EMIT configuredCodeChanged(_configuredCode);
+    // Copies: a listener may switch the language again while these are being delivered.
+    const std::optional<QLocale> current = _current;
+    const std::optional<QString> configured = _configuredCode;
+    if (currentMoves)
+        Q_EMIT currentChanged(current);
+    if (codeMoves)
+        Q_EMIT configuredCodeChanged(configured);
 }

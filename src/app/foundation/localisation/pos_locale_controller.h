@@ -17,9 +17,10 @@ public:
     static std::optional<QLocale> current();
     static std::optional<QString> configuredCode();
 
-    // Resolves the code (pt-PT when nothing resolves) and sets current, then configuredCode.
+    // Resolves the code (pt-PT when nothing resolves) and sets current and configuredCode, both
+    // before either notifier speaks: currentChanged, then configuredCodeChanged.
     static void useConfiguredCode(const QString &code);
-    // Clears current, then configuredCode.
+    // Clears current and configuredCode, the same way.
     static void followDevice();
 
     // The locale in effect: current, else the device's.
@@ -35,8 +36,7 @@ Q_SIGNALS:
 
 private:
     explicit PosLocaleController(QObject *parent = nullptr);
-    void setCurrent(const std::optional<QLocale> &locale);
-    void setConfiguredCode(const std::optional<QString> &code);
+    void set(const std::optional<QLocale> &locale, const std::optional<QString> &code);
 
     std::optional<QLocale> _current;
     std::optional<QString> _configuredCode;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLibraryInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +93,8 @@ QString VlToolkitTranslator::translate(const char *context, const char *sourceTe
     return vlTr(key, {.languageCode = _code, .values = {}});
 }
 
-VlToolkitLabels::VlToolkitLabels(QObject *parent) : QObject(parent), _translator(new VlToolkitTranslator(this))
+VlToolkitLabels::VlToolkitLabels(QObject *parent)
+    : QObject(parent), _translator(new VlToolkitTranslator(this)), _qtTranslations(new QTranslator(this))
 {
     auto &controller = PosLocaleController::instance();
     connect(&controller, &PosLocaleController::currentChanged, this, &VlToolkitLabels::apply);
@@ -119,10 +121,29 @@ void VlToolkitLabels::apply()
 {
     const PosLocaleDefinition &d = PosLocaleCatalog::resolve(currentCode());
     _translator->setLanguageCode(d.code);
+    // Dates, the calendar and number input follow the interface language itself: Qt's locale
+    // data names months and weekdays in every language. Only Qt's own labels need its
+    // translation files, so those alone follow the toolkit locale.
     QLocale::setDefault(d.locale);
-    // Reinstalling sends LanguageChange to every widget, so open dialogs relabel at once.
+    loadQtTranslations(PosLocaleCatalog::toolkitLocale(d.code));
+    // Reinstalling sends LanguageChange to every widget, so open dialogs relabel at once. Ours is
+    // installed last, so it is asked first; Qt's files answer the labels the catalogue leaves.
     QCoreApplication::removeTranslator(_translator);
     QCoreApplication::installTranslator(_translator);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(d.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void VlToolkitLabels::loadQtTranslations(const QLocale &locale)
+{
+    // Qt's labels are written in English: English needs no file.
+    const QString wanted = locale.language() == QLocale::English ? QString() : locale.name();
+    if (wanted == _qtTranslationsLocale)
+        return;
+    _qtTranslationsLocale = wanted;
+    QCoreApplication::removeTranslator(_qtTranslations);
+    if (wanted.isEmpty())
+        return;
+    if (_qtTranslations->load(locale, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(_qtTranslations);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QTranslator>
@@ -28,7 +29,9 @@ private:
 };
 
 // Keeps the toolkit's labels, default locale and text direction on the interface language:
-// follows PosLocaleController at once, whichever of its notifiers changes.
+// follows PosLocaleController at once, whichever of its notifiers changes. The default locale
+// is the interface language's own; Qt's translation files (qtbase_*.qm, where installed) are
+// loaded for PosLocaleCatalog::toolkitLocale.
 class VlToolkitLabels : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,9 @@ public:
 private:
     explicit VlToolkitLabels(QObject *parent = nullptr);
     void apply();
+    void loadQtTranslations(const QLocale &locale);
 
     VlToolkitTranslator *_translator;
+    QTranslator *_qtTranslations;
+    QString _qtTranslationsLocale; // the locale loaded, empty for none
 };

@@ -1,5 +1,6 @@
 #include "foundation/service/velmora_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
@@ -211,8 +212,30 @@ VlNetworkClient *VelmoraService::client()
 
 VelmoraService::~VelmoraService() = default;
 
+std::optional<QString> VelmoraService::unsendableCharacter(QStringView text)
+{
+    const auto named = [](char32_t c) { return u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0')).toUpper(); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || QChar::isSurrogate(c) || c == 0xFFFE ||
+            c == 0xFFFF)
+            return named(c);
+    }
+    return std::nullopt;
+}
+
 QString VelmoraService::xmlText(const QString &text)
 {
+    if (const std::optional<QString> character = unsendableCharacter(text))
+        // The Portuguese source text with its value: the error texts translate it as a template.
+        throw VelmoraException(
+            vlTrNoop(u"Um dos valores contém um carácter que não pode ser enviado ({p0}). Retire-o e tente novamente."_s)
+                .replace(u"{p0}"_s, *character),
+            VelmoraErrorCode::InvalidRequest);
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text) {
@@ -315,8 +338,11 @@ QString VelmoraService::nextComId()
 QString VelmoraService::jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
                                    const QString &inner)
 {
-    return element(u"Session"_s, xmlText(session.sessionId())) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId() +
-           u"\">"_s + element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, xmlText(query)) +
+    // Escaped first: a text that cannot be sent stops the request before it counts one.
+    const QString sessionText = xmlText(session.sessionId());
+    const QString queryText = xmlText(query);
+    return element(u"Session"_s, sessionText) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId() + u"\">"_s +
+           element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, queryText) +
            element(u"Page"_s, QString::number(page)) + inner + u"</xml></job>"_s;
 }
 

@@ -86,7 +86,13 @@ public:
     // The same request with a query text and page only.
     QCoro::Task<VelmoraRows> query(VelmoraSession session, QString action, QString text, int page = 0);
 
+    // The text escaped for an element or an attribute. Tab and line breaks go as they are; a
+    // character that XML 1.0 cannot carry at all, not even as a character reference (the other
+    // control characters, U+FFFE, U+FFFF, a lone surrogate), would make the request ill-formed:
+    // it throws VelmoraException INVALID_REQUEST naming the character, before anything is sent.
     static QString xmlText(const QString &text);
+    // The first such character of the text ("U+001D"); nothing when the text can be sent.
+    static std::optional<QString> unsendableCharacter(QStringView text);
     // Codigo_Lingua for the language-dependent actions; nullopt for the others.
     static std::optional<QString> entityLookupLanguage(const QString &action, const QString &fallbackCode);
     static bool _validAction(const QString &action);

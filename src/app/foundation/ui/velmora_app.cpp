@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_toolkit_labels.h"
 #include "foundation/runtime/startup_trace.h"
 #include "foundation/service/velmora_service.h"
 #include "login_screen.h"
@@ -125,11 +126,13 @@ void VelmoraApp::showSignIn()
 
 void VelmoraApp::rebuild()
 {
-    const std::optional<QLocale> current = PosLocaleController::current();
-    const QLocale locale = current.value_or(QLocale::system());
-    const PosLocaleDefinition &definition = PosLocaleCatalog::resolveLocale(locale);
-    // The toolkit's own texts and every dialog follow the application's direction and locale.
-    QLocale::setDefault(PosLocaleCatalog::toolkitLocale(definition.code));
+    // The language in force, read as the catalogue reads it: both of the controller's values are
+    // set before it tells anyone, so this is never the previous language's.
+    const PosLocaleDefinition &definition = PosLocaleCatalog::resolve(VlToolkitLabels::currentCode());
+    // Dates, the calendar and number input follow the interface language's own locale (Qt has
+    // its month and weekday names for every language); only Qt's own labels depend on its
+    // translation files, and VlToolkitLabels loads those for PosLocaleCatalog::toolkitLocale.
+    QLocale::setDefault(definition.locale);
     // Widgets already open read month and weekday names from the locale they were made with;
     // each window without a locale of its own takes the new default down to its children.
     for (QWidget *top : QApplication::topLevelWidgets())
