@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
+#include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
@@ -313,8 +314,9 @@ private Q_SLOTS:
     // The console gets a short excerpt of a refused reply, without control characters.
     void refusedReplyGoesToTheConsoleShortAndClean()
     {
-        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\x1b[2J\x1b]0;title\x07\r\n"_s +
-                              QString(20000, u'x') + u"</Error></Resultado>"_s;
+        // Line breaks and an 8-bit terminal escape (CSI) are legal in a reply; none reaches the console.
+        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) +
+                              u"2J"_s + QString(20000, u'x') + u"</Error></Resultado>"_s;
         console().clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepConsole);
         QString shown;
@@ -330,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(line.startsWith(u"Classic POS.Close erro: <Resultado><Status>ERRO</Status>"_s));
         QVERIFY2(line.size() < 700, qPrintable(QString::number(line.size())));
         for (const QChar c : line)
-            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(u"U+%1"_s.arg(c.unicode(), 4, 16, u'0')));
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));
     }
 };
 

@@ -190,7 +190,8 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data,
         const ClassicReadBack seen = co_await std::move(reading);
         if (seen != ClassicReadBack::unknown)
             co_return seen;
-        if (clock.elapsed() + timings.closeFiscalRetry.count() >= timings.posCloseRequest.count())
+        // Read at least twice: a single lost reply says nothing of the server.
+        if (attempt > 0 && clock.elapsed() + timings.closeFiscalRetry.count() >= timings.posCloseRequest.count())
             co_return ClassicReadBack::unknown;
     }
 }
