@@ -100,12 +100,13 @@ class TestCloseSettlement : public QObject
     void failNextOf(const QString &action, Reply reply)
     {
         auto left = std::make_shared<int>(1);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, action, reply, left](const FakeSoapRequest &r) {
-            if (r.action() == action && *left > 0) {
-                --*left;
-                _server.failNext(reply);
-            }
-        });
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, action, reply, left](const FakeSoapRequest &r) {
+                    if (r.action() == action && *left > 0) {
+                        --*left;
+                        _server.failNext(reply);
+                    }
+                });
     }
 
     int closedDocuments() const
@@ -238,8 +239,8 @@ private Q_SLOTS:
         QTest::newRow("escaped accepted with the words")
             << u"<MobResult>&lt;Status&gt;OK&lt;/Status&gt;&lt;Obs&gt;no error, no fault&lt;/Obs&gt;</MobResult>"_s
             << false;
-        QTest::newRow("error row") << u"<Resultado><Status>ERRO</Status><Error>ERRO_TALAO_SERIE_NULA</Error></Resultado>"_s
-                                   << true;
+        QTest::newRow("error row")
+            << u"<Resultado><Status>ERRO</Status><Error>ERRO_TALAO_SERIE_NULA</Error></Resultado>"_s << true;
         QTest::newRow("error without status") << u"<Resultado><Erro>Sem série</Erro></Resultado>"_s << true;
         QTest::newRow("status alone") << u"<Resultado><Status>ERRO_TALAO_FECHADO</Status></Resultado>"_s << true;
         QTest::newRow("escaped status")
@@ -266,7 +267,8 @@ private Q_SLOTS:
         host.answers = {paid};
         auto controller = controllerFor(host, u"5"_s);
         _server.setReplyRewrite(u"POS.Close"_s, [](const FakeSoapRequest &r, Reply reply) {
-            reply.rowsXml.replace(u"</Resultado>"_s, u"<Nome>"_s + Reply::escape(r.field(u"Nome"_s)) + u"</Nome></Resultado>"_s);
+            reply.rowsXml.replace(u"</Resultado>"_s,
+                                  u"<Nome>"_s + Reply::escape(r.field(u"Nome"_s)) + u"</Nome></Resultado>"_s);
             return reply;
         });
         press(*controller, u"Fechar"_s);
@@ -315,8 +317,8 @@ private Q_SLOTS:
     void refusedReplyGoesToTheConsoleShortAndClean()
     {
         // Line breaks and an 8-bit terminal escape (CSI) are legal in a reply; none reaches the console.
-        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) +
-                              u"2J"_s + QString(20000, u'x') + u"</Error></Resultado>"_s;
+        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) + u"2J"_s +
+                              QString(20000, u'x') + u"</Error></Resultado>"_s;
         console().clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepConsole);
         QString shown;

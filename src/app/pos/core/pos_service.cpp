@@ -271,9 +271,9 @@ PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QSt
         break;
     case PosPartialCloseStanding::Incomplete: {
         PosPartialCloseAck ack;
-        ack.talaoEmitido = PosPartialCloseContract::_first(
-            PosFiscalParser::parseFields(reply.trimmed()),
-            {u"Talao_Emitido"_s, u"TalaoEmitido"_s, u"Novo_Talao"_s, u"NovoTalao"_s});
+        ack.talaoEmitido =
+            PosPartialCloseContract::_first(PosFiscalParser::parseFields(reply.trimmed()),
+                                            {u"Talao_Emitido"_s, u"TalaoEmitido"_s, u"Novo_Talao"_s, u"NovoTalao"_s});
         ack.raw = reply;
         ack.incomplete = true;
         co_return ack;
