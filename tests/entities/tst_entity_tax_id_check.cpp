@@ -91,6 +91,31 @@ private Q_SLOTS:
         QCOMPARE(int(result.status), int(EntityTaxIdStatus::unavailable));
     }
 
+    // A redirect is not followed to another address: the number stays unchecked.
+    void redirectIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("303") << 303;
+    }
+    void redirectIsNotFollowed()
+    {
+        QFETCH(int, status);
+        server.setStaticFile(u"/elsewhere"_s, checkVatReply(u"PT"_s, u"123456789"_s, u"true"_s, u"Outra Lda"_s),
+                             "text/xml; charset=utf-8");
+        const QByteArray elsewhere = (server.baseUrl() + u"elsewhere"_s).toUtf8();
+        server.setHandler(u"checkVat"_s, [status, elsewhere](const FakeSoapRequest &) {
+            auto r = FakeSoapReply::raw(status, "text/html", "<a href=\"elsewhere\">moved</a>");
+            r.headers = {{"Location", elsewhere}};
+            return r;
+        });
+        EntityTaxIdService service(QUrl(server.baseUrl()), std::chrono::milliseconds(5000));
+        const auto result = vlRun(service.validate(u"PT"_s, u"123456789"_s));
+        QCOMPARE(int(result.status), int(EntityTaxIdStatus::unavailable));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     void austrianNumberGetsUAndConcurrentChecksShareOneRequest()
     {
         server.setHandler(u"checkVat"_s, [](const FakeSoapRequest &) {

@@ -366,13 +366,15 @@ struct FakeConnection : QObject
     }
 
     void writeResponse(int status, const QByteArray &contentType, const QByteArray &body, bool close,
-                       qint64 declaredLength = -1)
+                       qint64 declaredLength = -1, const QList<QPair<QByteArray, QByteArray>> &extra = {})
     {
         if (!socket)
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         head += "Content-Type: " + contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(declaredLength >= 0 ? declaredLength : body.size()) + "\r\n";
+        for (const auto &[name, value] : extra)
+            head += name + ": " + value + "\r\n";
         const bool silentClose = closesSilently();
         if (!silentClose)
             head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
@@ -402,6 +404,7 @@ struct FakeBackoffice::Private
     QSslCertificate ca;
     QString error;
     QHash<QString, FakeSoapHandler> handlers;
+    QHash<QString, FakeSoapRewrite> rewrites;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles; // path -> (content type, bytes)
     QList<FakeSoapReply> failNext;
     struct Targeted
@@ -556,8 +559,10 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
             return FakeSoapReply::fault(u"Server did not recognize the namespace "_s + req.operationNamespace +
                                         u" of operation "_s + req.operation + u'.');
         const QString action = req.action();
-        if (!action.isEmpty() && d->handlers.contains(action))
-            return d->handlers.value(action)(req);
+        if (!action.isEmpty() && d->handlers.contains(action)) {
+            const FakeSoapReply answered = d->handlers.value(action)(req);
+            return d->rewrites.contains(action) ? d->rewrites.value(action)(req, answered) : answered;
+        }
         if (d->handlers.contains(req.operation))
             return d->handlers.value(req.operation)(req);
         if (d->demo)
@@ -670,7 +675,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
     }
     // An announced length other than the body's leaves the connection unusable: close it.
     const bool lying = reply.declaredLength >= 0 && reply.declaredLength != body.size();
-    writeResponse(reply.status, reply.contentType, body, !keepAlive || lying, reply.declaredLength);
+    writeResponse(reply.status, reply.contentType, body, !keepAlive || lying, reply.declaredLength, reply.headers);
 }
 
 FakeBackoffice::FakeBackoffice(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
@@ -762,7 +767,16 @@ void FakeBackoffice::setHandler(const QString &actionOrOperation, FakeSoapHandle
     d->handlers.insert(actionOrOperation, std::move(handler));
 }
 
-void FakeBackoffice::clearHandlers() { d->handlers.clear(); }
+void FakeBackoffice::clearHandlers()
+{
+    d->handlers.clear();
+    d->rewrites.clear();
+}
+
+void FakeBackoffice::setReplyRewrite(const QString &action, FakeSoapRewrite rewrite)
+{
+    d->rewrites.insert(action, std::move(rewrite));
+}
 
 void FakeBackoffice::setStaticFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)
 {

@@ -77,6 +77,7 @@ struct FakeSoapReply
     QString faultString;
     int delayMs = 0;
     qint64 declaredLength = -1; // Content-Length to announce instead of the body's size (-1: the size)
+    QList<QPair<QByteArray, QByteArray>> headers; // more response headers (a redirect's Location)
 
     // Rows as the back-office sends them: <Empresa><Field>value</Field>...</Empresa>,
     // values escaped. Sign-in rows use rowElement "Session"; POS rows often "Table".
@@ -96,6 +97,8 @@ struct FakeSoapReply
 };
 
 using FakeSoapHandler = std::function<FakeSoapReply(const FakeSoapRequest &)>;
+// Changes what the handlers answered to a request (a field dropped, a value added).
+using FakeSoapRewrite = std::function<FakeSoapReply(const FakeSoapRequest &, FakeSoapReply)>;
 
 // Seeded demo data, answered when no handler is set. Public so that tests and
 // later actions can read and change it; rows keep the server's field names.
@@ -142,6 +145,9 @@ public:
     // An operation handler ("VL", "Mob") also answers every action of it without its own handler.
     void setHandler(const QString &actionOrOperation, FakeSoapHandler handler);
     void clearHandlers();
+    // Passes every answer to the action through the rewrite, after its handler ran (the state
+    // has changed as usual); cleared with the handlers.
+    void setReplyRewrite(const QString &action, FakeSoapRewrite rewrite);
     // A file answered to plain GET requests for this path ("/imagens/cafe.png"; any query is
     // ignored), such as the pictures of the demo articles. Once one is registered, a GET for an
     // unregistered path answers 404; without any, GET keeps answering 405 like other non-POSTs.

@@ -270,6 +270,8 @@ QCoro::Task<EntityTaxIdResult> EntityTaxIdService::request(QString code, QString
                    {"SOAPAction", "\"\""},
                    {"Connection", "close"}};
     req.body = body;
+    // A redirect is not followed: its status is not 200, so the number stays unchecked.
+    req.redirects = VlHttpRequest::Redirects::Manual;
     VlNetworkReply *reply = nullptr;
     try {
         reply = client->send(req);

@@ -238,6 +238,29 @@ private Q_SLOTS:
         QVERIFY(post(std::nullopt, VlTimings::current().posCloseRequest).has_value());
     }
 
+    // A redirect is never followed (the envelope or its answer would go elsewhere): no answer.
+    void redirectIsNoAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("303") << 303;
+    }
+    void redirectIsNoAnswer()
+    {
+        QFETCH(int, status);
+        _server.setStaticFile(u"/elsewhere"_s, "<Resultado><Status>OK</Status><Talao>9</Talao></Resultado>",
+                              "text/xml; charset=utf-8");
+        const QByteArray elsewhere = (_server.baseUrl() + u"elsewhere"_s).toUtf8();
+        _server.setHandler(u"Mob"_s, [status, elsewhere](const FakeSoapRequest &) {
+            Reply r = Reply::raw(status, "text/xml; charset=utf-8", "<Moved><Status>OK</Status></Moved>");
+            r.headers = {{"Location", elsewhere}};
+            return r;
+        });
+        QCOMPARE(post(), std::nullopt);
+        QCOMPARE(_server.requests().size(), 1);
+    }
+
     void unusableAddressSendsNothing()
     {
         QVERIFY(!post(u"ftp://127.0.0.1/"_s));

@@ -209,6 +209,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Series/numbering for this document is not configured on the server."},
     {u"serverCloseError", u"Server error while closing the document."},
     {u"closeConfirmFailed", u"Could not confirm the document close."},
+    {u"closeRecordUnavailable", u"Cannot close: the system keychain (Secret Service) that records the close is missing. Nothing was sent. See the README for how to provide it."},
     {u"clearTicketPaymentsFailed", u"Could not clear ticket payments. {response}"},
     {u"addTicketPaymentFailed", u"Could not add payment {payment}. {response}"},
     {u"refreshTicket", u"Refresh ticket"},

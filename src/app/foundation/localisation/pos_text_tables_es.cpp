@@ -209,6 +209,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Serie/numeración de este documento no configurada en el servidor."},
     {u"serverCloseError", u"Error del servidor al cerrar el documento."},
     {u"closeConfirmFailed", u"No se pudo confirmar el cierre del documento."},
+    {u"closeRecordUnavailable", u"No se puede cerrar: falta el llavero del sistema (Secret Service) donde se registra el cierre. No se envió nada. Consulte en el README cómo habilitarlo."},
     {u"clearTicketPaymentsFailed", u"No se pudieron borrar los pagos del tique. {response}"},
     {u"addTicketPaymentFailed", u"No se pudo añadir el pago {payment}. {response}"},
     {u"refreshTicket", u"Actualizar tique"},

@@ -209,6 +209,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Dokumentu honen seriea/zenbakikuntza ez dago zerbitzarian konfiguratuta."},
     {u"serverCloseError", u"Zerbitzariaren errorea dokumentua ixtean."},
     {u"closeConfirmFailed", u"Ezin izan da dokumentuaren itxiera berretsi."},
+    {u"closeRecordUnavailable", u"Ezin da itxi: itxiera erregistratzen den sistemaren giltzatakoa (Secret Service) falta da. Ez da ezer bidali. Ikusi README fitxategian nola eskuratu."},
     {u"clearTicketPaymentsFailed", u"Ezin izan dira tiketaren ordainketak garbitu. {response}"},
     {u"addTicketPaymentFailed", u"Ezin izan da {payment} ordainketa gehitu. {response}"},
     {u"refreshTicket", u"Eguneratu tiketa"},

@@ -209,6 +209,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Série/numérotation de ce document non configurée sur le serveur."},
     {u"serverCloseError", u"Erreur du serveur lors de la clôture du document."},
     {u"closeConfirmFailed", u"Impossible de confirmer la clôture du document."},
+    {u"closeRecordUnavailable", u"Clôture impossible : le trousseau du système (Secret Service) qui enregistre la clôture est absent. Rien n'a été envoyé. Le README explique comment le fournir."},
     {u"clearTicketPaymentsFailed", u"Impossible d'effacer les paiements du ticket. {response}"},
     {u"addTicketPaymentFailed", u"Impossible d'ajouter le paiement {payment}. {response}"},
     {u"refreshTicket", u"Actualiser le ticket"},

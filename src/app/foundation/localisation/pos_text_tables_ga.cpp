@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Níl sraith/uimhriú an doiciméid seo socraithe ar an bhfreastalaí."},
     {u"serverCloseError", u"Earráid freastalaí agus an doiciméad á dhúnadh."},
     {u"closeConfirmFailed", u"Níorbh fhéidir dúnadh an doiciméid a dheimhniú."},
+    {u"closeRecordUnavailable", u"Ní féidir dúnadh: tá fáinne eochracha an chórais (Secret Service) ina dtaifeadtar an dúnadh in easnamh. Níor seoladh aon rud. Féach an README le fáil amach conas é a sholáthar."},
     {u"clearTicketPaymentsFailed", u"Níorbh fhéidir íocaíochtaí an ticéid a ghlanadh. {response}"},
     {u"addTicketPaymentFailed", u"Níorbh fhéidir íocaíocht {payment} a chur leis. {response}"},
     {u"refreshTicket", u"Athnuaigh an ticéad"},

@@ -209,6 +209,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"La serie/numerazione di questo documento non è configurata sul server."},
     {u"serverCloseError", u"Errore del server durante la chiusura del documento."},
     {u"closeConfirmFailed", u"Impossibile confermare la chiusura del documento."},
+    {u"closeRecordUnavailable", u"Impossibile chiudere: manca il portachiavi di sistema (Secret Service) in cui viene registrata la chiusura. Non è stato inviato nulla. Vedere nel README come renderlo disponibile."},
     {u"clearTicketPaymentsFailed", u"Impossibile cancellare i pagamenti dello scontrino. {response}"},
     {u"addTicketPaymentFailed", u"Impossibile aggiungere il pagamento {payment}. {response}"},
     {u"refreshTicket", u"Aggiorna scontrino"},

@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseNumberingError", u"Reeks/nummering van dit document is niet ingesteld op de server."},
     {u"serverCloseError", u"Serverfout bij het afsluiten van het document."},
     {u"closeConfirmFailed", u"Het afsluiten van het document kon niet worden bevestigd."},
+    {u"closeRecordUnavailable", u"Afsluiten niet mogelijk: de sleutelhanger van het systeem (Secret Service) waarin de afsluiting wordt vastgelegd ontbreekt. Er is niets verzonden. Zie de README voor hoe u die beschikbaar maakt."},
     {u"clearTicketPaymentsFailed", u"De betalingen van de bon konden niet worden gewist. {response}"},
     {u"addTicketPaymentFailed", u"Betaling {payment} kon niet worden toegevoegd. {response}"},
     {u"refreshTicket", u"Bon vernieuwen"},

@@ -112,6 +112,21 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     co_return *reply;
 }
 
+QCoro::Task<bool> PosCloseAttemptStore::canRecord(GlobalData data, QString ticket, SecureStorage *storage)
+{
+    SecureStorage *store = storage ? storage : PlatformRegistry::secureStorage();
+    if (!store)
+        co_return false;
+    const QString key = co_await _key(data, ticket);
+    try {
+        auto reading = store->read(key);
+        co_await std::move(reading);
+    } catch (const PlatformError &) {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)
 {
     SecureStorage *store = storageOr(storage);

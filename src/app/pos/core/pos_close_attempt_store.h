@@ -31,5 +31,9 @@ public:
                                                    BodyBuilder buildBody, ComIdMaker newComId, Poster post,
                                                    Acceptance accepts, SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<> confirm(GlobalData data, QString ticket, SecureStorage *storage = nullptr);
+    // Whether a close of the ticket can be recorded: a keychain is registered and answers a read
+    // of the ticket's record. Asked before the first write of a close, so that nothing goes out
+    // for a close whose outcome could not be kept.
+    [[nodiscard]] static QCoro::Task<bool> canRecord(GlobalData data, QString ticket, SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<QString> _key(GlobalData data, QString ticket);
 };

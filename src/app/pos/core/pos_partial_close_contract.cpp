@@ -1,5 +1,6 @@
 #include "pos_partial_close_contract.h"
 
+#include "pos_close_reply.h"
 #include "pos_envelope.h"
 #include "pos_errors.h"
 #include "pos_fiscal_parser.h"
@@ -123,4 +124,27 @@ PosPartialCloseAck PosPartialCloseContract::parseAck(const QString &reply, const
     if (_first(fields, {u"Talao_Restante"_s, u"TalaoRestante"_s}).isEmpty())
         throw PosFormatException(u"Resposta POS.PartialClose sem Talao_Restante."_s);
     return {issued, reply};
+}
+
+PosPartialCloseStanding PosPartialCloseContract::standing(const QString &reply, const QString &comId)
+{
+    if (reply.trimmed().isEmpty())
+        return PosPartialCloseStanding::Unknown;
+    PosFieldMap fields;
+    try {
+        fields = PosFiscalParser::parseFields(reply.trimmed());
+    } catch (const std::exception &) {
+        return PosPartialCloseStanding::Unknown;
+    }
+    if (PosCloseReply::refuses(reply))
+        return PosPartialCloseStanding::Refused;
+    const QString answeredComId = _first(fields, {u"ComId"_s, u"CommandId"_s});
+    if (!answeredComId.isEmpty() && answeredComId != comId)
+        return PosPartialCloseStanding::Refused;
+    if (_first(fields, {u"Status"_s}).toUpper() != u"OK"_s || answeredComId.isEmpty())
+        return PosPartialCloseStanding::Unknown;
+    if (_first(fields, {u"Talao_Emitido"_s, u"TalaoEmitido"_s, u"Novo_Talao"_s, u"NovoTalao"_s}).isEmpty() ||
+        _first(fields, {u"Talao_Restante"_s, u"TalaoRestante"_s}).isEmpty())
+        return PosPartialCloseStanding::Incomplete;
+    return PosPartialCloseStanding::Accepted;
 }

@@ -12,6 +12,17 @@ struct PosPartialCloseAck
 {
     QString talaoEmitido; // the issued ticket
     QString raw;          // the reply as received
+    // The reply acknowledges this close (Status OK, its ComId) but lacks a field: the part was
+    // issued, and what was issued is read back rather than taken from the reply.
+    bool incomplete = false;
+};
+
+// What a partial close reply says of the close.
+enum class PosPartialCloseStanding {
+    Accepted,   // acknowledges this close with every field
+    Incomplete, // acknowledges this close (Status OK, its ComId) with a field missing
+    Refused,    // says so: a fault, an error row, a status other than OK, another ComId
+    Unknown,    // blank, unreadable, or neither: settled like a lost reply
 };
 
 // What a partial close sends; optional texts are empty when the caller has none.
@@ -44,5 +55,6 @@ public:
                                      const QString &sessionId);
     // Throws PosFormatException with the contract's texts unless the reply confirms this ComId.
     static PosPartialCloseAck parseAck(const QString &reply, const QString &comId);
+    static PosPartialCloseStanding standing(const QString &reply, const QString &comId);
     static QString _first(const PosFieldMap &fields, const QStringList &aliases);
 };

@@ -4,6 +4,8 @@
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/customer_document_policy.h"
 #include "pos_close_attempt_store.h"
+#include "pos_close_reply.h"
+#include "pos_close_uncertain_exception.h"
 #include "pos_document_reference.h"
 #include "pos_envelope.h"
 #include "pos_errors.h"
@@ -222,9 +224,7 @@ QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosClo
 
 bool PosService::closeReplyHasError(const QString &reply)
 {
-    const QString lower = reply.toLower();
-    return lower.contains(u"fault"_s) || lower.contains(u"error"_s) || lower.contains(u"erro_"_s) ||
-           lower.contains(u"exception"_s);
+    return PosCloseReply::refuses(reply);
 }
 
 QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest request, QString scope)
@@ -259,16 +259,33 @@ PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QSt
         },
         [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
         [](const QString &text, const QString &comId) {
-            try {
-                PosPartialCloseContract::parseAck(text, comId);
-                return true;
-            } catch (const std::exception &) {
-                return false;
-            }
+            // Kept once it acknowledges this close, complete or not: the part was issued.
+            const PosPartialCloseStanding standing = PosPartialCloseContract::standing(text, comId);
+            return standing == PosPartialCloseStanding::Accepted || standing == PosPartialCloseStanding::Incomplete;
         });
     const QString reply = co_await std::move(sending);
     if (reply.trimmed().isEmpty())
         co_return std::nullopt;
+    switch (PosPartialCloseContract::standing(reply, *lastComId)) {
+    case PosPartialCloseStanding::Accepted:
+        break;
+    case PosPartialCloseStanding::Incomplete: {
+        PosPartialCloseAck ack;
+        ack.talaoEmitido =
+            PosPartialCloseContract::_first(PosFiscalParser::parseFields(reply.trimmed()),
+                                            {u"Talao_Emitido"_s, u"TalaoEmitido"_s, u"Novo_Talao"_s, u"NovoTalao"_s});
+        ack.raw = reply;
+        ack.incomplete = true;
+        co_return ack;
+    }
+    case PosPartialCloseStanding::Refused:
+        (void)PosPartialCloseContract::parseAck(reply, *lastComId);
+        // Every field present, and yet an error row: refused all the same.
+        throw PosFormatException(u"Resposta POS.PartialClose inválida."_s);
+    case PosPartialCloseStanding::Unknown:
+        // Says neither yes nor no: like a lost reply, the record stays for the same request.
+        throw PosCloseUncertainException();
+    }
     co_return PosPartialCloseContract::parseAck(reply, *lastComId);
 }
 

@@ -110,6 +110,9 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
         {"SOAPAction", soapAction.toUtf8()}, {"Content-Type", "text/xml; charset=utf-8"}, {"Connection", "close"}};
     request.body = body;
     request.sendOnce = true;
+    // Never followed: a redirect would take the envelope (or, as a GET, its answer) to another
+    // host. A 3xx is no answer, which the close settles by reading.
+    request.redirects = VlHttpRequest::Redirects::Manual;
 
     const auto limit = timeout.value_or(VlTimings::current().posRequest);
     // A client of its own for each request: having said "Connection: close", a request may not
@@ -142,6 +145,8 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     if (*tooLarge || !statusValue || (error > 0 && error < 200) || (error > 300 && error < 400))
         co_return std::nullopt;
     const int status = *statusValue;
+    if (status >= 300 && status < 400)
+        co_return std::nullopt;
     const QString text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
 
     if (PosError::responseHasExpiredSession(text)) {

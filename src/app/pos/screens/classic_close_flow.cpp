@@ -40,19 +40,43 @@ QString pointAmount(const std::optional<mpz_class> &cents)
     *read = true;
 }
 
-// A close reply that reports an error: its text on the console (never the request), its
-// message to the cashier.
-void throwIfRefused(const QString &reply, const PosText &text)
+// What of a refused reply goes to the console: a bounded excerpt, without control characters
+// (a reply could otherwise flood the console or drive the terminal with escape sequences).
+QString consoleExcerpt(const QString &reply)
 {
-    if (!ClassicCloseFlow::_temErroFecho(reply))
-        return;
-    qWarning().noquote() << u"Classic POS.Close erro: "_s + reply;
-    throw PosStateException(ClassicCloseFlow::_mensagemErroFecho(reply, text));
+    constexpr qsizetype maxChars = 500;
+    QString excerpt;
+    excerpt.reserve(qMin(reply.size(), maxChars));
+    for (const QChar c : reply) {
+        if (excerpt.size() >= maxChars)
+            break;
+        const char32_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029)
+            excerpt += u' ';
+        else
+            excerpt += c;
+    }
+    excerpt = excerpt.simplified();
+    if (reply.size() > maxChars)
+        excerpt += u"…"_s;
+    return excerpt;
 }
 
+} // namespace
+
+void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
+{
+    if (!_temErroFecho(reply))
+        return;
+    qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
+    throw PosStateException(_mensagemErroFecho(reply, text));
+}
+
+namespace {
+
 // A full close (or table preview) through the attempt store. No usable answer: the ticket is
-// read back by number; closed counts as accepted, still open gets the one resend of the very
-// same request. Raises PosCloseUncertainException when neither settles it.
+// read back by number until a read answers. Closed counts as accepted; positively open gets the
+// one resend of the very same request; no answer leaves the close pending with its record kept.
 [[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
                                                                 std::shared_ptr<ClassicCloseRun> run)
 {
@@ -65,18 +89,23 @@ void throwIfRefused(const QString &reply, const PosText &text)
         } catch (const PosCloseUncertainException &) {
             uncertain = true;
         }
-        if (uncertain) {
-            // A read-back without an answer settles nothing; an ended session ends the close.
-            auto checking = ClassicCloseFlow::_closedOnServer(data, request.ticket);
-            if (co_await std::move(checking))
-                co_return std::nullopt;
-        }
+        if (!uncertain)
+            break;
+        // An ended session ends the close here, with its record kept.
+        auto settling = ClassicCloseFlow::_settleByReading(data, request.ticket);
+        const ClassicReadBack seen = co_await std::move(settling);
+        if (seen == ClassicReadBack::closed)
+            co_return std::nullopt;
+        if (seen == ClassicReadBack::unknown)
+            break;
     }
     run->pending = true;
     throw PosCloseUncertainException();
 }
 
-// A partial close: one resend of the same request at once when the first answer is lost.
+// A partial close: the server drops a repeated request by its ComId, so a lost answer gets one
+// resend of the same request at once. An acknowledgement of this close that lacks a field is
+// settled by reading what was issued; without the issued ticket the close stays pending.
 [[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
                                                                QString scope, std::shared_ptr<ClassicCloseRun> run)
 {
@@ -85,15 +114,16 @@ void throwIfRefused(const QString &reply, const PosText &text)
         try {
             auto sending = PosService::partialClosePOS(data, request, scope);
             const std::optional<PosPartialCloseAck> ack = co_await std::move(sending);
-            if (ack)
+            if (ack && !(ack->incomplete && ack->talaoEmitido.trimmed().isEmpty()))
                 co_return *ack;
+            if (ack)
+                break; // issued, but which document is not said: only the history can tell
         } catch (const PosCloseUncertainException &) {
         } catch (const PosFormatException &) {
             refusal = std::current_exception();
         }
         if (refusal) {
-            // A readable answer that is not this close's acknowledgement: refused. The record
-            // goes, so that a corrected close may be sent.
+            // The server said no to this close. The record goes, so that a corrected close may be sent.
             auto releasing = PosCloseAttemptStore::confirm(data, request.ticket);
             co_await std::move(releasing);
             std::rethrow_exception(refusal);
@@ -221,6 +251,15 @@ void throwIfRefused(const QString &reply, const PosText &text)
     run->ticket = ticket;
     const PosText text = controller->_text();
 
+    // Everything the close needs is ready before its first write: without a keychain to keep the
+    // attempt in, nothing is sent (not even the customer or the payments).
+    auto asking = PosCloseAttemptStore::canRecord(data, ticket);
+    const bool recordable = co_await std::move(asking);
+    if (!controller)
+        co_return;
+    if (!recordable)
+        throw PosStateException(text.ui(u"closeRecordUnavailable"_s));
+
     const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
     if (!values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
         auto confirming = confirmCustomerOnTicket(controller, values);
@@ -267,7 +306,7 @@ void throwIfRefused(const QString &reply, const PosText &text)
         (void)PosPartialCloseContract::buildSoapEnvelope(close, QString(), QString());
         auto sending = sendPartialClose(data, close, u"classic-partial|"_s + run->snapshot, run);
         const PosPartialCloseAck ack = co_await std::move(sending);
-        throwIfRefused(ack.raw, text);
+        ClassicCloseFlow::throwIfRefused(ack.raw, text);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
     } else {
@@ -291,7 +330,7 @@ void throwIfRefused(const QString &reply, const PosText &text)
         auto releasing = PosCloseAttemptStore::confirm(data, ticket);
         co_await std::move(releasing);
         if (reply)
-            throwIfRefused(*reply, text);
+            ClassicCloseFlow::throwIfRefused(*reply, text);
         if (reply && reply->trimmed().isEmpty())
             throw PosStateException(run->fallbackFailure);
     }

@@ -18,6 +18,13 @@ class ClassicWorkspaceController;
 class ClassicWorkspaceHost;
 class PosText;
 
+// What a read of a ticket by number says of a close whose reply was lost.
+enum class ClassicReadBack {
+    closed,  // a fiscal identity, or marked closed
+    open,    // the ticket's own rows, and nothing says closed: the close did not happen
+    unknown, // no answer, a blank or unreadable one, a fault, or not this ticket
+};
+
 // What one close derives from the payment page's answer (or from the open ticket for "Quick").
 struct ClassicCloseValues
 {
@@ -76,6 +83,9 @@ public:
     static bool _soapOk(const QString &reply);
     static bool _temErroFecho(const QString &reply);
     static QString _mensagemErroFecho(const QString &reply, const PosText &text);
+    // A reply that reports an error: a short clean excerpt on the console (never the request),
+    // its message to the cashier (PosStateException).
+    static void throwIfRefused(const QString &reply, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
 
     // POS.Payment.Clear then one POS.Payment.Add per part; raises on the first refusal.
@@ -90,8 +100,11 @@ public:
                                                                       std::shared_ptr<ClassicCloseRun> run,
                                                                       QStringList tickets);
 
-    // Whether the server shows the ticket closed (a fiscal identity, or marked closed); read by number.
-    [[nodiscard]] static QCoro::Task<bool> _closedOnServer(GlobalData data, QString ticket);
+    // What the server shows of the ticket, read by number: closed, positively open, or unknown.
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, QString ticket);
+    // Reads the ticket back until a read answers closed or open, within the close's time limit;
+    // unknown when none did.
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, QString ticket);
 
     // --- after an accepted close
     [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,

@@ -8,12 +8,15 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/classic_pos_repository.h"
+#include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_service.h"
+#include "pos/core/pos_soap_rows.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -147,17 +150,50 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
     co_return updateAfter(*controller, *run, ticket, u"POS.JoinTables: ticket changed"_s);
 }
 
-QCoro::Task<bool> ClassicCloseFlow::_closedOnServer(GlobalData data, QString ticket)
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, QString ticket)
 {
     auto reading = PosService::getTalaoCompleto(data, ticket, u"2.0"_s);
     const std::optional<QString> reply = co_await std::move(reading);
-    if (!reply || reply->trimmed().isEmpty())
-        co_return false;
-    const PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+    if (!reply || reply->trimmed().isEmpty() || PosCloseReply::refuses(*reply))
+        co_return ClassicReadBack::unknown;
+    PosFiscalData fiscal;
+    QList<PosRow> rows;
+    try {
+        fiscal = PosFiscalParser::parse(*reply);
+        rows = readPosSoapRows(*reply);
+    } catch (const std::exception &) {
+        co_return ClassicReadBack::unknown;
+    }
     if (fiscal.hasFiscalIdentity())
-        co_return true;
+        co_return ClassicReadBack::closed;
     const QString marked = PosFiscalParser::_first(fiscal.fields, {u"Fechado"_s, u"Closed"_s}).value_or(QString());
-    co_return marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0;
+    if (marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+        co_return ClassicReadBack::closed;
+    // Open only when the reply shows this very ticket: an empty answer proves nothing.
+    for (const PosRow &row : std::as_const(rows)) {
+        if (row.value(u"Talao"_s).trimmed() == ticket.trimmed())
+            co_return ClassicReadBack::open;
+    }
+    co_return ClassicReadBack::unknown;
+}
+
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, QString ticket)
+{
+    const VlTimings timings = VlTimings::current();
+    QElapsedTimer clock;
+    clock.start();
+    // A read is safe to repeat: read again until one answers or the close's time is up.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0)
+            co_await QCoro::sleepFor(timings.closeFiscalRetry);
+        auto reading = _closedOnServer(data, ticket);
+        const ClassicReadBack seen = co_await std::move(reading);
+        if (seen != ClassicReadBack::unknown)
+            co_return seen;
+        // Read at least twice: a single lost reply says nothing of the server.
+        if (attempt > 0 && clock.elapsed() + timings.closeFiscalRetry.count() >= timings.posCloseRequest.count())
+            co_return ClassicReadBack::unknown;
+    }
 }
 
 QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller, QString ticket,

@@ -2,10 +2,13 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_page_answer.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_slot_grids.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
+#include "test_helpers.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -59,6 +62,16 @@ QAbstractButton *key(ClassicPosScreen &screen, const QString &name)
 {
     return part<QAbstractButton>(screen, u"key-"_s + name);
 }
+
+// A full-window page as the payment, partial-selection and table pages are shown.
+class WindowPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+Q_SIGNALS:
+    void finished(std::optional<QString> answer);
+};
 
 } // namespace
 
@@ -423,6 +436,52 @@ private Q_SLOTS:
         screen.setInputs(in);
         QVERIFY(part<QLabel>(screen, u"status-line"_s)->isHidden());
         QCOMPARE(part<QLabel>(screen, u"user"_s)->text(), u"POS"_s);
+    }
+
+    // Names and messages come from the server and the user: shown as written, no picture read.
+    void serverTextIsShownAsWritten()
+    {
+        QTemporaryDir dir;
+        QImage big(300, 300, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        const QString picture = dir.filePath(u"big.png"_s);
+        QVERIFY(big.save(picture));
+        const QString image = u"<img src=\"file://"_s + picture + u"\">"_s;
+
+        Calls calls;
+        ClassicPosScreen screen;
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.user = u"<b>maria</b>"_s + image;
+        in.entityNameLabel = u"ACME <b>Lda</b>"_s + image;
+        in.status = u"<i>Recusado</i>"_s + image;
+        screen.setInputs(in);
+        for (const QString &name : {u"user"_s, u"customer-name"_s, u"status-line"_s}) {
+            auto *label = part<QLabel>(screen, name);
+            QVERIFY2(label, qPrintable(name));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY2(label->text().contains(u"<img src="_s), qPrintable(label->text()));
+            // A picture read into the label would make it 300 pixels tall.
+            QVERIFY2(label->sizeHint().height() < 100, qPrintable(name));
+        }
+    }
+
+    // A full-window page follows its window while it is open: resized or maximised, the window
+    // never shows the sales screen around a page of the old size.
+    void fullWindowPageFollowsTheWindow()
+    {
+        QWidget window;
+        window.resize(970, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<WindowPage> page(new WindowPage(&window));
+        auto answering = classicPageAnswer(page.data());
+        QCOMPARE(page->geometry(), window.rect());
+        window.resize(1400, 900);
+        QTRY_COMPARE(page->geometry(), window.rect());
+        window.resize(800, 500);
+        QTRY_COMPARE(page->geometry(), window.rect());
+        Q_EMIT page->finished(u"ok"_s);
+        QCOMPARE(vlRun(std::move(answering)), std::optional<QString>(u"ok"_s));
     }
 };
 

@@ -77,6 +77,7 @@ struct PinDialogFrame
         layout = new QVBoxLayout(dialog);
         error = new QLabel(dialog);
         error->setObjectName(u"configuration-pin-error"_s);
+        error->setTextFormat(Qt::PlainText);
         error->setStyleSheet(u"color: red; font-weight: bold;"_s);
         error->setWordWrap(true);
         error->hide();

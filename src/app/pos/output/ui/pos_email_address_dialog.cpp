@@ -1,5 +1,7 @@
 #include "pos_email_address_dialog.h"
 
+#include "foundation/formats/vl_plain_tool_tip.h"
+
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -104,7 +106,7 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
             heavy.setWeight(QFont::Black);
             address->setFont(heavy);
             address->setText(address->fontMetrics().elidedText(c.address, Qt::ElideRight, 360));
-            address->setToolTip(c.address);
+            address->setToolTip(vlPlainToolTip(c.address));
             auto *source = new QLabel(vlTr(c.source), entry);
             source->setTextFormat(Qt::PlainText);
             source->setStyleSheet(u"color: #757575;"_s);

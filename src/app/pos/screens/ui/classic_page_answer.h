@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,29 @@ class ClassicSelectorAnswer : public QObject
     Q_OBJECT
 Q_SIGNALS:
     void answered();
+};
+
+// Keeps a full-window page the size of its window while it is open: the window may be resized
+// or maximised under it (the page is scaled as a whole to the display).
+class ClassicPageFollower : public QObject
+{
+public:
+    explicit ClassicPageFollower(QWidget *page) : QObject(page), _page(page)
+    {
+        if (QWidget *window = page->parentWidget())
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && _page && watched == _page->parentWidget())
+            _page->setGeometry(_page->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _page;
 };
 
 // Shows a page made over its window, covering it, until it answers through its
@@ -49,6 +73,7 @@ QCoro::Task<std::optional<Answer>> classicPageAnswer(Page *made, QObject *opener
     if (opener)
         QObject::connect(opener, &QObject::destroyed, answer, end);
     page->setGeometry(page->parentWidget()->rect());
+    new ClassicPageFollower(page.data());
     page->show();
     page->raise();
     page->setFocus();

@@ -28,6 +28,8 @@ QFont arial(double size, bool bold = false)
 QLabel *canvasLabel(QWidget *parent, const QRect &rect, double size, bool bold, Qt::Alignment align)
 {
     auto *label = new QLabel(parent);
+    // User, customer and server texts: shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(rect);
     label->setFont(arial(size, bold));
     label->setAlignment(align);
@@ -204,6 +206,7 @@ void ClassicPosScreen::buildCanvas()
 
     _hintLabel = new QLabel(_canvas);
     _hintLabel->setObjectName(u"field-hint"_s);
+    _hintLabel->setTextFormat(Qt::PlainText);
     _hintLabel->setGeometry(300, 74, 160, 20);
     _hintLabel->setAlignment(Qt::AlignCenter);
     _hintLabel->setFont(arial(11, true));

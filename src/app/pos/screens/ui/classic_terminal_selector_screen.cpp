@@ -255,6 +255,7 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
     }
     _messageLabel = new QLabel(_column);
     _messageLabel->setObjectName(u"selector-message"_s);
+    _messageLabel->setTextFormat(Qt::PlainText);
     _messageLabel->setAlignment(Qt::AlignCenter);
     _messageLabel->setWordWrap(true);
     _messageLabel->setStyleSheet(u"color: #c62828; font-weight: bold;"_s);

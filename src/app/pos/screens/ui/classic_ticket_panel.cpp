@@ -20,6 +20,7 @@ namespace {
 QLabel *textLabel(QWidget *parent, double size, bool bold, Qt::Alignment align, const QRect &rect)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(ClassicArt::font(size, bold));
     label->setAlignment(align | Qt::AlignVCenter);
     label->setStyleSheet(u"color: #2f3e52; background: transparent;"_s);

@@ -172,6 +172,7 @@ void ClassicWorkspace::showSnackBar(const QString &text)
 QCoro::Task<> ClassicWorkspace::notice(QString title, QString text)
 {
     auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
     auto running = vlRunDialog(box);
     co_await std::move(running);
 }

@@ -1,0 +1,342 @@
+#include "close_host.h"
+#include "fake_backoffice.h"
+#include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/runtime/vl_timings.h"
+#include "platform/platform_registry.h"
+#include "pos/core/pos_errors.h"
+#include "pos/core/pos_service.h"
+#include "pos/screens/classic_close_flow.h"
+#include "pos/screens/classic_keypad.h"
+#include "pos/screens/classic_workspace_controller.h"
+#include "pos_test_fixture.h"
+#include "test_helpers.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Reply = FakeSoapReply;
+using CloseTest::CloseHost;
+using CloseTest::request;
+
+namespace {
+
+const QString pendingText = u"Fecho pendente de confirmação. Consulte o histórico. Só é possível repetir o mesmo "
+                            u"pedido, com o mesmo ComID."_s;
+
+QString ui(const QString &key)
+{
+    return PosText::fromCode(u"pt"_s).ui(key);
+}
+
+// What the console received while a test ran.
+QStringList &console()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepConsole(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    console().append(message);
+}
+
+} // namespace
+
+// How a close whose outcome is not plain is settled: by reading the server, never by a second
+// close sent on a guess; an issued part is never dropped; a refusal is only what says so; and
+// nothing is written for a close that could not be recorded.
+class TestCloseSettlement : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice _server;
+    FakePlatform _platform{};
+    std::unique_ptr<FakePosBackoffice> _pos;
+
+    GlobalData session() const
+    {
+        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
+                          u"Loja"_s, {}, {}, u"1"_s, u"ana@loja.pt"_s, _server.baseUrl());
+    }
+
+    std::unique_ptr<ClassicWorkspaceController> controllerFor(CloseHost &host, const QString &table)
+    {
+        auto controller = std::make_unique<ClassicWorkspaceController>(session(), PosTerminal::restaurante, &host);
+        controller->setLocaleCode(u"pt-PT"_s);
+        controller->setCompanyDocumentType(u"FS"_s);
+        controller->setMesa(table);
+        QPointer<ClassicWorkspaceController> pointer(controller.get());
+        controller->setCloseFlow([pointer, &host](QString position, bool quick) {
+            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
+        });
+        return controller;
+    }
+
+    void press(ClassicWorkspaceController &controller, const QString &key)
+    {
+        ClassicKeypad keypad;
+        vlRun(controller._action(key, &keypad, controller.mesa()), 20000);
+    }
+
+    // Reads of a ticket by number (POS.Get 2.0) that reach the server after the first POS.Close:
+    // the first `lost` of them are lost on the way back.
+    void loseReadBacks(int lost)
+    {
+        auto closeSeen = std::make_shared<bool>(false);
+        auto left = std::make_shared<int>(lost);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, closeSeen, left](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Close"_s)
+                *closeSeen = true;
+            else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == u"2.0"_s && *left > 0) {
+                --*left;
+                _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+            }
+        });
+    }
+
+    void failNextOf(const QString &action, Reply reply)
+    {
+        auto left = std::make_shared<int>(1);
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, action, reply, left](const FakeSoapRequest &r) {
+                    if (r.action() == action && *left > 0) {
+                        --*left;
+                        _server.failNext(reply);
+                    }
+                });
+    }
+
+    int closedDocuments() const
+    {
+        int count = 0;
+        for (const FakePosTicket &t : _pos->tickets())
+            count += t.closed ? 1 : 0;
+        return count;
+    }
+
+    // The requests that change the ticket on the server.
+    QStringList writesSent() const
+    {
+        static const QStringList writes{u"Pos.Vat"_s, u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s, u"POS.Close"_s,
+                                        u"POS.PartialClose"_s};
+        QStringList out;
+        for (const FakeSoapRequest &r : _server.requests())
+            if (writes.contains(r.action()))
+                out.append(r.action());
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
+    void init()
+    {
+        _platform = PosTestFixture::reset(_server);
+        VlTimings &timings = VlTimings::current();
+        timings.posRequest = 5000ms;
+        timings.posCloseRequest = 1500ms;
+        timings.closeTableRetry = 20ms;
+        timings.closeFiscalRetry = 20ms;
+        _pos = std::make_unique<FakePosBackoffice>();
+        _pos->setDocumentType(u"FS"_s);
+        _pos->addProduct({u"MENU"_s, u"Menu do dia"_s, 1000, 23, QString()});
+        _pos->install(_server);
+    }
+    void cleanup() { disconnect(&_server, &FakeBackoffice::requestReceived, this, nullptr); }
+
+    // The close reply is lost after the server issued the document, and so are the first
+    // read-backs: the ticket is read again, never closed a second time.
+    void lostCloseAndLostReadBackSendOneClose_data()
+    {
+        QTest::addColumn<int>("lostReads");
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("first read-back lost") << 1 << true;
+        QTest::newRow("two read-backs lost") << 2 << true;
+        QTest::newRow("every read-back lost") << 1000 << false;
+    }
+    void lostCloseAndLostReadBackSendOneClose()
+    {
+        QFETCH(int, lostReads);
+        QFETCH(bool, issued);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        auto controller = controllerFor(host, u"5"_s);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        loseReadBacks(lostReads);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+        QCOMPARE(closedDocuments(), 1);
+        QVERIFY(_pos->ticket(ticket)->closed);
+        if (issued) {
+            QCOMPARE(host.previews.size(), 1);
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(_platform.secureStorage->values.size(), 0);
+        } else {
+            // Pending, not failed: the record stays and the way out is offered.
+            QVERIFY(host.previews.isEmpty());
+            QCOMPARE(host.snacks, QStringList{pendingText});
+            QCOMPARE(_platform.secureStorage->values.size(), 1);
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A partial close acknowledged (Status OK, this ComId) with a field missing was issued: the
+    // part is read back by number and shown, or, when the reply does not say which document it
+    // is, the close stays pending with its record. Never an error and a dropped record.
+    void acknowledgedPartialWithAFieldMissing_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no remaining ticket") << u"Talao_Restante"_s << true;
+        QTest::newRow("no issued ticket") << u"Talao_Emitido"_s << false;
+    }
+    void acknowledgedPartialWithAFieldMissing()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(bool, shown);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s, u"IMP"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        vlRun(controller->_ticket());
+        ClassicPaymentRequest partial = request(u"FS"_s, u"1.50"_s);
+        partial.partialLines = {PosPartialCloseLine::fromLinha(controller->ticketRows().at(1), 1)};
+        host.answers = {partial};
+        _server.setReplyRewrite(u"POS.PartialClose"_s, [dropped](const FakeSoapRequest &, Reply reply) {
+            reply.rowsXml.remove(QRegularExpression(u"<"_s + dropped + u">[^<]*</"_s + dropped + u">"_s));
+            return reply;
+        });
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
+        QCOMPARE(closedDocuments(), 1);
+        if (shown) {
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(host.previews.size(), 1);
+            QCOMPARE(host.previews.first().total, u"1,50"_s);
+            QVERIFY(host.previews.first().number.has_value());
+            QCOMPARE(controller->ticketNumber(), ticket);
+            QCOMPARE(controller->lines().size(), 1);
+            QCOMPARE(_platform.secureStorage->values.size(), 0);
+        } else {
+            QVERIFY(host.previews.isEmpty());
+            QCOMPARE(host.snacks, QStringList{pendingText});
+            QCOMPARE(_platform.secureStorage->values.size(), 1);
+        }
+    }
+
+    // A refusal is read from the reply's structure: words inside values are values.
+    void refusalIsReadFromTheStructure_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("refused");
+        const QString accepted = u"<Resultado><Status>OK</Status><Talao>12</Talao><Nome>%1</Nome></Resultado>"_s;
+        QTest::newRow("customer Exception, Lda") << accepted.arg(u"Exception, Lda"_s) << false;
+        QTest::newRow("customer Erro_Zero Fault Error") << accepted.arg(u"Erro_Zero Fault Error"_s) << false;
+        QTest::newRow("escaped accepted with the words")
+            << u"<MobResult>&lt;Status&gt;OK&lt;/Status&gt;&lt;Obs&gt;no error, no fault&lt;/Obs&gt;</MobResult>"_s
+            << false;
+        QTest::newRow("error row")
+            << u"<Resultado><Status>ERRO</Status><Error>ERRO_TALAO_SERIE_NULA</Error></Resultado>"_s << true;
+        QTest::newRow("error without status") << u"<Resultado><Erro>Sem série</Erro></Resultado>"_s << true;
+        QTest::newRow("status alone") << u"<Resultado><Status>ERRO_TALAO_FECHADO</Status></Resultado>"_s << true;
+        QTest::newRow("escaped status")
+            << u"<MobResult>&lt;Resultado&gt;&lt;Status&gt;NOK&lt;/Status&gt;&lt;/Resultado&gt;</MobResult>"_s << true;
+        QTest::newRow("fault") << u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                                  u"<soap:Fault><faultcode>soap:Server</faultcode><faultstring>x</faultstring>"
+                                  u"</soap:Fault></soap:Body></soap:Envelope>"_s
+                               << true;
+    }
+    void refusalIsReadFromTheStructure()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, refused);
+        QCOMPARE(ClassicCloseFlow::_temErroFecho(reply), refused);
+    }
+
+    // An accepted close that echoes a customer named with such a word is kept as accepted.
+    void closeForCustomerExceptionLdaIsAccepted()
+    {
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        ClassicPaymentRequest paid = request(u"FS"_s, u"10.00"_s);
+        paid.customerName = u"Exception, Lda"_s;
+        host.answers = {paid};
+        auto controller = controllerFor(host, u"5"_s);
+        _server.setReplyRewrite(u"POS.Close"_s, [](const FakeSoapRequest &r, Reply reply) {
+            reply.rowsXml.replace(u"</Resultado>"_s,
+                                  u"<Nome>"_s + Reply::escape(r.field(u"Nome"_s)) + u"</Nome></Resultado>"_s);
+            return reply;
+        });
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).value(0).field(u"Nome"_s), u"Exception, Lda"_s);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(host.previews.size(), 1);
+        QVERIFY(_pos->ticket(ticket)->closed);
+        QCOMPARE(_platform.secureStorage->values.size(), 0);
+    }
+
+    // Without a keychain to keep the close's record in, nothing is written: no customer, no
+    // payment, no close; the cashier reads what is missing.
+    void noKeychainWritesNothing_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("no keychain registered") << false;
+        QTest::newRow("keychain not reachable") << true;
+    }
+    void noKeychainWritesNothing()
+    {
+        QFETCH(bool, registered);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        _pos->addCustomer(u"41"_s, u"Padaria Lusitana"_s, u"508332214"_s, u"compras@padaria.pt"_s);
+        CloseHost host;
+        ClassicPaymentRequest paid = request(u"FS"_s, u"10.00"_s, u"M"_s);
+        paid.taxId = u"508332214"_s;
+        paid.customerCode = u"41"_s;
+        host.answers = {paid};
+        auto controller = controllerFor(host, u"5"_s);
+        if (registered) {
+            _platform.secureStorage->failReads = true;
+            _platform.secureStorage->failWrites = true;
+        } else {
+            PlatformRegistry::instance().set(QString::fromLatin1(PlatformComponent::SecureStorage), nullptr);
+        }
+        _server.clearRequests();
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList());
+        QCOMPARE(host.snacks, QStringList{ui(u"closeRecordUnavailable"_s)});
+        QVERIFY(!_pos->ticket(ticket)->closed);
+        QVERIFY(_pos->ticket(ticket)->payments.isEmpty());
+        QVERIFY(!controller->busy());
+    }
+
+    // The console gets a short excerpt of a refused reply, without control characters.
+    void refusedReplyGoesToTheConsoleShortAndClean()
+    {
+        // Line breaks and an 8-bit terminal escape (CSI) are legal in a reply; none reaches the console.
+        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) + u"2J"_s +
+                              QString(20000, u'x') + u"</Error></Resultado>"_s;
+        console().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepConsole);
+        QString shown;
+        try {
+            ClassicCloseFlow::throwIfRefused(reply, PosText::fromCode(u"pt"_s));
+        } catch (const PosStateException &e) {
+            shown = e.message();
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(shown, ui(u"serverCloseError"_s));
+        QCOMPARE(console().size(), 1);
+        const QString line = console().first();
+        QVERIFY(line.startsWith(u"Classic POS.Close erro: <Resultado><Status>ERRO</Status>"_s));
+        QVERIFY2(line.size() < 700, qPrintable(QString::number(line.size())));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));
+    }
+};
+
+QTEST_MAIN(TestCloseSettlement)
+#include "tst_close_settlement.moc"
