@@ -509,11 +509,11 @@ QWidget *KanbanScreen::columnView(const KanbanBoard &column)
     if (collapsed) {
         button(u"»"_s, vlTr(u"Expandir coluna"_s), [st, id] { st->toggle(st->collapsed, id); });
     } else {
-        button(u"⇅"_s, u"Inverter ordem dos cartões"_s, [st, id] { st->toggle(st->reversed, id); });
-        button(u"↔"_s, u"Ajustar largura"_s, [st, id] { st->toggle(st->wide, id); });
-        button(u"✕"_s, u"Esconder coluna"_s, [st, id] { st->hide(id); });
-        button(u"↓"_s, u"Primeiro para último"_s, [st, id] { st->rotate(id, 1); });
-        button(u"↑"_s, u"Último para primeiro"_s, [st, id] { st->rotate(id, -1); });
+        button(u"⇅"_s, vlTr(u"Inverter ordem dos cartões"_s), [st, id] { st->toggle(st->reversed, id); });
+        button(u"↔"_s, vlTr(u"Ajustar largura"_s), [st, id] { st->toggle(st->wide, id); });
+        button(u"✕"_s, vlTr(u"Esconder coluna"_s), [st, id] { st->hide(id); });
+        button(u"↓"_s, vlTr(u"Primeiro para último"_s), [st, id] { st->rotate(id, 1); });
+        button(u"↑"_s, vlTr(u"Último para primeiro"_s), [st, id] { st->rotate(id, -1); });
         buttons->addStretch();
         button(u"«"_s, vlTr(u"Recolher coluna"_s), [st, id] { st->toggle(st->collapsed, id); });
     }
