@@ -203,9 +203,10 @@ QCoro::Task<> VlListLoader::_load(bool more, bool refreshEntities)
     }
 
     const QString action = vlListModuleInfo(module).action;
-    const VlFields fields = _moduleFields();
     std::exception_ptr unhandled;
     try {
+        // Inside the try: a field that does not read (a bad date) ends the load like a reply would.
+        const VlFields fields = _moduleFields();
         VlRows received;
         switch (module) {
         case VlModule::Documents:
