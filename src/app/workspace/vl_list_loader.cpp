@@ -54,9 +54,9 @@ VlListLoader::VlListLoader(std::shared_ptr<VlListRequests> requests, QObject *pa
 
 VlListLoader::~VlListLoader() = default;
 
-bool VlListLoader::current(const QPointer<VlListLoader> &self, int generation) const
+bool VlListLoader::current(const QPointer<VlListLoader> &self, int generation)
 {
-    return self && generation == _generation;
+    return self && self->_generation == generation;
 }
 
 void VlListLoader::setRows(VlRows rows, bool appended)
