@@ -373,8 +373,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!server->requestsFor(u"Document.Query"_s).isEmpty());
         QTRY_VERIFY(!body->loader()->loading());
         server->setHandler(action, [](const FakeSoapRequest &) {
-            return FakeSoapReply::rows(
-                {{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, u"Sem permissão."_s}, {u"Codigo_Erro"_s, u"Erro_Sem_Permissao"_s}}});
+            return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                         {u"Erro_Texto"_s, u"Sem permissão."_s},
+                                         {u"Codigo_Erro"_s, u"Erro_Sem_Permissao"_s}}});
         });
         bool done = false;
         [](VlDocumentFilters *filters, bool isNew, bool &finished) -> QCoro::Task<> {
