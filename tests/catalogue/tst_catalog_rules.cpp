@@ -428,6 +428,11 @@ private Q_SLOTS:
             << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"1.505"_s} << none << priceError << none;
         QTest::newRow("price above the limit")
             << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"1000000"_s} << none << priceError << none;
+        // Seventeen digits times a hundred leave a 64-bit integer: read exactly, then out of range.
+        QTest::newRow("price of seventeen nines")
+            << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"99999999999999999,99"_s} << none << priceError << none;
+        QTest::newRow("price of minus seventeen nines")
+            << none << u"Q"_s << QStringList{u"Preco_Venda"_s, u"-99999999999999999"_s} << none << priceError << none;
         QTest::newRow("existing rule with three decimals saved unchanged")
             << QStringList{u"Tipo"_s, u"Q"_s, u"Inicio"_s, u"1"_s, u"Fim"_s, u"5"_s, u"Preco_Venda"_s, u"2.125"_s}
             << QString() << none << none << priceError << none;

@@ -11,7 +11,6 @@
 #include "documents/ui/debt_receipt_dialog.h"
 #include "documents/ui/debt_receipt_view.h"
 #include "documents/ui/document_screens.h"
-#include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -20,13 +19,9 @@
 #include "foundation/service/vl_format_exception.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
-#include "workspace/ui/vl_debt_filter_panel.h"
+#include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
-#include "workspace/vl_debt_filter.h"
-#include "workspace/vl_list_loader.h"
-#include "workspace/vl_list_modules.h"
-#include "workspace/vl_service_list_requests.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -157,9 +152,7 @@ private Q_SLOTS:
     void changeOfViewDropsTheCustomer();
     void lateOpeningBalanceIsIgnored_data();
     void lateOpeningBalanceIsIgnored();
-    void debtFilterListsHoldTheChoice();
-    void debtFilterAddressesOfTheLastCustomer();
-    void debtFilterPanelInTheWorkspace();
+    void theModuleIsTheDebtsViewAlone();
 
 private:
     DebtReceiptViewState *searched(const QString &entity);
@@ -984,121 +977,11 @@ void TestDebtReceipt::lateOpeningBalanceIsIgnored()
     QVERIFY(state->selection().isSelected(0));
 }
 
-namespace {
-// The workspace's debt filter on "Dívida / Recibo" over a signed-in session's list requests;
-// the debts view's refresh only counts.
-struct DebtFilterRig
-{
-    explicit DebtFilterRig(VelmoraService *service)
-        : requests(std::make_shared<VlServiceListRequests>(service, signedIn())), loader(requests),
-          filter(requests, &loader)
-    {
-        loader.setModule(VlModule::DebtReceipt);
-        loader.setDebtRefresh([this]() -> QCoro::Task<> {
-            ++refreshes;
-            co_return;
-        });
-    }
-    std::shared_ptr<VlServiceListRequests> requests;
-    VlListLoader loader;
-    VlDebtFilter filter;
-    int refreshes = 0;
-};
-
-QStringList pairs(const QList<VlLookupValue> &values)
-{
-    QStringList out;
-    for (const VlLookupValue &value : values)
-        out << value.code + u'=' + value.description;
-    return out;
-}
-} // namespace
-
-// The customer list keeps one pair per code (first wins, without regard to case), drops rows
-// without a code and drops a chosen customer it no longer holds; the address list drops an
-// address it no longer holds; a failed read empties its list without a message.
-void TestDebtReceipt::debtFilterListsHoldTheChoice()
-{
-    QList<FakeRow> customers{{{u"Entidade"_s, u"C1"_s}, {u"Nome"_s, u"Ana"_s}},
-                             {{u"Codigo"_s, u"c1"_s}, {u"Nome"_s, u"Repetida"_s}},
-                             {{u"Entidade"_s, u" "_s}, {u"Nome"_s, u"Sem código"_s}},
-                             {{u"Code"_s, u" C2 "_s}}};
-    QList<FakeRow> addresses{{{u"Codigo_Morada"_s, u"M1"_s}, {u"Morada1"_s, u"Rua 1"_s}}};
-    server.setHandler(u"DebtReceipt.Entity.Query"_s,
-                      [&customers](const FakeSoapRequest &) { return FakeSoapReply::rows(customers); });
-    server.setHandler(u"Entity.Address.Query"_s,
-                      [&addresses](const FakeSoapRequest &) { return FakeSoapReply::rows(addresses); });
-    DebtFilterRig rig(service);
-    VlDebtFilter &filter = rig.filter;
-
-    vlRun(filter._changeDebtEntity(u"C9"_s));
-    QCOMPARE(rig.refreshes, 1);
-    const FakeSoapRequest read = server.requestsFor(u"Entity.Address.Query"_s).last();
-    QCOMPARE(read.job.value(u"Query"_s), u"C9"_s);
-    QCOMPARE(read.field(u"Entidade"_s), u"C9"_s);
-    filter.setAddress(u"M1"_s);
-    QCOMPARE(filter.address(), u"M1"_s);
-    QTRY_COMPARE(rig.refreshes, 2);
-
-    vlRun(filter._loadDebtEntities());
-    QCOMPARE(pairs(filter.entities()), (QStringList{u"C1=Ana"_s, u"C2=Sem descrição"_s}));
-    QCOMPARE(filter.entity(), QString());
-    QCOMPARE(filter.address(), u"%"_s);
-    QVERIFY(filter.addresses().isEmpty());
-
-    vlRun(filter._changeDebtEntity(u"C1"_s));
-    filter.setAddress(u"M1"_s);
-    vlRun(filter._loadDebtEntities());
-    QCOMPARE(filter.entity(), u"C1"_s);
-    vlRun(filter._loadDebtAddresses(u"C1"_s));
-    QCOMPARE(filter.address(), u"M1"_s);
-    addresses = {{{u"Codigo_Morada"_s, u"M2"_s}, {u"Morada"_s, u"Rua 2"_s}}};
-    vlRun(filter._loadDebtAddresses(u"C1"_s));
-    QCOMPARE(pairs(filter.addresses()), QStringList{u"M2=Rua 2"_s});
-    QCOMPARE(filter.address(), u"%"_s);
-
-    server.setHandler(u"DebtReceipt.Entity.Query"_s,
-                      [](const FakeSoapRequest &) { return FakeSoapReply::fault(u"Indisponível"_s); });
-    server.setHandler(u"Entity.Address.Query"_s,
-                      [](const FakeSoapRequest &) { return FakeSoapReply::fault(u"Indisponível"_s); });
-    vlRun(filter._loadDebtEntities());
-    vlRun(filter._loadDebtAddresses(u"C1"_s));
-    QVERIFY(filter.entities().isEmpty());
-    QVERIFY(filter.addresses().isEmpty());
-    QVERIFY(!filter.entitiesLoading() && !filter.addressesLoading());
-    QVERIFY(!rig.loader.errorText());
-
-    // A blank code reads nothing.
-    server.clearRequests();
-    vlRun(filter._loadDebtAddresses(u"  "_s));
-    QVERIFY(server.requests().isEmpty());
-}
-
-// A second customer chosen while the first one's addresses are read: no second read runs at the
-// same time, and the list shown is the second customer's.
-void TestDebtReceipt::debtFilterAddressesOfTheLastCustomer()
-{
-    answerAddresses(server, true);
-    DebtFilterRig rig(service);
-    auto first = rig.filter._changeDebtEntity(u"4"_s);
-    QVERIFY(rig.filter.addressesLoading());
-    vlRun(rig.filter._changeDebtEntity(u"3"_s));
-    vlRun(std::move(first));
-    QCOMPARE(rig.filter.entity(), u"3"_s);
-    QCOMPARE(pairs(rig.filter.addresses()), QStringList{u"M3=Rua 3"_s});
-    QVERIFY(!rig.filter.addressesLoading());
-    const auto reads = server.requestsFor(u"Entity.Address.Query"_s);
-    QCOMPARE(reads.size(), 2);
-    QCOMPARE(reads.last().field(u"Entidade"_s), u"3"_s);
-}
-
-// The panel stands above the debts view in the running workspace: it lists the customers when
-// the module opens, keeps the address off until a customer is chosen, reads customers,
-// addresses and the view again once typing in a date pauses, and "Pesquisar" refreshes the view.
-void TestDebtReceipt::debtFilterPanelInTheWorkspace()
+// "Dívida / Recibo" is the debts view alone in the running workspace: the list side draws nothing
+// above it and reads nothing of its own; the view's own filters and "Pesquisar" do the work.
+void TestDebtReceipt::theModuleIsTheDebtsViewAlone()
 {
     installDocumentScreens();
-    VlTimings::current().searchDebounce = std::chrono::milliseconds(80);
     server.setHandler(u"Home.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
     answerAddresses(server);
     // The list side the program builds.
@@ -1110,63 +993,27 @@ void TestDebtReceipt::debtFilterPanelInTheWorkspace()
     screen.resize(1280, 800);
     screen.show();
     screen.state()->_select(WorkspaceModules::DebtReceipt);
-    VlDebtFilterPanel *panel = nullptr;
-    QTRY_VERIFY((panel = screen.findChild<VlDebtFilterPanel *>()) && panel->isVisible());
     DebtReceiptView *view = nullptr;
     QTRY_VERIFY((view = screen.findChild<DebtReceiptView *>()) && view->isVisible());
-    QVERIFY(panel->mapTo(&screen, QPoint()).y() < view->mapTo(&screen, QPoint()).y());
-    VlDebtFilter *filter = panel->filter();
-    QTRY_COMPARE(filter->entities().size(), 3);
     QTRY_VERIFY(!view->state()->loading());
-    QVERIFY(!panel->addressField()->isEnabled());
-    QVERIFY(!panel->addressRefresh()->isEnabled());
-    QCOMPARE(panel->addressField()->currentText(), u"Todas"_s);
-    QCOMPARE(panel->startField()->text(), u"1900-01-01"_s);
-    QCOMPARE(panel->endField()->text(), u"2024-06-15"_s);
-    QCOMPARE(panel->currencyField()->shownText(), u"Euro"_s);
-    QCOMPARE(panel->viewField()->shownText(), u"Documentos"_s);
-
-    vlRun(filter->_changeDebtEntity(u"4"_s));
-    QTRY_VERIFY(panel->addressField()->isEnabled());
-    QVERIFY(panel->addressRefresh()->isEnabled());
-    QCOMPARE(panel->entityField()->shownText(), u"Café Central"_s);
-    QCOMPARE(panel->addressField()->count(), 2);
-    Q_EMIT panel->addressField()->activated(1);
-    QCOMPARE(filter->address(), u"M4"_s);
-
-    // Typing a date waits for the pause, then reads once.
-    QTRY_VERIFY(!view->state()->loading());
-    server.clearRequests();
-    panel->startField()->selectAll();
-    QTest::keyClicks(panel->startField(), u"2024-01-01"_s);
-    QCOMPARE(filter->startDate(), u"2024-01-01"_s);
-    QVERIFY(server.requests().isEmpty());
-    const auto panelReads = [this] {
+    QTRY_VERIFY(!server.requestsFor(u"Lookup.Currency"_s).isEmpty());
+    // Nothing of the list side shows: no filter panel, bar, list or message.
+    auto *body = screen.findChild<VlWorkspaceListBody *>();
+    QVERIFY(body);
+    QStringList shown;
+    for (const QWidget *widget : body->findChildren<QWidget *>())
+        if (widget->isVisible() && !view->isAncestorOf(widget))
+            shown.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
+    QCOMPARE(shown, QStringList());
+    // Only the view reads customers (always with its view), and "Pesquisar" of the view refreshes it.
+    const auto withoutView = [this] {
         int n = 0;
         for (const FakeSoapRequest &request : server.requestsFor(u"DebtReceipt.Entity.Query"_s))
             n += request.field(u"Ver"_s).isEmpty() ? 1 : 0;
         return n;
     };
-    QTRY_COMPARE(panelReads(), 1);
-    QTRY_COMPARE(server.requestsFor(u"Entity.Address.Query"_s).size(), 1);
-    // The view has no customer of its own: its refresh prepares its lists again.
-    QTRY_VERIFY(server.requestsFor(u"Lookup.Currency"_s).size() == 1);
-    QCOMPARE(filter->address(), u"M4"_s);
-    QCOMPARE(panelReads(), 1);
-
-    QTRY_VERIFY(!view->state()->loading());
-    server.clearRequests();
-    panel->searchButton()->click();
-    QTRY_COMPARE(server.requestsFor(u"Lookup.Currency"_s).size(), 1);
-    QCOMPARE(panelReads(), 0);
-
-    // Leaving the module hides the panel; a pause started before leaving reads nothing.
-    server.clearRequests();
-    QTest::keyClicks(panel->endField(), u"1"_s);
-    screen.state()->_select(WorkspaceModules::Customers);
-    QTRY_VERIFY(!panel->isVisible());
-    QTest::qWait(200);
-    QCOMPARE(panelReads(), 0);
+    QCOMPARE(withoutView(), 0);
+    QVERIFY(!server.requestsFor(u"DebtReceipt.Entity.Query"_s).isEmpty());
 }
 
 QTEST_MAIN(TestDebtReceipt)

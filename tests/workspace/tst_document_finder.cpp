@@ -21,6 +21,7 @@
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
 #include "workspace/document_search.h"
+#include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_account_filters.h"
 #include "workspace/vl_document_filters.h"
@@ -354,6 +355,52 @@ private Q_SLOTS:
         QCOMPARE(server->requestsFor(u"Document.OpenEntity.Query"_s).size(), before + 1);
     }
 
+    // A refused customer search shows the server's own words in the picker, for both pickers
+    // of Documento: customers with open documents and the entity of a new document.
+    void documentoPickersShowTheServersWords_data()
+    {
+        QTest::addColumn<bool>("forNewDocument");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("customers with open documents") << false << u"Document.OpenEntity.Query"_s;
+        QTest::newRow("entity of a new document") << true << u"Entity.Query"_s;
+    }
+    void documentoPickersShowTheServersWords()
+    {
+        QFETCH(bool, forNewDocument);
+        QFETCH(QString, action);
+        openBody(VlModule::Documents);
+        auto *documents = panel<VlDocumentFilterPanel>(VlModule::Documents);
+        QTRY_VERIFY(!server->requestsFor(u"Document.Query"_s).isEmpty());
+        QTRY_VERIFY(!body->loader()->loading());
+        server->setHandler(action, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                         {u"Erro_Texto"_s, u"Sem permissão."_s},
+                                         {u"Codigo_Erro"_s, u"Erro_Sem_Permissao"_s}}});
+        });
+        bool done = false;
+        [](VlDocumentFilters *filters, bool isNew, bool &finished) -> QCoro::Task<> {
+            co_await filters->_pickDocumentEntity(isNew);
+            finished = true;
+        }(documents->filters(), forNewDocument, done);
+        const auto shownDialog = [] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<VlDocumentSearchDialog *>(window); found && found->isVisible())
+                    return found;
+            return static_cast<VlDocumentSearchDialog *>(nullptr);
+        };
+        VlDocumentSearchDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog()) != nullptr);
+        dialog->queryField()->setText(u"Loja"_s);
+        dialog->searchButton()->click();
+        QTRY_VERIFY(!server->requestsFor(action).isEmpty());
+        QTRY_VERIFY(!dialog->busy());
+        QCOMPARE(dialog->messageText(), VelmoraErrorText::localize(u"Sem permissão."_s, u"Erro_Sem_Permissao"_s, true));
+        QCOMPARE(dialog->messageText(), u"Sem permissão."_s);
+        QVERIFY(dialog->rows().isEmpty());
+        dialog->reject();
+        QTRY_VERIFY(done);
+    }
+
     void documentTypesRefused_data()
     {
         QTest::addColumn<Pairs>("row");
@@ -505,6 +552,32 @@ private Q_SLOTS:
         QCOMPARE(results->pageSize(), 10);
         QVERIFY(!vlRun(search->filters()->_requireDocumentSearchRows(0)));
         QCOMPARE(body->loader()->errorText(), std::optional<QString>(u"Erro ao processar resposta do servidor"_s));
+    }
+
+    // A date that does not read stops the search with its message; a retry from the error card
+    // ends its load too, so the bar stops and "Pesquisar" is free again.
+    void aBadDateNeverLeavesTheSearchLoading()
+    {
+        openBody(VlModule::DocumentSearch);
+        auto *search = panel<VlDocumentSearchPanel>(VlModule::DocumentSearch);
+        QTRY_VERIFY(search->filters()->prepared());
+        auto *start = search->findChild<QLineEdit *>(u"document-search-start"_s);
+        QVERIFY(start);
+        start->selectAll();
+        QTest::keyClicks(start, u"2024-13-45"_s);
+        QCOMPARE(search->filters()->startDate, u"2024-13-45"_s);
+        search->searchButton()->click();
+        QTRY_VERIFY(body->loader()->errorText());
+        QVERIFY(!body->loader()->loading());
+        QTRY_VERIFY(vlShown<QPushButton>(body.get(), u"list-retry"_s));
+        auto *retry = body->findChild<QPushButton *>(u"list-retry"_s);
+        const QString message = *body->loader()->errorText();
+        retry->click();
+        QTRY_VERIFY(!body->loader()->loading());
+        QCOMPARE(body->loader()->errorText(), std::optional<QString>(message));
+        QVERIFY(!body->findChild<QProgressBar *>(u"list-progress"_s)->isVisible());
+        QTRY_VERIFY(search->searchButton()->isEnabled());
+        QVERIFY(server->requestsFor(u"Document.Search"_s).isEmpty());
     }
 
     void searchLeftWhileLoading()

@@ -665,6 +665,38 @@ private Q_SLOTS:
             QCOMPARE(saved->value(u"X"_s), u"38.7"_s);
     }
 
+    // Numbers go out as plain decimals, never in exponent form, which the server does not read.
+    void addressNumbersGoOutAsPlainDecimals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("tiny latitude") << u"X"_s << u"0,00005"_s << u"0.00005"_s;
+        QTest::newRow("tiny negative longitude") << u"Y"_s << u"-0.0000123"_s << u"-0.0000123"_s;
+        QTest::newRow("whole commission") << u"Vendedor_Percentagem"_s << u"12"_s << u"12.0"_s;
+        QTest::newRow("tiny commission") << u"Comissionista_Percentagem"_s << u"0,0001"_s << u"0.0001"_s;
+    }
+    void addressNumbersGoOutAsPlainDecimals()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        VlEntityTabDialogArgs args;
+        args.label = u"Morada"_s;
+        args.fields = existingAddress();
+        args.lookups.insert(u"_AddressCapabilities"_s, allCapabilities());
+        std::optional<VelmoraFields> saved;
+        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
+            saved = values;
+            co_return;
+        };
+        VlEntityTabEditor editor(args);
+        editor.setText(field, typed);
+        QVERIFY(vlRun(editor._save()));
+        QVERIFY(saved);
+        QCOMPARE(saved->value(field), sent);
+    }
+
     void aNewAddressSendsAPairOrNoPositionAndNoClosedField()
     {
         VelmoraFields fields = existingAddress();

@@ -294,6 +294,36 @@ private Q_SLOTS:
         }
     }
 
+    // A list switched to another module, then closed (sign-out) while its request is on the
+    // wire: the reply released afterwards reaches nothing of it. A second list of the same
+    // session, which shares the customer search, still gets its rows.
+    void aReplyHeldPastItsListReachesNothing_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("customers, shared search") << VlModule::Customers << u"Entity.Initial.Read"_s;
+        QTest::newRow("catalogue") << VlModule::Catalogue << u"Catalog.Query"_s;
+        QTest::newRow("categories") << VlModule::Categories << u"Category.Query"_s;
+    }
+    void aReplyHeldPastItsListReachesNothing()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, action);
+        constexpr int held = 300;
+        server->failOn(action, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, held));
+        auto *closing = makeWorkspaceListBody(module, service, signedIn());
+        QTRY_COMPARE(server->requestsFor(action).size(), 1);
+        QVERIFY(closing->loader()->loading());
+        std::unique_ptr<VlWorkspaceListBody> staying(makeWorkspaceListBody(module, service, signedIn()));
+        closing->setModule(VlModule::Pos);
+        delete closing;
+        // The held reply arrives; the list still open shows its rows.
+        QTRY_VERIFY_WITH_TIMEOUT(!staying->loader()->loading(), 5000);
+        QTest::qWait(held + 100);
+        QVERIFY(!staying->loader()->errorText());
+        QVERIFY(!staying->loader()->rows().isEmpty());
+    }
+
     // The adapter on its own: the page and the service's failures as the loader reads them.
     void adapterPagesAndMapsErrors()
     {

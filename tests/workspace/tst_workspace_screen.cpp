@@ -271,6 +271,67 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 0);
     }
 
+    // Each answer of the server to a change, and the exact text the dialog shows for it: the
+    // sign-in's texts for the known codes, the server's own words for any other, and only one
+    // row with Confirmado "1" as a confirmation.
+    void passwordChangeServerReplies_data()
+    {
+        QTest::addColumn<QList<FakeRow>>("rows");
+        QTest::addColumn<QString>("shown");
+        const auto error = [](const QString &code, const QString &text) {
+            return QList<FakeRow>{{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, text}, {u"Codigo_Erro"_s, code}}};
+        };
+        const QString signInRefused = u"Não foi possível entrar. Verifique os dados de acesso."_s;
+        const QString invalid = u"Os dados indicados são inválidos. Verifique e tente novamente."_s;
+        const QString unconfirmed = u"A alteração não foi confirmada pelo servidor."_s;
+        QTest::newRow("current password wrong")
+            << error(u"Erro_Alterar_Password_Nao_Igual"_s, u"Password atual errada"_s) << signInRefused;
+        QTest::newRow("test password blocked") << error(u"PASSWORD_TEST_BLOCKED"_s, u"Bloqueada"_s) << invalid;
+        QTest::newRow("invalid request") << error(u"INVALID_REQUEST"_s, u"Pedido inválido"_s) << invalid;
+        QTest::newRow("not confirmed") << error(u"PASSWORD_NOT_CONFIRMED"_s, u"Não confirmada"_s) << unconfirmed;
+        QTest::newRow("change failed") << error(u"Erro_Alterar_Password"_s, u"Falhou"_s) << unconfirmed;
+        QTest::newRow("shorter than 4") << error(u"Erro_Alterar_Password_Inferior_4"_s, u"Curta"_s) << unconfirmed;
+        QTest::newRow("any other code: the server's words")
+            << error(u"Erro_Sem_Permissao"_s, u"Sem permissão."_s) << u"Sem permissão."_s;
+        QTest::newRow("no row") << QList<FakeRow>{} << unconfirmed;
+        QTest::newRow("two confirmed rows")
+            << QList<FakeRow>{{{u"Confirmado"_s, u"1"_s}}, {{u"Confirmado"_s, u"1"_s}}} << unconfirmed;
+        QTest::newRow("Confirmado true") << QList<FakeRow>{{{u"Confirmado"_s, u"true"_s}}} << unconfirmed;
+        QTest::newRow("Confirmado 0") << QList<FakeRow>{{{u"Confirmado"_s, u"0"_s}}} << unconfirmed;
+        QTest::newRow("Confirmado padded") << QList<FakeRow>{{{u"Confirmado"_s, u" 1"_s}}} << unconfirmed;
+        QTest::newRow("no Confirmado") << QList<FakeRow>{{{u"Estado"_s, u"1"_s}}} << unconfirmed;
+    }
+    void passwordChangeServerReplies()
+    {
+        QFETCH(QList<FakeRow>, rows);
+        QFETCH(QString, shown);
+        _server->setHandler(u"Password.Change"_s,
+                            [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
+        const VelmoraSession session = signIn().first();
+        QWidget owner;
+        owner.show();
+        bool done = false;
+        bool changed = true;
+        auto dialogTask = awaitPasswordDialog(&owner, _service, session, &done, &changed);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), FakeWorkspaceData::password());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
+        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        auto *error = dialog->findChild<QLabel *>(u"password-error"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 5000);
+        QCOMPARE(error->text(), shown);
+        QCOMPARE(_server->requestsFor(u"Password.Change"_s).size(), 1);
+        // The dialog stays open with the inputs as typed, ready for another try.
+        QVERIFY(!vlShown<QLabel>(dialog, u"password-confirmed"_s));
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"password-new"_s)->text(), u"novaSenha9"_s);
+        QVERIFY(dialog->findChild<QPushButton *>(u"password-save"_s)->isEnabled());
+        dialog->findChild<QPushButton *>(u"password-cancel"_s)->click();
+        QTRY_VERIFY(done);
+        QVERIFY(!changed);
+    }
+
     // A dialog or a pushed screen destroyed with its owner, without answering, still ends the
     // await on it (no coroutine left suspended forever).
     void awaitsEndWhenTheirObjectDies()

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <gmpxx.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,17 +23,17 @@ QString normalised(const QString &text)
     return out.isEmpty() ? u"0"_s : out;
 }
 
-// A text of at most two decimals in hundredths, exactly; none when it does not read so.
-std::optional<qint64> hundredths(const QString &text)
+// A text of at most two decimals in hundredths, exactly and at any size (the range rule
+// comes after); none when it does not read so.
+std::optional<mpz_class> hundredths(const QString &text)
 {
     static const QRegularExpression shape(u"^(-?)(\\d{1,17})(?:\\.(\\d{1,2}))?$"_s);
     const auto match = shape.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const qint64 whole = match.captured(2).toLongLong();
-    const qint64 cents = match.captured(3).leftJustified(2, u'0').toLongLong();
-    const qint64 value = whole * 100 + cents;
-    return match.captured(1).isEmpty() ? value : -value;
+    const QString digits = match.captured(2) + match.captured(3).leftJustified(2, u'0');
+    mpz_class value(digits.toStdString(), 10);
+    return match.captured(1).isEmpty() ? value : mpz_class(-value);
 }
 
 bool calendarDay(const QString &text)

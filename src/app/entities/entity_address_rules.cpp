@@ -1,5 +1,7 @@
 #include "entities/entity_address_rules.h"
 
+#include "foundation/formats/vl_plain_decimal.h"
+
 #include <QHash>
 #include <QLocale>
 #include <cmath>
@@ -107,10 +109,7 @@ std::optional<double> readNumber(const QString &text)
 
 QString shortestText(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
+    return vlPlainDecimal(value, true);
 }
 
 QString positionText(double value)

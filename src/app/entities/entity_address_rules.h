@@ -28,7 +28,8 @@ bool canEdit(const QString &field, const QList<VlLookupValue> &capabilities);
 
 // A decimal text with either separator; nothing for a blank, unreadable or infinite text.
 std::optional<double> readNumber(const QString &text);
-// A number in its shortest standard form with at least one decimal ("12.0", "38.5").
+// A number in its shortest standard form, a plain decimal with at least one decimal ("12.0",
+// "38.5", "0.00005").
 QString shortestText(double value);
 // A map position with exactly seven decimals and a point.
 QString positionText(double value);

@@ -1,8 +1,8 @@
 #include "kanban/kanban_records.h"
 
 #include "foundation/colours/kanban_colors.h"
+#include "foundation/formats/vl_plain_decimal.h"
 
-#include <QLocale>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,10 +24,7 @@ QString kanbanTextForm(const QVariant &value, const QString &fallback)
             return u"NaN"_s;
         if (std::isinf(d))
             return d < 0 ? u"-Infinity"_s : u"Infinity"_s;
-        QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        if (!text.contains(u'.') && !text.contains(u'e'))
-            text += ".0"_L1;
-        return text;
+        return vlPlainDecimal(d, true);
     }
     default:
         return fallback;

@@ -1,11 +1,11 @@
 #include "quotes/quote_fiscal.h"
 
+#include "foundation/formats/vl_plain_decimal.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +21,7 @@ QString quoteValueText(const QJsonValue &value)
         const double d = value.toDouble();
         if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
             return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        return vlPlainDecimal(d);
     }
     case QJsonValue::Array:
     case QJsonValue::Object: {

@@ -54,9 +54,9 @@ VlListLoader::VlListLoader(std::shared_ptr<VlListRequests> requests, QObject *pa
 
 VlListLoader::~VlListLoader() = default;
 
-bool VlListLoader::current(const QPointer<VlListLoader> &self, int generation) const
+bool VlListLoader::current(const QPointer<VlListLoader> &self, int generation)
 {
-    return self && generation == _generation;
+    return self && self->_generation == generation;
 }
 
 void VlListLoader::setRows(VlRows rows, bool appended)
@@ -203,9 +203,10 @@ QCoro::Task<> VlListLoader::_load(bool more, bool refreshEntities)
     }
 
     const QString action = vlListModuleInfo(module).action;
-    const VlFields fields = _moduleFields();
     std::exception_ptr unhandled;
     try {
+        // Inside the try: a field that does not read (a bad date) ends the load like a reply would.
+        const VlFields fields = _moduleFields();
         VlRows received;
         switch (module) {
         case VlModule::Documents:

@@ -124,7 +124,9 @@ private:
     void startDebounce();
     void clearList(bool withError = false);
     void setRows(VlRows rows, bool appended = false);
-    bool current(const QPointer<VlListLoader> &self, int generation) const;
+    // Whether a reply of that generation may still land: read through the pointer alone, never
+    // through `this`, which may be gone when a continuation asks.
+    static bool current(const QPointer<VlListLoader> &self, int generation);
 
     std::shared_ptr<VlListRequests> _requests;
     int _module = 0;

@@ -2,6 +2,7 @@
 #include "foundation/formats/vl_dashboard_labels.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_plain_decimal.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -186,6 +187,29 @@ private Q_SLOTS:
         const QString month = expected.section(u' ', 1);
         const bool translated = expected != label && !month.isEmpty();
         QCOMPARE(vlDashboardMonthLabel(label), translated ? year + u' ' + vlTr(month) : expected);
+    }
+
+    // The shortest digits that read back as the same number, never in exponent form.
+    void plainDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("withPoint");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tiny") << 0.00005 << false << u"0.00005"_s;
+        QTest::newRow("tiny negative") << -0.0000123 << true << u"-0.0000123"_s;
+        QTest::newRow("whole") << 12.0 << false << u"12"_s;
+        QTest::newRow("whole with a point") << 12.0 << true << u"12.0"_s;
+        QTest::newRow("shortest digits") << 0.1 + 0.2 << false << u"0.30000000000000004"_s;
+        QTest::newRow("huge") << 1e21 << true << u"1000000000000000000000.0"_s;
+        QTest::newRow("38.5") << 38.5 << true << u"38.5"_s;
+    }
+    void plainDecimals()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, withPoint);
+        QFETCH(QString, text);
+        QCOMPARE(vlPlainDecimal(value, withPoint), text);
+        QCOMPARE(text.toDouble(), value);
     }
 
     void dashboardTitles()

@@ -198,6 +198,13 @@ VelmoraRows mergeCatalogRead(const VelmoraReplyDocument &document)
     return out;
 }
 
+// The answer of a request whose client is gone: a lost connection.
+template <typename T> QCoro::Task<T> goneClient()
+{
+    throw VelmoraException::connection();
+    co_return T();
+}
+
 } // namespace
 
 VelmoraService::VelmoraService(QObject *parent) : QObject(parent), _uri(VelmoraConfig::api()) {}
@@ -536,12 +543,21 @@ QCoro::Task<EntitySearchResult> VelmoraService::searchEntities(VelmoraSession se
         QString::fromUtf8(QJsonDocument(QJsonArray{_uri.toString(), session.sessionId(), session.company(),
                                                    session.user(), session.accessLanguage(), row})
                               .toJson(QJsonDocument::Compact));
-    // The callbacks only start member coroutines, whose frames copy their arguments.
-    EntitySessionSearch::Loader loader = [this, session] { return execute(session, u"Entity.Initial.Read"_s); };
-    EntitySessionSearch::ServerSearch serverSearch = [this, session](QString t) {
+    // The callbacks only start member coroutines, whose frames copy their arguments. The shared
+    // search may call them after a read that outlived this client (sign-out): they then fail
+    // as a lost connection instead of reaching a client that is gone.
+    const QPointer<VelmoraService> self(this);
+    EntitySessionSearch::Loader loader = [self, session] {
+        if (!self)
+            return goneClient<VelmoraRows>();
+        return self->execute(session, u"Entity.Initial.Read"_s);
+    };
+    EntitySessionSearch::ServerSearch serverSearch = [self, session](QString t) {
+        if (!self)
+            return goneClient<VelmoraRows>();
         VelmoraFields fields{
             {u"Limite"_s, u"50"_s}, {u"Aberto"_s, u"%"_s}, {u"Fechado"_s, u"%"_s}, {u"Divida"_s, u"%"_s}};
-        return execute(session, u"Entity.Query"_s, VelmoraExecuteOptions().withFields(fields).withQuery(t));
+        return self->execute(session, u"Entity.Query"_s, VelmoraExecuteOptions().withFields(fields).withQuery(t));
     };
     co_return co_await _entitySearch.search(key, refresh, loader, serverSearch, text);
 }

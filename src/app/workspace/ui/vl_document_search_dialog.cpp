@@ -8,6 +8,7 @@
 #include "foundation/service/velmora_exception.h"
 #include "foundation/ui/vl_dialog_heading.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "workspace/vl_list_requests.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -225,6 +226,13 @@ QCoro::Task<> VlDocumentSearchDialog::_search()
             _rows.clear();
             _selected = -1;
             _error = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());
+        }
+    } catch (const VlListError &e) {
+        // The workspace's list requests carry the service's failure in their own type.
+        if (current()) {
+            _rows.clear();
+            _selected = -1;
+            _error = VelmoraErrorText::localize(e.text, e.code, e.fromServer);
         }
     } catch (...) {
         if (current()) {

@@ -5,7 +5,6 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/entity_search.h"
 #include "workspace/ui/vl_customer_list.h"
-#include "workspace/ui/vl_debt_filter_panel.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/ui/vl_module_filter_panel.h"
@@ -13,7 +12,6 @@
 #include "workspace/ui/vl_result_table_view.h"
 #include "workspace/ui/vl_search_block.h"
 #include "workspace/vl_customer_list_model.h"
-#include "workspace/vl_debt_filter.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
@@ -108,8 +106,6 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
 
     _filter = new VlPlainFilterPanel(_loader);
     layout->addWidget(_filter);
-    _debtFilter = new VlDebtFilterPanel(new VlDebtFilter(_requests, _loader, this));
-    layout->addWidget(_debtFilter);
 
     _progress = new QProgressBar;
     _progress->setObjectName(u"list-progress"_s);
@@ -403,7 +399,7 @@ void VlWorkspaceListBody::refresh()
             previous->left();
         _panelModule = module;
     }
-    // "Dívida / Recibo" shows only its panel here: the debts view below it draws the rest.
+    // "Dívida / Recibo" shows nothing here: the debts view, with filters of its own, is the module.
     const bool debt = module == VlModule::DebtReceipt;
     VlModulePanel *panel = debt ? nullptr : modulePanel(module);
     for (VlModulePanel *each : std::as_const(_modulePanels))
@@ -411,7 +407,6 @@ void VlWorkspaceListBody::refresh()
     if (panel)
         panel->refresh();
     _filter->setVisible(module != VlModule::Home && implemented && !_pane && !panel && !debt);
-    _debtFilter->setVisible(debt && !_pane);
     _stack->setVisible(!debt);
     _progress->setVisible(loading && !debt);
 

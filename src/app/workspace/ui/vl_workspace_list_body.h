@@ -20,7 +20,6 @@ class QStackedWidget;
 class VelmoraService;
 class VlCustomerList;
 class VlCustomerListModel;
-class VlDebtFilterPanel;
 class VlListLoader;
 class VlPlainFilterPanel;
 class VlRecordHost;
@@ -108,7 +107,6 @@ private:
     QString _paneKey;
 
     VlPlainFilterPanel *_filter = nullptr;
-    VlDebtFilterPanel *_debtFilter = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_stack = nullptr;
     QWidget *_errorCard = nullptr;

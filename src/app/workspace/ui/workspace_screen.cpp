@@ -500,7 +500,7 @@ void WorkspaceScreen::renderBody()
         _bodyView = view.widget;
         _bodyViewFor = module;
         _list->setBodyViewSearch(view.search);
-        // The debts view sits under the list side's own panel of that module.
+        // The debts view takes the place below the list side, which draws nothing for that module.
         const int above = debt && _list->view() ? _bodyLayout->indexOf(_list->view()) : -1;
         if (_bodyView)
             _bodyLayout->insertWidget(above + 1, _bodyView);
