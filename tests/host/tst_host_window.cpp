@@ -256,21 +256,21 @@ private Q_SLOTS:
         HostStartup::holdUntilFirstFrame();
         int late = 0;
         clock.restart();
-        auto first = [&]() -> QCoro::Task<> {
+        // The counters reach the coroutines as parameters, kept in their frames: a capturing
+        // lambda called at once is gone, captures and all, before the coroutine resumes.
+        const auto countWhenShown = [](int &count) -> QCoro::Task<> {
             co_await HostStartup::afterFirstFrame();
-            ++late;
-        }();
-        auto second = [&]() -> QCoro::Task<> {
-            co_await HostStartup::afterFirstFrame();
-            ++late;
-        }();
+            ++count;
+        };
+        auto first = countWhenShown(late);
+        auto second = countWhenShown(late);
         QTRY_COMPARE_WITH_TIMEOUT(late, 2, 3000);
         QVERIFY(clock.elapsed() >= 900);
         bool resumed = false;
-        auto waiting = [&]() -> QCoro::Task<> {
+        auto waiting = [](bool &done) -> QCoro::Task<> {
             co_await HostStartup::afterFirstFrame();
-            resumed = true;
-        }();
+            done = true;
+        }(resumed);
         QTest::qWait(50);
         QVERIFY(!resumed);
         HostStartup::firstFrameShown();

@@ -78,18 +78,21 @@ class TestKanbanTabs : public QObject, private KanbanFixture
         return cell ? cell->findChild<QToolButton *>(name) : nullptr;
     }
 
+    // The open "Confirmar" question, if any.
+    QDialog *question() const
+    {
+        for (QDialog *d : dialog->findChildren<QDialog *>())
+            if (d->isVisible() && d->windowTitle() == vlTr(u"Confirmar"_s))
+                return d;
+        return nullptr;
+    }
+
     // Answers the open "Confirmar" question.
     void answer(bool yes)
     {
-        QDialog *question = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((question = [this]() -> QDialog * {
-                                     for (QDialog *d : dialog->findChildren<QDialog *>())
-                                         if (d->isVisible() && d->windowTitle() == vlTr(u"Confirmar"_s))
-                                             return d;
-                                     return nullptr;
-                                 }()),
-                                 5000);
-        for (QPushButton *b : question->findChildren<QPushButton *>())
+        QDialog *shown = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = question()), 5000);
+        for (QPushButton *b : shown->findChildren<QPushButton *>())
             if (b->text() == vlTr(yes ? u"Confirmar"_s : u"Cancelar"_s))
                 b->click();
     }
@@ -173,6 +176,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
         QCOMPARE(fieldNames(server->requestsFor(u"Kanban.User.Delete"_s).first()), QStringList{u"User=demo"_s});
         QTRY_VERIFY(table() && rowOf(u"demo"_s) < 0 && rowOf(u"All"_s) >= 0);
+    }
+
+    // The card goes (the user leaves the module) while a removal waits: on its question, on
+    // the turn its yes is given, or on the server. The removal ends without reading the card.
+    void removalOutlivedByItsCard_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("question open") << 0;
+        QTest::newRow("answered yes") << 1;
+        QTest::newRow("write on the wire") << 2;
+    }
+
+    void removalOutlivedByItsCard()
+    {
+        QFETCH(int, stage);
+        open(_KanbanCardDialogState::Users);
+        server->failOn(u"Kanban.User.Delete"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 200));
+        rowButton(rowOf(u"demo"_s), u"kanban-user-delete"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(question(), 5000);
+        if (stage >= 1)
+            answer(true);
+        if (stage == 2)
+            QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.User.Delete"_s).size(), 1, 5000);
+        dialog.reset();
+        QTest::qWait(400); // past the held reply
+        QCOMPARE(server->requestsFor(u"Kanban.User.Delete"_s).size(), stage == 2 ? 1 : 0);
     }
 
     // A blank note sends nothing; a refused one keeps the text; a confirmed one empties the editor.

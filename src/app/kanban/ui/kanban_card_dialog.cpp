@@ -424,7 +424,10 @@ QCoro::Task<> KanbanCardDialog::removeRow(VelmoraRow row, QString key, QString q
     const bool yes = co_await confirm(std::move(question));
     if (!self || !yes)
         co_return;
-    co_await (_state->*remove)(std::move(row));
+    // Started before it is awaited: the dialog may be gone when the removal ends, and nothing of
+    // it (not even the state's pointer) is read after the wait.
+    QCoro::Task<> removal = (_state->*remove)(std::move(row));
+    co_await std::move(removal);
 }
 
 KanbanCardDialog::RowActions KanbanCardDialog::openAndDelete(const QString &name, const QString &addressColumn,
