@@ -1,7 +1,8 @@
 // The document form drawn again while the user works in it, against the stateful fake
 // back-office over TLS: keys typed while the opening replies arrive one by one all land, in
 // order, in the field that had focus, with its cursor and selection kept; GRAVAR and FINALIZAR
-// check the fields of the complementary tab shown; the line creator stands above the lines.
+// check the fields of the complementary tab shown; the line creator stands above the lines, its
+// controls apart from one another at every width.
 #include "fake_backoffice.h"
 #include "fake_components.h"
 #include "fake_document_store.h"
@@ -114,10 +115,10 @@ class TestDocumentFormRedraw : public QObject
     }
 
     // The form on document 57, shown in an active window.
-    std::unique_ptr<VlDocumentFormDialog> openForm()
+    std::unique_ptr<VlDocumentFormDialog> openForm(int width = 1280)
     {
         auto form = std::make_unique<VlDocumentFormDialog>(args57());
-        form->resize(1280, 900);
+        form->resize(width, 900);
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -365,6 +366,50 @@ private Q_SLOTS:
         QVERIFY(top(u"line-creator"_s) > top(u"line-creator-title"_s));
         QVERIFY(top(u"lines-table"_s) > top(u"line-creator"_s));
         QVERIFY(top(u"line-row-1"_s) > top(u"lines-table"_s));
+    }
+
+    // The creator's controls each have their own place, within the creator, on a wide window and
+    // on windows narrower than the form (which then scrolls sideways); the article field is wide
+    // enough for a usual reference.
+    void creatorControlsStayApart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1180") << 1180;
+        QTest::newRow("narrow") << 760;
+    }
+
+    void creatorControlsStayApart()
+    {
+        QFETCH(int, width);
+        auto form = openForm(width);
+        QVERIFY(form);
+        QVERIFY(ready(form->state()));
+        form->renderNow();
+        const auto creator = [&form] { return form->findChild<QWidget *>(u"line-creator"_s); };
+        QTRY_VERIFY(creator() && creator()->width() > 0 && creator()->findChild<QWidget *>(u"line-clear"_s) &&
+                    creator()->findChild<QWidget *>(u"line-clear"_s)->mapTo(creator(), QPoint()).x() > 0);
+        QWidget *box = creator();
+        QList<QWidget *> controls;
+        for (const QString &key : {u"LinhaEAN"_s, u"LinhaProduto"_s, u"LinhaDescricao"_s, u"LinhaQuantidade"_s,
+                                   u"LinhaPreco"_s, u"LinhaDesconto"_s})
+            controls.append(box->findChild<QLineEdit *>(u"input-"_s + key));
+        for (const QString &name : {u"lookup-LinhaIVA"_s, u"line-product-search"_s, u"line-create"_s, u"line-clear"_s})
+            controls.append(box->findChild<QWidget *>(name));
+        QList<QRect> places;
+        for (QWidget *control : std::as_const(controls)) {
+            QVERIFY(control);
+            QVERIFY2(control->isVisibleTo(box), qPrintable(control->objectName()));
+            const QRect place(control->mapTo(box, QPoint()), control->size());
+            QVERIFY2(box->rect().contains(place), qPrintable(control->objectName()));
+            places.append(place);
+        }
+        for (qsizetype a = 0; a < places.size(); ++a)
+            for (qsizetype b = a + 1; b < places.size(); ++b)
+                QVERIFY2(!places.at(a).intersects(places.at(b)),
+                         qPrintable(controls.at(a)->objectName() + u" / "_s + controls.at(b)->objectName()));
+        auto *product = box->findChild<QLineEdit *>(u"input-LinhaProduto"_s);
+        QVERIFY(product->width() > product->fontMetrics().horizontalAdvance(u"PAO-ALENTEJANO"_s) + 16);
     }
 
     // ---------------------------------------------------------------- outside text

@@ -165,27 +165,36 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     QPointer<VlDocumentFormState> state(_state);
     auto *box = new QWidget;
     box->setObjectName(u"line-creator"_s);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The fields and the two buttons do not fit on one line of the narrowest card (1120) with room
+    // left to read an article's reference, so the buttons go on a line of their own, at the end.
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
     row->setSpacing(8);
+    column->addLayout(row);
     const Qt::InputMethodHints decimal = Qt::ImhFormattedNumbersOnly;
     row->addWidget(_input(u"LinhaEAN"_s, u"EAN"_s, 110, {}), 0, Qt::AlignBottom);
 
     // The article field with its search button; typing waits for a pause before searching.
     auto *product = new QWidget;
+    product->setObjectName(u"line-product"_s);
     auto *productRow = new QHBoxLayout(product);
     productRow->setContentsMargins(0, 0, 0, 0);
     productRow->setSpacing(4);
     QWidget *productInput = _input(u"LinhaProduto"_s, u"Produto/Serviço"_s, kFullWidth, {});
-    if (auto *edit = productInput->findChild<QLineEdit *>(u"input-LinhaProduto"_s))
+    if (auto *edit = productInput->findChild<QLineEdit *>(u"input-LinhaProduto"_s)) {
         connect(edit, &QLineEdit::textEdited, this,
                 [this](const QString &text) { _scheduleInlineProductSearch(text); });
+        // Room for a usual article reference, with the field's padding and frame.
+        productInput->setMinimumWidth(edit->fontMetrics().horizontalAdvance(u"PAO-ALENTEJANO-1"_s) + 28);
+    }
     productRow->addWidget(productInput, 1);
     auto *search = new QToolButton;
     search->setObjectName(u"line-product-search"_s);
     search->setIcon(vlLineIcon(u"search"_s, QColor(0x0F, 0x76, 0x6E)));
     search->setToolTip(vlTr(u"Pesquisar produto/serviço"_s));
-    search->setMinimumSize(40, 40);
+    search->setFixedSize(40, 40);
     search->setEnabled(!busy);
     QPointer<VlDocumentFormDialog> self(this);
     connect(search, &QToolButton::clicked, this, [self] {
@@ -193,11 +202,11 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
             DocumentsWidgets::start(self->_pickInlineProduct());
     });
     productRow->addWidget(search, 0, Qt::AlignBottom);
-    row->addWidget(product, 1, Qt::AlignBottom);
+    row->addWidget(product, 2, Qt::AlignBottom);
 
     QWidget *description = _input(u"LinhaDescricao"_s, u"Descrição"_s, kFullWidth, {});
     description->setMinimumWidth(int(fit(260)));
-    row->addWidget(description, 1, Qt::AlignBottom);
+    row->addWidget(description, 3, Qt::AlignBottom);
     QWidget *quantity = _input(u"LinhaQuantidade"_s, u"Qtd."_s, kFullWidth, {.keyboard = decimal});
     quantity->setFixedWidth(70);
     row->addWidget(quantity, 0, Qt::AlignBottom);
@@ -209,20 +218,24 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     row->addWidget(discount, 0, Qt::AlignBottom);
     row->addWidget(_lookup(u"LinhaIVA"_s, u"IVA"_s, _state->lookups().vatCodes, 120, {}), 0, Qt::AlignBottom);
 
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    column->addLayout(actions);
     auto *create = filledButton(u"line-create"_s, vlTr(u"CRIAR LINHA"_s));
     create->setEnabled(!busy);
     connect(create, &QPushButton::clicked, this, [state] {
         if (state)
             DocumentsWidgets::start(state->_saveLine(state->_lineFromInputs(), true));
     });
-    row->addWidget(create, 0, Qt::AlignBottom);
+    actions->addWidget(create);
     auto *clear = outlinedButton(u"line-clear"_s, vlTr(u"LIMPAR"_s));
     clear->setEnabled(!busy);
     connect(clear, &QPushButton::clicked, this, [state] {
         if (state)
             state->_clearLineInputs();
     });
-    row->addWidget(clear, 0, Qt::AlignBottom);
+    actions->addWidget(clear);
     return box;
 }
 
