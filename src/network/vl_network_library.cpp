@@ -5,7 +5,6 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroTask>
-#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,8 +12,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpSocket>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,45 +30,6 @@ template <typename Handler, typename... Args> void fire(const Handler &handler, 
     call(args...);
 }
 
-// The TLS session last agreed with each server (scheme, host and port), shared by every client of
-// the process: a client made for a single request resumes it instead of paying a full handshake.
-// The ticket holds no trust of its own; certificate and host checks stay those of the default
-// configuration.
-QHash<QString, QByteArray> &tlsSessions()
-{
-    static QHash<QString, QByteArray> sessions;
-    return sessions;
-}
-
-QString tlsSessionKey(const QUrl &url)
-{
-    return url.scheme().toLower() + u"://"_s + url.host().toLower() + u':' + QString::number(url.port(443));
-}
-
-void offerTlsSession(QNetworkRequest &request)
-{
-    if (request.url().scheme().compare(u"https"_s, Qt::CaseInsensitive) != 0)
-        return;
-    QSslConfiguration conf = request.sslConfiguration();
-    conf.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-    const QByteArray ticket = tlsSessions().value(tlsSessionKey(request.url()));
-    if (!ticket.isEmpty())
-        conf.setSessionTicket(ticket);
-    request.setSslConfiguration(conf);
-}
-
-// Keeps the session a finished exchange agreed on, for the next client of the same server.
-void keepTlsSession(QNetworkReply *reply)
-{
-    // Only a session that carried an answer: the handshake and its checks succeeded.
-    if (reply->url().scheme().compare(u"https"_s, Qt::CaseInsensitive) != 0 ||
-        !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return;
-    const QByteArray ticket = reply->sslConfiguration().sessionTicket();
-    if (!ticket.isEmpty())
-        tlsSessions().insert(tlsSessionKey(reply->url()), ticket);
-}
-
 class HttpReply final : public VlHttpBackendReply
 {
 public:
@@ -84,11 +42,7 @@ public:
             QObject::connect(
                 reply, &QNetworkReply::downloadProgress, reply,
                 [this](qint64 received, qint64 total) { fire(_events.downloadProgress, received, total); }),
-            QObject::connect(reply, &QNetworkReply::finished, reply,
-                             [this, reply] {
-                                 keepTlsSession(reply);
-                                 fire(_events.finished);
-                             }),
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this] { fire(_events.finished); }),
         };
     }
 
@@ -163,7 +117,6 @@ public:
             req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
             break;
         }
-        offerTlsSession(req);
         if (request.transferTimeout.count() > 0)
             req.setTransferTimeout(int(request.transferTimeout.count()));
         QNetworkReply *reply = nullptr;
