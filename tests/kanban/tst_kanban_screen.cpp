@@ -2,6 +2,7 @@
 // columns drawn from the board, drops accepted only where the dragTo rules allow, the card
 // dialog's header colour, its GRAVAR, and the answer it closes with.
 #include "entities/ui/vl_value_list.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/service/velmora_service.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_screen.h"
@@ -167,6 +168,48 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
         delete dialog;
+    }
+
+    // A character that cannot be sent, pasted into a card field: GRAVAR sends nothing and the
+    // dialog's banner names the character in the interface language; the typed text stays.
+    void unsendableCharacterIsShownOnSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0x1D, pt-PT") << u"Migra\u001Dção"_s << u"pt-PT"_s
+                                     << u"Um dos valores contém um carácter que não pode ser enviado (U+001D). "
+                                        u"Retire-o e tente novamente."_s;
+        QTest::newRow("0x0B, en-GB") << u"Migração\u000B2"_s << u"en-GB"_s
+                                     << u"One of the values contains a character that cannot be sent (U+000B). "
+                                        u"Remove it and try again."_s;
+    }
+    void unsendableCharacterIsShownOnSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        PosLocaleController::useConfiguredCode(language);
+        auto restore = qScopeGuard([] { PosLocaleController::followDevice(); });
+        KanbanObject data;
+        data.insert(u"id"_s, Email);
+        KanbanCardDialog dialog(KanbanService(service, session()), KanbanCard(data, u"todo"_s), {});
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
+        auto *label = dialog.findChild<QLineEdit *>(u"kanban-field-label"_s);
+        label->setText(typed);
+        Q_EMIT label->textEdited(label->text());
+        const qsizetype before = server->requests().size();
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(vlShown<QLabel>(&dialog, u"kanban-card-error"_s), 5000);
+        auto *banner = dialog.findChild<QLabel *>(u"kanban-card-error"_s);
+        QCOMPARE(banner->text(), shown);
+        QCOMPARE(banner->textFormat(), Qt::PlainText);
+        QTest::qWait(50);
+        QCOMPARE(server->requests().size(), before);
+        QVERIFY(server->requestsFor(u"Kanban.Save"_s).isEmpty());
+        QVERIFY(!dialog.state()->busy);
+        QCOMPARE(dialog.findChild<QLineEdit *>(u"kanban-field-label"_s)->text(), typed);
     }
 
     void unchangedDialogAnswersNo()

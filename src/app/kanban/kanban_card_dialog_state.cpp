@@ -393,7 +393,15 @@ QCoro::Task<> _KanbanCardDialogState::save()
         if (field.numeric())
             editors.insert(field.id(), QString(trimmed).replace(u',', u'.'));
     }
-    const QString document = KanbanService::changedFields(fields, editors);
+    QString document;
+    try {
+        // A value with a character that cannot be sent is refused here, before anything is sent.
+        document = KanbanService::changedFields(fields, editors);
+    } catch (...) {
+        error = VelmoraErrorText::forDisplay(std::current_exception());
+        Q_EMIT changed();
+        co_return;
+    }
     if (document == "<fields></fields>"_L1) {
         Q_EMIT changed();
         co_return;

@@ -3,6 +3,7 @@
 #include "pos_test_fixture.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_exception.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_command_service.h"
 #include "pos/core/pos_entry_xml.h"
@@ -102,6 +103,8 @@ template <typename T> QString failureOf(QCoro::Task<T> task)
         return u"argument:"_s + error.name();
     } catch (const PosException &error) {
         return error.message();
+    } catch (const VelmoraException &error) {
+        return error.code() + u": "_s + error.text();
     }
     return u"<accepted>"_s;
 }
@@ -116,6 +119,8 @@ QString failureOf(const std::function<void()> &call)
         return u"argument:"_s + error.name();
     } catch (const PosException &error) {
         return error.message();
+    } catch (const VelmoraException &error) {
+        return error.code() + u": "_s + error.text();
     }
     return u"<accepted>"_s;
 }
@@ -156,8 +161,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("attribute");
         QTest::newRow("markup") << u"a<b>&\"c'"_s << u"a&lt;b>&amp;\"c'"_s << u"a&lt;b>&amp;&quot;c'"_s;
         QTest::newRow("cdata end") << u"x]]>y]>z"_s << u"x]]&gt;y]>z"_s << u"x]]&gt;y]>z"_s;
-        QTest::newRow("C0 controls") << u"A\u0001B\u001DC\tD\nE\u000BF"_s << u"A&#x1;B&#x1D;C\tD\nE&#xB;F"_s
-                                     << u"A&#x1;B&#x1D;C\tD\nE&#xB;F"_s;
+        QTest::newRow("tab and line breaks") << u"A\tB\nC\rD"_s << u"A\tB\nC\rD"_s << u"A\tB\nC\rD"_s;
         QTest::newRow("C1 controls") << u"\u007F\u0084\u0085\u0086\u009F"_s << u"&#x7F;&#x84;\u0085&#x86;&#x9F;"_s
                                      << u"&#x7F;&#x84;\u0085&#x86;&#x9F;"_s;
         QTest::newRow("plain") << u"Café 12,50"_s << u"Café 12,50"_s << u"Café 12,50"_s;
@@ -169,6 +173,34 @@ private Q_SLOTS:
         QFETCH(QString, attribute);
         QCOMPARE(PosEntryXml::text(value), text);
         QCOMPARE(PosEntryXml::attribute(value), attribute);
+    }
+
+    // The C0 controls but tab and line breaks, U+FFFE, U+FFFF and a lone surrogate cannot be
+    // written in XML 1.0 even as references: the shared check refuses them, naming the character,
+    // and the entry and command services send nothing.
+    void unsendableCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("0x01") << u"A\u0001B"_s << u"U+0001"_s;
+        QTest::newRow("group separator 0x1D") << u"01056012\u001D10AB"_s << u"U+001D"_s;
+        QTest::newRow("vertical tab 0x0B") << u"CA\u000BFE"_s << u"U+000B"_s;
+        QTest::newRow("U+FFFF") << (u"CAFE"_s + QChar(0xFFFF)) << u"U+FFFF"_s;
+        QTest::newRow("lone surrogate") << (QChar(0xD83D) + u"CAFE"_s) << u"U+D83D"_s;
+    }
+    void unsendableCharactersAreRefused()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, character);
+        const QString expected = u"INVALID_REQUEST: Um dos valores contém um carácter que não pode ser enviado (%1). "
+                                 u"Retire-o e tente novamente."_s.arg(character);
+        QCOMPARE(failureOf([&] { PosEntryXml::text(value); }), expected);
+        QCOMPARE(failureOf([&] { PosEntryXml::attribute(value); }), expected);
+        QCOMPARE(failureOf(PosTemporaryService::insertTemporary(u"I"_s, session(), u"3"_s, u"00"_s, 1, value)),
+                 expected);
+        QCOMPARE(failureOf(PosCommandService::registerCard(session(), u"3"_s, value, u"91"_s)), expected);
+        QTest::qWait(20);
+        QVERIFY(_server.requests().isEmpty());
     }
 
     void goldenEnvelopes_data()

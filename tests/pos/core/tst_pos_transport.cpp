@@ -137,18 +137,42 @@ private Q_SLOTS:
             QCOMPARE(r.orderOnConnection, 1);
     }
 
-    void controlCharactersGoAsCharacterReferences()
+    // XML 1.0 cannot carry a control character other than tab and line breaks, not even as a
+    // character reference: a value with one (a GS1 code read by a scanner carries the group
+    // separator 0x1D) is refused as the workspace refuses it, before anything is sent.
+    void unsendableCharactersAreRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("group separator 0x1D") << u"0105601234000011\u001D10ABC"_s << u"U+001D"_s;
+        QTest::newRow("vertical tab 0x0B") << u"Caf\u000Bé"_s << u"U+000B"_s;
+        QTest::newRow("U+FFFE") << (u"x"_s + QChar(0xFFFE)) << u"U+FFFE"_s;
+        QTest::newRow("lone surrogate") << (u"x"_s + QChar(0xDC00)) << u"U+DC00"_s;
+    }
+    void unsendableCharactersAreRefusedBeforeSending()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, character);
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        try {
+            vlRun(PosService::searchProdutos(posSession(), QString(), value));
+            QFAIL("sent");
+        } catch (const VelmoraException &e) {
+            QCOMPARE(e.code(), u"INVALID_REQUEST"_s);
+            QVERIFY2(e.text().contains(u'(' + character + u')'), qPrintable(e.text()));
+        }
+        QTest::qWait(20);
+        QVERIFY(_server.requests().isEmpty());
+    }
+
+    void tabAndLineBreaksGoAsTheyAre()
     {
         _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
-        // A GS1 code read by a scanner carries the group separator 0x1D.
-        const QString scanned = u"0105601234000011\u001D10ABC\t1"_s;
-        vlRun(PosService::searchProdutos(posSession(), QString(), scanned));
+        vlRun(PosService::searchProdutos(posSession(), QString(), u"A\tB\nC"_s));
         const auto requests = _server.requests();
         QCOMPARE(requests.size(), 1);
-        const QByteArray body = requests[0].rawBody;
-        QVERIFY2(body.contains("POS.ReadProduct") && body.contains("0105601234000011&#x1D;10ABC\t1"),
-                 body.constData());
-        QVERIFY(!body.contains('\x1d'));
+        QCOMPARE(requests[0].parseError, QString());
+        QVERIFY2(requests[0].rawBody.contains("A\tB\nC"), requests[0].rawBody.constData());
     }
 
     void goldenEnvelopeAndHeaders()

@@ -1,7 +1,9 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
@@ -858,6 +860,53 @@ private Q_SLOTS:
             QCOMPARE(_host.notices.size(), 1);
             QCOMPARE(_host.notices[0], (QPair<QString, QString>(u"Código de barras"_s, notice)));
         }
+    }
+
+    // A character XML cannot carry, from the scanner (a GS1 group separator) or pasted into the
+    // reference: nothing is sent and the cashier reads which character, in the interface language.
+    void unsendableCharactersSendNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        const QString pt = u"Um dos valores contém um carácter que não pode ser enviado (%1). "
+                           u"Retire-o e tente novamente."_s;
+        QTest::newRow("scanned 0x1D, pt-PT")
+            << u"Ler código de barras"_s << u"0105601234000011\u001D10ABC"_s << u"pt-PT"_s << pt.arg(u"U+001D"_s);
+        QTest::newRow("pasted 0x0B, pt-PT")
+            << u"Inserir referência"_s << u"IM\u000BP"_s << u"pt-PT"_s << pt.arg(u"U+000B"_s);
+        QTest::newRow("pasted 0x0B, de-DE")
+            << u"Inserir referência"_s << u"IM\u000BP"_s << u"de-DE"_s
+            << u"Einer der Werte enthält ein Zeichen, das nicht gesendet werden kann (U+000B). "
+               u"Entfernen Sie es und versuchen Sie es erneut."_s;
+    }
+    void unsendableCharactersSendNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, value);
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        PosLocaleController::useConfiguredCode(language);
+        auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            VlTranslations::clear();
+        });
+        auto &c = open(PosTerminal::restaurante);
+        _host.barcode = value;
+        _keypad->setReference(value);
+        vlRun(c._action(action, _keypad.get(), QString()));
+        QVERIFY(settle());
+        QTRY_COMPARE_WITH_TIMEOUT(_host.snacks, QStringList{shown}, 5000);
+        QCOMPARE(c.status(), std::optional<QString>(shown));
+        QVERIFY(_server.requestsFor(u"POS.ReadProduct"_s).isEmpty());
+        QVERIFY(_server.requestsFor(u"POS.Insert"_s).isEmpty());
+        for (const FakeSoapRequest &r : _server.requests())
+            QCOMPARE(r.parseError, QString());
+        QVERIFY(!c.busy());
     }
 
     void failuresOutsideTheRunnerAreShown()

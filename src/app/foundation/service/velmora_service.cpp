@@ -4,6 +4,7 @@
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
+#include "foundation/service/vl_sendable_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -237,12 +238,7 @@ std::optional<QString> VelmoraService::unsendableCharacter(QStringView text)
 
 QString VelmoraService::xmlText(const QString &text)
 {
-    if (const std::optional<QString> character = unsendableCharacter(text))
-        // The Portuguese source text with its value: the error texts translate it as a template.
-        throw VelmoraException(
-            vlTrNoop(u"Um dos valores contém um carácter que não pode ser enviado ({p0}). Retire-o e tente novamente."_s)
-                .replace(u"{p0}"_s, *character),
-            VelmoraErrorCode::InvalidRequest);
+    vlRequireSendable(text);
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text) {

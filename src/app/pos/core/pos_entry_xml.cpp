@@ -4,6 +4,8 @@
 #include "pos_xml_tree.h"
 #include "shared_functions.h"
 
+#include "foundation/service/vl_sendable_text.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -14,14 +16,16 @@ namespace {
 
 constexpr int maxNesting = 6;
 
+// The C1 controls XML carries but discourages go as references. The C0 controls (but tab and
+// line breaks) it cannot carry even so: the shared check refuses them before anything is built.
 bool isEscapedControl(char16_t c)
 {
-    return (c >= 0x01 && c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x84) ||
-           (c >= 0x86 && c <= 0x9F);
+    return (c >= 0x7F && c <= 0x84) || (c >= 0x86 && c <= 0x9F);
 }
 
 QString escape(const QString &value, bool inAttribute)
 {
+    vlRequireSendable(value);
     QString out;
     out.reserve(value.size() + 8);
     for (qsizetype i = 0; i < value.size(); ++i) {

@@ -11,8 +11,10 @@
 // search for the one acknowledgement element that proves the server took a request.
 namespace PosEntryXml {
 
-// Element text: & < and "]]>" escaped, and the C0/C1 control characters written as
-// upper-case hexadecimal references; > and quotes stay as they are.
+// Element text: & < and "]]>" escaped, and the C1 control characters written as upper-case
+// hexadecimal references; > and quotes stay as they are. A character XML 1.0 cannot carry (the
+// other C0 controls, U+FFFE, U+FFFF, a lone surrogate) throws vlRequireSendable's
+// INVALID_REQUEST.
 QString text(const QString &value);
 // The same for a double-quoted attribute value; a double quote also becomes &quot;.
 QString attribute(const QString &value);

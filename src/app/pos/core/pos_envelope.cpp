@@ -2,10 +2,15 @@
 
 #include "shared_functions.h"
 
+#include "foundation/service/vl_sendable_text.h"
+
 using namespace Qt::StringLiterals;
 
 QString posXmlText(const QString &value)
 {
+    // A character XML 1.0 cannot carry, not even as a reference (a GS1 separator in a scanned
+    // code, say), is refused as the workspace refuses it: the server could not read the request.
+    vlRequireSendable(value);
     QString escaped;
     escaped.reserve(value.size());
     for (QChar c : value) {
@@ -16,12 +21,7 @@ QString posXmlText(const QString &value)
         case u'"': escaped += u"&quot;"_s; break;
         case u'\'': escaped += u"&apos;"_s; break;
         default:
-            // A control character as such would make the request ill-formed (a GS1 separator in a
-            // scanned code, say): it goes as a character reference. Tab and line breaks stay.
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-                escaped += u"&#x"_s + QString::number(c.unicode(), 16).toUpper() + u';';
-            else
-                escaped += c;
+            escaped += c;
         }
     }
     return escaped;

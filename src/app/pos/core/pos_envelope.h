@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Escapes a value for XML text and attributes: & < > " and '.
+// Escapes a value for XML text and attributes: & < > " and '. A value with a character XML 1.0
+// cannot carry throws vlRequireSendable's INVALID_REQUEST, before anything is sent.
 QString posXmlText(const QString &value);
 
 // Writes a POS (Mob) envelope. Every value goes through posXmlText; element names are fixed
