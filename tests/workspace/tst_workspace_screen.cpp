@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
@@ -403,6 +404,50 @@ private Q_SLOTS:
         screen.state()->_select(WorkspaceModules::Home);
         QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
         QVERIFY(!body->isVisible());
+    }
+
+    // The results of a list module take the rest of the body's height, so a tablet shows as many
+    // rows as fit: their foot sits at the body's bottom margin, and a taller window makes them taller.
+    void listResultsFillTheBody_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::newRow("Clientes") << int(WorkspaceModules::Customers);
+        QTest::newRow("Catálogo") << int(WorkspaceModules::Catalogue);
+    }
+
+    void listResultsFillTheBody()
+    {
+        QFETCH(int, module);
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible() && screen.dashboard()->tileCount() > 0, 5000);
+        auto *viewport = screen.findChild<QScrollArea *>(u"workspace-body-scroll"_s)->viewport();
+        // The dashboard still starts at the body's top.
+        QVERIFY(screen.dashboard()->mapTo(viewport, QPoint()).y() <= 40);
+
+        screen.state()->_select(module);
+        auto *body = screen.findChild<VlWorkspaceListBody *>();
+        QVERIFY(body);
+        QWidget *results = module == WorkspaceModules::Customers ? static_cast<QWidget *>(body->customerList())
+                                                                 : static_cast<QWidget *>(body->resultView());
+        QTRY_VERIFY_WITH_TIMEOUT(!body->loader()->rows().isEmpty() && results->isVisible(), 5000);
+        const auto gapBelow = [&] {
+            return viewport->height() - results->mapTo(viewport, QPoint(0, results->height())).y();
+        };
+        // Within the body's inner margin (18), give or take a frame.
+        QTRY_VERIFY2(gapBelow() >= 0 && gapBelow() <= 24, qPrintable(QString::number(gapBelow())));
+        const int height = results->height();
+
+        screen.resize(1280, 1000);
+        QTRY_VERIFY2(results->height() >= height + 150, qPrintable(QString::number(results->height())));
+        QTRY_VERIFY2(gapBelow() >= 0 && gapBelow() <= 24, qPrintable(QString::number(gapBelow())));
+
+        // Home again: the dashboard is back at the top.
+        screen.state()->_select(WorkspaceModules::Home);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible(), 5000);
+        QTRY_VERIFY(screen.dashboard()->mapTo(viewport, QPoint()).y() <= 40);
     }
 
     // A language change while the workspace is open relabels it at once: drawer, top bar, title,

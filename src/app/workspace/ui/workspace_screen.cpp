@@ -397,6 +397,7 @@ QWidget *WorkspaceScreen::buildBody()
 
     _dashboard = new HomeDashboard(content);
     _bodyLayout->addWidget(_dashboard);
+    // Always the last item: renderBody turns it off while a list fills the body.
     _bodyLayout->addStretch(1);
     _scroll->setWidget(content);
     panelLayout->addWidget(_scroll);
@@ -572,6 +573,14 @@ void WorkspaceScreen::renderBody()
     _dashboard->setVisible(shown == _dashboard);
     if (_listWidget)
         _listWidget->setVisible(shown == _listWidget);
+    // A list takes the body's remaining height, so as many rows show as fit; anything else (the
+    // dashboard, a message, the views of "EFactura" and "Dívida / Recibo", above which the list
+    // side draws nothing) keeps to the top, the closing stretch taking the rest.
+    const bool listFills = shown && ((shown == selfDrawn && !debt) || shown == _listWidget);
+    for (QWidget *list : {selfDrawn, static_cast<QWidget *>(_listWidget)})
+        if (list)
+            _bodyLayout->setStretchFactor(list, listFills && shown == list ? 1 : 0);
+    _bodyLayout->setStretch(_bodyLayout->count() - 1, listFills ? 0 : 1);
 }
 
 void WorkspaceScreen::scrollToTop()
