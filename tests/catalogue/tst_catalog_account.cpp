@@ -409,9 +409,10 @@ private Q_SLOTS:
         QTest::newRow("en") << u"en-GB"_s << u"Enter a reference."_s << u"Enter a valid date (yyyy-mm-dd)."_s;
         QTest::newRow("de") << u"de-DE"_s << u"Referenz eingeben."_s
                             << u"Geben Sie ein gültiges Datum ein (jjjj-mm-tt)."_s;
-        QTest::newRow("it") << u"it-IT"_s << u"Indicare un riferimento."_s
-                            << u"Inserire una data valida (aaaa-mm-gg)."_s;
-        QTest::newRow("ga") << u"ga-IE"_s << u"Iontráil tagairt."_s << u"Iontráil dáta bailí (bbbb-mm-ll)."_s;
+        QTest::newRow("it") << u"it-IT"_s << u"Riferimento non indicato."_s
+                            << u"Indichi una data valida (aaaa-mm-gg)."_s;
+        QTest::newRow("ga") << u"ga-IE"_s << u"Níor iontráladh tagairt."_s
+                            << u"Cuir isteach dáta bailí (bbbb-mm-ll)."_s;
         QTest::newRow("sv, English table")
             << u"sv"_s << u"Enter a reference."_s << u"Enter a valid date (yyyy-mm-dd)."_s;
     }
@@ -437,7 +438,7 @@ private Q_SLOTS:
     // Texts without a catalogue entry for the language come from the panel's English table.
     void panelTexts()
     {
-        PosLocaleController::useConfiguredCode(u"it-IT"_s);
+        PosLocaleController::useConfiguredCode(u"sv"_s);
         QCOMPARE(Panel::_text(u"Sem movimentos"_s), u"No movements"_s);
         QCOMPARE(Panel::_text(u"Dravik"_s), u"Dravik"_s);
         PosLocaleController::useConfiguredCode(u"fr-FR"_s);
