@@ -5,13 +5,17 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroTask>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace {
 
@@ -94,13 +98,86 @@ private:
     QList<QMetaObject::Connection> _connections;
 };
 
+// Stores nothing and sends nothing: a request that asks for a connection of its own also starts
+// with no state of earlier ones, as it would with a manager of its own.
+class NoCookies final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// The manager of the requests that say "Connection: close", shared by them on one thread. A
+// manager of their own would start and stop a network thread and build a new TLS context for
+// every request; this one keeps both. Each request still gets a connection of its own: while
+// every reply answers "Connection: close", Qt has closed that connection before the reply
+// finishes. A reply that does not (a server that keeps the connection, a failure, an abort)
+// retires the manager, so that no later request can go out on a connection it left; a retired
+// manager goes once its last reply has gone.
+class OneShotManager final : public QNetworkAccessManager
+{
+public:
+    static OneShotManager *current()
+    {
+        thread_local QPointer<OneShotManager> shared;
+        if (shared && !shared->_retired)
+            return shared;
+        QCoreApplication *app = QCoreApplication::instance();
+        QThread *thread = QThread::currentThread();
+        auto *manager = new OneShotManager(app && app->thread() == thread ? app : nullptr);
+        if (!manager->parent())
+            QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+        shared = manager;
+        return manager;
+    }
+
+    // Before any other handler of the reply: the caller may send its next request from inside
+    // the finished signal.
+    void watch(QNetworkReply *reply)
+    {
+        ++_live;
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            if (!reply->rawHeader("Connection").toLower().contains("close"))
+                _retired = true;
+        });
+        QObject::connect(reply, &QObject::destroyed, this, [this] {
+            --_live;
+            if (_retired && _live == 0)
+                deleteLater();
+        });
+    }
+
+private:
+    explicit OneShotManager(QObject *parent) : QNetworkAccessManager(parent)
+    {
+        // Nothing is carried from one request to the next, as with a manager of its own.
+        setCookieJar(new NoCookies(this));
+    }
+
+    int _live = 0;
+    bool _retired = false;
+};
+
+bool closesItsConnection(const VlHttpRequest &request)
+{
+    for (const auto &[name, value] : request.headers)
+        if (name.compare("Connection", Qt::CaseInsensitive) == 0)
+            return value.trimmed().compare("close", Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 class HttpClient final : public VlHttpBackendClient
 {
 public:
-    HttpClient() : _manager(new QNetworkAccessManager) {}
     // With its replies, as a Qt manager goes; a caller whose exchange may resume it from inside
-    // a reply's signal lets its client go with deleteLater.
-    ~HttpClient() override { delete _manager.data(); }
+    // a reply's signal lets its client go with deleteLater. Replies of the shared manager are
+    // kept under _oneShot, so that they go (and stop) with this client too.
+    ~HttpClient() override
+    {
+        delete _oneShot.data();
+        delete _manager.data();
+    }
 
     std::unique_ptr<VlHttpBackendReply> send(const VlHttpRequest &request, VlHttpReplyEvents events) override
     {
@@ -119,25 +196,43 @@ public:
         }
         if (request.transferTimeout.count() > 0)
             req.setTransferTimeout(int(request.transferTimeout.count()));
+        QNetworkAccessManager *manager = nullptr;
+        const bool oneShot = closesItsConnection(request);
+        if (oneShot) {
+            // HTTP/2 would carry every request on one shared connection, whatever the header says.
+            req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            manager = OneShotManager::current();
+            if (!_oneShot)
+                _oneShot = new QObject;
+        } else {
+            if (!_manager)
+                _manager = new QNetworkAccessManager;
+            manager = _manager;
+        }
         QNetworkReply *reply = nullptr;
         if (request.method == "GET") {
-            reply = _manager->get(req);
+            reply = manager->get(req);
         } else if (request.sendOnce) {
             req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
             req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
             auto *upload = new SendOnceBody(request.body);
-            reply = request.method == "POST" ? _manager->post(req, upload)
-                                             : _manager->sendCustomRequest(req, request.method, upload);
+            reply = request.method == "POST" ? manager->post(req, upload)
+                                             : manager->sendCustomRequest(req, request.method, upload);
             upload->setParent(reply);
         } else {
-            reply = request.method == "POST" ? _manager->post(req, request.body)
-                                             : _manager->sendCustomRequest(req, request.method, request.body);
+            reply = request.method == "POST" ? manager->post(req, request.body)
+                                             : manager->sendCustomRequest(req, request.method, request.body);
+        }
+        if (oneShot) {
+            static_cast<OneShotManager *>(manager)->watch(reply);
+            reply->setParent(_oneShot);
         }
         return std::make_unique<HttpReply>(reply, std::move(events));
     }
 
 private:
     QPointer<QNetworkAccessManager> _manager;
+    QPointer<QObject> _oneShot;
 };
 
 // Why a step failed: the socket's own message when it has one.

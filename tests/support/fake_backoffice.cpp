@@ -417,6 +417,7 @@ struct FakeBackoffice::Private
     QList<FakeSoapRequest> requests;
     int connections = 0;
     bool closeAfterReply = false;
+    bool ignoreConnectionClose = false;
     bool demo = false;
     FakeDemoData data;
     QStringList issuedSessions;
@@ -471,6 +472,8 @@ void FakeConnection::onReadyRead()
         const QByteArray connectionHeader = req.headers.value("connection").toLower();
         bool keepAlive = requestLine[2] == "HTTP/1.1" ? !connectionHeader.contains("close")
                                                       : connectionHeader.contains("keep-alive");
+        if (server->d->ignoreConnectionClose)
+            keepAlive = true;
         if (req.headers.contains("transfer-encoding")
             && req.headers.value("transfer-encoding").toLower() != "identity") {
             sendStatus(501, "transfer encodings are not supported; send Content-Length", true);
@@ -808,6 +811,7 @@ QList<FakeSoapRequest> FakeBackoffice::requestsFor(const QString &actionOrOperat
 void FakeBackoffice::clearRequests() { d->requests.clear(); }
 int FakeBackoffice::connectionCount() const { return d->connections; }
 void FakeBackoffice::setCloseAfterReply(bool close) { d->closeAfterReply = close; }
+void FakeBackoffice::setIgnoreConnectionClose(bool ignore) { d->ignoreConnectionClose = ignore; }
 FakeDemoData &FakeBackoffice::demoData() { return d->data; }
 
 // ---------------------------------------------------------------- demo data

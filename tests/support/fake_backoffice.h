@@ -169,6 +169,9 @@ public:
     // Closes every connection right after its reply without saying so in a header, as a server
     // may: a client that sends a second request on it loses that request.
     void setCloseAfterReply(bool close);
+    // Keeps every connection open and answers "Connection: keep-alive", even to a request that
+    // asked for "Connection: close", as a careless server may.
+    void setIgnoreConnectionClose(bool ignore);
 
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.

@@ -31,6 +31,7 @@ inline FakePlatform reset(FakeBackoffice &server)
     server.clearHandlers();
     server.clearRequests();
     server.setCloseAfterReply(false);
+    server.setIgnoreConnectionClose(false);
     return platform;
 }
 

@@ -137,6 +137,29 @@ private Q_SLOTS:
             QCOMPARE(r.orderOnConnection, 1);
     }
 
+    // A server may answer "keep-alive" to a request that said "close" and keep the connection:
+    // the next request must still not go out on it, one after another or several at once.
+    void aKeptConnectionIsNeverReused()
+    {
+        _server.setIgnoreConnectionClose(true);
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(post().has_value());
+        std::vector<QCoro::Task<std::optional<QString>>> running;
+        for (int i = 0; i < 3; ++i)
+            running.push_back(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, _server.baseUrl()));
+        for (auto &task : running)
+            QVERIFY(vlRun(std::move(task)).has_value());
+        const auto requests = _server.requests();
+        QCOMPARE(requests.size(), 7);
+        QSet<int> connections;
+        for (const FakeSoapRequest &r : requests) {
+            QCOMPARE(r.orderOnConnection, 1);
+            connections.insert(r.connection);
+        }
+        QCOMPARE(connections.size(), 7);
+    }
+
     // XML 1.0 cannot carry a control character other than tab and line breaks, not even as a
     // character reference: a value with one (a GS1 code read by a scanner carries the group
     // separator 0x1D) is refused as the workspace refuses it, before anything is sent.
