@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -416,18 +417,37 @@ QWidget *KanbanCardDialog::usersTab()
     return box;
 }
 
+namespace {
+
+// A free coroutine that reads nothing of the card but the guard: built as a member coroutine
+// with the member pointer among its parameters, GCC 12 read a wrong `this` after the wait in
+// the sanitizer build, and the confirmed removal went nowhere.
+QCoro::Task<> confirmedRemoval(QPointer<KanbanCardDialog> card, QCoro::Task<bool> asking,
+                               std::function<QCoro::Task<>()> removal)
+{
+    const bool yes = co_await std::move(asking);
+    if (!card || !yes)
+        co_return;
+    // Started before it is awaited: the card may be gone when the removal ends, and nothing of
+    // it is read after the wait.
+    QCoro::Task<> running = removal();
+    co_await std::move(running);
+}
+
+QCoro::Task<> nothingToRemove()
+{
+    co_return;
+}
+
+} // namespace
+
 QCoro::Task<> KanbanCardDialog::removeRow(VelmoraRow row, QString key, QString question, RemoveRow remove)
 {
     if (!row.contains(key))
-        co_return;
-    QPointer<KanbanCardDialog> self(this);
-    const bool yes = co_await confirm(std::move(question));
-    if (!self || !yes)
-        co_return;
-    // Started before it is awaited: the dialog may be gone when the removal ends, and nothing of
-    // it (not even the state's pointer) is read after the wait.
-    QCoro::Task<> removal = (_state->*remove)(std::move(row));
-    co_await std::move(removal);
+        return nothingToRemove();
+    _KanbanCardDialogState *state = _state;
+    return confirmedRemoval(QPointer<KanbanCardDialog>(this), confirm(std::move(question)),
+                            [state, remove, row = std::move(row)] { return (state->*remove)(row); });
 }
 
 KanbanCardDialog::RowActions KanbanCardDialog::openAndDelete(const QString &name, const QString &addressColumn,
