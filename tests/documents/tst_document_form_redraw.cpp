@@ -104,14 +104,14 @@ class TestDocumentFormRedraw : public QObject
         return host->documentArgs();
     }
 
+    static bool loaded(VlDocumentFormState *state)
+    {
+        return state->companyHeader().has_value() && state->lines().size() == 2 && !state->contextRows().isEmpty() &&
+               !state->value(u"Data"_s).isEmpty();
+    }
     static bool ready(VlDocumentFormState *state)
     {
-        return QTest::qWaitFor(
-            [&] {
-                return state->companyHeader().has_value() && state->lines().size() == 2 &&
-                       !state->contextRows().isEmpty() && !state->value(u"Data"_s).isEmpty();
-            },
-            8000);
+        return QTest::qWaitFor([&] { return loaded(state); }, 8000);
     }
 
     // The form on document 57, shown in an active window.
@@ -180,8 +180,10 @@ private Q_SLOTS:
     // the replies land one by one and each draws the form again.
     void keysTypedWhileRepliesArriveAllLand()
     {
-        // The lookups are read one after another; the document's own reads land spread out.
-        int spread = 60;
+        // The lookups are read one after another; the document's own reads land spread out, late
+        // enough that a slow machine (a sanitizer build under load) still has them land while
+        // the user types.
+        int spread = 300;
         for (const QString &action : kOpeningReads) {
             const bool lookup =
                 action.startsWith(u"Lookup."_s) || action == u"DebtReceipt.Lookup"_s || action == u"Company.Header"_s;
@@ -196,16 +198,20 @@ private Q_SLOTS:
         field->setFocus();
         QCOMPARE(form->focusWidget(), field);
 
-        const QString text = u"Bolo de arroz caseiro com canela e limao"_s;
+        // The user goes on typing until every reply has landed.
+        const QString words = u"Bolo de arroz caseiro com canela e limao "_s;
+        QString text;
         QSet<QLineEdit *> drawn{field};
         QString lost;
-        for (const QChar key : text) {
+        for (int i = 0; text.size() < words.size() || !loaded(form->state()); ++i) {
+            QVERIFY2(i < 2000, "the form never became ready");
+            const QChar key = words.at(i % words.size());
+            text.append(key);
             if (!type(form.get(), key))
                 lost.append(key);
             QTest::qWait(12);
             drawn.insert(form->findChild<QLineEdit *>(u"input-LinhaDescricao"_s));
         }
-        QVERIFY(ready(form->state()));
         QTest::qWait(20);
         // The replies drew the field again several times while it was typed in.
         QVERIFY2(drawn.size() >= 4, qPrintable(QString::number(drawn.size())));

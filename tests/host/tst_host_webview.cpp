@@ -9,9 +9,8 @@
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTcpServer>
-#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -111,11 +110,7 @@ private Q_SLOTS:
         QWidget parent;
         WebView *view = _factory->create(&parent);
         const auto after = [](int ms, QJsonValue value) -> QCoro::Task<QJsonValue> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(ms);
-            auto waiting = qCoro(&timer, &QTimer::timeout);
-            co_await std::move(waiting);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
             co_return value;
         };
         view->addCallHandler(u"echo"_s, [after](QJsonArray args) {
