@@ -110,7 +110,10 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
                                               {CatalogFormDialogState::Complemento, vlTrNoop(u"Complemento"_s)},
                                               {CatalogFormDialogState::Precos, vlTrNoop(u"Preços"_s)},
                                               {CatalogFormDialogState::ContaCorrente, vlTrNoop(u"C/C"_s)}};
-    for (const auto &[index, label] : tabs) {
+    for (const auto &tab : tabs) {
+        // Copies: clang before 16 cannot capture a structured binding.
+        const int index = tab.first;
+        const QString label = tab.second;
         auto *button = new QPushButton;
         button->setObjectName(u"catalog-tab-%1"_s.arg(index));
         button->setFixedHeight(40);
