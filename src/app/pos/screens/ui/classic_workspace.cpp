@@ -201,8 +201,8 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title
         auto *button = new QPushButton(label, dialog);
         button->setObjectName(u"option_"_s + key);
         button->setMinimumHeight(48);
-        connect(button, &QPushButton::clicked, dialog, [dialog, chosen, key] {
-            *chosen = key;
+        connect(button, &QPushButton::clicked, dialog, [dialog, chosen, choice = key] {
+            *chosen = choice;
             dialog->accept();
         });
         layout->addWidget(button);
