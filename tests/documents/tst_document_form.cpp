@@ -52,27 +52,7 @@ FakeSoapReply delayed(FakeSoapReply reply, int ms)
     return reply;
 }
 
-const QStringList kLookupOrder{u"Lookup.DocumentType"_s,
-                               u"Lookup.DocumentLineType"_s,
-                               u"Lookup.DocumentSeries"_s,
-                               u"Lookup.PaymentTerm"_s,
-                               u"Lookup.PaymentMethod"_s,
-                               u"DebtReceipt.Lookup"_s,
-                               u"Lookup.Vat"_s,
-                               u"Lookup.Currency"_s,
-                               u"Lookup.Seller"_s,
-                               u"Lookup.Warehouse"_s,
-                               u"Lookup.CODENT"_s,
-                               u"Lookup.NATTRA"_s,
-                               u"Lookup.TransportMode"_s,
-                               u"Lookup.AEATInvoiceType"_s,
-                               u"Lookup.OperationNature"_s,
-                               u"Lookup.DANFEFormat"_s,
-                               u"Lookup.DANFEEnvironment"_s,
-                               u"Lookup.DANFEPurpose"_s,
-                               u"Lookup.DocumentDestination"_s,
-                               u"Entity.Address.Query"_s,
-                               u"Company.Header"_s};
+const QStringList kLookupOrder = DocumentTest::openingLookups();
 
 } // namespace
 

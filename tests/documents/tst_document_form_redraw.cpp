@@ -19,36 +19,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every read the form makes when it opens, answered late: the lookups come one after another.
-const QStringList kOpeningReads{u"Lookup.DocumentType"_s,
-                                u"Lookup.DocumentLineType"_s,
-                                u"Lookup.DocumentSeries"_s,
-                                u"Lookup.PaymentTerm"_s,
-                                u"Lookup.PaymentMethod"_s,
-                                u"DebtReceipt.Lookup"_s,
-                                u"Lookup.Vat"_s,
-                                u"Lookup.Currency"_s,
-                                u"Lookup.Seller"_s,
-                                u"Lookup.Warehouse"_s,
-                                u"Lookup.CODENT"_s,
-                                u"Lookup.NATTRA"_s,
-                                u"Lookup.TransportMode"_s,
-                                u"Lookup.AEATInvoiceType"_s,
-                                u"Lookup.OperationNature"_s,
-                                u"Lookup.DANFEFormat"_s,
-                                u"Lookup.DANFEEnvironment"_s,
-                                u"Lookup.DANFEPurpose"_s,
-                                u"Lookup.DocumentDestination"_s,
-                                u"Entity.Address.Query"_s,
-                                u"Company.Header"_s,
-                                u"Document.Read"_s,
-                                u"Document.Line.Query"_s,
-                                u"Document.Context.Read"_s,
-                                u"Document.Tax.Query"_s,
-                                u"Document.Seal.Query"_s,
-                                u"Document.Payment.Query"_s,
-                                u"Document.File.Query"_s,
-                                u"Document.Duplicate.Query"_s,
-                                u"Document.Import.Query"_s};
+const QStringList kOpeningReads =
+    DocumentTest::openingLookups() +
+    QStringList{u"Document.Read"_s,       u"Document.Line.Query"_s,      u"Document.Context.Read"_s,
+                u"Document.Tax.Query"_s,  u"Document.Seal.Query"_s,      u"Document.Payment.Query"_s,
+                u"Document.File.Query"_s, u"Document.Duplicate.Query"_s, u"Document.Import.Query"_s};
 
 } // namespace
 

@@ -60,6 +60,32 @@ inline FakeRow document57()
             {u"Estado"_s, u"Aberto"_s}};
 }
 
+// The lookups the form reads when it opens, one after another in this order.
+inline QStringList openingLookups()
+{
+    return {u"Lookup.DocumentType"_s,
+            u"Lookup.DocumentLineType"_s,
+            u"Lookup.DocumentSeries"_s,
+            u"Lookup.PaymentTerm"_s,
+            u"Lookup.PaymentMethod"_s,
+            u"DebtReceipt.Lookup"_s,
+            u"Lookup.Vat"_s,
+            u"Lookup.Currency"_s,
+            u"Lookup.Seller"_s,
+            u"Lookup.Warehouse"_s,
+            u"Lookup.CODENT"_s,
+            u"Lookup.NATTRA"_s,
+            u"Lookup.TransportMode"_s,
+            u"Lookup.AEATInvoiceType"_s,
+            u"Lookup.OperationNature"_s,
+            u"Lookup.DANFEFormat"_s,
+            u"Lookup.DANFEEnvironment"_s,
+            u"Lookup.DANFEPurpose"_s,
+            u"Lookup.DocumentDestination"_s,
+            u"Entity.Address.Query"_s,
+            u"Company.Header"_s};
+}
+
 // What a document-form test works against: the stateful document store on the fake back-office
 // over TLS with document 57 and its two lines, a fixed clock, and the record host of the
 // Documento module that hands a form the workspace's callbacks. A test class derives from it and
