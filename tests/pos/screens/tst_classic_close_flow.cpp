@@ -9,7 +9,6 @@
 #include "pos/core/pos_service.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
-#include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/pos_partial_close_selection.h"
 #include "pos/screens/ui/pos_partial_close_screen.h"
