@@ -1,10 +1,7 @@
 // The document form's complementary view against the stateful fake back-office over TLS: the
 // tab row, the totals summary, AGORA, the AEAT rule, the map, and the panels that write
 // (seals, payments, commands, instalments) or only list (taxes, import records).
-#include "fake_backoffice.h"
-#include "fake_components.h"
-#include "fake_document_store.h"
-#include "pos_test_fixture.h"
+#include "document_form_fixture.h"
 #include "test_helpers.h"
 
 #include "documents/customer_document_aeat.h"
@@ -14,13 +11,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
-#include "foundation/localisation/vl_translations.h"
-#include "foundation/runtime/vl_clock.h"
-#include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
-#include "workspace/vl_list_loader.h"
-#include "workspace/vl_list_modules.h"
-#include "workspace/vl_record_host.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -29,41 +20,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000cc"_s;
-const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 30));
-
-VelmoraSession signedIn(const QString &country)
-{
-    return VelmoraSession::fromRow(
-        {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, country}},
-        u"demo"_s);
-}
-
-VlRow rowOf(const QStringList &pairs)
-{
-    VlRow row;
-    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        row.insert(pairs.at(i), pairs.at(i + 1));
-    return row;
-}
+using DocumentTest::kNow;
+using DocumentTest::rowOf;
 
 FakeSoapReply errorRow(const QString &text)
 {
     return FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, text}, {u"Codigo_Erro"_s, u"REFUSED"_s}}});
 }
 
+// Document 57 with the customer's address chosen.
 FakeRow document57()
 {
-    return {{u"Documento"_s, u"57"_s},
-            {u"Tipo_Documento"_s, u"FT"_s},
-            {u"Serie"_s, u"A"_s},
-            {u"Data_Documento"_s, u"2026-12-10"_s},
-            {u"Data_Vencimento"_s, u"2027-01-09"_s},
-            {u"Entidade"_s, u"300"_s},
-            {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
-            {u"Moeda"_s, u"EUR"_s},
-            {u"Estado"_s, u"Aberto"_s},
-            {u"Codigo_Morada"_s, u"1"_s}};
+    FakeRow header = DocumentTest::document57();
+    header.append({u"Codigo_Morada"_s, u"1"_s});
+    return header;
 }
 
 // The texts of a table's cells, row by row.
@@ -81,27 +51,11 @@ QList<QStringList> tableTexts(QTableWidget *table)
 
 } // namespace
 
-class TestDocumentComplement : public QObject
+class TestDocumentComplement : public DocumentTest::DocumentFormFixture
 {
     Q_OBJECT
-    FakeBackoffice server;
-    VelmoraService *service = nullptr;
-    std::unique_ptr<FakeDocumentStore> store;
-    std::unique_ptr<VlListLoader> loader;
-    std::unique_ptr<VlRecordHost> host;
-    FakeComponents fakes{};
-    VlFixedClock clock{kNow};
 
-    void useCompanyOf(const QString &country)
-    {
-        host = std::make_unique<VlRecordHost>(service, signedIn(country), loader.get());
-    }
-
-    VlDocumentFormArgs args57()
-    {
-        host->_documentEditor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s}), false);
-        return host->documentArgs();
-    }
+    VlDocumentFormArgs args57() { return argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s}), false); }
 
     // Document 57 with its reads done.
     bool ready(VlDocumentFormState *state)
@@ -138,41 +92,13 @@ class TestDocumentComplement : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(PosTestFixture::start(server), qPrintable(server.errorString()));
-        QFile catalogue(VlTranslations::assetPath);
-        QVERIFY(catalogue.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(catalogue.readAll());
+        const QString failure = DocumentTest::start(server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    void init()
-    {
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        PosTestFixture::reset(server);
-        fakes = installFakeComponents();
-        clock.set(kNow);
-        VlClock::install(&clock);
-        service = new VelmoraService(this);
-        service->setUri(QUrl(server.serviceUrl()));
-        store = std::make_unique<FakeDocumentStore>();
-        store->putHeader(document57());
-        store->setLines(
-            u"57"_s, {FakeDocumentStore::line(7001, 1, u"PAO"_s, u"Pão"_s, u"2"_s, u"10"_s, u"NOR"_s, u"23"_s, u"10"_s),
-                      FakeDocumentStore::line(7002, 2, u"NATA"_s, u"Nata"_s, u"3"_s, u"1.10"_s, u"INT"_s, u"13"_s)});
-        store->install(server);
-        loader = std::make_unique<VlListLoader>(nullptr);
-        loader->setModule(VlModule::Documents);
-        useCompanyOf(u"PT"_s);
-    }
+    void init() { setUpDocuments(document57()); }
 
-    void cleanup()
-    {
-        host.reset();
-        loader.reset();
-        store.reset();
-        delete service;
-        VlClock::install(nullptr);
-        server.clearFaults();
-    }
+    void cleanup() { tearDownDocuments(); }
 
     // ---------------------------------------------------------------- frame, summary, AEAT
 

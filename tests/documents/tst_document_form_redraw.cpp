@@ -3,23 +3,13 @@
 // order, in the field that had focus, with its cursor and selection kept; GRAVAR and FINALIZAR
 // check the fields of the complementary tab shown; the line creator stands above the lines, its
 // controls apart from one another at every width.
-#include "fake_backoffice.h"
-#include "fake_components.h"
-#include "fake_document_store.h"
-#include "pos_test_fixture.h"
+#include "document_form_fixture.h"
 #include "test_helpers.h"
 
 #include "documents/document_form_state.h"
 #include "documents/ui/document_form_dialog.h"
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
-#include "foundation/localisation/pos_locale_controller.h"
-#include "foundation/localisation/vl_translations.h"
-#include "foundation/runtime/vl_clock.h"
-#include "foundation/service/velmora_service.h"
-#include "workspace/vl_list_loader.h"
-#include "workspace/vl_list_modules.h"
-#include "workspace/vl_record_host.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -28,81 +18,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000dd"_s;
-const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 30));
-
-VelmoraSession signedIn()
-{
-    return VelmoraSession::fromRow(
-        {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
-        u"demo"_s);
-}
-
-FakeRow document57()
-{
-    return {{u"Documento"_s, u"57"_s},
-            {u"Tipo_Documento"_s, u"FT"_s},
-            {u"Serie"_s, u"A"_s},
-            {u"Data_Documento"_s, u"2026-12-10"_s},
-            {u"Data_Vencimento"_s, u"2027-01-09"_s},
-            {u"Entidade"_s, u"300"_s},
-            {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
-            {u"Moeda"_s, u"EUR"_s},
-            {u"Estado"_s, u"Aberto"_s}};
-}
-
 // Every read the form makes when it opens, answered late: the lookups come one after another.
-const QStringList kOpeningReads{u"Lookup.DocumentType"_s,
-                                u"Lookup.DocumentLineType"_s,
-                                u"Lookup.DocumentSeries"_s,
-                                u"Lookup.PaymentTerm"_s,
-                                u"Lookup.PaymentMethod"_s,
-                                u"DebtReceipt.Lookup"_s,
-                                u"Lookup.Vat"_s,
-                                u"Lookup.Currency"_s,
-                                u"Lookup.Seller"_s,
-                                u"Lookup.Warehouse"_s,
-                                u"Lookup.CODENT"_s,
-                                u"Lookup.NATTRA"_s,
-                                u"Lookup.TransportMode"_s,
-                                u"Lookup.AEATInvoiceType"_s,
-                                u"Lookup.OperationNature"_s,
-                                u"Lookup.DANFEFormat"_s,
-                                u"Lookup.DANFEEnvironment"_s,
-                                u"Lookup.DANFEPurpose"_s,
-                                u"Lookup.DocumentDestination"_s,
-                                u"Entity.Address.Query"_s,
-                                u"Company.Header"_s,
-                                u"Document.Read"_s,
-                                u"Document.Line.Query"_s,
-                                u"Document.Context.Read"_s,
-                                u"Document.Tax.Query"_s,
-                                u"Document.Seal.Query"_s,
-                                u"Document.Payment.Query"_s,
-                                u"Document.File.Query"_s,
-                                u"Document.Duplicate.Query"_s,
-                                u"Document.Import.Query"_s};
+const QStringList kOpeningReads =
+    DocumentTest::openingLookups() +
+    QStringList{u"Document.Read"_s,       u"Document.Line.Query"_s,      u"Document.Context.Read"_s,
+                u"Document.Tax.Query"_s,  u"Document.Seal.Query"_s,      u"Document.Payment.Query"_s,
+                u"Document.File.Query"_s, u"Document.Duplicate.Query"_s, u"Document.Import.Query"_s};
 
 } // namespace
 
-class TestDocumentFormRedraw : public QObject
+class TestDocumentFormRedraw : public DocumentTest::DocumentFormFixture
 {
     Q_OBJECT
-    FakeBackoffice server;
-    VelmoraService *service = nullptr;
-    std::unique_ptr<FakeDocumentStore> store;
-    std::unique_ptr<VlListLoader> loader;
-    std::unique_ptr<VlRecordHost> host;
-    FakeComponents fakes{};
-    VlFixedClock clock{kNow};
 
-    VlDocumentFormArgs args57()
-    {
-        VlRow row;
-        row.insert(u"Documento"_s, u"57"_s);
-        host->_documentEditor(row, false);
-        return host->documentArgs();
-    }
+    VlDocumentFormArgs args57() { return argsFor(DocumentTest::rowOf({u"Documento"_s, u"57"_s}), false); }
 
     static bool loaded(VlDocumentFormState *state)
     {
@@ -139,40 +68,13 @@ class TestDocumentFormRedraw : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(PosTestFixture::start(server), qPrintable(server.errorString()));
-        QFile catalogue(VlTranslations::assetPath);
-        QVERIFY(catalogue.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(catalogue.readAll());
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        const QString failure = DocumentTest::start(server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    void init()
-    {
-        PosTestFixture::reset(server);
-        fakes = installFakeComponents();
-        VlClock::install(&clock);
-        service = new VelmoraService(this);
-        service->setUri(QUrl(server.serviceUrl()));
-        store = std::make_unique<FakeDocumentStore>();
-        store->putHeader(document57());
-        store->setLines(
-            u"57"_s, {FakeDocumentStore::line(7001, 1, u"PAO"_s, u"Pão"_s, u"2"_s, u"10"_s, u"NOR"_s, u"23"_s, u"10"_s),
-                      FakeDocumentStore::line(7002, 2, u"NATA"_s, u"Nata"_s, u"3"_s, u"1.10"_s, u"INT"_s, u"13"_s)});
-        store->install(server);
-        loader = std::make_unique<VlListLoader>(nullptr);
-        loader->setModule(VlModule::Documents);
-        host = std::make_unique<VlRecordHost>(service, signedIn(), loader.get());
-    }
+    void init() { setUpDocuments(); }
 
-    void cleanup()
-    {
-        host.reset();
-        loader.reset();
-        store.reset();
-        delete service;
-        VlClock::install(nullptr);
-        server.clearFaults();
-    }
+    void cleanup() { tearDownDocuments(); }
 
     // ---------------------------------------------------------------- typing while replies arrive
 

@@ -1,5 +1,6 @@
 // The report preview, the finance row cell, the workspace's print routines and the fiscal view,
 // offscreen, against the fake back-office over TLS and the fake web view and URL opener.
+#include "document_form_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_components.h"
 #include "fake_customer_book.h"
@@ -94,10 +95,8 @@ class TestDocumentScreens : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(PosTestFixture::start(server), qPrintable(server.errorString()));
-        QFile catalogue(VlTranslations::assetPath);
-        QVERIFY(catalogue.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(catalogue.readAll());
+        const QString failure = DocumentTest::start(server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     }
 

@@ -1,4 +1,4 @@
-#include "close_host.h"
+#include "close_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
@@ -9,7 +9,6 @@
 #include "pos/core/pos_service.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
-#include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/pos_partial_close_selection.h"
 #include "pos/screens/ui/pos_partial_close_screen.h"
@@ -26,17 +25,11 @@
 using namespace Qt::StringLiterals;
 using Reply = FakeSoapReply;
 using CloseTest::CloseHost;
+using CloseTest::pendingText;
 using CloseTest::request;
+using CloseTest::ui;
 
 namespace {
-
-const QString pendingText = u"Fecho pendente de confirmação. Consulte o histórico. Só é possível repetir o mesmo "
-                            u"pedido, com o mesmo ComID."_s;
-
-QString ui(const QString &key)
-{
-    return PosText::fromCode(u"pt"_s).ui(key);
-}
 
 LinhaPos line(const QString &number, const QString &reference, const QString &quantity, const QString &unit,
               const QString &total, const QString &details = QString())
@@ -56,40 +49,9 @@ LinhaPos line(const QString &number, const QString &reference, const QString &qu
 
 // The sale close against the stateful fake back-office over TLS: what is sent, in which order,
 // how a lost reply is settled, and what the workspace and the cashier are left with.
-class TestClassicCloseFlow : public QObject
+class TestClassicCloseFlow : public CloseTest::CloseFixture
 {
     Q_OBJECT
-    FakeBackoffice _server;
-    FakePlatform _platform{};
-    std::unique_ptr<FakePosBackoffice> _pos;
-    QString _sessionId = u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s;
-
-    GlobalData session() const
-    {
-        return GlobalData(u"E1"_s, _sessionId, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Loja"_s, {}, {}, u"1"_s,
-                          u"ana@loja.pt"_s, _server.baseUrl());
-    }
-
-    std::unique_ptr<ClassicWorkspaceController> controllerFor(CloseHost &host, const QString &table,
-                                                              const QString &type = u"FS"_s,
-                                                              PosTerminal terminal = PosTerminal::restaurante)
-    {
-        auto controller = std::make_unique<ClassicWorkspaceController>(session(), terminal, &host);
-        controller->setLocaleCode(u"pt-PT"_s);
-        controller->setCompanyDocumentType(type);
-        controller->setMesa(table);
-        QPointer<ClassicWorkspaceController> pointer(controller.get());
-        controller->setCloseFlow([pointer, &host](QString position, bool quick) {
-            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
-        });
-        return controller;
-    }
-
-    void press(ClassicWorkspaceController &controller, const QString &key, int timeoutMs = 15000)
-    {
-        ClassicKeypad keypad;
-        vlRun(controller._action(key, &keypad, controller.mesa()), timeoutMs);
-    }
 
     // The Mob actions received, with the fields a test names ("POS.Close:Amount,Payment_Type").
     QStringList actions(const QStringList &skip = {u"POS.Get"_s, u"POS.Lines"_s}) const
@@ -109,45 +71,15 @@ class TestClassicCloseFlow : public QObject
         return out;
     }
 
-    // Makes the next request of the action misbehave (the fault is taken by that very request).
-    void failNextOf(const QString &action, Reply reply, int times = 1)
-    {
-        auto left = std::make_shared<int>(times);
-        connect(&_server, &FakeBackoffice::requestReceived, this,
-                [this, action, reply, left](const FakeSoapRequest &r) {
-                    if (r.action() == action && *left > 0) {
-                        --*left;
-                        _server.failNext(reply);
-                    }
-                });
-    }
-
-    int closedDocuments() const
-    {
-        int count = 0;
-        for (const FakePosTicket &t : _pos->tickets())
-            count += t.closed ? 1 : 0;
-        return count;
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
     void init()
     {
-        _platform = PosTestFixture::reset(_server);
-        VlTimings &timings = VlTimings::current();
-        timings.posRequest = std::chrono::milliseconds(5000);
-        timings.posCloseRequest = std::chrono::milliseconds(5000);
-        timings.closeTableRetry = std::chrono::milliseconds(20);
-        timings.closeFiscalRetry = std::chrono::milliseconds(20);
-        _sessionId = u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s;
-        _pos = std::make_unique<FakePosBackoffice>();
-        _pos->setDocumentType(u"FS"_s);
-        _pos->addProduct({u"MENU"_s, u"Menu do dia"_s, 1000, 23, QString()});
+        setUpClose(std::chrono::milliseconds(5000));
         _pos->addCustomer(u"41"_s, u"Padaria Lusitana"_s, u"508332214"_s, u"compras@padaria.pt"_s);
         _pos->install(_server);
     }
-    void cleanup() { disconnect(&_server, &FakeBackoffice::requestReceived, this, nullptr); }
+    void cleanup() { tearDownClose(); }
 
     // --- the full close
     void twoPartCloseSendsTheRunThenClosesAtZero()

@@ -1,13 +1,11 @@
-#include "close_host.h"
+#include "close_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_text.h"
-#include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
-#include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
@@ -20,17 +18,11 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Reply = FakeSoapReply;
 using CloseTest::CloseHost;
+using CloseTest::pendingText;
 using CloseTest::request;
+using CloseTest::ui;
 
 namespace {
-
-const QString pendingText = u"Fecho pendente de confirmação. Consulte o histórico. Só é possível repetir o mesmo "
-                            u"pedido, com o mesmo ComID."_s;
-
-QString ui(const QString &key)
-{
-    return PosText::fromCode(u"pt"_s).ui(key);
-}
 
 // What the console received while a test ran.
 QStringList &console()
@@ -49,37 +41,9 @@ void keepConsole(QtMsgType, const QMessageLogContext &, const QString &message)
 // How a close whose outcome is not plain is settled: by reading the server, never by a second
 // close sent on a guess; an issued part is never dropped; a refusal is only what says so; and
 // nothing is written for a close that could not be recorded.
-class TestCloseSettlement : public QObject
+class TestCloseSettlement : public CloseTest::CloseFixture
 {
     Q_OBJECT
-    FakeBackoffice _server;
-    FakePlatform _platform{};
-    std::unique_ptr<FakePosBackoffice> _pos;
-
-    GlobalData session() const
-    {
-        return GlobalData(u"E1"_s, u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
-                          u"Loja"_s, {}, {}, u"1"_s, u"ana@loja.pt"_s, _server.baseUrl());
-    }
-
-    std::unique_ptr<ClassicWorkspaceController> controllerFor(CloseHost &host, const QString &table)
-    {
-        auto controller = std::make_unique<ClassicWorkspaceController>(session(), PosTerminal::restaurante, &host);
-        controller->setLocaleCode(u"pt-PT"_s);
-        controller->setCompanyDocumentType(u"FS"_s);
-        controller->setMesa(table);
-        QPointer<ClassicWorkspaceController> pointer(controller.get());
-        controller->setCloseFlow([pointer, &host](QString position, bool quick) {
-            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
-        });
-        return controller;
-    }
-
-    void press(ClassicWorkspaceController &controller, const QString &key)
-    {
-        ClassicKeypad keypad;
-        vlRun(controller._action(key, &keypad, controller.mesa()), 20000);
-    }
 
     // Reads of a ticket by number (POS.Get 2.0) that reach the server after the first POS.Close:
     // the first `lost` of them are lost on the way back.
@@ -95,26 +59,6 @@ class TestCloseSettlement : public QObject
                 _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
             }
         });
-    }
-
-    void failNextOf(const QString &action, Reply reply)
-    {
-        auto left = std::make_shared<int>(1);
-        connect(&_server, &FakeBackoffice::requestReceived, this,
-                [this, action, reply, left](const FakeSoapRequest &r) {
-                    if (r.action() == action && *left > 0) {
-                        --*left;
-                        _server.failNext(reply);
-                    }
-                });
-    }
-
-    int closedDocuments() const
-    {
-        int count = 0;
-        for (const FakePosTicket &t : _pos->tickets())
-            count += t.closed ? 1 : 0;
-        return count;
     }
 
     // The requests that change the ticket on the server.
@@ -133,18 +77,10 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
     void init()
     {
-        _platform = PosTestFixture::reset(_server);
-        VlTimings &timings = VlTimings::current();
-        timings.posRequest = 5000ms;
-        timings.posCloseRequest = 1500ms;
-        timings.closeTableRetry = 20ms;
-        timings.closeFiscalRetry = 20ms;
-        _pos = std::make_unique<FakePosBackoffice>();
-        _pos->setDocumentType(u"FS"_s);
-        _pos->addProduct({u"MENU"_s, u"Menu do dia"_s, 1000, 23, QString()});
+        setUpClose(1500ms);
         _pos->install(_server);
     }
-    void cleanup() { disconnect(&_server, &FakeBackoffice::requestReceived, this, nullptr); }
+    void cleanup() { tearDownClose(); }
 
     // The close reply is lost after the server issued the document, and so are the first
     // read-backs: the ticket is read again, never closed a second time.

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "close_host.h"
+#include "fake_backoffice.h"
+#include "fake_platform.h"
+#include "fake_pos_backoffice.h"
+#include "pos_test_fixture.h"
+#include "test_helpers.h"
+
+#include "foundation/localisation/pos_text.h"
+#include "foundation/runtime/vl_timings.h"
+#include "pos/core/global_data.h"
+#include "pos/screens/classic_close_flow.h"
+#include "pos/screens/classic_keypad.h"
+#include "pos/screens/classic_workspace_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+
+namespace CloseTest {
+
+inline const QString pendingText = u"Fecho pendente de confirmação. Consulte o histórico. Só é possível repetir o "
+                                   u"mesmo pedido, com o mesmo ComID."_s;
+
+inline QString ui(const QString &key)
+{
+    return PosText::fromCode(u"pt"_s).ui(key);
+}
+
+// What a sale-close test works against: the stateful POS back-office on the fake server over
+// TLS, a fresh platform, and a controller whose close runs the real close flow. A test class
+// derives from it, starts the server in its initTestCase(), calls setUpClose() from its init()
+// (then adds what else its tests sell and installs the store) and tearDownClose() from cleanup().
+class CloseFixture : public QObject
+{
+protected:
+    static inline const QString kSessionId = u"5f0c2b1e-7a3d-4c1b-9e2f-0a1b2c3d4e5f"_s;
+
+    FakeBackoffice _server;
+    FakePlatform _platform{};
+    std::unique_ptr<FakePosBackoffice> _pos;
+    QString _sessionId = kSessionId;
+
+    GlobalData session() const
+    {
+        return GlobalData(u"E1"_s, _sessionId, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Loja"_s, {}, {}, u"1"_s,
+                          u"ana@loja.pt"_s, _server.baseUrl());
+    }
+
+    // Fast retries; a POS.Close given `closeRequest` to answer. The store sells MENU at 10,00
+    // and issues FS; it is not installed yet.
+    void setUpClose(std::chrono::milliseconds closeRequest)
+    {
+        _platform = PosTestFixture::reset(_server);
+        VlTimings &timings = VlTimings::current();
+        timings.posRequest = std::chrono::milliseconds(5000);
+        timings.posCloseRequest = closeRequest;
+        timings.closeTableRetry = std::chrono::milliseconds(20);
+        timings.closeFiscalRetry = std::chrono::milliseconds(20);
+        _sessionId = kSessionId;
+        _pos = std::make_unique<FakePosBackoffice>();
+        _pos->setDocumentType(u"FS"_s);
+        _pos->addProduct({u"MENU"_s, u"Menu do dia"_s, 1000, 23, QString()});
+    }
+
+    void tearDownClose() { disconnect(&_server, &FakeBackoffice::requestReceived, this, nullptr); }
+
+    std::unique_ptr<ClassicWorkspaceController> controllerFor(CloseHost &host, const QString &table,
+                                                              const QString &type = u"FS"_s,
+                                                              PosTerminal terminal = PosTerminal::restaurante)
+    {
+        auto controller = std::make_unique<ClassicWorkspaceController>(session(), terminal, &host);
+        controller->setLocaleCode(u"pt-PT"_s);
+        controller->setCompanyDocumentType(type);
+        controller->setMesa(table);
+        QPointer<ClassicWorkspaceController> pointer(controller.get());
+        controller->setCloseFlow([pointer, &host](QString position, bool quick) {
+            return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
+        });
+        return controller;
+    }
+
+    void press(ClassicWorkspaceController &controller, const QString &key)
+    {
+        ClassicKeypad keypad;
+        vlRun(controller._action(key, &keypad, controller.mesa()), 20000);
+    }
+
+    // Makes the next request of the action misbehave (the fault is taken by that very request).
+    void failNextOf(const QString &action, FakeSoapReply reply, int times = 1)
+    {
+        auto left = std::make_shared<int>(times);
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, action, reply, left](const FakeSoapRequest &r) {
+                    if (r.action() == action && *left > 0) {
+                        --*left;
+                        _server.failNext(reply);
+                    }
+                });
+    }
+
+    int closedDocuments() const
+    {
+        int count = 0;
+        for (const FakePosTicket &t : _pos->tickets())
+            count += t.closed ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace CloseTest
