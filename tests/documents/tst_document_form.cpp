@@ -105,10 +105,12 @@ private Q_SLOTS:
         auto state = std::make_unique<VlDocumentFormState>(
             argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s}), false));
         state->open();
+        // (The reads go out on several connections at once, so they may reach the server in any order.)
         QTRY_VERIFY(server.requestsFor(u"Document.Read"_s).size() == 1 &&
                     server.requestsFor(u"Document.Line.Query"_s).size() == 1 &&
                     server.requestsFor(u"Document.Payment.Query"_s).size() == 1 &&
-                    server.requestsFor(u"Document.Import.Query"_s).size() == 1);
+                    server.requestsFor(u"Document.Import.Query"_s).size() == 1 &&
+                    server.requestsFor(u"Lookup.DocumentType"_s).size() == 1);
         // (The document's reload may have read its type's series meanwhile.)
         QStringList early = lookupActions();
         early.removeAll(u"Lookup.DocumentSeries"_s);
@@ -257,7 +259,10 @@ private Q_SLOTS:
             answer = e.text();
         }
         QCOMPARE(answer, due);
-        QCOMPARE(server.requests().size(), requests);
+        QStringList sent;
+        for (const FakeSoapRequest &r : server.requests())
+            sent.append(r.action());
+        QVERIFY2(sent.size() == requests, qPrintable(sent.join(u", "_s)));
         if (requests > 0) {
             const FakeSoapRequest read = server.requestsFor(u"Entity.Read"_s).first();
             QCOMPARE(read.job.value(u"Query"_s), u"12"_s);
