@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QThread>
+#include <utility>
 
 namespace {
 
@@ -125,38 +126,81 @@ public:
             return shared;
         QCoreApplication *app = QCoreApplication::instance();
         QThread *thread = QThread::currentThread();
-        auto *manager = new OneShotManager(app && app->thread() == thread ? app : nullptr);
-        if (!manager->parent())
+        const bool onAppThread = app && app->thread() == thread;
+        auto *manager = new OneShotManager(onAppThread ? app : nullptr);
+        if (onAppThread) {
+            // Gone while the application still stands: deleted with its other children, the
+            // manager would close its connections after Qt's network state is already down.
+            static QPointer<QCoreApplication> cleansUp;
+            if (cleansUp != app) {
+                cleansUp = app;
+                qAddPostRoutine(deleteAppThreadManagers);
+            }
+            appThreadManagers().removeIf([](const QPointer<OneShotManager> &m) { return !m; });
+            appThreadManagers().append(manager);
+        } else {
             QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+        }
         shared = manager;
         return manager;
+    }
+
+    // Only at the end of the application (or of the thread): replies still held by their
+    // clients go first, silently, as with a manager of their own. A reply that outlived its
+    // manager would reach it when it stops; the application deletes this manager before the
+    // clients made after it, whose deletion was still pending.
+    ~OneShotManager() override
+    {
+        _closing = true;
+        const QList<QPointer<QNetworkReply>> replies = _replies;
+        for (const QPointer<QNetworkReply> &reply : replies) {
+            if (!reply)
+                continue;
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            delete reply.data();
+        }
     }
 
     // Before any other handler of the reply: the caller may send its next request from inside
     // the finished signal.
     void watch(QNetworkReply *reply)
     {
-        ++_live;
+        _replies.append(reply);
         QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
             if (!reply->rawHeader("Connection").toLower().contains("close"))
                 _retired = true;
         });
-        QObject::connect(reply, &QObject::destroyed, this, [this] {
-            --_live;
-            if (_retired && _live == 0)
+        QObject::connect(reply, &QObject::destroyed, this, [this](QObject *gone) {
+            if (_closing)
+                return;
+            _replies.removeIf([gone](const QPointer<QNetworkReply> &r) { return !r || r.data() == gone; });
+            if (_retired && _replies.isEmpty())
                 deleteLater();
         });
     }
 
 private:
+    static QList<QPointer<OneShotManager>> &appThreadManagers()
+    {
+        static QList<QPointer<OneShotManager>> managers;
+        return managers;
+    }
+    static void deleteAppThreadManagers()
+    {
+        const QList<QPointer<OneShotManager>> managers = std::exchange(appThreadManagers(), {});
+        for (const QPointer<OneShotManager> &manager : managers)
+            delete manager.data();
+    }
+
     explicit OneShotManager(QObject *parent) : QNetworkAccessManager(parent)
     {
         // Nothing is carried from one request to the next, as with a manager of its own.
         setCookieJar(new NoCookies(this));
     }
 
-    int _live = 0;
+    QList<QPointer<QNetworkReply>> _replies;
     bool _retired = false;
+    bool _closing = false;
 };
 
 bool closesItsConnection(const VlHttpRequest &request)

@@ -12,9 +12,11 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 using Reply = FakeSoapReply;
@@ -34,6 +36,8 @@ const QByteArray goldenBody =
     "<soap:Body><Mob xmlns=\"http://velmora.example/backoffice/\"><Session>S-1</Session><job><xml ComId=\"C1\">"
     "<Action>POS.Get</Action><Version>0.1</Version><Query></Query><Nome>Z\xc3\xa9 &amp; C\xc2\xaa</Nome></xml></job>"
     "</Mob></soap:Body></soap:Envelope>";
+
+constexpr auto exitCaseVariable = "VELMORA_TRANSPORT_EXIT_CASE";
 
 } // namespace
 
@@ -158,6 +162,23 @@ private Q_SLOTS:
             connections.insert(r.connection);
         }
         QCOMPARE(connections.size(), 7);
+    }
+
+    // The program ends while a request is still out and the client of an answered one has not
+    // gone yet: the application deletes the requests' shared manager before those clients.
+    void exitWithARequestOut()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(exitCaseVariable), u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray output = child.readAll();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("request out"), output.constData());
     }
 
     // XML 1.0 cannot carry a control character other than tab and line breaks, not even as a
@@ -386,5 +407,38 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPosTransport)
+namespace {
+
+// The child of exitWithARequestOut: one request answered, one left out, then the end.
+int exitWithARequestOut(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    FakeBackoffice server;
+    if (!server.start())
+        return 3;
+    server.trustCaForThisProcess();
+    server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
+    if (!vlRun(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, server.baseUrl())))
+        return 4;
+    server.failNext(Reply::withMode(Reply::Mode::NeverAnswer));
+    auto out = SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, server.baseUrl());
+    if (!QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000))
+        return 5;
+    std::printf("request out\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(exitCaseVariable))
+        return exitWithARequestOut(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestPosTransport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pos_transport.moc"
