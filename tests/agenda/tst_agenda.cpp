@@ -682,8 +682,11 @@ private Q_SLOTS:
             listed = listed || (e.value(u"Nome") == "Rita Gomes"_L1 && e.value(u"Inicio").endsWith(u"14:00:00"_s));
         QVERIFY(listed);
 
-        // "Nova marcação" on the focused day; Escape dismisses it with no reload.
-        screen.findChild<QToolButton *>(u"agenda-add"_s)->click();
+        // "Nova marcação" on the focused day; Escape dismisses it with no reload. The button is
+        // enabled again once the screen has drawn the end of the reload (drawing is deferred).
+        auto *add = screen.findChild<QToolButton *>(u"agenda-add"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 5000);
+        add->click();
         QTRY_VERIFY_WITH_TIMEOUT(openEditor(), 5000);
         QCOMPARE(openEditor()->state()->time, u"08:00"_s);
         const qsizetype before = _server->requestsFor(u"Agenda.Query"_s).size();
