@@ -1193,11 +1193,28 @@ int main(int argc, char **argv)
         }
         arguments.append(argv[i]);
     }
+    // Pictures are taken on the screen of a tablet held in landscape: the offscreen platform's
+    // own screen is 800 px wide and would push every dialog inside it.
+    QString screenFile;
+    if (qEnvironmentVariableIsSet(picturesVariable) && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        screenFile = QDir::temp().filePath(u"velmora-walk-screen-%1.json"_s.arg(getpid()));
+        QFile screen(screenFile);
+        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                            R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})")
+                   > 0) {
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+        }
+    }
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     AppDelegate delegate(app); // the host's identity: settings file and keychain entries
     TestWalkthrough test;
-    return QTest::qExec(&test, count, arguments.data());
+    const int failed = QTest::qExec(&test, count, arguments.data());
+    if (!screenFile.isEmpty())
+        QFile::remove(screenFile);
+    return failed;
 }
 
 #include "tst_walkthrough.moc"
