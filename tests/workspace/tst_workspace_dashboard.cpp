@@ -116,6 +116,22 @@ private Q_SLOTS:
         QCOMPARE(DashboardModel::barHeight(0, 0, 1), 1.0);
     }
 
+    // A narrow bar keeps the month, not the year that every bar shares.
+    void monthLabelsFitTheirBar()
+    {
+        QFont font;
+        font.setPointSize(10);
+        const QFontMetrics metrics(font);
+        const QString label = u"2026 Julho"_s;
+        QCOMPARE(DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(label)), label);
+        QCOMPARE(DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(u"Julho"_s)), u"Julho"_s);
+        const QString cut = DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(u"Jul…"_s));
+        QVERIFY2(cut.startsWith(u"Ju"_s) && cut.endsWith(u"…"_s), qPrintable(cut));
+        // A label without a year before the month is only cut.
+        const QString other = DashboardModel::fittedMonthLabel(u"Semana 12"_s, metrics, metrics.horizontalAdvance(u"Sem…"_s));
+        QVERIFY2(other.startsWith(u"Sem"_s) && other.endsWith(u"…"_s), qPrintable(other));
+    }
+
     void layoutByWidth_data()
     {
         QTest::addColumn<int>("width");

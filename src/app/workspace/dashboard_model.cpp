@@ -131,3 +131,13 @@ double DashboardModel::barHeight(double magnitude, double maximum, double areaHe
         return std::min(areaHeight, 2.0);
     return magnitude * areaHeight / maximum;
 }
+
+QString DashboardModel::fittedMonthLabel(const QString &label, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(label) <= width)
+        return label;
+    static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
+    const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
+    const QString shown = match.hasMatch() ? match.captured(1) : label;
+    return metrics.elidedText(shown, Qt::ElideRight, width);
+}

@@ -3,6 +3,7 @@
 #include "foundation/service/velmora_row.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -67,4 +68,9 @@ public:
     // the scaled 10-point line height (never less than 2).
     static double barAreaHeight(double chartAreaHeight, double labelAllowance);
     static double barHeight(double magnitude, double maximum, double areaHeight);
+
+    // A month label as it fits a bar's width: whole when it fits; else the month without the
+    // year before it ("2026 Julho" -> "Julho"), since a cut after the year leaves only the
+    // year, the same under every bar; then cut with an ellipsis.
+    static QString fittedMonthLabel(const QString &label, const QFontMetrics &metrics, int width);
 };

@@ -129,7 +129,7 @@ protected:
         const QFont labelFont = pointFont(this, 10);
         p.setFont(labelFont);
         p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(labelFont).elidedText(_bar.monthLabel, Qt::ElideRight, int(labelRect.width())));
+                   DashboardModel::fittedMonthLabel(_bar.monthLabel, QFontMetrics(labelFont), int(labelRect.width())));
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;
