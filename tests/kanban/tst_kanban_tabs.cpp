@@ -225,6 +225,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->state()->noteText, note);
         QCOMPARE(editor->toPlainText(), note);
 
+        // Enabled again once the card has drawn the end of the write (drawing is deferred).
+        QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 5000);
         add->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.Add"_s).size(), 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && dialog->state()->noteText.isEmpty(), 5000);
@@ -269,6 +271,7 @@ private Q_SLOTS:
         QVERIFY(rowButton(0, u"kanban-note-like"_s)->isChecked()); // the seeded note is liked already
         QVERIFY(!rowButton(0, u"kanban-note-dislike"_s)->isChecked());
         const auto react = [this](const QString &thumb, int count) {
+            QTRY_VERIFY_WITH_TIMEOUT(rowButton(0, thumb) && rowButton(0, thumb)->isEnabled(), 5000);
             rowButton(0, thumb)->click();
             QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.React"_s).size(), count, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
