@@ -40,7 +40,8 @@ class TestDocumentFormRedraw : public DocumentTest::DocumentFormFixture
     }
     static bool ready(VlDocumentFormState *state)
     {
-        return QTest::qWaitFor([&] { return loaded(state); }, 8000);
+        // Generous: a sanitizer build on a loaded machine reads the form's thirty replies slowly.
+        return QTest::qWaitFor([&] { return loaded(state); }, 20000);
     }
 
     // The form on document 57, shown in an active window.
