@@ -120,6 +120,26 @@ QList<VlLookupValue> allCapabilities()
     return {{u"Tipo_Morada"_s, u"Tipo_Morada"_s}, {u"Codigo"_s, u"Codigo"_s}};
 }
 
+// An editor's save that keeps what it was given.
+std::function<QCoro::Task<>(VelmoraFields)> keepSaved(std::optional<VelmoraFields> &saved)
+{
+    return [&saved](VelmoraFields values) -> QCoro::Task<> {
+        saved = values;
+        co_return;
+    };
+}
+
+// The existing address, every field editable, its save kept in saved.
+VlEntityTabDialogArgs addressArgs(std::optional<VelmoraFields> &saved)
+{
+    VlEntityTabDialogArgs args;
+    args.label = u"Morada"_s;
+    args.fields = existingAddress();
+    args.lookups.insert(u"_AddressCapabilities"_s, allCapabilities());
+    args.onSave = keepSaved(saved);
+    return args;
+}
+
 // A cell's text, or nothing while the table has no such cell.
 QString cellText(const QTableWidget *table, int row, int column)
 {
@@ -564,10 +584,7 @@ private Q_SLOTS:
         args.label = label;
         args.fields = vlRow(fields);
         std::optional<VelmoraFields> saved;
-        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
-            saved = values;
-            co_return;
-        };
+        args.onSave = keepSaved(saved);
         VlEntityTabEditor editor(args);
         const bool done = vlRun(editor._save());
         QCOMPARE(done, error.isEmpty());
@@ -638,16 +655,8 @@ private Q_SLOTS:
         QFETCH(QStringList, typed);
         QFETCH(bool, saves);
         QFETCH(QStringList, sent);
-        VlEntityTabDialogArgs args;
-        args.label = u"Morada"_s;
-        args.fields = existingAddress();
-        args.lookups.insert(u"_AddressCapabilities"_s, allCapabilities());
         std::optional<VelmoraFields> saved;
-        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
-            saved = values;
-            co_return;
-        };
-        VlEntityTabEditor editor(args);
+        VlEntityTabEditor editor(addressArgs(saved));
         for (qsizetype i = 0; i + 1 < typed.size(); i += 2)
             editor.setText(typed.at(i), typed.at(i + 1));
         QCOMPARE(vlRun(editor._save()), saves);
@@ -681,16 +690,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        VlEntityTabDialogArgs args;
-        args.label = u"Morada"_s;
-        args.fields = existingAddress();
-        args.lookups.insert(u"_AddressCapabilities"_s, allCapabilities());
         std::optional<VelmoraFields> saved;
-        args.onSave = [&saved](VelmoraFields values) -> QCoro::Task<> {
-            saved = values;
-            co_return;
-        };
-        VlEntityTabEditor editor(args);
+        VlEntityTabEditor editor(addressArgs(saved));
         editor.setText(field, typed);
         QVERIFY(vlRun(editor._save()));
         QVERIFY(saved);

@@ -55,6 +55,15 @@ QCoro::Task<> awaitPasswordDialog(QWidget *context, VelmoraService *service, Vel
     *done = true;
 }
 
+// Types the current password and a new one (twice) and taps save.
+void submitPasswordChange(QDialog *dialog, const QString &current)
+{
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), current);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
+    dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+}
+
 QCoro::Task<> awaitRouteEnd(WorkspaceRoute *route, bool *done)
 {
     co_await vlAwaitEnd(route, &WorkspaceRoute::finished);
@@ -226,10 +235,7 @@ private Q_SLOTS:
         entry->click();
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), FakeWorkspaceData::password());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
-        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        submitPasswordChange(dialog, FakeWorkspaceData::password());
         QTRY_VERIFY_WITH_TIMEOUT(vlShown<QLabel>(dialog, u"password-confirmed"_s), 5000);
 
         FakeSoapRequest change;
@@ -260,10 +266,7 @@ private Q_SLOTS:
         screen.findChild<QAbstractButton *>(u"menu-password-change"_s)->click();
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), u"errada"_s);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
-        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        submitPasswordChange(dialog, u"errada"_s);
         auto *error = dialog->findChild<QLabel *>(u"password-error"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 5000);
         QCOMPARE(FakeWorkspaceData::currentPassword(), FakeWorkspaceData::password());
@@ -316,10 +319,7 @@ private Q_SLOTS:
         auto dialogTask = awaitPasswordDialog(&owner, _service, session, &done, &changed);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-current"_s), FakeWorkspaceData::password());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-new"_s), u"novaSenha9"_s);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"password-confirm"_s), u"novaSenha9"_s);
-        dialog->findChild<QPushButton *>(u"password-save"_s)->click();
+        submitPasswordChange(dialog, FakeWorkspaceData::password());
         auto *error = dialog->findChild<QLabel *>(u"password-error"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 5000);
         QCOMPARE(error->text(), shown);

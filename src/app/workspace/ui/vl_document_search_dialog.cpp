@@ -212,6 +212,7 @@ QCoro::Task<> VlDocumentSearchDialog::_search()
     render();
     // Only the field's present text may show its outcome.
     const auto current = [&] { return self && self->_open && self->_field->text().trimmed() == query; };
+    std::optional<QString> failure;
     try {
         auto searching = _options.search(query);
         const VlRows answer = co_await std::move(searching);
@@ -222,25 +223,18 @@ QCoro::Task<> VlDocumentSearchDialog::_search()
             _rows = shown;
         }
     } catch (const VelmoraException &e) {
-        if (current()) {
-            _rows.clear();
-            _selected = -1;
-            _error = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());
-        }
+        failure = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());
     } catch (const VlListError &e) {
         // The workspace's list requests carry the service's failure in their own type.
-        if (current()) {
-            _rows.clear();
-            _selected = -1;
-            _error = VelmoraErrorText::localize(e.text, e.code, e.fromServer);
-        }
+        failure = VelmoraErrorText::localize(e.text, e.code, e.fromServer);
     } catch (...) {
-        if (current()) {
-            _rows.clear();
-            _selected = -1;
-            _error = VelmoraErrorText::localize(u"O serviço não respondeu ao pedido. Tente novamente."_s,
-                                                QString(VelmoraErrorCode::Connection));
-        }
+        failure = VelmoraErrorText::localize(u"O serviço não respondeu ao pedido. Tente novamente."_s,
+                                             QString(VelmoraErrorCode::Connection));
+    }
+    if (failure && current()) {
+        _rows.clear();
+        _selected = -1;
+        _error = *failure;
     }
     if (current()) {
         _busy = false;
