@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QThread>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -115,15 +116,22 @@ public:
 // every reply answers "Connection: close", Qt has closed that connection before the reply
 // finishes. A reply that does not (a server that keeps the connection, a failure, an abort)
 // retires the manager, so that no later request can go out on a connection it left; a retired
-// manager goes once its last reply has gone.
+// manager goes once its last reply has gone. Requests side by side: Qt opens at most six
+// connections to a host and queues the seventh request until one of them is free, which it then
+// reuses at once if the server kept it open, before the reply that left it so has reached this
+// thread. So the manager never takes a request while it holds six running to that host: a fresh
+// manager takes it (and the next ones), the full one retires.
 class OneShotManager final : public QNetworkAccessManager
 {
 public:
-    static OneShotManager *current()
+    static OneShotManager *current(const QUrl &url)
     {
         thread_local QPointer<OneShotManager> shared;
-        if (shared && !shared->_retired)
-            return shared;
+        if (shared && !shared->_retired) {
+            if (shared->runningTo(url) < kConnectionsPerHost)
+                return shared;
+            shared->_retired = true; // full: goes once its replies have gone
+        }
         QCoreApplication *app = QCoreApplication::instance();
         QThread *thread = QThread::currentThread();
         const bool onAppThread = app && app->thread() == thread;
@@ -180,6 +188,22 @@ public:
     }
 
 private:
+    // The connections Qt opens to one host (scheme, host and port) before it queues a request.
+    static constexpr int kConnectionsPerHost = 6;
+
+    // Replies to the host of the address that have not finished yet: each holds a connection.
+    int runningTo(const QUrl &url) const
+    {
+        const auto origin = [](const QUrl &u) {
+            return std::tuple(u.scheme(), u.host(), u.port(u.scheme() == QLatin1String("https") ? 443 : 80));
+        };
+        int running = 0;
+        for (const QPointer<QNetworkReply> &reply : _replies)
+            if (reply && !reply->isFinished() && origin(reply->url()) == origin(url))
+                ++running;
+        return running;
+    }
+
     static QList<QPointer<OneShotManager>> &appThreadManagers()
     {
         static QList<QPointer<OneShotManager>> managers;
@@ -245,7 +269,7 @@ public:
         if (oneShot) {
             // HTTP/2 would carry every request on one shared connection, whatever the header says.
             req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-            manager = OneShotManager::current();
+            manager = OneShotManager::current(request.url);
             if (!_oneShot)
                 _oneShot = new QObject;
         } else {

@@ -142,26 +142,34 @@ private Q_SLOTS:
     }
 
     // A server may answer "keep-alive" to a request that said "close" and keep the connection:
-    // the next request must still not go out on it, one after another or several at once.
+    // the next request must still not go out on it, one after another or several at once, also
+    // beyond the six connections Qt opens to one host (a seventh waits for one of them).
     void aKeptConnectionIsNeverReused()
     {
         _server.setIgnoreConnectionClose(true);
         _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
         for (int i = 0; i < 4; ++i)
             QVERIFY(post().has_value());
+        // Held a moment, so that all twelve are out together.
+        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) {
+            Reply reply = Reply::xml(u"<Rows/>"_s);
+            reply.mode = Reply::Mode::Delay;
+            reply.delayMs = 150;
+            return reply;
+        });
         std::vector<QCoro::Task<std::optional<QString>>> running;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 12; ++i)
             running.push_back(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, _server.baseUrl()));
         for (auto &task : running)
             QVERIFY(vlRun(std::move(task)).has_value());
         const auto requests = _server.requests();
-        QCOMPARE(requests.size(), 7);
+        QCOMPARE(requests.size(), 16);
         QSet<int> connections;
         for (const FakeSoapRequest &r : requests) {
             QCOMPARE(r.orderOnConnection, 1);
             connections.insert(r.connection);
         }
-        QCOMPARE(connections.size(), 7);
+        QCOMPARE(connections.size(), 16);
     }
 
     // The program ends while a request is still out and the client of an answered one has not
