@@ -179,6 +179,9 @@ private Q_SLOTS:
         QTest::newRow("zero then real total") << u"<A><Valor_Total>0,00</Valor_Total><Total>15,20</Total></A>"_s
                                               << u"15,20"_s << u"-"_s;
         QTest::newRow("only zero total") << u"<A><Valor_Total>0,00</Valor_Total></A>"_s << u"0,00"_s << u"-"_s;
+        // A word is no amount, not even an infinite one.
+        QTest::newRow("inf then real total")
+            << u"<A><Valor_Total>inf</Valor_Total><Total>15,20</Total></A>"_s << u"15,20"_s << u"-"_s;
         QTest::newRow("normalised name") << u"<A><numero-documento> FT 9 </numero-documento></A>"_s << u"-"_s
                                          << u"FT 9"_s;
         QTest::newRow("exact alias before normalised")

@@ -56,6 +56,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << u""_s << false << 0.0;
         QTest::newRow("absent") << u""_s << true << 0.0;
         QTest::newRow("negative") << u"-3,25"_s << false << -3.25;
+        // Words a floating-point reader takes for numbers: here they are words, and give 0.
+        QTest::newRow("inf") << u"inf"_s << false << 0.0;
+        QTest::newRow("nan") << u"nan"_s << false << 0.0;
+        QTest::newRow("-inf") << u"-inf"_s << false << 0.0;
+        QTest::newRow("beyond a double") << u"1e400"_s << false << 0.0;
+        QTest::newRow("nearest double") << u"0,3"_s << false << 0.3;
+        QTest::newRow("grouped with no-break spaces") << u"1\u00a0234,5"_s << false << 1234.5;
     }
     void parseMoney()
     {

@@ -641,6 +641,10 @@ private Q_SLOTS:
                                           line(u"2"_s, u"B"_s, u"0"_s, u"1,00"_s, u"0,00"_s),
                                           line(u"3"_s, u"C"_s, u"1"_s, u"0"_s, u"1.234,50"_s)});
         QCOMPARE(amounts.eligible().size(), 2);
+        // A quantity that does not read is 0: such a line is not offered.
+        PosPartialCloseSelection words({line(u"1"_s, u"A"_s, u"inf"_s, u"1,00"_s, u"1,00"_s),
+                                        line(u"2"_s, u"B"_s, u"nan"_s, u"1,00"_s, u"1,00"_s)});
+        QVERIFY(words.eligible().isEmpty());
         amounts._change(0, 1);
         amounts._change(0, 1);
         QCOMPARE(PosPartialCloseSelection::_fmt(amounts.selectedAmount()), u"6,00 €"_s);

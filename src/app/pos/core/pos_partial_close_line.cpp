@@ -48,21 +48,8 @@ LinhaPos PosPartialCloseLine::toLinhaPos() const
 
 double PosPartialCloseLine::_parseMoney(const std::optional<QString> &text)
 {
-    if (!text)
-        return 0;
-    QString value = text->trimmed();
-    value.remove(QRegularExpression(u"\\s"_s));
-    if (value.isEmpty())
-        return 0;
-    if (value.contains(u'.') && value.contains(u',')) {
-        value.remove(u'.');
-        value.replace(u',', u'.');
-    } else if (value.contains(u',')) {
-        value.replace(u',', u'.');
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : 0;
+    // One reader of money texts for the point of sale, exact or not.
+    return text ? PosInvoiceAmount::readNumber(*text) : 0;
 }
 
 QString PosPartialCloseLine::_formatMoney(double value)

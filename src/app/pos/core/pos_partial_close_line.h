@@ -25,7 +25,8 @@ public:
     static PosPartialCloseLine fromLinha(const LinhaPos &line, double selectedQuantity);
     LinhaPos toLinhaPos() const;
 
-    // A money text with "," or "." as decimal mark (thousands separators allowed); 0 when unreadable.
+    // A money text with "," or "." as decimal mark (thousands separators allowed); 0 when it does
+    // not read as a finite number ("inf" and "nan" are words, not amounts).
     static double _parseMoney(const std::optional<QString> &text);
     // Two decimals, decimal comma.
     static QString _formatMoney(double value);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 mpz_class pow10(unsigned long exponent)
@@ -68,10 +70,21 @@ std::optional<PosInvoiceAmount::PlainDecimal> PosInvoiceAmount::splitPlain(QStri
     return plain;
 }
 
-mpq_class PosInvoiceAmount::read(const QString &text)
+namespace {
+
+// The parts of any other money text: blanks removed; with both "," and "." every "." is a
+// grouping mark; "," is the decimal mark; an exponent is allowed. Nothing when the text is not
+// a number, or its exponent leaves the range of a double.
+struct NumberParts
 {
-    if (std::optional<mpq_class> plain = readPlain(text))
-        return *std::move(plain);
+    bool negative = false;
+    QString whole;
+    QString fraction;
+    long exponent = 0;
+};
+
+std::optional<NumberParts> numberParts(const QString &text)
+{
     QString s;
     s.reserve(text.size());
     for (const QChar c : text) {
@@ -79,7 +92,7 @@ mpq_class PosInvoiceAmount::read(const QString &text)
             s.append(c);
     }
     if (s.isEmpty())
-        return 0;
+        return std::nullopt;
     if (s.contains(u',') && s.contains(u'.'))
         s.remove(u'.');
     s.replace(u',', u'.');
@@ -87,18 +100,31 @@ mpq_class PosInvoiceAmount::read(const QString &text)
     static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,6}))?$"));
     const auto m = number.match(s);
     if (!m.hasMatch())
-        return 0;
-    const QString whole = m.captured(2);
-    const QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return 0;
-    long exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toLong();
-    if (exponent > kMaxExponent || exponent < -kMaxExponent)
-        return 0;
+        return std::nullopt;
+    NumberParts parts;
+    parts.negative = m.captured(1) == QLatin1String("-");
+    parts.whole = m.captured(2);
+    parts.fraction = m.captured(3);
+    if (parts.whole.isEmpty() && parts.fraction.isEmpty())
+        return std::nullopt;
+    parts.exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toLong();
+    if (parts.exponent > kMaxExponent || parts.exponent < -kMaxExponent)
+        return std::nullopt;
+    return parts;
+}
 
-    const QString digits = whole + fraction;
-    mpz_class numerator(digits.isEmpty() ? std::string("0") : digits.toStdString(), 10);
-    exponent -= fraction.size();
+} // namespace
+
+mpq_class PosInvoiceAmount::read(const QString &text)
+{
+    if (std::optional<mpq_class> plain = readPlain(text))
+        return *std::move(plain);
+    const std::optional<NumberParts> parts = numberParts(text);
+    if (!parts)
+        return 0;
+    const QString digits = parts->whole + parts->fraction;
+    mpz_class numerator(digits.toStdString(), 10);
+    const long exponent = parts->exponent - long(parts->fraction.size());
     mpq_class value;
     if (exponent >= 0) {
         value = mpq_class(numerator * pow10(static_cast<unsigned long>(exponent)));
@@ -106,9 +132,34 @@ mpq_class PosInvoiceAmount::read(const QString &text)
         value = mpq_class(numerator, pow10(static_cast<unsigned long>(-exponent)));
         value.canonicalize();
     }
-    if (m.captured(1) == QLatin1String("-"))
+    if (parts->negative)
         value = -value;
     return value;
+}
+
+double PosInvoiceAmount::readNumber(const QString &text)
+{
+    // The same text rules as read(); the double comes from the decimal text itself, so that
+    // 0,3 reads as the double nearest 0.3.
+    const auto cText = [](bool negative, QStringView whole, QStringView fraction, long exponent) {
+        QString c = negative ? u"-"_s : QString();
+        c += whole.isEmpty() ? u"0"_s : whole.toString();
+        if (!fraction.isEmpty())
+            c += u'.' + fraction.toString();
+        if (exponent != 0)
+            c += u'e' + QString::number(exponent);
+        return c;
+    };
+    QString c;
+    if (const std::optional<PlainDecimal> plain = splitPlain(text))
+        c = cText(plain->negative, plain->whole, plain->fraction, 0);
+    else if (const std::optional<NumberParts> parts = numberParts(text))
+        c = cText(parts->negative, parts->whole, parts->fraction, parts->exponent);
+    else
+        return 0;
+    bool ok = false;
+    const double value = c.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 mpq_class PosInvoiceAmount::fromNumber(double value)

@@ -13,6 +13,9 @@ public:
     // Trimmed, blanks removed; with both "," and "." every "." is a grouping mark;
     // "," is the decimal mark. Unreadable or non-finite texts read as 0.
     static mpq_class read(const QString &text);
+    // The same reading as a double, for the quantities and screens that work in floating
+    // point; 0 for what read() reads as 0 and for a value beyond the range of a double.
+    static double readNumber(const QString &text);
     // A plain decimal text ("112,00", "-3.5", "7"): a sign, digits and at most one decimal
     // mark ("," or "."), at least one digit and nothing else, as nearly every amount a server
     // sends. Its digits before and after the mark; nothing for any other text.
