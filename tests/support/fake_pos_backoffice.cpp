@@ -739,11 +739,17 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                               const int wanted = int(std::lround(quantity));
                               if (it == t->lines.end() || wanted <= 0 || wanted > it->quantity)
                                   return refusal(u"ERRO_LINHA_PARCIAL"_s);
+                              // The part issued takes its share of the line's total rounded to the
+                              // cent (halves away from zero); the rest of the discount stays open.
+                              const qint64 lineTotal = it->totalCents();
+                              const qint64 scaled = 2 * std::llabs(lineTotal) * wanted + it->quantity;
+                              const qint64 share = (lineTotal < 0 ? -1 : 1) * (scaled / (2 * it->quantity));
                               FakePosLine taken = *it;
                               taken.quantity = wanted;
-                              taken.discountCents = 0;
+                              taken.discountCents = qint64(wanted) * it->unitCents - share;
                               part.lines.append(taken);
                               it->quantity -= wanted;
+                              it->discountCents -= taken.discountCents;
                           }
                           t->lines.erase(std::remove_if(t->lines.begin(), t->lines.end(),
                                                         [](const FakePosLine &l) { return l.quantity <= 0; }),

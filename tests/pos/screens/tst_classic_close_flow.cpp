@@ -7,14 +7,18 @@
 #include "foundation/settings/config_service.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_service.h"
+#include "pos/output/pos_document_sections.h"
+#include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
+#include "pos/screens/classic_payment_model.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/pos_partial_close_selection.h"
 #include "pos/screens/ui/pos_partial_close_screen.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -44,6 +48,53 @@ LinhaPos line(const QString &number, const QString &reference, const QString &qu
     l.flavours = details;
     return l;
 }
+
+// The close with the cashier's pages run for real: the payment page's rules and the partial-close
+// page. On the payment page the cashier gives `discount` (an amount) when set, then chooses one
+// unit of every line on the partial-close page, and finishes with the amount offered.
+class PagesHost : public CloseTest::CloseHost
+{
+public:
+    QString discount;
+    QString selectionShown; // the chosen amount as the partial-close page shows it
+    QString paymentShown;   // the amount the payment page then offers
+
+    QCoro::Task<std::optional<ClassicPaymentRequest>> payment(ClassicPaymentInputs inputs) override
+    {
+        asked.append(inputs);
+        std::optional<ClassicPaymentRequest> answer;
+        ClassicPaymentModel page(std::move(inputs));
+        QObject::connect(&page, &ClassicPaymentModel::finished,
+                         [&answer](const ClassicPaymentRequest &request) { answer = request; });
+        QObject::connect(&page, &ClassicPaymentModel::message, [this](const QString &text) { snacks.append(text); });
+        page.start();
+        const auto settled = [&page] { return QTest::qWaitFor([&page] { return !page.loadingSeries(); }, 8000); };
+        if (settled() && !discount.isEmpty()) {
+            page.setDiscountValue(discount);
+            vlRun(page.applyDiscount());
+        }
+        vlRun(page.selectPartial());
+        paymentShown = page.amountText();
+        if (settled())
+            vlRun(page.finish());
+        page.close();
+        co_return answer;
+    }
+
+    QCoro::Task<std::optional<QList<PosPartialCloseLine>>> selectPartial(QString position,
+                                                                         QList<LinhaPos> lines) override
+    {
+        PosPartialCloseScreen page(position, lines);
+        std::optional<QList<PosPartialCloseLine>> chosen;
+        QObject::connect(&page, &PosPartialCloseScreen::finished,
+                         [&chosen](std::optional<QList<PosPartialCloseLine>> answer) { chosen = std::move(answer); });
+        for (_LineSelectorCard *card : page.cards())
+            card->plus()->click();
+        selectionShown = page.findChild<QLabel *>(u"partial-selected"_s)->text();
+        page.continueButton()->click();
+        co_return chosen;
+    }
+};
 
 } // namespace
 
@@ -663,6 +714,45 @@ private Q_SLOTS:
 
         QCOMPARE(PosPartialCloseSelection::_qty(2), u"2"_s);
         QCOMPARE(PosPartialCloseSelection::_qty(1.5), u"1,500"_s);
+    }
+
+    // Half of a line total of 1,15 is 0,575: each chosen line is rounded to the cent once, as the
+    // issued document's line carries it, and every page, the request and the papers add those.
+    void onePartialAmountFromSelectionToPaper()
+    {
+        _pos->addProduct({u"AGUA33"_s, u"Água 33cl"_s, 60, 23, QString()});
+        _pos->addProduct({u"PAO"_s, u"Pão"_s, 60, 6, QString()});
+        _pos->setDocumentSeries(u"FS"_s, {u"A"_s});
+        for (const QString &reference : {u"AGUA33"_s, u"PAO"_s})
+            QVERIFY(vlRun(PosService::insertPOS(session(), u"I"_s, u"5"_s, u"00"_s, 2, reference, u"1.0"_s)));
+        PagesHost host;
+        host.discount = u"0,10"_s; // 0,05 off each line: two lines of 1,15
+        auto controller = controllerFor(host, u"5"_s);
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList());
+
+        QCOMPARE(host.selectionShown, u"1,16 €"_s);
+        QCOMPARE(host.paymentShown, u"1,16"_s);
+        const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
+        QCOMPARE(sends.size(), 1);
+        QCOMPARE(sends.first().field(u"Amount"_s), u"1.16"_s);
+        QVERIFY2(sends.first().rawBody.contains("<Pagamento><Payment_Type>N</Payment_Type><Amount>1.16</Amount>"),
+                 sends.first().rawBody.constData());
+
+        QCOMPARE(host.previews.size(), 1);
+        const PosInvoice &invoice = host.previews.first();
+        QCOMPARE(invoice.total, u"1,16"_s);
+        QVERIFY(invoice.payment);
+        QCOMPARE(invoice.payment->paidAmount, u"1,16"_s);
+        const QString paper =
+            PosDocumentSections::toText(PosDocumentSections::build(invoice, PosDocumentLanguage::none));
+        const QString receipt = PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none).join(u'\n');
+        for (const QString &text : {paper, receipt}) {
+            QVERIFY2(text.contains(u"1,16"_s), qPrintable(text));
+            QVERIFY2(!text.contains(u"1,15"_s), qPrintable(text));
+        }
+        // The server issued the same amount, and what stays open is the rest.
+        QCOMPARE(controller->total(), std::optional<mpz_class>(240 - 10 - 116));
     }
 
     void partialScreenAnswersTheChosenLines()

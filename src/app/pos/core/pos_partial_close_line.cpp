@@ -23,7 +23,7 @@ PosPartialCloseLine PosPartialCloseLine::fromLinha(const LinhaPos &line, double 
     return chosen;
 }
 
-LinhaPos PosPartialCloseLine::toLinhaPos() const
+mpz_class PosPartialCloseLine::selectedTotalCents() const
 {
     // The chosen part of the total, exactly: scaled through a double, 1,15 halved gave 0,57.
     const mpq_class original = PosInvoiceAmount::fromNumber(originalQuantity);
@@ -32,6 +32,19 @@ LinhaPos PosPartialCloseLine::toLinhaPos() const
         total *= PosInvoiceAmount::fromNumber(selectedQuantity);
         total /= original;
     }
+    return PosInvoiceAmount::cents(total);
+}
+
+mpz_class PosPartialCloseLine::selectedTotalCents(const QList<PosPartialCloseLine> &lines)
+{
+    mpz_class sum = 0;
+    for (const PosPartialCloseLine &line : lines)
+        sum += line.selectedTotalCents();
+    return sum;
+}
+
+LinhaPos PosPartialCloseLine::toLinhaPos() const
+{
     LinhaPos line;
     line.numeroLinha = numeroLinha;
     line.numeroLinhaDocumento = numeroLinhaDocumento;
@@ -39,7 +52,7 @@ LinhaPos PosPartialCloseLine::toLinhaPos() const
     line.descricao = descricao;
     line.quantidade = _formatQuantity(selectedQuantity);
     line.valor = valor;
-    line.valorLinhaTotal = PosInvoiceAmount::format(total);
+    line.valorLinhaTotal = PosInvoiceAmount::formatCents(selectedTotalCents());
     line.percentagemImposto = percentagemImposto.value_or(QString());
     line.flavours = flavours.value_or(QString());
     line.lei = lei.value_or(QString());

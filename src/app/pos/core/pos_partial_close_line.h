@@ -2,7 +2,9 @@
 
 #include "linha_pos.h"
 
+#include <QList>
 #include <QString>
+#include <gmpxx.h>
 #include <optional>
 
 // One ticket line chosen for a partial close, with the quantity chosen. Also holds the shared
@@ -24,6 +26,13 @@ public:
 
     static PosPartialCloseLine fromLinha(const LinhaPos &line, double selectedQuantity);
     LinhaPos toLinhaPos() const;
+
+    // The chosen part of the line total in whole cents: exact, then rounded once for this line
+    // (halves away from zero), as the issued document's line carries it. Every amount of a
+    // partial close (the selection, the payment, the request, the invoice) adds these, so that
+    // all of them show and send one sum.
+    mpz_class selectedTotalCents() const;
+    static mpz_class selectedTotalCents(const QList<PosPartialCloseLine> &lines);
 
     // A money text with "," or "." as decimal mark (thousands separators allowed); 0 when it does
     // not read as a finite number ("inf" and "nan" are words, not amounts).

@@ -122,10 +122,7 @@ mpz_class ClassicPaymentModel::payableTotal() const
 {
     if (_partialLines.isEmpty())
         return _currentTotal;
-    mpz_class sum = 0;
-    for (const PosPartialCloseLine &line : _partialLines)
-        sum += parseMoney(line.toLinhaPos().valorLinhaTotal);
-    return sum;
+    return PosPartialCloseLine::selectedTotalCents(_partialLines);
 }
 
 mpz_class ClassicPaymentModel::paymentPartsTotal() const

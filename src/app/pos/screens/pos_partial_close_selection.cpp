@@ -78,17 +78,14 @@ bool PosPartialCloseSelection::canContinue() const
 
 mpq_class PosPartialCloseSelection::_lineSelectedTotal(const PosPartialCloseLine &line)
 {
-    if (line.originalQuantity <= 0)
-        return 0;
-    mpq_class total = PosInvoiceAmount::read(line.valorLinhaTotal) *
-                      PosInvoiceAmount::fromNumber(line.selectedQuantity) /
-                      PosInvoiceAmount::fromNumber(line.originalQuantity);
+    mpq_class total(line.selectedTotalCents(), 100);
     total.canonicalize();
     return total;
 }
 
 mpq_class PosPartialCloseSelection::selectedAmount() const
 {
+    // The payment asks, the request sends and the document prints this same sum.
     mpq_class sum;
     for (const PosPartialCloseLine &line : _selectedLines())
         sum += _lineSelectedTotal(line);

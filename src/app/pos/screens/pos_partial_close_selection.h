@@ -36,6 +36,7 @@ public:
     mpq_class openAmount() const;
     int lineCount() const;
 
+    // The chosen part of the line's total, rounded to the cent as the document's line carries it.
     static mpq_class _lineSelectedTotal(const PosPartialCloseLine &line);
     // "12,50 €".
     static QString _fmt(const mpq_class &amount);
