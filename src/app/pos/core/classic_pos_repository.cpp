@@ -286,6 +286,11 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
     }
 }
 
+bool ClassicPosRepository::closedRow(const PosRow &row)
+{
+    return row.value(u"Fechado"_s).trimmed() == u"1"_s || row.value(u"Estado"_s).trimmed().toUpper() == u"F"_s;
+}
+
 std::optional<PosRow> ClassicPosRepository::openTicket(const QList<PosRow> &rows, const QString &table,
                                                        const QString &documentType)
 {
@@ -295,8 +300,7 @@ std::optional<PosRow> ClassicPosRepository::openTicket(const QList<PosRow> &rows
     for (const auto &row : rows) {
         if (paddedTable(row.value(u"Mesa"_s)) == wantedTable &&
             row.value(u"Tipo_Documento"_s).trimmed().toUpper() == wantedType &&
-            row.value(u"Anulado"_s).trimmed() != u"1"_s && row.value(u"Fechado"_s).trimmed() != u"1"_s &&
-            row.value(u"Estado"_s).trimmed().toUpper() != u"F"_s && !row.value(u"Talao"_s).isEmpty())
+            row.value(u"Anulado"_s).trimmed() != u"1"_s && !closedRow(row) && !row.value(u"Talao"_s).isEmpty())
             candidates.append(row);
     }
     if (candidates.isEmpty())

@@ -67,6 +67,9 @@ public:
     static QList<PosRow> rows(const QString &text);
     // Accepts a reply to a ticket change unless it is missing, a fault or an error status.
     static void requireNoFault(const std::optional<QString> &reply);
+    // A ticket row that its own flags mark closed: Fechado "1" or the state "F". With Anulado "1"
+    // these are what keep a row from being a table's open ticket.
+    static bool closedRow(const PosRow &row);
     // The newest open ticket of a table for a document type, or none.
     static std::optional<PosRow> openTicket(const QList<PosRow> &rows, const QString &table,
                                             const QString &documentType);

@@ -18,11 +18,21 @@ class ClassicWorkspaceController;
 class ClassicWorkspaceHost;
 class PosText;
 
-// What a read of a ticket by number says of a close whose reply was lost.
+// What the server shows of a ticket whose close has no known answer.
 enum class ClassicReadBack {
-    closed,  // a fiscal identity, or marked closed
-    open,    // the ticket's own rows, and nothing says closed: the close did not happen
-    unknown, // no answer, a blank or unreadable one, a fault, or not this ticket
+    closed,  // read by number: a fiscal identity, or a row of the ticket marked closed
+    open,    // nothing says closed, and its table's open ticket (the repository's rule) is this one
+    unknown, // no answer, a blank or unreadable one, a fault, or nothing that proves either
+};
+
+// Where a ticket is read back: its number, and the table and document type by which the
+// repository finds a table's open ticket.
+struct ClassicReadBackPlace
+{
+    QString ticket;
+    QString table;
+    bool commandCard = false;
+    QString documentType;
 };
 
 // What one close derives from the payment page's answer (or from the open ticket for "Quick").
@@ -80,6 +90,8 @@ public:
     // Raises PosStateException with the rule's text when the document cannot be issued as asked.
     static void _applyDocumentRules(const ClassicCloseValues &values);
 
+    // Whether a reply to a write of the close (Pos.Vat, the payments) takes it, read by its
+    // structure as the close's own reply is: readable, and no fault, error row or refusing status.
     static bool _soapOk(const QString &reply);
     static bool _temErroFecho(const QString &reply);
     static QString _mensagemErroFecho(const QString &reply, const PosText &text);
@@ -87,6 +99,9 @@ public:
     // its message to the cashier (PosStateException).
     static void throwIfRefused(const QString &reply, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
+    // The server's own words of a refused write (its error row, fault or status); the reply as
+    // received when it refuses nothing that can be read; empty without a reply.
+    static QString _serverWords(const std::optional<QString> &reply);
 
     // POS.Payment.Clear then one POS.Payment.Add per part; raises on the first refusal.
     [[nodiscard]] static QCoro::Task<> _prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
@@ -100,11 +115,11 @@ public:
                                                                       std::shared_ptr<ClassicCloseRun> run,
                                                                       QStringList tickets);
 
-    // What the server shows of the ticket, read by number: closed, positively open, or unknown.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, QString ticket);
+    // What the server shows of the ticket: closed, positively open, or unknown.
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, ClassicReadBackPlace place);
     // Reads the ticket back until a read answers closed or open, within the close's time limit;
     // unknown when none did.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, QString ticket);
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, ClassicReadBackPlace place);
 
     // --- after an accepted close
     [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,

@@ -17,7 +17,6 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -42,15 +41,7 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 
 bool ClassicCloseFlow::_soapOk(const QString &reply)
 {
-    const QString text = lower(reply);
-    for (const QString &bad : {u"nok"_s, u"fault"_s, u"error"_s, u"exception"_s})
-        if (text.contains(bad))
-            return false;
-    for (const QString &good : {u">ok<"_s, u"&gt;ok&lt;"_s, u"<mobresponse"_s, u"&lt;mobresponse"_s})
-        if (text.contains(good))
-            return true;
-    static const QRegularExpression word(u"\\bok\\b"_s);
-    return word.match(text).hasMatch();
+    return PosCloseReply::accepts(reply);
 }
 
 bool ClassicCloseFlow::_temErroFecho(const QString &reply)
@@ -95,16 +86,17 @@ QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<Po
     // The whole run always goes again from the clear: a lone add is never resent.
     auto clearing = PosService::clearTalaoPaymentsPOS(data, ticket);
     const std::optional<QString> cleared = co_await std::move(clearing);
-    if (!cleared || cleared->trimmed().isEmpty() || !_soapOk(*cleared))
+    if (!cleared || !_soapOk(*cleared))
         throw PosStateException(
-            text.ui(u"clearTicketPaymentsFailed"_s, {{u"response"_s, QVariant(cleared.value_or(QString()))}}));
+            text.ui(u"clearTicketPaymentsFailed"_s, {{u"response"_s, QVariant(_serverWords(cleared))}}));
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
         auto adding = PosService::addTalaoPaymentPOS(data, part, ticket);
         const std::optional<QString> added = co_await std::move(adding);
-        if (!added || added->trimmed().isEmpty() || !_soapOk(*added))
+        // A refused part stops the close before it is sent: no document without its payment.
+        if (!added || !_soapOk(*added))
             throw PosStateException(
-                text.ui(u"addTicketPaymentFailed"_s, {{u"payment"_s, QVariant(part.methodLabel)},
-                                                      {u"response"_s, QVariant(added.value_or(QString()))}}));
+                text.ui(u"addTicketPaymentFailed"_s,
+                        {{u"payment"_s, QVariant(part.methodLabel)}, {u"response"_s, QVariant(_serverWords(added))}}));
     }
 }
 
@@ -150,8 +142,16 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
     co_return updateAfter(*controller, *run, ticket, u"POS.JoinTables: ticket changed"_s);
 }
 
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, QString ticket)
+QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
 {
+    if (!reply)
+        return {};
+    return PosCloseReply::refusal(*reply).value_or(*reply);
+}
+
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, ClassicReadBackPlace place)
+{
+    const QString ticket = place.ticket.trimmed();
     auto reading = PosService::getTalaoCompleto(data, ticket, u"2.0"_s);
     const std::optional<QString> reply = co_await std::move(reading);
     if (!reply || reply->trimmed().isEmpty() || PosCloseReply::refuses(*reply))
@@ -169,15 +169,35 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
     const QString marked = PosFiscalParser::_first(fiscal.fields, {u"Fechado"_s, u"Closed"_s}).value_or(QString());
     if (marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0)
         co_return ClassicReadBack::closed;
-    // Open only when the reply shows this very ticket: an empty answer proves nothing.
     for (const PosRow &row : std::as_const(rows)) {
-        if (row.value(u"Talao"_s).trimmed() == ticket.trimmed())
-            co_return ClassicReadBack::open;
+        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::closedRow(row))
+            co_return ClassicReadBack::closed;
     }
+
+    // A just-closed ticket still answers its own rows, so they prove nothing: open is only what
+    // the table read shows as the table's open ticket, by the rule that finds it everywhere else.
+    std::optional<QString> tableReply;
+    try {
+        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
+        tableReply = co_await std::move(readingTable);
+    } catch (const PosFormatException &) {
+        co_return ClassicReadBack::unknown;
+    }
+    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
+        co_return ClassicReadBack::unknown;
+    QList<PosRow> tableRows;
+    try {
+        tableRows = ClassicPosRepository::rows(*tableReply);
+    } catch (const std::exception &) {
+        co_return ClassicReadBack::unknown;
+    }
+    const std::optional<PosRow> open = ClassicPosRepository::openTicket(tableRows, place.table, place.documentType);
+    if (open && open->value(u"Talao"_s).trimmed() == ticket)
+        co_return ClassicReadBack::open;
     co_return ClassicReadBack::unknown;
 }
 
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, QString ticket)
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, ClassicReadBackPlace place)
 {
     const VlTimings timings = VlTimings::current();
     QElapsedTimer clock;
@@ -186,7 +206,7 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data,
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeFiscalRetry);
-        auto reading = _closedOnServer(data, ticket);
+        auto reading = _closedOnServer(data, place);
         const ClassicReadBack seen = co_await std::move(reading);
         if (seen != ClassicReadBack::unknown)
             co_return seen;
