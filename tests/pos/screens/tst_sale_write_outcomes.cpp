@@ -1,12 +1,16 @@
 #include "close_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -155,25 +159,44 @@ private Q_SLOTS:
     // "fault") stops the close before POS.Close, and the cashier reads the server's own words.
     void refusedWriteStopsTheCloseInTheServersWords_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("article");
-        QTest::addColumn<QString>("refused"); // the write answered with the error row; empty: none
+        QTest::addColumn<QString>("refused"); // the write answered with the error row (lost without words)
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("shown");
         QTest::newRow("payment part the back-office cannot take")
-            << u"OFERTA"_s << QString() << QString()
+            << u"pt-PT"_s << u"OFERTA"_s << QString() << QString()
             << u"Não foi possível adicionar o pagamento Dinheiro. Valor invalido"_s;
-        QTest::newRow("payments not cleared") << u"MENU"_s << u"POS.Payment.Clear"_s << u"Talão em uso noutro posto"_s
-                                              << u"Não foi possível limpar os pagamentos do talão. "
-                                                 u"Talão em uso noutro posto"_s;
-        QTest::newRow("customer not confirmed") << u"MENU"_s << u"Pos.Vat"_s << u"Contribuinte desconhecido"_s
-                                                << u"Pos.Vat retornou erro: Contribuinte desconhecido"_s;
+        QTest::newRow("the same in English")
+            << u"en"_s << u"OFERTA"_s << QString() << QString() << u"Could not add payment Cash. Valor invalido"_s;
+        QTest::newRow("payment part unanswered, in English")
+            << u"en"_s << u"MENU"_s << u"POS.Payment.Add"_s << QString() << u"Could not add payment Cash. no reply"_s;
+        QTest::newRow("payments not cleared")
+            << u"pt-PT"_s << u"MENU"_s << u"POS.Payment.Clear"_s << u"Talão em uso noutro posto"_s
+            << u"Não foi possível limpar os pagamentos do talão. Talão em uso noutro posto"_s;
+        QTest::newRow("customer not confirmed")
+            << u"pt-PT"_s << u"MENU"_s << u"Pos.Vat"_s << u"Contribuinte desconhecido"_s
+            << u"Pos.Vat retornou erro: Contribuinte desconhecido"_s;
+        QTest::newRow("customer not confirmed, in German")
+            << u"de"_s << u"MENU"_s << u"Pos.Vat"_s << u"Contribuinte inválido"_s
+            << u"Pos.Vat meldete einen Fehler: Contribuinte inválido"_s;
     }
     void refusedWriteStopsTheCloseInTheServersWords()
     {
+        QFETCH(QString, language);
         QFETCH(QString, article);
         QFETCH(QString, refused);
         QFETCH(QString, words);
         QFETCH(QString, shown);
+        // The words come through in any language, never swapped for a generic text.
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        PosLocaleController::useConfiguredCode(language);
+        auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            VlTranslations::clear();
+        });
         const QString ticket = _pos->openTicket(u"5"_s, {article});
         CloseHost host;
         ClassicPaymentRequest paid = request(u"FS"_s, article == u"OFERTA"_s ? u"0.00"_s : u"10.00"_s);
@@ -181,9 +204,11 @@ private Q_SLOTS:
         paid.customerCode = u"41"_s;
         host.answers = {paid};
         auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
         if (!refused.isEmpty())
-            failNextOf(refused,
-                       Reply::xml(u"<Resultado><Status>ERRO</Status><Erro>"_s + words + u"</Erro></Resultado>"_s));
+            failNextOf(refused, words.isEmpty() ? Reply::withMode(Reply::Mode::RequestLost)
+                                                : Reply::xml(u"<Resultado><Status>ERRO</Status><Erro>"_s + words +
+                                                             u"</Erro></Resultado>"_s));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{shown});
         QCOMPARE(controller->status().value_or(QString()), shown);

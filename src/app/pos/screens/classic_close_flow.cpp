@@ -157,10 +157,12 @@ namespace {
         options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
         throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
     }
-    if (!reply || !ClassicCloseFlow::_soapOk(*reply))
-        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + (reply && !reply->trimmed().isEmpty()
-                                                                          ? ClassicCloseFlow::_serverWords(reply)
-                                                                          : vlTr(u"sem resposta"_s)));
+    if (!reply || reply->trimmed().isEmpty())
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + vlTr(u"sem resposta"_s));
+    // Thrown in Portuguese with the server's words as they came, translated where shown.
+    if (!ClassicCloseFlow::_soapOk(*reply))
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: {response}"_s,
+                                     VlTrOptions{u"pt"_s, {{u"response"_s, ClassicCloseFlow::_serverWords(reply)}}}));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
@@ -363,7 +365,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
             co_return;
     }
     if (!repeat && plan.paid) {
-        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, ticket, text);
+        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, ticket);
         co_await std::move(paying);
         if (!controller)
             co_return;
@@ -377,8 +379,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
     } else {
-        const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard(),
-                                         controller->companyDocumentType()};
+        const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
         auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run);
         const std::optional<QString> reply = co_await std::move(sending);
         // Accepted or refused, the outcome is known: the record goes.

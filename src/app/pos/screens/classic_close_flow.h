@@ -21,18 +21,16 @@ class PosText;
 // What the server shows of a ticket whose close has no known answer.
 enum class ClassicReadBack {
     closed,  // read by number: a fiscal identity, or a row of the ticket marked closed
-    open,    // nothing says closed, and its table's open ticket (the repository's rule) is this one
+    open,    // nothing says closed, and the table read shows it open there (the repository's rule)
     unknown, // no answer, a blank or unreadable one, a fault, or nothing that proves either
 };
 
-// Where a ticket is read back: its number, and the table and document type by which the
-// repository finds a table's open ticket.
+// Where a ticket is read back: its number and its table (a command card on such terminals).
 struct ClassicReadBackPlace
 {
     QString ticket;
     QString table;
     bool commandCard = false;
-    QString documentType;
 };
 
 // What one close derives from the payment page's answer (or from the open ticket for "Quick").
@@ -100,12 +98,13 @@ public:
     static void throwIfRefused(const QString &reply, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
     // The server's own words of a refused write (its error row, fault or status); the reply as
-    // received when it refuses nothing that can be read; empty without a reply.
+    // received when it refuses nothing that can be read; "no reply" in the interface language
+    // without one.
     static QString _serverWords(const std::optional<QString> &reply);
 
     // POS.Payment.Clear then one POS.Payment.Add per part; raises on the first refusal.
     [[nodiscard]] static QCoro::Task<> _prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
-                                                              QString ticket, PosText text);
+                                                              QString ticket);
 
     // The discount and join actions the payment page calls: the ticket's new total and lines.
     [[nodiscard]] static QCoro::Task<ClassicTicketUpdate> _discount(QPointer<ClassicWorkspaceController> controller,

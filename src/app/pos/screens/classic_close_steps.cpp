@@ -79,24 +79,26 @@ QString ClassicCloseFlow::_paymentLabel(const QString &paymentType, const PosTex
 }
 
 QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
-                                                       QString ticket, PosText text)
+                                                       QString ticket)
 {
     if (parts.isEmpty())
         co_return;
     // The whole run always goes again from the clear: a lone add is never resent.
     auto clearing = PosService::clearTalaoPaymentsPOS(data, ticket);
     const std::optional<QString> cleared = co_await std::move(clearing);
+    // Thrown in Portuguese with the server's words as they came, translated where shown.
     if (!cleared || !_soapOk(*cleared))
-        throw PosStateException(
-            text.ui(u"clearTicketPaymentsFailed"_s, {{u"response"_s, QVariant(_serverWords(cleared))}}));
+        throw PosStateException(vlTr(u"Não foi possível limpar os pagamentos do talão. {response}"_s,
+                                     VlTrOptions{u"pt"_s, {{u"response"_s, QVariant(_serverWords(cleared))}}}));
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
         auto adding = PosService::addTalaoPaymentPOS(data, part, ticket);
         const std::optional<QString> added = co_await std::move(adding);
         // A refused part stops the close before it is sent: no document without its payment.
         if (!added || !_soapOk(*added))
-            throw PosStateException(
-                text.ui(u"addTicketPaymentFailed"_s,
-                        {{u"payment"_s, QVariant(part.methodLabel)}, {u"response"_s, QVariant(_serverWords(added))}}));
+            throw PosStateException(vlTr(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
+                                         VlTrOptions{u"pt"_s,
+                                                     {{u"payment"_s, QVariant(part.methodLabel)},
+                                                      {u"response"_s, QVariant(_serverWords(added))}}}));
     }
 }
 
@@ -144,8 +146,8 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
 
 QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
 {
-    if (!reply)
-        return {};
+    if (!reply || reply->trimmed().isEmpty())
+        return vlTr(u"sem resposta"_s);
     return PosCloseReply::refusal(*reply).value_or(*reply);
 }
 
@@ -175,7 +177,7 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
     }
 
     // A just-closed ticket still answers its own rows, so they prove nothing: open is only what
-    // the table read shows as the table's open ticket, by the rule that finds it everywhere else.
+    // the table read shows open on its table, by the rule that finds an open ticket everywhere else.
     std::optional<QString> tableReply;
     try {
         auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
@@ -191,9 +193,10 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
     } catch (const std::exception &) {
         co_return ClassicReadBack::unknown;
     }
-    const std::optional<PosRow> open = ClassicPosRepository::openTicket(tableRows, place.table, place.documentType);
-    if (open && open->value(u"Talao"_s).trimmed() == ticket)
-        co_return ClassicReadBack::open;
+    for (const PosRow &row : std::as_const(tableRows)) {
+        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table))
+            co_return ClassicReadBack::open;
+    }
     co_return ClassicReadBack::unknown;
 }
 
