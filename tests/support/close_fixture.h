@@ -101,6 +101,18 @@ protected:
                 });
     }
 
+    // The requests that change the ticket on the server, in the order sent.
+    QStringList writesSent() const
+    {
+        static const QStringList writes{u"Pos.Vat"_s, u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s, u"POS.Close"_s,
+                                        u"POS.PartialClose"_s};
+        QStringList out;
+        for (const FakeSoapRequest &r : _server.requests())
+            if (writes.contains(r.action()))
+                out.append(r.action());
+        return out;
+    }
+
     int closedDocuments() const
     {
         int count = 0;

@@ -239,6 +239,7 @@ QByteArray reasonPhrase(int status)
     case 501: return "Not Implemented";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
+    case 504: return "Gateway Time-out";
     default: return "Status";
     }
 }
@@ -648,6 +649,16 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
                       reply.body.isEmpty() ? QByteArray("<html><head><title>502 Bad Gateway</title></head><body>"
                                                         "<h1>502 Bad Gateway</h1><hr>nginx</body></html>")
                                            : reply.body,
+                      !keepAlive);
+        return;
+    case Mode::GatewayXml504:
+        writeResponse(504, "application/xhtml+xml; charset=utf-8",
+                      reply.body.isEmpty()
+                          ? QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><html "
+                                       "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>504 Gateway Time-out"
+                                       "</title></head><body><h1>504 Gateway Time-out</h1><p>The upstream server "
+                                       "did not answer in time.</p></body></html>")
+                          : reply.body,
                       !keepAlive);
         return;
     case Mode::NotXml200:

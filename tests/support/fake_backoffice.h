@@ -62,6 +62,8 @@ struct FakeSoapReply
         CutMidReply,     // send headers and part of the body, then close the connection
         Fault500,        // HTTP 500 with a SOAP fault carrying faultString
         Html502,         // HTTP 502 with an HTML page
+        // HTTP 504 from a gateway whose page is well-formed XML (XHTML); the handler does not run.
+        GatewayXml504,
         NotXml200,       // HTTP 200 with a text that is not XML
         LoseAfterCommit, // the handler ran (state changed) but the connection is closed without a reply
         RequestLost,     // the connection is closed before the handler runs (nothing changed)

@@ -54,6 +54,9 @@ struct FakePosBackoffice::State
     QList<FakeRow> sellers;                        // Lookup.Seller rows
     QList<FakeRow> warehouses;                     // Lookup.Warehouse rows
     QSet<QString> leftOpenAfterClose;              // tickets whose close leaves them open
+    bool closedByStateOnly = false;                // closed rows: Estado "F" and no Fechado
+    bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
+    QString partialReplyComId;                     // the ComId partial closes answer under, when set
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -148,20 +151,22 @@ QString ticketState(const FakePosTicket &t)
     return t.closed ? u"F"_s : u"A"_s;
 }
 
-FakeRow ticketRow(const FakePosTicket &t)
+FakeRow ticketRow(const FakePosTicket &t, bool closedByStateOnly = false)
 {
-    return {{u"Mesa"_s, t.table},
-            {u"Talao"_s, t.number},
-            {u"Tipo_Documento"_s, t.documentType},
-            {u"Anulado"_s, t.annulled ? u"1"_s : u"0"_s},
-            {u"Fechado"_s, t.closed ? u"1"_s : u"0"_s},
-            {u"Estado"_s, ticketState(t)},
-            {u"Data_Talao"_s, dateText(t.opened)},
-            {u"Entidade"_s, t.entity},
-            {u"Contribuinte"_s, t.vatNumber},
-            {u"Nome"_s, t.customerName},
-            {u"Valor_Total"_s, money(t.totalCents())},
-            {u"Total"_s, money(t.totalCents())}};
+    FakeRow row{{u"Mesa"_s, t.table},
+                {u"Talao"_s, t.number},
+                {u"Tipo_Documento"_s, t.documentType},
+                {u"Anulado"_s, t.annulled ? u"1"_s : u"0"_s}};
+    if (!closedByStateOnly)
+        row.append({u"Fechado"_s, t.closed ? u"1"_s : u"0"_s});
+    row.append({{u"Estado"_s, ticketState(t)},
+                {u"Data_Talao"_s, dateText(t.opened)},
+                {u"Entidade"_s, t.entity},
+                {u"Contribuinte"_s, t.vatNumber},
+                {u"Nome"_s, t.customerName},
+                {u"Valor_Total"_s, money(t.totalCents())},
+                {u"Total"_s, money(t.totalCents())}});
+    return row;
 }
 
 FakeRow lineRow(const FakePosTicket &t, const FakePosLine &l)
@@ -205,7 +210,7 @@ QMap<int, VatTotals> vatByRate(const FakePosTicket &t)
 
 // The fiscal fields of a closed ticket; before the fiscal identity is ready there is no number,
 // QR data or hash, and the ATCUD is a placeholder.
-FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity)
+FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity, bool closedByStateOnly = false)
 {
     qint64 net = 0;
     qint64 tax = 0;
@@ -232,8 +237,11 @@ FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity)
                    {u"Tipo_Documento"_s, type},
                    {u"Serie"_s, t.series},
                    {u"Data_Documento"_s, date},
-                   {u"ATCUD"_s, withIdentity ? atcud : u"0"_s},
-                   {u"Fechado"_s, u"1"_s}};
+                   {u"ATCUD"_s, withIdentity ? atcud : u"0"_s}};
+    if (closedByStateOnly)
+        row.append({u"Estado"_s, ticketState(t)});
+    else
+        row.append({u"Fechado"_s, u"1"_s});
     if (withIdentity) {
         row.append({{u"Numero_Documento"_s, t.documentNumber},
                     {u"QRCode"_s, qr},
@@ -420,6 +428,21 @@ void FakePosBackoffice::setLeftOpenAfterClose(const QString &ticket)
     _state->leftOpenAfterClose.insert(ticket);
 }
 
+void FakePosBackoffice::setClosedMarkedByStateOnly(bool byState)
+{
+    _state->closedByStateOnly = byState;
+}
+
+void FakePosBackoffice::setRepeatedCloseAnsweredClosed(bool refused)
+{
+    _state->repeatedCloseRefused = refused;
+}
+
+void FakePosBackoffice::setPartialCloseReplyComId(const QString &comId)
+{
+    _state->partialReplyComId = comId;
+}
+
 void FakePosBackoffice::setLinesReversed(bool reversed)
 {
     _state->linesReversed = reversed;
@@ -543,8 +566,11 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         QString inner;
         if (version == u"2.0"_s && t->closed) {
             ++t->fiscalReads;
-            inner += FakeSoapReply::rowsXmlOf({fiscalRow(*t, t->fiscalReads >= s->fiscalIdentityFromRead)},
-                                              u"Documento_Fiscal"_s);
+            inner += FakeSoapReply::rowsXmlOf(
+                {fiscalRow(*t, t->fiscalReads >= s->fiscalIdentityFromRead, s->closedByStateOnly)},
+                u"Documento_Fiscal"_s);
+            if (s->closedByStateOnly)
+                inner += rowsXml({ticketRow(*t, true)});
         }
         for (const auto &l : std::as_const(t->lines))
             rows.append(lineRow(*t, l));
@@ -667,8 +693,10 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             FakePosTicket *t = s->ticket(req.field(u"Talao"_s));
             if (!t || t->closed)
                 return refusal(u"ERRO_SEM_TALAO"_s);
-            if (!parseCents(req.field(u"Amount"_s)))
-                return refusal(u"ERRO_VALOR"_s);
+            // An amount it cannot take, answered as the back-office words it.
+            const auto amount = parseCents(req.field(u"Amount"_s));
+            if (!amount || *amount <= 0)
+                return status(u"ERRO"_s, {{u"Erro"_s, u"Valor invalido"_s}});
             t->payments.append({req.field(u"Payment_Type"_s), req.field(u"Amount"_s), req.field(u"Method"_s)});
             commit(u"POS.Payment.Add"_s);
             return status(u"OK"_s);
@@ -677,7 +705,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     auto closeTicket = [s](FakePosTicket &t, const QString &type, const QString &series, const QString &paymentType,
                            const QString &amount) { s->close(t, type, series, paymentType, amount); };
 
-    server.setHandler(u"POS.Close"_s, once(u"POS.Close"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
+    const auto closeOnce = once(u"POS.Close"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
                           FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
                           if (!t || t->closed || t->annulled)
                               return refusal(u"ERRO_TALAO_FECHADO"_s);
@@ -724,7 +752,12 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           }
                           commit(u"POS.Close"_s);
                           return status(u"OK"_s, {{u"Talao"_s, number}});
-                      }));
+                      });
+    server.setHandler(u"POS.Close"_s, [s, closeOnce](const FakeSoapRequest &req) {
+        if (s->repeatedCloseRefused && s->answered.contains(req.job.value(u"ComId"_s)))
+            return FakeSoapReply::xml(refusal(u"ERRO_TALAO_FECHADO"_s));
+        return closeOnce(req);
+    });
 
     server.setHandler(u"POS.PartialClose"_s,
                       once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
@@ -763,7 +796,9 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
                                       req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
                           commit(u"POS.PartialClose"_s);
-                          return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)},
+                          const QString comId =
+                              s->partialReplyComId.isEmpty() ? req.job.value(u"ComId"_s) : s->partialReplyComId;
+                          return status(u"OK"_s, {{u"ComId"_s, comId},
                                                   {u"Talao_Emitido"_s, issued.number},
                                                   {u"Talao_Restante"_s, remaining}});
                       }));

@@ -133,6 +133,16 @@ public:
     // A close of this ticket issues its document but leaves the ticket open on its table, as a
     // server whose table state lags behind.
     void setLeftOpenAfterClose(const QString &ticket);
+    // A closed ticket's rows carry only its state "F", no Fechado flag, as a server that marks a
+    // close by the state alone (with setFiscalIdentityFromRead, a read-back of the ticket then
+    // shows its rows with placeholder fiscal data and the state "F").
+    void setClosedMarkedByStateOnly(bool byState);
+    // A POS.Close repeated with a ComId already answered is refused as "ticket already closed"
+    // (ERRO_TALAO_FECHADO) instead of being answered its first reply again; nothing changes.
+    void setRepeatedCloseAnsweredClosed(bool refused);
+    // Partial closes answer under this ComId instead of the request's (a reply meant for another
+    // request); the part is issued all the same. Empty: the request's ComId.
+    void setPartialCloseReplyComId(const QString &comId);
     // Closes an open ticket into a document of that type paid in full (the sales history and
     // reports of a demo); answers the document number, empty when the ticket is not open.
     QString closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType);

@@ -297,6 +297,7 @@ private Q_SLOTS:
             QTest::addRow("cut/%s", how) << int(M::CutMidReply) << viaFailNext;
             QTest::addRow("fault500/%s", how) << int(M::Fault500) << viaFailNext;
             QTest::addRow("html502/%s", how) << int(M::Html502) << viaFailNext;
+            QTest::addRow("gatewayXml504/%s", how) << int(M::GatewayXml504) << viaFailNext;
             QTest::addRow("notxml200/%s", how) << int(M::NotXml200) << viaFailNext;
             QTest::addRow("lostAfterCommit/%s", how) << int(M::LoseAfterCommit) << viaFailNext;
         }
@@ -369,6 +370,11 @@ private Q_SLOTS:
             QCOMPARE(replies.value(0).status, 502);
             QVERIFY(replies[0].headers.contains("Content-Type: text/html"));
             QVERIFY(replies[0].body.contains("<html>"));
+            break;
+        case M::GatewayXml504:
+            QCOMPARE(replies.value(0).status, 504);
+            QVERIFY(isXml(replies[0].body));
+            QVERIFY(!replies[0].body.contains("Gravado"));
             break;
         case M::NotXml200:
             QCOMPARE(replies.value(0).status, 200);

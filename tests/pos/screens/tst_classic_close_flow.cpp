@@ -400,16 +400,27 @@ private Q_SLOTS:
         QCOMPARE(host.previews.size(), 1);
     }
 
+    // A reply to a payment or to the customer's confirmation is read by its structure, as the
+    // close's own reply is: a text that is not a reply takes nothing, words inside values are values.
     void soapOkReadsTheReply_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("word") << u"OK"_s << true;
+        QTest::newRow("a bare word is no reply") << u"OK"_s << false;
         QTest::newRow("nok") << u"NOK"_s << false;
         QTest::newRow("inside a word") << u"booking"_s << false;
         QTest::newRow("mob response") << u"<MobResponse>x</MobResponse>"_s << true;
-        QTest::newRow("escaped") << u"&lt;Status&gt;OK&lt;/Status&gt;"_s << true;
+        QTest::newRow("escaped status OK") << u"<MobResult>&lt;Status&gt;OK&lt;/Status&gt;</MobResult>"_s << true;
         QTest::newRow("fault") << u"<soap:Fault>OK</soap:Fault>"_s << false;
+        QTest::newRow("error row without the words")
+            << u"<MobResponse><Resultado><Status>ERRO</Status><Erro>Valor invalido</Erro></Resultado></MobResponse>"_s
+            << false;
+        QTest::newRow("escaped status ERRO")
+            << u"<MobResult>&lt;Resultado&gt;&lt;Status&gt;ERRO&lt;/Status&gt;&lt;/Resultado&gt;</MobResult>"_s
+            << false;
+        QTest::newRow("a customer named Error, Lda")
+            << u"<MobResponse><Resultado><Status>OK</Status><Nome>Error, Lda</Nome></Resultado></MobResponse>"_s
+            << true;
     }
     void soapOkReadsTheReply()
     {

@@ -61,18 +61,6 @@ class TestCloseSettlement : public CloseTest::CloseFixture
         });
     }
 
-    // The requests that change the ticket on the server.
-    QStringList writesSent() const
-    {
-        static const QStringList writes{u"Pos.Vat"_s, u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s, u"POS.Close"_s,
-                                        u"POS.PartialClose"_s};
-        QStringList out;
-        for (const FakeSoapRequest &r : _server.requests())
-            if (writes.contains(r.action()))
-                out.append(r.action());
-        return out;
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
     void init()
@@ -220,12 +208,18 @@ private Q_SLOTS:
     void noKeychainWritesNothing_data()
     {
         QTest::addColumn<bool>("registered");
-        QTest::newRow("no keychain registered") << false;
-        QTest::newRow("keychain not reachable") << true;
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no keychain registered") << false << false << ui(u"closeRecordUnavailable"_s);
+        QTest::newRow("keychain not reachable") << true << false << ui(u"closeRecordUnavailable"_s);
+        // It reads (no record is pending) but refuses to write: a record could not be kept.
+        QTest::newRow("keychain refuses writes") << true << true << ui(u"closeRecordNotWritable"_s);
     }
     void noKeychainWritesNothing()
     {
         QFETCH(bool, registered);
+        QFETCH(bool, readable);
+        QFETCH(QString, shown);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         _pos->addCustomer(u"41"_s, u"Padaria Lusitana"_s, u"508332214"_s, u"compras@padaria.pt"_s);
         CloseHost host;
@@ -235,7 +229,7 @@ private Q_SLOTS:
         host.answers = {paid};
         auto controller = controllerFor(host, u"5"_s);
         if (registered) {
-            _platform.secureStorage->failReads = true;
+            _platform.secureStorage->failReads = !readable;
             _platform.secureStorage->failWrites = true;
         } else {
             PlatformRegistry::instance().set(QString::fromLatin1(PlatformComponent::SecureStorage), nullptr);
@@ -243,7 +237,7 @@ private Q_SLOTS:
         _server.clearRequests();
         press(*controller, u"Fechar"_s);
         QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(host.snacks, QStringList{ui(u"closeRecordUnavailable"_s)});
+        QCOMPARE(host.snacks, QStringList{shown});
         QVERIFY(!_pos->ticket(ticket)->closed);
         QVERIFY(_pos->ticket(ticket)->payments.isEmpty());
         QVERIFY(!controller->busy());

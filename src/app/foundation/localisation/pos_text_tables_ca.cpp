@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Error del servidor en tancar el document."},
     {u"closeConfirmFailed", u"No s'ha pogut confirmar el tancament del document."},
     {u"closeRecordUnavailable", u"No es pot tancar: falta el clauer del sistema (Secret Service) on es registra el tancament. No s'ha enviat res. Consulteu al README com habilitar-lo."},
+    {u"closeRecordNotWritable", u"No es pot tancar: el clauer del sistema (Secret Service) no accepta desar el registre del tancament. No s'ha enviat res. Desbloquegeu el clauer i torneu a tancar."},
     {u"clearTicketPaymentsFailed", u"No s'han pogut netejar els pagaments del tiquet. {response}"},
     {u"addTicketPaymentFailed", u"No s'ha pogut afegir el pagament {payment}. {response}"},
     {u"refreshTicket", u"Actualitza el tiquet"},

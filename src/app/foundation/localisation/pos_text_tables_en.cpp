@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Server error while closing the document."},
     {u"closeConfirmFailed", u"Could not confirm the document close."},
     {u"closeRecordUnavailable", u"Cannot close: the system keychain (Secret Service) that records the close is missing. Nothing was sent. See the README for how to provide it."},
+    {u"closeRecordNotWritable", u"Cannot close: the system keychain (Secret Service) does not accept the record of the close. Nothing was sent. Unlock the keychain and close again."},
     {u"clearTicketPaymentsFailed", u"Could not clear ticket payments. {response}"},
     {u"addTicketPaymentFailed", u"Could not add payment {payment}. {response}"},
     {u"refreshTicket", u"Refresh ticket"},

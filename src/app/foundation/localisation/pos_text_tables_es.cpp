@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Error del servidor al cerrar el documento."},
     {u"closeConfirmFailed", u"No se pudo confirmar el cierre del documento."},
     {u"closeRecordUnavailable", u"No se puede cerrar: falta el llavero del sistema (Secret Service) donde se registra el cierre. No se envió nada. Consulte en el README cómo habilitarlo."},
+    {u"closeRecordNotWritable", u"No se puede cerrar: el llavero del sistema (Secret Service) no acepta guardar el registro del cierre. No se envió nada. Desbloquee el llavero y vuelva a cerrar."},
     {u"clearTicketPaymentsFailed", u"No se pudieron borrar los pagos del tique. {response}"},
     {u"addTicketPaymentFailed", u"No se pudo añadir el pago {payment}. {response}"},
     {u"refreshTicket", u"Actualizar tique"},

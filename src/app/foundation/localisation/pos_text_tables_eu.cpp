@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Zerbitzariaren errorea dokumentua ixtean."},
     {u"closeConfirmFailed", u"Ezin izan da dokumentuaren itxiera berretsi."},
     {u"closeRecordUnavailable", u"Ezin da itxi: itxiera erregistratzen den sistemaren giltzatakoa (Secret Service) falta da. Ez da ezer bidali. Ikusi README fitxategian nola eskuratu."},
+    {u"closeRecordNotWritable", u"Ezin da itxi: sistemaren giltzatakoak (Secret Service) ez du itxieraren erregistroa gordetzen uzten. Ez da ezer bidali. Desblokeatu giltzatakoa eta itxi berriro."},
     {u"clearTicketPaymentsFailed", u"Ezin izan dira tiketaren ordainketak garbitu. {response}"},
     {u"addTicketPaymentFailed", u"Ezin izan da {payment} ordainketa gehitu. {response}"},
     {u"refreshTicket", u"Eguneratu tiketa"},

@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Erreur du serveur lors de la clôture du document."},
     {u"closeConfirmFailed", u"Impossible de confirmer la clôture du document."},
     {u"closeRecordUnavailable", u"Clôture impossible : le trousseau du système (Secret Service) qui enregistre la clôture est absent. Rien n'a été envoyé. Le README explique comment le fournir."},
+    {u"closeRecordNotWritable", u"Clôture impossible : le trousseau du système (Secret Service) refuse d'enregistrer la clôture. Rien n'a été envoyé. Déverrouillez le trousseau et clôturez à nouveau."},
     {u"clearTicketPaymentsFailed", u"Impossible d'effacer les paiements du ticket. {response}"},
     {u"addTicketPaymentFailed", u"Impossible d'ajouter le paiement {payment}. {response}"},
     {u"refreshTicket", u"Actualiser le ticket"},

@@ -211,6 +211,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Earráid freastalaí agus an doiciméad á dhúnadh."},
     {u"closeConfirmFailed", u"Níorbh fhéidir dúnadh an doiciméid a dheimhniú."},
     {u"closeRecordUnavailable", u"Ní féidir dúnadh: tá fáinne eochracha an chórais (Secret Service) ina dtaifeadtar an dúnadh in easnamh. Níor seoladh aon rud. Féach an README le fáil amach conas é a sholáthar."},
+    {u"closeRecordNotWritable", u"Ní féidir dúnadh: ní ghlacann fáinne eochracha an chórais (Secret Service) le taifead an dúnta. Níor seoladh aon rud. Díghlasáil an fáinne eochracha agus dún arís."},
     {u"clearTicketPaymentsFailed", u"Níorbh fhéidir íocaíochtaí an ticéid a ghlanadh. {response}"},
     {u"addTicketPaymentFailed", u"Níorbh fhéidir íocaíocht {payment} a chur leis. {response}"},
     {u"refreshTicket", u"Athnuaigh an ticéad"},

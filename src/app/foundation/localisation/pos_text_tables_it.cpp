@@ -210,6 +210,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Errore del server durante la chiusura del documento."},
     {u"closeConfirmFailed", u"Impossibile confermare la chiusura del documento."},
     {u"closeRecordUnavailable", u"Impossibile chiudere: manca il portachiavi di sistema (Secret Service) in cui viene registrata la chiusura. Non è stato inviato nulla. Vedere nel README come renderlo disponibile."},
+    {u"closeRecordNotWritable", u"Impossibile chiudere: il portachiavi di sistema (Secret Service) non accetta di registrare la chiusura. Non è stato inviato nulla. Sbloccare il portachiavi e chiudere di nuovo."},
     {u"clearTicketPaymentsFailed", u"Impossibile cancellare i pagamenti dello scontrino. {response}"},
     {u"addTicketPaymentFailed", u"Impossibile aggiungere il pagamento {payment}. {response}"},
     {u"refreshTicket", u"Aggiorna scontrino"},

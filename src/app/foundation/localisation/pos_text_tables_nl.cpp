@@ -211,6 +211,7 @@ const PosTextEntry kUi[] = {
     {u"serverCloseError", u"Serverfout bij het afsluiten van het document."},
     {u"closeConfirmFailed", u"Het afsluiten van het document kon niet worden bevestigd."},
     {u"closeRecordUnavailable", u"Afsluiten niet mogelijk: de sleutelhanger van het systeem (Secret Service) waarin de afsluiting wordt vastgelegd ontbreekt. Er is niets verzonden. Zie de README voor hoe u die beschikbaar maakt."},
+    {u"closeRecordNotWritable", u"Afsluiten niet mogelijk: de sleutelhanger van het systeem (Secret Service) weigert de afsluiting vast te leggen. Er is niets verzonden. Ontgrendel de sleutelhanger en sluit opnieuw af."},
     {u"clearTicketPaymentsFailed", u"De betalingen van de bon konden niet worden gewist. {response}"},
     {u"addTicketPaymentFailed", u"Betaling {payment} kon niet worden toegevoegd. {response}"},
     {u"refreshTicket", u"Bon vernieuwen"},

@@ -9,6 +9,7 @@ const PosTextEntry kLogin[] = {
 
 const PosTextEntry kUi[] = {
     {u"closeRecordUnavailable", u"Não é possível fechar: falta o chaveiro do sistema (Secret Service) onde o fechamento fica registrado. Nada foi enviado. Veja no README como disponibilizá-lo."},
+    {u"closeRecordNotWritable", u"Não é possível fechar: o chaveiro do sistema (Secret Service) não aceita salvar o registro do fechamento. Nada foi enviado. Desbloqueie o chaveiro e feche novamente."},
     {u"delete", u"Excluir"},
     {u"deleteAllShort", u"Excl. tudo"},
     {u"refreshImages", u"Atualizar imagens"},

@@ -286,17 +286,25 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
     }
 }
 
+bool ClassicPosRepository::closedRow(const PosRow &row)
+{
+    return row.value(u"Fechado"_s).trimmed() == u"1"_s || row.value(u"Estado"_s).trimmed().toUpper() == u"F"_s;
+}
+
+bool ClassicPosRepository::openRow(const PosRow &row, const QString &table)
+{
+    return paddedTable(row.value(u"Mesa"_s)) == paddedTable(table) && row.value(u"Anulado"_s).trimmed() != u"1"_s &&
+           !closedRow(row);
+}
+
 std::optional<PosRow> ClassicPosRepository::openTicket(const QList<PosRow> &rows, const QString &table,
                                                        const QString &documentType)
 {
-    const QString wantedTable = paddedTable(table);
     const QString wantedType = documentType.trimmed().toUpper();
     QList<PosRow> candidates;
     for (const auto &row : rows) {
-        if (paddedTable(row.value(u"Mesa"_s)) == wantedTable &&
-            row.value(u"Tipo_Documento"_s).trimmed().toUpper() == wantedType &&
-            row.value(u"Anulado"_s).trimmed() != u"1"_s && row.value(u"Fechado"_s).trimmed() != u"1"_s &&
-            row.value(u"Estado"_s).trimmed().toUpper() != u"F"_s && !row.value(u"Talao"_s).isEmpty())
+        if (openRow(row, table) && row.value(u"Tipo_Documento"_s).trimmed().toUpper() == wantedType &&
+            !row.value(u"Talao"_s).isEmpty())
             candidates.append(row);
     }
     if (candidates.isEmpty())

@@ -67,6 +67,11 @@ public:
     static QList<PosRow> rows(const QString &text);
     // Accepts a reply to a ticket change unless it is missing, a fault or an error status.
     static void requireNoFault(const std::optional<QString> &reply);
+    // A ticket row that its own flags mark closed: Fechado "1" or the state "F".
+    static bool closedRow(const PosRow &row);
+    // A ticket row of this table (Mesa, "5" and "05" alike) that its flags keep open: not
+    // annulled, not closed. The one rule by which a ticket counts as open.
+    static bool openRow(const PosRow &row, const QString &table);
     // The newest open ticket of a table for a document type, or none.
     static std::optional<PosRow> openTicket(const QList<PosRow> &rows, const QString &table,
                                             const QString &documentType);

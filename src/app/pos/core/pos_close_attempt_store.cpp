@@ -50,6 +50,12 @@ QString recordText(const QString &fingerprint, const QString &comId, const std::
     return text + u"}"_s;
 }
 
+// SHA-256 of the body without Session and ComId, and the caller's scope.
+QString fingerprintOf(const PosCloseAttemptStore::BodyBuilder &buildBody, const QString &scope)
+{
+    return sha256Hex(buildBody(QString(), QString()) + u'|' + scope);
+}
+
 // Removes the key from the in-flight set on every way out.
 struct RunningGuard
 {
@@ -75,7 +81,7 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     RunningGuard guard{key};
 
     SecureStorage *store = storageOr(storage);
-    const QString fingerprint = sha256Hex(buildBody(QString(), QString()) + u'|' + scope);
+    const QString fingerprint = fingerprintOf(buildBody, scope);
 
     QString comId;
     std::optional<QString> response;
@@ -112,19 +118,40 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     co_return *reply;
 }
 
-QCoro::Task<bool> PosCloseAttemptStore::canRecord(GlobalData data, QString ticket, SecureStorage *storage)
+QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::standing(GlobalData data, QString ticket, QString scope,
+                                                                   BodyBuilder buildBody, SecureStorage *storage)
 {
+    // The body is built first: a close its rules refuse raises here, before the keychain is asked.
+    const QString fingerprint = fingerprintOf(buildBody, scope);
     SecureStorage *store = storage ? storage : PlatformRegistry::secureStorage();
     if (!store)
-        co_return false;
+        co_return PosCloseRecordStanding::unavailable;
     const QString key = co_await _key(data, ticket);
+    std::optional<QString> stored;
     try {
         auto reading = store->read(key);
-        co_await std::move(reading);
+        stored = co_await std::move(reading);
     } catch (const PlatformError &) {
-        co_return false;
+        co_return PosCloseRecordStanding::unavailable;
     }
-    co_return true;
+    if (stored) {
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
+        const QJsonObject record = document.object();
+        const QJsonValue comId = record.value(u"comId"_s);
+        const bool same = document.isObject() && record.value(u"fingerprint"_s).toString() == fingerprint &&
+                          comId.isString() && !comId.toString().isEmpty();
+        co_return same ? PosCloseRecordStanding::same : PosCloseRecordStanding::other;
+    }
+    try {
+        const QString probe = QString::fromLatin1(probeKey);
+        auto writing = store->write(probe, u"1"_s);
+        co_await std::move(writing);
+        auto removing = store->remove(probe);
+        co_await std::move(removing);
+    } catch (const PlatformError &) {
+        co_return PosCloseRecordStanding::readOnly;
+    }
+    co_return PosCloseRecordStanding::free;
 }
 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)

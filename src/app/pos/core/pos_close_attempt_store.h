@@ -9,6 +9,15 @@
 
 class SecureStorage;
 
+// What the keychain holds for a ticket, measured against the close about to be made.
+enum class PosCloseRecordStanding {
+    free,        // no record, and the keychain takes a write: this close may go
+    same,        // the record of this very close, whose answer was never known: only it may go again
+    other,       // another close of the ticket is pending, or its record cannot be read
+    unavailable, // no keychain, or it cannot be read
+    readOnly,    // the keychain reads but refuses to write: a record could not be kept
+};
+
 // Makes a close safe to repeat: the first send writes {fingerprint, comId} to the keychain before
 // posting; a lost reply is resent with the same ComId and body, an accepted reply is stored and
 // answered again without posting, and a different close of the same ticket is refused until
@@ -24,6 +33,8 @@ public:
     using Acceptance = std::function<bool(const QString &reply, const QString &comId)>;
 
     static constexpr auto keyPrefix = "pos.close.pending.";
+    // Written and removed again to learn, before a close's first write, that a record can be kept.
+    static constexpr auto probeKey = "pos.close.probe";
 
     // Answers the reply to act on. Throws PosCloseUncertainException when the outcome is
     // uncertain or another close of the ticket is pending; builder and keychain errors propagate.
@@ -31,9 +42,10 @@ public:
                                                    BodyBuilder buildBody, ComIdMaker newComId, Poster post,
                                                    Acceptance accepts, SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<> confirm(GlobalData data, QString ticket, SecureStorage *storage = nullptr);
-    // Whether a close of the ticket can be recorded: a keychain is registered and answers a read
-    // of the ticket's record. Asked before the first write of a close, so that nothing goes out
-    // for a close whose outcome could not be kept.
-    [[nodiscard]] static QCoro::Task<bool> canRecord(GlobalData data, QString ticket, SecureStorage *storage = nullptr);
+    // Asked before the first write of a close (customer, payments), so that nothing goes out for a
+    // close that could not be recorded or that another pending close of the ticket would refuse.
+    // Never throws for the keychain: its failures are unavailable or readOnly.
+    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding>
+    standing(GlobalData data, QString ticket, QString scope, BodyBuilder buildBody, SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<QString> _key(GlobalData data, QString ticket);
 };

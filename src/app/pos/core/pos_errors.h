@@ -47,3 +47,11 @@ class PosStateException : public PosException
 public:
     using PosException::PosException;
 };
+
+// The server refused this very close: its reply says so by its structure and answers this request.
+// Only this lets the close's record go; any other error of a close leaves the record in place.
+class PosCloseRefusedException : public PosFormatException
+{
+public:
+    using PosFormatException::PosFormatException;
+};

@@ -136,10 +136,11 @@ PosPartialCloseStanding PosPartialCloseContract::standing(const QString &reply, 
     } catch (const std::exception &) {
         return PosPartialCloseStanding::Unknown;
     }
-    if (PosCloseReply::refuses(reply))
-        return PosPartialCloseStanding::Refused;
+    // A reply naming another request answers that one, not this close: whatever it says.
     const QString answeredComId = _first(fields, {u"ComId"_s, u"CommandId"_s});
     if (!answeredComId.isEmpty() && answeredComId != comId)
+        return PosPartialCloseStanding::Unknown;
+    if (PosCloseReply::refuses(reply))
         return PosPartialCloseStanding::Refused;
     if (_first(fields, {u"Status"_s}).toUpper() != u"OK"_s || answeredComId.isEmpty())
         return PosPartialCloseStanding::Unknown;

@@ -21,8 +21,8 @@ struct PosPartialCloseAck
 enum class PosPartialCloseStanding {
     Accepted,   // acknowledges this close with every field
     Incomplete, // acknowledges this close (Status OK, its ComId) with a field missing
-    Refused,    // says so: a fault, an error row, a status other than OK, another ComId
-    Unknown,    // blank, unreadable, or neither: settled like a lost reply
+    Refused,    // says so: a fault, an error row, a status other than OK
+    Unknown,    // blank, unreadable, another request's ComId, or neither: settled like a lost reply
 };
 
 // What a partial close sends; optional texts are empty when the caller has none.

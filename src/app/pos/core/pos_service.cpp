@@ -41,26 +41,35 @@ void checkCreditNote(const QString &documentType, const QString &originType, con
 
 using Elements = QList<QPair<QString, QString>>;
 
+// Whether an action changes the sale, so that an error status is never taken for its answer.
+enum class Kind { read, write };
+
 // Builds the envelope of one action (every value escaped by the writer) and posts it to the
 // session's address, or the configured one.
 QCoro::Task<std::optional<QString>> send(GlobalData data, QString comId, QString action, QString version,
                                          Elements elements, bool indented,
-                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                                         Kind kind = Kind::read)
 {
     PosEnvelopeWriter writer(data.sessionId(), comId, indented);
     writer.element(u"Action"_s, action).element(u"Version"_s, version);
     for (const auto &[name, value] : std::as_const(elements))
         writer.element(name, value);
-    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), writer.finish(),
-                                                  PosService::_apiOverride(data), timeout);
+    SharedFunctions transport;
+    if (kind == Kind::write)
+        co_return co_await transport.soapPostWrite(SharedFunctions::mobSoapAction(), writer.finish(),
+                                                   PosService::_apiOverride(data), timeout);
+    co_return co_await transport.soapPost(SharedFunctions::mobSoapAction(), writer.finish(),
+                                          PosService::_apiOverride(data), timeout);
 }
 
 QCoro::Task<std::optional<QString>> sendIndented(GlobalData data, QString action, QString version, Elements elements,
-                                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+                                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                                                 Kind kind = Kind::read)
 {
     const QString comId = PosService::newComId(data);
     co_return co_await send(std::move(data), comId, std::move(action), std::move(version), std::move(elements), true,
-                            timeout);
+                            timeout, kind);
 }
 
 bool isWellFormedXml(const QString &text)
@@ -74,8 +83,8 @@ bool isWellFormedXml(const QString &text)
 // Posts a close (120 s). A cut or garbled reply says nothing about the close: it counts as none.
 QCoro::Task<std::optional<QString>> postClose(std::optional<QString> address, QString body)
 {
-    auto posting = SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), body, address,
-                                              VlTimings::current().posCloseRequest);
+    auto posting = SharedFunctions().soapPostWrite(SharedFunctions::mobSoapAction(), body, address,
+                                                   VlTimings::current().posCloseRequest);
     std::optional<QString> reply = co_await std::move(posting);
     if (reply && !isWellFormedXml(*reply))
         co_return std::nullopt;
@@ -218,13 +227,59 @@ QString PosService::closeEnvelope(const PosCloseRequest &request, const QString 
 QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData data, PosCloseRequest request)
 {
     const QString body = closeEnvelope(request, newComId(data), data.sessionId());
-    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), body, _apiOverride(data),
-                                                  VlTimings::current().posCloseRequest);
+    co_return co_await SharedFunctions().soapPostWrite(SharedFunctions::mobSoapAction(), body, _apiOverride(data),
+                                                       VlTimings::current().posCloseRequest);
 }
 
 bool PosService::closeReplyHasError(const QString &reply)
 {
     return PosCloseReply::refuses(reply);
+}
+
+namespace {
+
+// The body of a full close for a ComId and session, as its record is kept.
+PosCloseAttemptStore::BodyBuilder closeBody(const PosCloseRequest &request)
+{
+    return [request](const QString &comId, const QString &sessionId) {
+        return PosService::closeEnvelope(request, comId, sessionId);
+    };
+}
+
+// A partial close as it is sent: refused before anything is stored when its rules say no.
+PosPartialCloseRequest checkedPartial(PosPartialCloseRequest request)
+{
+    if (!CustomerDocumentPolicy::canIssue(request.documentType, request.contribuinte))
+        throw PosFormatException(u"TAX_ID_REQUIRED"_s);
+    request.table = PosService::_formatMesa(request.table);
+    return request;
+}
+
+// The body of a partial close for a ComId and session; the last ComId built is noted.
+PosCloseAttemptStore::BodyBuilder partialBody(const PosPartialCloseRequest &request,
+                                              std::shared_ptr<QString> lastComId = nullptr)
+{
+    return [request, lastComId](const QString &comId, const QString &sessionId) {
+        if (lastComId)
+            *lastComId = comId;
+        return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
+    };
+}
+
+} // namespace
+
+QCoro::Task<PosCloseRecordStanding> PosService::closeStanding(GlobalData data, PosCloseRequest request, QString scope)
+{
+    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, closeBody(request));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<PosCloseRecordStanding> PosService::partialCloseStanding(GlobalData data, PosPartialCloseRequest request,
+                                                                     QString scope)
+{
+    request = checkedPartial(std::move(request));
+    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, partialBody(request));
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest request, QString scope)
@@ -233,31 +288,24 @@ QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest r
     (void)closeEnvelope(request, QString(), QString());
     const std::optional<QString> address = _apiOverride(data);
     auto sending = PosCloseAttemptStore::send(
-        data, request.ticket, scope,
-        [request](const QString &comId, const QString &sessionId) { return closeEnvelope(request, comId, sessionId); },
-        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
-        [](const QString &reply, const QString &) { return !reply.trimmed().isEmpty() && !closeReplyHasError(reply); });
+        data, request.ticket, scope, closeBody(request), [data] { return newComId(data); },
+        [address](QString body) { return postClose(address, std::move(body)); },
+        [](const QString &reply, const QString &) { return PosCloseReply::accepts(reply); });
     co_return co_await std::move(sending);
 }
 
 QCoro::Task<std::optional<PosPartialCloseAck>>
 PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope)
 {
-    if (!CustomerDocumentPolicy::canIssue(request.documentType, request.contribuinte))
-        throw PosFormatException(u"TAX_ID_REQUIRED"_s);
-    request.table = _formatMesa(request.table);
+    request = checkedPartial(std::move(request));
 
     auto lastComId = std::make_shared<QString>();
     const std::optional<QString> address = _apiOverride(data);
     // A named task: g++ 12 destroys a temporary awaited task twice when its result initialises
     // a variable and the task throws.
     auto sending = PosCloseAttemptStore::send(
-        data, request.ticket, scope,
-        [request, lastComId](const QString &comId, const QString &sessionId) {
-            *lastComId = comId;
-            return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
-        },
-        [data] { return newComId(data); }, [address](QString body) { return postClose(address, std::move(body)); },
+        data, request.ticket, scope, partialBody(request, lastComId), [data] { return newComId(data); },
+        [address](QString body) { return postClose(address, std::move(body)); },
         [](const QString &text, const QString &comId) {
             // Kept once it acknowledges this close, complete or not: the part was issued.
             const PosPartialCloseStanding standing = PosPartialCloseContract::standing(text, comId);
@@ -279,9 +327,14 @@ PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QSt
         co_return ack;
     }
     case PosPartialCloseStanding::Refused:
-        (void)PosPartialCloseContract::parseAck(reply, *lastComId);
-        // Every field present, and yet an error row: refused all the same.
-        throw PosFormatException(u"Resposta POS.PartialClose inválida."_s);
+        // The contract's own text of the refusal; every field present and yet an error row is
+        // refused all the same.
+        try {
+            (void)PosPartialCloseContract::parseAck(reply, *lastComId);
+        } catch (const PosFormatException &e) {
+            throw PosCloseRefusedException(e.message());
+        }
+        throw PosCloseRefusedException(u"Resposta POS.PartialClose inválida."_s);
     case PosPartialCloseStanding::Unknown:
         // Says neither yes nor no: like a lost reply, the record stays for the same request.
         throw PosCloseUncertainException();
@@ -369,7 +422,7 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData data, QString 
                       {u"Position"_s, orDefault(position, u"00"_s)},
                       {u"VatNumber"_s, vatNumber.trimmed()},
                       {u"Entity"_s, entity.trimmed()}};
-    co_return co_await sendIndented(std::move(data), u"Pos.Vat"_s, u"2.0"_s, std::move(elements), timeout);
+    co_return co_await sendIndented(std::move(data), u"Pos.Vat"_s, u"2.0"_s, std::move(elements), timeout, Kind::write);
 }
 
 QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData data, PosInvoicePaymentPart part,
@@ -380,13 +433,15 @@ QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData da
                       {u"Payment_Type"_s, part.typeCode},
                       {u"Amount"_s, part.amount},
                       {u"Method"_s, part.methodLabel}};
-    co_return co_await sendIndented(std::move(data), u"POS.Payment.Add"_s, u"1.0"_s, std::move(elements));
+    co_return co_await sendIndented(std::move(data), u"POS.Payment.Add"_s, u"1.0"_s, std::move(elements), std::nullopt,
+                                    Kind::write);
 }
 
 QCoro::Task<std::optional<QString>> PosService::clearTalaoPaymentsPOS(GlobalData data, QString ticket)
 {
     Elements elements{{u"Query"_s, ticket}, {u"Talao"_s, ticket}};
-    co_return co_await sendIndented(std::move(data), u"POS.Payment.Clear"_s, u"1.0"_s, std::move(elements));
+    co_return co_await sendIndented(std::move(data), u"POS.Payment.Clear"_s, u"1.0"_s, std::move(elements),
+                                    std::nullopt, Kind::write);
 }
 
 QCoro::Task<std::optional<QString>> PosService::getIvaResumo(GlobalData data, QString number)

@@ -2,6 +2,7 @@
 
 #include "global_data.h"
 #include "invoice/pos_invoice_parts.h"
+#include "pos_close_attempt_store.h"
 #include "pos_field_map.h"
 #include "pos_partial_close_contract.h"
 
@@ -116,11 +117,20 @@ public:
     // without posting. No reply, a cut one or one that is not XML raises
     // PosCloseUncertainException; a refusal is answered (the caller releases the record).
     [[nodiscard]] static QCoro::Task<QString> closePOSOnce(GlobalData data, PosCloseRequest request, QString scope);
+    // What the keychain holds for the ticket against this close (full or partial) under the given
+    // scope, and whether a record can be kept: asked before the close's first write. The close's
+    // rules raise here as they would at the send.
+    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding> closeStanding(GlobalData data, PosCloseRequest request,
+                                                                           QString scope);
+    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding>
+    partialCloseStanding(GlobalData data, PosPartialCloseRequest request, QString scope);
     // The close envelope for a ComId and session; the same checks as closePOS.
     static QString closeEnvelope(const PosCloseRequest &request, const QString &comId, const QString &sessionId);
-    // Whether a close reply reports an error ("fault", "error", "erro_", "exception").
+    // Whether a close reply refuses the close by its structure (a fault, an error row, a status).
     static bool closeReplyHasError(const QString &reply);
-    // The close goes through the attempt store: safe to call again after a lost reply.
+    // The close goes through the attempt store: safe to call again after a lost reply. A reply
+    // that refuses this very close raises PosCloseRefusedException with the contract's text; one
+    // that says nothing of it (another request's ComId among them) PosCloseUncertainException.
     [[nodiscard]] static QCoro::Task<std::optional<PosPartialCloseAck>>
     partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope);
 

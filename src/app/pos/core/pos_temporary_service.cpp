@@ -65,11 +65,16 @@ QString PosTemporaryService::buildEnvelope(const GlobalData &data, const PosEntr
 QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(std::optional<QString> address,
                                                                              QString envelope)
 {
-    // The transport answers nothing for a time-out as for any failed exchange.
-    auto reply = co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, address);
+    // The transport answers nothing for a time-out as for any failed exchange, and, these being
+    // the entry's and the card's writes, for an error status whose body does not refuse them.
+    SharedFunctions transport;
+    auto first = transport.soapPostWrite(SharedFunctions::mobSoapAction(), envelope, address);
+    std::optional<QString> reply = co_await std::move(first);
     if (reply)
         co_return reply;
-    co_return co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, address);
+    auto second = transport.soapPostWrite(SharedFunctions::mobSoapAction(), envelope, address);
+    reply = co_await std::move(second);
+    co_return reply;
 }
 
 PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, const QString &comId, const QString &table,

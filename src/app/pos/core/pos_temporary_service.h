@@ -44,7 +44,8 @@ public:
     static QString checkRequest(const PosEntryRequest &request);
     // Checks the request as checkRequest does and builds its envelope.
     static QString buildEnvelope(const GlobalData &data, const PosEntryRequest &request, const QString &comId);
-    // Sends the envelope; when no reply came, sends the very same envelope once more.
+    // Sends the envelope as a write (an error status that refuses nothing is no reply); when no
+    // reply came, sends the very same envelope once more.
     // The session-expired error passes through at once.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> postWithSingleRetry(std::optional<QString> address,
                                                                                  QString envelope);

@@ -4,6 +4,7 @@
 #include "foundation/service/reply_size_cap.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/config_service.h"
+#include "pos_close_reply.h"
 #include "pos_error.h"
 #include "pos_session_expired_exception.h"
 #include "pos_session_navigation.h"
@@ -94,6 +95,28 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
                                                               std::optional<QString> address,
                                                               std::optional<std::chrono::milliseconds> timeout)
 {
+    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    const std::optional<Answer> answer = co_await std::move(exchanging);
+    if (!answer || (answer->status != 200 && answer->body.trimmed().isEmpty()))
+        co_return std::nullopt;
+    co_return answer->body;
+}
+
+QCoro::Task<std::optional<QString>> SharedFunctions::soapPostWrite(QString soapAction, QString envelope,
+                                                                   std::optional<QString> address,
+                                                                   std::optional<std::chrono::milliseconds> timeout)
+{
+    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    const std::optional<Answer> answer = co_await std::move(exchanging);
+    if (!answer || (answer->status != 200 && !PosCloseReply::refuses(answer->body)))
+        co_return std::nullopt;
+    co_return answer->body;
+}
+
+QCoro::Task<std::optional<SharedFunctions::Answer>>
+SharedFunctions::_exchange(QString soapAction, QString envelope, std::optional<QString> address,
+                           std::optional<std::chrono::milliseconds> timeout)
+{
     std::optional<QUrl> target;
     if (address)
         target = normalizeApiUri(*address);
@@ -153,9 +176,5 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
         co_await PosSessionNavigation::warnAndReturnToLogin();
         throw PosSessionExpiredException();
     }
-    if (status == 200)
-        co_return text;
-    if (!text.trimmed().isEmpty())
-        co_return text;
-    co_return std::nullopt;
+    co_return Answer{status, text};
 }

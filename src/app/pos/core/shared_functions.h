@@ -21,9 +21,26 @@ public:
     QCoro::Task<std::optional<QString>> soapPost(QString soapAction, QString envelope,
                                                  std::optional<QString> address = std::nullopt,
                                                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // The same for a write of the sale (a close, a payment, an entry commit): a reply carried by
+    // a status other than 200 answers only when its structure refuses the write (a fault, an error
+    // row); any other such body (a gateway's page, well-formed or not) is no answer, so the write's
+    // outcome is settled as unknown rather than taken as accepted.
+    QCoro::Task<std::optional<QString>> soapPostWrite(QString soapAction, QString envelope,
+                                                      std::optional<QString> address = std::nullopt,
+                                                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // The https service address made from a typed, stored or session address; none when unusable.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
     QCoro::Task<std::optional<QUrl>> _configuredApiUri();
     static QString _compactXml(const QString &text);
+
+private:
+    // One exchange: the status and the decoded body, or nothing when it failed.
+    struct Answer
+    {
+        int status = 0;
+        QString body;
+    };
+    QCoro::Task<std::optional<Answer>> _exchange(QString soapAction, QString envelope, std::optional<QString> address,
+                                                 std::optional<std::chrono::milliseconds> timeout);
 };

@@ -75,28 +75,30 @@ void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
 namespace {
 
 // A full close (or table preview) through the attempt store. No usable answer: the ticket is
-// read back by number until a read answers. Closed counts as accepted; positively open gets the
-// one resend of the very same request; no answer leaves the close pending with its record kept.
+// read back until a read answers. Closed counts as accepted; positively open gets the one resend
+// of the very same request; no answer leaves the close pending with its record kept. A refusal of
+// a resend (the close went out before, in this run or an earlier one) says nothing of the close it
+// repeats, which may have been issued: it is read back too, and never taken for the final word.
 [[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
+                                                                ClassicReadBackPlace place, bool repeat,
                                                                 std::shared_ptr<ClassicCloseRun> run)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool uncertain = false;
+        std::optional<QString> answered;
         try {
             auto sending = PosService::closePOSOnce(data, request, scope);
-            const QString reply = co_await std::move(sending);
-            co_return reply;
+            answered = co_await std::move(sending);
         } catch (const PosCloseUncertainException &) {
-            uncertain = true;
         }
-        if (!uncertain)
-            break;
+        const bool resend = repeat || attempt > 0;
+        if (answered && !(resend && ClassicCloseFlow::_temErroFecho(*answered)))
+            co_return answered;
         // An ended session ends the close here, with its record kept.
-        auto settling = ClassicCloseFlow::_settleByReading(data, request.ticket);
+        auto settling = ClassicCloseFlow::_settleByReading(data, place);
         const ClassicReadBack seen = co_await std::move(settling);
         if (seen == ClassicReadBack::closed)
             co_return std::nullopt;
-        if (seen == ClassicReadBack::unknown)
+        if (seen == ClassicReadBack::unknown || answered)
             break;
     }
     run->pending = true;
@@ -105,9 +107,11 @@ namespace {
 
 // A partial close: the server drops a repeated request by its ComId, so a lost answer gets one
 // resend of the same request at once. An acknowledgement of this close that lacks a field is
-// settled by reading what was issued; without the issued ticket the close stays pending.
+// settled by reading what was issued; without the issued ticket the close stays pending. Only a
+// refusal of this very close, sent for the first time, lets its record go.
 [[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
-                                                               QString scope, std::shared_ptr<ClassicCloseRun> run)
+                                                               QString scope, bool repeat,
+                                                               std::shared_ptr<ClassicCloseRun> run)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::exception_ptr refusal;
@@ -119,10 +123,12 @@ namespace {
             if (ack)
                 break; // issued, but which document is not said: only the history can tell
         } catch (const PosCloseUncertainException &) {
-        } catch (const PosFormatException &) {
+        } catch (const PosCloseRefusedException &) {
             refusal = std::current_exception();
         }
         if (refusal) {
+            if (repeat || attempt > 0)
+                break; // the request it repeats may have been issued
             // The server said no to this close. The record goes, so that a corrected close may be sent.
             auto releasing = PosCloseAttemptStore::confirm(data, request.ticket);
             co_await std::move(releasing);
@@ -151,8 +157,12 @@ namespace {
         options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
         throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
     }
-    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
-        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + (reply ? *reply : vlTr(u"sem resposta"_s)));
+    if (!reply || reply->trimmed().isEmpty())
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + vlTr(u"sem resposta"_s));
+    // Thrown in Portuguese with the server's words as they came, translated where shown.
+    if (!ClassicCloseFlow::_soapOk(*reply))
+        throw PosStateException(vlTr(u"Pos.Vat retornou erro: {response}"_s,
+                                     VlTrOptions{u"pt"_s, {{u"response"_s, ClassicCloseFlow::_serverWords(reply)}}}));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
@@ -215,6 +225,96 @@ namespace {
     co_await std::move(showing);
 }
 
+// The close as it will be sent, with the payment parts a full close registers before it.
+struct PlannedClose
+{
+    bool paid = false;
+    QList<PosInvoicePaymentPart> parts;
+    PosPartialCloseRequest partial;
+    PosCloseRequest full;
+    QString scope; // what its record is kept under
+};
+
+// Registered parts make the close's payment type the first part's.
+PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const QString &table, const QString &snapshot,
+                       const PosText &text)
+{
+    PlannedClose plan;
+    const QString type = values.documentType.trimmed().toUpper();
+    plan.paid = !values.partial() && type != u"VM"_s && type != u"TL"_s;
+    plan.parts = values.paymentParts;
+    QString amountSent = values.amountText;
+    if (plan.paid) {
+        if (plan.parts.isEmpty())
+            plan.parts.append(
+                {values.paymentType, ClassicCloseFlow::_paymentLabel(values.paymentType, text), values.amountText});
+        else
+            values.paymentType = plan.parts.first().typeCode;
+        amountSent = u"0"_s;
+    }
+    if (values.partial()) {
+        PosPartialCloseRequest &close = plan.partial;
+        close.amount = amountSent;
+        close.documentType = values.documentType;
+        close.email = values.email;
+        close.lines = values.partialLines;
+        close.name = values.customerName;
+        close.originalNumber = values.originNumber;
+        close.originalDocumentType = values.originType;
+        close.paymentTypeCode = values.paymentType;
+        close.payments = values.paymentParts;
+        close.creditReason = values.reason;
+        close.originalSeries = values.originSeries;
+        close.series = values.series;
+        close.table = table;
+        close.contribuinte = values.vatNumber;
+        close.ticket = ticket;
+        plan.scope = u"classic-partial|"_s + snapshot;
+        return plan;
+    }
+    PosCloseRequest &close = plan.full;
+    close.ticket = ticket;
+    close.documentType = values.tablePreview ? values.sourceDocumentType : values.documentType;
+    close.series = values.tablePreview ? u"A"_s : values.series;
+    close.paymentType = values.tablePreview ? u"CC"_s : values.paymentType;
+    close.amount = values.tablePreview ? u"0"_s : amountSent;
+    close.contribuinte = values.vatNumber;
+    close.name = values.customerName;
+    close.email = values.email;
+    close.originDocumentType = values.originType;
+    close.originSeries = values.originSeries;
+    close.originNumber = values.originNumber;
+    close.reason = values.reason;
+    plan.scope = u"classic-close|"_s + snapshot;
+    return plan;
+}
+
+// Everything a close needs is ready before its first write: its rules (raised while its body is
+// built), a keychain that can keep its record, and no other close of the ticket pending. Answers
+// whether it repeats its own pending close, which went out before with this customer and these
+// payments, so that only the close itself goes again.
+[[nodiscard]] QCoro::Task<bool> readyToWrite(GlobalData data, PlannedClose plan, bool partial,
+                                             std::shared_ptr<ClassicCloseRun> run, PosText text)
+{
+    auto asking = partial ? PosService::partialCloseStanding(data, plan.partial, plan.scope)
+                          : PosService::closeStanding(data, plan.full, plan.scope);
+    const PosCloseRecordStanding standing = co_await std::move(asking);
+    switch (standing) {
+    case PosCloseRecordStanding::unavailable:
+        throw PosStateException(text.ui(u"closeRecordUnavailable"_s));
+    case PosCloseRecordStanding::readOnly:
+        throw PosStateException(text.ui(u"closeRecordNotWritable"_s));
+    case PosCloseRecordStanding::other:
+        // Its payments and customer are not rewritten under a document it may have issued.
+        run->pending = true;
+        throw PosCloseUncertainException();
+    case PosCloseRecordStanding::same:
+    case PosCloseRecordStanding::free:
+        break;
+    }
+    co_return standing == PosCloseRecordStanding::same;
+}
+
 // The main close, inside the workspace's guarded runner.
 [[nodiscard]] QCoro::Task<> mainClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
                                       std::shared_ptr<ClassicCloseRun> run,
@@ -251,80 +351,36 @@ namespace {
     run->ticket = ticket;
     const PosText text = controller->_text();
 
-    // Everything the close needs is ready before its first write: without a keychain to keep the
-    // attempt in, nothing is sent (not even the customer or the payments).
-    auto asking = PosCloseAttemptStore::canRecord(data, ticket);
-    const bool recordable = co_await std::move(asking);
+    const PlannedClose plan = planClose(values, ticket, controller->_activeMesa(), run->snapshot, text);
+    auto checking = readyToWrite(data, plan, values.partial(), run, text);
+    const bool repeat = co_await std::move(checking);
     if (!controller)
         co_return;
-    if (!recordable)
-        throw PosStateException(text.ui(u"closeRecordUnavailable"_s));
 
     const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
-    if (!values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
+    if (!repeat && !values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
         auto confirming = confirmCustomerOnTicket(controller, values);
         co_await std::move(confirming);
         if (!controller)
             co_return;
     }
-
-    const QString type = values.documentType.trimmed().toUpper();
-    QString amountSent = values.amountText;
-    if (!values.partial() && type != u"VM"_s && type != u"TL"_s) {
-        QList<PosInvoicePaymentPart> parts = values.paymentParts;
-        if (parts.isEmpty())
-            parts.append(
-                {values.paymentType, ClassicCloseFlow::_paymentLabel(values.paymentType, text), values.amountText});
-        else
-            values.paymentType = parts.first().typeCode;
-        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, parts, ticket, text);
+    if (!repeat && plan.paid) {
+        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, ticket);
         co_await std::move(paying);
         if (!controller)
             co_return;
-        amountSent = u"0"_s;
     }
 
     QString issued = ticket;
     if (values.partial()) {
-        PosPartialCloseRequest close;
-        close.amount = amountSent;
-        close.documentType = values.documentType;
-        close.email = values.email;
-        close.lines = values.partialLines;
-        close.name = values.customerName;
-        close.originalNumber = values.originNumber;
-        close.originalDocumentType = values.originType;
-        close.paymentTypeCode = values.paymentType;
-        close.payments = values.paymentParts;
-        close.creditReason = values.reason;
-        close.originalSeries = values.originSeries;
-        close.series = values.series;
-        close.table = controller->_activeMesa();
-        close.contribuinte = values.vatNumber;
-        close.ticket = ticket;
-        // Checked before anything is stored or sent.
-        (void)PosPartialCloseContract::buildSoapEnvelope(close, QString(), QString());
-        auto sending = sendPartialClose(data, close, u"classic-partial|"_s + run->snapshot, run);
+        auto sending = sendPartialClose(data, plan.partial, plan.scope, repeat, run);
         const PosPartialCloseAck ack = co_await std::move(sending);
         ClassicCloseFlow::throwIfRefused(ack.raw, text);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
     } else {
-        PosCloseRequest close;
-        close.ticket = ticket;
-        close.documentType = values.tablePreview ? values.sourceDocumentType : values.documentType;
-        close.series = values.tablePreview ? u"A"_s : values.series;
-        close.paymentType = values.tablePreview ? u"CC"_s : values.paymentType;
-        close.amount = values.tablePreview ? u"0"_s : amountSent;
-        close.contribuinte = values.vatNumber;
-        close.name = values.customerName;
-        close.email = values.email;
-        close.originDocumentType = values.originType;
-        close.originSeries = values.originSeries;
-        close.originNumber = values.originNumber;
-        close.reason = values.reason;
-        (void)PosService::closeEnvelope(close, QString(), QString());
-        auto sending = sendFullClose(data, close, u"classic-close|"_s + run->snapshot, run);
+        const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
+        auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run);
         const std::optional<QString> reply = co_await std::move(sending);
         // Accepted or refused, the outcome is known: the record goes.
         auto releasing = PosCloseAttemptStore::confirm(data, ticket);

@@ -18,11 +18,19 @@ class ClassicWorkspaceController;
 class ClassicWorkspaceHost;
 class PosText;
 
-// What a read of a ticket by number says of a close whose reply was lost.
+// What the server shows of a ticket whose close has no known answer.
 enum class ClassicReadBack {
-    closed,  // a fiscal identity, or marked closed
-    open,    // the ticket's own rows, and nothing says closed: the close did not happen
-    unknown, // no answer, a blank or unreadable one, a fault, or not this ticket
+    closed,  // read by number: a fiscal identity, or a row of the ticket marked closed
+    open,    // nothing says closed, and the table read shows it open there (the repository's rule)
+    unknown, // no answer, a blank or unreadable one, a fault, or nothing that proves either
+};
+
+// Where a ticket is read back: its number and its table (a command card on such terminals).
+struct ClassicReadBackPlace
+{
+    QString ticket;
+    QString table;
+    bool commandCard = false;
 };
 
 // What one close derives from the payment page's answer (or from the open ticket for "Quick").
@@ -80,6 +88,8 @@ public:
     // Raises PosStateException with the rule's text when the document cannot be issued as asked.
     static void _applyDocumentRules(const ClassicCloseValues &values);
 
+    // Whether a reply to a write of the close (Pos.Vat, the payments) takes it, read by its
+    // structure as the close's own reply is: readable, and no fault, error row or refusing status.
     static bool _soapOk(const QString &reply);
     static bool _temErroFecho(const QString &reply);
     static QString _mensagemErroFecho(const QString &reply, const PosText &text);
@@ -87,10 +97,14 @@ public:
     // its message to the cashier (PosStateException).
     static void throwIfRefused(const QString &reply, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
+    // The server's own words of a refused write (its error row, fault or status); the reply as
+    // received when it refuses nothing that can be read; "no reply" in the interface language
+    // without one.
+    static QString _serverWords(const std::optional<QString> &reply);
 
     // POS.Payment.Clear then one POS.Payment.Add per part; raises on the first refusal.
     [[nodiscard]] static QCoro::Task<> _prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
-                                                              QString ticket, PosText text);
+                                                              QString ticket);
 
     // The discount and join actions the payment page calls: the ticket's new total and lines.
     [[nodiscard]] static QCoro::Task<ClassicTicketUpdate> _discount(QPointer<ClassicWorkspaceController> controller,
@@ -100,11 +114,11 @@ public:
                                                                       std::shared_ptr<ClassicCloseRun> run,
                                                                       QStringList tickets);
 
-    // What the server shows of the ticket, read by number: closed, positively open, or unknown.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, QString ticket);
+    // What the server shows of the ticket: closed, positively open, or unknown.
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, ClassicReadBackPlace place);
     // Reads the ticket back until a read answers closed or open, within the close's time limit;
     // unknown when none did.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, QString ticket);
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, ClassicReadBackPlace place);
 
     // --- after an accepted close
     [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,

@@ -17,7 +17,6 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -42,15 +41,7 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 
 bool ClassicCloseFlow::_soapOk(const QString &reply)
 {
-    const QString text = lower(reply);
-    for (const QString &bad : {u"nok"_s, u"fault"_s, u"error"_s, u"exception"_s})
-        if (text.contains(bad))
-            return false;
-    for (const QString &good : {u">ok<"_s, u"&gt;ok&lt;"_s, u"<mobresponse"_s, u"&lt;mobresponse"_s})
-        if (text.contains(good))
-            return true;
-    static const QRegularExpression word(u"\\bok\\b"_s);
-    return word.match(text).hasMatch();
+    return PosCloseReply::accepts(reply);
 }
 
 bool ClassicCloseFlow::_temErroFecho(const QString &reply)
@@ -88,23 +79,26 @@ QString ClassicCloseFlow::_paymentLabel(const QString &paymentType, const PosTex
 }
 
 QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<PosInvoicePaymentPart> parts,
-                                                       QString ticket, PosText text)
+                                                       QString ticket)
 {
     if (parts.isEmpty())
         co_return;
     // The whole run always goes again from the clear: a lone add is never resent.
     auto clearing = PosService::clearTalaoPaymentsPOS(data, ticket);
     const std::optional<QString> cleared = co_await std::move(clearing);
-    if (!cleared || cleared->trimmed().isEmpty() || !_soapOk(*cleared))
-        throw PosStateException(
-            text.ui(u"clearTicketPaymentsFailed"_s, {{u"response"_s, QVariant(cleared.value_or(QString()))}}));
+    // Thrown in Portuguese with the server's words as they came, translated where shown.
+    if (!cleared || !_soapOk(*cleared))
+        throw PosStateException(vlTr(u"Não foi possível limpar os pagamentos do talão. {response}"_s,
+                                     VlTrOptions{u"pt"_s, {{u"response"_s, QVariant(_serverWords(cleared))}}}));
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
         auto adding = PosService::addTalaoPaymentPOS(data, part, ticket);
         const std::optional<QString> added = co_await std::move(adding);
-        if (!added || added->trimmed().isEmpty() || !_soapOk(*added))
-            throw PosStateException(
-                text.ui(u"addTicketPaymentFailed"_s, {{u"payment"_s, QVariant(part.methodLabel)},
-                                                      {u"response"_s, QVariant(added.value_or(QString()))}}));
+        // A refused part stops the close before it is sent: no document without its payment.
+        if (!added || !_soapOk(*added))
+            throw PosStateException(vlTr(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
+                                         VlTrOptions{u"pt"_s,
+                                                     {{u"payment"_s, QVariant(part.methodLabel)},
+                                                      {u"response"_s, QVariant(_serverWords(added))}}}));
     }
 }
 
@@ -150,8 +144,16 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
     co_return updateAfter(*controller, *run, ticket, u"POS.JoinTables: ticket changed"_s);
 }
 
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, QString ticket)
+QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
 {
+    if (!reply || reply->trimmed().isEmpty())
+        return vlTr(u"sem resposta"_s);
+    return PosCloseReply::refusal(*reply).value_or(*reply);
+}
+
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, ClassicReadBackPlace place)
+{
+    const QString ticket = place.ticket.trimmed();
     auto reading = PosService::getTalaoCompleto(data, ticket, u"2.0"_s);
     const std::optional<QString> reply = co_await std::move(reading);
     if (!reply || reply->trimmed().isEmpty() || PosCloseReply::refuses(*reply))
@@ -169,15 +171,36 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
     const QString marked = PosFiscalParser::_first(fiscal.fields, {u"Fechado"_s, u"Closed"_s}).value_or(QString());
     if (marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0)
         co_return ClassicReadBack::closed;
-    // Open only when the reply shows this very ticket: an empty answer proves nothing.
     for (const PosRow &row : std::as_const(rows)) {
-        if (row.value(u"Talao"_s).trimmed() == ticket.trimmed())
+        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::closedRow(row))
+            co_return ClassicReadBack::closed;
+    }
+
+    // A just-closed ticket still answers its own rows, so they prove nothing: open is only what
+    // the table read shows open on its table, by the rule that finds an open ticket everywhere else.
+    std::optional<QString> tableReply;
+    try {
+        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
+        tableReply = co_await std::move(readingTable);
+    } catch (const PosFormatException &) {
+        co_return ClassicReadBack::unknown;
+    }
+    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
+        co_return ClassicReadBack::unknown;
+    QList<PosRow> tableRows;
+    try {
+        tableRows = ClassicPosRepository::rows(*tableReply);
+    } catch (const std::exception &) {
+        co_return ClassicReadBack::unknown;
+    }
+    for (const PosRow &row : std::as_const(tableRows)) {
+        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table))
             co_return ClassicReadBack::open;
     }
     co_return ClassicReadBack::unknown;
 }
 
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, QString ticket)
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, ClassicReadBackPlace place)
 {
     const VlTimings timings = VlTimings::current();
     QElapsedTimer clock;
@@ -186,7 +209,7 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data,
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeFiscalRetry);
-        auto reading = _closedOnServer(data, ticket);
+        auto reading = _closedOnServer(data, place);
         const ClassicReadBack seen = co_await std::move(reading);
         if (seen != ClassicReadBack::unknown)
             co_return seen;

@@ -477,16 +477,20 @@ QString ClassicWorkspaceController::_paymentTicketSnapshot() const
 
 QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTemporaryEntry()
 {
+    // A table the request cannot carry is refused here, before anything is sent.
+    (void)PosTemporaryService::normalizeTable(_activeMesa());
     auto committing = PosTemporaryService::commitTemporary(_data, _activeMesa(), commandCard() ? u"-1"_s : u"00"_s);
     std::optional<PosTemporaryResult> result;
     try {
         result = co_await std::move(committing);
     } catch (const PosFormatException &) {
-        // A reply that does not acknowledge the commit leaves the entry unregistered as far as
-        // anyone here can tell; the operator finishes it again (a second commit of nothing is harmless).
+        // No reply acknowledged the commit, also after its resend: the server may have registered
+        // it all the same. The operator is told so, and where to look, before committing again.
         result.reset();
     }
     if (!result || result->operation() != u"Commit"_s)
-        throw PosStateException(vlTr(u"A entrada ainda não foi registada."_s));
+        throw PosStateException(vlTrNoop(u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a "
+                                         u"repetir, use Outros › Atualizar talão: se as linhas desapareceram, a "
+                                         u"entrada foi registada."_s));
     co_return displayLines(ordenarLinhasPorNumero(result->lines()));
 }

@@ -568,8 +568,11 @@ private Q_SLOTS:
         _server.setHandler(u"POS.Entry"_s, [](const FakeSoapRequest &req) { return Reply::xml(entryAckWithout(req)); });
         vlRun(c._finishEntry());
         QVERIFY(host.reviews.isEmpty());
-        QCOMPARE(c.status().value_or(u"(none)"_s), u"A entrada ainda não foi registada."_s);
-        QCOMPARE(host.snacks, QStringList{u"A entrada ainda não foi registada."_s});
+        // Not acknowledged is not "not registered": the server may hold it, and the operator is told where to look.
+        const QString unknown = u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, "
+                                u"use Outros › Atualizar talão: se as linhas desapareceram, a entrada foi registada."_s;
+        QCOMPARE(c.status().value_or(u"(none)"_s), unknown);
+        QCOMPARE(host.snacks, QStringList{unknown});
         QCOMPARE(c.lines().size(), 1);
         QCOMPARE(c.mesa(), u"5"_s);
         QCOMPARE(host.tableChoices, 0);
