@@ -5,9 +5,12 @@
 #include "fake_components.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "hang_guard.h"
 #include "test_helpers.h"
+#include "text_document_probe.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -281,6 +284,47 @@ private Q_SLOTS:
         QVERIFY(!previous->isEnabled());
         QVERIFY(snack(*screen).isEmpty());
         QCOMPARE(screen->state()->messages.size(), 1);
+    }
+
+    // An answer of tables nested thirty deep kept Qt laying it out for good: it now shows within
+    // a second of its arrival as its text, and the window goes on answering. An answer with an
+    // ordinary table is still drawn as HTML.
+    void nestedTablesCannotHoldTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("tables");
+        QTest::newRow("thirty nested tables")
+            << u"<table><tr><td>"_s.repeated(30) + u"<b>Total</b> 10 €"_s << u"Total 10 €"_s << 0;
+        QTest::newRow("ordinary table")
+            << u"<table><tr><th>Mês</th><th>Vendas</th></tr><tr><td>jan</td><td>10 €</td></tr></table>"_s
+            << u"Mês\nVendas\njan\n10 €"_s << 1;
+    }
+    void nestedTablesCannotHoldTheWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, tables);
+        _next = {answer({{u"resposta"_s, text}})};
+        auto screen = open();
+        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        QElapsedTimer arrived;
+        connect(screen->state(), &_AiScreenState::changed, screen.get(), [&arrived, &screen] {
+            if (screen->state()->messages.size() == 3 && !arrived.isValid())
+                arrived.start();
+        });
+        const VlHangGuard guard("showing the answer", std::chrono::seconds(20));
+        ask(*screen, u"Vendas?"_s);
+        QTRY_VERIFY(last<QTextBrowser>(*screen, u"ai-html"_s) &&
+                    last<QTextBrowser>(*screen, u"ai-html"_s)->isVisible());
+        QVERIFY(arrived.isValid());
+        QVERIFY2(arrived.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(arrived.elapsed())));
+        bool answered = false;
+        QTimer::singleShot(0, screen.get(), [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+        const QTextDocument *document = last<QTextBrowser>(*screen, u"ai-html"_s)->document();
+        QCOMPARE(vlShownLines(*document), shown);
+        QCOMPARE(vlTableNesting(document->rootFrame()), tables);
     }
 
     // An answer's HTML that names a picture of this disk is drawn as if the picture were not

@@ -21,10 +21,11 @@ namespace {
 
 const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000ee"_s;
 
-Row rule(const QString &type, const QString &start, const QString &price = u"1.00"_s)
+Row rule(const QString &type, const QString &start, const QString &price = u"1.00"_s,
+         const QString &discount = u"0.00"_s)
 {
-    return {{u"Tipo"_s, type},          {u"Inicio"_s, start},  {u"Fim"_s, u"99"_s},         {u"Preco_Venda"_s, price},
-            {u"Desconto"_s, u"0.00"_s}, {u"Dia"_s, QString()}, {u"Data"_s, u"2026-12-01"_s}};
+    return {{u"Tipo"_s, type},         {u"Inicio"_s, start},  {u"Fim"_s, u"99"_s},         {u"Preco_Venda"_s, price},
+            {u"Desconto"_s, discount}, {u"Dia"_s, QString()}, {u"Data"_s, u"2026-12-01"_s}};
 }
 
 } // namespace
@@ -196,6 +197,54 @@ private Q_SLOTS:
         QCOMPARE(panel->error(), std::nullopt);
         QCOMPARE(server->requestsFor(u"Catalog.Price.Update"_s).last().field(u"Data"_s).isEmpty(), false);
         QCOMPARE(panel->rows().first().value(u"Preco_Venda"_s), u"9.50"_s);
+    }
+
+    // An update counts only when the list read again holds the very price and discount sent,
+    // as texts or as exact numbers: a server that kept 10.004 did not keep the 10 sent.
+    void updateConfirmedOnlyByTheSentAmounts_data()
+    {
+        QTest::addColumn<QString>("sentPrice");
+        QTest::addColumn<QString>("sentDiscount");
+        QTest::addColumn<QString>("listedPrice");
+        QTest::addColumn<QString>("listedDiscount");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("10 kept as 10.004") << u"10"_s << u"0"_s << u"10.004"_s << u"0.00"_s << false;
+        QTest::newRow("10 kept as 10.000") << u"10"_s << u"0"_s << u"10.000"_s << u"0.00"_s << true;
+        QTest::newRow("10.01 kept as 10.005") << u"10.01"_s << u"0"_s << u"10.005"_s << u"0"_s << false;
+        QTest::newRow("9.99 kept as 9.994") << u"9.99"_s << u"0"_s << u"9.994"_s << u"0"_s << false;
+        QTest::newRow("discount 5 kept as 4.996") << u"0"_s << u"5"_s << u"0.00"_s << u"4.996"_s << false;
+        QTest::newRow("decimal comma") << u"9.5"_s << u"0"_s << u"9,50"_s << u"0,00"_s << true;
+        QTest::newRow("leading zeros") << u"10.5"_s << u"0"_s << u"010.50"_s << u"00"_s << true;
+        QTest::newRow("zero kept with a sign") << u"0"_s << u"30"_s << u"-0.00"_s << u"30.00"_s << true;
+        QTest::newRow("price left empty") << u"10"_s << u"0"_s << QString() << u"0.00"_s << false;
+        QTest::newRow("sign lost") << u"-1"_s << u"0"_s << u"1.00"_s << u"0.00"_s << false;
+    }
+    void updateConfirmedOnlyByTheSentAmounts()
+    {
+        QFETCH(QString, sentPrice);
+        QFETCH(QString, sentDiscount);
+        QFETCH(QString, listedPrice);
+        QFETCH(QString, listedDiscount);
+        QFETCH(bool, confirmed);
+        records->setPrices(u"CAFE"_s, {rule(u"Q"_s, u"1"_s)});
+        open(u"CAFE"_s);
+        // The server keeps the rule in a form of its own.
+        FakeListData::RecordBook *book = records;
+        server->setHandler(u"Catalog.Price.Update"_s, [=](const FakeSoapRequest &) {
+            book->setPrices(u"CAFE"_s, {rule(u"Q"_s, u"1"_s, listedPrice, listedDiscount)});
+            return FakeSoapReply::rows({{{u"Resultado"_s, u"OK"_s}}});
+        });
+        vlRun(panel->_write(panel->rows().first(), {{u"Tipo"_s, u"Q"_s},
+                                                    {u"Inicio"_s, u"1"_s},
+                                                    {u"Fim"_s, u"99"_s},
+                                                    {u"Preco_Venda"_s, sentPrice},
+                                                    {u"Desconto"_s, sentDiscount}}));
+        const FakeSoapRequest sent = server->requestsFor(u"Catalog.Price.Update"_s).last();
+        QCOMPARE(sent.field(u"Preco_Venda"_s), sentPrice);
+        QCOMPARE(panel->rows().first().value(u"Preco_Venda"_s), listedPrice);
+        QCOMPARE(panel->error(),
+                 confirmed ? std::nullopt : std::optional(u"A alteração não foi confirmada pelo servidor."_s));
+        QVERIFY(!panel->busy());
     }
 
     // Writes the server answers but does not keep are reported, never repeated.

@@ -1,10 +1,13 @@
 // Server and user text that looks like markup, shown where Qt would otherwise decide the format
 // by itself: the tooltips of the customer list, an entity tab, a kanban card and the smaller
 // fields, the deletion question, page titles, and the company header's sealed HTML. Each shows
-// the characters and reads no file. A name naming /dev/zero is shown in a child run of this
-// program, watched for time and memory, so that a regression ends the test instead of the machine.
+// the characters and reads no file, and the header's HTML cannot keep the window busy. A name naming /dev/zero is shown
+// in a child run of this program, watched for time and memory, so that a regression ends the test instead of the
+// machine.
+#include "hang_guard.h"
 #include "kanban/kanban_fixture.h"
 #include "test_helpers.h"
+#include "text_document_probe.h"
 
 #include "documents/ui/document_search_company_header.h"
 #include "entities/ui/vl_value_list.h"
@@ -413,6 +416,49 @@ private Q_SLOTS:
         QCOMPARE(document->size(), drawn(bare, without)->size());
         // What the view holds under the picture's name is not the picture.
         QVERIFY(pictureSize(document->resource(QTextDocument::ImageResource, QUrl(name))).width() <= 1);
+    }
+
+    // Tables nested thirty deep (450 characters) kept Qt laying the header out for good: it now
+    // shows within a second as its text, and the window goes on answering. An ordinary header,
+    // tables included, is still drawn as HTML.
+    void companyHeaderCannotHoldTheWindow_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("tables");
+        const QString name = u"<b>Velmora Demo, Lda</b>"_s;
+        QTest::newRow("thirty nested tables")
+            << u"<table><tr><td>"_s.repeated(30) + name << u"Velmora Demo, Lda"_s << false << 0;
+        QTest::newRow("ordinary header") << u"<p>"_s + name + u"<br>Rua Augusta 100</p>"_s
+                                         << u"Velmora Demo, Lda\nRua Augusta 100"_s << true << 0;
+        QTest::newRow("header in a table")
+            << u"<table><tr><td>"_s + name + u"</td><td>NIF 500100200</td></tr></table>"_s
+            << u"Velmora Demo, Lda\nNIF 500100200"_s << true << 1;
+    }
+    void companyHeaderCannotHoldTheWindow()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QFETCH(bool, bold);
+        QFETCH(int, tables);
+        DocumentSearchCompanyHeader header;
+        header.resize(600, 100);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const VlHangGuard guard("showing the company header", std::chrono::seconds(10));
+        QElapsedTimer clock;
+        clock.start();
+        header.setHeader(html);
+        (void)header.grab();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        bool answered = false;
+        QTimer::singleShot(0, &header, [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+        const QTextDocument *document = header.findChild<QTextBrowser *>(u"company-header"_s)->document();
+        QCOMPARE(vlShownLines(*document), shown);
+        QCOMPARE(vlHasBold(*document), bold);
+        QCOMPARE(vlTableNesting(document->rootFrame()), tables);
     }
 
     // The issue's own case: a name that names /dev/zero, shown in the customer list, an entity

@@ -14,25 +14,58 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The sign, whole digits and decimals of a decimal text (a comma reads as the decimal point);
+// none when it is no number.
+std::optional<QRegularExpressionMatch> decimalParts(const QString &text)
+{
+    static const QRegularExpression shape(u"^(-?)(\\d+)(?:\\.(\\d+))?$"_s);
+    auto match = shape.match(text.trimmed().replace(u',', u'.'));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match;
+}
+
 // A decimal text read exactly as hundredths (half away from zero); none when it is no number.
 std::optional<mpz_class> hundredths(const QString &text)
 {
-    static const QRegularExpression shape(u"^(-?)(\\d+)(?:\\.(\\d+))?$"_s);
-    const auto match = shape.match(text.trimmed().replace(u',', u'.'));
-    if (!match.hasMatch())
+    const auto parts = decimalParts(text);
+    if (!parts)
         return std::nullopt;
-    const QString decimals = match.captured(3) + u"000"_s;
+    const QString decimals = parts->captured(3) + u"000"_s;
     // Base 10: a leading zero ("0.90" as "090") must not read as octal.
-    mpz_class value(match.captured(2).toStdString() + decimals.left(2).toStdString(), 10);
+    mpz_class value(parts->captured(2).toStdString() + decimals.left(2).toStdString(), 10);
     if (decimals.at(2) >= u'5')
         value += 1;
-    return match.captured(1).isEmpty() ? value : mpz_class(-value);
+    return parts->captured(1).isEmpty() ? value : mpz_class(-value);
 }
 
+// A decimal text written the one way of its exact value (no leading zeros, no trailing
+// decimal zeros, no sign on zero), so that texts of one number compare equal; none when it is
+// no number. Nothing is rounded: 10.004 is not 10.
+std::optional<QString> exactNumber(const QString &text)
+{
+    const auto parts = decimalParts(text);
+    if (!parts)
+        return std::nullopt;
+    QString whole = parts->captured(2);
+    QString fraction = parts->captured(3);
+    qsizetype lead = 0;
+    while (lead + 1 < whole.size() && whole.at(lead) == u'0')
+        ++lead;
+    whole.remove(0, lead);
+    qsizetype end = fraction.size();
+    while (end > 0 && fraction.at(end - 1) == u'0')
+        --end;
+    fraction.truncate(end);
+    const bool negative = !parts->captured(1).isEmpty() && (whole != u"0"_s || !fraction.isEmpty());
+    return (negative ? u"-"_s : QString()) + whole + (fraction.isEmpty() ? QString() : u"."_s + fraction);
+}
+
+// Equal as numbers; two texts that are no numbers count as equal.
 bool sameNumber(const QString &a, const QString &b)
 {
-    const auto x = hundredths(a);
-    const auto y = hundredths(b);
+    const auto x = exactNumber(a);
+    const auto y = exactNumber(b);
     if (!x || !y)
         return !x && !y;
     return *x == *y;

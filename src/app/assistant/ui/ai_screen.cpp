@@ -1,13 +1,13 @@
 #include "assistant/ui/ai_screen.h"
 
 #include "assistant/ui/vl_ai_chart.h"
-#include "foundation/formats/vl_refused_resource.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_sealed_html_view.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "workspace/screen_factories.h"
 
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,28 +33,25 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Answers' HTML as rich text that loads nothing: no image, style sheet or link target.
-class SealedRichText : public QTextBrowser
+// An answer's HTML in the sealed view, as tall as its text.
+class SealedRichText : public VlSealedHtmlView
 {
 public:
-    explicit SealedRichText(const QString &html, QWidget *parent) : QTextBrowser(parent)
+    explicit SealedRichText(const QString &html, QWidget *parent) : VlSealedHtmlView(parent)
     {
         setObjectName(u"ai-html"_s);
-        setOpenLinks(false);
-        setOpenExternalLinks(false);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setHtml(html);
+        setOutsideHtml(html);
         setStyleSheet(u"background: transparent;"_s);
     }
-    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        QTextBrowser::resizeEvent(event);
+        VlSealedHtmlView::resizeEvent(event);
         document()->setTextWidth(viewport()->width());
         setFixedHeight(int(document()->size().height()) + 4);
     }

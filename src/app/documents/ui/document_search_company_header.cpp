@@ -1,9 +1,9 @@
 #include "documents/ui/document_search_company_header.h"
 
 #include "documents/debt_selection.h"
-#include "foundation/formats/vl_refused_resource.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_sealed_html_view.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -12,21 +12,12 @@
 
 using namespace Qt::StringLiterals;
 
-class DocumentSearchCompanyHeader::Browser : public QTextBrowser
-{
-public:
-    using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
-};
-
 DocumentSearchCompanyHeader::DocumentSearchCompanyHeader(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _browser = new Browser(this);
+    _browser = new VlSealedHtmlView(this);
     _browser->setObjectName(u"company-header"_s);
-    _browser->setOpenLinks(false);
-    _browser->setOpenExternalLinks(false);
     _browser->setFrameShape(QFrame::NoFrame);
     _browser->setFixedHeight(72);
     _browser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -47,7 +38,7 @@ void DocumentSearchCompanyHeader::setHeader(const std::optional<QString> &html)
     _html = html;
     _progress->setVisible(!html);
     _browser->setVisible(html.has_value());
-    _browser->setHtml(html.value_or(QString()));
+    _browser->setOutsideHtml(html.value_or(QString()));
 }
 
 QCoro::Task<std::optional<QDate>> vlPickDate(QWidget *parent, QString text)

@@ -2,14 +2,15 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QTextBrowser>
+#include <QWidget>
 #include <optional>
 
 class QProgressBar;
+class VlSealedHtmlView;
 
-// The company header the back office writes as HTML, shown as text only: nothing is fetched
-// (no pictures, style sheets or links followed), so a header cannot reach out of the program.
-// A progress indicator stands in for it until it has arrived.
+// The company header the back office writes as HTML, in the sealed view: nothing is fetched,
+// links open nothing, and a header beyond its bounds shows as plain text. A progress indicator
+// stands in for it until it has arrived.
 class DocumentSearchCompanyHeader : public QWidget
 {
     Q_OBJECT
@@ -20,8 +21,7 @@ public:
     void setHeader(const std::optional<QString> &html);
 
 private:
-    class Browser;
-    Browser *_browser;
+    VlSealedHtmlView *_browser;
     QProgressBar *_progress;
     std::optional<QString> _html;
 };
