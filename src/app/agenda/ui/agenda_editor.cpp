@@ -7,11 +7,13 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,6 +50,11 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     setModal(true);
     setWindowTitle(vlTr(_state->title()));
     setFixedWidth(530);
+    // A white ground of its own: in the window's grey it melted into the calendar under it.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, Qt::white);
+    setPalette(ground);
+    setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);
     auto *heading = new QLabel(vlTr(_state->title()), this);
     heading->setObjectName(u"agenda-editor-title"_s);
@@ -150,6 +157,16 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
 
     connect(_state, &_AgendaEditorState::changed, this, &_AgendaEditor::render);
     render();
+}
+
+void _AgendaEditor::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Its own frame, inside the window: no window frame is drawn around a dialog on every desktop.
+    QPainter painter(this);
+    painter.setPen(QPen(VlTheme::fieldOutline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QWidget *_AgendaEditor::field(const QString &label, QString *target, int maxLength, QLayout *into, int lines)
