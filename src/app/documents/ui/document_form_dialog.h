@@ -7,6 +7,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -116,6 +117,10 @@ private:
     // A date or time text with its picker button.
     QWidget *pickerField(const QString &key, const QString &label, double width, bool date, bool readOnly);
     double fit(double width) const;
+    // A field's width for a requested width that it widens to hold its caption and its text
+    // (`frame` beside the text).
+    double textWidth(double fitted, const QFontMetrics &metrics, const QString &caption, const QString &text,
+                     int frame) const;
 
     VlDocumentFormState *_state = nullptr;
     QScrollArea *_scroll = nullptr;
