@@ -1019,10 +1019,12 @@ private Q_SLOTS:
         auto *box = form.findChild<QLabel *>(u"lookup-Serie"_s);
         QVERIFY(box);
         QCOMPARE(box->text(), missing);
-        // Inside the box's border and padding, every line of the text fits.
-        const QRect inside = box->rect().adjusted(9, 1, -9, -1);
-        const QRect needed = box->fontMetrics().boundingRect(inside, Qt::TextWordWrap, missing);
-        QVERIFY2(inside.contains(needed), qPrintable(u"%1 in %2"_s.arg(needed.width()).arg(inside.width())));
+        // All of it shows: the box is as tall as the lines the text wraps into, every word fits
+        // inside its border and padding, and a text this short takes one line.
+        QVERIFY(box->heightForWidth(box->width()) <= box->height());
+        for (const QString &word : missing.split(u' '))
+            QVERIFY(box->fontMetrics().horizontalAdvance(word) <= box->width() - 2 * (1 + 8));
+        QCOMPARE(box->heightForWidth(box->width()), box->heightForWidth(10000));
 
         form.findChild<QPushButton *>(u"top-tab-2"_s)->click();
         form.renderNow();

@@ -186,6 +186,8 @@ QWidget *AiScreen::_filters()
     _choice(_program, {{u"Geral"_s, u"Geral"_s}, {u"quolta"_s, u"Quolta"_s}}, _state->program, admin,
             &_AiScreenState::program);
     labelled(u"Programa"_s, _program);
+    // Level with the choices beside it.
+    persona->setMinimumHeight(_model->sizeHint().height());
     _topic = new QComboBox(box);
     _topic->setObjectName(u"ai-topic"_s);
     _choice(_topic, _AiScreenState::topics(_state->accessLevel()), _state->_module, admin, &_AiScreenState::_module);

@@ -205,15 +205,17 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setObjectName(u"lookup-"_s + key);
         box->setTextFormat(Qt::PlainText);
         box->setWordWrap(true);
+        // The padding alone keeps the text off the border (no indent beside it).
+        box->setIndent(0);
         box->setMinimumHeight(36);
         box->setStyleSheet(u"QLabel { border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px;"
                            u" background: #F8FAFC; color: #1F2937; }"_s);
         box->setText(shown);
         box->setToolTip(vlPlainToolTip(shown));
-        // Border and padding around the text.
-        constexpr int frame = 2 * (1 + 8) + 2;
+        // Border and padding around the text, and a little room for rounding.
+        constexpr int frame = 2 * (1 + 8) + 6;
         return captioned(caption, box, fieldError(key),
-                         width >= kFullWidth ? width : textWidth(fitted, box->fontMetrics(), caption, shown, frame));
+                         width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
     }
     QList<VlValueListItem> items;
     QString chosen;
@@ -240,13 +242,14 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     list->setSearchable(false);
     // The value list keeps 48 beside its text for its frame and arrow.
     if (width < kFullWidth)
-        list->setFixedWidth(int(textWidth(fitted, list->fontMetrics(), caption, chosen, 48 + 2)));
+        list->setFixedWidth(int(textWidth(fitted, caption, chosen, 48 + 2)));
     return list;
 }
 
-double VlDocumentFormDialog::textWidth(double fitted, const QFontMetrics &metrics, const QString &caption,
-                                       const QString &text, int frame) const
+double VlDocumentFormDialog::textWidth(double fitted, const QString &caption, const QString &text, int frame) const
 {
+    // In the form's type: a field not placed yet has the application's, not the window's.
+    const QFontMetrics metrics = fontMetrics();
     const int needed = std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(text)) + frame;
     // At most twice the width asked, and never past what the window offers a field, so that the
     // fields beside it keep their room: a longer text wraps (in a list, it is cut).

@@ -7,7 +7,6 @@
 #include <functional>
 
 class QBoxLayout;
-class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -119,8 +118,7 @@ private:
     double fit(double width) const;
     // A field's width for a requested width that it widens to hold its caption and its text
     // (`frame` beside the text).
-    double textWidth(double fitted, const QFontMetrics &metrics, const QString &caption, const QString &text,
-                     int frame) const;
+    double textWidth(double fitted, const QString &caption, const QString &text, int frame) const;
 
     VlDocumentFormState *_state = nullptr;
     QScrollArea *_scroll = nullptr;
