@@ -94,6 +94,23 @@ class TestAgenda : public QObject
     // Waits for the loads under way to be answered and applied.
     static void settle(_AgendaScreenState &state) { QTRY_VERIFY_WITH_TIMEOUT(!state.loading, 5000); }
 
+    // The screen at 1280 x 800 on the day view of Wednesday 27 January; false when it did not load.
+    [[nodiscard]] static bool showDayView(AgendaScreen &screen)
+    {
+        screen.resize(1280, 800);
+        screen.show();
+        screen.start();
+        if (!QTest::qWaitFor([&] { return !screen.state()->loading && screen.hourList(); }, 5000))
+            return false;
+        screen.state()->focused = QDate(2027, 1, 27);
+        screen.state()->changeView(_AgendaView::day);
+        return QTest::qWaitFor(
+            [&] {
+                return !screen.state()->loading && screen.hourList() && screen.state()->fromText == "2027-01-27"_L1;
+            },
+            5000);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -654,14 +671,7 @@ private Q_SLOTS:
     void rowOpensEditorAndSaveReloads()
     {
         AgendaScreen screen(_service, session());
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->loading && screen.hourList(), 5000);
-        screen.state()->focused = QDate(2027, 1, 27);
-        screen.state()->changeView(_AgendaView::day);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !screen.state()->loading && screen.hourList() && screen.state()->fromText == "2027-01-27"_L1, 5000);
+        QVERIFY(showDayView(screen));
         QTRY_VERIFY(screen.calendarWidget()->findChild<_AgendaTapTarget *>(u"agenda-hour-14"_s));
         auto *row = screen.calendarWidget()->findChild<_AgendaTapTarget *>(u"agenda-hour-14"_s);
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, 5));
@@ -720,13 +730,7 @@ private Q_SLOTS:
     void editorHasItsOwnGroundAndFrame()
     {
         AgendaScreen screen(_service, session());
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->loading && screen.hourList(), 5000);
-        screen.state()->focused = QDate(2027, 1, 27);
-        screen.state()->changeView(_AgendaView::day);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->loading && screen.state()->fromText == "2027-01-27"_L1, 5000);
+        QVERIFY(showDayView(screen));
         QTRY_VERIFY(!screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).isEmpty());
         screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).first()->tap();
         QTRY_VERIFY_WITH_TIMEOUT(openEditor(), 5000);
