@@ -10,6 +10,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_theme.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
 
@@ -729,6 +730,9 @@ private Q_SLOTS:
     // another colour that holds them all.
     void editorHasItsOwnGroundAndFrame()
     {
+        // Under the program's style sheet, as every page is shown.
+        qApp->setStyleSheet(VlTheme::styleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         AgendaScreen screen(_service, session());
         QVERIFY(showDayView(screen));
         QTRY_VERIFY(!screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).isEmpty());

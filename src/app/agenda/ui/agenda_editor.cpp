@@ -50,11 +50,6 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     setModal(true);
     setWindowTitle(vlTr(_state->title()));
     setFixedWidth(530);
-    // A white ground of its own: in the window's grey it melted into the calendar under it.
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, Qt::white);
-    setPalette(ground);
-    setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);
     auto *heading = new QLabel(vlTr(_state->title()), this);
     heading->setObjectName(u"agenda-editor-title"_s);
@@ -132,6 +127,9 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     column->addWidget(_error);
     column->addStretch(1);
     scroll->setWidget(body);
+    // The dialog's own ground shows through the scrolling body (paintEvent).
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -162,8 +160,10 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
 void _AgendaEditor::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
-    // Its own frame, inside the window: no window frame is drawn around a dialog on every desktop.
+    // A white ground of its own (in the window's grey it melted into the calendar under it) and
+    // its own frame: not every desktop draws one around a dialog.
     QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
     painter.setPen(QPen(VlTheme::fieldOutline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
