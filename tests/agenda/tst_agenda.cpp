@@ -10,6 +10,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_theme.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
 
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,6 +94,23 @@ class TestAgenda : public QObject
 
     // Waits for the loads under way to be answered and applied.
     static void settle(_AgendaScreenState &state) { QTRY_VERIFY_WITH_TIMEOUT(!state.loading, 5000); }
+
+    // The screen at 1280 x 800 on the day view of Wednesday 27 January; false when it did not load.
+    [[nodiscard]] static bool showDayView(AgendaScreen &screen)
+    {
+        screen.resize(1280, 800);
+        screen.show();
+        screen.start();
+        if (!QTest::qWaitFor([&] { return !screen.state()->loading && screen.hourList(); }, 5000))
+            return false;
+        screen.state()->focused = QDate(2027, 1, 27);
+        screen.state()->changeView(_AgendaView::day);
+        return QTest::qWaitFor(
+            [&] {
+                return !screen.state()->loading && screen.hourList() && screen.state()->fromText == "2027-01-27"_L1;
+            },
+            5000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -653,14 +672,7 @@ private Q_SLOTS:
     void rowOpensEditorAndSaveReloads()
     {
         AgendaScreen screen(_service, session());
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->loading && screen.hourList(), 5000);
-        screen.state()->focused = QDate(2027, 1, 27);
-        screen.state()->changeView(_AgendaView::day);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !screen.state()->loading && screen.hourList() && screen.state()->fromText == "2027-01-27"_L1, 5000);
+        QVERIFY(showDayView(screen));
         QTRY_VERIFY(screen.calendarWidget()->findChild<_AgendaTapTarget *>(u"agenda-hour-14"_s));
         auto *row = screen.calendarWidget()->findChild<_AgendaTapTarget *>(u"agenda-hour-14"_s);
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, 5));
@@ -711,6 +723,71 @@ private Q_SLOTS:
         screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).first()->tap();
         QTRY_COMPARE_WITH_TIMEOUT(screen.state()->error.value_or(QString()), u"Marcação não encontrada."_s, 5000);
         QVERIFY(!openEditor());
+    }
+
+    // The editor stands on a ground of its own over the calendar: one colour around every field
+    // and button down to "Fechar" and "Gravar", unlike the page under it, inside a frame of
+    // another colour that holds them all.
+    void editorHasItsOwnGroundAndFrame()
+    {
+        // Under the program's style sheet, as every page is shown.
+        qApp->setStyleSheet(VlTheme::styleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        AgendaScreen screen(_service, session());
+        QVERIFY(showDayView(screen));
+        QTRY_VERIFY(!screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).isEmpty());
+        screen.calendarWidget()->findChildren<_AgendaTapTarget *>(u"agenda-tile"_s).first()->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(openEditor(), 5000);
+        _AgendaEditor *editor = openEditor();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        const QImage dialog = editor->grab().toImage();
+        const QImage page = screen.grab().toImage();
+        const QPoint onPage = editor->mapToGlobal(QPoint()) - screen.mapToGlobal(QPoint());
+
+        QList<QRect> controls;
+        for (QWidget *w : editor->findChildren<QWidget *>())
+            if (w->isVisible() &&
+                (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                 qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QScrollBar *>(w)))
+                controls.append(QRect(w->mapTo(editor, QPoint()), w->size()));
+        QVERIFY(controls.size() >= 14);
+        const QRect inner = editor->rect().adjusted(1, 1, -1, -1);
+        QSet<QRgb> ground;
+        for (const QRect &control : std::as_const(controls)) {
+            QVERIFY2(inner.contains(control), qPrintable(u"%1,%2"_s.arg(control.x()).arg(control.y())));
+            // Just beside the control, where no other control stands.
+            for (const QPoint &p :
+                 {QPoint(control.left() - 4, control.center().y()), QPoint(control.right() + 4, control.center().y()),
+                  QPoint(control.center().x(), control.bottom() + 4)})
+                if (inner.contains(p) &&
+                    std::none_of(controls.cbegin(), controls.cend(), [&](const QRect &r) { return r.contains(p); }))
+                    ground.insert(dialog.pixel(p));
+        }
+        QCOMPARE(ground.size(), 1);
+        // The page's own ground under the dialog: its most frequent colour there.
+        QHash<QRgb, int> under;
+        const QRect covered = QRect(onPage, dialog.size()).intersected(page.rect());
+        QVERIFY(covered.height() > dialog.height() / 2);
+        for (int y = covered.top(); y <= covered.bottom(); y += 2)
+            for (int x = covered.left(); x <= covered.right(); x += 2)
+                ++under[page.pixel(x, y)];
+        const QRgb pageGround = std::max_element(under.cbegin(), under.cend()).key();
+        // Unlike it to the eye, not by a shade.
+        const QColor mine(*ground.cbegin());
+        const QColor theirs(pageGround);
+        const int apart = std::max({std::abs(mine.red() - theirs.red()), std::abs(mine.green() - theirs.green()),
+                                    std::abs(mine.blue() - theirs.blue())});
+        QVERIFY2(apart >= 10, qPrintable(mine.name() + u" on "_s + theirs.name()));
+        // The frame: the outermost ring of the dialog, in one colour other than the ground.
+        QSet<QRgb> frame;
+        for (int x = 0; x < dialog.width(); ++x)
+            frame << dialog.pixel(x, 0) << dialog.pixel(x, dialog.height() - 1);
+        for (int y = 0; y < dialog.height(); ++y)
+            frame << dialog.pixel(0, y) << dialog.pixel(dialog.width() - 1, y);
+        QCOMPARE(frame.size(), 1);
+        QVERIFY(!ground.contains(*frame.cbegin()));
+        editor->findChild<QPushButton *>(u"agenda-editor-close"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!openEditor(), 5000);
     }
 
     // A save that runs is not dismissed by Escape.

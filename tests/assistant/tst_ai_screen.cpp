@@ -3,19 +3,26 @@
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
 #include "fake_components.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "hang_guard.h"
 #include "test_helpers.h"
 #include "text_document_probe.h"
 
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -115,7 +122,7 @@ private Q_SLOTS:
              R"({"resposta":"Vendas: 10 €","chart_spec":{"type":"bar","x_field":"m","data":[{"m":"jan","v":10}],"series":[{"field":"v"}]}})"},
             600)};
         auto screen = open();
-        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
         ask(*screen, u"  Vendas de janeiro?  "_s);
         QTRY_COMPARE(last<QLabel>(*screen, u"ai-status"_s) ? last<QLabel>(*screen, u"ai-status"_s)->text() : QString(),
                      u"A consultar as vendas..."_s);
@@ -138,7 +145,7 @@ private Q_SLOTS:
         silent.silent = true;
         _next = {silent};
         auto screen = open();
-        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
         // Short only for the question: the opening reads keep their time on a loaded machine.
         VlTimings::current().aiHeaders = std::chrono::milliseconds(300);
         ask(*screen, u"Dívidas?"_s);
@@ -279,8 +286,8 @@ private Q_SLOTS:
     {
         _top = FakeAssistantReply::whole("text/html", "", 500);
         auto screen = open();
-        auto *previous = screen->findChild<QToolButton *>(u"ai-previous"_s);
-        QTRY_COMPARE(previous->text(), u"Não foi possível carregar as perguntas anteriores."_s);
+        auto *previous = screen->findChild<QComboBox *>(u"ai-previous"_s);
+        QTRY_COMPARE(previous->placeholderText(), u"Não foi possível carregar as perguntas anteriores."_s);
         QVERIFY(!previous->isEnabled());
         QVERIFY(snack(*screen).isEmpty());
         QCOMPARE(screen->state()->messages.size(), 1);
@@ -307,7 +314,7 @@ private Q_SLOTS:
         QFETCH(int, tables);
         _next = {answer({{u"resposta"_s, text}})};
         auto screen = open();
-        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
         QElapsedTimer arrived;
         connect(screen->state(), &_AiScreenState::changed, screen.get(), [&arrived, &screen] {
             if (screen->state()->messages.size() == 3 && !arrived.isValid())
@@ -325,6 +332,61 @@ private Q_SLOTS:
         const QTextDocument *document = last<QTextBrowser>(*screen, u"ai-html"_s)->document();
         QCOMPARE(vlShownLines(*document), shown);
         QCOMPARE(vlTableNesting(document->rootFrame()), tables);
+    }
+
+    // The previous questions' drop-down holds its whole label in a long-worded language (the
+    // longer one of a failed load too), on a wide screen and on a narrow one where the choices
+    // wrap; picking a question puts it in the field and the label shows again.
+    void previousQuestionsShowTheirWholeLabel_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("it") << u"it-IT"_s << false;
+        QTest::newRow("de") << u"de-DE"_s << false;
+        QTest::newRow("it, failed load") << u"it-IT"_s << true;
+        QTest::newRow("de, failed load") << u"de-DE"_s << true;
+    }
+    void previousQuestionsShowTheirWholeLabel()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, failed);
+        QFile catalogue(VlTranslations::assetPath);
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(catalogue.readAll());
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        if (failed)
+            _top = FakeAssistantReply::whole("text/html", "", 500);
+        auto screen = open();
+        auto *previous = screen->findChild<QComboBox *>(u"ai-previous"_s);
+        QVERIFY(previous);
+        const QString label =
+            vlTr(failed ? u"Não foi possível carregar as perguntas anteriores."_s : u"Perguntas anteriores"_s);
+        QTRY_COMPARE(previous->placeholderText(), label);
+        QTRY_COMPARE(previous->isEnabled(), !failed);
+        for (const int width : {1100, 800}) {
+            screen->resize(width, 760);
+            QTest::qWait(20);
+            QStyleOptionComboBox option;
+            option.initFrom(previous);
+            option.rect = previous->rect();
+            option.frame = true;
+            option.subControls = QStyle::SC_All;
+            const QRect text =
+                previous->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, previous);
+            QVERIFY2(text.width() >= previous->fontMetrics().horizontalAdvance(label),
+                     qPrintable(u"%1 for %2"_s.arg(text.width()).arg(label)));
+            QVERIFY(screen->rect().contains(QRect(previous->mapTo(screen.get(), QPoint()), previous->size())));
+        }
+        if (failed)
+            return;
+        QCOMPARE(previous->count(), 1);
+        previous->showPopup();
+        QAbstractItemView *list = previous->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTRY_COMPARE(screen->findChild<QPlainTextEdit *>(u"ai-input"_s)->toPlainText(), u"Vendas do mês"_s);
+        QCOMPARE(previous->currentIndex(), -1);
     }
 
     // An answer's HTML that names a picture of this disk is drawn as if the picture were not
@@ -346,7 +408,7 @@ private Q_SLOTS:
         const QString total = u"<b>Total</b> 10 €"_s;
         _next = {answer({{u"resposta"_s, total}}), answer({{u"resposta"_s, QString(total + markup)}})};
         auto screen = open();
-        QTRY_VERIFY(vlEnabled<QToolButton>(screen.get(), u"ai-previous"_s));
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
         ask(*screen, u"Vendas?"_s);
         QTRY_VERIFY(screen->state()->messages.size() == 3 && !screen->state()->busy);
         ask(*screen, u"Outra vez?"_s);

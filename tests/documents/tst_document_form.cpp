@@ -993,6 +993,47 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QVBoxLayout *>(bar->layout()));
     }
 
+    // A field that holds a translated text shows it whole, as wide as the text or wrapping: in a
+    // long-worded language a series the list does not describe reads "Sem descrição" in full, read-only
+    // on the main view and in its drop-down on the complementary view.
+    void lookupsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("it") << u"it-IT"_s;
+        QTest::newRow("de") << u"de-DE"_s;
+    }
+    void lookupsShowTheirWholeText()
+    {
+        QFETCH(QString, language);
+        // A series the server's list does not describe.
+        server.setHandler(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        PosLocaleController::useConfiguredCode(language);
+        const QString missing = vlTr(u"Sem descrição"_s);
+        QVERIFY(missing != u"Sem descrição"_s);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->companyHeader().has_value() && !form.state()->contextRows().isEmpty() &&
+                    form.state()->value(u"Serie"_s) == u"A"_s);
+        form.renderNow();
+        auto *box = form.findChild<QLabel *>(u"lookup-Serie"_s);
+        QVERIFY(box);
+        QCOMPARE(box->text(), missing);
+        // All of it shows: the box is as tall as the lines the text wraps into, every word fits
+        // inside its border and padding, and a text this short takes one line.
+        QVERIFY(box->heightForWidth(box->width()) <= box->height());
+        for (const QString &word : missing.split(u' '))
+            QVERIFY(box->fontMetrics().horizontalAdvance(word) <= box->width() - 2 * (1 + 8));
+        QCOMPARE(box->heightForWidth(box->width()), box->heightForWidth(10000));
+
+        form.findChild<QPushButton *>(u"top-tab-2"_s)->click();
+        form.renderNow();
+        auto *list = form.findChild<VlValueList *>(u"lookup-Serie"_s);
+        QVERIFY(list);
+        QCOMPARE(list->shownText(), missing);
+        QCOMPARE(list->findChild<QLabel *>(u"value-list-text"_s)->text(), missing);
+    }
+
     void creationBody()
     {
         VlDocumentFormDialog form(argsFor(rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria"_s}), true));

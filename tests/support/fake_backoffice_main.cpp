@@ -962,8 +962,13 @@ int main(int argc, char *argv[])
                                        {u"Nivel"_s, u"1"_s},
                                        {u"POS"_s, u"1"_s},
                                        {u"Pais"_s, u"ES"_s}});
-    documentStore.setAddressSource(
-        [customers](const QString &code) { return customers.subRecords(u"Morada"_s, code); });
+    // The documents' customers (C0297 to C0300) are not in the customer book: they keep the
+    // document store's own addresses.
+    documentStore.setAddressSource([customers](const QString &code) -> std::optional<QList<FakeRow>> {
+        if (!customers.find(code))
+            return std::nullopt;
+        return customers.subRecords(u"Morada"_s, code);
+    });
     documentStore.install(
         server,
         [&server](const QString &session) {

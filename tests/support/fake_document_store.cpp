@@ -237,9 +237,22 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
     const auto handler = [&](const QString &action, FakeSoapHandler answer) {
         FakeListData::setCheckedHandler(server, action, sessionValid, std::move(answer));
     };
+    // A lookup that another screen of the demo answers keeps that screen's rows. Where they are
+    // not rows the workspace reads (the point of sale reads its lookups from `Table` rows, with
+    // codes of its own), the form's `Empresa` rows go beside them: each reader finds its own.
+    const auto answer = [&](const QString &action, FakeSoapHandler rows) {
+        if (!keptLookups.contains(action)) {
+            handler(action, std::move(rows));
+            return;
+        }
+        server.setReplyRewrite(action, [rows](const FakeSoapRequest &request, FakeSoapReply reply) {
+            if (reply.body.isEmpty() && !reply.rowsXml.contains(u"<Empresa>"_s))
+                reply.rowsXml += rows(request).rowsXml;
+            return reply;
+        });
+    };
     const auto fixed = [&](const QString &action, QList<FakeRow> rows) {
-        if (!keptLookups.contains(action))
-            handler(action, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
+        answer(action, [rows](const FakeSoapRequest &) { return FakeSoapReply::rows(rows); });
     };
     {
         fixed(u"Lookup.DocumentType"_s,
@@ -250,15 +263,13 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                {{u"Tipo_Documento"_s, u"GT"_s}, {u"Tipo_Documento_Descricao"_s, u"Guia de transporte"_s}},
                {{u"Tipo_Documento"_s, u"NC"_s}, {u"Tipo_Documento_Descricao"_s, u"Nota de crédito"_s}}});
         fixed(u"Lookup.DocumentLineType"_s, pairs(u"Tipo"_s, {{u"N"_s, u"Normal"_s}, {u"T"_s, u"Texto"_s}}));
-        if (!keptLookups.contains(u"Lookup.DocumentSeries"_s))
-            handler(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &request) {
-                const QString type = queryOf(request).toUpper();
-                if (type.isEmpty())
-                    return FakeSoapReply::rows({});
-                return FakeSoapReply::rows(
-                    {{{u"Serie"_s, u"A"_s}, {u"Descricao"_s, u"Série A 2026 ("_s + type + u')'}},
-                     {{u"Serie"_s, u"B"_s}, {u"Descricao"_s, u"Série B 2026 ("_s + type + u')'}}});
-            });
+        answer(u"Lookup.DocumentSeries"_s, [](const FakeSoapRequest &request) {
+            const QString type = queryOf(request).toUpper();
+            if (type.isEmpty())
+                return FakeSoapReply::rows({});
+            return FakeSoapReply::rows({{{u"Serie"_s, u"A"_s}, {u"Descricao"_s, u"Série A 2026 ("_s + type + u')'}},
+                                        {{u"Serie"_s, u"B"_s}, {u"Descricao"_s, u"Série B 2026 ("_s + type + u')'}}});
+        });
         fixed(
             u"Lookup.PaymentTerm"_s,
             {{{u"Prazo_Pagamento"_s, u"P0"_s},
@@ -315,8 +326,10 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                                          {u"Morada1"_s, u"Zona Industrial da Abrunheira, lote 7"_s},
                                          {u"Codigo_Postal"_s, u"2710-089"_s},
                                          {u"Localidade"_s, u"Sintra"_s}}});
+        // A customer the source does not know has the two addresses every customer has here.
         if (d->addresses)
-            return FakeSoapReply::rows(d->addresses(customer));
+            if (const std::optional<QList<FakeRow>> known = d->addresses(customer))
+                return FakeSoapReply::rows(*known);
         return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"1"_s},
                                      {u"Descricao"_s, u"Loja principal"_s},
                                      {u"Morada1"_s, u"Rua do Comércio, 45"_s},

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The commercial documents of the fake back-office as the server keeps them, for the document
 // form: headers (in the RecordBook the Documento list shows), lines with their server numbers,
@@ -19,8 +20,9 @@
 class FakeDocumentStore
 {
 public:
-    // Customer addresses by customer code (the demo passes the customer book's).
-    using AddressSource = std::function<QList<FakeRow>(const QString &customer)>;
+    // Customer addresses by customer code (the demo passes the customer book's); nothing for a
+    // customer the source does not know.
+    using AddressSource = std::function<std::optional<QList<FakeRow>>(const QString &customer)>;
 
     explicit FakeDocumentStore(FakeListData::RecordBook book = {});
 

@@ -16,6 +16,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
@@ -23,6 +24,8 @@
 #include "workspace/document_search.h"
 #include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/ui/vl_workspace_list_state.h"
+#include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_account_filters.h"
 #include "workspace/vl_document_filters.h"
 #include "workspace/vl_document_search_filters.h"
@@ -641,6 +644,84 @@ private Q_SLOTS:
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"1,00"_s);
         vlRun(table->_sortBy(5));
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"40,00"_s);
+    }
+
+    // The found documents in the running workspace: at 1280 x 800 every column shows its whole
+    // heading and the whole figures of the rows shown (the description and the entity give way);
+    // in a narrower window the table scrolls sideways and each figure, scrolled into view, shows
+    // whole beside the state and PDF cells, never under them.
+    void resultsShowWholeHeadingsAndFigures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("1280, pt") << 1280 << u"pt-PT"_s;
+        QTest::newRow("1280, de") << 1280 << u"de"_s;
+        QTest::newRow("800, pt") << 800 << u"pt-PT"_s;
+    }
+    void resultsShowWholeHeadingsAndFigures()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        vlRun(VlTranslations::load());
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        // A credit note of more than a million: the widest figure a column must hold.
+        QList<FakeRow> documents = finder->documents();
+        for (auto &entry : documents.first())
+            if (entry.first == u"Valor_Total"_s || entry.first == u"Valor_Divida"_s)
+                entry.second = u"-1234567.89"_s;
+        finder->setDocuments(documents);
+        server->setHandler(u"Home.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        WorkspaceScreen::setListBodyFactory([](VelmoraService *s, const VelmoraSession &session, QObject *parent) {
+            return new VlWorkspaceListState(s, session, parent);
+        });
+        const auto plainListSide = qScopeGuard([] { WorkspaceScreen::setListBodyFactory({}); });
+        WorkspaceScreen screen(service, signedIn(), nullptr);
+        screen.resize(width, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.state()->_select(WorkspaceModules::DocumentSearch);
+        VlDocumentSearchPanel *search = nullptr;
+        QTRY_VERIFY((search = screen.findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
+        search->filters()->startDate = u"2023-01-01"_s;
+        search->searchButton()->click();
+        auto *table = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
+        auto *fixed = search->resultsTable()->findChild<QTableWidget *>(u"document-search-fixed"_s);
+        QTRY_VERIFY(table->isVisible() && table->rowCount() == 10 && !search->resultsTable()->busy());
+        QTest::qWait(50);
+
+        QList<QRect> widgets;
+        for (QWidget *cell : fixed->findChildren<QWidget *>())
+            if (cell->isVisible())
+                widgets.append(QRect(cell->mapTo(&screen, QPoint()), cell->size()));
+        const int cellMargin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const int headingMargin = table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
+        QFont bold = table->horizontalHeader()->font();
+        bold.setBold(true);
+        // The description and the entity may be cut with an ellipsis; every other column is a figure.
+        const QList<int> figures{1, 3, 4, 5, 6};
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString heading = table->horizontalHeaderItem(c)->text();
+            QVERIFY2(QFontMetrics(bold).horizontalAdvance(heading) + 2 * headingMargin <= table->columnWidth(c),
+                     qPrintable(heading));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QTableWidgetItem *item = table->item(r, c);
+                if (width == 1280)
+                    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+                else
+                    table->scrollToItem(item);
+                const QRect cell = table->visualItemRect(item);
+                QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(heading + u' ' + item->text()));
+                const QRect onScreen(table->viewport()->mapTo(&screen, cell.topLeft()), cell.size());
+                for (const QRect &widget : widgets)
+                    QVERIFY2(!onScreen.intersects(widget), qPrintable(item->text()));
+                if (figures.contains(c))
+                    QCOMPARE(
+                        table->fontMetrics().elidedText(item->text(), Qt::ElideRight, cell.width() - 2 * cellMargin),
+                        item->text());
+            }
+        }
+        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, width < 1280);
     }
 
     // ---------------------------------------------------------------- Conta Corrente

@@ -13,13 +13,17 @@
 #include <ZXing/ReadBarcode.h>
 #include <poppler-qt6.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QtTest>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(PosInvoicePdfPaperSize)
+Q_DECLARE_METATYPE(PosDocumentLanguage)
 
 namespace {
 
@@ -62,6 +66,41 @@ std::optional<QString> decodedQr(Poppler::Page *page)
     if (!result.isValid())
         return std::nullopt;
     return QString::fromStdString(result.text());
+}
+
+// The paper as the screen draws it, written into a PDF at the screen's resolution, so that its
+// words and their places read back like the PDF's.
+QByteArray paperAsPdf(PosDocumentPaper &paper)
+{
+    paper.setGraphicsEffect(nullptr); // drawn as a picture, its words would not read back
+    paper.resize(paper.sizeHint());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    const int dpi = paper.logicalDpiX();
+    writer.setResolution(dpi);
+    writer.setPageSize(
+        QPageSize(QSizeF(paper.size()) * 72.0 / dpi, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    paper.render(&painter);
+    painter.end();
+    return buffer.data();
+}
+
+// Where a text's words stand on a page: each word a whole word of its own, in order.
+std::optional<QList<QRectF>> wordsOf(Poppler::Page *page, const QString &text)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const auto boxes = page->textList();
+    for (size_t first = 0; first + words.size() <= boxes.size(); ++first) {
+        QList<QRectF> found;
+        for (qsizetype i = 0; i < words.size() && boxes.at(first + i)->text() == words.at(i); ++i)
+            found.append(boxes.at(first + i)->boundingBox());
+        if (found.size() == words.size())
+            return found;
+    }
+    return std::nullopt;
 }
 
 PosInvoice withItems(PosInvoice invoice, int count)
@@ -309,6 +348,47 @@ private Q_SLOTS:
                 lastY = box->boundingBox().center().y();
         }
         QVERIFY2(firstY >= 0 && qAbs(firstY - lastY) < 1, qPrintable(total));
+    }
+
+    // A label and its value share a line only when both fit whole, else the value goes under the
+    // label: on the 58 mm roll a second language's payment status does not fit beside its label,
+    // and every word of both reads back whole, the value below the label. The paper on screen
+    // keeps the same rule.
+    void labelsAreNeverCut_data()
+    {
+        QTest::addColumn<PosDocumentLanguage>("language");
+        QTest::newRow("en") << PosDocumentLanguage::enGb;
+        QTest::newRow("es") << PosDocumentLanguage::esEs;
+        QTest::newRow("de") << PosDocumentLanguage::deDe;
+        QTest::newRow("it") << PosDocumentLanguage::itIt;
+        QTest::newRow("fr") << PosDocumentLanguage::frFr;
+    }
+    void labelsAreNeverCut()
+    {
+        QFETCH(PosDocumentLanguage, language);
+        PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        QVERIFY(invoice.payment);
+        invoice.payment->status = u"Pagamento parcial"_s;
+        const PosInvoiceLabels labels(language);
+        const QString label = labels.paymentStatus();
+        const QString value = labels.paymentStatusValue(invoice.payment->status);
+        QVERIFY(value.contains(u" / "_s));
+
+        PosDocumentPaper paper(invoice, true, language);
+        for (const QByteArray &pdf : {pdfOf(invoice, PosInvoicePdfPaperSize::mm58, language), paperAsPdf(paper)}) {
+            const ReadBack r = readBack(pdf);
+            QVERIFY(r.page);
+            const auto labelWords = wordsOf(r.page.get(), label);
+            const auto valueWords = wordsOf(r.page.get(), value);
+            QVERIFY2(labelWords && valueWords, qPrintable(r.text));
+            double labelBottom = 0;
+            for (const QRectF &word : *labelWords)
+                labelBottom = std::max(labelBottom, word.bottom());
+            for (const QRectF &word : *valueWords) {
+                QVERIFY2(word.center().y() > labelBottom, qPrintable(value));
+                QVERIFY(word.right() <= r.page->pageSizeF().width());
+            }
+        }
     }
 
     // The paper holds the same sections and grows with the items; the wide paper draws its

@@ -7,11 +7,13 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -125,6 +127,9 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     column->addWidget(_error);
     column->addStretch(1);
     scroll->setWidget(body);
+    // The dialog's own ground shows through the scrolling body (paintEvent).
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -150,6 +155,18 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
 
     connect(_state, &_AgendaEditorState::changed, this, &_AgendaEditor::render);
     render();
+}
+
+void _AgendaEditor::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // A white ground of its own (in the window's grey it melted into the calendar under it) and
+    // its own frame: not every desktop draws one around a dialog.
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QPen(VlTheme::fieldOutline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QWidget *_AgendaEditor::field(const QString &label, QString *target, int maxLength, QLayout *into, int lines)

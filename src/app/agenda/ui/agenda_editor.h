@@ -37,6 +37,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void answered(bool saved);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QWidget *field(const QString &label, QString *target, int maxLength, QLayout *into, int lines = 1);
     QComboBox *choice(const QString &label, const QString &kind, QString *value, QLayout *into);

@@ -4,6 +4,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -11,6 +12,7 @@
 #include "foundation/ui/vl_snack_bar.h"
 #include "workspace/screen_factories.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -20,12 +22,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,15 +155,22 @@ void AiScreen::installWorkspaceRoute()
 QWidget *AiScreen::_filters()
 {
     auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
+    // Wraps as the width requires: no choice is squeezed under its text.
+    auto *row = new VlFlowLayout(box, 8);
     row->setContentsMargins(0, 0, 0, 0);
     auto *persona = new QLabel(vlTr(u"Quiliro"_s), box);
     persona->setStyleSheet(u"font-weight:600;"_s);
     row->addWidget(persona);
     const bool admin = _state->accessLevel() == "0"_L1;
+    // A caption and its choice stay together on one line.
     const auto labelled = [box, row](const QString &label, QWidget *w) {
-        row->addWidget(new QLabel(vlTr(label), box));
-        row->addWidget(w);
+        auto *pair = new QWidget(box);
+        auto *line = new QHBoxLayout(pair);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new QLabel(vlTr(label), pair));
+        w->setParent(pair);
+        line->addWidget(w);
+        row->addWidget(pair);
     };
     _model = new QComboBox(box);
     _model->setObjectName(u"ai-model"_s);
@@ -173,17 +182,28 @@ QWidget *AiScreen::_filters()
     _choice(_program, {{u"Geral"_s, u"Geral"_s}, {u"quolta"_s, u"Quolta"_s}}, _state->program, admin,
             &_AiScreenState::program);
     labelled(u"Programa"_s, _program);
+    // Level with the choices beside it.
+    persona->setMinimumHeight(_model->sizeHint().height());
     _topic = new QComboBox(box);
     _topic->setObjectName(u"ai-topic"_s);
     _choice(_topic, _AiScreenState::topics(_state->accessLevel()), _state->_module, admin, &_AiScreenState::_module);
     labelled(u"Tema"_s, _topic);
-    _previous = new QToolButton(box);
+    // Its label shows in the box as a placeholder, never a chosen question: the box is as wide
+    // as the label, its list as wide as the questions.
+    _previous = new QComboBox(box);
     _previous->setObjectName(u"ai-previous"_s);
-    _previous->setPopupMode(QToolButton::InstantPopup);
-    _previous->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _previous->setMenu(new QMenu(_previous));
-    row->addWidget(_previous, 1);
-    row->addStretch();
+    _previous->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The label reads like the other choices' values, not like a faded hint.
+    QPalette palette = _previous->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::PlaceholderText, palette.color(group, QPalette::Text));
+    _previous->setPalette(palette);
+    connect(_previous, &QComboBox::activated, this, [this](int index) {
+        const QString question = _previous->itemData(index).toString();
+        _previous->setCurrentIndex(-1);
+        _state->setInput(question);
+    });
+    row->addWidget(_previous);
     return box;
 }
 
@@ -233,15 +253,33 @@ void AiScreen::render()
     _lastQuestion->setEnabled(!_state->lastQuestion.isEmpty());
     _clearButton->setEnabled(!_state->busy);
     _sendButton->setEnabled(!_state->busy);
-    _previous->setText(vlTrNullable(_state->previousQuestionsLabel).value_or(vlTr(u"Perguntas anteriores"_s)));
-    _previous->setEnabled(!_state->previousQuestions.isEmpty());
-    QMenu *menu = _previous->menu();
-    menu->clear();
-    for (const QString &q : std::as_const(_state->previousQuestions)) {
-        const QString shown = menu->fontMetrics().elidedText(q.simplified(), Qt::ElideRight, 420);
-        QAction *a = menu->addAction(shown);
-        connect(a, &QAction::triggered, this, [this, q] { _state->setInput(q); });
+    const QString previousLabel =
+        vlTrNullable(_state->previousQuestionsLabel).value_or(vlTr(u"Perguntas anteriores"_s));
+    if (_previous->placeholderText() != previousLabel) {
+        _previous->setPlaceholderText(previousLabel);
+        // The box keeps the size it first measured: it is told the new label's.
+        QStyleOptionComboBox option;
+        option.initFrom(_previous);
+        option.frame = true;
+        const QSize text(_previous->fontMetrics().horizontalAdvance(previousLabel), _previous->fontMetrics().height());
+        _previous->setMinimumWidth(
+            _previous->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, _previous).width());
     }
+    _previous->setEnabled(!_state->previousQuestions.isEmpty());
+    QStringList held;
+    for (int i = 0; i < _previous->count(); ++i)
+        held.append(_previous->itemData(i).toString());
+    if (held != _state->previousQuestions) {
+        _previous->clear();
+        int widest = 0;
+        for (const QString &q : std::as_const(_state->previousQuestions)) {
+            const QString shown = _previous->fontMetrics().elidedText(q.simplified(), Qt::ElideRight, 420);
+            widest = std::max(widest, _previous->fontMetrics().horizontalAdvance(shown));
+            _previous->addItem(shown, q);
+        }
+        _previous->view()->setMinimumWidth(widest + 32);
+    }
+    _previous->setCurrentIndex(-1);
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();

@@ -53,7 +53,7 @@ private:
     QComboBox *_model;
     QComboBox *_program;
     QComboBox *_topic;
-    QToolButton *_previous;
+    QComboBox *_previous;
     QScrollArea *_scroll;
     QWidget *_list;
     QVBoxLayout *_listLayout;

@@ -193,6 +193,7 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     const bool asGiven = key == u"Codigo_Morada_Carga"_s && !options.readOnly;
     const QList<VlLookupValue> offered = asGiven ? choices : V::withCurrent(choices, current);
     const double fitted = fit(width);
+    const QString caption = vlTr(label);
     if (options.readOnly) {
         QString shown = vlTr(u"Sem descrição"_s);
         for (const VlLookupValue &choice : offered)
@@ -203,16 +204,26 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         auto *box = new QLabel;
         box->setObjectName(u"lookup-"_s + key);
         box->setTextFormat(Qt::PlainText);
+        box->setWordWrap(true);
+        // The padding alone keeps the text off the border (no indent beside it).
+        box->setIndent(0);
         box->setMinimumHeight(36);
         box->setStyleSheet(u"QLabel { border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px;"
                            u" background: #F8FAFC; color: #1F2937; }"_s);
-        box->setText(box->fontMetrics().elidedText(shown, Qt::ElideRight, int(fitted) - 20));
+        box->setText(shown);
         box->setToolTip(vlPlainToolTip(shown));
-        return captioned(vlTr(label), box, fieldError(key), width >= kFullWidth ? width : fitted);
+        // Border and padding around the text, and a little room for rounding.
+        constexpr int frame = 2 * (1 + 8) + 6;
+        return captioned(caption, box, fieldError(key),
+                         width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
     }
     QList<VlValueListItem> items;
-    for (const VlLookupValue &choice : offered)
+    QString chosen;
+    for (const VlLookupValue &choice : offered) {
         items.append({choice.code, choice.description});
+        if (choice.code == current)
+            chosen = choice.description;
+    }
     QPointer<VlDocumentFormState> state(_state);
     VlValueList::OnChanged onChanged;
     if (!_state->busy())
@@ -225,13 +236,24 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
             if (key == u"Serie"_s)
                 (void)state->_loadDocumentContext();
         };
-    auto *list = new VlValueList(vlTr(label), current.isEmpty() ? std::nullopt : std::optional(current), items,
+    auto *list = new VlValueList(caption, current.isEmpty() ? std::nullopt : std::optional(current), items,
                                  std::move(onChanged));
     list->setObjectName(u"lookup-"_s + key);
     list->setSearchable(false);
+    // The value list keeps 48 beside its text for its frame and arrow.
     if (width < kFullWidth)
-        list->setFixedWidth(int(fitted));
+        list->setFixedWidth(int(textWidth(fitted, caption, chosen, 48 + 2)));
     return list;
+}
+
+double VlDocumentFormDialog::textWidth(double fitted, const QString &caption, const QString &text, int frame) const
+{
+    // In the form's type: a field not placed yet has the application's, not the window's.
+    const QFontMetrics metrics = fontMetrics();
+    const int needed = std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(text)) + frame;
+    // At most twice the width asked, and never past what the window offers a field, so that the
+    // fields beside it keep their room: a longer text wraps (in a list, it is cut).
+    return std::max(fitted, std::min<double>(needed, std::min(2 * fitted, fit(kFullWidth))));
 }
 
 QWidget *VlDocumentFormDialog::_addressLookup(const QString &key, const QString &label, double width, bool readOnly,

@@ -116,6 +116,9 @@ private:
     // A date or time text with its picker button.
     QWidget *pickerField(const QString &key, const QString &label, double width, bool date, bool readOnly);
     double fit(double width) const;
+    // A field's width for a requested width that it widens to hold its caption and its text
+    // (`frame` beside the text).
+    double textWidth(double fitted, const QString &caption, const QString &text, int frame) const;
 
     VlDocumentFormState *_state = nullptr;
     QScrollArea *_scroll = nullptr;

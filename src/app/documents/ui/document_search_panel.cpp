@@ -35,6 +35,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QList<int> kWidths{260, 200, 300, 112, 112, 115, 115};
+// How far a column gives way before the table scrolls sideways: the description and the entity
+// are cut with an ellipsis down to these widths; the others (-1) narrow only to their whole texts.
+const QList<int> kFloors{120, -1, 140, -1, -1, -1, -1};
+// Around a heading's bold text and a cell's text: the style's margins, with room to spare.
+constexpr int kHeadingPadding = 20;
+constexpr int kCellPadding = 16;
 constexpr int kStateWidth = 38;
 constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
@@ -256,8 +262,8 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     // Always there, so the fixed part beside it keeps the same height.
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->setColumnCount(int(kWidths.size()));
-    for (int c = 0; c < kWidths.size(); ++c)
-        _table->setColumnWidth(c, kWidths.at(c));
+    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { runQuietly(_sortBy(c)); });
     _fixed = table(u"document-search-fixed"_s);
     _fixed->setColumnCount(2);
@@ -564,6 +570,7 @@ void DocumentSearchResults::render()
         }
         _fixed->setCellWidget(r, 1, pdfCell);
     }
+    fitColumns();
     const int scroll = _table->horizontalScrollBar()->sizeHint().height();
     _table->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + scroll + 2);
     _fixed->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + 2);
@@ -579,6 +586,51 @@ void DocumentSearchResults::render()
     _pageNumber->setText(QString::number(shownPage() + 1));
     const bool nextBeyond = qint64(shownPage() + 1) * _pageSize >= _shown.size();
     _nextButton->setEnabled(!isBusy && _pageSize != 0 && !(nextBeyond && _rows.size() >= _total));
+}
+
+bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentSearchResults::fitColumns()
+{
+    // Every heading whole, and the figures of the rows shown; past that the description and
+    // the entity give way, and only then does the table scroll sideways.
+    QFont bold = _table->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics heading(bold);
+    const QFontMetrics cell(_table->font());
+    QList<int> least;
+    QList<int> wanted;
+    int excess = -_table->viewport()->width();
+    int slack = 0;
+    for (int c = 0; c < kWidths.size(); ++c) {
+        const QTableWidgetItem *header = _table->horizontalHeaderItem(c);
+        int need = heading.horizontalAdvance(header ? header->text() : QString()) + kHeadingPadding;
+        if (kFloors.at(c) >= 0) {
+            need = std::max(need, kFloors.at(c));
+        } else {
+            for (int r = 0; r < _table->rowCount(); ++r)
+                if (const QTableWidgetItem *item = _table->item(r, c))
+                    need = std::max(need, cell.horizontalAdvance(item->text()) + kCellPadding);
+        }
+        least.append(need);
+        wanted.append(std::max(kWidths.at(c), need));
+        excess += wanted.last();
+        slack += wanted.last() - need;
+    }
+    for (int c = 0; c < kWidths.size(); ++c) {
+        int width = wanted.at(c);
+        if (excess > 0 && slack > 0) {
+            const int give = wanted.at(c) - least.at(c);
+            width -= std::min(give, int((qint64(excess) * give + slack - 1) / slack));
+        }
+        if (_table->columnWidth(c) != width)
+            _table->setColumnWidth(c, width);
+    }
 }
 
 // ---------------------------------------------------------------- panel

@@ -104,10 +104,15 @@ public:
     void setFilter(const QString &text);
     void previous();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     [[nodiscard]] QCoro::Task<bool> _require(int n);
     void recompute();
     void render();
+    // Column widths for the table's width (on every redraw and resize).
+    void fitColumns();
 
     RequireRows _onRequireRows;
     Print _onPrint;

@@ -92,9 +92,10 @@ double PosDocumentPainter::labelValue(QPainter *painter, double y, const PosDocu
     const QFont font = _look.font(b.style);
     const QString label = cell(b, 0);
     const QString value = cell(b, 1);
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(_device));
-    const double valueWidth = std::min(std::ceil(metrics.horizontalAdvance(value)) + 1, _width);
-    const double labelWidth = std::max(_width - valueWidth - _look.cellGap, 1.0);
+    const double valueWidth = naturalWidth(font, value);
+    const double labelWidth = _width - valueWidth - _look.cellGap;
+    if (naturalWidth(font, label) > labelWidth)
+        return stacked(painter, y, b.style, label, value);
     const double height =
         std::max(textHeight(font, b.style, labelWidth, label), textHeight(font, b.style, valueWidth, value));
     if (painter) {
@@ -107,7 +108,29 @@ double PosDocumentPainter::labelValue(QPainter *painter, double y, const PosDocu
 
 double PosDocumentPainter::halves(QPainter *painter, double y, const PosDocumentBlock &b) const
 {
+    const QFont font = _look.font(b.style);
+    const double half = _width / 2;
+    const QString label = cell(b, 0);
+    const QString value = cell(b, 1);
+    if (naturalWidth(font, label) > half || naturalWidth(font, value) > half)
+        return stacked(painter, y, b.style, label, value);
     return columns(painter, y, b, {Qt::AlignLeft, Qt::AlignRight});
+}
+
+double PosDocumentPainter::naturalWidth(const QFont &font, const QString &text) const
+{
+    return std::ceil(QFontMetricsF(font, const_cast<QPaintDevice *>(_device)).horizontalAdvance(text)) + 1;
+}
+
+double PosDocumentPainter::stacked(QPainter *painter, double y, PosDocumentStyle style, const QString &label,
+                                   const QString &value) const
+{
+    const QFont font = _look.font(style);
+    const double labelHeight =
+        textBox(painter, font, style, QRectF(_left, y, _width, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+    const double valueHeight = textBox(painter, font, style, QRectF(_left, y + labelHeight, _width, 0),
+                                       Qt::AlignRight | Qt::AlignVCenter, value);
+    return labelHeight + valueHeight;
 }
 
 double PosDocumentPainter::totalRow(QPainter *painter, double y, const PosDocumentBlock &b) const

@@ -59,8 +59,13 @@ private:
     double textBox(QPainter *painter, const QFont &font, PosDocumentStyle style, const QRectF &box, int flags,
                    const QString &text) const;
     double columns(QPainter *painter, double y, const PosDocumentBlock &b, const QList<Qt::Alignment> &align) const;
+    // A label and its value share a line only when both fit whole; else the value goes under
+    // the label (a label is never cut to make room for its value).
     double labelValue(QPainter *painter, double y, const PosDocumentBlock &b) const;
     double halves(QPainter *painter, double y, const PosDocumentBlock &b) const;
+    double naturalWidth(const QFont &font, const QString &text) const;
+    double stacked(QPainter *painter, double y, PosDocumentStyle style, const QString &label,
+                   const QString &value) const;
     double totalRow(QPainter *painter, double y, const PosDocumentBlock &b) const;
     QString cell(const PosDocumentBlock &b, int i) const;
 
