@@ -16,6 +16,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
@@ -30,6 +31,7 @@
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_host.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -719,6 +721,48 @@ private Q_SLOTS:
         vlRun(filters->_searchAccount());
         QVERIFY(body->loader()->errorText());
         QVERIFY(body->loader()->rows().isEmpty());
+    }
+
+    // A failed read of the customers or of their addresses says what could not be read, in the
+    // interface language, and why: the error's own text is not taken for the whole message.
+    void accountReadFailuresSayWhatFailed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("source");
+        for (const QString &language : {u"en-GB"_s, u"de-DE"_s}) {
+            QTest::newRow(qPrintable(language + u" customers"_s))
+                << language << u"CurrentAccount.Entity.Query"_s << u"Não foi possível carregar os clientes: {p0}"_s;
+            QTest::newRow(qPrintable(language + u" addresses"_s))
+                << language << u"Entity.Address.Query"_s << u"Não foi possível carregar as moradas: {p0}"_s;
+        }
+    }
+    void accountReadFailuresSayWhatFailed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, action);
+        QFETCH(QString, source);
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        const auto back = qScopeGuard([] {
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+            VlTranslations::clear();
+        });
+        PosLocaleController::useConfiguredCode(language);
+        server->setHandler(
+            action, [](const FakeSoapRequest &) { return FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost); });
+        openBody(VlModule::CurrentAccount);
+        VlAccountFilters *filters = panel<VlAccountPanel>(VlModule::CurrentAccount)->filters();
+        if (action == u"Entity.Address.Query"_s) {
+            QTRY_VERIFY(!filters->customers().isEmpty() && !filters->customersLoading());
+            vlRun(filters->_changeAccountEntity(u"C0300"_s));
+        }
+        QTRY_VERIFY(body->loader()->errorText().has_value());
+        const QString cause = VelmoraErrorText::localize(
+            u"Não foi possível contactar o servidor. Verifique a ligação à Internet."_s, u"CONNECTION"_s);
+        QCOMPARE(body->loader()->errorText().value_or(QString()),
+                 vlTr(source, {.languageCode = std::nullopt, .values = {{u"p0"_s, cause}}}));
     }
 
     void accountCustomersWithoutCaseRepeats()

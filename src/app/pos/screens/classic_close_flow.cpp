@@ -147,12 +147,12 @@ namespace {
     if (!controller)
         co_return;
     if (!reply && clock.elapsed() >= limit.count()) {
-        VlTrOptions options;
-        options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
-        throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
+        throw PosStateException(vlSourceText(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s,
+                                             {{u"segundos"_s, QString::number(double(limit.count()) / 1000.0)}}));
     }
     if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
-        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + (reply ? *reply : vlTr(u"sem resposta"_s)));
+        throw PosStateException(
+            vlSourceText(u"Pos.Vat retornou erro: {p0}"_s, {{u"p0"_s, reply ? *reply : vlTr(u"sem resposta"_s)}}));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)

@@ -113,7 +113,7 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                                              mpq_class amount)
 {
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
     PosTicketEdit edit;
@@ -123,12 +123,12 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                           controller->_activeMesa(), ticket, edit);
     co_await std::move(sending);
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
-    co_return updateAfter(*controller, *run, ticket, vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
+    co_return updateAfter(*controller, *run, ticket, vlTrNoop(u"O talão mudou durante o desconto."_s));
 }
 
 QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicWorkspaceController> controller,

@@ -487,6 +487,6 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
         result.reset();
     }
     if (!result || result->operation() != u"Commit"_s)
-        throw PosStateException(vlTr(u"A entrada ainda não foi registada."_s));
+        throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
     co_return displayLines(ordenarLinhasPorNumero(result->lines()));
 }
