@@ -3,6 +3,7 @@
 // the lines and totals, the save's request byte for byte, finalising with the A4 preview and
 // the payment's doubt.
 #include "document_form_fixture.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/document_form_state.h"
@@ -795,6 +796,55 @@ private Q_SLOTS:
         QCOMPARE(form.findChild<QLabel *>(u"document-error"_s)->text(),
                  vlTr(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
         QVERIFY(server.requestsFor(u"Document.Line.Delete"_s).isEmpty());
+    }
+
+    // An open form speaks the new language as soon as it is chosen, without waiting for its next
+    // drawing, and the field being typed in keeps its text, focus and cursor.
+    void followsALanguageChangeAtOnce_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("main view") << 0;
+        QTest::newRow("complementary view") << 2;
+    }
+    void followsALanguageChangeAtOnce()
+    {
+        QFETCH(int, tab);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY(form.state()->lines().size() == 2 && form.state()->companyHeader() && !form.state()->busy());
+        if (tab != 0)
+            form.findChild<QPushButton *>(u"top-tab-%1"_s.arg(tab))->click();
+        form.renderNow();
+        const QString fieldName = tab == 0 ? u"input-LinhaDescricao"_s : u"input-Referencia"_s;
+        auto *field = form.findChild<QLineEdit *>(fieldName);
+        QVERIFY2(field, qPrintable(fieldName));
+        field->setFocus();
+        QTest::keyClicks(field, u"Bolo de"_s);
+        QTest::keyClick(field, Qt::Key_Left);
+        const int cursor = field->cursorPosition();
+        const QString typed = field->text();
+        QVERIFY(typed.endsWith(u"Bolo de"_s));
+
+        const LanguageCheck languages({u"pt-PT"_s, u"de-DE"_s});
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        // No event is processed in between: what shows now is what the user sees at once.
+        const QStringList foreign = languages.foreignTexts(&form, u"de-DE"_s);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+        const auto in = [](const QString &source) { return vlTr(source, {.languageCode = u"de-DE"_s, .values = {}}); };
+        QCOMPARE(form.findChild<QPushButton *>(u"action-save"_s)->text(), in(u"GRAVAR"_s));
+        QCOMPARE(form.findChild<QPushButton *>(u"action-close"_s)->text(), in(u"FINALIZAR"_s));
+        if (tab == 0) {
+            QCOMPARE(form.findChild<QPushButton *>(u"line-create"_s)->text(), in(u"CRIAR LINHA"_s));
+            QCOMPARE(form.findChild<QPushButton *>(u"line-clear"_s)->text(), in(u"LIMPAR"_s));
+        }
+        auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), fieldName);
+        QCOMPARE(focused->text(), typed);
+        QCOMPARE(focused->cursorPosition(), cursor);
     }
 
     // ---------------------------------------------------------------- line dialog

@@ -6,6 +6,7 @@
 #include "fake_components.h"
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/document_print.h"
@@ -15,6 +16,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
@@ -29,6 +31,7 @@
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_record_host.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -336,6 +339,75 @@ private Q_SLOTS:
                 return;
             }
         QFAIL("no such column");
+    }
+
+    // An open customer form speaks a newly chosen language at once, tables included, and the field
+    // being typed in keeps its text, focus and cursor.
+    void followsALanguageChangeAtOnce_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Ficha") << 0;
+        QTest::newRow("Contactos") << 1;
+        QTest::newRow("Preços") << 8;
+    }
+    void followsALanguageChangeAtOnce()
+    {
+        QFETCH(int, tab);
+        QFile asset(VlTranslations::assetPath);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(asset.readAll());
+        const auto back = qScopeGuard([] {
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+            VlTranslations::clear();
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QApplication::setActiveWindow(body.get());
+        QVERIFY(QTest::qWaitForWindowActive(body.get()));
+        if (tab != 0) {
+            QVERIFY(!selectTab(form, tab).isEmpty());
+            QTRY_VERIFY(form->tabTable() && form->tabTable()->rowCount() > 0);
+        }
+        QLineEdit *field = tab == 0 ? form->findChild<QLineEdit *>(u"entity-field-Nome"_s) : nullptr;
+        if (field) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, u" Nova"_s);
+            QTest::keyClick(field, Qt::Key_Left);
+        }
+        const int cursor = field ? field->cursorPosition() : -1;
+
+        const LanguageCheck languages({u"pt-PT"_s, u"de-DE"_s});
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        // No event is processed in between: what shows now is what the user sees at once.
+        // The choice of a list read from the server ("Cliente" as the entity type) is its data.
+        const auto serverChoice = [](const QWidget *w) {
+            const QWidget *list = w->parentWidget();
+            return w->objectName() == u"value-list-text"_s && list &&
+                   (_EntityFormDialogState::listOfKey(list->property("entityKey").toString()) ||
+                    list->property("entityKey").toString() == u"Tipo_Entidade"_s);
+        };
+        const QStringList foreign = languages.foreignTexts(form, u"de-DE"_s, serverChoice);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+        const auto in = [](const QString &source) { return vlTr(source, {.languageCode = u"de-DE"_s, .values = {}}); };
+        QCOMPARE(form->findChild<QPushButton *>(u"entity-form-save"_s)->text(), in(u"Alterar cliente"_s));
+        QCOMPARE(form->findChild<QPushButton *>(u"entity-form-back"_s)->text(), in(u"Voltar"_s));
+        if (tab != 0) {
+            // The table's headers and its row buttons are the new language's too.
+            QTableWidget *table = form->tabTable();
+            const QList<PosVlColumn> &columns = _EntityFormDialogState::_tableColumns(tab);
+            for (int c = 0; c < columns.size(); ++c)
+                QCOMPARE(table->horizontalHeaderItem(c)->text(), in(columns.at(c).label));
+            auto *edit = table->cellWidget(0, int(columns.size()))->findChild<QToolButton *>(u"entity-row-edit"_s);
+            QCOMPARE(edit->toolTip(), in(u"Alterar registo"_s));
+        }
+        if (field) {
+            auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QCOMPARE(focused, field);
+            QCOMPARE(field->text(), u"Padaria Lisboeta Nova"_s);
+            QCOMPARE(field->cursorPosition(), cursor);
+            QCOMPARE(form->state()->text(u"Nome"_s), u"Padaria Lisboeta Nova"_s);
+        }
     }
 
     void fieldMapsFollowTheirCandidates()
