@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTest::newRow("password") << 7 << u"Palavra-passe"_s << QStringList{u"User"_s, u"ana"_s} << u"••••••••"_s;
         QTest::newRow("active sim") << 7 << u"Ativo"_s << QStringList{u"Activo"_s, u"SIM"_s} << u"Sim"_s;
         QTest::newRow("mail no") << 2 << u"Correspondência"_s << QStringList{u"Correspondencia"_s, u"0"_s} << u"Não"_s;
-        QTest::newRow("trimmed") << 8 << u"Valor"_s << QStringList{u"Preco"_s, u" 1.20 "_s} << u"1.20"_s;
+        QTest::newRow("price trimmed") << 8 << u"Valor"_s << QStringList{u"Preco"_s, u" 1.20 "_s} << u"1,20"_s;
     }
     void cellsShowDescriptionsBulletsAndFlags()
     {
@@ -339,6 +339,61 @@ private Q_SLOTS:
                 return;
             }
         QFAIL("no such column");
+    }
+
+    // The prices tab shows its amounts and quantities in the number format of the interface
+    // language, exactly as the server wrote them (their own decimals, at least two for money);
+    // a text that is no number shows as it came.
+    void pricesFollowTheLanguagesNumberFormat_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("it value") << u"it-IT"_s << u"Valor"_s << u"0.65"_s << u"0,65"_s;
+        QTest::newRow("en value with a comma") << u"en-GB"_s << u"Valor"_s << u"0,65"_s << u"0.65"_s;
+        QTest::newRow("de grouped, two decimals") << u"de-DE"_s << u"Valor"_s << u"1234.5"_s << u"1.234,50"_s;
+        QTest::newRow("en four decimals kept") << u"en-GB"_s << u"Valor"_s << u"0.6543"_s << u"0.6543"_s;
+        QTest::newRow("de trailing zeros") << u"de-DE"_s << u"Valor"_s << u"12.5000"_s << u"12,50"_s;
+        QTest::newRow("de negative") << u"de-DE"_s << u"Valor"_s << u"-3.1"_s << u"-3,10"_s;
+        QTest::newRow("fr discount") << u"fr-FR"_s << u"Desconto"_s << u"7.5"_s << u"7,50"_s;
+        QTest::newRow("de quantity grouped") << u"de-DE"_s << u"Quantidade inicial"_s << u"1000"_s << u"1.000"_s;
+        QTest::newRow("it quantity decimals") << u"it-IT"_s << u"Quantidade final"_s << u"2.500"_s << u"2,5"_s;
+        QTest::newRow("it not a number") << u"it-IT"_s << u"Valor"_s << u"sob consulta"_s << u"sob consulta"_s;
+        QTest::newRow("it reference untouched") << u"it-IT"_s << u"Referência"_s << u"0.65"_s << u"0.65"_s;
+    }
+    void pricesFollowTheLanguagesNumberFormat()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const auto back = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(language);
+        for (const PosVlColumn &each : _EntityFormDialogState::_tableColumns(8))
+            if (each.label == column) {
+                _EntityFormDialogState state{VlEntityFormArgs()};
+                QCOMPARE(state.cellText(8, each, vlRow({each.keys.first(), value})), shown);
+                return;
+            }
+        QFAIL("no such column");
+    }
+
+    // The price a customer has, as the Italian table draws it.
+    void pricesTableInItalian()
+    {
+        const auto back = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(u"it-IT"_s);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QCOMPARE(selectTab(form, 8).size(), 1);
+        QTRY_VERIFY(form->tabTable() && form->tabTable()->rowCount() == 1);
+        QTableWidget *table = form->tabTable();
+        QStringList cells;
+        for (int c = 0; c + 1 < table->columnCount(); ++c)
+            cells << table->item(0, c)->text();
+        QCOMPARE(cells, (QStringList{u"CAFE"_s, u"Café"_s, u"1"_s, u"99"_s, u"0,65"_s, u"0,00"_s, u"FT"_s, QString(),
+                                     u"2026-01-02"_s}));
     }
 
     // An open customer form speaks a newly chosen language at once, tables included, and the field
