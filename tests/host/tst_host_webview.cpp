@@ -34,6 +34,35 @@ class TestHostWebView : public QObject
         return done();
     }
 
+    // The quote editor on the fake back-office's quotes, for a session of `language`: the server,
+    // the service and the screen, held for one test.
+    struct QuoteEditor
+    {
+        FakeBackoffice server;
+        FakeQuoteBackoffice quotes;
+        VelmoraService service;
+        std::unique_ptr<QuoteScreen> screen;
+        WebView *view() const { return screen->state()->view(); }
+    };
+    // Opens the editor in editor mode and waits until its page reports ready; false when it does
+    // not.
+    bool openQuoteEditor(QuoteEditor &editor, const QString &language)
+    {
+        editor.quotes.install(editor.server);
+        if (!editor.server.start())
+            return false;
+        editor.server.trustCaForThisProcess();
+        editor.service.setUri(QUrl(editor.server.serviceUrl()));
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        const auto session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, language}}, u"demo"_s);
+        editor.screen = std::make_unique<QuoteScreen>(&editor.service, session, false);
+        editor.screen->resize(1280, 800);
+        editor.screen->show();
+        editor.screen->start();
+        return waitFor([&] { return editor.screen->state()->editorReady(); }, 60000) && editor.view();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -158,13 +187,11 @@ private Q_SLOTS:
     // back-office, and stays inside its folder.
     void quoteEditorPage()
     {
-        FakeBackoffice server;
-        FakeQuoteBackoffice quotes;
-        quotes.install(server);
-        QVERIFY(server.start());
-        server.trustCaForThisProcess();
-        VelmoraService service;
-        service.setUri(QUrl(server.serviceUrl()));
+        QuoteEditor editor;
+        QVERIFY(openQuoteEditor(editor, u"PT"_s));
+        FakeBackoffice &server = editor.server;
+        const FakeQuoteBackoffice &quotes = editor.quotes;
+        WebView *view = editor.view();
         QTcpServer outside;
         QVERIFY(outside.listen(QHostAddress::LocalHost));
         int outsideConnections = 0;
@@ -172,16 +199,6 @@ private Q_SLOTS:
             ++outsideConnections;
             delete outside.nextPendingConnection();
         });
-        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
-        const auto session = VelmoraSession::fromRow(
-            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
-        QuoteScreen screen(&service, session, false);
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QVERIFY(waitFor([&] { return screen.state()->editorReady(); }, 60000));
-        WebView *view = screen.state()->view();
-        QVERIFY(view);
         QVERIFY(waitFor([&] { return !server.requestsFor(u"Quote.Catalog"_s).isEmpty(); }, 10000));
         QTest::qWait(300);
 
@@ -251,23 +268,9 @@ private Q_SLOTS:
         QFETCH(QString, total);
         QFETCH(QString, line);
         QFETCH(QString, open);
-        FakeBackoffice server;
-        FakeQuoteBackoffice quotes;
-        quotes.install(server);
-        QVERIFY(server.start());
-        server.trustCaForThisProcess();
-        VelmoraService service;
-        service.setUri(QUrl(server.serviceUrl()));
-        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
-        const auto session = VelmoraSession::fromRow(
-            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, language}}, u"demo"_s);
-        QuoteScreen screen(&service, session, false);
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QVERIFY(waitFor([&] { return screen.state()->editorReady(); }, 60000));
-        WebView *view = screen.state()->view();
-        QVERIFY(view);
+        QuoteEditor editor;
+        QVERIFY(openQuoteEditor(editor, language));
+        WebView *view = editor.view();
         const auto text = [view](const QString &script) { return vlRun(view->evaluate(script), 30000).toString(); };
         QCOMPARE(text(u"document.getElementById('total').textContent"_s), empty);
         // The open quotes of client 3 list their totals as the server sends them, in the same form.

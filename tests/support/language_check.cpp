@@ -1,9 +1,11 @@
 #include "language_check.h"
 
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,4 +75,20 @@ QStringList LanguageCheck::foreignTexts(QWidget *root, const QString &code,
                     w->objectName(), QString::fromLatin1(w->metaObject()->className()), text, other, code);
     }
     return faults;
+}
+
+ShippedCatalogue::ShippedCatalogue(const QString &language)
+{
+    QFile asset(VlTranslations::assetPath);
+    if (asset.open(QIODevice::ReadOnly)) {
+        VlTranslations::loadFromJson(asset.readAll());
+        _loaded = true;
+    }
+    PosLocaleController::useConfiguredCode(language);
+}
+
+ShippedCatalogue::~ShippedCatalogue()
+{
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    VlTranslations::clear();
 }

@@ -35,3 +35,21 @@ private:
     QStringList _codes;
     QHash<QString, QStringList> _keysOf;
 };
+
+// The shipped translation catalogue in force for one test, with the interface in `language`;
+// when it goes, the catalogue is dropped and the interface is back in European Portuguese, where
+// these tests start.
+class ShippedCatalogue
+{
+public:
+    explicit ShippedCatalogue(const QString &language);
+    ~ShippedCatalogue();
+    ShippedCatalogue(const ShippedCatalogue &) = delete;
+    ShippedCatalogue &operator=(const ShippedCatalogue &) = delete;
+
+    // False when the asset could not be read.
+    bool loaded() const { return _loaded; }
+
+private:
+    bool _loaded = false;
+};

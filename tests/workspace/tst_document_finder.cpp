@@ -6,6 +6,7 @@
 #include "fake_document_finder.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/finance_rows.h"
@@ -31,7 +32,6 @@
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_host.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -742,14 +742,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, action);
         QFETCH(QString, source);
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        const auto back = qScopeGuard([] {
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-            VlTranslations::clear();
-        });
-        PosLocaleController::useConfiguredCode(language);
+        const ShippedCatalogue catalogue(language);
+        QVERIFY(catalogue.loaded());
         server->setHandler(
             action, [](const FakeSoapRequest &) { return FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost); });
         openBody(VlModule::CurrentAccount);

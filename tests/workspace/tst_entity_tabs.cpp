@@ -408,13 +408,8 @@ private Q_SLOTS:
     void followsALanguageChangeAtOnce()
     {
         QFETCH(int, tab);
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        const auto back = qScopeGuard([] {
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-            VlTranslations::clear();
-        });
+        const ShippedCatalogue catalogue(u"pt-PT"_s);
+        QVERIFY(catalogue.loaded());
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
         QApplication::setActiveWindow(body.get());
