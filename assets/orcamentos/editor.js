@@ -34,10 +34,52 @@
     var value = parseInt(m[2], 10) * 100 + parseInt(((m[3] || '') + '00').slice(0, 2), 10);
     return m[1] ? -value : value;
   }
+  // An amount as the page sends it and keeps it: whole cents written with a point.
   function money(c) {
     var sign = c < 0 ? '-' : '';
     c = Math.abs(c);
     return sign + Math.floor(c / 100) + '.' + ('0' + (c % 100)).slice(-2);
+  }
+  // The number marks of the page's language, the session's (as its texts): decimal mark,
+  // grouping mark, minus sign and zero digit, from the engine's locale data. "pt" is Portugal's
+  // Portuguese (Brazil's is "pt-BR").
+  var marks = (function () {
+    var found = { decimal: '.', group: ',', minus: '-', zero: 48 };
+    try {
+      var language = window.vlQuoteLocale || 'pt';
+      var locale = language === 'pt' ? 'pt-PT' : language;
+      new Intl.NumberFormat(locale, { minimumFractionDigits: 1 }).formatToParts(-1234567.5).forEach(function (part) {
+        if (part.type === 'decimal') found.decimal = part.value;
+        else if (part.type === 'group') found.group = part.value;
+        else if (part.type === 'minusSign') found.minus = part.value;
+      });
+      found.zero = new Intl.NumberFormat(locale, { useGrouping: false }).format(0).charCodeAt(0);
+    } catch (e) { /* no locale data: the point form */ }
+    return found;
+  })();
+  // An amount as the user reads it: two decimals in the marks of the page's language, grouped
+  // by thousands as the rest of the program groups them, written from the whole cents.
+  function shownMoney(c) {
+    var digits = String(Math.abs(c));
+    while (digits.length < 3) digits = '0' + digits;
+    var whole = digits.slice(0, -2);
+    var groups = [];
+    while (whole.length > 3) { groups.unshift(whole.slice(-3)); whole = whole.slice(0, -3); }
+    groups.unshift(whole);
+    var text = (groups.join(marks.group) + marks.decimal + digits.slice(-2)).replace(/[0-9]/g, function (d) {
+      return String.fromCharCode(marks.zero + d.charCodeAt(0) - 48);
+    });
+    return (c < 0 ? marks.minus : '') + text;
+  }
+  // A server's amount (a point or a comma, any decimals) as the user reads it; a text that is no
+  // such number as it came.
+  function shownServerAmount(text) {
+    var m = /^\s*(-?)(\d+)(?:[.,](\d*))?\s*$/.exec(String(text));
+    if (!m) return String(text);
+    var decimals = (m[3] || '') + '000';
+    // Whole cents, halves away from zero; digit by digit, so no fraction is ever rounded.
+    var c = parseInt(m[2] + decimals.slice(0, 2), 10) + (decimals.charAt(2) >= '5' ? 1 : 0);
+    return shownMoney(m[1] ? -c : c);
   }
   function find(group, code) {
     var rows = catalog[group] || [];
@@ -145,7 +187,7 @@
       row.appendChild(text);
       var amount = cents(item.unitPrice) * item.quantity;
       total += amount;
-      row.appendChild(el('div', 'amount', money(amount)));
+      row.appendChild(el('div', 'amount', shownMoney(amount)));
       if (!window.vlQuoteReadOnly) {
         var remove = el('button', '', t('Remover'));
         remove.type = 'button';
@@ -154,7 +196,7 @@
       }
       list.appendChild(row);
     });
-    $('total').textContent = money(total);
+    $('total').textContent = shownMoney(total);
     $('quote-number').textContent = quote.documento && quote.documento !== '0' ? t('Orçamento') + ' ' + quote.documento : '';
     var ro = window.vlQuoteReadOnly;
     ['add-item', 'save', 'close-quote', 'new-quote', 'client', 'open-quotes'].forEach(function (id) { $(id).disabled = ro || working; });
@@ -227,7 +269,10 @@
     if (!quote.entidade) { fillSelect($('open-quotes'), [], null, null, '—'); return Promise.resolve(); }
     return call('Documentos_Abertos', { Entidade: quote.entidade }).then(function (rows) {
       fillSelect($('open-quotes'), rows || [], function (r) { return r.documento || ''; },
-                 function (r) { return [r.numero || r.documento, r.data, r.valor].filter(Boolean).join(' · '); }, '—');
+                 function (r) {
+                   return [r.numero || r.documento, r.data, r.valor ? shownServerAmount(r.valor) : r.valor]
+                     .filter(Boolean).join(' · ');
+                 }, '—');
       $('open-quotes').value = quote.documento !== '0' ? quote.documento : '';
     });
   }

@@ -3,6 +3,7 @@
 // the lines and totals, the save's request byte for byte, finalising with the A4 preview and
 // the payment's doubt.
 #include "document_form_fixture.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/document_form_state.h"
@@ -711,6 +712,139 @@ private Q_SLOTS:
             raw->errorText().value_or(QString()),
             VelmoraErrorText::localize(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
         QVERIFY(server.requestsFor(u"Document.Line.Delete"_s).isEmpty());
+    }
+
+    // A line the server refuses or does not confirm shows its own message in the interface
+    // language, never the generic "invalid input" text: the warning not to repeat a create
+    // that was not confirmed above all.
+    void lineFailuresShowTheirOwnMessage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("integers");
+        QTest::addColumn<int>("decimals");
+        for (const QString &language : {u"en-GB"_s, u"de-DE"_s}) {
+            const auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(language + u' ' + QLatin1StringView(name)));
+            };
+            *row("not confirmed") << language << u"CAFE"_s << u"1"_s << u"2"_s << QString()
+                                  << u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s
+                                  << 0 << 0;
+            *row("no article") << language << QString() << u"1"_s << u"2"_s << QString()
+                               << u"Selecione um produto/serviço."_s << 0 << 0;
+            *row("zero quantity") << language << u"CAFE"_s << u"0"_s << u"2"_s << QString()
+                                  << u"Quantidade: O valor deve ser diferente de zero"_s << 0 << 0;
+            *row("price digits") << language << u"CAFE"_s << u"1"_s << u"1.01234567891"_s << QString()
+                                 << u"Preco: Número inválido (máx. {p0},{p1} dígitos)"_s << 11 << 10;
+            *row("discount over 100") << language << u"CAFE"_s << u"1"_s << u"2"_s << u"100.5"_s
+                                      << u"Desconto: A percentagem deve estar entre 0 e 100"_s << 0 << 0;
+        }
+    }
+    void lineFailuresShowTheirOwnMessage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, product);
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, discount);
+        QFETCH(QString, source);
+        QFETCH(int, integers);
+        QFETCH(int, decimals);
+        PosLocaleController::useConfiguredCode(language);
+        server.setHandler(u"Document.Line.Create"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Numero_Linha_Documento"_s, u"0"_s}}});
+        });
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->busy());
+        for (const auto &[key, value] :
+             {std::pair(u"LinhaProduto"_s, product), std::pair(u"LinhaQuantidade"_s, quantity),
+              std::pair(u"LinhaPreco"_s, price), std::pair(u"LinhaDesconto"_s, discount)})
+            form.state()->setValue(key, value, false);
+        form.renderNow();
+        form.findChild<QPushButton *>(u"line-create"_s)->click();
+        QTRY_VERIFY(form.state()->errorText() && !form.state()->busy());
+        form.renderNow();
+        const QString shown = form.findChild<QLabel *>(u"document-error"_s)->text();
+        const QString expected =
+            vlTr(source, {.languageCode = language, .values = {{u"p0"_s, integers}, {u"p1"_s, decimals}}});
+        QCOMPARE(shown, expected);
+        // A translation of its own, not the Portuguese text nor the generic one.
+        QVERIFY(expected != vlSourceText(source, {{u"p0"_s, integers}, {u"p1"_s, decimals}}));
+        QVERIFY(shown != VelmoraErrorText::localize(u"x"_s, u"INVALID_REQUEST"_s));
+        // Nothing was created twice: a refused check sends nothing at all.
+        QCOMPARE(server.requestsFor(u"Document.Line.Create"_s).size(), source.startsWith(u"A criação"_s) ? 1 : 0);
+    }
+
+    // A message the form sets itself is translated once, where it is shown: in Italian the
+    // missing line number is not taken for a server text (it names "Numero_Linha_Documento").
+    void ownMessagesAreTranslatedWhereShown()
+    {
+        PosLocaleController::useConfiguredCode(u"it-IT"_s);
+        store->setLines(u"57"_s, {{{u"Linha"_s, u"1"_s}, {u"Referencia"_s, u"PAO"_s}}});
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 1 && !form.state()->busy());
+        vlRun(form.state()->_deleteLine(0));
+        form.renderNow();
+        QCOMPARE(form.findChild<QLabel *>(u"document-error"_s)->text(),
+                 vlTr(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
+        QVERIFY(server.requestsFor(u"Document.Line.Delete"_s).isEmpty());
+    }
+
+    // An open form speaks the new language as soon as it is chosen, without waiting for its next
+    // drawing, and the field being typed in keeps its text, focus and cursor.
+    void followsALanguageChangeAtOnce_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("main view") << 0;
+        QTest::newRow("complementary view") << 2;
+    }
+    void followsALanguageChangeAtOnce()
+    {
+        QFETCH(int, tab);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY(form.state()->lines().size() == 2 && form.state()->companyHeader() && !form.state()->busy());
+        if (tab != 0)
+            form.findChild<QPushButton *>(u"top-tab-%1"_s.arg(tab))->click();
+        form.renderNow();
+        const QString fieldName = tab == 0 ? u"input-LinhaDescricao"_s : u"input-Referencia"_s;
+        auto *field = form.findChild<QLineEdit *>(fieldName);
+        QVERIFY2(field, qPrintable(fieldName));
+        field->setFocus();
+        QTest::keyClicks(field, u"Bolo de"_s);
+        QTest::keyClick(field, Qt::Key_Left);
+        const int cursor = field->cursorPosition();
+        const QString typed = field->text();
+        QVERIFY(typed.endsWith(u"Bolo de"_s));
+
+        const LanguageCheck languages({u"pt-PT"_s, u"de-DE"_s});
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        // No event is processed in between: what shows now is what the user sees at once.
+        const QStringList foreign = languages.foreignTexts(&form, u"de-DE"_s);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+        const auto in = [](const QString &source) { return vlTr(source, {.languageCode = u"de-DE"_s, .values = {}}); };
+        QCOMPARE(form.findChild<QPushButton *>(u"action-save"_s)->text(), in(u"GRAVAR"_s));
+        QCOMPARE(form.findChild<QPushButton *>(u"action-close"_s)->text(), in(u"FINALIZAR"_s));
+        if (tab == 0) {
+            QCOMPARE(form.findChild<QPushButton *>(u"line-create"_s)->text(), in(u"CRIAR LINHA"_s));
+            QCOMPARE(form.findChild<QPushButton *>(u"line-clear"_s)->text(), in(u"LIMPAR"_s));
+        }
+        auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), fieldName);
+        QCOMPARE(focused->text(), typed);
+        QCOMPARE(focused->cursorPosition(), cursor);
     }
 
     // ---------------------------------------------------------------- line dialog

@@ -34,6 +34,35 @@ class TestHostWebView : public QObject
         return done();
     }
 
+    // The quote editor on the fake back-office's quotes, for a session of `language`: the server,
+    // the service and the screen, held for one test.
+    struct QuoteEditor
+    {
+        FakeBackoffice server;
+        FakeQuoteBackoffice quotes;
+        VelmoraService service;
+        std::unique_ptr<QuoteScreen> screen;
+        WebView *view() const { return screen->state()->view(); }
+    };
+    // Opens the editor in editor mode and waits until its page reports ready; false when it does
+    // not.
+    bool openQuoteEditor(QuoteEditor &editor, const QString &language)
+    {
+        editor.quotes.install(editor.server);
+        if (!editor.server.start())
+            return false;
+        editor.server.trustCaForThisProcess();
+        editor.service.setUri(QUrl(editor.server.serviceUrl()));
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        const auto session = VelmoraSession::fromRow(
+            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, language}}, u"demo"_s);
+        editor.screen = std::make_unique<QuoteScreen>(&editor.service, session, false);
+        editor.screen->resize(1280, 800);
+        editor.screen->show();
+        editor.screen->start();
+        return waitFor([&] { return editor.screen->state()->editorReady(); }, 60000) && editor.view();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -158,13 +187,11 @@ private Q_SLOTS:
     // back-office, and stays inside its folder.
     void quoteEditorPage()
     {
-        FakeBackoffice server;
-        FakeQuoteBackoffice quotes;
-        quotes.install(server);
-        QVERIFY(server.start());
-        server.trustCaForThisProcess();
-        VelmoraService service;
-        service.setUri(QUrl(server.serviceUrl()));
+        QuoteEditor editor;
+        QVERIFY(openQuoteEditor(editor, u"PT"_s));
+        FakeBackoffice &server = editor.server;
+        const FakeQuoteBackoffice &quotes = editor.quotes;
+        WebView *view = editor.view();
         QTcpServer outside;
         QVERIFY(outside.listen(QHostAddress::LocalHost));
         int outsideConnections = 0;
@@ -172,16 +199,6 @@ private Q_SLOTS:
             ++outsideConnections;
             delete outside.nextPendingConnection();
         });
-        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
-        const auto session = VelmoraSession::fromRow(
-            {{u"Sessao"_s, u"S1"_s}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
-        QuoteScreen screen(&service, session, false);
-        screen.resize(1280, 800);
-        screen.show();
-        screen.start();
-        QVERIFY(waitFor([&] { return screen.state()->editorReady(); }, 60000));
-        WebView *view = screen.state()->view();
-        QVERIFY(view);
         QVERIFY(waitFor([&] { return !server.requestsFor(u"Quote.Catalog"_s).isEmpty(); }, 10000));
         QTest::qWait(300);
 
@@ -226,6 +243,66 @@ private Q_SLOTS:
         QTest::qWait(800);
         QCOMPARE(outsideConnections, 0);
         QCOMPARE(vlRun(view->evaluate(u"location.href"_s), 30000).toString(), page);
+    }
+
+    // The editor shows its amounts in the number format of its language, the session's: the
+    // total of an empty quote and of an opened one, and a line's amount. What it sends keeps a
+    // point.
+    void quoteEditorAmountsInTheSessionsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("empty");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("open");
+        QTest::newRow("Italian") << u"IT"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
+        QTest::newRow("German") << u"DE"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
+        QTest::newRow("English") << u"GB"_s << u"0.00"_s << u"1,130.76"_s << u"1,130.76"_s << u"3,136.00"_s;
+        QTest::newRow("Portuguese") << u"PT"_s << u"0,00"_s << u"1\u00A0130,76"_s << u"1\u00A0130,76"_s
+                                    << u"3\u00A0136,00"_s;
+    }
+    void quoteEditorAmountsInTheSessionsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, empty);
+        QFETCH(QString, total);
+        QFETCH(QString, line);
+        QFETCH(QString, open);
+        QuoteEditor editor;
+        QVERIFY(openQuoteEditor(editor, language));
+        WebView *view = editor.view();
+        const auto text = [view](const QString &script) { return vlRun(view->evaluate(script), 30000).toString(); };
+        QCOMPARE(text(u"document.getElementById('total').textContent"_s), empty);
+        // The open quotes of client 3 list their totals as the server sends them, in the same form.
+        QVERIFY(
+            waitFor([&] { return text(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 10000));
+        vlRun(view->evaluate(u"var c = document.getElementById('client'); c.value = '3';"
+                             "c.dispatchEvent(new Event('change')); true"_s),
+              30000);
+        const QString listed = u"document.getElementById('open-quotes').options[1] ?"
+                               " document.getElementById('open-quotes').options[1].textContent : ''"_s;
+        QVERIFY(waitFor([&] { return !text(listed).isEmpty(); }, 10000));
+        QCOMPARE(text(listed), u"1040 · 2026-12-10 · "_s + open);
+
+        // A saved quote of two windows at 565.38 each.
+        vlRun(view->evaluate(u"vlQuoteOpenHistory({documento: '1036', entidade: '4', observacoes: '', copy: false,"
+                             " data: {json: JSON.stringify({items: [{width: 1400, height: 1200, quantity: 2,"
+                             " openingType: 'batente', glassMode: 'duplo', color: 'branco', shutter: 'sem',"
+                             " description: 'Janela', unitPrice: '565.38'}]})}}); true"_s),
+              30000);
+        QCOMPARE(text(u"document.getElementById('total').textContent"_s), total);
+        QCOMPARE(text(u"document.querySelector('#items .amount').textContent"_s), line);
+
+        // A window added on the page keeps its unit price with a point, as the server reads it.
+        vlRun(view->evaluate(u"document.getElementById('width').value = '1500';"
+                             "document.getElementById('height').value = '1100';"
+                             "document.getElementById('quantity').value = '1';"
+                             "document.getElementById('add-item').click(); true"_s),
+              30000);
+        QVERIFY(QRegularExpression(u"^\\d+\\.\\d\\d$"_s)
+                    .match(text(u"quoteItems[quoteItems.length - 1].unitPrice"_s))
+                    .hasMatch());
+        QVERIFY(text(u"vlQuoteEditor.linesText()"_s).contains(u"\t565.38\t"_s));
     }
 
     // Without its start script the quote screen makes no web view: an error and "Recarregar".

@@ -6,6 +6,7 @@
 #include "fake_document_finder.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/finance_rows.h"
@@ -800,6 +801,42 @@ private Q_SLOTS:
         vlRun(filters->_searchAccount());
         QVERIFY(body->loader()->errorText());
         QVERIFY(body->loader()->rows().isEmpty());
+    }
+
+    // A failed read of the customers or of their addresses says what could not be read, in the
+    // interface language, and why: the error's own text is not taken for the whole message.
+    void accountReadFailuresSayWhatFailed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("source");
+        for (const QString &language : {u"en-GB"_s, u"de-DE"_s}) {
+            QTest::newRow(qPrintable(language + u" customers"_s))
+                << language << u"CurrentAccount.Entity.Query"_s << u"Não foi possível carregar os clientes: {p0}"_s;
+            QTest::newRow(qPrintable(language + u" addresses"_s))
+                << language << u"Entity.Address.Query"_s << u"Não foi possível carregar as moradas: {p0}"_s;
+        }
+    }
+    void accountReadFailuresSayWhatFailed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, action);
+        QFETCH(QString, source);
+        const ShippedCatalogue catalogue(language);
+        QVERIFY(catalogue.loaded());
+        server->setHandler(
+            action, [](const FakeSoapRequest &) { return FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost); });
+        openBody(VlModule::CurrentAccount);
+        VlAccountFilters *filters = panel<VlAccountPanel>(VlModule::CurrentAccount)->filters();
+        if (action == u"Entity.Address.Query"_s) {
+            QTRY_VERIFY(!filters->customers().isEmpty() && !filters->customersLoading());
+            vlRun(filters->_changeAccountEntity(u"C0300"_s));
+        }
+        QTRY_VERIFY(body->loader()->errorText().has_value());
+        const QString cause = VelmoraErrorText::localize(
+            u"Não foi possível contactar o servidor. Verifique a ligação à Internet."_s, u"CONNECTION"_s);
+        QCOMPARE(body->loader()->errorText().value_or(QString()),
+                 vlTr(source, {.languageCode = std::nullopt, .values = {{u"p0"_s, cause}}}));
     }
 
     void accountCustomersWithoutCaseRepeats()

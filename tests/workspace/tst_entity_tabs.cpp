@@ -6,6 +6,7 @@
 #include "fake_components.h"
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
+#include "language_check.h"
 #include "test_helpers.h"
 
 #include "documents/document_print.h"
@@ -15,6 +16,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
@@ -29,6 +31,7 @@
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_record_host.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -320,7 +323,7 @@ private Q_SLOTS:
         QTest::newRow("password") << 7 << u"Palavra-passe"_s << QStringList{u"User"_s, u"ana"_s} << u"••••••••"_s;
         QTest::newRow("active sim") << 7 << u"Ativo"_s << QStringList{u"Activo"_s, u"SIM"_s} << u"Sim"_s;
         QTest::newRow("mail no") << 2 << u"Correspondência"_s << QStringList{u"Correspondencia"_s, u"0"_s} << u"Não"_s;
-        QTest::newRow("trimmed") << 8 << u"Valor"_s << QStringList{u"Preco"_s, u" 1.20 "_s} << u"1.20"_s;
+        QTest::newRow("price trimmed") << 8 << u"Valor"_s << QStringList{u"Preco"_s, u" 1.20 "_s} << u"1,20"_s;
     }
     void cellsShowDescriptionsBulletsAndFlags()
     {
@@ -336,6 +339,125 @@ private Q_SLOTS:
                 return;
             }
         QFAIL("no such column");
+    }
+
+    // The prices tab shows its amounts and quantities in the number format of the interface
+    // language, exactly as the server wrote them (their own decimals, at least two for money);
+    // a text that is no number shows as it came.
+    void pricesFollowTheLanguagesNumberFormat_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("it value") << u"it-IT"_s << u"Valor"_s << u"0.65"_s << u"0,65"_s;
+        QTest::newRow("en value with a comma") << u"en-GB"_s << u"Valor"_s << u"0,65"_s << u"0.65"_s;
+        QTest::newRow("de grouped, two decimals") << u"de-DE"_s << u"Valor"_s << u"1234.5"_s << u"1.234,50"_s;
+        QTest::newRow("en four decimals kept") << u"en-GB"_s << u"Valor"_s << u"0.6543"_s << u"0.6543"_s;
+        QTest::newRow("de trailing zeros") << u"de-DE"_s << u"Valor"_s << u"12.5000"_s << u"12,50"_s;
+        QTest::newRow("de negative") << u"de-DE"_s << u"Valor"_s << u"-3.1"_s << u"-3,10"_s;
+        QTest::newRow("fr discount") << u"fr-FR"_s << u"Desconto"_s << u"7.5"_s << u"7,50"_s;
+        QTest::newRow("de quantity grouped") << u"de-DE"_s << u"Quantidade inicial"_s << u"1000"_s << u"1.000"_s;
+        QTest::newRow("it quantity decimals") << u"it-IT"_s << u"Quantidade final"_s << u"2.500"_s << u"2,5"_s;
+        QTest::newRow("it not a number") << u"it-IT"_s << u"Valor"_s << u"sob consulta"_s << u"sob consulta"_s;
+        QTest::newRow("it reference untouched") << u"it-IT"_s << u"Referência"_s << u"0.65"_s << u"0.65"_s;
+    }
+    void pricesFollowTheLanguagesNumberFormat()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const auto back = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(language);
+        for (const PosVlColumn &each : _EntityFormDialogState::_tableColumns(8))
+            if (each.label == column) {
+                _EntityFormDialogState state{VlEntityFormArgs()};
+                QCOMPARE(state.cellText(8, each, vlRow({each.keys.first(), value})), shown);
+                return;
+            }
+        QFAIL("no such column");
+    }
+
+    // The price a customer has, as the Italian table draws it.
+    void pricesTableInItalian()
+    {
+        const auto back = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(u"it-IT"_s);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QCOMPARE(selectTab(form, 8).size(), 1);
+        QTRY_VERIFY(form->tabTable() && form->tabTable()->rowCount() == 1);
+        QTableWidget *table = form->tabTable();
+        QStringList cells;
+        for (int c = 0; c + 1 < table->columnCount(); ++c)
+            cells << table->item(0, c)->text();
+        QCOMPARE(cells, (QStringList{u"CAFE"_s, u"Café"_s, u"1"_s, u"99"_s, u"0,65"_s, u"0,00"_s, u"FT"_s, QString(),
+                                     u"2026-01-02"_s}));
+    }
+
+    // An open customer form speaks a newly chosen language at once, tables included, and the field
+    // being typed in keeps its text, focus and cursor.
+    void followsALanguageChangeAtOnce_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Ficha") << 0;
+        QTest::newRow("Contactos") << 1;
+        QTest::newRow("Preços") << 8;
+    }
+    void followsALanguageChangeAtOnce()
+    {
+        QFETCH(int, tab);
+        const ShippedCatalogue catalogue(u"pt-PT"_s);
+        QVERIFY(catalogue.loaded());
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QApplication::setActiveWindow(body.get());
+        QVERIFY(QTest::qWaitForWindowActive(body.get()));
+        if (tab != 0) {
+            QVERIFY(!selectTab(form, tab).isEmpty());
+            QTRY_VERIFY(form->tabTable() && form->tabTable()->rowCount() > 0);
+        }
+        QLineEdit *field = tab == 0 ? form->findChild<QLineEdit *>(u"entity-field-Nome"_s) : nullptr;
+        if (field) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, u" Nova"_s);
+            QTest::keyClick(field, Qt::Key_Left);
+        }
+        const int cursor = field ? field->cursorPosition() : -1;
+
+        const LanguageCheck languages({u"pt-PT"_s, u"de-DE"_s});
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        // No event is processed in between: what shows now is what the user sees at once.
+        // The choice of a list read from the server ("Cliente" as the entity type) is its data.
+        const auto serverChoice = [](const QWidget *w) {
+            const QWidget *list = w->parentWidget();
+            return w->objectName() == u"value-list-text"_s && list &&
+                   (_EntityFormDialogState::listOfKey(list->property("entityKey").toString()) ||
+                    list->property("entityKey").toString() == u"Tipo_Entidade"_s);
+        };
+        const QStringList foreign = languages.foreignTexts(form, u"de-DE"_s, serverChoice);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
+        const auto in = [](const QString &source) { return vlTr(source, {.languageCode = u"de-DE"_s, .values = {}}); };
+        QCOMPARE(form->findChild<QPushButton *>(u"entity-form-save"_s)->text(), in(u"Alterar cliente"_s));
+        QCOMPARE(form->findChild<QPushButton *>(u"entity-form-back"_s)->text(), in(u"Voltar"_s));
+        if (tab != 0) {
+            // The table's headers and its row buttons are the new language's too.
+            QTableWidget *table = form->tabTable();
+            const QList<PosVlColumn> &columns = _EntityFormDialogState::_tableColumns(tab);
+            for (int c = 0; c < columns.size(); ++c)
+                QCOMPARE(table->horizontalHeaderItem(c)->text(), in(columns.at(c).label));
+            auto *edit = table->cellWidget(0, int(columns.size()))->findChild<QToolButton *>(u"entity-row-edit"_s);
+            QCOMPARE(edit->toolTip(), in(u"Alterar registo"_s));
+        }
+        if (field) {
+            auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QCOMPARE(focused, field);
+            QCOMPARE(field->text(), u"Padaria Lisboeta Nova"_s);
+            QCOMPARE(field->cursorPosition(), cursor);
+            QCOMPARE(form->state()->text(u"Nome"_s), u"Padaria Lisboeta Nova"_s);
+        }
     }
 
     void fieldMapsFollowTheirCandidates()

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUuid>
@@ -36,12 +37,12 @@ namespace {
 
 using Fields = QList<QPair<QString, QString>>;
 
-VelmoraSession demoSession()
+VelmoraSession demoSession(const QString &language = u"PT"_s)
 {
     return VelmoraSession::fromRow({{u"Sessao"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
                                     {u"Empresa"_s, u"DEMO1"_s},
                                     {u"Utilizador"_s, u"demo"_s},
-                                    {u"Codigo_Lingua"_s, u"PT"_s}},
+                                    {u"Codigo_Lingua"_s, language}},
                                    u"demo"_s);
 }
 
@@ -72,9 +73,10 @@ class TestTabletAdmin : public QObject
         return found;
     }
 
-    std::unique_ptr<TabletAdminScreen> openScreen(bool typesAndSeries, int width = 1100)
+    std::unique_ptr<TabletAdminScreen> openScreen(bool typesAndSeries, int width = 1100,
+                                                  const QString &language = u"PT"_s)
     {
-        auto screen = std::make_unique<TabletAdminScreen>(_service, demoSession(), typesAndSeries);
+        auto screen = std::make_unique<TabletAdminScreen>(_service, demoSession(language), typesAndSeries);
         screen->resize(width, 700);
         screen->show();
         return screen;
@@ -776,6 +778,26 @@ private Q_SLOTS:
         form.findChild<QPushButton *>(u"user-config-image-clear"_s)->click();
         QCOMPARE(form.previewImage(), u"https://x.pt/a.png"_s);
         QTRY_COMPARE_WITH_TIMEOUT(form.previewImage(), QString(), 2000);
+    }
+
+    // The form speaks the session's language, its picture link's refusal included, whatever the
+    // interface's.
+    void pictureLinkRefusalInTheSessionsLanguage()
+    {
+        const auto back = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        auto screen = openScreen(false, 1100, u"EN"_s);
+        UserConfigForm *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = screen->userConfigForm()) && !screen->controller()->busy(), 5000);
+        const auto en = [](const QString &source) { return vlTr(source, {.languageCode = u"en-GB"_s, .values = {}}); };
+        QCOMPARE(form->saveButton()->text(), en(u"Gravar"_s));
+        form->imageEdit()->clear();
+        QTest::keyClicks(form->imageEdit(), u"foto.png"_s);
+        const QString refused = u"Indique um link http:// ou https:// para a imagem."_s;
+        QCOMPARE(form->imageErrorText(), en(refused));
+        QVERIFY(form->imageErrorText() != vlTr(refused));
+        form->submit();
+        QVERIFY(adminRequests(u"Config.Update"_s).isEmpty());
     }
 
     void configurationMissing()

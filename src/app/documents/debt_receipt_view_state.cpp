@@ -331,8 +331,8 @@ QCoro::Task<> DebtReceiptViewState::chooseEntity(QString code)
     } catch (const std::exception &e) {
         if (!self || _closed || _addressCounter != counter)
             co_return;
-        _errorText =
-            VelmoraErrorText::localize(u"Não foi possível carregar as moradas: "_s + VelmoraErrorText::forDisplay(e));
+        _errorText = VelmoraErrorText::localize(vlSourceText(u"Não foi possível carregar as moradas: {p0}"_s,
+                                                             {{u"p0"_s, VelmoraErrorText::forDisplay(e)}}));
     }
     _addressesLoading = false;
     Q_EMIT changed();

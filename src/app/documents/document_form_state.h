@@ -169,6 +169,9 @@ Q_SIGNALS:
 private:
     QString documentNumber() const { return _fields.value(QStringLiteral("Documento")).trimmed(); }
     void setBusy(bool busy);
+    // The form shows its error text through the error-text rules: a text set here is a Portuguese
+    // source (placeholders filled with vlSourceText), never one vlTr has translated; a failure
+    // comes through setErrorFrom.
     void setError(std::optional<QString> text);
     void setErrorFrom(std::exception_ptr error);
 

@@ -217,9 +217,8 @@ QCoro::Task<> VlDocumentFormState::_selectDocumentFile()
             throw serviceError(u"O ficheiro tem mais de 25 MB e não pode ser anexado."_s);
     } catch (...) {
         if (self)
-            setError(vlTr(u"Erro ao selecionar ficheiro: {p0}"_s,
-                          {.languageCode = std::nullopt,
-                           .values = {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}}));
+            setError(vlSourceText(u"Erro ao selecionar ficheiro: {p0}"_s,
+                                  {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}));
         co_return;
     }
     const QString name = picked->name;
@@ -270,9 +269,8 @@ QCoro::Task<> VlDocumentFormState::_saveDocumentFile()
     } catch (...) {
         // The choice and its fields stay for another try once the list was looked at.
         if (self)
-            setError(vlTr(u"Erro ao anexar ficheiro: {p0}"_s,
-                          {.languageCode = std::nullopt,
-                           .values = {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}}));
+            setError(vlSourceText(u"Erro ao anexar ficheiro: {p0}"_s,
+                                  {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}));
     }
     if (self)
         setBusy(false);

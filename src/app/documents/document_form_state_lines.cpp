@@ -98,7 +98,7 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
     setBusy(true);
     try {
         if (line.value(u"Referencia"_s).trimmed().isEmpty())
-            throw VlFormatException(vlTr(u"Selecione um produto/serviço."_s));
+            throw VlFormatException(vlTrNoop(u"Selecione um produto/serviço."_s));
         const struct
         {
             QString key;
@@ -110,13 +110,16 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
         } checks[] = {{u"Quantidade"_s, 3, 7, true, true, false},
                       {u"Preco"_s, 10, 11, true, false, false},
                       {u"Desconto"_s, 2, 3, false, false, true}};
+        // Each message with the field it names is a text of the catalogue of its own
+        // ("Quantidade: Obrigatório"), so the failure is thrown untranslated.
         for (const auto &check : checks)
-            if (const auto message = V::decimalError(line.value(check.key), check.decimals, check.integers,
-                                                     check.required, check.nonZero, check.percentage))
+            if (const auto message = V::decimalErrorSource(line.value(check.key), check.decimals, check.integers,
+                                                           check.required, check.nonZero, check.percentage))
                 throw VlFormatException(check.key + u": "_s + *message);
         const QString lineNumber = line.value(u"Numero_Linha_Documento"_s).trimmed();
         if (!create && lineNumber.isEmpty())
-            throw VlFormatException(vlTr(u"Não é possível alterar: falta o identificador Numero_Linha_Documento."_s));
+            throw VlFormatException(
+                vlTrNoop(u"Não é possível alterar: falta o identificador Numero_Linha_Documento."_s));
         VelmoraFields fields;
         fields.insert(u"Documento"_s, number);
         if (!create)
@@ -144,7 +147,7 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
             }
             if (!confirmed)
                 throw VlFormatException(
-                    vlTr(u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s));
+                    vlTrNoop(u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s));
             _clearLineInputs();
         }
         auto reloading = _reloadDocument();
@@ -240,7 +243,7 @@ QCoro::Task<> VlDocumentFormState::_deleteLine(int index)
     const VlRow line = _lines.at(index);
     const QString id = line.value(u"Numero_Linha_Documento"_s).trimmed();
     if (id.isEmpty()) {
-        setError(vlTr(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
+        setError(vlTrNoop(u"Não é possível eliminar: falta o identificador Numero_Linha_Documento."_s));
         co_return;
     }
     // A second tap while the first is on its way sends nothing.

@@ -116,7 +116,7 @@ QCoro::Task<> VlDocumentFormState::_documentAction(QString action)
                            !_fields.value(u"Pagamento_Forma"_s).trimmed().isEmpty() &&
                            _fields.value(u"Pagamento_Numero_Deposito"_s).trimmed().size() <= 50;
         if (!valid) {
-            setError(vlTr(u"Preencha a data, a forma e um valor de pagamento válido."_s));
+            setError(vlTrNoop(u"Preencha a data, a forma e um valor de pagamento válido."_s));
             co_return;
         }
         _paymentPending = true;
@@ -187,8 +187,8 @@ QCoro::Task<> VlDocumentFormState::_documentAction(QString action)
                 (void)_loadDocumentContext();
             const QString text = VelmoraErrorText::forDisplay(std::current_exception());
             if (_paymentPending)
-                setError(vlTr(u"{p0} Não repita o pagamento sem consultar os movimentos gravados."_s,
-                              {.languageCode = std::nullopt, .values = {{u"p0"_s, text}}}));
+                setError(vlSourceText(u"{p0} Não repita o pagamento sem consultar os movimentos gravados."_s,
+                                      {{u"p0"_s, text}}));
             else
                 setError(text);
         }
@@ -224,9 +224,8 @@ QCoro::Task<bool> VlDocumentFormState::_printDocument()
         co_return true;
     } catch (...) {
         if (self)
-            setError(vlTr(u"Não foi possível abrir a impressão A4: {p0}"_s,
-                          {.languageCode = std::nullopt,
-                           .values = {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}}));
+            setError(vlSourceText(u"Não foi possível abrir a impressão A4: {p0}"_s,
+                                  {{u"p0"_s, VelmoraErrorText::forDisplay(std::current_exception())}}));
     }
     co_return false;
 }

@@ -282,23 +282,46 @@ bool flag(const QString &text)
     return value == u"1"_s || value == u"true"_s;
 }
 
-std::optional<QString> decimalError(const QString &value, int decimals, int integerDigits, bool required, bool nonZero,
-                                    bool percentage)
+namespace {
+
+// A decimal check's message: its source text and the values it names.
+std::optional<std::pair<QString, VlValues>> decimalProblem(const QString &value, int decimals, int integerDigits,
+                                                           bool required, bool nonZero, bool percentage)
 {
     QString text = value.trimmed();
     if (text.isEmpty())
-        return required ? std::optional(vlTr(u"Obrigatório"_s)) : std::nullopt;
+        return required ? std::optional(std::pair(vlTrNoop(u"Obrigatório"_s), VlValues())) : std::nullopt;
     text.replace(u',', u'.');
     const QRegularExpression shape(u"^-?\\d{1,%1}(?:\\.\\d{1,%2})?$"_s.arg(integerDigits).arg(decimals));
     if (!shape.match(text).hasMatch())
-        return vlTr(u"Número inválido (máx. {p0},{p1} dígitos)"_s,
-                    {.languageCode = std::nullopt, .values = {{u"p0"_s, integerDigits}, {u"p1"_s, decimals}}});
+        return std::pair(vlTrNoop(u"Número inválido (máx. {p0},{p1} dígitos)"_s),
+                         VlValues{{u"p0"_s, integerDigits}, {u"p1"_s, decimals}});
     const mpq_class amount = number(text);
     if (nonZero && amount == 0)
-        return vlTr(u"O valor deve ser diferente de zero"_s);
+        return std::pair(vlTrNoop(u"O valor deve ser diferente de zero"_s), VlValues());
     if (percentage && (amount < 0 || amount > 100))
-        return vlTr(u"A percentagem deve estar entre 0 e 100"_s);
+        return std::pair(vlTrNoop(u"A percentagem deve estar entre 0 e 100"_s), VlValues());
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> decimalError(const QString &value, int decimals, int integerDigits, bool required, bool nonZero,
+                                    bool percentage)
+{
+    const auto problem = decimalProblem(value, decimals, integerDigits, required, nonZero, percentage);
+    if (!problem)
+        return std::nullopt;
+    return vlTr(problem->first, {.languageCode = std::nullopt, .values = problem->second});
+}
+
+std::optional<QString> decimalErrorSource(const QString &value, int decimals, int integerDigits, bool required,
+                                          bool nonZero, bool percentage)
+{
+    const auto problem = decimalProblem(value, decimals, integerDigits, required, nonZero, percentage);
+    if (!problem)
+        return std::nullopt;
+    return vlSourceText(problem->first, problem->second);
 }
 
 std::optional<QString> dateError(const QString &text, bool required)

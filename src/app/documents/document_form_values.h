@@ -52,9 +52,13 @@ Totals recalculate(VlRows &lines);
 // A flag of the server: "1" or "true" in any case.
 bool flag(const QString &text);
 
-// `_documentDecimalError`: null when valid.
+// `_documentDecimalError`: the translated message, null when valid.
 std::optional<QString> decimalError(const QString &value, int decimals, int integerDigits, bool required = false,
                                     bool nonZero = false, bool percentage = false);
+// The same message as its Portuguese source with the values put in, untranslated: what a thrown
+// failure carries, since the error-text rules translate it where it is shown.
+std::optional<QString> decimalErrorSource(const QString &value, int decimals, int integerDigits, bool required = false,
+                                          bool nonZero = false, bool percentage = false);
 // `_documentDateError` and `_documentTimeError`: translated messages, null when valid.
 std::optional<QString> dateError(const QString &text, bool required);
 std::optional<QString> timeError(const QString &text);

@@ -5,6 +5,7 @@
 
 #include "entities/entity_address_rules.h"
 #include "foundation/formats/velmora_edition.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
@@ -315,6 +316,13 @@ QString _EntityFormDialogState::cellText(int tab, const PosVlColumn &column, con
         const QString value = column.value(row).toLower();
         const bool yes = value == "1"_L1 || value == "true"_L1 || value == "sim"_L1;
         return vlTr(yes ? u"Sim"_s : u"Não"_s);
+    }
+    // The prices tab's amounts and quantities in the number format of the interface language.
+    if (tab == 8) {
+        if (column.label == "Valor"_L1 || column.label == "Desconto"_L1)
+            return vlFormatServerNumber(column.value(row), 2, 10);
+        if (column.label == "Quantidade inicial"_L1 || column.label == "Quantidade final"_L1)
+            return vlFormatServerNumber(column.value(row), 0, 3);
     }
     return column.value(row);
 }

@@ -121,7 +121,7 @@ std::optional<QString> UserConfigValues::imageError(const QString &text, const Q
     if (v.isEmpty() || v == rowImage.trimmed())
         return std::nullopt;
     if (v.startsWith(u'<') || !vlUserImageUrl(v))
-        return vlTr(u"Indique um link http:// ou https:// para a imagem."_s);
+        return vlTrNoop(u"Indique um link http:// ou https:// para a imagem."_s);
     return std::nullopt;
 }
 

@@ -47,8 +47,9 @@ ColourList colourList(const QString &color);
 // choice gives the colour it already is.
 QString chooseColour(const QString &color, const QString &itemValue);
 
-// The translated refusal of a picture link, or nothing when it is accepted; rowImage is the
-// row's Imagem (an unchanged link passes as it is).
+// The refusal of a picture link as its source text, or nothing when it is accepted; rowImage is
+// the row's Imagem (an unchanged link passes as it is). The form shows it in the session's
+// language, as its other texts.
 std::optional<QString> imageError(const QString &text, const QString &rowImage);
 
 // The values of "Gravar", in order: Nivel, Codigo_Lingua, Color, E_Mail, Imagem. Level and

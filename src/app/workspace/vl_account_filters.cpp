@@ -215,14 +215,17 @@ QCoro::Task<> VlAccountFilters::_loadAccountEntities()
         if (!self)
             co_return;
         _customers.clear();
-        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar os clientes: "_s) + error.text, error.code,
-                                            error.fromServer));
+        // What failed and why, each translated once: the error's code decides its own text only.
+        setError(vlTr(u"Não foi possível carregar os clientes: {p0}"_s,
+                      {.languageCode = std::nullopt,
+                       .values = {{u"p0"_s, VelmoraErrorText::localize(error.text, error.code, error.fromServer)}}}));
     } catch (const std::exception &error) {
         // A malformed reply: the flag must not stay set.
         if (!self)
             co_return;
         _customers.clear();
-        setError(vlTr(u"Não foi possível carregar os clientes: "_s) + VelmoraErrorText::forDisplay(error));
+        setError(vlTr(u"Não foi possível carregar os clientes: {p0}"_s,
+                      {.languageCode = std::nullopt, .values = {{u"p0"_s, VelmoraErrorText::forDisplay(error)}}}));
     }
     _customersLoading = false;
     sync();
@@ -266,14 +269,16 @@ QCoro::Task<> VlAccountFilters::_loadAccountAddresses(QString code)
             co_return;
         _addresses.clear();
         _address.clear();
-        setError(VelmoraErrorText::localize(vlTr(u"Não foi possível carregar as moradas: "_s) + error.text, error.code,
-                                            error.fromServer));
+        setError(vlTr(u"Não foi possível carregar as moradas: {p0}"_s,
+                      {.languageCode = std::nullopt,
+                       .values = {{u"p0"_s, VelmoraErrorText::localize(error.text, error.code, error.fromServer)}}}));
     } catch (const std::exception &error) {
         if (!self || _addressRequest != request)
             co_return;
         _addresses.clear();
         _address.clear();
-        setError(vlTr(u"Não foi possível carregar as moradas: "_s) + VelmoraErrorText::forDisplay(error));
+        setError(vlTr(u"Não foi possível carregar as moradas: {p0}"_s,
+                      {.languageCode = std::nullopt, .values = {{u"p0"_s, VelmoraErrorText::forDisplay(error)}}}));
     }
     _addressesLoading = false;
     sync();

@@ -45,13 +45,13 @@ QString unescape(const QString &literal)
     return out;
 }
 
-// Every literal passed to vlTr, vlTrNullable or vlTrNoop in the sources under root. Reading
-// the sources when the test runs means a text added anywhere tomorrow is checked too.
+// Every literal passed to vlTr, vlTrNullable, vlTrNoop or vlSourceText in the sources under root.
+// Reading the sources when the test runs means a text added anywhere tomorrow is checked too.
 QList<PassedText> passedTexts(const QString &root, const QString &subFolder = {})
 {
     // The first argument when it is a literal, adjacent literals joined as the compiler does.
     static const QRegularExpression call(
-        uR"re(\b(?:vlTr|vlTrNullable|vlTrNoop)\s*\(\s*(?:QStringLiteral\(\s*)?((?:(?:u8?)?"(?:[^"\\\n]|\\.)*"\s*)+))re"_s);
+        uR"re(\b(?:vlTr|vlTrNullable|vlTrNoop|vlSourceText)\s*\(\s*(?:QStringLiteral\(\s*)?((?:(?:u8?)?"(?:[^"\\\n]|\\.)*"\s*)+))re"_s);
     static const QRegularExpression piece(uR"re("((?:[^"\\\n]|\\.)*)")re"_s);
     QList<PassedText> found;
     QSet<QString> seen;
@@ -123,13 +123,14 @@ private Q_SLOTS:
                    "{vlTrNoop(u\"In\\u00edcio\"_s), u\"Home.Read\"_s},\n"
                    "vlTr(variable); vlTr( u\"Gravar\"_s );\n"
                    "vlTr(u\"Duas\\nlinhas\"_s, {.languageCode = code});\n"
-                   "const QString intro = vlTrNoop(\n    u\"Escolha uma \"\n    u\"op\u00e7\u00e3o.\"_s);\n");
+                   "const QString intro = vlTrNoop(\n    u\"Escolha uma \"\n    u\"op\u00e7\u00e3o.\"_s);\n"
+                   "throw VlFormatException(vlSourceText(u\"Erro: {p0}\"_s, {{u\"p0\"_s, why}}));\n");
         file.close();
         QStringList texts;
         for (const auto &passed : passedTexts(dir.path()))
             texts.append(passed.text);
         QCOMPARE(texts, (QStringList{u"Gravar"_s, u"Linha \"{p0}\""_s, u"Início"_s, u"Duas\nlinhas"_s,
-                                     u"Escolha uma opção."_s}));
+                                     u"Escolha uma opção."_s, u"Erro: {p0}"_s}));
     }
 
     // Every text the sources pass is in the shipped "pt" and "en" catalogues ("en" is every

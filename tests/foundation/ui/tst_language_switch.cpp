@@ -4,6 +4,7 @@
 #include "fake_backoffice.h"
 #include "fake_components.h"
 #include "fake_platform.h"
+#include "language_check.h"
 #include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -21,73 +22,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The texts a person reads on a widget: its own text, a field's hint and the tooltip.
-QStringList textsOf(const QWidget *w)
-{
-    QStringList out;
-    if (auto *label = qobject_cast<const QLabel *>(w))
-        out << label->text();
-    if (auto *button = qobject_cast<const QAbstractButton *>(w))
-        out << QString(button->text()).remove(u'&');
-    if (auto *field = qobject_cast<const QLineEdit *>(w))
-        out << field->placeholderText();
-    if (auto *box = qobject_cast<const QGroupBox *>(w))
-        out << box->title();
-    if (auto *tabs = qobject_cast<const QTabBar *>(w))
-        for (int i = 0; i < tabs->count(); ++i)
-            out << tabs->tabText(i);
-    out << w->toolTip();
-    out.removeAll(QString());
-    return out;
-}
-
-// Texts of the catalogue as each of the languages shows them, for the texts the screens pass.
-class Languages
-{
-public:
-    explicit Languages(const QStringList &codes) : _codes(codes)
-    {
-        for (const QString &key : VlTranslations::sourceOrder())
-            for (const QString &code : codes)
-                _keysOf[vlTr(key, {.languageCode = code, .values = {}})].append(key);
-    }
-
-    // What is wrong with a shown text in the language `code`: empty when it is that language's
-    // text of some catalogue entry, or no catalogue text at all (the server's data, a name);
-    // else the languages whose text it is.
-    QString wrongIn(const QString &text, const QString &code) const
-    {
-        const auto keys = _keysOf.constFind(text);
-        if (keys == _keysOf.cend())
-            return {};
-        QStringList others;
-        for (const QString &key : *keys) {
-            if (vlTr(key, {.languageCode = code, .values = {}}) == text)
-                return {};
-            for (const QString &other : _codes)
-                if (vlTr(key, {.languageCode = other, .values = {}}) == text && !others.contains(other))
-                    others << other;
-        }
-        return others.join(u", "_s);
-    }
-
-private:
-    QStringList _codes;
-    QHash<QString, QStringList> _keysOf;
-};
 
 const QStringList switched{u"pt-PT"_s, u"en-GB"_s, u"de-DE"_s, u"en-GB"_s};
 
@@ -137,30 +80,6 @@ class TestLanguageSwitch : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(app()->navigator()->top() != login(), 10000);
     }
 
-    // Every text of the page in another language than `code`, each with where it shows: the
-    // widgets a person sees on it (the hidden sign-in screen: those it shows when on top).
-    static QStringList foreignTexts(QWidget *page, const QString &code, const Languages &languages)
-    {
-        QStringList faults;
-        QList<QWidget *> widgets{page};
-        widgets += page->findChildren<QWidget *>();
-        for (QWidget *w : std::as_const(widgets)) {
-            if (w != page && !w->isVisibleTo(page))
-                continue;
-            // Rows of a list are the server's data.
-            bool data = false;
-            for (QWidget *up = w->parentWidget(); up && !data; up = up->parentWidget())
-                data = qobject_cast<QAbstractItemView *>(up);
-            if (data)
-                continue;
-            for (const QString &text : textsOf(w))
-                if (const QString other = languages.wrongIn(text, code); !other.isEmpty())
-                    faults << u"%1 (%2): \"%3\" is %4, not %5"_s.arg(
-                                  w->objectName(), QString::fromLatin1(w->metaObject()->className()), text, other, code);
-        }
-        return faults;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -198,14 +117,14 @@ private Q_SLOTS:
         startProgram();
         signIn();
         QWidget *workspace = app()->navigator()->top();
-        const Languages languages(switched);
+        const LanguageCheck languages(switched);
         for (const QString &code : switched) {
             PosLocaleController::useConfiguredCode(code);
             // The workspace draws again on a later turn.
-            QTRY_VERIFY2_WITH_TIMEOUT(foreignTexts(workspace, code, languages).isEmpty(),
-                                      qPrintable(foreignTexts(workspace, code, languages).join(u'\n')), 3000);
-            QTRY_VERIFY2_WITH_TIMEOUT(foreignTexts(login(), code, languages).isEmpty(),
-                                      qPrintable(foreignTexts(login(), code, languages).join(u'\n')), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(languages.foreignTexts(workspace, code).isEmpty(),
+                                      qPrintable(languages.foreignTexts(workspace, code).join(u'\n')), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(languages.foreignTexts(login(), code).isEmpty(),
+                                      qPrintable(languages.foreignTexts(login(), code).join(u'\n')), 3000);
             // The fields and the button, by name: the form never mixes two languages.
             const auto in = [&](const QString &key) { return vlTr(key, {.languageCode = code, .values = {}}); };
             QCOMPARE(login()->findChild<QLineEdit *>(u"login-user"_s)->placeholderText(), in(u"E-mail"_s));
@@ -237,9 +156,9 @@ private Q_SLOTS:
         logout->click();
         QTRY_COMPARE_WITH_TIMEOUT(app()->navigator()->top(), static_cast<QWidget *>(login()), 5000);
         QTRY_VERIFY(!login()->controller()->busy());
-        const Languages languages({u"pt-PT"_s, u"de-DE"_s});
-        QTRY_VERIFY2(foreignTexts(login(), u"de-DE"_s, languages).isEmpty(),
-                     qPrintable(foreignTexts(login(), u"de-DE"_s, languages).join(u'\n')));
+        const LanguageCheck languages({u"pt-PT"_s, u"de-DE"_s});
+        QTRY_VERIFY2(languages.foreignTexts(login(), u"de-DE"_s).isEmpty(),
+                     qPrintable(languages.foreignTexts(login(), u"de-DE"_s).join(u'\n')));
         QCOMPARE(login()->findChild<QPushButton *>(u"login-submit"_s)->text(),
                  vlTr(u"Entrar"_s, {.languageCode = u"de-DE"_s, .values = {}}));
         QCOMPARE(login()->findChild<QLineEdit *>(u"login-password"_s)->placeholderText(),
@@ -324,9 +243,9 @@ private Q_SLOTS:
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
-        const Languages languages({u"pt-PT"_s, u"en-GB"_s, code});
-        QTRY_VERIFY2_WITH_TIMEOUT(foreignTexts(workspace, code, languages).isEmpty(),
-                                  qPrintable(foreignTexts(workspace, code, languages).join(u'\n')), 3000);
+        const LanguageCheck languages({u"pt-PT"_s, u"en-GB"_s, code});
+        QTRY_VERIFY2_WITH_TIMEOUT(languages.foreignTexts(workspace, code).isEmpty(),
+                                  qPrintable(languages.foreignTexts(workspace, code).join(u'\n')), 3000);
         if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty()) {
             QTest::qWait(300); // the list's last paint
             QDir().mkpath(folder);

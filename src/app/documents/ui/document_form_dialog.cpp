@@ -9,6 +9,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_date_dialog.h"
@@ -77,7 +78,9 @@ VlDocumentFormDialog::VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *par
     });
     connect(_state, &VlDocumentFormState::changed, this, &VlDocumentFormDialog::scheduleRender);
     connect(_state, &VlDocumentFormState::notice, this, [this](const QString &text) { _snack->showText(text); });
-    renderNow();
+    // Drawn now, and again at once whenever the language changes: the drawing keeps the field
+    // being typed in, its cursor and every keystroke, as it does when a reply arrives.
+    vlRetranslate(this, [this] { renderNow(); });
     _state->open();
 }
 

@@ -18,11 +18,11 @@ class VlSnackBar;
 
 // `_DocumentFormDialog`: the commercial-document form shown in the workspace's Documento pane.
 // It draws its state (VlDocumentFormState) again after every change, on the event loop's next
-// turn, so no control rebuilds its own parent while it runs; typed text goes to the state as
-// typed and draws nothing, and the field being typed in keeps its focus, cursor and selection
-// across a drawing. Its code follows the form's sections: document_form_dialog.cpp (drawing and
-// field builders), _header, _lines (main view), _complement (the complementary view) and _save
-// (creation body and action bar).
+// turn, so no control rebuilds its own parent while it runs, and at once when the language
+// changes; typed text goes to the state as typed and draws nothing, and the field being typed
+// in keeps its focus, cursor and selection across a drawing. Its code follows the form's
+// sections: document_form_dialog.cpp (drawing and field builders), _header, _lines (main
+// view), _complement (the complementary view) and _save (creation body and action bar).
 class VlDocumentFormDialog : public QWidget
 {
     Q_OBJECT

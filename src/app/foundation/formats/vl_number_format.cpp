@@ -3,6 +3,8 @@
 #include "foundation/localisation/vl_translations.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +160,27 @@ QString vlFormatDecimal(const mpq_class &value, int decimals, const QString &lan
 QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals, const QString &languageCode)
 {
     return formatDecimal(value, maxDecimals, true, languageCode);
+}
+
+QString vlFormatServerNumber(const QString &text, int minDecimals, int maxDecimals)
+{
+    static const QRegularExpression shape(u"^([+-]?)(\\d+)(?:[.,](\\d*))?$"_s);
+    const QRegularExpressionMatch match = shape.match(text.trimmed());
+    if (!match.hasMatch())
+        return text;
+    const QString fraction = match.captured(3);
+    QString significant = fraction;
+    while (significant.endsWith(u'0'))
+        significant.chop(1);
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, unsigned(fraction.size()));
+    // Base 10: leading zeros ("007", "0.05") must not read as octal.
+    mpq_class value(mpz_class(QString(match.captured(2) + fraction).toStdString(), 10), scale);
+    value.canonicalize();
+    if (match.captured(1) == u"-"_s)
+        value = -value;
+    const int decimals = std::clamp(int(significant.size()), minDecimals, std::max(minDecimals, maxDecimals));
+    return vlFormatDecimal(value, decimals);
 }
 
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols)

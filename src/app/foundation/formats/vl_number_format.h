@@ -27,6 +27,11 @@ QString vlFormatCents(const mpz_class &cents);
 QString vlFormatDecimal(const mpq_class &value, int decimals, const QString &languageCode = {});
 // The same with at most `maxDecimals` fraction digits, trailing zeros dropped ("#,##0.###").
 QString vlFormatDecimalAtMost(const mpq_class &value, int maxDecimals, const QString &languageCode = {});
+// A number as the server writes it (digits with a point or a comma, no grouping) in the number
+// format of the interface language, read exactly: the decimals it carries (trailing zeros
+// dropped), at least `minDecimals` and at most `maxDecimals` (halves away from zero). Any other
+// text is answered as it came.
+QString vlFormatServerNumber(const QString &text, int minDecimals, int maxDecimals);
 
 // The building blocks, with the symbols given, so every locale and pattern is testable.
 QString vlFormatNumberWith(double value, int decimals, const VlNumberSymbols &symbols);

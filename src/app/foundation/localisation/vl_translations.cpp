@@ -434,6 +434,11 @@ QString vlTr(const QString &text, const VlTrOptions &options)
     return VlTranslations::translate(text, options);
 }
 
+QString vlSourceText(const QString &text, const VlValues &values)
+{
+    return fillPlaceholders(text, values);
+}
+
 std::optional<QString> vlTrNullable(const std::optional<QString> &text)
 {
     if (!text)

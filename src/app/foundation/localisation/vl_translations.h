@@ -66,4 +66,8 @@ template <typename T> constexpr T vlTrNoop(T text)
 
 // Translates a Portuguese source text into the interface language (or options.languageCode).
 QString vlTr(const QString &text, const VlTrOptions &options = {});
+// A Portuguese source text with its placeholders filled and nothing translated: what a failure
+// carries into the error-text rules, which find its template and translate it once, where it is
+// shown (a text translated before would miss the catalogue there).
+QString vlSourceText(const QString &text, const VlValues &values);
 std::optional<QString> vlTrNullable(const std::optional<QString> &text);

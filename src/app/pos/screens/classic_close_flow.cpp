@@ -153,16 +153,13 @@ namespace {
     if (!controller)
         co_return;
     if (!reply && clock.elapsed() >= limit.count()) {
-        VlTrOptions options;
-        options.values.append({u"segundos"_s, QVariant(QString::number(double(limit.count()) / 1000.0))});
-        throw PosStateException(vlTr(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s, options));
+        throw PosStateException(vlSourceText(u"Pos.Vat sem resposta em {segundos} s: o fecho foi impedido."_s,
+                                             {{u"segundos"_s, QString::number(double(limit.count()) / 1000.0)}}));
     }
-    if (!reply || reply->trimmed().isEmpty())
-        throw PosStateException(vlTr(u"Pos.Vat retornou erro: "_s) + vlTr(u"sem resposta"_s));
     // Thrown in Portuguese with the server's words as they came, translated where shown.
-    if (!ClassicCloseFlow::_soapOk(*reply))
-        throw PosStateException(vlTr(u"Pos.Vat retornou erro: {response}"_s,
-                                     VlTrOptions{u"pt"_s, {{u"response"_s, ClassicCloseFlow::_serverWords(reply)}}}));
+    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseFlow::_soapOk(*reply))
+        throw PosStateException(vlSourceText(u"Pos.Vat retornou erro: {response}"_s,
+                                             {{u"response"_s, ClassicCloseFlow::_serverWords(reply)}}));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)

@@ -88,17 +88,15 @@ QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<Po
     const std::optional<QString> cleared = co_await std::move(clearing);
     // Thrown in Portuguese with the server's words as they came, translated where shown.
     if (!cleared || !_soapOk(*cleared))
-        throw PosStateException(vlTr(u"Não foi possível limpar os pagamentos do talão. {response}"_s,
-                                     VlTrOptions{u"pt"_s, {{u"response"_s, QVariant(_serverWords(cleared))}}}));
+        throw PosStateException(vlSourceText(u"Não foi possível limpar os pagamentos do talão. {response}"_s,
+                                             {{u"response"_s, _serverWords(cleared)}}));
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
         auto adding = PosService::addTalaoPaymentPOS(data, part, ticket);
         const std::optional<QString> added = co_await std::move(adding);
         // A refused part stops the close before it is sent: no document without its payment.
         if (!added || !_soapOk(*added))
-            throw PosStateException(vlTr(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
-                                         VlTrOptions{u"pt"_s,
-                                                     {{u"payment"_s, QVariant(part.methodLabel)},
-                                                      {u"response"_s, QVariant(_serverWords(added))}}}));
+            throw PosStateException(vlSourceText(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
+                                                 {{u"payment"_s, part.methodLabel}, {u"response"_s, _serverWords(added)}}));
     }
 }
 
@@ -107,7 +105,7 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                                              mpq_class amount)
 {
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
     PosTicketEdit edit;
@@ -117,12 +115,12 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
                                           controller->_activeMesa(), ticket, edit);
     co_await std::move(sending);
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
-        throw PosStateException(vlTr(u"O talão mudou durante o desconto."_s));
-    co_return updateAfter(*controller, *run, ticket, vlTr(u"O talão mudou durante o desconto."_s));
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
+    co_return updateAfter(*controller, *run, ticket, vlTrNoop(u"O talão mudou durante o desconto."_s));
 }
 
 QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicWorkspaceController> controller,

@@ -61,7 +61,7 @@ QCoro::Task<> PosHistoryModel::_loadHistory()
         if (!self)
             co_return;
         if (!reply || reply->trimmed().isEmpty())
-            throw PosException(vlTr(u"Sem resposta em VavAZE 0.2"_s));
+            throw PosException(vlTrNoop(u"Sem resposta em VavAZE 0.2"_s));
         QList<PosHistoryDocument> documents = _parseHistory(*reply);
         _documents = std::move(documents);
         _query.clear();

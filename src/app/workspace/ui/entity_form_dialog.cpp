@@ -5,6 +5,7 @@
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -81,16 +82,20 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     layout->setSpacing(12);
 
     auto *heading = new QHBoxLayout;
-    auto *title = new QLabel(vlTr(u"Clientes"_s), this);
+    auto *title = new QLabel(this);
     title->setObjectName(u"entity-form-title"_s);
+    vlRetranslate(title, [title] { title->setText(vlTr(u"Clientes"_s)); });
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);
     title->setFont(titleFont);
     heading->addWidget(title);
     heading->addStretch(1);
-    auto *mode = new QLabel(vlTr(_state->isNew() ? u"Criar entidade"_s : u"Alterar entidade"_s), this);
+    auto *mode = new QLabel(this);
     mode->setObjectName(u"entity-form-mode"_s);
+    vlRetranslate(mode, [mode, isNew = _state->isNew()] {
+        mode->setText(vlTr(isNew ? u"Criar entidade"_s : u"Alterar entidade"_s));
+    });
     mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
     heading->addWidget(mode);
     layout->addLayout(heading);
@@ -119,13 +124,14 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    _back = new QPushButton(vlLineIcon(u"back"_s), vlTr(u"Voltar"_s), this);
+    _back = new QPushButton(vlLineIcon(u"back"_s), QString(), this);
     _back->setObjectName(u"entity-form-back"_s);
+    vlRetranslate(_back, [this] { _back->setText(vlTr(u"Voltar"_s)); });
     _back->setMinimumHeight(44);
     connect(_back, &QPushButton::clicked, this, [this] { _state->cancel(); });
-    _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white),
-                            vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s), this);
+    _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
+    vlRetranslate(_save, [this] { _save->setText(vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s)); });
     _save->setMinimumHeight(44);
     _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
                          u"QPushButton:disabled { background: #93A3B8; }"_s.arg(kAccent));
@@ -153,7 +159,9 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
         return vlConfirmDeletion(self, std::move(question), std::move(text));
     });
     connect(_state, &State::changed, this, &_EntityFormDialog::render);
-    render();
+    // A change of language draws the form again at once: the labels set above follow by
+    // themselves, and render() rebuilds the tables, whose headers and cells are translated.
+    vlRetranslate(this, [this] { render(); });
 }
 
 _EntityFormDialog::~_EntityFormDialog() = default;
@@ -182,11 +190,10 @@ QWidget *_EntityFormDialog::_tabs()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     for (const int index : State::tabBar()) {
-        auto *button = new QPushButton(vlTr(State::tabLabel(index)), bar);
+        auto *button = new QPushButton(bar);
         button->setObjectName(u"entity-tab-%1"_s.arg(index));
         button->setFixedHeight(40);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        button->setToolTip(vlTr(State::tabLabel(index)));
         connect(button, &QPushButton::clicked, this, [this, index] { _state->_selectTab(index); });
         row->addWidget(button, 1);
         _tabButtons.append(button);
@@ -208,6 +215,7 @@ void _EntityFormDialog::renderTabs()
                                         u"QPushButton:disabled { color: #9CA3AF; }"_s);
         const QString label = vlTr(State::tabLabel(tabs[i]));
         button->setText(button->fontMetrics().elidedText(label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        button->setToolTip(label);
     }
 }
 
@@ -220,8 +228,9 @@ QWidget *_EntityFormDialog::_input(const QString &key, int maxLength, int maxLin
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *caption = new QLabel(vlTr(labelOf(key)), box);
+    auto *caption = new QLabel(box);
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    vlRetranslate(caption, [caption, label = labelOf(key)] { caption->setText(vlTr(label)); });
     column->addWidget(caption);
     QWidget *input = nullptr;
     if (maxLines > 1) {
@@ -261,8 +270,9 @@ QWidget *_EntityFormDialog::_input(const QString &key, int maxLength, int maxLin
 
 QWidget *_EntityFormDialog::_boolBox(const QString &label, const QString &name)
 {
-    auto *box = new QCheckBox(vlTr(label));
+    auto *box = new QCheckBox;
     box->setObjectName(name);
+    vlRetranslate(box, [box, label] { box->setText(vlTr(label)); });
     // The label first, the box after it.
     box->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
     QFont small = box->font();
@@ -293,7 +303,7 @@ QWidget *_EntityFormDialog::_lookupInput(const QString &key, const QString &icon
     auto *refresh = new QToolButton(box);
     refresh->setObjectName(u"entity-refresh-"_s + key);
     refresh->setIcon(vlLineIcon(icon));
-    refresh->setToolTip(vlTr(u"Atualizar"_s));
+    vlRetranslate(refresh, [refresh] { refresh->setToolTip(vlTr(u"Atualizar"_s)); });
     refresh->setMinimumSize(36, 36);
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, [this, key] {
@@ -464,8 +474,9 @@ QWidget *_EntityFormDialog::_contactMethodsSection(QWidget *parent)
     bold.setBold(true);
     _methodsHeading->setFont(bold);
     heading->addWidget(_methodsHeading, 1);
-    _newMethod = new QPushButton(vlTr(u"Nova forma"_s), section);
+    _newMethod = new QPushButton(section);
     _newMethod->setObjectName(u"entity-contact-method-new"_s);
+    vlRetranslate(_newMethod, [this] { _newMethod->setText(vlTr(u"Nova forma"_s)); });
     _newMethod->setMinimumHeight(36);
     connect(_newMethod, &QPushButton::clicked, this, [this] { later([this] { (void)_state->_openContactMethod(); }); });
     heading->addWidget(_newMethod);
@@ -491,8 +502,9 @@ QWidget *_EntityFormDialog::_entityFileHeader(QWidget *parent)
     auto *column = new QVBoxLayout(description);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *caption = new QLabel(vlTr(u"Descrição"_s), description);
+    auto *caption = new QLabel(description);
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    vlRetranslate(caption, [caption] { caption->setText(vlTr(u"Descrição"_s)); });
     column->addWidget(caption);
     _fileDescription = new QLineEdit(description);
     _fileDescription->setObjectName(u"entity-file-description"_s);
@@ -503,8 +515,9 @@ QWidget *_EntityFormDialog::_entityFileHeader(QWidget *parent)
     caption->setBuddy(_fileDescription);
     column->addWidget(_fileDescription);
     flow->addField(description, fit(300));
-    _chooseFile = new QPushButton(vlLineIcon(u"paperclip"_s), vlTr(u"Escolher ficheiro"_s), header);
+    _chooseFile = new QPushButton(vlLineIcon(u"paperclip"_s), QString(), header);
     _chooseFile->setObjectName(u"entity-file-choose"_s);
+    vlRetranslate(_chooseFile, [this] { _chooseFile->setText(vlTr(u"Escolher ficheiro"_s)); });
     _chooseFile->setMinimumHeight(40);
     connect(_chooseFile, &QPushButton::clicked, this, [this] { (void)_state->_chooseEntityFile(); });
     flow->addField(_chooseFile, 190);
@@ -668,8 +681,9 @@ QWidget *_EntityFormDialog::_entityMapPanel()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
-    auto *title = new QLabel(vlTr(u"Google Maps"_s), panel);
+    auto *title = new QLabel(panel);
     title->setObjectName(u"entity-map-title"_s);
+    vlRetranslate(title, [title] { title->setText(vlTr(u"Google Maps"_s)); });
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -718,7 +732,10 @@ void _EntityFormDialog::renderTabPanel(int tab)
     _tabErrorLabel->setVisible(bool(error));
     const auto rows = _state->tabRows(tab);
     const bool deleting = _state->rowDeleting();
-    if (_tableTab != tab || _tableRows != rows || _tableDeleting != deleting) {
+    // Headers, tooltips and some cells are translated: a table drawn in another language is
+    // drawn again.
+    const QString language = VlTranslations::code();
+    if (_tableTab != tab || _tableRows != rows || _tableDeleting != deleting || _tableLanguage != language) {
         // Rebuilt only when its rows change, never from inside one of its own taps (see later()).
         if (_table) {
             _table->hide();
@@ -729,6 +746,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
         _tableTab = tab;
         _tableRows = rows;
         _tableDeleting = deleting;
+        _tableLanguage = language;
     }
     _table->setVisible(!error);
     const bool empty = !error && (!rows || rows->isEmpty()) && !_state->tabLoading();
@@ -742,7 +760,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
         const bool loading = _state->contactMethodsLoading();
         _newMethod->setEnabled(_state->selectedContact().has_value() && !loading);
         _methodsProgress->setVisible(loading);
-        if (!_methodsTable || _methodsRows != _state->contactMethods()) {
+        if (!_methodsTable || _methodsRows != _state->contactMethods() || _methodsLanguage != language) {
             if (_methodsTable) {
                 _methodsTable->hide();
                 _methodsTable->deleteLater();
@@ -750,6 +768,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
             _methodsTable = _vlTable(_state->contactMethods(), 10);
             _methodsHolder->addWidget(_methodsTable);
             _methodsRows = _state->contactMethods();
+            _methodsLanguage = language;
         }
     }
 }

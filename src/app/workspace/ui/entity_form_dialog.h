@@ -28,7 +28,8 @@ class _EntityFormDialogState;
 // `_EntityFormDialog`: the workspace's inline customer and supplier form: the heading, the tab
 // bar (Ficha, Contactos, Moradas, Variáveis, Preços, Maps), the current tab's panel, the save
 // error box and "Voltar" / "Criar cliente" or "Alterar cliente". The widgets are built once
-// and follow the state at each change, so typing keeps its focus.
+// and follow the state at each change, and the language at once when it changes, so typing
+// keeps its focus.
 class _EntityFormDialog : public QWidget
 {
     Q_OBJECT
@@ -91,6 +92,7 @@ private:
     std::optional<VlRows> _tableRows; // what the table was last built from
     int _tableTab = -1;
     bool _tableDeleting = false;
+    QString _tableLanguage; // the catalogue language the table was drawn in
     QWidget *_methodsSection = nullptr;
     QLabel *_methodsHeading = nullptr;
     QPushButton *_newMethod = nullptr;
@@ -98,6 +100,7 @@ private:
     QVBoxLayout *_methodsHolder = nullptr;
     QTableWidget *_methodsTable = nullptr;
     std::optional<VlRows> _methodsRows;
+    QString _methodsLanguage;
     QWidget *_fileHeader = nullptr;
     QLineEdit *_fileDescription = nullptr;
     QPushButton *_chooseFile = nullptr;

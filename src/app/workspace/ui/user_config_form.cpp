@@ -213,7 +213,7 @@ void UserConfigForm::renderColour()
 void UserConfigForm::checkImage()
 {
     const auto error = UserConfigValues::imageError(_image->text(), _row.value(u"Imagem"_s));
-    _imageError->setText(error.value_or(QString()));
+    _imageError->setText(error ? _t(*error) : QString());
     _imageError->setVisible(error.has_value());
 }
 

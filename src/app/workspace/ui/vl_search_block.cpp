@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -31,7 +32,7 @@ VlSearchBlock::VlSearchBlock(VlListLoader *loader, std::optional<QString> label,
     _field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     auto *clear = _field->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
     clear->setObjectName(u"search-clear"_s);
-    clear->setToolTip(vlTr(u"Limpar pesquisa"_s));
+    vlRetranslate(this, [clear] { clear->setToolTip(vlTr(u"Limpar pesquisa"_s)); });
     connect(clear, &QAction::triggered, this, [this] {
         _loader->cancelDebounce();
         const QSignalBlocker block(_field);
@@ -55,7 +56,7 @@ VlSearchBlock::VlSearchBlock(VlListLoader *loader, std::optional<QString> label,
     layout->addWidget(_hint);
 
     connect(_loader, &VlListLoader::changed, this, &VlSearchBlock::refresh);
-    refresh();
+    vlRetranslate(this, [this] { refresh(); });
 }
 
 void VlSearchBlock::refresh()
