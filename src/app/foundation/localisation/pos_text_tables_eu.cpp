@@ -303,6 +303,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Adierazi APIaren zerbitzaria"},
     {u"serverOnly", u"Adierazi zerbitzaria soilik; aukeratu HTTPS etengailuarekin"},
     {u"printerListError", u"Ezin izan da inprimagailuen zerrenda lortu."},
+    {u"saveFailed", u"Ezin izan da konfigurazioa gorde: {error}"},
 };
 
 const PosTextEntry kNames[] = {

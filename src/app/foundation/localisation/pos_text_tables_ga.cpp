@@ -305,6 +305,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Cuir isteach freastalaí an API"},
     {u"serverOnly", u"Cuir isteach an freastalaí amháin; roghnaigh HTTPS leis an lasc"},
     {u"printerListError", u"Níorbh fhéidir liosta na bprintéirí a fháil."},
+    {u"saveFailed", u"Níorbh fhéidir na socruithe a shábháil: {error}"},
 };
 
 const PosTextEntry kNames[] = {

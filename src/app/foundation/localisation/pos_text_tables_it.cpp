@@ -303,6 +303,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Inserisci il server dell'API"},
     {u"serverOnly", u"Inserisci solo il server; scegli HTTPS con l'interruttore"},
     {u"printerListError", u"Impossibile ottenere l'elenco delle stampanti."},
+    {u"saveFailed", u"Impossibile salvare la configurazione: {error}"},
 };
 
 const PosTextEntry kNames[] = {

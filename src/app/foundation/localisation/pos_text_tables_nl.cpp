@@ -304,6 +304,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Voer de API-server in"},
     {u"serverOnly", u"Voer alleen de server in; kies HTTPS met de schakelaar"},
     {u"printerListError", u"De lijst met printers kon niet worden opgehaald."},
+    {u"saveFailed", u"De instellingen konden niet worden opgeslagen: {error}"},
 };
 
 const PosTextEntry kNames[] = {
