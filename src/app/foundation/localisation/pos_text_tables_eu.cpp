@@ -205,7 +205,7 @@ const PosTextEntry kUi[] = {
     {u"deleteAllLinesQuestion", u"Lerro guztiak ezabatu nahi dituzu?"},
     {u"originalButtonPending", u"Jatorrizko botoia mantentzen da. Integrazio zehatza egiteko dago."},
     {u"selectedEntity", u"Entitatea hautatuta"},
-    {u"taxpayer", u"Zergaduna"},
+    {u"taxpayer", u"IFZ"},
     {u"serverCloseNumberingError", u"Dokumentu honen seriea/zenbakikuntza ez dago zerbitzarian konfiguratuta."},
     {u"serverCloseError", u"Zerbitzariaren errorea dokumentua ixtean."},
     {u"closeConfirmFailed", u"Ezin izan da dokumentuaren itxiera berretsi."},
