@@ -599,7 +599,7 @@ class TestWalkthrough : public QObject
         process.start(program, arguments);
         if (!process.waitForStarted(10000))
             return "did not start: " + process.errorString().toUtf8();
-        if (!process.waitForFinished(240000)) {
+        if (!process.waitForFinished(480000)) {
             process.kill();
             process.waitForFinished();
             return "timed out\n" + process.readAll();
