@@ -319,7 +319,8 @@ private Q_SLOTS:
         QVERIFY(!state()->select(u"Codigo_Iva_Empresa"_s, u"NOR"_s));
         QTRY_VERIFY(!state()->loading());
         QVERIFY(server->requestsFor(u"Category.Update"_s).isEmpty());
-        QVERIFY(form()->saveButton()->isEnabled());
+        // The form redraws on the next turn of the event loop after the state changes.
+        QTRY_VERIFY(form()->saveButton()->isEnabled());
     }
 
     // A failed lookup keeps the options, shows its text and disables saving until
