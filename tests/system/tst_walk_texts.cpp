@@ -8,9 +8,9 @@
 #include "foundation/password/ui/password_change_dialog.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/velmora_session.h"
+#include "shipped_assets.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -19,17 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray asset(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The shipped catalogue, with one change to one language's entry of a source text: removed when
 // the replacement is null, else replaced by it.
 void loadCatalogue(const QString &language = {}, const QString &source = {}, const QString &replacement = {})
 {
-    QJsonObject catalogue = QJsonDocument::fromJson(asset(VlTranslations::assetPath)).object();
+    QJsonObject catalogue = QJsonDocument::fromJson(vlShippedAsset(VlTranslations::assetPath)).object();
     if (!language.isEmpty()) {
         QJsonObject texts = catalogue.value(language).toObject();
         if (replacement.isNull())
@@ -39,8 +33,8 @@ void loadCatalogue(const QString &language = {}, const QString &source = {}, con
         catalogue.insert(language, texts);
     }
     VlTranslations::loadFromJson(QJsonDocument(catalogue).toJson(QJsonDocument::Compact));
-    PosTranslationAssets::setTranslationsFromJson(asset(PosTranslationAssets::translationsPath));
-    PosTranslationAssets::setLanguageNamesFromJson(asset(PosTranslationAssets::languageNamesPath));
+    PosTranslationAssets::setTranslationsFromJson(vlShippedAsset(PosTranslationAssets::translationsPath));
+    PosTranslationAssets::setLanguageNamesFromJson(vlShippedAsset(PosTranslationAssets::languageNamesPath));
 }
 
 // What the walk reports on a window: the fault of each text it shows.

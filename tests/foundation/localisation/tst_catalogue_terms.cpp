@@ -8,20 +8,14 @@
 #include "foundation/localisation/pos_text_tables.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray shippedAsset(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A text as a user of a language reads it, with its Portuguese source and where it comes from.
 struct Shown
@@ -75,9 +69,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        VlTranslations::loadFromJson(shippedAsset(VlTranslations::assetPath));
-        PosTranslationAssets::setTranslationsFromJson(shippedAsset(PosTranslationAssets::translationsPath));
-        PosTranslationAssets::setLanguageNamesFromJson(shippedAsset(PosTranslationAssets::languageNamesPath));
+        vlLoadShippedTranslations();
     }
 
     // Per thing and language: which Portuguese sources name it, the one word every translation

@@ -32,12 +32,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         const QByteArray catalogue = jsonOf("{'pt': {'Gravar': 'Gravar', 'Total': 'Total', 'PDF': 'PDF'},"
                                             " 'it': {'Gravar': 'Gravar', 'Total': 'Totale', 'PDF': 'PDF'}}");
-        QTest::newRow("nothing reviewed")
-            << catalogue << QByteArray("{}")
-            << QStringList{u"it: same as the source, not reviewed: 'Gravar'"_s,
-                           u"it: same as the source, not reviewed: 'PDF'"_s,
-                           u"it: 3 texts, 0 missing, 2 as the source (0 reviewed)"_s}
-            << QStringList{u"'Total'"_s, u"pt: same"_s} << 0;
+        QTest::newRow("nothing reviewed") << catalogue << QByteArray("{}")
+                                          << QStringList{u"it: same as the source, not reviewed: 'Gravar'"_s,
+                                                         u"it: same as the source, not reviewed: 'PDF'"_s,
+                                                         u"it: 3 texts, 0 missing, 2 as the source (0 reviewed)"_s}
+                                          << QStringList{u"'Total'"_s, u"pt: same"_s} << 0;
         QTest::newRow("a code kept, a kept text translated since")
             << catalogue << jsonOf("{'it': ['PDF', 'Total']}")
             << QStringList{u"it: same as the source, not reviewed: 'Gravar'"_s,
@@ -46,8 +45,7 @@ private Q_SLOTS:
             << QStringList{u"not reviewed: 'PDF'"_s} << 0;
         QTest::newRow("a lost placeholder still fails the check")
             << jsonOf("{'pt': {'Linha {p0}': 'Linha {p0}'}, 'it': {'Linha {p0}': 'Riga'}}") << QByteArray("{}")
-            << QStringList{u"it: placeholders differ: 'Linha {p0}' -> 'Riga'"_s} << QStringList{u"not reviewed"_s}
-            << 1;
+            << QStringList{u"it: placeholders differ: 'Linha {p0}' -> 'Riga'"_s} << QStringList{u"not reviewed"_s} << 1;
     }
     void check()
     {

@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_text_tables.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,20 +17,6 @@ namespace {
 QByteArray vlJson(const char *text)
 {
     return QByteArray(text).replace('\x27', '\x22');
-}
-
-QByteArray shippedAsset(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The catalogue and both point-of-sale assets as the program ships them.
-void loadShippedAssets()
-{
-    VlTranslations::loadFromJson(shippedAsset(VlTranslations::assetPath));
-    PosTranslationAssets::setTranslationsFromJson(shippedAsset(PosTranslationAssets::translationsPath));
-    PosTranslationAssets::setLanguageNamesFromJson(shippedAsset(PosTranslationAssets::languageNamesPath));
 }
 
 QStringList keysOf(std::span<const PosTextEntry> entries)
@@ -255,7 +242,7 @@ private Q_SLOTS:
     // point of sale shows is what a Brazilian says.
     void brazilianPointOfSaleSpeaksBrazilian()
     {
-        loadShippedAssets();
+        vlLoadShippedTranslations();
         const PosText br = PosText::fromCode(u"pt-BR"_s);
         const PosTextLanguage &pt = PosTextTables::pt();
         QStringList texts;
@@ -281,7 +268,7 @@ private Q_SLOTS:
     void namesAssetNamesEveryLanguageInEachLanguage()
     {
         const QJsonObject names =
-            QJsonDocument::fromJson(shippedAsset(PosTranslationAssets::languageNamesPath)).object();
+            QJsonDocument::fromJson(vlShippedAsset(PosTranslationAssets::languageNamesPath)).object();
         const QStringList every = names.value(u"en"_s).toObject().keys();
         QVERIFY(every.size() > 60);
         QStringList missing;
