@@ -8,6 +8,7 @@ const PosTextEntry kLogin[] = {
 };
 
 const PosTextEntry kUi[] = {
+    {u"closeRecordUnavailable", u"Não é possível fechar: falta o chaveiro do sistema (Secret Service) onde o fechamento fica registrado. Nada foi enviado. Veja no README como disponibilizá-lo."},
     {u"delete", u"Excluir"},
     {u"deleteAllShort", u"Excl. tudo"},
     {u"refreshImages", u"Atualizar imagens"},
@@ -73,7 +74,6 @@ const PosTextEntry kUi[] = {
     {u"deliveryAddress", u"Endereço de entrega"},
     {u"deleteAllLinesQuestion", u"Excluir todas as linhas?"},
     {u"closeConfirmFailed", u"Não foi possível confirmar o fechamento do documento."},
-    {u"closeRecordUnavailable", u"Não é possível fechar: falta o chaveiro do sistema (Secret Service) onde o fechamento fica registrado. Nada foi enviado. Veja no README como disponibilizá-lo."},
     {u"clearTicketPaymentsFailed", u"Não foi possível limpar os pagamentos do cupom. {response}"},
     {u"refreshTicket", u"Atualizar cupom"},
     {u"entryRegistered", u"Entrada registrada"},
