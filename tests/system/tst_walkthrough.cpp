@@ -561,8 +561,12 @@ class TestWalkthrough : public QObject
         const QString asked = qEnvironmentVariable(languagesVariable).trimmed();
         if (asked == u"all"_s)
             return all;
-        if (!asked.isEmpty())
-            return asked.split(u',', Qt::SkipEmptyParts);
+        if (!asked.isEmpty()) {
+            QStringList codes;
+            for (const QString &code : asked.split(u',', Qt::SkipEmptyParts))
+                codes << code.trimmed();
+            return codes;
+        }
         const QStringList others = all.mid(2); // after pt and en
         const qint64 day = QDateTime::currentDateTimeUtc().date().toJulianDay();
         return {all.at(0), all.at(1), others.at(int(day % others.size()))};
