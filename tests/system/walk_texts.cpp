@@ -96,8 +96,8 @@ WalkTexts::WalkTexts(const QString &code) : _code(code)
     const auto &catalogs = VlTranslations::catalogs();
     // The Portuguese source texts are another language's words in every walk but the
     // Portuguese one, where they are the walk's own unless its catalogue words them otherwise.
-    const auto source = catalogs.value(u"pt"_s);
-    for (auto it = source.cbegin(); it != source.cend(); ++it)
+    const auto portuguese = catalogs.value(u"pt"_s);
+    for (auto it = portuguese.cbegin(); it != portuguese.cend(); ++it)
         addOther(u"pt"_s, it.key(), it.key());
     for (const Language &l : languages()) {
         const auto catalogue = catalogs.value(l.code);

@@ -60,6 +60,10 @@ const QString vatSources = uR"(\bIVA\b)"_s;
 const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
 const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
 
+// Texts that the Parts themselves give in a language, kept as they are written there.
+const QSet<QString> givenByTheParts{u"en point of sale taxId"_s, u"en point of sale taxIdInvalid"_s,
+                                    u"en point of sale taxIdNotValidated"_s};
+
 } // namespace
 
 class TestCatalogueTerms : public QObject
@@ -141,7 +145,7 @@ private Q_SLOTS:
         QStringList wrong;
         int named = 0;
         for (const Shown &shown : shownTexts(language)) {
-            if (!source.match(shown.source).hasMatch())
+            if (!source.match(shown.source).hasMatch() || givenByTheParts.contains(language + u' ' + shown.where))
                 continue;
             ++named;
             if (!one.match(shown.text).hasMatch() || other.match(shown.text).hasMatch())
