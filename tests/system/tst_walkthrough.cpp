@@ -504,9 +504,12 @@ private:
     const QStringList &notBuilt()
     {
         if (_notBuilt.isEmpty()) {
-            static const QStringList portuguese{u"Ainda não disponível"_s, u"ainda não está disponível"_s,
+            static const QStringList portuguese{u"Ainda não disponível"_s,
+                                                u"ainda não disponível"_s,
+                                                u"ainda não está disponível"_s,
                                                 u"entram na próxima passagem"_s,
-                                                u"integração específica está pendente"_s};
+                                                u"integração específica está pendente"_s,
+                                                u"a implementar"_s};
             const auto catalogs = VlTranslations::catalogs();
             const auto source = catalogs.value(u"pt"_s);
             for (auto it = source.cbegin(); it != source.cend(); ++it)
