@@ -1,21 +1,24 @@
 // One walk through the running program as a user meets it: the real window, App and native
-// components against the demo back-office (its own process, over TLS), in Portuguese and in
-// English. It signs in with the demonstration button, opens every module of the drawer and
-// every screen of the top bar, and fails, naming the module and the screen, on a placeholder,
-// an error card, a failure message, a text missing from the interface language's catalogue or a
-// request the demo server does not know.
+// components against the demo back-office (its own process, over TLS), in any of the thirteen
+// languages the program speaks. It signs in with the demonstration button, opens every module of
+// the drawer and every screen of the top bar, sells at a table, and fails, naming the module and
+// the screen, on a placeholder, an error card, a failure message, a text in another language's
+// words than the walk's, or a request the demo server does not know.
 //
-// Each language runs in a child process of this program (a private session bus with an
-// unlocked keychain when the machine has one), so that settings, language and keychain start
-// fresh. Pictures of every screen passed go to the folder given with --pictures DIR.
+// Each language is a row of walk and runs in a child process of this program (a private session
+// bus with an unlocked keychain when the machine has one), so that settings, language and
+// keychain start fresh. A run walks Portuguese, English and one more language, a different one
+// each day; VELMORA_WALK_LANGUAGES names others ("it,de") or "all". Pictures of every screen
+// passed go to the folder given with --pictures DIR.
 #include "app_delegate.h"
 #include "entities/ui/vl_value_list.h"
-#include "foundation/localisation/pos_text_tables.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
 #include "walk_buttons.h"
+#include "walk_texts.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/workspace_screen.h"
@@ -51,6 +54,7 @@ namespace {
 
 constexpr auto caseVariable = "VELMORA_WALK_CASE";
 constexpr auto picturesVariable = "VELMORA_WALK_PICTURES";
+constexpr auto languagesVariable = "VELMORA_WALK_LANGUAGES";
 
 QString slug(QString text)
 {
@@ -184,18 +188,7 @@ class Walker
 public:
     Walker(MainWindow *window, QString language, QString pictures)
         : _window(window), _language(std::move(language)), _pictures(std::move(pictures))
-    {
-        // The notices of a screen that is not built yet, as the walk's two languages word them.
-        _notBuilt = {u"Ainda não disponível"_s,
-                     u"ainda não está disponível"_s,
-                     u"entram na próxima passagem"_s,
-                     u"integração específica está pendente"_s,
-                     u"Not available yet"_s,
-                     u"not available yet"_s,
-                     u"not available in this version"_s,
-                     u"arrive in the next pass"_s,
-                     u"integration is pending"_s};
-    }
+    {}
 
     QStringList faults;
     // Part of the one message bar the step now looked at expects (a confirmation); empty: none.
@@ -262,7 +255,7 @@ public:
                 add(where, u"a placeholder is shown (%1)"_s.arg(w->objectName()));
             }
             if (auto *label = qobject_cast<QLabel *>(w))
-                for (const QString &notice : std::as_const(_notBuilt))
+                for (const QString &notice : notBuilt())
                     if (label->text().contains(notice))
                         add(where, u"a \"not built\" notice is shown: "_s + label->text());
             if (w->objectName().endsWith(u"error-card"_s)) {
@@ -285,7 +278,7 @@ public:
                 message = label->text();
             if (!message.isEmpty() && (confirmation.isEmpty() || !message.contains(confirmation)))
                 add(where, u"a message bar is shown: "_s + message);
-            for (const QString &text : textsOf(w))
+            for (const QString &text : WalkTexts::textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
                     checkText(where, text);
@@ -506,89 +499,49 @@ private:
         return name.endsWith(u"-error"_s) || name.contains(u"-error-"_s) || name.startsWith(u"error-"_s);
     }
 
-    static QStringList textsOf(QWidget *w)
+    // The notices of a screen that is not built yet, in every language: the catalogue's texts
+    // that say so, and the point of sale's.
+    const QStringList &notBuilt()
     {
-        QStringList out;
-        // A value list's choice is the server's data (a unit, a customer type ...); the kanban
-        // card's tab titles are shown as written in every language.
-        if (w->objectName() == u"value-list-text"_s ||
-            (qobject_cast<QTabBar *>(w) && w->parentWidget()->objectName() == u"kanban-card-dialog"_s))
-            return out;
-        if (auto *label = qobject_cast<QLabel *>(w)) {
-            if (label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
-                out << label->text();
-        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            out << b->text();
-        } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
-            out << box->title();
-        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
-            for (int i = 0; i < tabs->count(); ++i)
-                out << tabs->tabText(i);
-        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            out << edit->placeholderText();
+        if (_notBuilt.isEmpty()) {
+            static const QStringList portuguese{u"Ainda não disponível"_s,
+                                                u"ainda não disponível"_s,
+                                                u"ainda não está disponível"_s,
+                                                u"entram na próxima passagem"_s,
+                                                u"integração específica está pendente"_s,
+                                                u"a implementar"_s};
+            const auto catalogs = VlTranslations::catalogs();
+            const auto source = catalogs.value(u"pt"_s);
+            for (auto it = source.cbegin(); it != source.cend(); ++it)
+                for (const QString &notice : portuguese)
+                    if (it.key().contains(notice))
+                        for (const WalkTexts::Language &l : WalkTexts::languages())
+                            _notBuilt << it.key() << catalogs.value(l.code).value(it.key());
+            for (const WalkTexts::Language &l : WalkTexts::languages())
+                _notBuilt << PosText::fromCode(l.configured).ui(u"originalButtonPending"_s);
+            _notBuilt.removeAll(QString());
+            _notBuilt.removeDuplicates();
         }
-        if (w->isWindow())
-            out << w->windowTitle();
-        QStringList cleaned;
-        for (QString text : out) {
-            text.remove(u'&');
-            text = text.trimmed();
-            if (!text.isEmpty())
-                cleaned << text;
-        }
-        return cleaned;
-    }
-
-    // English texts that stand in the catalogue for a different Portuguese one: seen in a
-    // Portuguese walk, they are a text that skipped the catalogue. Read once the program has
-    // loaded its catalogue.
-    const QSet<QString> &english()
-    {
-        if (_english.isEmpty()) {
-            const auto en = VlTranslations::catalogs().value(u"en"_s);
-            for (auto it = en.cbegin(); it != en.cend(); ++it)
-                if (it.value() != it.key())
-                    _english.insert(it.value());
-        }
-        return _english;
-    }
-
-    // The point of sale's own texts in the walk's language (its text tables).
-    const QSet<QString> &posTexts()
-    {
-        if (_posTexts.isEmpty()) {
-            const PosTextLanguage &table = _language == u"pt"_s ? PosTextTables::pt() : PosTextTables::en();
-            for (const auto &part : {table.login, table.ui, table.config, table.localeLabels})
-                for (const PosTextEntry &entry : part)
-                    _posTexts.insert(QString::fromUtf16(entry.text));
-        }
-        return _posTexts;
+        return _notBuilt;
     }
 
     void checkText(const QString &where, const QString &text)
     {
-        // A required field's caption: the label before the mark is the program's own text.
-        if (text.endsWith(u" *"_s) && text.size() > 2)
-            checkText(where, text.chopped(2));
-        if (_language == u"pt"_s) {
-            if (english().contains(text) && !VlTranslations::contains(text) && !posTexts().contains(text))
-                add(where, u"English text in the Portuguese interface: \"%1\""_s.arg(text));
-            return;
+        if (!_texts) { // once the program has loaded its catalogues
+            _texts.emplace(_language);
+            for (const QString &fault : _texts->catalogueFaults())
+                add(u"catalogue"_s, fault);
         }
-        if (!VlTranslations::contains(text) || english().contains(text) || posTexts().contains(text))
-            return; // the server's data, a text written the same in both languages, or an English one
-        const QString translated = vlTr(text, {_language, {}});
-        if (!VlTranslations::hasTranslation(text, _language))
-            add(where, u"\"%1\" is not in the %2 catalogue"_s.arg(text, _language));
-        else if (translated != text)
-            add(where, u"\"%1\" is shown untranslated (%2: \"%3\")"_s.arg(text, _language, translated));
+        // A required field's caption: the label before the mark is the program's own text.
+        const QString caption = text.endsWith(u" *"_s) && text.size() > 2 ? text.chopped(2) : text;
+        if (const QString fault = _texts->fault(caption); !fault.isEmpty())
+            add(where, fault);
     }
 
     MainWindow *_window;
     QString _language;
     QString _pictures;
-    QSet<QString> _english;
-    QSet<QString> _posTexts;
+    std::optional<WalkTexts> _texts;
     QStringList _notBuilt;
     int _step = 0;
 };
@@ -600,6 +553,27 @@ class TestWalkthrough : public QObject
     Q_OBJECT
 
     static QString inside() { return qEnvironmentVariable(caseVariable); }
+
+    // VELMORA_WALK_LANGUAGES ("it,de", or "all"); by default Portuguese, English and one of the
+    // other eleven, a different one each day (UTC), so that the daily runs meet every language.
+    static QStringList walkedLanguages()
+    {
+        QStringList all;
+        for (const WalkTexts::Language &l : WalkTexts::languages())
+            all << l.code;
+        const QString asked = qEnvironmentVariable(languagesVariable).trimmed();
+        if (asked == u"all"_s)
+            return all;
+        if (!asked.isEmpty()) {
+            QStringList codes;
+            for (const QString &code : asked.split(u',', Qt::SkipEmptyParts))
+                codes << code.trimmed();
+            return codes;
+        }
+        const QStringList others = all.mid(2); // after pt and en
+        const qint64 day = QDateTime::currentDateTimeUtc().date().toJulianDay();
+        return {all.at(0), all.at(1), others.at(int(day % others.size()))};
+    }
 
     // Runs inner_walk in a child process for one language; answers its output.
     static QByteArray runInner(const QString &language, const QString &locale, const QString &home)
@@ -632,7 +606,7 @@ class TestWalkthrough : public QObject
         process.start(program, arguments);
         if (!process.waitForStarted(10000))
             return "did not start: " + process.errorString().toUtf8();
-        if (!process.waitForFinished(240000)) {
+        if (!process.waitForFinished(480000)) {
             process.kill();
             process.waitForFinished();
             return "timed out\n" + process.readAll();
@@ -644,12 +618,12 @@ class TestWalkthrough : public QObject
     }
 
 private Q_SLOTS:
+    // Every language is a row; a run walks those walkedLanguages() names and skips the others.
     void walk_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("locale");
-        QTest::newRow("pt") << u"pt"_s << u"pt_PT.UTF-8"_s;
-        QTest::newRow("en") << u"en"_s << u"en_GB.UTF-8"_s;
+        for (const WalkTexts::Language &l : WalkTexts::languages())
+            QTest::newRow(qPrintable(l.code)) << l.code;
     }
 
     void walk()
@@ -657,9 +631,16 @@ private Q_SLOTS:
         if (!inside().isEmpty())
             QSKIP("the outer walk");
         QFETCH(QString, language);
-        QFETCH(QString, locale);
+        const QStringList walked = walkedLanguages();
+        for (const QString &code : walked)
+            if (!WalkTexts::language(code))
+                QFAIL(qPrintable(
+                    u"%1 names no language of the walk (\"%2\")"_s.arg(QString::fromLatin1(languagesVariable), code)));
+        if (!walked.contains(language))
+            QSKIP(qPrintable(u"this run walks %1 (VELMORA_WALK_LANGUAGES=%2 walks this one, =all every one)"_s.arg(
+                walked.join(u", "_s), language)));
         QTemporaryDir home(QDir::tempPath() + u"/velmora-walk-XXXXXX"_s); // no space: the keyring's output is eval'ed
-        const QByteArray output = runInner(language, locale, home.path());
+        const QByteArray output = runInner(language, WalkTexts::language(language)->locale, home.path());
         const bool passed = !output.startsWith("FAILED") && !output.startsWith("timed out") &&
                             !output.startsWith("did not") && output.contains("PASS   : TestWalkthrough::inner_walk()");
         if (!passed)
@@ -680,10 +661,10 @@ private Q_SLOTS:
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
         QVERIFY2(server.start(work.path(), settingsFile, &error), qPrintable(error));
         {
-            // The device's language is the walk's (the demo's settings say Portuguese).
+            // The settings choose the walk's language (the demo's say Portuguese).
             QSettings settings(settingsFile, QSettings::IniFormat);
             QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
-            config.insert(u"speechLocale"_s, language == u"pt"_s ? u"pt-PT"_s : u"en-GB"_s);
+            config.insert(u"speechLocale"_s, WalkTexts::language(language)->configured);
             settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
         }
 
@@ -1199,10 +1180,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(picturesVariable) && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         screenFile = QDir::temp().filePath(u"velmora-walk-screen-%1.json"_s.arg(getpid()));
         QFile screen(screenFile);
-        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
-                            R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})")
-                   > 0) {
+        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                         R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})") > 0) {
             screen.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
         }

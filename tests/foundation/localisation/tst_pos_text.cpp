@@ -1,9 +1,13 @@
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/pos_text_tables.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +17,38 @@ namespace {
 QByteArray vlJson(const char *text)
 {
     return QByteArray(text).replace('\x27', '\x22');
+}
+
+QStringList keysOf(std::span<const PosTextEntry> entries)
+{
+    QStringList keys;
+    for (const PosTextEntry &entry : entries)
+        keys << QString::fromUtf16(entry.key);
+    return keys;
+}
+
+// The keys of the Portuguese section that the other one lacks.
+QStringList lacking(std::span<const PosTextEntry> portuguese, std::span<const PosTextEntry> other)
+{
+    const QStringList has = keysOf(other);
+    QStringList missing;
+    for (const QString &key : keysOf(portuguese))
+        if (!has.contains(key))
+            missing << key;
+    return missing;
+}
+
+// Words of Portugal's Portuguese that a Brazilian would not use, and the texts of the Portuguese
+// point of sale that Brazil words otherwise ("KeyPad", "Quick", "Previsão" for the table
+// preview, "Tempo Espera").
+const QRegularExpression &europeanPortuguese()
+{
+    static const QRegularExpression words(
+        uR"(\b(regist[oa]s?|registar|registad[oa]s?|utilizador(es)?|ecrã|telemóve(l|is)|tal(ão|ões)|morada|)"
+        uR"(guardar|gravar|elimin\w*|câmara|descarreg\w*|contactos?|ficheiros?|equipa|fecho|introduz\w*|)"
+        uR"(Castelhano|Checo|Polaco|Estónio|Macedónio|Arménio|KeyPad|Quick|Previsão|Tempo Espera|Efectua)\b|)"
+        uR"(^A (enviar|guardar|gravar|reproduzir|carregar|processar|imprimir|ler)\b)"_s);
+    return words;
 }
 } // namespace
 
@@ -167,6 +203,82 @@ private Q_SLOTS:
         PosTranslationAssets::setLanguageNamesFromJson(vlJson("{'pt': {'ja': 'Japonês'}, 'en': {'ja': 'Japanese'}}"));
         QCOMPARE(pt.localeLabel(*PosLocaleCatalog::tryResolve(u"ja"_s)), u"Japonês"_s);
         QCOMPARE(PosText::fromCode(u"sv"_s).localeLabel(*PosLocaleCatalog::tryResolve(u"ja"_s)), u"Japanese"_s);
+    }
+
+    // Every language table of the point of sale holds every key of the Portuguese one, in each
+    // section: a key that a table lacks shows in its base table's language (French in Italian,
+    // Spanish in Basque, English in Dutch, English for any missing settings text). The Brazilian
+    // table, the one written over the Portuguese table, is the next test's.
+    void everyLanguageTableHoldsEveryKey_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"es", "ca", "gl", "eu", "fr", "it", "en", "de", "ga", "nl"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void everyLanguageTableHoldsEveryKey()
+    {
+        QFETCH(QString, language);
+        namespace T = PosTextTables;
+        const QHash<QString, const PosTextLanguage &(*)()> tables{
+            {u"es"_s, T::es}, {u"ca"_s, T::ca}, {u"gl"_s, T::gl}, {u"eu"_s, T::eu}, {u"fr"_s, T::fr},
+            {u"it"_s, T::it}, {u"en"_s, T::en}, {u"de"_s, T::de}, {u"ga"_s, T::ga}, {u"nl"_s, T::nl}};
+        const PosTextLanguage &pt = T::pt();
+        const PosTextLanguage &own = tables.value(language)();
+        QStringList missing;
+        for (const QString &key : lacking(pt.login, own.login))
+            missing << u"login: "_s + key;
+        for (const QString &key : lacking(pt.ui, own.ui))
+            missing << u"ui: "_s + key;
+        for (const QString &key : lacking(pt.config, own.config))
+            missing << u"config: "_s + key;
+        for (const QString &key : lacking(pt.localeLabels, own.localeLabels))
+            missing << u"language name: "_s + key;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+    }
+
+    // The Brazilian table is written over the Portuguese one, the fallback the tables are built
+    // on: a key it lacks reads as in Portugal, and the language names are Portugal's where the
+    // names asset has no Brazilian one. Whatever comes from where, every text the Brazilian
+    // point of sale shows is what a Brazilian says.
+    void brazilianPointOfSaleSpeaksBrazilian()
+    {
+        vlLoadShippedTranslations();
+        const PosText br = PosText::fromCode(u"pt-BR"_s);
+        const PosTextLanguage &pt = PosTextTables::pt();
+        QStringList texts;
+        for (const QString &key : keysOf(pt.ui))
+            texts << u"ui %1: %2"_s.arg(key, br.ui(key));
+        for (const QString &key : keysOf(pt.config))
+            texts << u"config %1: %2"_s.arg(key, br.config(key));
+        for (const QString &text :
+             {br.serverError(), br.connectionError(), br.badLogin(), br.posAccessDenied(), br.privacyTitle()})
+            texts << u"login: "_s + text;
+        for (const PosLocaleDefinition *definition : PosLocaleCatalog::options())
+            texts << u"language %1: %2"_s.arg(definition->code, br.localeLabel(*definition));
+        QStringList european;
+        for (const QString &text : std::as_const(texts))
+            if (europeanPortuguese().match(text.section(u": "_s, 1)).hasMatch())
+                european << text;
+        QVERIFY2(european.isEmpty(), qPrintable(u"Portugal's words in Brazil:\n"_s + european.join(u'\n')));
+    }
+
+    // The names asset names every language in each language of the point of sale: a language
+    // it lacks shows every name in English. Brazil's and Latin America's are written over
+    // Portugal's and Spain's (the asset falls back to the language part).
+    void namesAssetNamesEveryLanguageInEachLanguage()
+    {
+        const QJsonObject names =
+            QJsonDocument::fromJson(vlShippedAsset(PosTranslationAssets::languageNamesPath)).object();
+        const QStringList every = names.value(u"en"_s).toObject().keys();
+        QVERIFY(every.size() > 60);
+        QStringList missing;
+        for (const char *code : {"pt", "es", "ca", "gl", "eu", "fr", "it", "en", "de", "ga", "nl"}) {
+            const QJsonObject own = names.value(QString::fromLatin1(code)).toObject();
+            for (const QString &language : every)
+                if (own.value(language).toString().trimmed().isEmpty())
+                    missing << QString::fromLatin1(code) + u':' + language;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
     }
 
     void shippedAssetsCoverEveryKeyInEveryCatalogueLanguage()

@@ -304,6 +304,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Indiqueu el servidor de l'API"},
     {u"serverOnly", u"Indiqueu només el servidor; trieu HTTPS amb l'interruptor"},
     {u"printerListError", u"No s'ha pogut obtenir la llista d'impressores."},
+    {u"saveFailed", u"No s'ha pogut desar la configuració: {error}"},
 };
 
 const PosTextEntry kNames[] = {

@@ -205,7 +205,7 @@ const PosTextEntry kUi[] = {
     {u"deleteAllLinesQuestion", u"Lerro guztiak ezabatu nahi dituzu?"},
     {u"originalButtonPending", u"Jatorrizko botoia mantentzen da. Integrazio zehatza egiteko dago."},
     {u"selectedEntity", u"Entitatea hautatuta"},
-    {u"taxpayer", u"Zergaduna"},
+    {u"taxpayer", u"IFZ"},
     {u"serverCloseNumberingError", u"Dokumentu honen seriea/zenbakikuntza ez dago zerbitzarian konfiguratuta."},
     {u"serverCloseError", u"Zerbitzariaren errorea dokumentua ixtean."},
     {u"closeConfirmFailed", u"Ezin izan da dokumentuaren itxiera berretsi."},
@@ -304,6 +304,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Adierazi APIaren zerbitzaria"},
     {u"serverOnly", u"Adierazi zerbitzaria soilik; aukeratu HTTPS etengailuarekin"},
     {u"printerListError", u"Ezin izan da inprimagailuen zerrenda lortu."},
+    {u"saveFailed", u"Ezin izan da konfigurazioa gorde: {error}"},
 };
 
 const PosTextEntry kNames[] = {

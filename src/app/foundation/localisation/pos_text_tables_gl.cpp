@@ -304,6 +304,7 @@ const PosTextEntry kConfig[] = {
     {u"serverRequired", u"Indique o servidor da API"},
     {u"serverOnly", u"Indique só o servidor; escolla HTTPS co interruptor"},
     {u"printerListError", u"Non se puido obter a lista de impresoras."},
+    {u"saveFailed", u"Non se puido gardar a configuración: {error}"},
 };
 
 const PosTextEntry kNames[] = {

@@ -1,0 +1,162 @@
+// One word for one thing in each language. What a user reads of a thing (the tax number, VAT,
+// the point of sale, the customer form's maps) is worded one way per language across the
+// workspace's catalogue and the point of sale's texts as it shows them (the catalogue first,
+// then the asset and its own tables), not "Partita IVA" on one screen and "P. IVA" or "NIF" on
+// the next.
+#include "foundation/localisation/pos_locale_catalog.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/pos_text_tables.h"
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A text as a user of a language reads it, with its Portuguese source and where it comes from.
+struct Shown
+{
+    QString source;
+    QString text;
+    QString where;
+};
+
+// Every text of one language: the catalogue's entries and every point-of-sale text.
+QList<Shown> shownTexts(const QString &catalogueCode)
+{
+    QList<Shown> shown;
+    const auto catalogue = VlTranslations::catalogs().value(catalogueCode);
+    for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
+        shown.append({it.key(), it.value(), u"catalogue"_s});
+    const PosText pos = PosText::fromCode(catalogueCode);
+    const PosTextLanguage &pt = PosTextTables::pt();
+    for (const PosTextEntry &entry : pt.ui) {
+        const QString key = QString::fromUtf16(entry.key);
+        shown.append({QString::fromUtf16(entry.text), pos.ui(key), u"point of sale "_s + key});
+    }
+    for (const PosTextEntry &entry : pt.config) {
+        const QString key = QString::fromUtf16(entry.key);
+        shown.append({QString::fromUtf16(entry.text), pos.config(key), u"point of sale "_s + key});
+    }
+    shown.append({PosText::portugueseLogin(u"posAccessDenied"_s).value_or(QString()), pos.posAccessDenied(),
+                  u"point of sale posAccessDenied"_s});
+    return shown;
+}
+
+QRegularExpression rx(const QString &pattern, bool ignoreCase = false)
+{
+    return QRegularExpression(pattern, ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                  : QRegularExpression::NoPatternOption);
+}
+
+// The Portuguese sources that name the tax number ("Informação adicional ao contribuinte" is
+// for the taxpayer, not the number).
+const QString taxNumberSources = uR"(\bNIF\b|\b[Cc]ontribuinte\b(?! \()(?<!ao contribuinte))"_s;
+const QString vatSources = uR"(\bIVA\b)"_s;
+const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
+const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
+
+// Texts that the Parts themselves give in a language, kept as they are written there.
+const QSet<QString> givenByTheParts{u"en point of sale taxId"_s, u"en point of sale taxIdInvalid"_s,
+                                    u"en point of sale taxIdNotValidated"_s};
+
+} // namespace
+
+class TestCatalogueTerms : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        vlLoadShippedTranslations();
+    }
+
+    // Per thing and language: which Portuguese sources name it, the one word every translation
+    // of them uses, and the other words for it that none may use.
+    void oneWordForOneThing_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sources");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("others");
+        const auto row = [](const char *thing, const QString &language, const QString &sources, const QString &word,
+                            const QString &others) {
+            QTest::addRow("%s, %s", thing, qPrintable(language)) << language << sources << word << others;
+        };
+        const QString tax = taxNumberSources;
+        row("tax number", u"en"_s, tax, u"[Tt]ax number"_s, uR"(VAT [Nn]|[Tt]ax ID|\bNIF\b|[Tt]axpayer)"_s);
+        row("tax number", u"pt-BR"_s, tax, u"CPF/CNPJ"_s, uR"(\bNIF\b|[Cc]ontribuinte)"_s);
+        row("tax number", u"es"_s, tax, u"NIF"_s, u"[Cc]ontribuyente"_s);
+        row("tax number", u"es-419"_s, tax, u"ID fiscal"_s, uR"(\bNIF\b|[Cc]ontribuyente)"_s);
+        row("tax number", u"fr"_s, tax, u"[Nn]° de TVA"_s, uR"(fiscal|[Nn]° TVA|\bNIF\b|[Cc]ontribuable)"_s);
+        row("tax number", u"de"_s, tax, u"Steuernummer"_s, uR"(USt-IdNr|\bNIF\b|Steuerpflichtig)"_s);
+        row("tax number", u"it"_s, tax, u"[Pp]artita IVA"_s, uR"(\bNIF\b|P\. ?IVA|VAT|[Cc]ontribuente)"_s);
+        row("tax number", u"nl"_s, tax, u"[Bb]tw-nummer"_s, uR"(\bNIF\b|[Bb]tw-nr|[Bb]elastingplichtige)"_s);
+        row("tax number", u"ca"_s, tax, u"NIF"_s, u"[Cc]ontribuent"_s);
+        row("tax number", u"gl"_s, tax, u"NIF"_s, u"[Cc]ontribu[ií]nte"_s);
+        row("tax number", u"eu"_s, tax, u"IFZ"_s, uR"(\bNIF\b|[Zz]ergadun)"_s);
+        row("tax number", u"ga"_s, tax, u"[Uu]imhir chánach|[Uu]imhreach cánach"_s, uR"(\bNIF\b|CBL|[Cc]áiníocóir)"_s);
+        const QString vat = vatSources;
+        row("VAT", u"en"_s, vat, u"VAT"_s, uR"(\bIVA\b)"_s);
+        row("VAT", u"fr"_s, vat, u"TVA|\\bHT\\b"_s, uR"(\bIVA\b)"_s); // "sans TVA" is "HT"
+        row("VAT", u"de"_s, vat, u"MwSt"_s, uR"(\bIVA\b)"_s);
+        row("VAT", u"nl"_s, vat, u"[Bb]tw"_s, uR"(\bIVA\b)"_s);
+        row("VAT", u"gl"_s, vat, u"\\bIVE\\b"_s, uR"(\bIVA\b)"_s);
+        row("VAT", u"eu"_s, vat, u"\\bBEZ"_s, uR"(\bIVA)"_s);
+        row("VAT", u"ga"_s, vat, u"\\bCBL\\b"_s, uR"(\bIVA\b)"_s);
+        const QString pos = posSources;
+        row("point of sale", u"en"_s, pos, u"\\bPOS\\b"_s, uR"(\b(PDV|TPV)\b)"_s);
+        row("point of sale", u"pt-BR"_s, pos, u"\\bPDV\\b"_s, uR"(\b(POS|TPV)\b)"_s);
+        row("point of sale", u"es"_s, pos, u"\\bTPV\\b"_s, uR"(\b(POS|PDV)\b)"_s);
+        row("point of sale", u"es-419"_s, pos, u"\\bPOS\\b"_s, uR"(\b(TPV|PDV)\b)"_s);
+        row("point of sale", u"fr"_s, pos, u"[Cc]aisse"_s, uR"(\b(POS|PDV|TPV)\b|point de vente)"_s);
+        row("point of sale", u"de"_s, pos, u"Kasse"_s, uR"(\b(POS|PDV|TPV)\b)"_s);
+        row("point of sale", u"it"_s, pos, u"\\bPOS\\b"_s, uR"(\b(PDV|TPV)\b)"_s);
+        row("point of sale", u"nl"_s, pos, u"[Kk]assa"_s, uR"(\b(POS|PDV|TPV)\b)"_s);
+        row("point of sale", u"ca"_s, pos, u"\\bTPV\\b"_s, uR"(\b(POS|PDV)\b)"_s);
+        row("point of sale", u"gl"_s, pos, u"\\bTPV\\b"_s, uR"(\b(POS|PDV)\b)"_s);
+        row("point of sale", u"eu"_s, pos, u"\\bTPV"_s, uR"(\b(POS|PDV)\b)"_s);
+        row("point of sale", u"ga"_s, pos, u"[Dd]íolphointe"_s, uR"(\b(POS|PDV|TPV)\b)"_s);
+        const QString maps = mapsSources;
+        row("maps", u"it"_s, maps, u"[Mm]app"_s, u"Maps"_s);
+        row("maps", u"nl"_s, maps, u"[Kk]aart"_s, u"Maps"_s);
+        row("maps", u"pt-BR"_s, maps, u"[Mm]apa"_s, u"Maps"_s);
+        // Brazil: "e-mail", and none of Portugal's words that a Brazilian would not use.
+        row("e-mail", u"pt-BR"_s, uR"((?<!\{)\b[Ee]-?mail\b(?!\}))"_s, u"[Ee]-mail"_s, uR"(\b[Ee]mail\b)"_s);
+        row("Portugal's words", u"pt-BR"_s, u"."_s, u"."_s,
+            uR"((?i)\b(regist[oa]s?|registar|registad[oa]s?|utilizador(es)?|ecrã|telemóve(l|is)|tal(ão|ões)|)"
+            uR"(morada|guardar|gravar|elimin\w*|câmara|descarreg\w*|contactos?|ficheiros?|equipa|fecho|introduz\w*|)"
+            uR"(KeyPad|Quick|Previsão|Tempo Espera|Efectua)\b|^A (enviar|guardar|gravar|reproduzir|carregar|ler)\b)"_s);
+    }
+    void oneWordForOneThing()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, sources);
+        QFETCH(QString, word);
+        QFETCH(QString, others);
+        const QRegularExpression source = rx(sources);
+        const QRegularExpression one = rx(word);
+        const QRegularExpression other = rx(others);
+        QStringList wrong;
+        int named = 0;
+        for (const Shown &shown : shownTexts(language)) {
+            if (!source.match(shown.source).hasMatch() || givenByTheParts.contains(language + u' ' + shown.where))
+                continue;
+            ++named;
+            if (!one.match(shown.text).hasMatch() || other.match(shown.text).hasMatch())
+                wrong << u"%1: \"%2\" -> \"%3\""_s.arg(shown.where, shown.source, shown.text);
+        }
+        QVERIFY2(named > 0, "no text names the thing: the sources' pattern is wrong");
+        for (const QString &line : std::as_const(wrong))
+            qWarning().noquote() << line;
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 texts word it otherwise (listed above)"_s.arg(wrong.size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueTerms)
+#include "tst_catalogue_terms.moc"
