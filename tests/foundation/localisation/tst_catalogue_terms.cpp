@@ -60,9 +60,9 @@ const QString vatSources = uR"(\bIVA\b)"_s;
 const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
 const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
 
-// Texts that the Parts themselves give in a language, kept as they are written there.
-const QSet<QString> givenByTheParts{u"en point of sale taxId"_s, u"en point of sale taxIdInvalid"_s,
-                                    u"en point of sale taxIdNotValidated"_s};
+// The system's own texts in one language, kept as they have always been written.
+const QSet<QString> keptAsWritten{u"en point of sale taxId"_s, u"en point of sale taxIdInvalid"_s,
+                                  u"en point of sale taxIdNotValidated"_s};
 
 } // namespace
 
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QStringList wrong;
         int named = 0;
         for (const Shown &shown : shownTexts(language)) {
-            if (!source.match(shown.source).hasMatch() || givenByTheParts.contains(language + u' ' + shown.where))
+            if (!source.match(shown.source).hasMatch() || keptAsWritten.contains(language + u' ' + shown.where))
                 continue;
             ++named;
             if (!one.match(shown.text).hasMatch() || other.match(shown.text).hasMatch())
