@@ -11,7 +11,6 @@
 #include "test_helpers.h"
 #include "text_document_probe.h"
 
-
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
@@ -325,7 +324,7 @@ private Q_SLOTS:
         QTRY_VERIFY(last<QTextBrowser>(*screen, u"ai-html"_s) &&
                     last<QTextBrowser>(*screen, u"ai-html"_s)->isVisible());
         QVERIFY(arrived.isValid());
-        QVERIFY2(arrived.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(arrived.elapsed())));
+        QVERIFY2(arrived.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(arrived.elapsed())));
         bool answered = false;
         QTimer::singleShot(0, screen.get(), [&answered] { answered = true; });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);

@@ -7,6 +7,14 @@
 #include <mutex>
 #include <thread>
 
+// How many times slower the sanitizer build does the same work: a time bound meant for a user's
+// build is multiplied by it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int vlSanitizerSlowdown = 5;
+#else
+inline constexpr int vlSanitizerSlowdown = 1;
+#endif
+
 // Ends the test run when a stretch of a test has not finished in `limit`: a test of work that
 // could keep the interface thread busy for good fails at once instead of at the run's time-out,
 // and names what hung.

@@ -451,7 +451,7 @@ private Q_SLOTS:
         clock.start();
         header.setHeader(html);
         (void)header.grab();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
         bool answered = false;
         QTimer::singleShot(0, &header, [&answered] { answered = true; });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);

@@ -102,7 +102,7 @@ private Q_SLOTS:
             document.setPlainText(sealed.text);
         document.setTextWidth(600);
         (void)document.size();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
         QCOMPARE(sealed.html, html);
         QCOMPARE(vlShownLines(document), shown);
         QCOMPARE(vlTableNesting(document.rootFrame()), tables);
