@@ -699,7 +699,7 @@ private Q_SLOTS:
         QCOMPARE(sent.field(u"Fim"_s), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
         QTRY_VERIFY(!panel->state()->busy());
         QCOMPARE(panel->state()->error(), std::nullopt);
-        QVERIFY(panel->table()->model()->rowCount() > 0);
+        QTRY_VERIFY(panel->table()->model()->rowCount() > 0); // drawn on the next turn of the event loop
         QCOMPARE(panel->field(CatalogCurrentAccountPanelState::Reference)->text(), u"CAFE"_s);
     }
 
