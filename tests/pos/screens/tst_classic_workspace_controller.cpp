@@ -11,6 +11,7 @@
 #include "pos/core/pos_session_navigation.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QElapsedTimer>
@@ -887,14 +888,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, language);
         QFETCH(QString, shown);
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        PosLocaleController::useConfiguredCode(language);
-        auto restore = qScopeGuard([] {
-            PosLocaleController::followDevice();
-            VlTranslations::clear();
-        });
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
         auto &c = open(PosTerminal::restaurante);
         _host.barcode = value;
         _keypad->setReference(value);

@@ -7,10 +7,9 @@
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos_test_fixture.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
-#include <QFile>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -189,14 +188,8 @@ private Q_SLOTS:
         QFETCH(QString, words);
         QFETCH(QString, shown);
         // The words come through in any language, never swapped for a generic text.
-        QFile asset(VlTranslations::assetPath);
-        QVERIFY(asset.open(QIODevice::ReadOnly));
-        VlTranslations::loadFromJson(asset.readAll());
-        PosLocaleController::useConfiguredCode(language);
-        auto restore = qScopeGuard([] {
-            PosLocaleController::followDevice();
-            VlTranslations::clear();
-        });
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
         const QString ticket = _pos->openTicket(u"5"_s, {article});
         CloseHost host;
         ClassicPaymentRequest paid = request(u"FS"_s, article == u"OFERTA"_s ? u"0.00"_s : u"10.00"_s);
