@@ -56,6 +56,26 @@ QString fingerprintOf(const PosCloseAttemptStore::BodyBuilder &buildBody, const 
     return sha256Hex(buildBody(QString(), QString()) + u'|' + scope);
 }
 
+// A kept record as read back; none when it cannot be read.
+std::optional<QJsonObject> parsedRecord(const QString &stored)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The ComId of a record kept for this very close (its fingerprint, with a ComId); none for
+// another close's record.
+std::optional<QString> comIdOfThisClose(const QJsonObject &record, const QString &fingerprint)
+{
+    const QJsonValue comId = record.value(u"comId"_s);
+    if (record.value(u"fingerprint"_s).toString() != fingerprint || !comId.isString() || comId.toString().isEmpty())
+        return std::nullopt;
+    return comId.toString();
+}
+
 // Removes the key from the in-flight set on every way out.
 struct RunningGuard
 {
@@ -88,18 +108,15 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     auto reading = store->read(key); // named: see PosService::partialClosePOS
     const std::optional<QString> stored = co_await std::move(reading);
     if (stored) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
+        const std::optional<QJsonObject> record = parsedRecord(*stored);
+        if (!record)
             throw PosFormatException(u"Registo de fecho pendente ilegível."_s);
-        const QJsonObject record = document.object();
-        const QJsonValue storedComId = record.value(u"comId"_s);
-        if (record.value(u"fingerprint"_s).toString() != fingerprint || !storedComId.isString() ||
-            storedComId.toString().isEmpty())
+        const std::optional<QString> kept = comIdOfThisClose(*record, fingerprint);
+        if (!kept)
             throw PosCloseUncertainException();
-        comId = storedComId.toString();
-        if (record.value(u"response"_s).isString())
-            response = record.value(u"response"_s).toString();
+        comId = *kept;
+        if (record->value(u"response"_s).isString())
+            response = record->value(u"response"_s).toString();
     } else {
         comId = newComId();
         co_await store->write(key, recordText(fingerprint, comId, std::nullopt));
@@ -135,11 +152,9 @@ QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::standing(GlobalData da
         co_return PosCloseRecordStanding::unavailable;
     }
     if (stored) {
-        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
-        const QJsonObject record = document.object();
-        const QJsonValue comId = record.value(u"comId"_s);
-        const bool same = document.isObject() && record.value(u"fingerprint"_s).toString() == fingerprint &&
-                          comId.isString() && !comId.toString().isEmpty();
+        // An unreadable record is another close's as far as this one can tell.
+        const std::optional<QJsonObject> record = parsedRecord(*stored);
+        const bool same = record && comIdOfThisClose(*record, fingerprint);
         co_return same ? PosCloseRecordStanding::same : PosCloseRecordStanding::other;
     }
     try {

@@ -488,9 +488,12 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
         // it all the same. The operator is told so, and where to look, before committing again.
         result.reset();
     }
-    if (!result || result->operation() != u"Commit"_s)
+    if (!result)
         throw PosStateException(vlTrNoop(u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a "
                                          u"repetir, use Outros › Atualizar talão: se as linhas desapareceram, a "
                                          u"entrada foi registada."_s));
+    // An answer to another operation: the commit was not made.
+    if (result->operation() != u"Commit"_s)
+        throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
     co_return displayLines(ordenarLinhasPorNumero(result->lines()));
 }
