@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_dashboard_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
 #include <QRegularExpression>
@@ -139,5 +140,5 @@ QString DashboardModel::fittedMonthLabel(const QString &label, const QFontMetric
     static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
     const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
     const QString shown = match.hasMatch() ? match.captured(1) : label;
-    return metrics.elidedText(shown, Qt::ElideRight, width);
+    return VlTextFit::elided(metrics, shown, Qt::ElideRight, width);
 }

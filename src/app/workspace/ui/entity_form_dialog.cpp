@@ -4,6 +4,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -214,7 +215,7 @@ void _EntityFormDialog::renderTabs()
                                       : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
                                         u"QPushButton:disabled { color: #9CA3AF; }"_s);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        button->setText(button->fontMetrics().elidedText(label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        button->setText(VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
         button->setToolTip(label);
     }
 }

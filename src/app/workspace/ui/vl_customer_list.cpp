@@ -2,6 +2,7 @@
 
 #include "entities/ui/entity_cells_painter.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -70,7 +71,7 @@ public:
         painter->setFont(option.font);
         painter->drawText(
             codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(option.font).elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
+            VlTextFit::elided(QFontMetrics(option.font), VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);

@@ -16,6 +16,9 @@ namespace ClassicArt {
 
 inline constexpr double canvasWidth = 970.0;
 inline constexpr double canvasHeight = 600.0;
+// The smallest text size of the classic screens, in canvas units: what is still read at arm's
+// length on a tablet. A key's caption steps its font down to it before it takes two lines.
+inline constexpr int readableFloor = 10;
 
 // Paints the page background stretched into target (the brand header paints it shifted).
 void paintBase(QPainter &painter, const QRectF &target);
