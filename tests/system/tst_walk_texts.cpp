@@ -147,6 +147,19 @@ private Q_SLOTS:
             (new QLineEdit(w))->setGeometry(75, 10, 100, 30);
             label(w, u"Korting"_s, {10, 10, 60, 30});
         }) << QString();
+        const auto hint = [](QWidget *w) {
+            QLabel *l = label(w, u"Teclado: Preço"_s, {10, 10, 120, 30});
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setStyleSheet(u"background: #1e2630; color: white;"_s);
+        };
+        QTest::newRow("a hint laid over a field on its own ground") << Build([=](QWidget *w) {
+            (new QLineEdit(w))->setGeometry(100, 10, 100, 30);
+            hint(w);
+        }) << QString();
+        QTest::newRow("a field laid over a hint") << Build([=](QWidget *w) {
+            hint(w);
+            (new QLineEdit(w))->setGeometry(100, 10, 100, 30);
+        }) << u"runs into"_s;
         QTest::newRow("a clipped label a page stands over") << Build([=](QWidget *w) {
             label(w, longWord, {10, 10, 40, 30});
             (new QWidget(w))->setGeometry(w->rect());

@@ -396,7 +396,7 @@ public:
     void look(QWidget *w, const QList<QWidget *> &shown)
     {
         const QString where = describe(w);
-        paintedCuts(w, where);
+        const QImage painted = paintedCuts(w, where);
         for (const QString &text : shownTexts(w)) {
             if (const auto it = cuts().ever.constFind(text); it != cuts().ever.constEnd() && *it != text)
                 add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(*it), where, quoted(text)));
@@ -414,16 +414,16 @@ public:
                         .arg(drawn.hasHeight));
         }
         if (auto *label = qobject_cast<QLabel *>(w); label && plainLabel(label))
-            overlaps(label, where, shown);
+            overlaps(label, where, shown, painted);
     }
 
 private:
-    // Paints the widget alone while the program's cuts are listened to.
-    void paintedCuts(QWidget *w, const QString &where)
+    // Paints the widget alone while the program's cuts are listened to; answers what it painted.
+    QImage paintedCuts(QWidget *w, const QString &where)
     {
         // A scene's view paints the pages in it, whose widgets are painted on their own.
         if (auto *view = qobject_cast<QGraphicsView *>(w->parentWidget()); view && view->viewport() == w)
-            return;
+            return {};
         QImage image(qMin(w->width(), 4096), qMin(w->height(), 4096), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         cuts().now.clear();
@@ -433,6 +433,7 @@ private:
         for (const auto &[whole, shown] : std::as_const(cuts().now))
             add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(whole), where, quoted(shown)));
         cuts().now.clear();
+        return image;
     }
 
     void glyphs(const QString &text, const QFont &font, const QString &where)
@@ -446,7 +447,7 @@ private:
         }
     }
 
-    void overlaps(QLabel *label, const QString &where, const QList<QWidget *> &shown)
+    void overlaps(QLabel *label, const QString &where, const QList<QWidget *> &shown, const QImage &painted)
     {
         const QRect ink = inkRect(label);
         if (ink.isEmpty())
@@ -457,10 +458,51 @@ private:
             if (other == label || other->window() != window || !control(other) || other->isAncestorOf(label) ||
                 label->isAncestorOf(other))
                 continue;
-            const QRect box(other->mapTo(window, QPoint()), other->size());
-            if (box.intersects(inWindow))
-                add(u"%1 on %2 runs into %3"_s.arg(quoted(label->text()), where, describe(other)));
+            const QRect face = faceOf(other);
+            if (!QRect(other->mapTo(window, face.topLeft()), face.size()).intersects(inWindow))
+                continue;
+            // A label laid over a control on a ground of its own (a hint) hides part of the
+            // control, while its own text stays readable.
+            if (stackedAbove(label, other) && ownGround(painted, ink))
+                continue;
+            add(u"%1 on %2 runs into %3"_s.arg(quoted(label->text()), where, describe(other)));
         }
+    }
+
+    // What a control shows: a button that paints itself keeps the margins that only take taps
+    // out of its contents.
+    static QRect faceOf(const QWidget *w)
+    {
+        const bool toolkitDrawn = qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w) ||
+                                  qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w);
+        return qobject_cast<const QAbstractButton *>(w) && !toolkitDrawn ? w->contentsRect() : w->rect();
+    }
+
+    // Whether a is drawn after b (over it), by their places among the children of what holds both.
+    static bool stackedAbove(const QWidget *a, const QWidget *b)
+    {
+        for (const QWidget *up = a; up && up->parentWidget(); up = up->parentWidget()) {
+            const QWidget *common = up->parentWidget();
+            if (!common->isAncestorOf(b))
+                continue;
+            const QWidget *other = b;
+            while (other->parentWidget() != common)
+                other = other->parentWidget();
+            const QObjectList &children = common->children();
+            return children.indexOf(const_cast<QWidget *>(up)) > children.indexOf(const_cast<QWidget *>(other));
+        }
+        return false;
+    }
+
+    // Whether the label painted an opaque ground behind its text (the corners of its ink box).
+    static bool ownGround(const QImage &painted, const QRect &ink)
+    {
+        if (painted.isNull())
+            return false;
+        for (const QPoint &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+            if (!painted.rect().contains(corner) || qAlpha(painted.pixel(corner)) < 200)
+                return false;
+        return true;
     }
 
     QSet<QString> _reported;

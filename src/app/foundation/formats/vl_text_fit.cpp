@@ -36,6 +36,9 @@ void reportCut(const QString &whole, const QString &shown)
 
 QString elided(const QFontMetricsF &metrics, const QString &text, Qt::TextElideMode mode, qreal width)
 {
+    // A text as wide as the room is whole (Qt's eliding measures a hair differently).
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
     const QString shown = metrics.elidedText(text, mode, width);
     if (shown != text)
         reportCut(text, shown);
@@ -44,6 +47,8 @@ QString elided(const QFontMetricsF &metrics, const QString &text, Qt::TextElideM
 
 QString elided(const QFontMetrics &metrics, const QString &text, Qt::TextElideMode mode, int width)
 {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
     const QString shown = metrics.elidedText(text, mode, width);
     if (shown != text)
         reportCut(text, shown);

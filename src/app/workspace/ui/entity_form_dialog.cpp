@@ -545,11 +545,16 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     if (data <= 0)
         return;
     const int each = std::max(125, (table->viewport()->width() - actionWidth) / data);
-    for (int c = 0; c < data; ++c)
-        table->setColumnWidth(c, each);
+    int total = actionWidth;
+    for (int c = 0; c < data; ++c) {
+        // Never narrower than its heading, in any language.
+        const int width = std::max(each, table->horizontalHeader()->sectionSizeHint(c));
+        table->setColumnWidth(c, width);
+        total += width;
+    }
     table->setColumnWidth(data, actionWidth);
     // The whole table shows; a sideways scroll bar adds its own height.
-    const bool scrolls = each * data + actionWidth > table->viewport()->width();
+    const bool scrolls = total > table->viewport()->width();
     table->setFixedHeight(table->property("rowsHeight").toInt() +
                           (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
 }

@@ -129,7 +129,8 @@ protected:
         const QFont labelFont = pointFont(this, 10);
         p.setFont(labelFont);
         p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                   DashboardModel::fittedMonthLabel(_bar.monthLabel, QFontMetrics(labelFont), int(labelRect.width())));
+                   DashboardModel::fittedMonthLabel(_bar.monthLabel, _bar.shortMonth, QFontMetrics(labelFont),
+                                                    int(labelRect.width())));
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;

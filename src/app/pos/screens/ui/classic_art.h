@@ -33,6 +33,11 @@ QPainterPath logoPath(const QSizeF &size);
 // face of the same proportions stands in (Liberation Sans, Roboto), never a wide fallback.
 QFont font(double pixelSize, bool bold = false);
 
+// Draws a text in rect: in the given size, stepped down to `floor` when it is too wide, and only
+// past that cut where `elide` says (a cut is announced, VlTextFit). Answers the font it used.
+QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QString &text, double size, bool bold,
+                 Qt::TextElideMode elide = Qt::ElideRight, int floor = readableFloor);
+
 // Colour of the captions on the sprites.
 QColor captionColor();
 QColor textColor();

@@ -103,6 +103,8 @@ void ClassicButton::setHitMargins(const QMargins &margins)
 {
     const QRect face = geometry().marginsRemoved(_hitMargins);
     _hitMargins = margins;
+    // The margins take taps but show nothing: the face is the contents.
+    setContentsMargins(margins);
     setGeometry(face.marginsAdded(margins));
     update();
 }
