@@ -136,14 +136,19 @@ double DashboardModel::barHeight(double magnitude, double maximum, double areaHe
     return magnitude * areaHeight / maximum;
 }
 
+QString DashboardModel::withoutYear(const QString &label)
+{
+    static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
+    const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
+    return match.hasMatch() ? match.captured(1) : label;
+}
+
 QString DashboardModel::fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
                                         int width)
 {
     if (metrics.horizontalAdvance(label) <= width)
         return label;
-    static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
-    const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
-    const QString shown = match.hasMatch() ? match.captured(1) : label;
+    const QString shown = withoutYear(label);
     if (metrics.horizontalAdvance(shown) <= width)
         return shown;
     if (shortMonth.isEmpty())

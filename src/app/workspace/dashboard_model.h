@@ -76,4 +76,7 @@ public:
     // ("jul."); only then cut with an ellipsis.
     static QString fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
                                     int width);
+    // The month of a year-and-month label without its year ("2026 Julho" -> "Julho"); any other
+    // label as it is.
+    static QString withoutYear(const QString &label);
 };

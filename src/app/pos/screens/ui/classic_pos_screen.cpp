@@ -157,7 +157,9 @@ void ClassicPosScreen::buildCanvas()
             _canvas, QRect(o.x(), o.y(), 35, 25),
             [](QPainter &p, const TapArea &area) {
                 p.setPen(QColor(0xe6, 0xec, 0xf3));
-                ClassicArt::drawFitted(p, QRectF(area.face()), Qt::AlignLeft | Qt::AlignVCenter, area.text(), 12, true);
+                // A gap before the field it names, which the text never reaches.
+                ClassicArt::drawFitted(p, QRectF(area.face()).adjusted(0, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                       area.text(), 12, true);
             },
             QMargins(margins.left(), margins.top(), 0, margins.bottom()));
         label->setObjectName(u"label-"_s + ClassicKeypad::fieldName(field));
