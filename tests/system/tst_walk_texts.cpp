@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 #include <functional>
 
@@ -160,6 +161,14 @@ private Q_SLOTS:
             hint(w);
             (new QLineEdit(w))->setGeometry(100, 10, 100, 30);
         }) << u"runs into"_s;
+        QTest::newRow("a clipped label a user scrolls to") << Build([=](QWidget *w) {
+            auto *area = new QScrollArea(w);
+            area->setGeometry(0, 0, 300, 60);
+            auto *page = new QWidget;
+            page->resize(280, 400);
+            label(page, longWord, {10, 350, 40, 30});
+            area->setWidget(page);
+        }) << u"does not fit"_s;
         QTest::newRow("a clipped label a page stands over") << Build([=](QWidget *w) {
             label(w, longWord, {10, 10, 40, 30});
             (new QWidget(w))->setGeometry(w->rect());

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -64,9 +65,10 @@ QString describe(const QWidget *widget)
     return out;
 }
 
-// Whether a point of the widget (in its own coordinates) reaches the user's eye: inside every
-// widget around it, under no sibling laid over it that takes taps (a page over a screen), and,
-// on a page drawn in a graphics scene, inside a view that shows that page.
+// Whether a point of the widget (in its own coordinates) reaches the user's eye, at once or by
+// scrolling a list or a page: inside every widget around it, under no sibling laid over it that
+// takes taps (a page over a screen), and, on a page drawn in a graphics scene, inside a view that
+// shows that page.
 bool seen(const QWidget *widget, QPointF at, int depth = 0)
 {
     if (!widget->isVisible() || depth > 4)
@@ -75,8 +77,14 @@ bool seen(const QWidget *widget, QPointF at, int depth = 0)
     while (!w->isWindow()) {
         const QWidget *parent = w->parentWidget();
         at += w->pos();
-        if (!QRectF(parent->rect()).contains(at))
-            return false; // scrolled away, or outside what holds it
+        // What a list or a page scrolls is seen once scrolled to; anything else outside what
+        // holds it is not seen at all.
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        const bool scrolls = area && area->viewport() == parent;
+        if (scrolls)
+            at = QRectF(parent->rect()).center();
+        else if (!QRectF(parent->rect()).contains(at))
+            return false;
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
             const auto *above = qobject_cast<const QWidget *>(siblings.at(i));
@@ -453,13 +461,14 @@ private:
         if (ink.isEmpty())
             return;
         QWidget *window = label->window();
-        const QRect inWindow(label->mapTo(window, ink.topLeft()), ink.size());
+        const QRect inWindow = inView(label, ink);
+        if (inWindow.isEmpty())
+            return; // scrolled away: nothing of it stands beside anything now
         for (QWidget *other : shown) {
             if (other == label || other->window() != window || !control(other) || other->isAncestorOf(label) ||
                 label->isAncestorOf(other))
                 continue;
-            const QRect face = faceOf(other);
-            if (!QRect(other->mapTo(window, face.topLeft()), face.size()).intersects(inWindow))
+            if (!inView(other, faceOf(other)).intersects(inWindow))
                 continue;
             // A label laid over a control on a ground of its own (a hint) hides part of the
             // control, while its own text stays readable.
@@ -467,6 +476,18 @@ private:
                 continue;
             add(u"%1 on %2 runs into %3"_s.arg(quoted(label->text()), where, describe(other)));
         }
+    }
+
+    // The part of a rectangle of the widget that is in view, in its window's coordinates: what
+    // every widget around it leaves of it.
+    static QRect inView(const QWidget *w, QRect rect)
+    {
+        for (; !w->isWindow(); w = w->parentWidget()) {
+            rect = rect.translated(w->pos()).intersected(w->parentWidget()->rect());
+            if (rect.isEmpty())
+                break;
+        }
+        return rect;
     }
 
     // What a control shows: a button that paints itself keeps the margins that only take taps
