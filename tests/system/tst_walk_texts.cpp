@@ -114,16 +114,18 @@ private Q_SLOTS:
         QTest::addColumn<Build>("build");
         QTest::addColumn<QString>("expected");
         const QString longWord = u"Transportschein"_s;
-        QTest::newRow("a label wide enough") << Build([=](QWidget *w) { label(w, longWord, {10, 10, 200, 30}); })
-                                             << QString();
-        QTest::newRow("a label clipped by its box")
-            << Build([=](QWidget *w) { label(w, longWord, {10, 10, 40, 30}); }) << u"does not fit"_s;
+        QTest::newRow("a label wide enough") << Build([=](QWidget *w) {
+            label(w, longWord, {10, 10, 200, 30});
+        }) << QString();
+        QTest::newRow("a label clipped by its box") << Build([=](QWidget *w) {
+            label(w, longWord, {10, 10, 40, 30});
+        }) << u"does not fit"_s;
         QTest::newRow("a wrapped label missing its last line") << Build([](QWidget *w) {
             label(w, u"Indique o nome ou telefone da comanda"_s, {10, 10, 90, 20})->setWordWrap(true);
         }) << u"lines need"_s;
-        QTest::newRow("a button too narrow") << Build([=](QWidget *w) {
-            (new QPushButton(longWord, w))->setGeometry(10, 10, 50, 30);
-        }) << u"does not fit"_s;
+        QTest::newRow("a button too narrow")
+            << Build([=](QWidget *w) { (new QPushButton(longWord, w))->setGeometry(10, 10, 50, 30); })
+            << u"does not fit"_s;
         QTest::newRow("a painted text cut short")
             << Build([=](QWidget *w) { (new PaintedText(longWord, w))->setGeometry(10, 10, 40, 30); })
             << u"is cut short"_s;
@@ -173,11 +175,12 @@ private Q_SLOTS:
             label(w, longWord, {10, 10, 40, 30});
             (new QWidget(w))->setGeometry(w->rect());
         }) << QString();
-        QTest::newRow("a character no font draws")
-            << Build([](QWidget *w) { label(w, QString::fromUcs4(U"\U000F0000 Gostei"), {10, 10, 200, 30}); })
-            << u"U+F0000"_s;
-        QTest::newRow("a star the fonts draw") << Build([](QWidget *w) { label(w, u"☆ Gostei"_s, {10, 10, 200, 30}); })
-                                               << QString();
+        QTest::newRow("a character no font draws") << Build([](QWidget *w) {
+            label(w, QString::fromUcs4(U"\U000F0000 Gostei"), {10, 10, 200, 30});
+        }) << u"U+F0000"_s;
+        QTest::newRow("a star the fonts draw") << Build([](QWidget *w) {
+            label(w, u"☆ Gostei"_s, {10, 10, 200, 30});
+        }) << QString();
     }
     void findsTextsThatCannotBeReadWhole()
     {

@@ -55,8 +55,8 @@ QString quoted(const QString &text)
 // widget around it.
 QString describe(const QWidget *widget)
 {
-    QString out = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                 : widget->objectName();
+    QString out =
+        widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
         if (!up->objectName().isEmpty() && !up->objectName().startsWith(u"qt_"_s)) {
             out += u" in "_s + up->objectName();
@@ -185,8 +185,8 @@ QList<Drawn> drawnTexts(const QWidget *w)
             return out;
         QRect contents;
         const QRect needed = labelTextRect(label, &contents);
-        out << Drawn{label->text(), needed.width(), contents.width(), needed.height(), contents.height(),
-                     metrics.height()};
+        out << Drawn{label->text(),   needed.width(),    contents.width(),
+                     needed.height(), contents.height(), metrics.height()};
     } else if (auto *push = qobject_cast<const QPushButton *>(w)) {
         if (push->text().isEmpty())
             return out;
@@ -267,8 +267,7 @@ QList<Drawn> drawnTexts(const QWidget *w)
         for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (side->isVisible())
                 contents.setWidth(contents.width() - side->width());
-        out << Drawn{edit->placeholderText(), metrics.horizontalAdvance(edit->placeholderText()),
-                     contents.width() - 2};
+        out << Drawn{edit->placeholderText(), metrics.horizontalAdvance(edit->placeholderText()), contents.width() - 2};
     } else if (auto *tabs = qobject_cast<const QTabBar *>(w)) {
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())
@@ -304,9 +303,8 @@ QList<Drawn> drawnTexts(const QWidget *w)
             option.text = text;
             option.orientation = Qt::Horizontal;
             if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i)
-                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder
-                                           ? QStyleOptionHeader::SortDown
-                                           : QStyleOptionHeader::SortUp;
+                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                          : QStyleOptionHeader::SortUp;
             const QRect heading = style->subElementRect(QStyle::SE_HeaderLabel, &option, header);
             const QVariant font = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
             const QFontMetrics headed(font.isValid() ? font.value<QFont>() : header->font());

@@ -144,11 +144,11 @@ private Q_SLOTS:
         const QLocale before;
         QLocale::setDefault(QLocale(u"de_DE"_s));
         const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
-        const QList<DashboardChart> charts =
-            DashboardModel::charts({row({{u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Set"_s},
-                                         {u"Valor"_s, u"10"_s}})});
+        const QList<DashboardChart> charts = DashboardModel::charts(
+            {row({{u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Set"_s}, {u"Valor"_s, u"10"_s}})});
         QVERIFY(!charts.isEmpty() && !charts.first().bars.isEmpty());
-        QCOMPARE(charts.first().bars.first().shortMonth, QLocale(u"de_DE"_s).standaloneMonthName(9, QLocale::ShortFormat));
+        QCOMPARE(charts.first().bars.first().shortMonth,
+                 QLocale(u"de_DE"_s).standaloneMonthName(9, QLocale::ShortFormat));
     }
 
     void layoutByWidth_data()

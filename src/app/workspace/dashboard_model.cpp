@@ -144,7 +144,7 @@ QString DashboardModel::withoutYear(const QString &label)
 }
 
 QString DashboardModel::fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
-                                        int width)
+                                         int width)
 {
     if (metrics.horizontalAdvance(label) <= width)
         return label;

@@ -315,7 +315,8 @@ void AgendaScreen::render()
         box->addItem(vlTr(u"<Todos>"_s), u"%"_s);
         const QFontMetrics metrics(box->font());
         for (const VelmoraRow &row : _state->lookupsOf(filter.kind))
-            box->addItem(VlTextFit::elided(metrics, row.value(u"Description"), Qt::ElideRight, 200), row.value(u"Code"));
+            box->addItem(VlTextFit::elided(metrics, row.value(u"Description"), Qt::ElideRight, 200),
+                         row.value(u"Code"));
         const int index = box->findData(current);
         box->setCurrentIndex(index > 0 ? index : 0);
         box->setEnabled(!loading);

@@ -67,7 +67,8 @@ QList<VlValueListItem> lookupItems(const QList<VlLookupValue> &options, const QF
 {
     QList<VlValueListItem> items{{QString(), u"—"_s}};
     for (const VlLookupValue &option : options)
-        items.append({option.code, VlTextFit::elided(metrics, option.description, Qt::ElideRight, std::max(width, 80))});
+        items.append(
+            {option.code, VlTextFit::elided(metrics, option.description, Qt::ElideRight, std::max(width, 80))});
     return items;
 }
 

@@ -75,7 +75,8 @@ void CompanyWorkspace::build()
         selector->setFont(small);
         const QFontMetrics metrics(small);
         for (const VelmoraSession &session : std::as_const(_sessions)) {
-            selector->addItem(VlTextFit::elided(metrics, session.companyDescription(), Qt::ElideRight, 200), session.company());
+            selector->addItem(VlTextFit::elided(metrics, session.companyDescription(), Qt::ElideRight, 200),
+                              session.company());
             selector->setItemData(selector->count() - 1, vlPlainToolTip(session.companyDescription()), Qt::ToolTipRole);
         }
         selector->setCurrentIndex(selector->findData(_current.company()));

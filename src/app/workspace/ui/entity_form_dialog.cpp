@@ -215,7 +215,8 @@ void _EntityFormDialog::renderTabs()
                                       : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
                                         u"QPushButton:disabled { color: #9CA3AF; }"_s);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        button->setText(VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        button->setText(
+            VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
         button->setToolTip(label);
     }
 }

@@ -145,9 +145,9 @@ protected:
         const QFont labelFont = pointFont(this, 10);
         p.setFont(labelFont);
         const QString month = _shortMonths && !_bar.shortMonth.isEmpty() ? _bar.shortMonth : _bar.monthLabel;
-        p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                   DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont),
-                                                    int(labelRect.width())));
+        p.drawText(
+            labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+            DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont), int(labelRect.width())));
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;

@@ -560,7 +560,8 @@ void ClassicPosScreen::render()
     else if (_inputs.positionKind == u"Mesa"_s)
         kindKey = u"table"_s;
     _positionLabel->setText(text.ui(kindKey));
-    _positionLabel->setFont(VlTextFit::fittedFont(_positionLabel->text(), arial(14, true), 65, ClassicArt::readableFloor));
+    _positionLabel->setFont(
+        VlTextFit::fittedFont(_positionLabel->text(), arial(14, true), 65, ClassicArt::readableFloor));
     _positionLabel->setVisible(tables);
     const bool choose = tables && bool(_inputs.onChoosePosition);
     _choosePosition->setVisible(choose);
