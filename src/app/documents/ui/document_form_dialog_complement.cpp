@@ -74,8 +74,9 @@ QPushButton *VlDocumentFormDialog::panelButton(const QString &name, const QStrin
                                                std::function<void()> run)
 {
     QPushButton *button = filled ? filledButton(name, vlTr(label)) : outlinedButton(name, vlTr(label));
+    // As wide as asked, or as its label needs in the language shown.
     if (width > 0)
-        button->setFixedWidth(width);
+        button->setFixedWidth(std::max(width, button->sizeHint().width()));
     button->setEnabled(!_state->busy());
     connect(button, &QPushButton::clicked, this, std::move(run));
     return button;
