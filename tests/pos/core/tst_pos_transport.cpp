@@ -39,6 +39,9 @@ const QByteArray goldenBody =
 
 constexpr auto exitCaseVariable = "VELMORA_TRANSPORT_EXIT_CASE";
 
+// How the server treats a request that says "Connection: close".
+enum class Server { KeepsAlive, Closes, SaysCloseButLeavesItOpen };
+
 } // namespace
 
 class TestPosTransport : public QObject
@@ -147,30 +150,35 @@ private Q_SLOTS:
     // requests one after another side by side, the way a till's line changes, ticket reads and
     // lookups overlap, each lane sending its next request as soon as its reply is in, while the
     // other lanes' replies finish (3-7 ms each) on the connections the server keeps. The same
-    // lanes against a server that does close each connection, where the transport keeps what it
-    // can from one request to the next, must still open one connection per request.
+    // lanes against a server that says "close", where the transport keeps what it can from one
+    // request to the next: whether the server closes or leaves that to the client, each request
+    // still has a connection of its own.
     void aKeptConnectionIsNeverReused_data()
     {
-        QTest::addColumn<bool>("serverKeeps");
+        QTest::addColumn<int>("server");
         QTest::addColumn<int>("lanes");
         QTest::addColumn<int>("perLane");
         QTest::addColumn<int>("minDelayMs"); // each reply waits min..max ms, in turn
         QTest::addColumn<int>("maxDelayMs");
-        QTest::newRow("one after another") << true << 1 << 4 << 0 << 0;
-        QTest::newRow("twelve at once") << true << 12 << 1 << 150 << 150;
-        QTest::newRow("two lanes") << true << 2 << 150 << 3 << 7;
-        QTest::newRow("three lanes") << true << 3 << 100 << 3 << 7;
-        QTest::newRow("four lanes") << true << 4 << 75 << 3 << 7;
-        QTest::newRow("four lanes, server closes") << false << 4 << 75 << 3 << 7;
+        const int keeps = int(Server::KeepsAlive);
+        QTest::newRow("one after another") << keeps << 1 << 4 << 0 << 0;
+        QTest::newRow("twelve at once") << keeps << 12 << 1 << 150 << 150;
+        QTest::newRow("two lanes") << keeps << 2 << 150 << 3 << 7;
+        QTest::newRow("three lanes") << keeps << 3 << 100 << 3 << 7;
+        QTest::newRow("four lanes") << keeps << 4 << 75 << 3 << 7;
+        QTest::newRow("four lanes, server closes") << int(Server::Closes) << 4 << 75 << 3 << 7;
+        QTest::newRow("four lanes, server leaves closing to the client")
+            << int(Server::SaysCloseButLeavesItOpen) << 4 << 75 << 3 << 7;
     }
     void aKeptConnectionIsNeverReused()
     {
-        QFETCH(bool, serverKeeps);
+        QFETCH(int, server);
         QFETCH(int, lanes);
         QFETCH(int, perLane);
         QFETCH(int, minDelayMs);
         QFETCH(int, maxDelayMs);
-        _server.setIgnoreConnectionClose(serverKeeps);
+        _server.setIgnoreConnectionClose(Server(server) == Server::KeepsAlive);
+        _server.setLeaveClosingToClient(Server(server) == Server::SaysCloseButLeavesItOpen);
         auto served = std::make_shared<int>(0);
         _server.setHandler(u"Mob"_s, [=](const FakeSoapRequest &) {
             const int delay = minDelayMs + (*served)++ % (maxDelayMs - minDelayMs + 1);
