@@ -10,6 +10,7 @@
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_sealed_html_view.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "foundation/ui/vl_theme.h"
 #include "workspace/screen_factories.h"
 
 #include <QAbstractItemView>
@@ -375,7 +376,7 @@ QWidget *AiScreen::_message(int index)
         // Thumbs and clock from the program's own icons: no symbol that a font may lack.
         const auto rateButton = [card](const QString &name, const QString &text, const QString &icon) {
             auto *b = actionButton(name, text, card);
-            b->setIcon(vlLineIcon(icon, b->palette().color(QPalette::ButtonText)));
+            b->setIcon(vlLineIcon(icon, VlTheme::seed)); // as the flat buttons' text
             b->setIconSize(QSize(18, 18));
             return b;
         };

@@ -68,17 +68,17 @@ void drawSubject(QPainter &p, const QString &s)
             p.translate(0, 24);
             p.scale(1, -1);
         }
-        p.drawRoundedRect(QRectF(3, 10, 4, 11), 1, 1);
+        p.drawRoundedRect(QRectF(2.5, 10, 3.5, 11), 1, 1);
         QPainterPath hand;
-        hand.moveTo(7, 10);
-        hand.lineTo(10.5, 3.5);
-        hand.quadTo(13.5, 2.5, 13.5, 5.5);
-        hand.lineTo(13, 9);
-        hand.lineTo(18.5, 9);
-        hand.quadTo(21, 9.3, 20.6, 11.8);
-        hand.lineTo(19.3, 19);
-        hand.quadTo(18.9, 21, 16.8, 21);
-        hand.lineTo(7, 21);
+        hand.moveTo(8.5, 10.5);
+        hand.lineTo(11.5, 3.5);
+        hand.quadTo(14.2, 3, 14.2, 6);
+        hand.lineTo(13.6, 9);
+        hand.lineTo(18.8, 9);
+        hand.quadTo(21.3, 9.3, 20.8, 11.8);
+        hand.lineTo(19.5, 19);
+        hand.quadTo(19.1, 21, 17, 21);
+        hand.lineTo(8.5, 21);
         hand.closeSubpath();
         p.drawPath(hand);
     } else if (s == u"stopwatch"_s) {
