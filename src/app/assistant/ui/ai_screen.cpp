@@ -384,9 +384,8 @@ QWidget *AiScreen::_message(int index)
                                 m.rating == _AiMessage::Rating::Liked ? u"thumb-up-filled"_s : u"thumb-up"_s);
         connect(like, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_feedback(index, true, {})); });
         actions->addWidget(like);
-        auto *dislike =
-            rateButton(u"ai-dislike"_s, vlTr(u"Não gostei"_s),
-                       m.rating == _AiMessage::Rating::Disliked ? u"thumb-down-filled"_s : u"thumb-down"_s);
+        auto *dislike = rateButton(u"ai-dislike"_s, vlTr(u"Não gostei"_s),
+                                   m.rating == _AiMessage::Rating::Disliked ? u"thumb-down-filled"_s : u"thumb-down"_s);
         connect(dislike, &QPushButton::clicked, this, [this, index] { vlDetach(_dislike(index)); });
         actions->addWidget(dislike);
         if (a.tookMs) {

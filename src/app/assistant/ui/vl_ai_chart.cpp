@@ -216,7 +216,8 @@ private:
             }
             text = std::min(text, std::max(1, width - x - kSwatch - kGap));
             const int height =
-                metrics.boundingRect(QRect(0, 0, text, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, e.name->text()).height();
+                metrics.boundingRect(QRect(0, 0, text, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, e.name->text())
+                    .height();
             if (apply) {
                 e.swatch->setGeometry(x, y + std::max(0, (metrics.height() - kSwatch) / 2), kSwatch, kSwatch);
                 e.name->setGeometry(x + kSwatch + kGap, y, text, height);
