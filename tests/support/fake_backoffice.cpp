@@ -858,6 +858,9 @@ void FakeBackoffice::seedDemoData()
                                u"Fernanda Lopes"_s,   u"Gonçalo Ribeiro"_s,  u"Hotel Atlântico"_s,
                                u"Inês Martins"_s,     u"João Pereira"_s,     u"Lúcia Santos"_s};
     const QStringList cities = {u"Lisboa"_s, u"Porto"_s, u"Braga"_s, u"Coimbra"_s, u"Faro"_s, u"Aveiro"_s};
+    // Three customers abroad: in Angola, the United Kingdom and Brazil.
+    const QHash<int, std::pair<QString, QString>> abroad = {
+        {8, {u"AO"_s, u"Angola"_s}}, {9, {u"GB"_s, u"Reino Unido"_s}}, {11, {u"BR"_s, u"Brasil"_s}}};
     for (int i = 0; i < names.size(); ++i) {
         const QString code = QString::number(i + 1);
         x.customers.append({{u"Codigo"_s, code},
@@ -866,7 +869,8 @@ void FakeBackoffice::seedDemoData()
                             {u"Nome"_s, names[i]},
                             {u"Contribuinte"_s, i == 0 ? u"999999990"_s : QString::number(500000000 + i * 1234567)},
                             {u"Localidade"_s, cities[i % cities.size()]},
-                            {u"Pais"_s, u"PT"_s},
+                            {u"Pais"_s, abroad.value(i, {u"PT"_s, QString()}).first},
+                            {u"Pais_Descricao"_s, abroad.value(i, {u"PT"_s, u"Portugal"_s}).second},
                             {u"Telefone"_s, u"21000%1"_s.arg(1000 + i)},
                             {u"Email"_s, i == 0 ? QString() : u"cliente%1@example.com"_s.arg(i)}});
     }
