@@ -4,6 +4,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
+#include "foundation/localisation/vl_translations.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,7 +120,8 @@ struct Exchange
         headerLimit.stop();
         if (*status != 200) {
             fail(reply, std::make_exception_ptr(
-                            VlAiException(u"O serviço IA respondeu com HTTP "_s + QString::number(*status) + u'.')));
+                            VlAiException(vlSourceText(u"O serviço IA respondeu com HTTP {p0}."_s,
+                                                       {{u"p0"_s, QString::number(*status)}}))));
             return;
         }
         const std::optional<qint64> length = reply->contentLength();

@@ -11,6 +11,7 @@
 #include "pos_errors.h"
 #include "pos_fiscal_parser.h"
 #include "shared_functions.h"
+#include "foundation/localisation/vl_translations.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -517,7 +518,8 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
                            (newTicket ? isPositiveInteger(talao) : talao == ticket);
     if (!confirmed)
         throw PosFormatException(
-            refusal(fields, u"Não foi possível confirmar "_s + action + u". Atualize o talão antes de repetir."_s));
+            refusal(fields, vlSourceText(u"Não foi possível confirmar {p0}. Atualize o talão antes de repetir."_s,
+                                         {{u"p0"_s, action}})));
     co_return fields;
 }
 

@@ -8,6 +8,7 @@
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/pos_network_printer.h"
 #include "pos/output/thermal_invoice_ticket.h"
+#include "foundation/localisation/vl_translations.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -151,8 +152,9 @@ QCoro::Task<> ThermalPrinterService::_writeBluetooth(QByteArray bytes, _PrinterC
         const QString mac = co_await std::move(finding);
         auto connecting = succeeded(alive(link)->connectTo(mac));
         if (!co_await std::move(connecting))
-            throw PosException(u"Nao foi possivel conectar na impressora "_s + config.bluetoothPrinterName + u" ("_s +
-                               mac + u"). Verifique se ela esta ligada, pareada e sem outro app conectado."_s);
+            throw PosException(vlSourceText(u"Nao foi possivel conectar na impressora {name} ({address}). Verifique se "
+                                            u"ela esta ligada, pareada e sem outro app conectado."_s,
+                                            {{u"name"_s, config.bluetoothPrinterName}, {u"address"_s, mac}}));
         auto checking = answerOf(alive(link)->isConnected(), false);
         if (!co_await std::move(checking))
             throw PosException(u"A conexao Bluetooth nao ficou ativa apos conectar."_s);
@@ -194,7 +196,9 @@ QCoro::Task<QString> ThermalPrinterService::_findPairedPrinterMac(BluetoothPrint
     QStringList paired;
     for (const BluetoothDevice &device : devices)
         paired.append(device.name + u" ("_s + device.address + u')');
-    throw PosException(u"Impressora configurada ("_s + configured +
-                       u") nao encontrada nos dispositivos pareados. Pareados: "_s +
-                       (paired.isEmpty() ? u"nenhum"_s : paired.join(u", "_s)) + u'.');
+    // The word for none is the program's own: it goes into the text in the user's language.
+    const QString listed = paired.isEmpty() ? vlTr(u"nenhum"_s) : paired.join(u", "_s);
+    throw PosException(vlSourceText(
+        u"Impressora configurada ({configured}) nao encontrada nos dispositivos pareados. Pareados: {paired}."_s,
+        {{u"configured"_s, configured}, {u"paired"_s, listed}}));
 }
