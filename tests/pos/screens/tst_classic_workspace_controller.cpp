@@ -926,7 +926,7 @@ private Q_SLOTS:
         // The table's own read (its query is "-" and the table) or the lines' read gets no answer.
         _server.setReplyRewrite(unanswered, [](const FakeSoapRequest &r, Reply reply) {
             if (r.action() == u"POS.Lines"_s || r.job.value(u"Query"_s).startsWith(u'-'))
-                return Reply::raw(500, "text/xml", QByteArray());
+                return Reply::raw(500, "text/xml", QByteArray(" "));
             return reply;
         });
         auto &c = open(PosTerminal::restaurante);
@@ -935,6 +935,27 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(unanswered).isEmpty(), false);
         QCOMPARE(_host.snacks, QStringList{PosText::fromCode(language).ui(key)});
         QCOMPARE(c.status(), std::optional<QString>(_host.snacks.first()));
+    }
+
+    // A table or card number the requests cannot carry is refused before anything is sent, in the
+    // point of sale's own words in every language it speaks, never as the generic invalid input.
+    void tableOutOfRangeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void tableOutOfRangeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        const auto restore = vlShippedTextsIn(language);
+        auto &c = open(PosTerminal::restaurante, u"1000000"_s);
+        c.setLocaleCode(language);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        QVERIFY(_server.requestsFor(u"POS.Get"_s).isEmpty());
+        const QString shown = vlTr(u"Mesa/comanda inválida. Use um número entre 0 e 999999."_s);
+        QCOMPARE(_host.snacks, QStringList{shown});
+        QVERIFY2(shown.contains(u"999999"_s), qPrintable(shown));
     }
 
     void failuresOutsideTheRunnerAreShown()

@@ -410,7 +410,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         const auto restore = vlShippedTextsIn(language);
         _server.setHandler(u"POS.ReadProduct"_s,
-                           [](const FakeSoapRequest &) { return Reply::raw(500, "text/xml", QByteArray()); });
+                           [](const FakeSoapRequest &) { return Reply::raw(500, "text/xml", QByteArray(" ")); });
         ClassicArticleSearch search(session(), u"123"_s);
         vlRun(search.runSearch(u"artigo"_s));
         const PosText text = PosText::fromCode(language);

@@ -240,6 +240,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!workspace.findChild<PosHistoryScreen *>(), 2000);
     }
 
+    // A second copy the server did not answer names its ticket, in every language the point of
+    // sale speaks.
+    void secondCopyWithoutReplyNamesItsTicket_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void secondCopyWithoutReplyNamesItsTicket()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        auto *page = opened(new PosHistoryScreen(session(), _window.get()));
+        const QString ticket = page->model()->documents().constFirst().documentId;
+        _server.failNext(Reply::withMode(Reply::Mode::CutMidReply));
+        QTest::mouseClick(page->cards().constFirst(), Qt::LeftButton);
+        const QString shown = vlTr(u"Falha ao abrir segunda via: "_s) +
+                              vlTr(u"Sem resposta ao buscar o talao {p0}"_s,
+                                   {.languageCode = std::nullopt, .values = {{u"p0"_s, ticket}}});
+        QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), shown, 10000);
+        QVERIFY2(shown.endsWith(ticket) || shown.contains(ticket + u' '), qPrintable(shown));
+    }
+
     // Report 1 on opening; a chip loads its report, chips do nothing while one loads.
     void reports()
     {
