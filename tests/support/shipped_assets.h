@@ -38,9 +38,9 @@ inline void vlLoadShippedTranslations()
 // The languages the point of sale speaks, each as its catalogue names it.
 inline QStringList vlPosLanguages()
 {
-    return {QStringLiteral("pt"), QStringLiteral("pt-BR"), QStringLiteral("en"), QStringLiteral("es"),
-            QStringLiteral("es-419"), QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("it"),
-            QStringLiteral("nl"), QStringLiteral("ca"), QStringLiteral("gl"), QStringLiteral("eu"),
+    return {QStringLiteral("pt"),     QStringLiteral("pt-BR"), QStringLiteral("en"), QStringLiteral("es"),
+            QStringLiteral("es-419"), QStringLiteral("fr"),    QStringLiteral("de"), QStringLiteral("it"),
+            QStringLiteral("nl"),     QStringLiteral("ca"),    QStringLiteral("gl"), QStringLiteral("eu"),
             QStringLiteral("ga")};
 }
 

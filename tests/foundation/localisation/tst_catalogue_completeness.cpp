@@ -252,9 +252,12 @@ QHash<QString, QHash<QString, QString>> shippedCatalogues()
 QStringList missingFrom(const QHash<QString, QString> &catalogue, const QList<PassedText> &texts)
 {
     QStringList missing;
+    QSet<QString> named;
     for (const auto &passed : texts)
-        if (!catalogue.contains(passed.text))
+        if (!catalogue.contains(passed.text) && !named.contains(passed.text)) {
+            named.insert(passed.text);
             missing.append(passed.where + u"  \"" + passed.text + u'"');
+        }
     return missing;
 }
 
@@ -336,7 +339,8 @@ private Q_SLOTS:
         composed.removeDuplicates();
         for (const QString &line : std::as_const(composed))
             qWarning().noquote() << line;
-        QVERIFY2(composed.isEmpty(), qPrintable(u"%1 failure texts are joined to others (listed above)"_s.arg(composed.size())));
+        QVERIFY2(composed.isEmpty(),
+                 qPrintable(u"%1 failure texts are joined to others (listed above)"_s.arg(composed.size())));
     }
 
     // A failure that carries a text already in the user's language says so (VlShownText): the
@@ -357,8 +361,8 @@ private Q_SLOTS:
             const QString source = withoutComments(QString::fromUtf8(file.readAll()));
             for (auto throws = throwWord.globalMatch(source); throws.hasNext();) {
                 const auto at = throws.next();
-                const QString statement = source.mid(at.capturedStart(), statementEnd(source, at.capturedEnd()) -
-                                                                             at.capturedStart());
+                const QString statement =
+                    source.mid(at.capturedStart(), statementEnd(source, at.capturedEnd()) - at.capturedStart());
                 const bool translated = lookedUp.match(statement).hasMatch();
                 if (translated && (statement.contains(u"vlTr("_s) || !statement.contains(u"VlShownText("_s)))
                     unmarked.append(QDir(sourceRoot()).relativeFilePath(path) + u':' +
@@ -368,7 +372,8 @@ private Q_SLOTS:
         }
         for (const QString &line : std::as_const(unmarked))
             qWarning().noquote() << line;
-        QVERIFY2(unmarked.isEmpty(), qPrintable(u"%1 failures carry a translated text unmarked (listed above)"_s.arg(unmarked.size())));
+        QVERIFY2(unmarked.isEmpty(),
+                 qPrintable(u"%1 failures carry a translated text unmarked (listed above)"_s.arg(unmarked.size())));
     }
 
     // Every text the sources pass is in the shipped "pt" and "en" catalogues ("en" is every

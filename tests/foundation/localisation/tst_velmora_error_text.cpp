@@ -227,14 +227,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("asSource");
         const QString serverError = u"Error processing server response"_s;
-        QTest::newRow("names a server field") << u"en-GB"_s << u"Empresa.Tipo_Documento is not configured."_s
-                                              << serverError;
-        QTest::newRow("reads like a reply") << u"es-ES"_s << u"Sin respuesta del servidor."_s
-                                            << u"Error al procesar la respuesta del servidor"_s;
+        QTest::newRow("names a server field")
+            << u"en-GB"_s << u"Empresa.Tipo_Documento is not configured."_s << serverError;
+        QTest::newRow("reads like a reply")
+            << u"es-ES"_s << u"Sin respuesta del servidor."_s << u"Error al procesar la respuesta del servidor"_s;
         QTest::newRow("reads like a check") << u"it-IT"_s << u"Indique un numero valido."_s
                                             << u"I dati inseriti non sono validi. Controllali e riprova."_s;
-        QTest::newRow("looks like a code") << u"de-DE"_s << u"KASSE_GESPERRT"_s
-                                           << u"Fehler beim Verarbeiten der Serverantwort"_s;
+        QTest::newRow("looks like a code")
+            << u"de-DE"_s << u"KASSE_GESPERRT"_s << u"Fehler beim Verarbeiten der Serverantwort"_s;
     }
     void shownTextsPassAsTheyAre()
     {

@@ -264,8 +264,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("key");
         for (const QString &language : vlPosLanguages()) {
-            QTest::addRow("%s, no reply", qPrintable(language)) << language << false
-                                                                << u"companyDocumentTypeReadFailed"_s;
+            QTest::addRow("%s, no reply", qPrintable(language))
+                << language << false << u"companyDocumentTypeReadFailed"_s;
             QTest::addRow("%s, no document type", qPrintable(language))
                 << language << true << u"companyDocumentTypeNotConfigured"_s;
         }
@@ -317,10 +317,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(c->pendingMutations(), 0, 10000);
         // Both answers to the commit are lost (it was taken): the entry may have been registered.
         auto left = std::make_shared<int>(2);
-        const auto failing = connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s && (*left)-- > 0)
-                _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
-        });
+        const auto failing =
+            connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
+                if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s && (*left)-- > 0)
+                    _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
+            });
         const auto undo = qScopeGuard([failing] { disconnect(failing); });
         part<QAbstractButton>(*workspace, u"key-Fechar"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(c->status().has_value() && !c->busy(), 10000);
@@ -333,7 +334,8 @@ private Q_SLOTS:
         QVERIFY2(c->status().value_or(QString()).contains(way), qPrintable(*c->status() + u" | "_s + way));
         const QString source = u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, "
                                u"use {p0}: se as linhas desapareceram, a entrada foi registada."_s;
-        QCOMPARE(c->status().value_or(QString()), vlTr(source, {.languageCode = std::nullopt, .values = {{u"p0"_s, way}}}));
+        QCOMPARE(c->status().value_or(QString()),
+                 vlTr(source, {.languageCode = std::nullopt, .values = {{u"p0"_s, way}}}));
         QCOMPARE(workspace->lastSnackBar(), *c->status());
     }
 

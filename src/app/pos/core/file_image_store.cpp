@@ -1,7 +1,7 @@
 #include "file_image_store.h"
 
-#include "pos_errors.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,8 @@ QCoro::Task<std::optional<QByteArray>> FileImageStore::read(QString key)
     if (!file.exists())
         co_return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
-        throw PosStateException(vlSourceText(u"Não foi possível ler a imagem: {p0}"_s, {{u"p0"_s, file.errorString()}}));
+        throw PosStateException(
+            vlSourceText(u"Não foi possível ler a imagem: {p0}"_s, {{u"p0"_s, file.errorString()}}));
     co_return file.readAll();
 }
 

@@ -13,10 +13,8 @@ class PosException : public std::exception, public VlTextForm
 {
 public:
     explicit PosException(QString message) : _message(std::move(message)), _what(_message.toUtf8()) {}
-    explicit PosException(VlShownText shown)
-        : _message(std::move(shown.text)), _what(_message.toUtf8()), _shown(true)
-    {
-    }
+    explicit PosException(VlShownText shown) : _message(std::move(shown.text)), _what(_message.toUtf8()), _shown(true)
+    {}
     const QString &message() const { return _message; }
     const char *what() const noexcept override { return _what.constData(); }
     bool textIsShown() const override { return _shown; }

@@ -1,10 +1,10 @@
 #include "pos_partial_close_contract.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos_close_reply.h"
 #include "pos_envelope.h"
 #include "pos_errors.h"
 #include "pos_fiscal_parser.h"
-#include "foundation/localisation/vl_translations.h"
 
 #include <QSet>
 

@@ -1,5 +1,6 @@
 #include "pos_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/customer_document_policy.h"
@@ -11,7 +12,6 @@
 #include "pos_errors.h"
 #include "pos_fiscal_parser.h"
 #include "shared_functions.h"
-#include "foundation/localisation/vl_translations.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>

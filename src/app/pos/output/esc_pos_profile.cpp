@@ -1,7 +1,7 @@
 #include "pos/output/esc_pos_profile.h"
 
-#include "pos/core/pos_errors.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos/core/pos_errors.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "pos/output/thermal_printer_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/bluetooth_printer_link.h"
 #include "platform/platform_error.h"
@@ -8,7 +9,6 @@
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/pos_network_printer.h"
 #include "pos/output/thermal_invoice_ticket.h"
-#include "foundation/localisation/vl_translations.h"
 
 #include <QCoroTimer>
 #include <QPointer>

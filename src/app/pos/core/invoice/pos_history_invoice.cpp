@@ -1,12 +1,12 @@
 #include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/core/pos_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_builder.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_soap_rows.h"
-#include "foundation/localisation/vl_translations.h"
 
 #include <QDateTime>
 

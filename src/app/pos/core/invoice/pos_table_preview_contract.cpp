@@ -1,7 +1,7 @@
 #include "pos/core/invoice/pos_table_preview_contract.h"
 
-#include "pos/core/pos_errors.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos/core/pos_errors.h"
 
 using namespace Qt::StringLiterals;
 
