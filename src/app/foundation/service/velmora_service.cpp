@@ -526,8 +526,9 @@ QCoro::Task<VelmoraSession> VelmoraService::login()
     for (const VelmoraSession &s : sessions)
         if (s.company().toLower() == company.toLower())
             co_return s;
-    throw VelmoraException(u"Não existe sessão para a empresa de demonstração "_s + company + u'.',
-                           VelmoraErrorCode::LoginInvalid);
+    throw VelmoraException(
+        vlSourceText(u"Não existe sessão para a empresa de demonstração {p0}."_s, {{u"p0"_s, company}}),
+        VelmoraErrorCode::LoginInvalid);
 }
 
 QCoro::Task<EntitySearchResult> VelmoraService::searchEntities(VelmoraSession session, bool refresh, QString text)
