@@ -478,6 +478,8 @@ private Q_SLOTS:
         QCOMPARE(state->entityRows().first().value(u"Nome"_s), u"Último"_s);
         auto *entity = only<VlValueList>(&view, u"fiscal-entity"_s);
         QVERIFY(entity);
+        // Drawn again once the list is read: enabled, the search button too.
+        QTRY_VERIFY(entity->isEnabled() && only<QPushButton>(&view, u"fiscal-search"_s)->isEnabled());
         QCOMPARE(entity->shownText(), u"Todos"_s);
 
         only<QPushButton>(&view, u"fiscal-search"_s)->click();
