@@ -592,7 +592,7 @@ private Q_SLOTS:
         server.setHandler(u"Fiscal.Query"_s, [](const FakeSoapRequest &) {
             FakeSoapReply reply = FakeSoapReply::rows({});
             reply.mode = FakeSoapReply::Mode::Delay;
-            reply.delayMs = 300;
+            reply.delayMs = 800;
             return reply;
         });
         auto searching = state->search();
