@@ -269,7 +269,11 @@ private Q_SLOTS:
         QTest::newRow("block indent at 2^31")
             << u"<p style=\"-qt-block-indent:2147483647\">x</p>"_s.repeated(3) << true << lines(u"x"_s, 3);
         QTest::newRow("line height at 2^31")
-            << u"<p style=\"line-height:2147483647px\">x</p><p style=\"line-height:2147483647%\">y</p>"_s << true
+            << u"<p style=\"line-height:2147483647px\">x</p><p>y</p>"_s << true << u"x\ny"_s;
+        QTest::newRow("line height at 2^31 per cent")
+            << u"<p style=\"line-height:2147483647%\">x</p><p>y</p>"_s << true << u"x\ny"_s;
+        QTest::newRow("margins at 2^31")
+            << u"<p style=\"margin-top:2147483647px\">x</p><p style=\"margin-top:2147483647px\">y</p>"_s << true
             << u"x\ny"_s;
         QTest::newRow("letter spacing at 2^31")
             << u"<p style=\"letter-spacing:2147483647px;word-spacing:2147483647px\">x y</p>"_s << true << u"x y"_s;
