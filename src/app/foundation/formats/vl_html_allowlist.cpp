@@ -92,6 +92,20 @@ int count(QStringView value, int digits)
     return n;
 }
 
+// A whole number written in digits alone, held to `most`; -1 for anything else.
+int whole(QStringView value, int most)
+{
+    if (value.isEmpty() || !std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return -1;
+    qsizetype first = 0;
+    while (first + 1 < value.size() && value.at(first) == u'0')
+        ++first;
+    // Past leading zeros, more than nine digits is more than any bound.
+    if (value.size() - first > 9)
+        return most;
+    return std::min(value.mid(first).toInt(), most);
+}
+
 QString written(QByteArrayView name, const QString &value)
 {
     return value.isEmpty() ? QString() : u" "_s + QLatin1StringView(name) + u"=\""_s + value + u"\""_s;
@@ -225,16 +239,7 @@ QString colour(QStringView value)
 
 int span(QStringView value, int most)
 {
-    const QStringView digits = value.trimmed();
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return 1;
-    // Past leading zeros, more than nine digits is more than any cap.
-    qsizetype first = 0;
-    while (first + 1 < digits.size() && digits.at(first) == u'0')
-        ++first;
-    if (digits.size() - first > 9)
-        return most;
-    return std::clamp(digits.mid(first).toInt(), 1, most);
+    return std::max(whole(value.trimmed(), most), 1);
 }
 
 QString style(QStringView declarations)
@@ -282,10 +287,8 @@ QString attribute(QLatin1StringView element, QByteArrayView name, QStringView va
     if (element == "table"_L1) {
         // A frame's line and the room around a cell's text, a few pixels at most.
         const int most = name == "border" ? 4 : name == "cellpadding" || name == "cellspacing" ? 10 : -1;
-        const int pixels = count(v, 4);
-        if (most >= 0 && pixels >= 0)
-            return written(name, QString::number(std::min(pixels, most)));
-        return {};
+        const int pixels = most < 0 ? -1 : whole(v, most);
+        return pixels < 0 ? QString() : written(name, QString::number(pixels));
     }
     if (name == "type" && element == "ol"_L1)
         return written(name, keyword(value.trimmed(), {"1"_L1, "a"_L1, "A"_L1, "i"_L1, "I"_L1}));

@@ -32,10 +32,10 @@ QByteArray readable(QStringView html)
     return kept.toUtf8();
 }
 
-// Outside HTML as libxml2's HTML parser reads it: as HTML5 text in UTF-8 whatever it says of
-// its encoding, without reports on the console, without network or files (its HTML reader
-// loads nothing in any case), and without a bound on depth, so that deep nesting still gives
-// the whole text (the walk below never recurses).
+// Outside HTML as libxml2's HTML parser reads it: in UTF-8 whatever it says of its encoding,
+// without reports on the console, without network or files (its HTML reader loads nothing in
+// any case), and without a bound on depth, so that deep nesting still gives the whole text
+// (the walk below never recurses).
 class ParsedHtml
 {
 public:
@@ -197,7 +197,8 @@ private:
 class Sealing
 {
 public:
-    explicit Sealing(const xmlNode *root)
+    // Without `html`, only the plain text is gathered.
+    Sealing(const xmlNode *root, bool html) : _building(html)
     {
         if (root)
             push(Task::Children, root);
@@ -453,7 +454,7 @@ private:
     QList<Task> _tasks;
     QString _html;
     QString _flat;
-    bool _building = true;
+    bool _building;
     int _depth = 0;
     int _tableDepth = 0;
     qint64 _cells = 0;
@@ -470,8 +471,10 @@ VlSealedHtml plainText(const QString &flat)
             lines.append(trimmed.toString());
     }
     QString text = lines.join(u'\n');
-    if (text.size() > VlSealedHtml::MaxLength)
-        text = text.left(VlSealedHtml::MaxLength) + u"…"_s;
+    if (text.size() > VlSealedHtml::MaxLength) {
+        const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
+        text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
+    }
     return {text, false};
 }
 
@@ -482,7 +485,7 @@ VlSealedHtml vlSealedHtml(const QString &html)
     // What is shown of a longer text is cut anyway: it is read only as far as that can reach.
     const bool tooLong = html.size() > VlSealedHtml::MaxLength;
     const ParsedHtml parsed(readable(QStringView(html).left(4 * VlSealedHtml::MaxLength)));
-    const Sealing sealed(parsed.root());
+    const Sealing sealed(parsed.root(), !tooLong);
     if (tooLong || !sealed.withinBounds())
         return plainText(sealed.flat());
     return {sealed.html(), true};
