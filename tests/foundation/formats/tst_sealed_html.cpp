@@ -519,7 +519,6 @@ private Q_SLOTS:
         QFile trace(log);
         if (output.contains("PTRACE_TRACEME") || !trace.open(QIODevice::ReadOnly) || trace.size() == 0)
             QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(output.left(200))));
-        QVERIFY2(output.contains("PASS   : TestSealedHtml::namesChild()"), output.constData());
         const QByteArray calls = trace.readAll();
         QVERIFY2(calls.contains("execve("), "the trace holds no calls");
         QList<QByteArray> touched;
@@ -527,6 +526,7 @@ private Q_SLOTS:
             if (call.contains(probeMark))
                 touched.append(call);
         QVERIFY2(touched.isEmpty(), touched.join('\n').constData());
+        QVERIFY2(output.contains("PASS   : TestSealedHtml::namesChild()"), output.constData());
     }
 
     // Run by the test above in a process of its own.
