@@ -15,6 +15,17 @@ inline QByteArray vlShippedAsset(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The thirteen languages the program ships, each by the settings code that selects it.
+inline const QStringList &vlShippedLanguages()
+{
+    static const QStringList codes{QStringLiteral("pt-PT"), QStringLiteral("pt-BR"),  QStringLiteral("en-GB"),
+                                   QStringLiteral("es-ES"), QStringLiteral("es-419"), QStringLiteral("fr-FR"),
+                                   QStringLiteral("de-DE"), QStringLiteral("it-IT"),  QStringLiteral("nl-NL"),
+                                   QStringLiteral("ca-ES"), QStringLiteral("gl-ES"),  QStringLiteral("eu-ES"),
+                                   QStringLiteral("ga-IE")};
+    return codes;
+}
+
 // The translation catalogue and both point-of-sale assets as the program ships them.
 inline void vlLoadShippedTranslations()
 {

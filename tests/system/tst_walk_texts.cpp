@@ -1,19 +1,30 @@
-// The walk's language check, on the shipped catalogues: which visible texts it reports in which
-// walk, and that it finds a screen text whose catalogue entry is gone or blank.
+// The walk's text checks. The language check, on the shipped catalogues: which visible texts it
+// reports in which walk, and that it finds a screen text whose catalogue entry is gone or blank.
+// The fit check, on small windows of known texts: what it must report (a text cut short or
+// clipped, one running into a field, a character no font draws) and what it must leave alone.
+#include "walk_fit.h"
 #include "walk_texts.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/password/ui/password_change_dialog.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/velmora_session.h"
+#include "pos/screens/ui/classic_buttons.h"
 #include "shipped_assets.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +62,36 @@ QStringList faultsOn(QWidget *window, WalkTexts &texts)
     return faults;
 }
 
+// A widget that paints its text itself, cut to its width where it must be, as the program's
+// painters do.
+class PaintedText : public QWidget
+{
+public:
+    PaintedText(const QString &text, QWidget *parent) : QWidget(parent), _text(text) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, VlTextFit::elided(fontMetrics(), _text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _text;
+};
+
+using Build = std::function<void(QWidget *window)>;
+
+QLabel *label(QWidget *window, const QString &text, const QRect &rect)
+{
+    auto *l = new QLabel(text, window);
+    l->setGeometry(rect);
+    return l;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Build)
 
 class TestWalkTexts : public QObject
 {
@@ -66,6 +106,97 @@ private Q_SLOTS:
     {
         loadCatalogue();
         PosLocaleController::followDevice();
+    }
+
+    // Each window holds one case; the fault expected names it (empty: none is expected).
+    void findsTextsThatCannotBeReadWhole_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QString>("expected");
+        const QString longWord = u"Transportschein"_s;
+        QTest::newRow("a label wide enough") << Build([=](QWidget *w) {
+            label(w, longWord, {10, 10, 200, 30});
+        }) << QString();
+        QTest::newRow("a label clipped by its box") << Build([=](QWidget *w) {
+            label(w, longWord, {10, 10, 40, 30});
+        }) << u"does not fit"_s;
+        QTest::newRow("a wrapped label missing its last line") << Build([](QWidget *w) {
+            label(w, u"Indique o nome ou telefone da comanda"_s, {10, 10, 90, 20})->setWordWrap(true);
+        }) << u"lines need"_s;
+        QTest::newRow("a button too narrow")
+            << Build([=](QWidget *w) { (new QPushButton(longWord, w))->setGeometry(10, 10, 50, 30); })
+            << u"does not fit"_s;
+        QTest::newRow("a painted text cut short")
+            << Build([=](QWidget *w) { (new PaintedText(longWord, w))->setGeometry(10, 10, 40, 30); })
+            << u"is cut short"_s;
+        QTest::newRow("a painted text whole")
+            << Build([=](QWidget *w) { (new PaintedText(longWord, w))->setGeometry(10, 10, 200, 30); }) << QString();
+        QTest::newRow("a key whose caption steps its font down") << Build([](QWidget *w) {
+            (new ClassicButton(u"Lieferschein"_s, u"pos_botoes_cinza_peq.png"_s, 12, w))->setGeometry(10, 10, 75, 25);
+        }) << QString();
+        QTest::newRow("a key too small for its caption") << Build([](QWidget *w) {
+            (new ClassicButton(u"Transportschein Inland"_s, u"pos_botoes_cinza_peq.png"_s, 12, w))
+                ->setGeometry(10, 10, 75, 25);
+        }) << u"\"Transportschein Inland\" is cut short"_s;
+        QTest::newRow("a text cut before it was set") << Build([=](QWidget *w) {
+            QLabel *l = label(w, QString(), {10, 10, 200, 30});
+            l->setText(VlTextFit::elided(l->fontMetrics(), longWord, Qt::ElideRight, 40));
+        }) << u"is cut short"_s;
+        QTest::newRow("a label running into a field") << Build([](QWidget *w) {
+            (new QLineEdit(w))->setGeometry(45, 10, 100, 30);
+            label(w, u"Korting"_s, {10, 10, 60, 30});
+        }) << u"runs into"_s;
+        QTest::newRow("a label beside a field") << Build([](QWidget *w) {
+            (new QLineEdit(w))->setGeometry(75, 10, 100, 30);
+            label(w, u"Korting"_s, {10, 10, 60, 30});
+        }) << QString();
+        const auto hint = [](QWidget *w) {
+            QLabel *l = label(w, u"Teclado: Preço"_s, {10, 10, 120, 30});
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setStyleSheet(u"background: #1e2630; color: white;"_s);
+        };
+        QTest::newRow("a hint laid over a field on its own ground") << Build([=](QWidget *w) {
+            (new QLineEdit(w))->setGeometry(100, 10, 100, 30);
+            hint(w);
+        }) << QString();
+        QTest::newRow("a field laid over a hint") << Build([=](QWidget *w) {
+            hint(w);
+            (new QLineEdit(w))->setGeometry(100, 10, 100, 30);
+        }) << u"runs into"_s;
+        QTest::newRow("a clipped label a user scrolls to") << Build([=](QWidget *w) {
+            auto *area = new QScrollArea(w);
+            area->setGeometry(0, 0, 300, 60);
+            auto *page = new QWidget;
+            page->resize(280, 400);
+            label(page, longWord, {10, 350, 40, 30});
+            area->setWidget(page);
+        }) << u"does not fit"_s;
+        QTest::newRow("a clipped label a page stands over") << Build([=](QWidget *w) {
+            label(w, longWord, {10, 10, 40, 30});
+            (new QWidget(w))->setGeometry(w->rect());
+        }) << QString();
+        QTest::newRow("a character no font draws") << Build([](QWidget *w) {
+            label(w, QString::fromUcs4(U"\U000F0000 Gostei"), {10, 10, 200, 30});
+        }) << u"U+F0000"_s;
+        QTest::newRow("a star the fonts draw") << Build([](QWidget *w) {
+            label(w, u"☆ Gostei"_s, {10, 10, 200, 30});
+        }) << QString();
+    }
+    void findsTextsThatCannotBeReadWhole()
+    {
+        QFETCH(Build, build);
+        QFETCH(QString, expected);
+        WalkFit::watch();
+        QWidget window;
+        window.resize(300, 60);
+        build(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList faults = WalkFit::faults(&window);
+        if (expected.isEmpty())
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        else
+            QVERIFY2(faults.size() == 1 && faults.first().contains(expected), qPrintable(faults.join(u'\n')));
     }
 
     void judgesEachText_data()

@@ -3,7 +3,8 @@
 // languages the program speaks. It signs in with the demonstration button, opens every module of
 // the drawer and every screen of the top bar, sells at a table, and fails, naming the module and
 // the screen, on a placeholder, an error card, a failure message, a text in another language's
-// words than the walk's, or a request the demo server does not know.
+// words than the walk's, a text cut short or running into another control, a character no
+// installed font draws, or a request the demo server does not know.
 //
 // Each language is a row of walk and runs in a child process of this program (a private session
 // bus with an unlocked keychain when the machine has one), so that settings, language and
@@ -18,6 +19,7 @@
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
 #include "walk_buttons.h"
+#include "walk_fit.h"
 #include "walk_texts.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
@@ -284,6 +286,8 @@ public:
                     checkText(where, text);
                 }
         }
+        for (const QString &fault : WalkFit::faults())
+            add(where, fault);
         for (const QString &fault : WalkButtons::deadButtons())
             add(where, fault);
     }
@@ -668,6 +672,7 @@ private Q_SLOTS:
             settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
         }
 
+        WalkFit::watch();
         MainWindow window;
         window.show();
         Walker walker(&window, language, qEnvironmentVariable(picturesVariable));

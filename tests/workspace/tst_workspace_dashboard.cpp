@@ -116,20 +116,39 @@ private Q_SLOTS:
         QCOMPARE(DashboardModel::barHeight(0, 0, 1), 1.0);
     }
 
-    // A narrow bar keeps the month, not the year that every bar shares.
+    // A narrow bar keeps the month, not the year that every bar shares; narrower still, the
+    // month's short name; only a bar too narrow even for that cuts it.
     void monthLabelsFitTheirBar()
     {
         QFont font;
         font.setPointSize(10);
         const QFontMetrics metrics(font);
-        const QString label = u"2026 Julho"_s;
-        QCOMPARE(DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(label)), label);
-        QCOMPARE(DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(u"Julho"_s)), u"Julho"_s);
-        const QString cut = DashboardModel::fittedMonthLabel(label, metrics, metrics.horizontalAdvance(u"Jul…"_s));
-        QVERIFY2(cut.startsWith(u"Ju"_s) && cut.endsWith(u"…"_s), qPrintable(cut));
-        // A label without a year before the month is only cut.
-        const QString other = DashboardModel::fittedMonthLabel(u"Semana 12"_s, metrics, metrics.horizontalAdvance(u"Sem…"_s));
+        const QString label = u"2026 Setembro"_s;
+        const QString shortMonth = u"set."_s;
+        const auto fitted = [&](const QString &text, const QString &shortForm, const QString &room) {
+            return DashboardModel::fittedMonthLabel(text, shortForm, metrics, metrics.horizontalAdvance(room));
+        };
+        QCOMPARE(fitted(label, shortMonth, label), label);
+        QCOMPARE(fitted(label, shortMonth, u"Setembro"_s), u"Setembro"_s);
+        QCOMPARE(fitted(label, shortMonth, u"Sete…"_s), shortMonth);
+        const QString cut = fitted(label, shortMonth, u"s…"_s);
+        QVERIFY2(cut.endsWith(u"…"_s), qPrintable(cut));
+        // A label without a month is only cut.
+        const QString other = fitted(u"Semana 12"_s, QString(), u"Sem…"_s);
         QVERIFY2(other.startsWith(u"Sem"_s) && other.endsWith(u"…"_s), qPrintable(other));
+    }
+
+    // The short name follows the interface language.
+    void barsCarryTheMonthsShortName()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(u"de_DE"_s));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const QList<DashboardChart> charts = DashboardModel::charts(
+            {row({{u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Set"_s}, {u"Valor"_s, u"10"_s}})});
+        QVERIFY(!charts.isEmpty() && !charts.first().bars.isEmpty());
+        QCOMPARE(charts.first().bars.first().shortMonth,
+                 QLocale(u"de_DE"_s).standaloneMonthName(9, QLocale::ShortFormat));
     }
 
     void layoutByWidth_data()

@@ -2,8 +2,10 @@
 
 #include "foundation/formats/vl_dashboard_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -98,6 +100,8 @@ QList<DashboardChart> DashboardModel::charts(const VelmoraRows &rows)
             DashboardBar bar;
             bar.key = u"dashboard-bar-"_s + series.code + u'-' + label;
             bar.monthLabel = vlDashboardMonthLabel(label);
+            if (const int month = vlDashboardMonth(label); month > 0)
+                bar.shortMonth = QLocale().standaloneMonthName(month, QLocale::ShortFormat);
             bar.valueText = _value(row);
             bar.magnitude = std::abs(parseValue(row.value(u"Valor"_s)));
             chart.maximum = std::max(chart.maximum, bar.magnitude);
@@ -132,12 +136,24 @@ double DashboardModel::barHeight(double magnitude, double maximum, double areaHe
     return magnitude * areaHeight / maximum;
 }
 
-QString DashboardModel::fittedMonthLabel(const QString &label, const QFontMetrics &metrics, int width)
+QString DashboardModel::withoutYear(const QString &label)
+{
+    static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
+    const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
+    return match.hasMatch() ? match.captured(1) : label;
+}
+
+QString DashboardModel::fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
+                                         int width)
 {
     if (metrics.horizontalAdvance(label) <= width)
         return label;
-    static const QRegularExpression yearFirst(u"^\\d{4}\\s+(\\S.*)$"_s);
-    const QRegularExpressionMatch match = yearFirst.match(label.trimmed());
-    const QString shown = match.hasMatch() ? match.captured(1) : label;
-    return metrics.elidedText(shown, Qt::ElideRight, width);
+    const QString shown = withoutYear(label);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    if (shortMonth.isEmpty())
+        return VlTextFit::elided(metrics, shown, Qt::ElideRight, width);
+    if (metrics.horizontalAdvance(shortMonth) <= width)
+        return shortMonth;
+    return VlTextFit::elided(metrics, shortMonth, Qt::ElideRight, width);
 }

@@ -22,6 +22,7 @@ struct DashboardBar
 {
     QString key; // "dashboard-bar-<series>-<Etiqueta>"
     QString monthLabel;
+    QString shortMonth; // the month's short name in the interface language; empty: no month
     QString valueText;
     double magnitude = 0;
 };
@@ -71,6 +72,11 @@ public:
 
     // A month label as it fits a bar's width: whole when it fits; else the month without the
     // year before it ("2026 Julho" -> "Julho"), since a cut after the year leaves only the
-    // year, the same under every bar; then cut with an ellipsis.
-    static QString fittedMonthLabel(const QString &label, const QFontMetrics &metrics, int width);
+    // year, the same under every bar; else the month's short name in the interface language
+    // ("jul."); only then cut with an ellipsis.
+    static QString fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
+                                    int width);
+    // The month of a year-and-month label without its year ("2026 Julho" -> "Julho"); any other
+    // label as it is.
+    static QString withoutYear(const QString &label);
 };

@@ -1,5 +1,6 @@
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
@@ -12,6 +13,8 @@
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_payment_screen.h"
 #include "pos_test_fixture.h"
+#include "shipped_assets.h"
+#include "system/walk_fit.h"
 #include "test_helpers.h"
 
 #include <QComboBox>
@@ -893,6 +896,52 @@ private Q_SLOTS:
         QCOMPARE(caption->text(), ui(text));
         // Nothing else moves: the partial button keeps its place.
         QCOMPARE(part<ClassicButton>(page, u"payment-partial"_s)->geometry(), QRect(284, 94, 175, 45));
+    }
+
+    // The page in each language the program ships, without a customer, with one that has an
+    // e-mail (the seller's label shows) and for a credit note: every key, title and label shows
+    // its whole text and runs into no field.
+    void everyTextShowsWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("state");
+        for (const QString &code : vlShippedLanguages())
+            for (const QString &state : {u"no customer"_s, u"customer"_s, u"credit note"_s})
+                QTest::addRow("%s, %s", qPrintable(code), qPrintable(state)) << code << state;
+    }
+
+    void everyTextShowsWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, state);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] {
+            VlTranslations::clear();
+            PosLocaleController::followDevice();
+        });
+        WalkFit::watch();
+        ClassicPaymentInputs in = inputs();
+        in.onJoinTables = [](QStringList) -> QCoro::Task<ClassicTicketUpdate> { co_return ClassicTicketUpdate{}; };
+        if (state == u"customer"_s) {
+            in.customerCode = u"41"_s;
+            in.customerName = u"Padaria Lusitana"_s;
+            in.taxId = u"508332214"_s;
+            in.customerEmail = u"compras@padaria.pt"_s;
+            in.hasCustomer = true;
+        }
+        ClassicPaymentScreen page(in);
+        page.resize(970, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitFor([&page] { return !page.model()->loadingSeries(); }, 5000));
+        if (state == u"credit note"_s)
+            part<ClassicButton>(page, u"document-1"_s)->click();
+        QStringList faults = WalkFit::faults(page.canvas());
+        for (ClassicButton *key : page.canvas()->findChildren<ClassicButton *>())
+            if (key->isVisible() && !key->captionWhole())
+                faults << u"the key %1 is cut: \"%2\""_s.arg(key->objectName(), key->label());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void joinButtonOnlyWithItsAction()

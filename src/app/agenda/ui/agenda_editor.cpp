@@ -1,6 +1,7 @@
 #include "agenda/ui/agenda_editor.h"
 
 #include "documents/debt_selection.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_detached_task.h"
@@ -37,7 +38,7 @@ QVBoxLayout *captioned(const QString &label, QWidget *control)
 
 QString elided(const QString &text, const QFont &font)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, 220);
+    return VlTextFit::elided(QFontMetrics(font), text, Qt::ElideRight, 220);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "agenda/ui/agenda_editor.h"
 #include "documents/debt_selection.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -314,7 +315,8 @@ void AgendaScreen::render()
         box->addItem(vlTr(u"<Todos>"_s), u"%"_s);
         const QFontMetrics metrics(box->font());
         for (const VelmoraRow &row : _state->lookupsOf(filter.kind))
-            box->addItem(metrics.elidedText(row.value(u"Description"), Qt::ElideRight, 200), row.value(u"Code"));
+            box->addItem(VlTextFit::elided(metrics, row.value(u"Description"), Qt::ElideRight, 200),
+                         row.value(u"Code"));
         const int index = box->findData(current);
         box->setCurrentIndex(index > 0 ? index : 0);
         box->setEnabled(!loading);

@@ -1,6 +1,7 @@
 #include "assistant/ui/ai_screen.h"
 
 #include "assistant/ui/vl_ai_chart.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
@@ -274,7 +275,7 @@ void AiScreen::render()
         _previous->clear();
         int widest = 0;
         for (const QString &q : std::as_const(_state->previousQuestions)) {
-            const QString shown = _previous->fontMetrics().elidedText(q.simplified(), Qt::ElideRight, 420);
+            const QString shown = VlTextFit::elided(_previous->fontMetrics(), q.simplified(), Qt::ElideRight, 420);
             widest = std::max(widest, _previous->fontMetrics().horizontalAdvance(shown));
             _previous->addItem(shown, q);
         }

@@ -1,5 +1,6 @@
 #include "assistant/ui/vl_ai_chart.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
 #include <QHeaderView>
@@ -40,7 +41,7 @@ void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, d
     font.setPixelSize(pixelSize);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    const QString shown = VlTextFit::elided(metrics, text, Qt::ElideRight, width);
     const double w = std::min(width, metrics.horizontalAdvance(shown));
     painter.setPen(QColor(0x66, 0x78, 0x8A));
     painter.drawText(QRectF(at.x() - w / 2, at.y(), w + 1, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,

@@ -253,9 +253,12 @@ QWidget *CatalogFormDialog::_check(const QString &label, const QString &key, int
     QFont small = box->font();
     small.setPixelSize(13);
     box->setFont(small);
-    box->setFixedWidth(width);
     box->setMinimumHeight(40);
-    vlRetranslate(box, [box, label] { box->setText(vlTr(label)); });
+    vlRetranslate(box, [box, label, width] {
+        box->setText(vlTr(label));
+        // As wide as asked, or as its label needs in the language shown.
+        box->setFixedWidth(std::max(width, box->sizeHint().width()));
+    });
     box->setChecked(_state->switchOn(key));
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { _state->setSwitch(key, on); });
     _checks.insert(key, box);

@@ -1,6 +1,7 @@
 #include "catalogue/ui/category_form.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
@@ -66,7 +67,8 @@ QList<VlValueListItem> lookupItems(const QList<VlLookupValue> &options, const QF
 {
     QList<VlValueListItem> items{{QString(), u"—"_s}};
     for (const VlLookupValue &option : options)
-        items.append({option.code, metrics.elidedText(option.description, Qt::ElideRight, std::max(width, 80))});
+        items.append(
+            {option.code, VlTextFit::elided(metrics, option.description, Qt::ElideRight, std::max(width, 80))});
     return items;
 }
 

@@ -128,8 +128,10 @@ void VlAccountGrid::render()
         _left->setHorizontalHeaderItem(
             c, new QTableWidgetItem(VlModuleTable::headerText(VlModule::CurrentAccount, column)));
         if (column.width) {
-            _left->setColumnWidth(c, *column.width);
-            fixed += *column.width;
+            // Never narrower than its heading, in any language.
+            const int width = std::max(*column.width, _left->horizontalHeader()->sectionSizeHint(c));
+            _left->setColumnWidth(c, width);
+            fixed += width;
         } else {
             flexIndex = c;
             _left->setColumnWidth(c, column.cellWidth());
@@ -149,8 +151,10 @@ void VlAccountGrid::render()
     small.setPointSizeF(small.pointSizeF() * 0.8);
     statusHeader->setFont(small);
     _right->setHorizontalHeaderItem(1, statusHeader);
-    _right->setColumnWidth(0, kRightWidth - kStatusWidth);
+    const int amountWidth = std::max(kRightWidth - kStatusWidth, _right->horizontalHeader()->sectionSizeHint(0));
+    _right->setColumnWidth(0, amountWidth);
     _right->setColumnWidth(1, kStatusWidth);
+    _right->setFixedWidth(amountWidth + kStatusWidth);
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows.at(r);
         const bool shaded = r % 2 == 0;

@@ -343,6 +343,10 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
         _grid->setHorizontalHeaderLabels({QString(), vlTr(u"Data Ven."_s), vlTr(u"Data Mov./Prot."_s),
                                           vlTr(u"Descrição"_s), vlTr(u"Valor Doc."_s), vlTr(u"Em dívida"_s),
                                           vlTr(u"Sub total"_s), QString()});
+        // A column is never narrower than its heading, in any language.
+        for (int c = 0; c < widths.size(); ++c)
+            if (c != 3)
+                _grid->setColumnWidth(c, std::max(widths.at(c), _grid->horizontalHeader()->sectionSizeHint(c)));
         const QSignalBlocker block(_viewMode);
         _viewMode->clear();
         _viewMode->addItem(vlTr(u"Documentos"_s), u"documentos"_s);

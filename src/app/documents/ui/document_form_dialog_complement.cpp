@@ -7,6 +7,7 @@
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -73,8 +74,9 @@ QPushButton *VlDocumentFormDialog::panelButton(const QString &name, const QStrin
                                                std::function<void()> run)
 {
     QPushButton *button = filled ? filledButton(name, vlTr(label)) : outlinedButton(name, vlTr(label));
+    // As wide as asked, or as its label needs in the language shown.
     if (width > 0)
-        button->setFixedWidth(width);
+        button->setFixedWidth(std::max(width, button->sizeHint().width()));
     button->setEnabled(!_state->busy());
     connect(button, &QPushButton::clicked, this, std::move(run));
     return button;
@@ -268,7 +270,7 @@ QWidget *VlDocumentFormDialog::_deliverySummaryReadonly()
                            u" background: #F8FAFC; color: #1F2937; }"_s);
         const QString shown = text.isEmpty() ? u"—"_s : text;
         // At most two lines: what does not fit ends in an ellipsis.
-        const QString elided = box->fontMetrics().elidedText(shown, Qt::ElideRight, 2 * (width - 20));
+        const QString elided = VlTextFit::elided(box->fontMetrics(), shown, Qt::ElideRight, 2 * (width - 20));
         box->setText(elided);
         box->setToolTip(vlPlainToolTip(shown));
         return captioned(vlTr(label), box, nullptr, width);

@@ -1,6 +1,7 @@
 #include "entities/ui/entity_cells_painter.h"
 
 #include "entities/entity_list_cells.h"
+#include "foundation/formats/vl_text_fit.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -108,7 +109,7 @@ void drawElided(QPainter &painter, const QRect &rect, const QString &text, const
                 Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft)
 {
     painter.setFont(font);
-    const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    const QString elided = VlTextFit::elided(QFontMetrics(font), text, Qt::ElideRight, rect.width());
     painter.drawText(rect, int(align), elided);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_search_fold.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_dialog_heading.h"
@@ -238,7 +239,7 @@ void VlValueList::render()
     _caption->setText(caption);
     _caption->setStyleSheet(shown ? u"color: #6B7280; font-size: 11px;"_s : u"color: #6B7280;"_s);
     const QString text = shownText();
-    _text->setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, width() - 48)));
+    _text->setText(VlTextFit::elided(fontMetrics(), text, Qt::ElideRight, std::max(40, width() - 48)));
     _text->setToolTip(vlPlainToolTip(text));
     _text->setVisible(shown);
     _errorLabel->setText(_error);

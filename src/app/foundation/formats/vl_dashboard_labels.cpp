@@ -73,14 +73,18 @@ const QHash<QString, QString> &dashboardTitles()
 
 } // namespace
 
-QString vlDashboardMonthLabel(const QString &label)
+namespace {
+
+const QRegularExpression &monthPattern()
 {
     static const QRegularExpression pattern(u"^(\\d{4})\\s+([A-Za-z\\x{00C0}-\\x{00FF}]+)\\.?$"_s,
                                             QRegularExpression::CaseInsensitiveOption);
-    const auto match = pattern.match(label.trimmed());
-    if (!match.hasMatch())
-        return label;
-    const QString word = match.captured(2).toLower();
+    return pattern;
+}
+
+// The month index (0 to 11) of a year-and-month label's word, -1 when it names none.
+int monthIndex(const QString &word)
+{
     const QStringList &pt = portugueseMonths();
     int month = int(pt.indexOf(word));
     if (month < 0)
@@ -90,9 +94,26 @@ QString vlDashboardMonthLabel(const QString &label)
         if (month < 0)
             month = findPrefix(englishMonths(), word);
     }
+    return month;
+}
+
+} // namespace
+
+int vlDashboardMonth(const QString &label)
+{
+    const auto match = monthPattern().match(label.trimmed());
+    return match.hasMatch() ? monthIndex(match.captured(2).toLower()) + 1 : 0;
+}
+
+QString vlDashboardMonthLabel(const QString &label)
+{
+    const auto match = monthPattern().match(label.trimmed());
+    if (!match.hasMatch())
+        return label;
+    const int month = monthIndex(match.captured(2).toLower());
     if (month < 0)
         return label;
-    return match.captured(1) + u' ' + vlTr(pt.at(month));
+    return match.captured(1) + u' ' + vlTr(portugueseMonths().at(month));
 }
 
 QString vlDashboardTitle(const VlRow &row)

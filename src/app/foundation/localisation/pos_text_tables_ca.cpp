@@ -62,7 +62,7 @@ const PosTextEntry kUi[] = {
     {u"cheque", u"Xec"},
     {u"visa", u"Visa"},
     {u"multibanco", u"Targeta"},
-    {u"forecast", u"Previsualització"},
+    {u"forecast", u"Vista prèvia"},
     {u"pendingFunction", u"Aquesta funció encara no està connectada al TPV."},
     {u"paymentValueRequired", u"Indiqueu l'import del pagament."},
     {u"paymentValueTooHigh", u"Import superior al que falta pagar."},

@@ -33,7 +33,7 @@ const PosTextEntry kUi[] = {
     {u"lineDescriptionShort", u"Pos. Bezeichnung"},
     {u"value", u"Betrag"},
     {u"valueShort", u"Betr."},
-    {u"referenceShort", u"Art.-Nr."},
+    {u"referenceShort", u"Art.Nr."},
     {u"tax", u"Steuer"},
     {u"tableTicket", u"Tisch / Bon"},
     {u"free", u"Frei"},

@@ -53,7 +53,7 @@ const PosTextEntry kUi[] = {
     {u"execute", u"Esegui"},
     {u"simplifiedInvoiceShort", u"Fatt. sempl."},
     {u"creditNoteShort", u"Nota cred."},
-    {u"deliveryNoteShort", u"DDT"},
+    {u"deliveryNoteShort", u"Bolla cons."},
     {u"transportGuideShort", u"Doc. trasp."},
     {u"entryGuideShort", u"Doc. entrata"},
     {u"invoiceReceiptShort", u"Fatt/Ric"},

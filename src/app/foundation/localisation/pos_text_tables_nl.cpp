@@ -88,7 +88,7 @@ const PosTextEntry kUi[] = {
     {u"phone", u"Telefoon"},
     {u"scanCommandHelp", u"Richt de camera op de QR-code of streepjescode. Verwacht: {digits} cijfers."},
     {u"vat", u"Btw"},
-    {u"discountShort", u"Korting"},
+    {u"discountShort", u"Kort."},
     {u"total", u"Totaal"},
     {u"taxId", u"Btw-nummer"},
     {u"searchEntity", u"Klant zoeken"},

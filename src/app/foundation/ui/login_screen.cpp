@@ -2,6 +2,7 @@
 
 #include "app_startup_splash.h"
 #include "foundation/connections/login_controller.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "sign_in_routes.h"
@@ -139,7 +140,7 @@ protected:
         const QRect text = VlTheme::fieldContents(rect(), false).adjusted(0, 0, -(15 + side), 0);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeading,
-                   fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+                   VlTextFit::elided(fontMetrics(), currentText(), Qt::ElideRight, text.width()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -214,7 +215,8 @@ void _EntityFormDialog::renderTabs()
                                       : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
                                         u"QPushButton:disabled { color: #9CA3AF; }"_s);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        button->setText(button->fontMetrics().elidedText(label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        button->setText(
+            VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
         button->setToolTip(label);
     }
 }
@@ -544,11 +546,16 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     if (data <= 0)
         return;
     const int each = std::max(125, (table->viewport()->width() - actionWidth) / data);
-    for (int c = 0; c < data; ++c)
-        table->setColumnWidth(c, each);
+    int total = actionWidth;
+    for (int c = 0; c < data; ++c) {
+        // Never narrower than its heading, in any language.
+        const int width = std::max(each, table->horizontalHeader()->sectionSizeHint(c));
+        table->setColumnWidth(c, width);
+        total += width;
+    }
     table->setColumnWidth(data, actionWidth);
     // The whole table shows; a sideways scroll bar adds its own height.
-    const bool scrolls = each * data + actionWidth > table->viewport()->width();
+    const bool scrolls = total > table->viewport()->width();
     table->setFixedHeight(table->property("rowsHeight").toInt() +
                           (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
 }

@@ -111,6 +111,22 @@ public:
     // The scaled line height of 10-point text, never below 2.
     static double labelAllowance(const QWidget *w) { return std::max(2.0, QFontMetricsF(pointFont(w, 10)).height()); }
 
+    // Whether the month's name (without the year) fits under the bar.
+    bool monthFits() const
+    {
+        const QFontMetrics metrics(pointFont(this, 10));
+        return metrics.horizontalAdvance(DashboardModel::withoutYear(_bar.monthLabel)) <=
+               int(width() - 2 * DashboardModel::barSideSpace);
+    }
+    // One bar whose month does not fit makes the chart name every month short, alike.
+    void setShortMonths(bool shortMonths)
+    {
+        if (_shortMonths != shortMonths) {
+            _shortMonths = shortMonths;
+            update();
+        }
+    }
+
     double barHeight() const
     {
         const double area = DashboardModel::barAreaHeight(height(), labelAllowance(this));
@@ -128,8 +144,10 @@ protected:
         p.setPen(greyText);
         const QFont labelFont = pointFont(this, 10);
         p.setFont(labelFont);
-        p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                   DashboardModel::fittedMonthLabel(_bar.monthLabel, QFontMetrics(labelFont), int(labelRect.width())));
+        const QString month = _shortMonths && !_bar.shortMonth.isEmpty() ? _bar.shortMonth : _bar.monthLabel;
+        p.drawText(
+            labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+            DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont), int(labelRect.width())));
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;
@@ -154,6 +172,7 @@ private:
     DashboardBar _bar;
     QColor _color;
     double _maximum;
+    bool _shortMonths = false;
 };
 
 class ChartCard : public QWidget
@@ -185,6 +204,10 @@ protected:
         const double columnWidth = a.width() / _columns.size();
         for (int i = 0; i < _columns.size(); ++i)
             _columns[i]->setGeometry(QRectF(a.left() + i * columnWidth, a.top(), columnWidth, a.height()).toRect());
+        const bool shortMonths = std::any_of(_columns.cbegin(), _columns.cend(),
+                                             [](const BarColumn *column) { return !column->monthFits(); });
+        for (BarColumn *column : std::as_const(_columns))
+            column->setShortMonths(shortMonths);
     }
     void paintEvent(QPaintEvent *) override
     {

@@ -1,6 +1,7 @@
 #include "workspace/ui/top_bar.h"
 
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -96,7 +97,7 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
         description->setTextFormat(Qt::PlainText);
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
-        description->setText(description->fontMetrics().elidedText(companyDescription, Qt::ElideRight, 260));
+        description->setText(VlTextFit::elided(description->fontMetrics(), companyDescription, Qt::ElideRight, 260));
         description->setToolTip(vlPlainToolTip(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
@@ -131,7 +132,7 @@ void WorkspaceTopBar::setCurrentModule(int index)
     const QString title = WorkspaceTitles::displayTitle(index);
     const int limit = qMax(40, (window() ? window()->width() : width()) / 5);
     _title->setMaximumWidth(limit);
-    _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideRight, limit));
+    _title->setText(VlTextFit::elided(_title->fontMetrics(), title, Qt::ElideRight, limit));
     _title->setToolTip(title);
     _ai->setVisible(index != WorkspaceModules::Catalogue);
 }

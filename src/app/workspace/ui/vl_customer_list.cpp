@@ -2,6 +2,7 @@
 
 #include "entities/ui/entity_cells_painter.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -68,9 +69,9 @@ public:
         QRect codeRect = g.code;
         codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
         painter->setFont(option.font);
-        painter->drawText(
-            codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(option.font).elidedText(VlCustomerListModel::codeText(row), Qt::ElideRight, codeRect.width()));
+        painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
+                          VlTextFit::elided(QFontMetrics(option.font), VlCustomerListModel::codeText(row),
+                                            Qt::ElideRight, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);

@@ -105,23 +105,36 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     });
     connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
     // Headers and cell words are read through the catalogue when the rows are set.
-    vlRetranslate(this, [this] { syncRows(); });
+    vlRetranslate(this, [this] {
+        syncRows();
+        fitColumns();
+    });
 }
 
 void VlResultTableView::syncRows()
 {
     if (_model->module() != _loader->module()) {
         _model->setModule(_loader->module());
-        const auto &columns = _model->columns();
-        int width = 0;
-        for (int c = 0; c < columns.size(); ++c) {
-            _table->setColumnWidth(c, columns.at(c).cellWidth());
-            width += columns.at(c).cellWidth();
-        }
-        _table->horizontalHeader()->setStretchLastSection(width < 1040);
+        fitColumns();
     }
     _model->setRows(_loader->rows());
     refresh();
+}
+
+void VlResultTableView::fitColumns()
+{
+    const auto &columns = _model->columns();
+    QHeaderView *header = _table->horizontalHeader();
+    // The sort arrow stands at the right of a heading that sorts.
+    const int arrow = _model->headerSortEnabled() ? header->fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12 : 0;
+    int width = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        // A column is never narrower than its heading, in any language.
+        const int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
+        _table->setColumnWidth(c, fitted);
+        width += fitted;
+    }
+    header->setStretchLastSection(width < 1040);
 }
 
 void VlResultTableView::refresh()

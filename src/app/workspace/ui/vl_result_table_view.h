@@ -31,6 +31,7 @@ Q_SIGNALS:
 
 private:
     void syncRows();
+    void fitColumns();
     void refresh();
 
     VlListLoader *_loader;

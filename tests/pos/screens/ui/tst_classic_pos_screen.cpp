@@ -1,4 +1,5 @@
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/screens/ui/classic_buttons.h"
@@ -6,6 +7,8 @@
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_slot_grids.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
+#include "shipped_assets.h"
+#include "system/walk_fit.h"
 #include "test_helpers.h"
 
 #include <QTemporaryDir>
@@ -310,6 +313,45 @@ private Q_SLOTS:
             part<QAbstractButton>(screen, u"choose-position"_s)->click();
             QCOMPARE(calls.choosePosition, 1);
         }
+    }
+
+    // The sales screen in each language the program ships: every key, label and field shows its
+    // whole text (a font stepped down to the readable floor, two lines, or the language's short
+    // form), nothing runs into a field, and the field hint floats over what it names.
+    void everyTextShowsWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+
+    void everyTextShowsWholeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] {
+            VlTranslations::clear();
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        });
+        WalkFit::watch();
+        Calls calls;
+        ClassicPosScreen screen;
+        screen.resize(970, 600);
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.entityLabel = u"508332214"_s;
+        in.entityNameLabel = u"Padaria Lusitana"_s;
+        in.waitingSince = QDateTime::currentDateTime().addSecs(-3725);
+        screen.setInputs(in);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        part<QAbstractButton>(screen, u"field-value"_s)->click();
+        QVERIFY(part(screen, u"field-hint"_s)->isVisible());
+        QStringList faults = WalkFit::faults(screen.canvas());
+        for (ClassicButton *key : screen.canvas()->findChildren<ClassicButton *>())
+            if (key->isVisible() && !key->captionWhole())
+                faults << u"the key %1 is cut: \"%2\""_s.arg(key->objectName(), key->label());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void modeSelectsInsertOrDelete()

@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_plain_tool_tip.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -105,7 +106,7 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
             QFont heavy = address->font();
             heavy.setWeight(QFont::Black);
             address->setFont(heavy);
-            address->setText(address->fontMetrics().elidedText(c.address, Qt::ElideRight, 360));
+            address->setText(VlTextFit::elided(address->fontMetrics(), c.address, Qt::ElideRight, 360));
             address->setToolTip(vlPlainToolTip(c.address));
             auto *source = new QLabel(vlTr(c.source), entry);
             source->setTextFormat(Qt::PlainText);

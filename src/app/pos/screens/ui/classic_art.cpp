@@ -1,5 +1,7 @@
 #include "classic_art.h"
 
+#include "foundation/formats/vl_text_fit.h"
+
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,6 +71,17 @@ QFont font(double pixelSize, bool bold)
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setBold(bold);
     return f;
+}
+
+QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QString &text, double size, bool bold,
+                 Qt::TextElideMode elide, int floor)
+{
+    const QFont fitted = VlTextFit::fittedFont(text, font(size, bold), rect.width(), qMin(floor, qRound(size)));
+    painter.save();
+    painter.setFont(fitted);
+    painter.drawText(rect, alignment, VlTextFit::elided(QFontMetricsF(fitted), text, elide, rect.width()));
+    painter.restore();
+    return fitted;
 }
 
 QColor captionColor()

@@ -1,6 +1,7 @@
 #include "classic_buttons.h"
 
 #include "classic_art.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_timings.h"
 
@@ -18,33 +19,6 @@ namespace {
 QFont captionFont(double size)
 {
     return ClassicArt::font(size, true);
-}
-
-// Word-wrapped lines of a caption, cut to maxLines (0: no limit, -1: one line, no wrap).
-QStringList captionLines(const QString &text, const QFont &font, double width, int maxLines)
-{
-    if (maxLines < 0)
-        return {text};
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (maxLines > 0 && lines.size() > maxLines) {
-        lines = lines.mid(0, maxLines);
-        QFontMetricsF metrics(font);
-        lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, width);
-    }
-    return lines;
 }
 
 } // namespace
@@ -129,6 +103,8 @@ void ClassicButton::setHitMargins(const QMargins &margins)
 {
     const QRect face = geometry().marginsRemoved(_hitMargins);
     _hitMargins = margins;
+    // The margins take taps but show nothing: the face is the contents.
+    setContentsMargins(margins);
     setGeometry(face.marginsAdded(margins));
     update();
 }
@@ -164,65 +140,124 @@ QRectF captionArea(const QRectF &rect)
     return rect.adjusted(3, 2, -3, -2);
 }
 
-QFont fittedCaptionFont(const QRectF &area, const QString &label, double fontSize, int maxLines)
+double lineHeight(const QFont &font)
 {
-    QFont font = captionFont(fontSize);
-    // A caption kept on one line shrinks until it fits.
-    while (maxLines < 0 && font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(label) > area.width())
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
+    return QFontMetricsF(font).height() * captionLineFactor;
 }
 
-QStringList shownLines(const QRectF &area, const QString &label, const QFont &font, int maxLines)
+// The caption broken only between words (at blanks, after a slash or a hyphen) into lines no
+// wider than width; empty when a word alone is wider.
+QStringList wordLines(const QString &text, const QFont &font, double width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.naturalTextWidth() > width) {
+            lines.clear();
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// What a caption that cannot be shown whole shows: broken anywhere into the lines that fit,
+// the last one ending in an ellipsis.
+QStringList cutLines(const QString &text, const QFont &font, const QRectF &area, int maxLines)
 {
     const QFontMetricsF metrics(font);
-    QStringList lines = captionLines(label, font, area.width(), maxLines);
-    const int fitting = qMax(1, int(area.height() / (metrics.height() * captionLineFactor)));
+    if (maxLines < 0)
+        return {metrics.elidedText(text, Qt::ElideRight, area.width())};
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    int fitting = qMax(1, int(area.height() / lineHeight(font)));
+    if (maxLines > 0)
+        fitting = qMin(fitting, maxLines);
     if (lines.size() > fitting) {
         lines = lines.mid(0, fitting);
-        // A name cut short says so.
-        if (!lines.last().endsWith(u'…'))
-            lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, area.width());
+        lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, area.width());
     }
     return lines;
 }
 
 } // namespace
 
-QStringList ClassicButton::captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines)
+ClassicButton::Caption ClassicButton::layoutCaption(const QRectF &rect, const QString &label, double fontSize,
+                                                    int maxLines)
 {
     if (label.isEmpty())
-        return {};
+        return {captionFont(fontSize), {}, true};
     const QRectF area = captionArea(rect);
-    return shownLines(area, label, fittedCaptionFont(area, label, fontSize, maxLines), maxLines);
+    const int start = qRound(fontSize);
+    const int floor = qMin(start, ClassicArt::readableFloor);
+    // First the caption's own size on one line, then smaller, down to what is still read at arm's
+    // length.
+    for (int size = start; size >= floor; --size) {
+        const QFont font = captionFont(size);
+        if (QFontMetricsF(font).horizontalAdvance(label) <= area.width())
+            return {font, {label}, true};
+    }
+    // Then two lines (or as many as the key allows and holds), broken between words.
+    if (maxLines >= 0) {
+        for (int size = start; size >= floor; --size) {
+            const QFont font = captionFont(size);
+            const QStringList lines = wordLines(label, font, area.width());
+            if (!lines.isEmpty() && (maxLines == 0 || lines.size() <= maxLines) &&
+                lines.size() * lineHeight(font) <= area.height())
+                return {font, lines, true};
+        }
+    }
+    // Only a text too long for its key in any readable form is cut, and it says so.
+    const QFont font = captionFont(floor);
+    return {font, cutLines(label, font, area, maxLines), false};
+}
+
+QStringList ClassicButton::captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines)
+{
+    return layoutCaption(rect, label, fontSize, maxLines).lines;
 }
 
 double ClassicButton::captionHeight(double fontSize, int lines)
 {
     const QRectF margins = captionArea(QRectF(0, 0, 100, 100));
-    return lines * QFontMetricsF(captionFont(fontSize)).height() * captionLineFactor + (100 - margins.height());
+    return lines * lineHeight(captionFont(fontSize)) + (100 - margins.height());
 }
 
 void ClassicButton::paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
                                  int maxLines)
 {
-    if (label.isEmpty())
+    const Caption caption = layoutCaption(rect, label, fontSize, maxLines);
+    if (caption.lines.isEmpty())
         return;
+    if (!caption.whole)
+        VlTextFit::reportCut(label, caption.lines.join(u' '));
     const QRectF area = captionArea(rect);
-    const QFont font = fittedCaptionFont(area, label, fontSize, maxLines);
-    const double lineHeight = QFontMetricsF(font).height() * captionLineFactor;
-    const QStringList lines = shownLines(area, label, font, maxLines);
-    const double total = lines.size() * lineHeight;
-    double y = area.top() + (area.height() - total) / 2.0;
+    const double step = lineHeight(caption.font);
+    double y = area.top() + (area.height() - caption.lines.size() * step) / 2.0;
     painter.save();
-    painter.setFont(font);
-    for (const QString &line : lines) {
-        const QRectF box(area.left(), y, area.width(), lineHeight);
+    painter.setFont(caption.font);
+    for (const QString &line : caption.lines) {
+        const QRectF box(area.left(), y, area.width(), step);
         painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
-        painter.drawText(box.translated(1, 1), Qt::AlignCenter, line);
+        painter.drawText(box.translated(1, 1), Qt::AlignCenter | Qt::TextDontClip, line);
         painter.setPen(ClassicArt::captionColor());
-        painter.drawText(box, Qt::AlignCenter, line);
-        y += lineHeight;
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, line);
+        y += step;
     }
     painter.restore();
 }
@@ -232,13 +267,22 @@ void ClassicButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintFace(painter, faceRect(), _sprite, _selected);
+    paintCaption(painter, faceRect(), text(), _fontSize, captionLines());
+}
+
+int ClassicButton::captionLines() const
+{
     // The close key keeps its caption on at most two lines; its Portuguese name never wraps.
-    int maxLines = 0;
     if (text() == u"Fechar"_s)
-        maxLines = -1;
-    else if (text() == PosText::of().ui(u"close"_s))
-        maxLines = 2;
-    paintCaption(painter, faceRect(), text(), _fontSize, maxLines);
+        return -1;
+    if (text() == PosText::of().ui(u"close"_s))
+        return 2;
+    return 0;
+}
+
+bool ClassicButton::captionWhole() const
+{
+    return layoutCaption(faceRect(), text(), _fontSize, captionLines()).whole;
 }
 
 bool ClassicButton::hitButton(const QPoint &pos) const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class ClassicTapBadge;
 class QTimer;
@@ -34,13 +36,29 @@ public:
     // Places the face at rect (in the parent), with the hit margins around it.
     void setFaceGeometry(const QRect &rect);
 
+    // Whether the caption shows whole on the face (its font stepped down, or on two lines, as needed).
+    bool captionWhole() const;
+
+    // How a caption sits on a face: its font, its lines, and whether they hold the whole label.
+    struct Caption
+    {
+        QFont font;
+        QStringList lines;
+        bool whole = true;
+    };
+    // The caption's own size on one line, then a smaller one down to the readable floor, then two
+    // lines (at most maxLines; 0: as many as the face holds; -1: never wrapped) broken between
+    // words; only a label that fits none of these is cut, with an ellipsis.
+    static Caption layoutCaption(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0);
+
     // The band of the stretched sprite that shows: top at 0, or at -height when selected.
     static QRectF spriteTarget(const QSizeF &size, bool selected);
-    // Paints a sprite face and a caption; shared with the article tile.
+    // Paints a sprite face and a caption; shared with the article tile. A caption cut short is
+    // announced (VlTextFit).
     static void paintFace(QPainter &painter, const QRectF &rect, const QString &sprite, bool selected);
     static void paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
                              int maxLines = 0);
-    // The lines paintCaption draws in rect: wrapped, cut to what fits, the last one elided when cut.
+    // The lines paintCaption draws in rect (layoutCaption).
     static QStringList captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0);
     // The height a caption of that many lines needs, its margins included.
     static double captionHeight(double fontSize, int lines);
@@ -50,6 +68,8 @@ protected:
     bool hitButton(const QPoint &pos) const override;
 
 private:
+    int captionLines() const;
+
     QString _sprite;
     QMargins _hitMargins;
     bool _selected = false;

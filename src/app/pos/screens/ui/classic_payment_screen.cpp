@@ -5,6 +5,7 @@
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
 #include "classic_page_answer.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_payment_model.h"
 
@@ -571,9 +572,9 @@ void ClassicPaymentScreen::renderCustomer()
     showText(_emailField, m.email());
     _taxIdText->setText(m.taxId());
     const QFontMetrics nameMetrics(_nameText->font());
-    _nameText->setText(nameMetrics.elidedText(m.name(), Qt::ElideRight, _nameText->width() * 2 - 8));
+    _nameText->setText(VlTextFit::elided(nameMetrics, m.name(), Qt::ElideRight, _nameText->width() * 2 - 8));
     const QFontMetrics emailMetrics(_emailText->font());
-    _emailText->setText(emailMetrics.elidedText(m.email(), Qt::ElideRight, _emailText->width() * 2 - 8));
+    _emailText->setText(VlTextFit::elided(emailMetrics, m.email(), Qt::ElideRight, _emailText->width() * 2 - 8));
 }
 
 void ClassicPaymentScreen::renderDetails()

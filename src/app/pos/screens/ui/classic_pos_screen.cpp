@@ -4,6 +4,7 @@
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
 #include "classic_ticket_panel.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
@@ -48,15 +49,16 @@ public:
     TapArea(QWidget *parent, const QRect &rect, Painter painter, const QMargins &margins = {})
         : QAbstractButton(parent)
         , _painter(std::move(painter))
-        , _margins(margins)
     {
         setGeometry(rect.marginsAdded(margins));
+        // The margins take taps but show nothing: the face is the contents.
+        setContentsMargins(margins);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_AcceptTouchEvents);
     }
 
     bool current = false;
-    QRect face() const { return rect().marginsRemoved(_margins); }
+    QRect face() const { return contentsRect(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -68,7 +70,6 @@ protected:
 
 private:
     Painter _painter;
-    QMargins _margins;
 };
 
 // Taps around the two rows of the top strip reach the nearest control: each row takes
@@ -83,17 +84,6 @@ void paintWhiteBox(QPainter &p, const QRectF &r, bool border)
     p.setPen(border ? QPen(QColor(0x5b, 0x7d, 0xa6, 150), 1.2) : Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
-}
-
-// Font size at which the text fits the width, starting from size.
-QFont fitted(const QString &text, double size, double width, bool bold = false)
-{
-    QFont font = arial(size, bold);
-    while (size > 6 && QFontMetricsF(font).horizontalAdvance(text) > width) {
-        size -= 1;
-        font.setPixelSize(qRound(size));
-    }
-    return font;
 }
 
 const QStringList functionKeys{u"insert"_s, u"delete"_s, u"deleteAllShort"_s, u"entities"_s, u"products"_s,
@@ -166,9 +156,10 @@ void ClassicPosScreen::buildCanvas()
         auto *label = new TapArea(
             _canvas, QRect(o.x(), o.y(), 35, 25),
             [](QPainter &p, const TapArea &area) {
-                p.setFont(arial(12, true));
                 p.setPen(QColor(0xe6, 0xec, 0xf3));
-                p.drawText(QRectF(area.face()), Qt::AlignLeft | Qt::AlignVCenter, area.text());
+                // A gap before the field it names, which the text never reaches.
+                ClassicArt::drawFitted(p, QRectF(area.face()).adjusted(0, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                       area.text(), 12, true);
             },
             QMargins(margins.left(), margins.top(), 0, margins.bottom()));
         label->setObjectName(u"label-"_s + ClassicKeypad::fieldName(field));
@@ -180,10 +171,10 @@ void ClassicPosScreen::buildCanvas()
                 _canvas, QRect(o.x() + 35, o.y(), 50, 25),
                 [](QPainter &p, const TapArea &area) {
                     paintWhiteBox(p, QRectF(area.face()), area.current);
-                    p.setFont(arial(12, true));
                     p.setPen(ClassicArt::textColor());
-                    p.drawText(QRectF(area.face()).adjusted(4, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter,
-                               area.text());
+                    // A long number keeps its last digits, the ones being typed.
+                    ClassicArt::drawFitted(p, QRectF(area.face()).adjusted(4, 0, -5, 0),
+                                           Qt::AlignRight | Qt::AlignVCenter, area.text(), 12, true, Qt::ElideLeft);
                 },
                 QMargins(0, margins.top(), margins.right(), margins.bottom()));
             value->setObjectName(u"field-"_s + ClassicKeypad::fieldName(field));
@@ -234,9 +225,8 @@ void ClassicPosScreen::buildCanvas()
     _positionLabel = canvasLabel(_canvas, QRect(14, 91, 65, 25), 14, true, Qt::AlignLeft | Qt::AlignVCenter);
     _choosePosition = new TapArea(_canvas, QRect(81, 90, 52, 25), [](QPainter &p, const TapArea &area) {
         paintWhiteBox(p, QRectF(area.face()), false);
-        p.setFont(fitted(area.text(), 23, area.width() - 4, true));
         p.setPen(ClassicArt::textColor());
-        p.drawText(QRectF(area.face()), Qt::AlignCenter, area.text());
+        ClassicArt::drawFitted(p, QRectF(area.face()).adjusted(2, 0, -2, 0), Qt::AlignCenter, area.text(), 23, true);
     });
     _choosePosition->setObjectName(u"choose-position"_s);
     connect(_choosePosition, &QAbstractButton::clicked, this, [this] {
@@ -262,9 +252,8 @@ void ClassicPosScreen::buildCanvas()
 
     _customer = new TapArea(_canvas, QRect(14, 124, 176, 25), [](QPainter &p, const TapArea &area) {
         paintWhiteBox(p, QRectF(area.face()), false);
-        p.setFont(arial(13));
         p.setPen(ClassicArt::textColor());
-        p.drawText(QRectF(area.face()), Qt::AlignCenter, area.text());
+        ClassicArt::drawFitted(p, QRectF(area.face()).adjusted(4, 0, -4, 0), Qt::AlignCenter, area.text(), 13, false);
     });
     _customer->setObjectName(u"customer-box"_s);
     connect(_customer, &QAbstractButton::clicked, this, [this] {
@@ -523,6 +512,11 @@ void ClassicPosScreen::renderFields()
     }
     _hintLabel->setVisible(_hint.has_value());
     _hintLabel->setText(_hint.value_or(QString()));
+    _hintLabel->setFont(VlTextFit::fittedFont(_hintLabel->text(), arial(11, true), _hintLabel->width() - 8,
+                                              ClassicArt::readableFloor));
+    // The hint floats over the fields and keys it names, never under them.
+    if (_hint)
+        _hintLabel->raise();
     _hintLabel->setAccessibleDescription(_hint.value_or(QString()));
 }
 
@@ -566,7 +560,8 @@ void ClassicPosScreen::render()
     else if (_inputs.positionKind == u"Mesa"_s)
         kindKey = u"table"_s;
     _positionLabel->setText(text.ui(kindKey));
-    _positionLabel->setFont(fitted(_positionLabel->text(), 14, 65, true));
+    _positionLabel->setFont(
+        VlTextFit::fittedFont(_positionLabel->text(), arial(14, true), 65, ClassicArt::readableFloor));
     _positionLabel->setVisible(tables);
     const bool choose = tables && bool(_inputs.onChoosePosition);
     _choosePosition->setVisible(choose);

@@ -1,5 +1,6 @@
 #include "classic_terminal_selector_screen.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
@@ -124,17 +125,21 @@ void ClassicTableButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(edge, 1.5));
     p.setBrush(fill);
     p.drawRoundedRect(r, 10, 10);
-    QFont big = font();
-    big.setPixelSize(26);
-    big.setBold(true);
-    p.setFont(big);
     p.setPen(ink);
-    p.drawText(r.adjusted(0, 4, 0, -r.height() * 0.42), Qt::AlignCenter, numberText());
+    // Each line in its size, smaller where a language's word or an amount needs it, cut (and
+    // announced) only past a readable size.
+    const auto line = [&p](const QRectF &box, const QString &text, QFont font, int size) {
+        font.setPixelSize(size);
+        font = VlTextFit::fittedFont(text, font, box.width(), 10);
+        p.setFont(font);
+        p.drawText(box, Qt::AlignCenter, VlTextFit::elided(QFontMetricsF(font), text, Qt::ElideRight, box.width()));
+    };
+    QFont big = font();
+    big.setBold(true);
+    line(r.adjusted(6, 4, -6, -r.height() * 0.42), numberText(), big, 26);
     QFont small = font();
-    small.setPixelSize(14);
     small.setBold(isOpen());
-    p.setFont(small);
-    p.drawText(r.adjusted(0, r.height() * 0.55, 0, -4), Qt::AlignCenter, amountText());
+    line(r.adjusted(6, r.height() * 0.55, -6, -4), amountText(), small, 14);
 }
 
 ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionData, PosTerminal terminal,

@@ -1,6 +1,7 @@
 #include "classic_ticket_panel.h"
 
 #include "classic_art.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 
@@ -94,7 +95,7 @@ protected:
                    Qt::AlignRight | Qt::AlignVCenter, _line.quantity);
         const QString description = QString::number(_index + 1) + u". "_s + _line.description;
         p.drawText(top.adjusted(0, 0, -right - qty - 4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(description, Qt::ElideRight, top.width() - right - qty - 4));
+                   VlTextFit::elided(metrics, description, Qt::ElideRight, top.width() - right - qty - 4));
         if (!_line.details.trimmed().isEmpty()) {
             p.setFont(ClassicArt::font(10));
             p.setPen(QColor(0x7b, 0x84, 0x90));

@@ -1,5 +1,6 @@
 #include "pos_page_parts.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -68,7 +69,7 @@ void PosElidedLabel::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+                     VlTextFit::elided(fontMetrics(), text(), Qt::ElideRight, area.width()));
 }
 
 PosMessagePage::PosMessagePage(QWidget *parent) : QWidget(parent), _snackBar(new VlSnackBar(this)) {}

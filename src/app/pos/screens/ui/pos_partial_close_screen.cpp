@@ -1,5 +1,6 @@
 #include "pos_partial_close_screen.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ QLabel *twoLines(const QString &text, QWidget *parent, const QString &style)
     label->setStyleSheet(style);
     const QFontMetrics metrics(label->font());
     label->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
-    const QString elided = metrics.elidedText(text, Qt::ElideRight, 2 * 460);
+    const QString elided = VlTextFit::elided(metrics, text, Qt::ElideRight, 2 * 460);
     label->setText(elided);
     return label;
 }

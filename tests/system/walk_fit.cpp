@@ -1,0 +1,550 @@
+#include "walk_fit.h"
+
+#include "foundation/formats/vl_text_fit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace WalkFit {
+namespace {
+
+struct Cuts
+{
+    bool listening = false;
+    QList<std::pair<QString, QString>> now; // cut while a widget was being painted: whole, shown
+    QHash<QString, QString> ever;           // every cut of the run: shown -> whole
+};
+
+Cuts &cuts()
+{
+    static Cuts state;
+    return state;
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + QString(text).replace(u'\n', u' ') + u'"';
+}
+
+// The widget named as a user would find it: its object name (or class) and the nearest named
+// widget around it.
+QString describe(const QWidget *widget)
+{
+    QString out =
+        widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (!up->objectName().isEmpty() && !up->objectName().startsWith(u"qt_"_s)) {
+            out += u" in "_s + up->objectName();
+            break;
+        }
+    return out;
+}
+
+// Whether a point of the widget (in its own coordinates) reaches the user's eye, at once or by
+// scrolling a list or a page: inside every widget around it, under no sibling laid over it that
+// takes taps (a page over a screen), and, on a page drawn in a graphics scene, inside a view that
+// shows that page.
+bool seen(const QWidget *widget, QPointF at, int depth = 0)
+{
+    if (!widget->isVisible() || depth > 4)
+        return false;
+    const QWidget *w = widget;
+    while (!w->isWindow()) {
+        const QWidget *parent = w->parentWidget();
+        at += w->pos();
+        // What a list or a page scrolls is seen once scrolled to; anything else outside what
+        // holds it is not seen at all.
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        const bool scrolls = area && area->viewport() == parent;
+        if (scrolls)
+            at = QRectF(parent->rect()).center();
+        else if (!QRectF(parent->rect()).contains(at))
+            return false;
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            const auto *above = qobject_cast<const QWidget *>(siblings.at(i));
+            if (above && !above->isWindow() && above->isVisible() &&
+                !above->testAttribute(Qt::WA_TransparentForMouseEvents) && QRectF(above->geometry()).contains(at))
+                return false;
+        }
+        w = parent;
+    }
+    if (const QGraphicsProxyWidget *proxy = w->graphicsProxyWidget()) {
+        if (!proxy->isVisible() || !proxy->scene())
+            return false;
+        const QPointF inScene = proxy->mapToScene(at);
+        const auto views = proxy->scene()->views();
+        for (const QGraphicsView *view : views) {
+            const QPoint inView = view->mapFromScene(inScene);
+            if (view->viewport()->rect().contains(inView) && seen(view->viewport(), inView, depth + 1))
+                return true;
+        }
+        return false;
+    }
+    return w->isVisible();
+}
+
+// Every widget a user sees now, the windows first.
+QList<QWidget *> shownWidgets(QWidget *within)
+{
+    QList<QWidget *> windows;
+    if (within) {
+        windows << within;
+    } else {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                windows << top;
+    }
+    QList<QWidget *> out;
+    for (QWidget *window : std::as_const(windows)) {
+        QList<QWidget *> all{window};
+        all += window->findChildren<QWidget *>();
+        for (QWidget *w : std::as_const(all))
+            if (w->width() > 0 && w->height() > 0 && seen(w, QRectF(w->rect()).center()))
+                out << w;
+    }
+    return out;
+}
+
+QString withoutMnemonic(QString text)
+{
+    return text.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+}
+
+int textWidth(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : text.split(u'\n'))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// A label drawn by the toolkit: plain text, no picture.
+bool plainLabel(const QLabel *label)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull() || label->movie())
+        return false;
+    const Qt::TextFormat format = label->textFormat();
+    return format == Qt::PlainText || (format != Qt::RichText && !Qt::mightBeRichText(label->text()));
+}
+
+// Where a label draws its text: the box its text takes inside its contents, in its coordinates.
+QRect labelTextRect(const QLabel *label, QRect *contents)
+{
+    const int margin = label->margin();
+    *contents = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())) |
+                      (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return label->fontMetrics().boundingRect(*contents, flags, label->text());
+}
+
+// The texts the toolkit draws for a widget, each with the width it needs and the width it has
+// (0 and 0 where it cannot be measured, such as a text a widget paints itself).
+struct Drawn
+{
+    QString text;
+    int needs = 0;
+    int has = 0;
+    int needsHeight = 0;
+    int hasHeight = 0;
+    int lineHeight = 0;
+};
+
+QList<Drawn> drawnTexts(const QWidget *w)
+{
+    QList<Drawn> out;
+    const QFontMetrics metrics = w->fontMetrics();
+    QStyle *style = w->style();
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (!plainLabel(label))
+            return out;
+        QRect contents;
+        const QRect needed = labelTextRect(label, &contents);
+        out << Drawn{label->text(),   needed.width(),    contents.width(),
+                     needed.height(), contents.height(), metrics.height()};
+    } else if (auto *push = qobject_cast<const QPushButton *>(w)) {
+        if (push->text().isEmpty())
+            return out;
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        int needs = textWidth(metrics, withoutMnemonic(push->text()));
+        if (!push->icon().isNull())
+            needs += push->iconSize().width() + 4;
+        if (push->menu())
+            needs += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push);
+        out << Drawn{withoutMnemonic(push->text()), needs, contents.width()};
+    } else if (auto *tool = qobject_cast<const QToolButton *>(w)) {
+        Qt::ToolButtonStyle shape = tool->toolButtonStyle();
+        if (shape == Qt::ToolButtonFollowStyle)
+            shape = Qt::ToolButtonStyle(style->styleHint(QStyle::SH_ToolButtonStyle, nullptr, tool));
+        if (tool->text().isEmpty() || tool->arrowType() != Qt::NoArrow ||
+            (shape == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
+            return out;
+        int needs = textWidth(metrics, withoutMnemonic(tool->text()));
+        if (shape == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+            needs += tool->iconSize().width() + 4;
+        int has = tool->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
+        if (tool->popupMode() == QToolButton::MenuButtonPopup)
+            has -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool);
+        out << Drawn{withoutMnemonic(tool->text()), needs, has};
+    } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+        auto *button = static_cast<const QAbstractButton *>(w);
+        if (button->text().isEmpty())
+            return out;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect contents = style->subElementRect(
+            qobject_cast<const QCheckBox *>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
+            button);
+        int needs = textWidth(metrics, withoutMnemonic(button->text()));
+        if (!button->icon().isNull())
+            needs += button->iconSize().width() + 4;
+        out << Drawn{withoutMnemonic(button->text()), needs, contents.width()};
+    } else if (auto *combo = qobject_cast<const QComboBox *>(w)) {
+        if (combo->isEditable())
+            return out;
+        const QString text = combo->currentIndex() < 0 ? combo->placeholderText() : combo->currentText();
+        if (text.isEmpty())
+            return out;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        option.currentText = text;
+        option.currentIcon = combo->itemIcon(combo->currentIndex());
+        option.iconSize = combo->iconSize();
+        const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        int needs = metrics.horizontalAdvance(text);
+        if (!option.currentIcon.isNull())
+            needs += combo->iconSize().width() + 4;
+        out << Drawn{text, needs, field.width() - 2};
+    } else if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+            return out;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.state |= QStyle::State_Sunken;
+        QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        contents = contents.marginsRemoved(edit->textMargins());
+        // The field's own icons and buttons (a magnifier, a clear button) stand inside it.
+        for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (side->isVisible())
+                contents.setWidth(contents.width() - side->width());
+        out << Drawn{edit->placeholderText(), metrics.horizontalAdvance(edit->placeholderText()), contents.width() - 2};
+    } else if (auto *tabs = qobject_cast<const QTabBar *>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())
+                continue;
+            QStyleOptionTab option;
+            option.initFrom(tabs);
+            option.rect = tabs->tabRect(i);
+            option.text = tabs->tabText(i);
+            option.icon = tabs->tabIcon(i);
+            option.iconSize = tabs->iconSize();
+            option.shape = tabs->shape();
+            option.documentMode = tabs->documentMode();
+            for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (const QWidget *b = tabs->tabButton(i, side); b && b->isVisible())
+                    (side == QTabBar::LeftSide ? option.leftButtonSize : option.rightButtonSize) = b->size();
+            const QRect text = style->subElementRect(QStyle::SE_TabBarTabText, &option, tabs);
+            out << Drawn{withoutMnemonic(tabs->tabText(i)),
+                         metrics.size(Qt::TextShowMnemonic, tabs->tabText(i)).width(), text.width()};
+        }
+    } else if (auto *header = qobject_cast<const QHeaderView *>(w)) {
+        if (header->orientation() != Qt::Horizontal || !header->model())
+            return out;
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i))
+                continue;
+            const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+            option.section = i;
+            option.text = text;
+            option.orientation = Qt::Horizontal;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i)
+                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                          : QStyleOptionHeader::SortUp;
+            const QRect heading = style->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            const QVariant font = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics headed(font.isValid() ? font.value<QFont>() : header->font());
+            out << Drawn{text, textWidth(headed, text), heading.width()};
+        }
+    }
+    return out;
+}
+
+// The texts a widget shows, whether the toolkit draws them or the widget paints them itself.
+QStringList shownTexts(const QWidget *w)
+{
+    QStringList out;
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (plainLabel(label))
+            out << label->text();
+    } else if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        out << withoutMnemonic(button->text());
+    } else if (auto *combo = qobject_cast<const QComboBox *>(w)) {
+        out << (combo->currentIndex() < 0 ? combo->placeholderText() : combo->currentText());
+    } else if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        out << (edit->text().isEmpty() ? edit->placeholderText() : edit->displayText());
+    } else {
+        for (const Drawn &drawn : drawnTexts(w))
+            out << drawn.text;
+    }
+    out.removeAll(QString());
+    return out;
+}
+
+// Controls a text must not run into.
+bool control(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+}
+
+// The part of a label's text box that ink covers: the blank above capitals (where accents go)
+// and the lower half of the descent are left out.
+QRect inkRect(const QLabel *label)
+{
+    QRect contents;
+    QRect text = labelTextRect(label, &contents).intersected(label->rect());
+    const QFontMetrics metrics = label->fontMetrics();
+    text.adjust(1, qMax(0, metrics.ascent() - metrics.capHeight()), -1, -metrics.descent() / 2);
+    return text;
+}
+
+bool drawable(uint character, const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.family() + u'|' + QString::number(character);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    // The font's whole fallback chain answers: what the toolkit would find for the character.
+    const bool found = QFontMetrics(font).inFontUcs4(character);
+    known.insert(key, found);
+    return found;
+}
+
+// A character a text may hold without a glyph of its own: blanks, controls and joiners, and
+// marks drawn with the letter before them.
+bool needsNoGlyph(uint character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class Check
+{
+public:
+    QStringList faults;
+
+    void add(const QString &fault)
+    {
+        if (!_reported.contains(fault)) {
+            _reported.insert(fault);
+            faults << fault;
+        }
+    }
+
+    void look(QWidget *w, const QList<QWidget *> &shown)
+    {
+        const QString where = describe(w);
+        const QImage painted = paintedCuts(w, where);
+        for (const QString &text : shownTexts(w)) {
+            if (const auto it = cuts().ever.constFind(text); it != cuts().ever.constEnd() && *it != text)
+                add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(*it), where, quoted(text)));
+            glyphs(text, w->font(), where);
+        }
+        for (const Drawn &drawn : drawnTexts(w)) {
+            if (drawn.needs > drawn.has + 1)
+                add(u"%1 does not fit on %2: it needs %3 px and has %4"_s.arg(quoted(drawn.text), where)
+                        .arg(drawn.needs)
+                        .arg(drawn.has));
+            else if (drawn.lineHeight > 0 && drawn.needsHeight > drawn.hasHeight + drawn.lineHeight / 2)
+                add(u"%1 does not fit on %2: its lines need %3 px of height and have %4"_s
+                        .arg(quoted(drawn.text), where)
+                        .arg(drawn.needsHeight)
+                        .arg(drawn.hasHeight));
+        }
+        if (auto *label = qobject_cast<QLabel *>(w); label && plainLabel(label))
+            overlaps(label, where, shown, painted);
+    }
+
+private:
+    // Paints the widget alone while the program's cuts are listened to; answers what it painted.
+    QImage paintedCuts(QWidget *w, const QString &where)
+    {
+        // A scene's view paints the pages in it, whose widgets are painted on their own.
+        if (auto *view = qobject_cast<QGraphicsView *>(w->parentWidget()); view && view->viewport() == w)
+            return {};
+        QImage image(qMin(w->width(), 4096), qMin(w->height(), 4096), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        cuts().now.clear();
+        cuts().listening = true;
+        w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        cuts().listening = false;
+        for (const auto &[whole, shown] : std::as_const(cuts().now))
+            add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(whole), where, quoted(shown)));
+        cuts().now.clear();
+        return image;
+    }
+
+    void glyphs(const QString &text, const QFont &font, const QString &where)
+    {
+        for (const char32_t character : text.toUcs4()) {
+            if (needsNoGlyph(character) || drawable(character, font))
+                continue;
+            add(u"%1 on %2 holds %3 (U+%4), which no installed font draws"_s.arg(
+                quoted(text), where, QString::fromUcs4(&character, 1),
+                QString::number(uint(character), 16).toUpper().rightJustified(4, u'0')));
+        }
+    }
+
+    void overlaps(QLabel *label, const QString &where, const QList<QWidget *> &shown, const QImage &painted)
+    {
+        const QRect ink = inkRect(label);
+        if (ink.isEmpty())
+            return;
+        QWidget *window = label->window();
+        const QRect inWindow = inView(label, ink);
+        if (inWindow.isEmpty())
+            return; // scrolled away: nothing of it stands beside anything now
+        for (QWidget *other : shown) {
+            if (other == label || other->window() != window || !control(other) || other->isAncestorOf(label) ||
+                label->isAncestorOf(other))
+                continue;
+            if (!inView(other, faceOf(other)).intersects(inWindow))
+                continue;
+            // A label laid over a control on a ground of its own (a hint) hides part of the
+            // control, while its own text stays readable.
+            if (stackedAbove(label, other) && ownGround(painted, ink))
+                continue;
+            add(u"%1 on %2 runs into %3"_s.arg(quoted(label->text()), where, describe(other)));
+        }
+    }
+
+    // The part of a rectangle of the widget that is in view, in its window's coordinates: what
+    // every widget around it leaves of it.
+    static QRect inView(const QWidget *w, QRect rect)
+    {
+        for (; !w->isWindow(); w = w->parentWidget()) {
+            rect = rect.translated(w->pos()).intersected(w->parentWidget()->rect());
+            if (rect.isEmpty())
+                break;
+        }
+        return rect;
+    }
+
+    // What a control shows: a button that paints itself keeps the margins that only take taps
+    // out of its contents.
+    static QRect faceOf(const QWidget *w)
+    {
+        const bool toolkitDrawn = qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w) ||
+                                  qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w);
+        return qobject_cast<const QAbstractButton *>(w) && !toolkitDrawn ? w->contentsRect() : w->rect();
+    }
+
+    // Whether a is drawn after b (over it), by their places among the children of what holds both.
+    static bool stackedAbove(const QWidget *a, const QWidget *b)
+    {
+        for (const QWidget *up = a; up && up->parentWidget(); up = up->parentWidget()) {
+            const QWidget *common = up->parentWidget();
+            if (!common->isAncestorOf(b))
+                continue;
+            const QWidget *other = b;
+            while (other->parentWidget() != common)
+                other = other->parentWidget();
+            const QObjectList &children = common->children();
+            return children.indexOf(const_cast<QWidget *>(up)) > children.indexOf(const_cast<QWidget *>(other));
+        }
+        return false;
+    }
+
+    // Whether the label painted an opaque ground behind its text (the corners of its ink box).
+    static bool ownGround(const QImage &painted, const QRect &ink)
+    {
+        if (painted.isNull())
+            return false;
+        for (const QPoint &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+            if (!painted.rect().contains(corner) || qAlpha(painted.pixel(corner)) < 200)
+                return false;
+        return true;
+    }
+
+    QSet<QString> _reported;
+};
+
+} // namespace
+
+void watch()
+{
+    VlTextFit::setCutWatcher([](const QString &whole, const QString &shown) {
+        cuts().ever.insert(shown, whole);
+        if (cuts().listening)
+            cuts().now.append({whole, shown});
+    });
+}
+
+QStringList faults(QWidget *within)
+{
+    const QList<QWidget *> shown = shownWidgets(within);
+    Check check;
+    for (QWidget *w : shown)
+        check.look(w, shown);
+    return check.faults;
+}
+
+} // namespace WalkFit

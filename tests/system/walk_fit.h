@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// The walk's check that every text on screen can be read whole: none drawn cut short (with an
+// ellipsis, or clipped by its box), none running into another control, and no character that no
+// installed font draws (shown as a box). It looks at every widget a user sees now or by scrolling
+// (not one a page stands over), those on the point of sale's scaled pages included:
+// the texts the toolkit draws (labels, buttons, check boxes, tabs, headings, drop-downs, a field's
+// hint) are measured against their boxes, and every widget is painted once on its own while the
+// program's one place of cutting (VlTextFit) is listened to, so that what a widget paints itself
+// (the point of sale's keys, a list's cells) is judged as well.
+namespace WalkFit {
+
+// Listens to the program's cuts from now on; call once, before the first screen shows.
+void watch();
+
+// What is wrong with the texts shown now, one line each; `within` limits the look to one window
+// (nullptr: every window shown).
+QStringList faults(QWidget *within = nullptr);
+
+} // namespace WalkFit
