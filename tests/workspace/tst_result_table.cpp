@@ -124,10 +124,10 @@ private Q_SLOTS:
             QString label, key, raw, pt, en;
         };
         const QList<Case> cases{
-            {"seventeen digits", doc, total, u"12345678901234567.89"_s, u"12\u00a0345\u00a0678\u00a0901\u00a0234\u00a0567,89"_s,
-             u"12,345,678,901,234,567.89"_s},
-            {"debt with comma", debt, owed, u"98765432109876543,21"_s, u"98\u00a0765\u00a0432\u00a0109\u00a0876\u00a0543,21"_s,
-             u"98,765,432,109,876,543.21"_s},
+            {"seventeen digits", doc, total, u"12345678901234567.89"_s,
+             u"12\u00a0345\u00a0678\u00a0901\u00a0234\u00a0567,89"_s, u"12,345,678,901,234,567.89"_s},
+            {"debt with comma", debt, owed, u"98765432109876543,21"_s,
+             u"98\u00a0765\u00a0432\u00a0109\u00a0876\u00a0543,21"_s, u"98,765,432,109,876,543.21"_s},
             {"half cent up", doc, total, u"1.005"_s, u"1,01"_s, u"1.01"_s},
             {"half cent stored below", debt, owed, u"2,675"_s, u"2,68"_s, u"2.68"_s},
             {"negative half cent", doc, total, u"-1.005"_s, u"-1,01"_s, u"-1.01"_s},
