@@ -303,6 +303,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(screen.model()->rows().size(), 1, 3000);
         QCOMPARE(screen.model()->rows().first().value(u"Nome"_s), u"Cliente Novo"_s);
+        // Both searches (the typed text's and the one after the save) end here, not in the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"Entity.Query"_s).size(), 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.model()->busy(), 3000);
     }
 
     void lookupsCascadeFromCountryToCity()
@@ -381,6 +384,64 @@ private Q_SLOTS:
         QCOMPARE(deleted.field(u"Nome"_s), u"Rita"_s);
         QCOMPARE(deleted.field(u"Contacto"_s), rita.value(u"Contacto"_s));
         QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), 1, 3000);
+    }
+
+    // Writes the server never answers fail in the interface language: the contact write's
+    // source text is translated where it is shown, the save's point-of-sale text (already in
+    // the cashier's language) is shown as it is, in Galician too, where the error-text rules
+    // would take its "entidade" for an unreadable server reply.
+    void unansweredWritesFailInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("contactFailure");
+        QTest::addColumn<QString>("saveFailure");
+        QTest::newRow("en") << u"en-GB"_s << u"No response from Soap_Vl."_s << u"Could not save the customer."_s;
+        QTest::newRow("de") << u"de-DE"_s << u"Keine Antwort von Soap_Vl."_s
+                            << u"Der Kontakt konnte nicht gespeichert werden."_s;
+        QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar a entidade."_s;
+        QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar a entidade."_s;
+    }
+    void unansweredWritesFailInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, contactFailure);
+        QFETCH(QString, saveFailure);
+        PosLocaleController::useConfiguredCode(language);
+        VlTimings::current().posRequest = 300ms;
+        const auto silent = [](const FakeSoapRequest &) { return Reply::withMode(Reply::Mode::NeverAnswer); };
+        _server.setHandler(u"Criar_Contacto"_s, silent);
+        _server.setHandler(u"Entity.Update"_s, silent);
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        PosEntityForm *formWidget = screen.form();
+        QVERIFY(formWidget);
+        PosEntityFormModel *form = formWidget->model();
+        form->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(form->tabRows(1).has_value(), 3000);
+
+        // A new contact: the dialog stays open with the failure.
+        auto opening = formWidget->_openTabDialog(1);
+        PosEntityTabDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = formWidget->window()->findChild<PosEntityTabDialog *>()) != nullptr, 3000);
+        dialog->findChild<QLineEdit *>(u"tab-field-Nome"_s)->setText(u"Rita"_s);
+        dialog->findChild<QPushButton *>(u"tab-save"_s)->click();
+        auto *shown = dialog->findChild<QLabel *>(u"entity-tab-dialog-message"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 3000);
+        QCOMPARE(shown->text(), contactFailure);
+        QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
+        vlRun(std::move(opening));
+
+        // The customer's save: the form stays open with the failure.
+        form->_selectTab(0);
+        fillRequired(*form);
+        screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(), saveFailure, 3000);
+        QCOMPARE(_server.requestsFor(u"Entity.Update"_s).size(), 1);
+        QVERIFY(screen.form());
     }
 
     void listOnlyTabsAndMissingCountries()

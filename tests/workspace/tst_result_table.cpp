@@ -107,6 +107,54 @@ private Q_SLOTS:
         QCOMPARE(value, expected == u"Sim"_s || expected == u"Não"_s ? vlTr(expected) : expected);
     }
 
+    // The document search's money columns are read exactly: digits a double cannot hold and
+    // halves that a double stores just below are shown as the server wrote them.
+    void documentSearchAmountsAreExact_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("expected");
+        const QString doc = u"Valor Doc."_s, debt = u"Valor Dívida"_s;
+        const QString total = u"Valor_Total"_s, owed = u"Valor_Divida"_s;
+        struct Case
+        {
+            const char *name;
+            QString label, key, raw, pt, en;
+        };
+        const QList<Case> cases{
+            {"seventeen digits", doc, total, u"12345678901234567.89"_s,
+             u"12\u00a0345\u00a0678\u00a0901\u00a0234\u00a0567,89"_s, u"12,345,678,901,234,567.89"_s},
+            {"debt with comma", debt, owed, u"98765432109876543,21"_s,
+             u"98\u00a0765\u00a0432\u00a0109\u00a0876\u00a0543,21"_s, u"98,765,432,109,876,543.21"_s},
+            {"half cent up", doc, total, u"1.005"_s, u"1,01"_s, u"1.01"_s},
+            {"half cent stored below", debt, owed, u"2,675"_s, u"2,68"_s, u"2.68"_s},
+            {"negative half cent", doc, total, u"-1.005"_s, u"-1,01"_s, u"-1.01"_s},
+            {"half of a cent alone", debt, owed, u"0.005"_s, u"0,01"_s, u"0.01"_s},
+            {"below half a cent", debt, owed, u"-0.004"_s, u"0,00"_s, u"0.00"_s},
+            {"second key", doc, u"Valor"_s, u"1234,5"_s, u"1\u00a0234,50"_s, u"1,234.50"_s},
+            {"grouped as written", doc, total, u"1.234,56"_s, u"1.234,56"_s, u"1.234,56"_s},
+            {"not a number", debt, owed, u"n/d"_s, u"n/d"_s, u"n/d"_s},
+        };
+        for (const Case &c : cases) {
+            QTest::addRow("pt %s", c.name) << u"pt-PT"_s << c.label << c.key << c.raw << c.pt;
+            QTest::addRow("en %s", c.name) << u"en-GB"_s << c.label << c.key << c.raw << c.en;
+        }
+    }
+    void documentSearchAmountsAreExact()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        QFETCH(QString, key);
+        QFETCH(QString, raw);
+        PosLocaleController::useConfiguredCode(language);
+        const QString shown = VlModuleTable::_tableValue(VlModule::DocumentSearch, VlRow{{key, raw}},
+                                                         columnOf(VlModule::DocumentSearch, label), VlTableContext());
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        QTEST(shown, "expected");
+    }
+
     void frenchDocumentHeaders()
     {
         PosLocaleController::useConfiguredCode(u"fr-FR"_s);

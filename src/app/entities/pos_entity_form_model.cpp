@@ -2,8 +2,8 @@
 
 #include "entities/entity_tax_id_service.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "pos/core/pos_errors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -415,8 +415,8 @@ QCoro::Task<> PosEntityFormModel::_save()
     try {
         auto saving = _callbacks.save(_values());
         co_await std::move(saving);
-    } catch (const PosException &error) {
-        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = VelmoraErrorText::forDisplay(error);
     } catch (...) {
         failure = PosText::of().ui(u"entitySaveFailed"_s);
     }

@@ -1,8 +1,8 @@
 // The sub-record tabs of the POS entity form: reads, the row editor's inputs and the writes.
 #include "pos_entity_form_model.h"
 
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "pos/core/pos_errors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,15 +99,13 @@ QCoro::Task<> PosEntityFormModel::_loadTab(int tab)
         if (!self)
             co_return;
         _tabRows.insert(tab, std::move(rows));
-    } catch (const PosException &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = VelmoraErrorText::forDisplay(std::current_exception());
     }
     if (!self)
         co_return;
     if (failure)
-        _tabError = VlTranslations::translateMessage(*failure).value_or(*failure);
+        _tabError = *failure;
     _tabLoading = false;
     Q_EMIT changed();
 }

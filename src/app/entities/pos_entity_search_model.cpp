@@ -3,6 +3,7 @@
 #include "entities/entity_tax_id_service.h"
 #include "entities/pos_entity_replies.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/row_fields.h"
@@ -15,21 +16,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kNoReply = u"Soap_Vl sem resposta."_s;
+// A source text: translated once, where the failure is shown.
+const QString kNoReply = vlTrNoop(u"Soap_Vl sem resposta."_s);
 
-// The text of a refused write: the server's error text, else the caller's fallback.
-void requireWritten(const std::optional<QString> &reply, const QString &fallback)
+// The text of a refused write: the server's error text, else the caller's fallback, which keeps
+// its own form (a source text, or a point-of-sale text already in the cashier's language).
+void requireWritten(const std::optional<QString> &reply, const PosStateException &fallback)
 {
     if (!reply || reply->trimmed().isEmpty())
-        throw PosStateException(fallback);
+        throw fallback;
     std::optional<QString> refused;
     try {
         refused = PosEntityReplies::_writeError(*reply);
     } catch (const PosFormatException &) {
-        throw PosStateException(fallback);
+        throw fallback;
     }
+    if (refused && !refused->isEmpty())
+        throw PosStateException(*refused);
     if (refused)
-        throw PosStateException(refused->isEmpty() ? fallback : *refused);
+        throw fallback;
+}
+
+// The same text as a state error, in the same form: a text already shown to the cashier must
+// not go through the error-text rules where it is shown.
+PosStateException asStateError(const PosException &error)
+{
+    return error.textIsShown() ? PosStateException(VlShownText(error.message())) : PosStateException(error.message());
 }
 
 // The reply of the entity client, else (when it is missing or a fault) of the POS service's own read.
@@ -273,22 +285,22 @@ QCoro::Task<VelmoraRows> PosEntitySearchModel::_execute(QString action, QString 
 {
     auto sending = PosVlEntityService::execute(action, _data, code, std::move(fields));
     const std::optional<QString> reply = co_await std::move(sending);
-    requireWritten(reply, kNoReply);
+    requireWritten(reply, PosStateException(kNoReply));
     co_return PosEntityReplies::_maps(*reply, false);
 }
 
 QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
 {
     QPointer<PosEntitySearchModel> self(this);
-    const QString failed = PosText::of().ui(u"entitySaveFailed"_s);
+    const PosStateException failed(VlShownText(PosText::of().ui(u"entitySaveFailed"_s)));
     std::optional<QString> reply;
     try {
         auto saving = PosVlEntityService::saveEntityValues(_isNew, _data, std::move(values));
         reply = co_await std::move(saving);
     } catch (const PosException &error) {
-        throw PosStateException(error.message());
+        throw asStateError(error);
     } catch (...) {
-        throw PosStateException(failed);
+        throw failed;
     }
     requireWritten(reply, failed);
     if (!self)

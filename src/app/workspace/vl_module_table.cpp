@@ -160,13 +160,9 @@ QString VlModuleTable::_tableValue(int moduleIndex, const VlRow &row, const VlTa
     if (moduleIndex == VlModule::DocumentSearch) {
         if (column.label == u"Estado"_s)
             return vlTr(context.documentSearchStatus ? context.documentSearchStatus(row) : raw);
-        if (column.label == u"Valor Doc."_s || column.label == u"Valor Dívida"_s) {
-            QString t = raw;
-            t.replace(u',', u'.');
-            bool ok = false;
-            const double v = t.toDouble(&ok);
-            return ok && std::isfinite(v) ? vlFormatNumber(v) : raw;
-        }
+        // Money read exactly as the server wrote it (a point or a comma), two decimals.
+        if (column.label == u"Valor Doc."_s || column.label == u"Valor Dívida"_s)
+            return vlFormatServerNumber(raw, 2, 2);
     }
     if (moduleIndex == VlModule::CurrentAccount && column.numeric) {
         const auto v = accountNumber(raw);

@@ -1,9 +1,9 @@
 #include "pos_entity_tab_dialog.h"
 
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_run_dialog.h"
-#include "pos/core/pos_errors.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -141,10 +141,8 @@ QCoro::Task<> PosEntityTabDialog::_write(std::function<QCoro::Task<>()> write)
     try {
         auto writing = write();
         co_await std::move(writing);
-    } catch (const PosException &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = VelmoraErrorText::forDisplay(std::current_exception());
     }
     if (!self)
         co_return;
