@@ -88,6 +88,13 @@ private Q_SLOTS:
             << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"0.0000"_s}} << u"0,00"_s;
         QTest::newRow("grouped credit") << acc << u"Crédito"_s << VlRow{{u"Credito"_s, u"1.234,5"_s}}
                                         << u"1\u00a0234,50"_s;
+        // Read exactly: eighteen digits, and a half cent that a double stores just below.
+        QTest::newRow("account amount past a double's digits")
+            << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"123456789012345678,91"_s}}
+            << u"123\u00a0456\u00a0789\u00a0012\u00a0345\u00a0678,91"_s;
+        QTest::newRow("account half cent") << acc << u"Crédito"_s << VlRow{{u"Credito"_s, u"1.005"_s}} << u"1,01"_s;
+        QTest::newRow("account zero credit with a sign")
+            << acc << u"Crédito"_s << VlRow{{u"Valor_Credito"_s, u"-0,000"_s}} << QString();
         QTest::newRow("unreadable account amount")
             << acc << u"Subtotal"_s << VlRow{{u"Subtotal"_s, u"abc"_s}} << u"abc"_s;
         QTest::newRow("search amount comma")

@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -93,15 +92,16 @@ QList<VlTableColumn> buildColumns(int module)
 }
 
 // The current account's number reader: blanks removed, empty is 0, a comma is the decimal
-// mark (points then group digits), else an optional sign, digits and an optional fraction.
-std::optional<double> accountNumber(const QString &text)
+// mark (points then group digits), else an optional sign, digits and an optional fraction;
+// answers that plain form, never a double.
+std::optional<QString> accountNumber(const QString &text)
 {
     QString t;
     for (QChar c : text)
         if (!c.isSpace())
             t += c;
     if (t.isEmpty())
-        return 0.0;
+        return u"0"_s;
     if (t.contains(u',')) {
         t.remove(u'.');
         t.replace(u',', u'.');
@@ -109,11 +109,15 @@ std::optional<double> accountNumber(const QString &text)
     static const QRegularExpression shape(u"^[+-]?\\d+(\\.\\d+)?$"_s);
     if (!shape.match(t).hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return t;
+}
+
+bool isZeroAmount(const QString &plain)
+{
+    for (QChar c : plain)
+        if (c >= u'1' && c <= u'9')
+            return false;
+    return true;
 }
 
 bool isActiveColumn(const VlTableColumn &column)
@@ -168,9 +172,10 @@ QString VlModuleTable::_tableValue(int moduleIndex, const VlRow &row, const VlTa
         const auto v = accountNumber(raw);
         if (!v)
             return raw;
-        if (*v == 0 && (column.keys.contains(u"Valor_Debito"_s) || column.keys.contains(u"Valor_Credito"_s)))
+        if (isZeroAmount(*v) && (column.keys.contains(u"Valor_Debito"_s) || column.keys.contains(u"Valor_Credito"_s)))
             return {};
-        return vlFormatNumber(*v);
+        // Read exactly: a double loses digits past the fifteenth and rounds halves it stores below.
+        return vlFormatServerNumber(*v, 2, 2);
     }
     if ((moduleIndex == VlModule::Catalogue || moduleIndex == VlModule::Categories) && isActiveColumn(column)) {
         const QString lower = raw.toLower();
