@@ -315,9 +315,22 @@ private Q_SLOTS:
 
     // An entry commit answered for this request (its ComId and table) but naming another
     // operation did not commit the entry: the operator reads that it is not registered yet, and
-    // the lines stay as they were.
+    // the lines stay as they were. Said of the resend after a lost first send, it says nothing of
+    // that first send: the entry may have been registered.
+    void entryCommitAnsweredAsAnotherOperation_data()
+    {
+        QTest::addColumn<bool>("firstLost");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("answered as a read") << false << u"A entrada ainda não foi registada."_s;
+        QTest::newRow("the resend answered as a read")
+            << true
+            << u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, use Outros › "
+               u"Atualizar talão: se as linhas desapareceram, a entrada foi registada."_s;
+    }
     void entryCommitAnsweredAsAnotherOperation()
     {
+        QFETCH(bool, firstLost);
+        QFETCH(QString, shown);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
         ClassicArticle menu;
@@ -326,13 +339,22 @@ private Q_SLOTS:
         controller->_insert(menu, nullptr, QString());
         QVERIFY(QTest::qWaitFor([&controller] { return controller->pendingMutations() == 0; }, 10000));
         _pos->setEntryCommitsTakenAsReads(1);
+        if (firstLost) {
+            auto left = std::make_shared<int>(1);
+            connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
+                if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s && *left > 0) {
+                    --*left;
+                    _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+                }
+            });
+        }
         press(*controller, u"Fechar"_s);
 
         int commits = 0;
         for (const FakeSoapRequest &r : _server.requestsFor(u"POS.Entry"_s))
             commits += r.job.value(u"Query"_s) == u"Commit"_s ? 1 : 0;
-        QCOMPARE(commits, 1);
-        QCOMPARE(host.snacks, QStringList{u"A entrada ainda não foi registada."_s});
+        QCOMPARE(commits, firstLost ? 2 : 1);
+        QCOMPARE(host.snacks, QStringList{shown});
         QCOMPARE(controller->lines().size(), 1);
         QCOMPARE(_pos->temporaryLines(u"5"_s).size(), 1);
         QVERIFY(!_pos->openTicketOf(u"5"_s).has_value());
