@@ -54,17 +54,18 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
 
     QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
 
-    // The reads of a ticket by number (POS.Get 2.0) that reach the server after the first
-    // close request of either kind: the first `times` of them are answered with `reply`.
-    void failReadsByNumberAfterTheClose(Reply reply, int times)
+    // The reads of the given POS.Get version (2.0: a ticket by number, 0.1: a table) that reach
+    // the server after the first close request of either kind: the first `times` of them are
+    // answered with `reply`.
+    void failReadsAfterTheClose(const QString &version, Reply reply, int times)
     {
         auto closeSeen = std::make_shared<bool>(false);
         auto left = std::make_shared<int>(times);
         connect(&_server, &FakeBackoffice::requestReceived, this,
-                [this, closeSeen, left, reply](const FakeSoapRequest &r) {
+                [this, closeSeen, left, reply, version](const FakeSoapRequest &r) {
                     if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
                         *closeSeen = true;
-                    else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == u"2.0"_s &&
+                    else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == version &&
                              *left > 0) {
                         --*left;
                         _server.failNext(reply);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
         failNextOf(action, committed ? Reply::faultAfterCommit(kUnhandled) : Reply::fault(kUnhandled));
         if (readLost)
-            failReadsByNumberAfterTheClose(Reply::withMode(Reply::Mode::RequestLost), 1);
+            failReadsAfterTheClose(u"2.0"_s, Reply::withMode(Reply::Mode::RequestLost), 1);
         press(*controller, u"Fechar"_s);
 
         QCOMPARE(_server.requestsFor(action).size(), 1);
@@ -210,68 +211,79 @@ private Q_SLOTS:
     }
 
     // Once the server has issued the document, an unreadable answer to a read after it (a
-    // gateway's HTML page, a 200 that is not XML) is read again like a missing one; a document
-    // that still cannot be read is said to be issued, with its number and where to print it, in
-    // the interface language: never the XML parser's words.
+    // gateway's HTML page, a 200 that is not XML) is read again like a missing one, or passed over
+    // where it only refreshes the view; a document whose fiscal data still cannot be read is said
+    // to be issued, with its number and where to print it, in the interface language: never the
+    // XML parser's words.
     void issuedDocumentIsNeverShownAsAFailure_data()
     {
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("read"); // the read that misbehaves: "fiscal", "vat" or "table"
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("times");
-        QTest::addColumn<bool>("vatRead");     // the VAT summary's read misbehaves instead
         QTest::addColumn<bool>("numberGiven"); // the close's own reply names the document
         QTest::addColumn<QString>("shown");    // empty: the document shown
         const int html = int(Reply::Mode::Html502);
         const int notXml = int(Reply::Mode::NotXml200);
-        QTest::newRow("first fiscal read a gateway's HTML page") << u"pt-PT"_s << html << 1 << false << false << QString();
+        const QString pt = u"pt-PT"_s;
+        QTest::newRow("first fiscal read a gateway's HTML page")
+            << false << u"fiscal"_s << pt << html << 1 << false << QString();
         QTest::newRow("first fiscal read a 200 that is not XML")
-            << u"pt-PT"_s << notXml << 1 << false << false << QString();
-        QTest::newRow("VAT summary a gateway's HTML page") << u"pt-PT"_s << html << 1 << true << false << QString();
+            << false << u"fiscal"_s << pt << notXml << 1 << false << QString();
+        QTest::newRow("VAT summary a gateway's HTML page") << false << u"vat"_s << pt << html << 1 << false << QString();
+        QTest::newRow("first table read a gateway's HTML page")
+            << false << u"table"_s << pt << html << 1 << false << QString();
+        QTest::newRow("partial, the rest's read a gateway's HTML page")
+            << true << u"table"_s << pt << html << 1000 << false << QString();
         QTest::newRow("never readable")
-            << u"pt-PT"_s << html << 1000 << false << false
+            << false << u"fiscal"_s << pt << html << 1000 << false
             << u"Documento emitido (talão %1), mas não foi possível ler os seus dados fiscais. Imprima-o a partir do "
                u"histórico de vendas."_s;
         QTest::newRow("never readable, in English")
-            << u"en"_s << notXml << 1000 << false << false
+            << false << u"fiscal"_s << u"en"_s << notXml << 1000 << false
             << u"Document issued (ticket %1), but its fiscal data could not be read. Print it from the sales history."_s;
         QTest::newRow("never readable, numbered by the close's reply")
-            << u"pt-PT"_s << html << 1000 << false << true
+            << false << u"fiscal"_s << pt << html << 1000 << true
             << u"Documento FS 2026A/77 emitido, mas não foi possível ler os seus dados fiscais. Imprima-o a partir "
                u"do histórico de vendas."_s;
         QTest::newRow("never readable, numbered, in English")
-            << u"en"_s << html << 1000 << false << true
+            << false << u"fiscal"_s << u"en"_s << html << 1000 << true
             << u"Document FS 2026A/77 issued, but its fiscal data could not be read. Print it from the sales "
                u"history."_s;
     }
     void issuedDocumentIsNeverShownAsAFailure()
     {
+        QFETCH(bool, partial);
+        QFETCH(QString, read);
         QFETCH(QString, language);
         QFETCH(int, mode);
         QFETCH(int, times);
-        QFETCH(bool, vatRead);
         QFETCH(bool, numberGiven);
         QFETCH(QString, shown);
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
-        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket = _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
         CloseHost host;
-        host.answers = {request(u"FS"_s, u"10.00"_s)};
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
+        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
         if (numberGiven)
             _server.setReplyRewrite(u"POS.Close"_s, [](const FakeSoapRequest &, Reply reply) {
                 reply.rowsXml.replace(u"</Resultado>"_s, u"<Tipo_Documento>FS</Tipo_Documento><Serie>2026A</Serie>"
                                                          u"<Numero_Documento>77</Numero_Documento></Resultado>"_s);
                 return reply;
             });
-        if (vatRead)
+        if (read == u"vat"_s)
             failNextOf(u"Pos.IVA"_s, Reply::withMode(Reply::Mode(mode)), times);
         else
-            failReadsByNumberAfterTheClose(Reply::withMode(Reply::Mode(mode)), times);
+            failReadsAfterTheClose(read == u"fiscal"_s ? u"2.0"_s : u"0.1"_s, Reply::withMode(Reply::Mode(mode)),
+                                   times);
         press(*controller, u"Fechar"_s);
 
-        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
-        QVERIFY(_pos->ticket(ticket)->closed);
+        QCOMPARE(_pos->commits(action), 1);
+        QCOMPARE(closedDocuments(), 1);
         if (shown.isEmpty()) {
             QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
             QCOMPARE(host.previews.size(), 1);

@@ -19,6 +19,7 @@
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_partial_close_contract.h"
 #include "pos/core/pos_service.h"
+#include "pos/core/pos_session_expired_exception.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -257,8 +258,15 @@ QString issuedLabelOf(const QString &reply)
         co_await std::move(releasing);
         if (!controller)
             co_return;
-        auto reading = controller->_ticket();
-        co_await std::move(reading);
+        // Only the view of what remains open: a read that fails leaves it as it was, and the part
+        // issued is shown all the same.
+        try {
+            auto reading = controller->_ticket();
+            co_await std::move(reading);
+        } catch (const PosSessionExpiredException &) {
+            throw;
+        } catch (const PosException &) {
+        }
         if (!controller)
             co_return;
     } else if (!preview) {

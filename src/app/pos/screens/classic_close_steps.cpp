@@ -15,6 +15,7 @@
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_service.h"
+#include "pos/core/pos_session_expired_exception.h"
 #include "pos/core/pos_soap_rows.h"
 
 #include <QCoroTimer>
@@ -301,11 +302,20 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
             co_await QCoro::sleepFor(timings.closeTableRetry);
         if (!controller)
             co_return;
-        auto reading = controller->_ticket();
-        co_await std::move(reading);
+        // A read that fails (a gateway's page, no answer) confirms nothing and is read again: the
+        // document is issued, and no such failure reaches the cashier as the close's.
+        bool read = true;
+        try {
+            auto reading = controller->_ticket();
+            co_await std::move(reading);
+        } catch (const PosSessionExpiredException &) {
+            throw;
+        } catch (const PosException &) {
+            read = false;
+        }
         if (!controller)
             co_return;
-        confirmed = !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
+        confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
     }
     if (!confirmed)
         throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
