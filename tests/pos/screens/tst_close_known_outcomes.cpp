@@ -124,7 +124,8 @@ private Q_SLOTS:
         QFETCH(bool, same);
         ClassicPaymentRequest second = request(u"FS"_s, again == u"handed 20"_s ? u"20.00"_s : u"10.00"_s);
         if (again == u"split"_s)
-            second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"5.00"_s), part(u"M"_s, ui(u"multibanco"_s), u"5.00"_s)};
+            second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"5.00"_s),
+                                   part(u"M"_s, ui(u"multibanco"_s), u"5.00"_s)};
         else if (again == u"one part"_s)
             second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"10.00"_s)};
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
@@ -167,8 +168,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown"); // empty: the document shown
         QTest::addColumn<bool>("kept");
         QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
-        QTest::newRow("close refused by a fault")
-            << false << false << false << ui(u"serverCloseError"_s) << false;
+        QTest::newRow("close refused by a fault") << false << false << false << ui(u"serverCloseError"_s) << false;
         QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
         QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
         QTest::newRow("partial refused by a fault")
@@ -182,7 +182,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, kept);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket = _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
@@ -231,7 +232,8 @@ private Q_SLOTS:
             << false << u"fiscal"_s << pt << html << 1 << false << QString();
         QTest::newRow("first fiscal read a 200 that is not XML")
             << false << u"fiscal"_s << pt << notXml << 1 << false << QString();
-        QTest::newRow("VAT summary a gateway's HTML page") << false << u"vat"_s << pt << html << 1 << false << QString();
+        QTest::newRow("VAT summary a gateway's HTML page")
+            << false << u"vat"_s << pt << html << 1 << false << QString();
         QTest::newRow("first table read a gateway's HTML page")
             << false << u"table"_s << pt << html << 1 << false << QString();
         QTest::newRow("partial, the rest's read a gateway's HTML page")
@@ -264,7 +266,8 @@ private Q_SLOTS:
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket = _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
@@ -308,7 +311,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, partial);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket = _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};

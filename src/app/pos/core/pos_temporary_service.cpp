@@ -62,9 +62,8 @@ QString PosTemporaryService::buildEnvelope(const GlobalData &data, const PosEntr
                                          {u"RequestId"_s, comId}});
 }
 
-QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(std::optional<QString> address,
-                                                                             QString envelope,
-                                                                             std::shared_ptr<bool> resent)
+QCoro::Task<std::optional<QString>>
+PosTemporaryService::postWithSingleRetry(std::optional<QString> address, QString envelope, std::shared_ptr<bool> resent)
 {
     // The transport answers nothing for a time-out as for any failed exchange, and, these being
     // the entry's and the card's writes, for an error status whose body does not refuse them.

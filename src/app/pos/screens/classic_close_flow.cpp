@@ -230,7 +230,9 @@ QString issuedLabelOf(const QString &reply)
     };
     auto preparing = preparePosClosePreview(
         confirmation,
-        [data, issued, issuedLabel] { return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel); },
+        [data, issued, issuedLabel] {
+            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel);
+        },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
     const PosClosePreviewData prepared = co_await std::move(preparing);
 

@@ -226,7 +226,7 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
 }
 
 QCoro::Task<ClassicReadBack> ClassicCloseFlow::_partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
-                                                                 QList<PosPartialCloseLine> lines)
+                                                                QList<PosPartialCloseLine> lines)
 {
     const QString ticket = place.ticket.trimmed();
     std::optional<QString> tableReply;
