@@ -140,8 +140,7 @@ bool seedSettings()
     auto seed = [&]() -> QCoro::Task<> {
         co_await config.save(&preferences);
         try {
-            co_await LoginCredentials(&keychain).save(LoginCredentials::serverAddress(config.active().uri()),
-                                                      u"maria"_s, u"bench-password"_s);
+            co_await LoginCredentials(&keychain).save(config.active().uriText(), u"maria"_s, u"bench-password"_s);
         } catch (const std::exception &) {
             keychainOk = false;
         }

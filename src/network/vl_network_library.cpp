@@ -16,7 +16,6 @@
 #include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QThread>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -110,28 +109,30 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-// The manager of the requests that say "Connection: close", shared by them on one thread. A
-// manager of their own would start and stop a network thread and build a new TLS context for
-// every request; this one keeps both. Each request still gets a connection of its own: while
-// every reply answers "Connection: close", Qt has closed that connection before the reply
-// finishes. A reply that does not (a server that keeps the connection, a failure, an abort)
-// retires the manager, so that no later request can go out on a connection it left; a retired
-// manager goes once its last reply has gone. Requests side by side: Qt opens at most six
-// connections to a host and queues the seventh request until one of them is free, which it then
-// reuses at once if the server kept it open, before the reply that left it so has reached this
-// thread. So the manager never takes a request while it holds six running to that host: a fresh
-// manager takes it (and the next ones), the full one retires.
+// The managers of the requests that say "Connection: close", kept per thread. A manager of their
+// own would start and stop a network thread and build a new TLS context for every request; a
+// kept one reuses both. A connection of its own for each request holds by construction, with no
+// race against Qt's network thread:
+// - a manager carries one request at a time: while one is running, the next request (another
+//   lane's) takes another manager, so it can never be handed a connection that a running
+//   request leaves idle in the same pool, however soon after the reply this thread hears of it;
+// - a manager takes a request again only once this thread has seen its last reply finish, read
+//   to the end, with the server's "Connection: close" on the very address asked: Qt closes such
+//   a connection before it reports the reply finished (HTTP requires a client to), so the pool
+//   then holds no open connection at all;
+// - any other ending (a server that keeps the connection, a failure, an abort, a followed
+//   redirect) retires the manager: it takes nothing more and goes once its replies have gone.
 class OneShotManager final : public QNetworkAccessManager
 {
 public:
-    static OneShotManager *current(const QUrl &url)
+    // A manager with no request running and no connection open, made when none is free.
+    static OneShotManager *take()
     {
-        thread_local QPointer<OneShotManager> shared;
-        if (shared && !shared->_retired) {
-            if (shared->runningTo(url) < kConnectionsPerHost)
-                return shared;
-            shared->_retired = true; // full: goes once its replies have gone
-        }
+        QList<QPointer<OneShotManager>> &pool = threadPool();
+        pool.removeIf([](const QPointer<OneShotManager> &m) { return !m || m->_retired; });
+        for (const QPointer<OneShotManager> &manager : std::as_const(pool))
+            if (!manager->_running)
+                return manager;
         QCoreApplication *app = QCoreApplication::instance();
         QThread *thread = QThread::currentThread();
         const bool onAppThread = app && app->thread() == thread;
@@ -149,7 +150,7 @@ public:
         } else {
             QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
         }
-        shared = manager;
+        pool.append(manager);
         return manager;
     }
 
@@ -169,18 +170,28 @@ public:
         }
     }
 
-    // Before any other handler of the reply: the caller may send its next request from inside
-    // the finished signal.
-    void watch(QNetworkReply *reply)
+    // The request just sent on this manager, which carries nothing else until it has finished.
+    // Connected before any other handler of the reply: the caller may send its next request
+    // from inside the finished signal, and this manager may take it.
+    void carry(QNetworkReply *reply, const QUrl &asked)
     {
+        Q_ASSERT(!_running && !_retired);
+        _running = reply;
         _replies.append(reply);
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            if (!reply->rawHeader("Connection").toLower().contains("close"))
-                _retired = true;
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, asked] {
+            if (_running != reply)
+                return;
+            _running = nullptr;
+            if (!leftNothingOpen(reply, asked) || idleInPool() > kIdleKept)
+                retire();
         });
         QObject::connect(reply, &QObject::destroyed, this, [this](QObject *gone) {
             if (_closing)
                 return;
+            if (_running == gone) { // gone without finishing: what it left open is unknown
+                _running = nullptr;
+                _retired = true;
+            }
             _replies.removeIf([gone](const QPointer<QNetworkReply> &r) { return !r || r.data() == gone; });
             if (_retired && _replies.isEmpty())
                 deleteLater();
@@ -188,20 +199,40 @@ public:
     }
 
 private:
-    // The connections Qt opens to one host (scheme, host and port) before it queues a request.
-    static constexpr int kConnectionsPerHost = 6;
+    // Idle managers kept for the next requests: as many as lanes of requests commonly overlap.
+    static constexpr int kIdleKept = 4;
 
-    // Replies to the host of the address that have not finished yet: each holds a connection.
-    int runningTo(const QUrl &url) const
+    // Finished after its body was read to the end (a success or a server error's page), on the
+    // address asked (no redirect followed), and the server said it closes the connection.
+    static bool leftNothingOpen(QNetworkReply *reply, const QUrl &asked)
     {
-        const auto origin = [](const QUrl &u) {
-            return std::tuple(u.scheme(), u.host(), u.port(u.scheme() == QLatin1String("https") ? 443 : 80));
-        };
-        int running = 0;
-        for (const QPointer<QNetworkReply> &reply : _replies)
-            if (reply && !reply->isFinished() && origin(reply->url()) == origin(url))
-                ++running;
-        return running;
+        const int error = reply->error();
+        const bool readToTheEnd = error == QNetworkReply::NoError
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        return readToTheEnd && reply->url() == asked && reply->rawHeader("Connection").toLower().contains("close");
+    }
+
+    // The managers of this thread (a manager's replies finish on the thread that made it).
+    static QList<QPointer<OneShotManager>> &threadPool()
+    {
+        thread_local QList<QPointer<OneShotManager>> pool;
+        return pool;
+    }
+
+    static int idleInPool()
+    {
+        int idle = 0;
+        for (const QPointer<OneShotManager> &manager : std::as_const(threadPool()))
+            if (manager && !manager->_retired && !manager->_running)
+                ++idle;
+        return idle;
+    }
+
+    void retire()
+    {
+        _retired = true;
+        if (_replies.isEmpty())
+            deleteLater();
     }
 
     static QList<QPointer<OneShotManager>> &appThreadManagers()
@@ -223,6 +254,8 @@ private:
     }
 
     QList<QPointer<QNetworkReply>> _replies;
+    // The reply of the request it carries now; compared only, never followed.
+    const QObject *_running = nullptr;
     bool _retired = false;
     bool _closing = false;
 };
@@ -269,7 +302,7 @@ public:
         if (oneShot) {
             // HTTP/2 would carry every request on one shared connection, whatever the header says.
             req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-            manager = OneShotManager::current(request.url);
+            manager = OneShotManager::take();
             if (!_oneShot)
                 _oneShot = new QObject;
         } else {
@@ -292,7 +325,7 @@ public:
                                              : manager->sendCustomRequest(req, request.method, request.body);
         }
         if (oneShot) {
-            static_cast<OneShotManager *>(manager)->watch(reply);
+            static_cast<OneShotManager *>(manager)->carry(reply, request.url);
             reply->setParent(_oneShot);
         }
         return std::make_unique<HttpReply>(reply, std::move(events));

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -37,6 +38,36 @@ template <typename T> T *last(QWidget &root, const QString &name)
         if (!w->isHidden() || !found)
             found = w;
     return found;
+}
+
+// Whether some installed font holds every character of the text (else a box is drawn).
+QString undrawable(const QString &text)
+{
+    static QHash<char32_t, bool> known;
+    static const QStringList families = QFontDatabase::families();
+    QString missing;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format)
+            continue;
+        auto found = known.find(c);
+        if (found == known.end()) {
+            bool any = false;
+            for (const QString &family : families)
+                if ((any = QFontMetrics(QFont(family)).inFontUcs4(c)))
+                    break;
+            found = known.insert(c, any);
+        }
+        if (!*found)
+            missing += QString::fromUcs4(&c, 1);
+    }
+    return missing;
+}
+
+// Whether a thumb icon is drawn filled: its palm, inside the outline, is painted.
+bool filledThumb(QPushButton *button, bool down)
+{
+    const QImage icon = button->icon().pixmap(QSize(24, 24), 1.0).toImage();
+    return icon.pixelColor(14, down ? 9 : 15).alpha() > 128;
 }
 } // namespace
 
@@ -250,6 +281,55 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::Disliked);
         QVERIFY(_backoffice.requests().first().rawBody.contains("<Ideal>Faltam os recibos</Ideal>"));
         QVERIFY(_backoffice.requests().first().rawBody.contains("<Like>0</Like>"));
+    }
+
+    // The rating buttons and the timing line draw their thumbs and clock as the program's icons:
+    // both thumbs outlined before rating, the chosen one filled after it; no text of the card
+    // carries a symbol that no installed font can draw.
+    void ratedAnswerShowsItsThumb()
+    {
+        _next = {answer({{u"resposta"_s, u"São 3 clientes."_s}, {u"took_ms"_s, 1234}, {u"request_id"_s, u"r-7"_s}})};
+        auto screen = open();
+        ask(*screen, u"Quantos clientes?"_s);
+        QTRY_VERIFY(last<QPushButton>(*screen, u"ai-like"_s));
+        const auto cardTexts = [&screen] {
+            QStringList texts;
+            QFrame *card = last<QFrame>(*screen, u"ai-answer"_s);
+            for (QLabel *label : card->findChildren<QLabel *>())
+                if (!label->isHidden())
+                    texts.append(label->text());
+            for (QPushButton *button : card->findChildren<QPushButton *>())
+                if (!button->isHidden())
+                    texts.append(button->text());
+            return texts;
+        };
+        const auto expectThumbs = [&](bool liked, bool disliked) {
+            QPushButton *like = last<QPushButton>(*screen, u"ai-like"_s);
+            QPushButton *dislike = last<QPushButton>(*screen, u"ai-dislike"_s);
+            QCOMPARE(like->text(), u"Gostei"_s);
+            QCOMPARE(dislike->text(), u"Não gostei"_s);
+            QCOMPARE(filledThumb(like, false), liked);
+            QCOMPARE(filledThumb(dislike, true), disliked);
+            QVERIFY(!like->icon().isNull() && !dislike->icon().isNull());
+            for (const QString &text : cardTexts())
+                QVERIFY2(undrawable(text).isEmpty(), qPrintable(text + u": "_s + undrawable(text)));
+        };
+        expectThumbs(false, false);
+        QCOMPARE(last<QLabel>(*screen, u"ai-timing"_s)->text(), u"1234 ms • id r-7"_s);
+        QVERIFY(!last<QLabel>(*screen, u"ai-timing-icon"_s)->pixmap().isNull());
+
+        last<QPushButton>(*screen, u"ai-like"_s)->click();
+        QTRY_COMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::Liked);
+        QTRY_VERIFY(filledThumb(last<QPushButton>(*screen, u"ai-like"_s), false));
+        expectThumbs(true, false);
+
+        last<QPushButton>(*screen, u"ai-dislike"_s)->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>(u"ai-dislike-dialog"_s)) && dialog->isVisible());
+        dialog->accept();
+        QTRY_COMPARE(screen->state()->messages.at(2).rating, _AiMessage::Rating::Disliked);
+        QTRY_VERIFY(filledThumb(last<QPushButton>(*screen, u"ai-dislike"_s), true));
+        expectThumbs(false, true);
     }
 
     void savingProposesACleanName_data()

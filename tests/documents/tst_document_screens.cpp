@@ -16,6 +16,7 @@
 #include "documents/ui/finance_row_actions.h"
 #include "documents/ui/fiscal_view.h"
 #include "documents/ui/workspace_print_routines.h"
+#include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
@@ -475,7 +476,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!state->busy());
         QCOMPARE(state->entityRows().size(), 1);
         QCOMPARE(state->entityRows().first().value(u"Nome"_s), u"Último"_s);
-        QTRY_COMPARE(only<QComboBox>(&view, u"fiscal-entity"_s)->count(), 2);
+        auto *entity = only<VlValueList>(&view, u"fiscal-entity"_s);
+        QVERIFY(entity);
+        // Drawn again once the list is read: enabled, the search button too.
+        QTRY_VERIFY(entity->isEnabled() && only<QPushButton>(&view, u"fiscal-search"_s)->isEnabled());
+        QCOMPARE(entity->shownText(), u"Todos"_s);
 
         only<QPushButton>(&view, u"fiscal-search"_s)->click();
         QTRY_COMPARE(state->rows().size(), 4);
@@ -540,6 +545,60 @@ private Q_SLOTS:
         FiscalViewState english(service, signedIn(u"EN"_s), {}, {});
         QCOMPARE(english._message(std::make_exception_ptr(VelmoraException(u" PRINT_CONFIGURATION"_s, QString()))),
                  u"The fiscal configuration of this server is incomplete."_s);
+    }
+
+    // The entity is chosen from the searchable list of the other finance views: typing narrows
+    // it, accents and letter case aside; the choice empties the grid and is what the search sends.
+    void fiscalEntityIsChosenFromASearchableList()
+    {
+        server.setHandler(u"Fiscal.Entity.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Entidade"_s, u"3"_s}, {u"Nome"_s, u"Café Central"_s}},
+                                        {{u"Entidade"_s, u"7"_s}, {u"Nome"_s, u"Hotel Atlântico"_s}},
+                                        {{u"Entidade"_s, u"9"_s}, {u"Nome"_s, u"Bruno Costa, Lda."_s}}});
+        });
+        server.setHandler(u"Fiscal.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Documento"_s, u"1"_s}, {u"Numero_Documento"_s, u"FT A/1"_s}}});
+        });
+        FiscalView view(
+            service, signedIn(), [](VelmoraRow) -> QCoro::Task<> { co_return; },
+            [](VelmoraRow) -> QCoro::Task<> { co_return; });
+        view.resize(1200, 800);
+        view.show();
+        FiscalViewState *state = view.state();
+        QTRY_VERIFY(!state->busy());
+        vlRun(state->search());
+        QCOMPARE(state->rows().size(), 1);
+
+        auto *entity = only<VlValueList>(&view, u"fiscal-entity"_s);
+        QVERIFY(entity);
+        QTRY_VERIFY(entity->isEnabled());
+        QCOMPARE(entity->shownText(), u"Todos"_s);
+        QTest::mouseClick(entity, Qt::LeftButton);
+        VlValueListDialog *list = nullptr;
+        QTRY_VERIFY((list = entity->openDialog()) && list->isVisible());
+        QCOMPARE(list->filterField()->placeholderText(), u"Filtrar lista"_s);
+        QCOMPARE(list->visibleLabels(),
+                 (QStringList{u"Todos"_s, u"Café Central"_s, u"Hotel Atlântico"_s, u"Bruno Costa, Lda."_s}));
+        QTest::keyClicks(list->filterField(), u"ATLAN"_s);
+        QCOMPARE(list->visibleLabels(), QStringList{u"Hotel Atlântico"_s});
+        list->pick(0);
+        QTRY_COMPARE(state->entity(), u"7"_s);
+        QVERIFY(state->rows().isEmpty());
+        QTRY_COMPARE(entity->shownText(), u"Hotel Atlântico"_s);
+        vlRun(state->search());
+        QCOMPARE(server.requestsFor(u"Fiscal.Query"_s).last().field(u"Entidade"_s), u"7"_s);
+
+        // Busy: the list cannot be opened.
+        server.setHandler(u"Fiscal.Query"_s, [](const FakeSoapRequest &) {
+            FakeSoapReply reply = FakeSoapReply::rows({});
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 800;
+            return reply;
+        });
+        auto searching = state->search();
+        QTRY_VERIFY(!entity->isEnabled());
+        vlRun(std::move(searching));
+        QTRY_VERIFY(entity->isEnabled());
     }
 
     // The demo's print side: a record's report address on the server itself, and recipients

@@ -1,11 +1,64 @@
+#include "entities/entity_flag_codes.h"
 #include "entities/entity_list_cells.h"
 #include "entities/entity_map_utils.h"
+#include "entities/ui/entity_cells_painter.h"
 #include "foundation/localisation/pos_locale_controller.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QUrlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Points of a 22 x 16 flag and the colour each should have.
+using Spots = QList<std::pair<QPoint, QString>>;
+
+// The tax cell of one row painted as the customer list paints it, on white.
+QImage taxCell(const VlRow &row)
+{
+    QImage image(220, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont font;
+    font.setPixelSize(14);
+    EntityCellsPainter::paintTaxIdentity(painter, image.rect(), row, font);
+    return image;
+}
+
+// A rough name of a pixel's colour, enough to tell a flag's fields apart.
+QString colourName(QColor c)
+{
+    const int r = c.red(), g = c.green(), b = c.blue();
+    if (r > 200 && g > 200 && b > 200)
+        return u"white"_s;
+    if (r < 60 && g < 60 && b < 60)
+        return u"black"_s;
+    if (r > 150 && g < 90 && b < 90)
+        return u"red"_s;
+    if (g > 110 && r < 100 && b < 110)
+        return u"green"_s;
+    if (b > 100 && r < 90)
+        return u"blue"_s;
+    if (r > 180 && g > 150 && b < 90)
+        return u"yellow"_s;
+    return u"other"_s;
+}
+
+// Whether the rectangle holds any pixel that is neither white nor grey (a flag's colour).
+bool hasColour(const QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40)
+                return true;
+        }
+    return false;
+}
+} // namespace
 
 class TestEntityListCells : public QObject
 {
@@ -41,6 +94,76 @@ private Q_SLOTS:
         QCOMPARE(EntityTaxIdentity::countryCode({}), QString());
         QCOMPARE(EntityTaxIdentity::countryName({{u"Pais"_s, u"ES"_s}, {u"Pais_Descricao"_s, u"Espanha"_s}}),
                  u"Espanha"_s);
+    }
+
+    // The customer list shows the country's flag from the compiled-in pictures, for every listed
+    // code; any other code is written as text before the VAT number.
+    void taxCellShowsTheCountry_data()
+    {
+        QTest::addColumn<QString>("pais");
+        QTest::addColumn<Spots>("colours");
+        QTest::newRow("Brazil") << u"BR"_s << Spots{{{1, 1}, u"green"_s}, {{11, 8}, u"blue"_s}, {{4, 8}, u"yellow"_s}};
+        QTest::newRow("United Kingdom") << u"gb"_s
+                                        << Spots{{{11, 2}, u"red"_s}, {{2, 8}, u"red"_s}, {{3, 0}, u"blue"_s}};
+        QTest::newRow("Angola") << u" ao "_s << Spots{{{2, 2}, u"red"_s}, {{2, 13}, u"black"_s}};
+        QTest::newRow("Portugal") << u"pt"_s << Spots{{{2, 8}, u"green"_s}, {{18, 8}, u"red"_s}};
+        QTest::newRow("Netherlands Antilles") << u"AN"_s << Spots{{{2, 2}, u"white"_s}, {{2, 8}, u"blue"_s}};
+        QTest::newRow("Serbia and Montenegro")
+            << u"CS"_s << Spots{{{2, 2}, u"blue"_s}, {{2, 8}, u"white"_s}, {{2, 14}, u"red"_s}};
+        QTest::newRow("not listed") << u"XK"_s << Spots{};
+    }
+    void taxCellShowsTheCountry()
+    {
+        QFETCH(QString, pais);
+        QFETCH(Spots, colours);
+        const QImage cell = taxCell({{u"Pais"_s, pais}, {u"Contribuinte"_s, u"123456789"_s}});
+        const QString code = pais.trimmed().toUpper();
+        const QRect flagBox(0, QRect(0, 0, 220, 24).center().y() - 8, 22, 16); // centred in the row
+        if (colours.isEmpty()) {
+            // The code itself, in dark text, where a flag would stand; no picture.
+            QVERIFY(EntityCellsPainter::flagPicture(code).isNull());
+            QVERIFY(!hasColour(cell, flagBox));
+            bool text = false;
+            for (int x = 0; x < 16; ++x)
+                for (int y = flagBox.top(); y <= flagBox.bottom(); ++y)
+                    text = text || cell.pixelColor(x, y).lightness() < 128;
+            QVERIFY2(text, "the code is written where the flag would be");
+            return;
+        }
+        const QImage flag(u":/assets/entity_flags/"_s + code + u".png"_s);
+        QCOMPARE(flag.size(), QSize(22, 16));
+        QImage expected(flag.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, flag);
+        QCOMPARE(cell.copy(flagBox), expected);
+        for (const auto &[point, name] : colours)
+            QVERIFY2(colourName(flag.pixelColor(point)) == name,
+                     qPrintable(u"%1 at %2,%3 is %4, not %5"_s.arg(code)
+                                    .arg(point.x())
+                                    .arg(point.y())
+                                    .arg(colourName(flag.pixelColor(point)), name)));
+        // The VAT number follows after the 6-unit gap, not over the flag.
+        QVERIFY(!hasColour(cell, QRect(22, 0, 6, 24)));
+    }
+
+    // Every listed code has its picture at both densities; nothing else has one.
+    void everyListedCodeHasAFlag()
+    {
+        QCOMPARE(kEntityFlagCodes.size(), size_t(247));
+        QStringList missing;
+        for (const std::string_view c : kEntityFlagCodes) {
+            const QString code = QString::fromLatin1(c.data(), qsizetype(c.size()));
+            QVERIFY(EntityTaxIdentity::isFlagCode(code));
+            const QImage small = EntityCellsPainter::flagPicture(code);
+            const QImage dense = EntityCellsPainter::flagPicture(code, 2);
+            if (small.size() != QSize(22, 16) || dense.size() != QSize(44, 32) || dense.devicePixelRatio() != 2 ||
+                !hasColour(small, small.rect()))
+                missing.append(code);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+        for (const QString &code : {u"XK"_s, u"ZZ"_s, u"pt"_s, u"P"_s, u"PTE"_s, QString()})
+            QVERIFY2(!EntityTaxIdentity::isFlagCode(code) && EntityCellsPainter::flagPicture(code).isNull(),
+                     qPrintable(code));
     }
 
     void statusIcons_data()
@@ -122,5 +245,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEntityListCells)
+QTEST_MAIN(TestEntityListCells)
 #include "tst_entity_list_cells.moc"

@@ -7,6 +7,7 @@
 #include "fake_customer_book.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -198,6 +199,61 @@ private Q_SLOTS:
         QCOMPARE(namesOf(PosEntityReplies::_maps(u"<Envelope>"_s + reply + u"</Envelope>"_s)), names);
         // A customer whose name holds "Exception" is found, not taken for a fault.
         QCOMPARE(PosEntityReplies::_isSoapFault(u"<Envelope>"_s + reply + u"</Envelope>"_s), names.isEmpty());
+    }
+
+    // The legacy customer writes carry no status: a reply that reports a failure in its own words
+    // fails the save and a contact write alike, while words inside the rows it returns are data.
+    void writesFailWhenTheReplySaysSo_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("written");
+        const QString saved =
+            Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"Exception Lda"_s}, {u"Gravado"_s, u"1"_s}}});
+        QTest::newRow("deadlock") << u"<Resultado>System.Exception: deadlock victim</Resultado>"_s << false;
+        QTest::newRow("too many arguments")
+            << u"<Resultado>Procedure or function Criar_Entidade has too many arguments specified.</Resultado>"_s
+            << false;
+        QTest::newRow("the text alone")
+            << u"Procedure or function Criar_Entidade has too many arguments specified."_s << false;
+        QTest::newRow("escaped inside the result") << escaped(u"<Resultado>SqlException: timeout</Resultado>"_s, 1)
+                                                   << false;
+        QTest::newRow("a row and an exception beside it")
+            << saved + u"<Mensagem>System.Exception: deadlock victim</Mensagem>"_s << false;
+        QTest::newRow("a fault element") << u"<Fault><faultstring>x</faultstring></Fault>"_s << false;
+        QTest::newRow("a customer called Exception Lda") << saved << true;
+        QTest::newRow("the same row escaped") << escaped(u"<NewDataSet>"_s + saved + u"</NewDataSet>"_s, 2) << true;
+        QTest::newRow("a row in a Table") << Reply::rowsXmlOf({{{u"Gravado"_s, u"1"_s}}}, u"Table"_s) << true;
+    }
+    void writesFailWhenTheReplySaysSo()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, written);
+        const auto answer = [reply](const FakeSoapRequest &) { return Reply::xml(reply); };
+        _server.setHandler(u"Entity.Create"_s, answer);
+        _server.setHandler(u"Criar_Contacto"_s, answer);
+
+        PosEntitySearchModel model(session());
+        model._new();
+        std::optional<QString> saveFailure;
+        try {
+            vlRun(model._save({{u"Nome"_s, u"Exception Lda"_s}}));
+        } catch (const PosStateException &e) {
+            saveFailure = e.message();
+        }
+        // A failed save keeps the form open with what was typed; a saved one returns to the list.
+        const bool formOpen = model.openRecord().has_value();
+
+        std::optional<QString> contactFailure;
+        try {
+            vlRun(model._execute(u"Soap_Vl.Criar_Contacto"_s, u"4"_s, {{u"Nome"_s, u"Exception Lda"_s}}));
+        } catch (const PosStateException &e) {
+            contactFailure = e.message();
+        }
+        QCOMPARE(_server.requestsFor(u"Entity.Create"_s).size(), 1);
+        QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
+        QCOMPARE(saveFailure.value_or(QString()), written ? QString() : PosText::of().ui(u"entitySaveFailed"_s));
+        QCOMPARE(contactFailure.value_or(QString()), written ? QString() : u"Soap_Vl sem resposta."_s);
+        QCOMPARE(formOpen, !written);
     }
 
     void pickedRowAnswers_data()

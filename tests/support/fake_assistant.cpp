@@ -167,6 +167,29 @@ FakeAssistantReply FakeAssistant::demoReply(const FakeAssistantRequest &request)
                 .toJson(QJsonDocument::Compact));
     if (prompt.startsWith("command "_L1))
         return FakeAssistantReply::whole("application/json", R"({"resposta":"ok"})");
+    // An answer written as HTML, as the assistant writes some: paragraphs, a list and a table of
+    // figures, shown through the sealed view.
+    if (prompt == "Artigos mais vendidos esta semana"_L1)
+        return FakeAssistantReply::whole(
+            "application/json",
+            QJsonDocument(
+                QJsonObject{
+                    {u"resposta"_s,
+                     u"<p>Esta semana vendeu <b>1 042 unidades</b> dos cinco artigos mais vendidos, "
+                     "no valor de <b>1 135,15 €</b>.</p>"
+                     "<ul><li>O café lidera em unidades (412).</li>"
+                     "<li>A tosta mista lidera em valor por unidade (2,80 €).</li></ul>"
+                     "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+                     "<tr><th>Artigo</th><th align=\"right\">Unidades</th><th align=\"right\">Valor</th></tr>"
+                     "<tr><td>Café</td><td align=\"right\">412</td><td align=\"right\">288,40 €</td></tr>"
+                     "<tr><td>Pastel de nata</td><td align=\"right\">236</td><td align=\"right\">259,60 €</td></tr>"
+                     "<tr><td>Água 0,5 l</td><td align=\"right\">175</td><td align=\"right\">131,25 €</td></tr>"
+                     "<tr><td>Galão</td><td align=\"right\">121</td><td align=\"right\">181,50 €</td></tr>"
+                     "<tr><td>Tosta mista</td><td align=\"right\">98</td><td align=\"right\">274,40 €</td></tr>"
+                     "</table>"_s},
+                    {u"took_ms"_s, 920},
+                    {u"request_id"_s, u"demo-8c21"_s}})
+                .toJson(QJsonDocument::Compact));
     const QList<std::pair<QString, double>> months = {{u"Jan"_s, 18250.4}, {u"Fev"_s, 16980.0}, {u"Mar"_s, 21430.75},
                                                       {u"Abr"_s, 19870.2}, {u"Mai"_s, 23110.9}, {u"Jun"_s, 25640.35}};
     QJsonArray data;

@@ -360,6 +360,7 @@ struct FakeConnection : QObject
     bool closing = false;
     int id = 0;
     int served = 0; // requests read on this connection
+    bool askedToClose = false; // the request being answered said "Connection: close"
 
     FakeConnection(FakeBackoffice *s, QSslSocket *sock, int number) : QObject(sock), server(s), socket(sock), id(number)
     {
@@ -388,11 +389,12 @@ struct FakeConnection : QObject
             head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         head += "\r\n";
         socket->write(head + body);
-        if (close || silentClose)
+        if ((close && !(askedToClose && leavesClosingToClient())) || silentClose)
             closeAfterWrite();
     }
 
     bool closesSilently() const;
+    bool leavesClosingToClient() const;
 
     void closeAfterWrite()
     {
@@ -426,6 +428,7 @@ struct FakeBackoffice::Private
     int connections = 0;
     bool closeAfterReply = false;
     bool ignoreConnectionClose = false;
+    bool leaveClosingToClient = false;
     bool demo = false;
     FakeDemoData data;
     QStringList issuedSessions;
@@ -438,12 +441,18 @@ bool FakeConnection::closesSilently() const
     return server->d->closeAfterReply;
 }
 
+bool FakeConnection::leavesClosingToClient() const
+{
+    return server->d->leaveClosingToClient;
+}
+
 void FakeConnection::onReadyRead()
 {
     if (!socket || closing)
         return;
     buffer += socket->readAll();
     while (!busy && !closing && socket) {
+        askedToClose = false;
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
             if (buffer.size() > MaxHeaderBytes)
@@ -478,6 +487,7 @@ void FakeConnection::onReadyRead()
                 req.headers.insert(name, value);
         }
         const QByteArray connectionHeader = req.headers.value("connection").toLower();
+        askedToClose = connectionHeader.contains("close");
         bool keepAlive = requestLine[2] == "HTTP/1.1" ? !connectionHeader.contains("close")
                                                       : connectionHeader.contains("keep-alive");
         if (server->d->ignoreConnectionClose)
@@ -834,6 +844,7 @@ void FakeBackoffice::clearRequests() { d->requests.clear(); }
 int FakeBackoffice::connectionCount() const { return d->connections; }
 void FakeBackoffice::setCloseAfterReply(bool close) { d->closeAfterReply = close; }
 void FakeBackoffice::setIgnoreConnectionClose(bool ignore) { d->ignoreConnectionClose = ignore; }
+void FakeBackoffice::setLeaveClosingToClient(bool leave) { d->leaveClosingToClient = leave; }
 FakeDemoData &FakeBackoffice::demoData() { return d->data; }
 
 // ---------------------------------------------------------------- demo data
@@ -858,6 +869,9 @@ void FakeBackoffice::seedDemoData()
                                u"Fernanda Lopes"_s,   u"Gonçalo Ribeiro"_s,  u"Hotel Atlântico"_s,
                                u"Inês Martins"_s,     u"João Pereira"_s,     u"Lúcia Santos"_s};
     const QStringList cities = {u"Lisboa"_s, u"Porto"_s, u"Braga"_s, u"Coimbra"_s, u"Faro"_s, u"Aveiro"_s};
+    // Three customers abroad: in Angola, the United Kingdom and Brazil.
+    const QHash<int, std::pair<QString, QString>> abroad = {
+        {8, {u"AO"_s, u"Angola"_s}}, {9, {u"GB"_s, u"Reino Unido"_s}}, {11, {u"BR"_s, u"Brasil"_s}}};
     for (int i = 0; i < names.size(); ++i) {
         const QString code = QString::number(i + 1);
         x.customers.append({{u"Codigo"_s, code},
@@ -866,7 +880,8 @@ void FakeBackoffice::seedDemoData()
                             {u"Nome"_s, names[i]},
                             {u"Contribuinte"_s, i == 0 ? u"999999990"_s : QString::number(500000000 + i * 1234567)},
                             {u"Localidade"_s, cities[i % cities.size()]},
-                            {u"Pais"_s, u"PT"_s},
+                            {u"Pais"_s, abroad.value(i, {u"PT"_s, QString()}).first},
+                            {u"Pais_Descricao"_s, abroad.value(i, {u"PT"_s, u"Portugal"_s}).second},
                             {u"Telefone"_s, u"21000%1"_s.arg(1000 + i)},
                             {u"Email"_s, i == 0 ? QString() : u"cliente%1@example.com"_s.arg(i)}});
     }

@@ -179,6 +179,9 @@ public:
     // Keeps every connection open and answers "Connection: keep-alive", even to a request that
     // asked for "Connection: close", as a careless server may.
     void setIgnoreConnectionClose(bool ignore);
+    // Answers "Connection: close" to a request that asked for it but leaves the connection open:
+    // the client, told so, is the one that closes it (a second request on it is counted as such).
+    void setLeaveClosingToClient(bool leave);
 
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.

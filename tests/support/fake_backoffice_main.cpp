@@ -738,6 +738,32 @@ QList<FakeRow> demoCustomers(QList<FakeRow> rows)
                         row.append({u"Municipio"_s, city});
             }
     }
+    // The customers abroad with the addresses and tax numbers of their countries.
+    struct Abroad
+    {
+        const char16_t *street, *number, *postal, *town, *taxNumber;
+    };
+    const QHash<QString, Abroad> abroad{
+        {u"BR"_s, {u"Rua Oscar Freire", u"379", u"01426-001", u"São Paulo", u"12345678909"}},
+        {u"GB"_s, {u"Baker Street", u"221", u"NW1 6XE", u"London", u"GB123456782"}},
+        {u"AO"_s, {u"Avenida 4 de Fevereiro", u"42", u"", u"Luanda", u"5417031245"}},
+    };
+    for (FakeRow &row : rows) {
+        const auto found = abroad.constFind(FakeListData::field(row, u"Pais"_s));
+        if (found == abroad.cend())
+            continue;
+        row.removeIf([](const QPair<QString, QString> &f) {
+            return f.first == "Morada1"_L1 || f.first == "Numero"_L1 || f.first == "Codigo_Postal"_L1 ||
+                   f.first == "Descricao_Postal"_L1 || f.first == "Localidade"_L1 || f.first == "Contribuinte"_L1 ||
+                   f.first == "Estado"_L1 || f.first == "Municipio"_L1;
+        });
+        row.append({u"Morada1"_s, QString::fromUtf16(found->street)});
+        row.append({u"Numero"_s, QString::fromUtf16(found->number)});
+        row.append({u"Codigo_Postal"_s, QString::fromUtf16(found->postal)});
+        row.append({u"Localidade"_s, QString::fromUtf16(found->town)});
+        row.append({u"Descricao_Postal"_s, QString::fromUtf16(found->town)});
+        row.append({u"Contribuinte"_s, QString::fromUtf16(found->taxNumber)});
+    }
     return rows;
 }
 

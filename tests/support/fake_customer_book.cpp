@@ -424,6 +424,8 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
                                                           {u"FR"_s, u"França"_s},
                                                           {u"DE"_s, u"Alemanha"_s},
                                                           {u"BR"_s, u"Brasil"_s},
+                                                          {u"GB"_s, u"Reino Unido"_s},
+                                                          {u"AO"_s, u"Angola"_s},
                                                           {u"US"_s, u"Estados Unidos"_s}}));
     });
     handler(u"Lookup.Activity"_s, [](const FakeSoapRequest &) {

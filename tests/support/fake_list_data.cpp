@@ -24,7 +24,8 @@ const QStringList kFirst{u"Ana"_s,   u"Bruno"_s, u"Carla"_s, u"Duarte"_s, u"Éli
 const QStringList kLast{u"Silva"_s,  u"Santos"_s, u"Ferreira"_s, u"Pereira"_s, u"Oliveira"_s,
                         u"Costa"_s,  u"Rodrigues"_s, u"Martins"_s, u"Sousa"_s, u"Gonçalves"_s, u"Abcde"_s};
 const QStringList kTowns{u"Lisboa"_s, u"Porto"_s, u"Braga"_s, u"Coimbra"_s, u"Faro"_s, u"Madrid"_s};
-const QStringList kCountries{u"PT"_s, u"PT"_s, u"PT"_s, u"ES"_s, u"FR"_s, u"XK"_s};
+// Customers of home and abroad, and one code without a flag (XK).
+const QStringList kCountries{u"PT"_s, u"PT"_s, u"BR"_s, u"ES"_s, u"GB"_s, u"AO"_s, u"FR"_s, u"PT"_s, u"XK"_s};
 const QStringList kColours{u""_s, u"blue"_s, u"red"_s, u"green"_s, u"yellow"_s, u"black"_s, u""_s};
 const QStringList kDays{u"0"_s, u"30"_s, u"60"_s, u"90"_s, u"120"_s, u"45"_s};
 

@@ -32,6 +32,7 @@ inline FakePlatform reset(FakeBackoffice &server)
     server.clearRequests();
     server.setCloseAfterReply(false);
     server.setIgnoreConnectionClose(false);
+    server.setLeaveClosingToClient(false);
     return platform;
 }
 

@@ -1098,6 +1098,13 @@ private:
             return;
         if (!waitFor([&] { return !walker.widget(u"ai-progress"_s) && messages() > before + 1; }, 30000))
             walker.add(where, u"the assistant never answered"_s);
+        // Rated as a user who liked it: the chosen thumb turns filled and a thank-you shows.
+        else if (walker.tap(u"ai-like"_s, where) &&
+                 !waitFor([&] { return walker.widget(u"ai-note"_s) != nullptr; }, 10000))
+            walker.add(where, u"the rating was never acknowledged"_s);
+        // Then to the end of the conversation, where the thumbs and the thank-you stand.
+        walker.settle();
+        walker.tap(u"ai-to-bottom"_s, where);
         walker.look(where);
     }
 

@@ -32,6 +32,7 @@
 #include "workspace/vl_document_search_filters.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
+#include "workspace/vl_module_table.h"
 #include "workspace/vl_record_host.h"
 
 #include <QtTest>
@@ -645,6 +646,50 @@ private Q_SLOTS:
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"1,00"_s);
         vlRun(table->_sortBy(5));
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"40,00"_s);
+    }
+
+    // "Valor Dívida" is drawn red for an amount owed, read from the row: a settled document stays
+    // black in every language, also where zero reads "0.00".
+    void debtIsRedByItsAmount_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("pt") << u"pt-PT"_s;
+        QTest::newRow("en") << u"en"_s;
+        QTest::newRow("de") << u"de"_s;
+    }
+    void debtIsRedByItsAmount()
+    {
+        QFETCH(QString, language);
+        vlRun(VlTranslations::load());
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        // The debt as the server wrote it, and whether it is owed (to the cent, as it shows).
+        const QList<QPair<QString, bool>> debts{{u"0"_s, false},     {u"0.00"_s, false},     {u"0,00"_s, false},
+                                                {u"-0.00"_s, false}, {u"0.004"_s, false},    {QString(), false},
+                                                {u"n/d"_s, false},   {u"0.01"_s, true},      {u"12.50"_s, true},
+                                                {u"-3,10"_s, true},  {u"1234567.89"_s, true}};
+        VlRows rows;
+        for (const auto &[debt, owed] : debts)
+            rows.append(rowOf({{u"Documento"_s, QString::number(rows.size() + 1)}, {u"Valor_Divida"_s, debt}}));
+        DocumentSearchResults table([](int) -> QCoro::Task<bool> { co_return true; }, {},
+                                    [](const QString &label, const VelmoraRow &row) {
+                                        for (const VlTableColumn &c :
+                                             VlModuleTable::_moduleColumns(VlModule::DocumentSearch))
+                                            if (c.label == label)
+                                                return VlModuleTable::_tableValue(VlModule::DocumentSearch, row, c);
+                                        return QString();
+                                    });
+        table.setSearch(1);
+        table.setData(rows, int(rows.size()), false, std::nullopt);
+        vlRun(table.choosePageSize(0));
+        auto *grid = table.findChild<QTableWidget *>(u"document-search-table"_s);
+        QCOMPARE(grid->rowCount(), int(debts.size()));
+        for (int r = 0; r < debts.size(); ++r) {
+            const QTableWidgetItem *cell = grid->item(r, 6);
+            const QColor colour = cell->foreground().color();
+            const bool red = cell->foreground().style() != Qt::NoBrush && colour.red() > 2 * colour.green();
+            QVERIFY2(red == debts.at(r).second, qPrintable(debts.at(r).first + u" shown as "_s + cell->text()));
+        }
     }
 
     // The found documents in the running workspace: at 1280 x 800 every column shows its whole

@@ -202,13 +202,13 @@ private Q_SLOTS:
         }
     }
 
-    // The flags of the countries a shop here mostly invoices are drawn, each its own.
-    void entityFlagsAreDrawn()
+    // The flags of the countries a shop here mostly invoices are pictures of their own.
+    void entityFlagsAreDistinct()
     {
         QList<QImage> flags;
         for (const QString &code : {u"PT"_s, u"ES"_s, u"FR"_s, u"DE"_s, u"IT"_s, u"NL"_s, u"BE"_s, u"IE"_s, u"CH"_s,
-                                    u"SE"_s, u"DK"_s, u"NO"_s, u"JP"_s}) {
-            const QImage flag = EntityCellsPainter::flagPicture(code, {22, 16});
+                                    u"SE"_s, u"DK"_s, u"NO"_s, u"JP"_s, u"BR"_s, u"GB"_s, u"AO"_s, u"US"_s, u"CV"_s}) {
+            const QImage flag = EntityCellsPainter::flagPicture(code);
             QVERIFY2(!flag.isNull(), qPrintable(code));
             QVERIFY2(!flags.contains(flag), qPrintable(code + u" looks like another flag"_s));
             flags.append(flag);
@@ -217,8 +217,8 @@ private Q_SLOTS:
         const QImage pt = flags.first();
         QVERIFY(pt.pixelColor(3, 8).green() > pt.pixelColor(3, 8).red());
         QVERIFY(pt.pixelColor(18, 8).red() > pt.pixelColor(18, 8).green());
-        // A country without a drawn flag keeps its written code.
-        QVERIFY(EntityCellsPainter::flagPicture(u"ZZ"_s, {22, 16}).isNull());
+        // A code without a flag keeps its written code.
+        QVERIFY(EntityCellsPainter::flagPicture(u"ZZ"_s).isNull());
     }
 };
 

@@ -258,7 +258,7 @@ QCoro::Task<> _AiScreenState::_saveFile(int index)
             throw VlFormatException(u"O serviço IA devolveu uma resposta inválida."_s);
         FileDialogs *dialogs = PlatformRegistry::fileDialogs();
         if (!dialogs)
-            throw std::runtime_error("no file dialogs");
+            throw VlFormatException(u"O seletor de ficheiros não está disponível neste dispositivo."_s);
         auto saving = dialogs->saveBytes(u"Guardar ficheiro da IA"_s, vlAiSafeFileName(answer.fileName), *decoded);
         const std::optional<QString> path = co_await std::move(saving);
         if (!self || !path)

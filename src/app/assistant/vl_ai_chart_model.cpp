@@ -1,6 +1,7 @@
 #include "assistant/vl_ai_chart_model.h"
 
 #include "assistant/vl_ai_response.h"
+#include "foundation/formats/vl_number_format.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -89,6 +90,16 @@ QColor vlAiChartColour(int index)
     static const QRgb palette[] = {0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728, 0x9467BD,
                                    0x8C564B, 0xE377C2, 0x7F7F7F, 0xBCBD22, 0x17BECF};
     return QColor::fromRgb(palette[((index % 10) + 10) % 10]);
+}
+
+QString vlAiAxisText(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) < 1e21)
+        return vlFormatNumber(value, 1);
+    // The mantissa as the C formatter rounds it, in the language's form; the exponent as written.
+    const QString plain = QString::number(value, 'e', 1);
+    const qsizetype e = plain.indexOf(u'e');
+    return vlFormatNumber(plain.left(e).toDouble(), 1) + plain.mid(e);
 }
 
 VlAiCartesianGeometry VlAiCartesianGeometry::of(const QList<QList<double>> &values, int labelCount, double w, double h)

@@ -32,6 +32,10 @@ struct VlAiChartData
 
 QColor vlAiChartColour(int index);
 
+// A value of the chart's axis: one decimal, in the number format of the interface language
+// (exponent form from a magnitude of 10^21, where the plain form would run to 22 digits).
+QString vlAiAxisText(double value);
+
 // The geometry of a line or bar chart in an area w by h (y grows downwards). Values that are
 // not finite count as 0.
 struct VlAiCartesianGeometry

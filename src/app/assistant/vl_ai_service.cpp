@@ -1,5 +1,6 @@
 #include "assistant/vl_ai_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
@@ -118,8 +119,8 @@ struct Exchange
         headersSeen = true;
         headerLimit.stop();
         if (*status != 200) {
-            fail(reply, std::make_exception_ptr(
-                            VlAiException(u"O serviço IA respondeu com HTTP "_s + QString::number(*status) + u'.')));
+            fail(reply, std::make_exception_ptr(VlAiException(vlSourceText(u"O serviço IA respondeu com HTTP {p0}."_s,
+                                                                           {{u"p0"_s, QString::number(*status)}}))));
             return;
         }
         const std::optional<qint64> length = reply->contentLength();

@@ -9,6 +9,12 @@ namespace {
 
 constexpr int kDeepestLevel = 3;
 
+// A row of a reply: an Empresa or Table element with child elements.
+bool isRow(const PosXmlTree::Element &element)
+{
+    return (element.localName == "Empresa"_L1 || element.localName == "Table"_L1) && !element.children.isEmpty();
+}
+
 VelmoraRow rowOf(const PosXmlTree &tree, int index)
 {
     VelmoraRow row;
@@ -23,7 +29,7 @@ VelmoraRows rowsAt(const PosXmlTree &tree, int depth, bool entity)
     VelmoraRows rows;
     for (int i = 0; i < elements.size(); ++i) {
         const auto &element = elements[i];
-        if ((element.localName == "Empresa"_L1 || element.localName == "Table"_L1) && !element.children.isEmpty()) {
+        if (isRow(element)) {
             VelmoraRow row = rowOf(tree, i);
             if (!entity || !PosEntityReplies::firstPresent(row, {u"Entidade", u"Codigo", u"Entity"}).isEmpty())
                 rows.append(std::move(row));
@@ -47,6 +53,17 @@ VelmoraRows rowsAt(const PosXmlTree &tree, int depth, bool entity)
             return nested;
     }
     return {};
+}
+
+// The words by which the legacy service reports a failure in a reply that carries no status.
+bool holdsFailureWords(const QString &text)
+{
+    const QString lower = text.toLower();
+    for (const auto marker :
+         {"<fault"_L1, "<soap:fault"_L1, "sqlexception"_L1, "exception"_L1, "too many arguments"_L1})
+        if (lower.contains(marker))
+            return true;
+    return false;
 }
 
 bool isErrorFlag(const QString &value)
@@ -74,6 +91,53 @@ std::optional<QString> errorRowText(const PosXmlTree &tree)
         if (failed)
             return text;
     }
+    return std::nullopt;
+}
+
+// The failure that a write's reply reports outside the rows it returns, read as the search's
+// fault test reads a reply: an error row's text (empty when it has none), or an empty text for a
+// fault or the server's failure words in an element's name or text, also inside an escaped
+// document. Rows are data: a customer may well be called "Exception Lda".
+std::optional<QString> failureOutsideRows(const PosXmlTree &tree, int depth)
+{
+    if (std::optional<QString> refused = errorRowText(tree))
+        return refused;
+    const auto &elements = tree.elements();
+    const QStringView all = tree.textView(0);
+    const qsizetype base = elements.first().textBegin;
+    QString outside;
+    qsizetype cursor = 0;
+    const auto leaveOut = [&](const PosXmlTree::Element &element) {
+        outside += all.mid(cursor, element.textBegin - base - cursor);
+        cursor = element.textEnd - base;
+    };
+    for (int i = 0; i < elements.size(); ++i) {
+        const PosXmlTree::Element &element = elements[i];
+        if (isRow(element)) {
+            leaveOut(element);
+            i = element.lastDescendant;
+            continue;
+        }
+        if (holdsFailureWords(u'<' + element.localName))
+            return QString();
+        if (!element.children.isEmpty() || depth >= kDeepestLevel)
+            continue;
+        const QString text = tree.textContent(i).trimmed();
+        if (!text.startsWith(u'<'))
+            continue;
+        std::optional<PosXmlTree> nested;
+        try {
+            nested = PosXmlTree::parse(text);
+        } catch (const PosFormatException &) {
+            continue; // a text that only looks like XML is read as text
+        }
+        if (std::optional<QString> refused = failureOutsideRows(*nested, depth + 1))
+            return refused;
+        leaveOut(element);
+    }
+    outside += all.mid(cursor);
+    if (holdsFailureWords(outside))
+        return QString();
     return std::nullopt;
 }
 
@@ -105,15 +169,10 @@ bool PosEntityReplies::_isSoapFault(const std::optional<QString> &reply)
     } catch (const PosFormatException &) {
         return true;
     }
-    const QString lower = reply->toLower();
-    for (const auto marker :
-         {"<fault"_L1, "<soap:fault"_L1, "sqlexception"_L1, "exception"_L1, "too many arguments"_L1})
-        if (lower.contains(marker))
-            return true;
-    return false;
+    return holdsFailureWords(*reply);
 }
 
 std::optional<QString> PosEntityReplies::_writeError(const QString &reply)
 {
-    return errorRowText(PosXmlTree::parse(reply));
+    return failureOutsideRows(PosXmlTree::parse(reply), 0);
 }

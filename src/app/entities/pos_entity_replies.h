@@ -22,9 +22,11 @@ public:
     // customer whose name holds such a word is still found.
     static bool _isSoapFault(const std::optional<QString> &reply);
 
-    // A write that was refused: the error text of its error row (an empty text when the row has
-    // none), or nothing when the reply holds no SOAP fault and no error row. Throws
-    // PosFormatException when the reply is not XML.
+    // A write that failed, by the fault test of _isSoapFault: the error text of its error row (an
+    // empty text when the row has none, and for a SOAP fault or the server's exception texts), or
+    // nothing when the reply reports no failure. The legacy writes answer no status, so their
+    // failures are known only by those words; the texts of the rows a write returns are data and
+    // are not read for them. Throws PosFormatException when the reply is not XML.
     static std::optional<QString> _writeError(const QString &reply);
 
     // The value of the first of the keys that the row holds, even blank; empty when none.

@@ -39,9 +39,9 @@ QJsonObject QuoteService::payloadOf(const VelmoraRows &rows)
             continue;
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw VlFormatException(u"Payload: "_s + error.errorString());
-        if (!doc.isObject())
+        // A payload that does not decode is no JSON object either; the parser's English words
+        // would say nothing more to the user.
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
             throw VlFormatException(u"Payload: não é um objeto JSON."_s);
         return doc.object();
     }

@@ -4,6 +4,7 @@
 #include "workspace/workspace_state.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -174,6 +175,20 @@ QString documentSearchIdentity(const VlRow &row)
 QString documentSearchEntity(const VlRow &row)
 {
     return vlFirstText(row, {u"Nome_Entidade"_s, u"Nome"_s, u"Nome_Cliente"_s, u"Cliente"_s});
+}
+
+bool documentSearchOwes(const VlRow &row)
+{
+    static const QRegularExpression amount(u"\\A[+-]?([0-9]*)(?:[.,]([0-9]*))?\\z"_s);
+    const QRegularExpressionMatch match = amount.match(vlRowValue(row, u"Valor_Divida"_s).trimmed());
+    if (!match.hasMatch())
+        return false;
+    const QString whole = match.captured(1);
+    const QString fraction = match.captured(2);
+    const auto nonZero = [](QStringView digits) {
+        return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; });
+    };
+    return nonZero(whole) || nonZero(QStringView(fraction).left(2)) || (fraction.size() > 2 && fraction.at(2) >= u'5');
 }
 
 QStringList resultColumns()

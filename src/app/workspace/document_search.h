@@ -39,6 +39,11 @@ QString documentSearchIdentity(const VlRow &row);
 // The first non-blank of Nome_Entidade, Nome, Nome_Cliente, Cliente.
 QString documentSearchEntity(const VlRow &row);
 
+// Whether the row's Valor_Divida is an amount owed: a number, with "," or "." before its
+// decimals, that is not zero once rounded to the cent (halves away from zero), as it shows. A
+// blank or unreadable value owes nothing.
+bool documentSearchOwes(const VlRow &row);
+
 // The seven columns of the results table, in order.
 QStringList resultColumns();
 

@@ -1,12 +1,23 @@
-// What the sealed views lay out of outside HTML: a header or an answer of ordinary shape stays
-// HTML; nesting, style sheets, spans and length that would keep Qt's rich text busy for good
-// are bounded or turn the text plain, and every result lays out within a second.
+// What the sealed views lay out of outside HTML: it is read by an HTML parser and written back
+// from an allowlist, so that no size, margin, span grid, picture or address from outside reaches
+// Qt; an ordinary header or answer draws exactly as Qt draws it as it came; nesting, grids and
+// length beyond their bounds turn the text plain; every hostile text found so far lays out and
+// paints within a second with the window answering; and nothing it names touches the file
+// system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
+// of docs/).
 #include "hang_guard.h"
 #include "text_document_probe.h"
 
+#include "foundation/formats/vl_refused_resource.h"
 #include "foundation/formats/vl_sealed_html.h"
+#include "foundation/ui/vl_sealed_html_view.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -15,6 +26,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr auto picturesVariable = "VELMORA_SEALED_HTML_PICTURES";
+constexpr auto childSwitch = "VL_SEALED_HTML_CHILD";
+// Every name of the file system that the hostile text of the child run below gives holds this.
+constexpr auto probeMark = "velmora-outside-probe";
 
 QString nested(int levels, const QString &inside = u"x"_s)
 {
@@ -31,6 +47,97 @@ QString lines(const QString &line, qsizetype count)
     return QStringList(count, line).join(u'\n');
 }
 
+// Qt's own drawing of HTML as it came, every resource refused: how an ordinary header or answer
+// looked before it was sealed.
+class RawView : public QTextBrowser
+{
+public:
+    RawView() { setOpenLinks(false); }
+    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
+};
+
+// A view as wide as an answer, drawn once: what it shows and what that took.
+struct Drawn
+{
+    qint64 ms = 0;
+    qreal height = 0;
+    QString shown;
+};
+
+Drawn drawn(const QString &outside)
+{
+    VlSealedHtmlView view;
+    view.resize(780, 480);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return {-1, 0, {}};
+    QElapsedTimer clock;
+    clock.start();
+    view.setOutsideHtml(outside);
+    // As the assistant's answer does: the whole text laid out at the view's width for its height.
+    view.document()->setTextWidth(780);
+    const qreal height = view.document()->size().height();
+    (void)view.grab();
+    return {clock.elapsed(), height, vlShownLines(*view.document())};
+}
+
+// Cells of the tables Qt made, all together (rows times columns).
+int cellsLaidOut(const QTextFrame *frame)
+{
+    int cells = 0;
+    for (const QTextFrame *child : frame->childFrames()) {
+        if (const auto *table = qobject_cast<const QTextTable *>(child))
+            cells += table->rows() * table->columns();
+        cells += cellsLaidOut(child);
+    }
+    return cells;
+}
+
+QString grid(int rows, int columns, const QString &cell = u"<td>x</td>"_s)
+{
+    return u"<table>"_s + QString(u"<tr>"_s + cell.repeated(columns) + u"</tr>"_s).repeated(rows) + u"</table>"_s;
+}
+
+// An ordinary company header, as a back office writes one: name in bold, address, tax number
+// and a small table of contacts.
+const QString ordinaryHeader = uR"(<strong>Velmora Demo, Lda</strong><br/>
+Rua Augusta 100, 1100-053 Lisboa<br/>
+NIF 509 999 999
+<table cellspacing="0" cellpadding="2">
+  <tr><td>Tel.</td><td>213 456 789</td></tr>
+  <tr><td>E-mail</td><td><a href="mailto:geral@velmora.example">geral@velmora.example</a></td></tr>
+</table>)"_s;
+
+// An ordinary answer of the assistant: paragraphs, a list and a table of figures.
+const QString ordinaryAnswer = uR"(<p>As vendas do primeiro semestre somam <b>125 282,60 €</b>, com o melhor mês em junho.</p>
+<ul>
+  <li>Melhor mês: <span style="color:#1f77b4">junho (25 640,35 €)</span></li>
+  <li>Subida face a 2025: <i>12%</i></li>
+</ul>
+<table border="1" cellspacing="0" cellpadding="4">
+  <tr><th>Mês</th><th align="right">2026</th><th align="right">2025</th></tr>
+  <tr><td>Jan</td><td align="right">18 250,40 €</td><td align="right">16 060,35 €</td></tr>
+  <tr><td>Fev</td><td align="right">16 980,00 €</td><td align="right">14 942,40 €</td></tr>
+  <tr><td>Mar</td><td align="right">21 430,75 €</td><td align="right">18 859,06 €</td></tr>
+  <tr><td>Abr</td><td align="right">19 870,20 €</td><td align="right">17 485,78 €</td></tr>
+  <tr><td>Mai</td><td align="right">23 110,90 €</td><td align="right">20 337,59 €</td></tr>
+  <tr><td>Jun</td><td align="right">25 640,35 €</td><td align="right">22 563,51 €</td></tr>
+</table>
+<p style="font-size:11px">Fonte: documentos de venda (FT, FS, FR) de 2026.</p>)"_s;
+
+// Hostile text whose every name of the file system holds probeMark: pictures (on a share, a
+// path, a file address, relative), backgrounds, style sheets, a link.
+QString namingText()
+{
+    const QString mark = QString::fromLatin1(probeMark);
+    return uR"html(<p>Olá</p><img src="//%1-host/share/pic"><img src="/tmp/%1-path/pic.png">)html"
+           uR"html(<img src="file:///tmp/%1-file/pic.png"><img src="%1-relative.png" srcset="%1-set.png 2x">)html"
+           uR"html(<table background="/tmp/%1-table.png"><tr><td background="%1-cell.png">x</td></tr></table>)html"
+           uR"html(<p style="background-image:url(/tmp/%1-css.png);list-style-image:url(%1-list.png)">y</p>)html"
+           uR"html(<link rel="stylesheet" href="/tmp/%1-sheet.css"><style>@import url("/tmp/%1-import.css");</style>)html"
+           uR"html(<a href="file:///tmp/%1-link">z</a><body background="/tmp/%1-body.png">)html"_s.arg(mark);
+}
+
 } // namespace
 
 class TestSealedHtml : public QObject
@@ -38,6 +145,12 @@ class TestSealedHtml : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Fonts and the view's first drawing, paid once and not by the first timed case.
+        (void)drawn(ordinaryAnswer);
+    }
+
     void bounds_data()
     {
         QTest::addColumn<QString>("outside");
@@ -50,8 +163,8 @@ private Q_SLOTS:
         QTest::newRow("tables four deep") << nested(4) << true << u"x"_s << 4;
         QTest::newRow("tables five deep") << nested(5) << false << u"x"_s << 0;
         QTest::newRow("tables thirty deep (450 characters)") << nested(30) << false << u"x"_s << 0;
-        // Qt makes a table of each cell it finds outside one, inside the last.
-        QTest::newRow("cells outside a table") << u"<td></tr>"_s.repeated(30) + u"x"_s << true << u"x"_s << 1;
+        // A browser makes no table of cells found outside one, and neither does the view.
+        QTest::newRow("cells outside a table") << u"<td></tr>"_s.repeated(30) + u"x"_s << true << u"x"_s << 0;
         QTest::newRow("rows and cells left open")
             << u"<table><tr><td>a<td>b<tr><td>c<td>d</table>"_s << true << u"a\nb\nc\nd"_s << 1;
         QTest::newRow("elements thirty-two deep") << u"<div>"_s.repeated(32) + u"x"_s << true << u"x"_s << 0;
@@ -71,19 +184,21 @@ private Q_SLOTS:
         QTest::newRow("plain text without script or comments")
             << nested(5, u"<!-- <b>nota</b> --><script>alert(1)</script><title>t</title>Ol&aacute;"_s) << false
             << u"Olá"_s << 0;
-        QTest::newRow("longer than allowed") << u"<p>"_s + u"a"_s.repeated(VlSealedHtml::MaxLength + 10) << false
-                                             << u"a"_s.repeated(VlSealedHtml::MaxLength) + u"…"_s << 0;
+        const QString words = repeatedTo(u"palavra "_s, VlSealedHtml::MaxLength + 16);
+        QTest::newRow("longer than allowed") << u"<p>"_s + words << false
+                                             << words.left(VlSealedHtml::MaxLength) + u"…"_s << 0;
 
         // At the bounds, as long as allowed: still HTML, laid out quickly.
         const QString lists = u"<ul><li>"_s.repeated(16) + u"x"_s + u"</li></ul>"_s.repeated(16);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
-        const QString cells = nested(3, u"<b>a</b>"_s);
-        const QString row = u"<table><tr>"_s +
-                            repeatedTo(u"<td>"_s + cells + u"</td>"_s, VlSealedHtml::MaxLength - 30) +
-                            u"</tr></table>"_s;
-        QTest::newRow("deepest tables, longest text")
-            << row << true << lines(u"a"_s, (VlSealedHtml::MaxLength - 30) / (cells.size() + 9)) << 4;
+        // As many cells as allowed, each four tables deep, in text as long as allowed.
+        const QString deepest = nested(3, u"<b>a</b> "_s + u"b"_s.repeated(60));
+        const QString cells = u"<td>"_s + deepest + u"</td>"_s;
+        const qsizetype count = std::min<qsizetype>(VlSealedHtml::MaxCells / 4, (VlSealedHtml::MaxLength - 30) / cells.size());
+        QTest::newRow("deepest tables, most cells, longest text")
+            << u"<table><tr>"_s + cells.repeated(count) + u"</tr></table>"_s << true
+            << QStringList(count, u"a "_s + u"b"_s.repeated(60)).join(u'\n') << 4;
     }
     void bounds()
     {
@@ -108,35 +223,222 @@ private Q_SLOTS:
         QCOMPARE(vlTableNesting(document.rootFrame()), tables);
     }
 
-    // A cell spans a few columns or rows at most, and only by a plain count: Qt makes a cell of
-    // every place a span covers.
-    void spans_data()
+    // Every shape of outside text found to hold Qt's layout, as the review's probe sent it, and
+    // the earlier hostile set: each lays out at 780 pixels and paints within a second, the
+    // window answers at once after, and the text is never higher than a widget can be (nor
+    // lower than nothing).
+    void hostileTextLaysOutQuickly_data()
     {
-        QTest::addColumn<QString>("cell");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("columns");
-        QTest::newRow("two columns") << u"<td colspan=2>"_s << 40 << 2;
-        QTest::newRow("many columns") << u"<td colspan=\"99999\">"_s << 40 << VlSealedHtml::MaxSpan;
-        QTest::newRow("written with an entity") << u"<td colspan=\"&#57;9999\">"_s << 40 << 1;
-        // Each row's cell goes beside the cells still spanning down from the rows above.
-        QTest::newRow("many rows") << u"<td rowspan=99999>"_s << 100 << VlSealedHtml::MaxSpan;
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QString>("shown"); // null: not looked at
+
+        QTest::newRow("two pictures 4,300,000 pixels high")
+            << u"<img src=x width=10 height=4300000><br>"_s.repeated(2) << true << u""_s;
+        QTest::newRow("90 margins of 100,000 pixels")
+            << u"<p style=\"margin-top:100000px\">x</p>"_s.repeated(90) << true << lines(u"x"_s, 90);
+        // Rows and cells outside a table are no table, to a browser as here.
+        QTest::newRow("30 cells spanning 64 by 64, as sent")
+            << u"<tr><td colspan=64 rowspan=64>x"_s.repeated(30) << true << u"x"_s.repeated(30);
+        QTest::newRow("30 cells spanning 64 by 64 in a table")
+            << u"<table>"_s + u"<tr><td colspan=64 rowspan=64>x"_s.repeated(30) << false << lines(u"x"_s, 30);
+        QTest::newRow("100 cells spanning 64 by 64, as sent")
+            << u"<tr><td colspan=64 rowspan=64>x"_s.repeated(100) << true << u"x"_s.repeated(100);
+        QTest::newRow("100 cells spanning 64 by 64 in a table")
+            << u"<table>"_s + u"<tr><td colspan=64 rowspan=64>x"_s.repeated(100) << false << lines(u"x"_s, 100);
+        QTest::newRow("one row of cells spanning 64 columns, 32 KB")
+            << u"<table><tr>"_s + repeatedTo(u"<td colspan=64>x"_s, VlSealedHtml::MaxLength - 11) << false
+            << QString();
+        QTest::newRow("rows of cells spanning 64 rows, 32 KB")
+            << u"<table>"_s + repeatedTo(u"<tr><td rowspan=64>x"_s, VlSealedHtml::MaxLength - 7) << false << QString();
+        QTest::newRow("32 KB of combining accents on one letter")
+            << u"a"_s + QString(VlSealedHtml::MaxLength - 1, QChar(0x0301)) << true
+            << u"a"_s + QString(VlSealedHtml::MaxMarks, QChar(0x0301));
+        QTest::newRow("32 KB of combining accents on many letters")
+            << repeatedTo(u"e"_s + QString(15, QChar(0x0301)), VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("32 KB of mixed bidirectional text")
+            << repeatedTo(u"a\u05D0"_s, VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("32 KB of digits between Hebrew letters")
+            << repeatedTo(u"1\u05D0"_s, VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("32 KB of alternating scripts")
+            << repeatedTo(u"a\u03B1"_s, VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("32 KB of mixed bidirectional text in emphasis")
+            << repeatedTo(u"<b>a</b><i>\u05D0</i>"_s, VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("32 KB of mixed bidirectional text, preformatted")
+            << u"<pre>"_s + repeatedTo(u"a\u0661"_s, VlSealedHtml::MaxLength - 5) << true << QString();
+        QTest::newRow("block indent at 2^31")
+            << u"<p style=\"-qt-block-indent:2147483647\">x</p>"_s.repeated(3) << true << lines(u"x"_s, 3);
+        QTest::newRow("line height at 2^31")
+            << u"<p style=\"line-height:2147483647px\">x</p><p>y</p>"_s << true << u"x\ny"_s;
+        QTest::newRow("line height at 2^31 per cent")
+            << u"<p style=\"line-height:2147483647%\">x</p><p>y</p>"_s << true << u"x\ny"_s;
+        QTest::newRow("margins at 2^31")
+            << u"<p style=\"margin-top:2147483647px\">x</p><p style=\"margin-top:2147483647px\">y</p>"_s << true
+            << u"x\ny"_s;
+        QTest::newRow("letter spacing at 2^31")
+            << u"<p style=\"letter-spacing:2147483647px;word-spacing:2147483647px\">x y</p>"_s << true << u"x y"_s;
+        QTest::newRow("indents and paddings at 2^31")
+            << u"<p style=\"text-indent:2147483647px;padding:2147483647px;margin:-2147483647px\">x</p>"_s
+                   u"<table cellpadding=2147483647 cellspacing=2147483647 border=2147483647><tr><td>y</td></tr></table>"_s
+            << true << u"x\ny"_s;
+        QTest::newRow("font size at 2^31")
+            << u"<p style=\"font-size:2147483647px\">x</p><font size=2147483647>y</font><h1>z</h1>"_s << true
+            << u"x\ny\nz"_s;
+        QTest::newRow("largest fonts, 32 KB of lines")
+            << repeatedTo(u"<h1 style=\"font-size:999pt\">x</h1>"_s, VlSealedHtml::MaxLength) << true << QString();
+        QTest::newRow("line breaks, 32 KB") << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << true
+                                           << u"x"_s;
+        QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
+        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
+        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
+        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
+        // Past what is read of a text too long to be shown whole.
+        QTest::newRow("10,000 nested tables")
+            << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("5 MB of attributes") << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s
+                                            << false << QString();
+        QTest::newRow("5 MB of attributes, closed")
+            << u"<p title=\"a\" "_s + u"data-x=\"aaaaaaaaaaaaaaaa\" "_s.repeated(200 * 1024) + u">x</p>"_s << false
+            << u""_s;
+        QTest::newRow("unclosed tags") << u"<b><i><p><table><tr><td><ul><li><span style=\"color:red\">"_s.repeated(500)
+                                       << false << u""_s;
+        QTest::newRow("entities")
+            << u"&amp;&lt;&#x10FFFF;&#0;&#xD800;&#99999999999;&nbsp;&bogus;&#x202E;&"_s.repeated(400) << true
+            << QString();
+        QTest::newRow("NUL bytes") << u"<p>a"_s + QString(2000, QChar(0)) + u"b</p>"_s << true << u"ab"_s;
+        QTest::newRow("invalid UTF-8")
+            << QString::fromUtf8(QByteArray("<b>\xff\xfe\xc0\x80\xed\xa0\x80x</b>").repeated(1000)) << true << QString();
+        QTest::newRow("lone surrogates") << u"<b>"_s + QString(3000, QChar(0xD800)) + u"x</b>"_s << true << QString();
     }
-    void spans()
+    void hostileTextLaysOutQuickly()
     {
-        QFETCH(QString, cell);
-        QFETCH(int, rows);
-        QFETCH(int, columns);
-        const VlHangGuard guard("reading the spans", std::chrono::seconds(20));
-        const VlSealedHtml sealed =
-            vlSealedHtml(u"<table>"_s + QString(u"<tr>"_s + cell + u"x</td></tr>"_s).repeated(rows) + u"</table>"_s);
+        QFETCH(QString, outside);
+        QFETCH(bool, html);
+        QFETCH(QString, shown);
+        QCOMPARE(vlSealedHtml(outside).html, html);
+        Drawn view;
+        {
+            const VlHangGuard guard("laying out and painting the text", std::chrono::seconds(20));
+            view = drawn(outside);
+        }
+        QVERIFY(view.ms >= 0);
+        QVERIFY2(view.ms < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(view.ms)));
+        QVERIFY2(view.height >= 0 && view.height < QWIDGETSIZE_MAX, qPrintable(QString::number(view.height)));
+        bool answered = false;
+        QTimer::singleShot(0, this, [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+        if (!shown.isNull())
+            QCOMPARE(view.shown.remove(QChar(0x200B)), shown);
+    }
+
+    // What is written back of outside HTML: the allowed elements with the allowed attributes and
+    // style properties, values in one plain form and clamped; everything else left out.
+    void allowlist_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("text and emphasis") << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <del>d</del> <ins>e</ins></p>"_s
+                                           << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <s>d</s> <u>e</u></p>"_s;
+        QTest::newRow("characters escaped") << u"<p>1 &lt; 2 &amp;&amp; \"3\" &gt; 0&nbsp;€</p>"_s
+                                            << u"<p>1 &lt; 2 &amp;&amp; &quot;3&quot; &gt; 0\u00A0€</p>"_s;
+        QTest::newRow("style clamped")
+            << u"<p style=\"COLOR: Red; margin-top:100000px; font-size: 200px; line-height:9px; font-weight: bold !important; "
+               "text-align:center; letter-spacing:2px; -qt-block-indent:9; font-family:x\">x</p>"_s
+            << u"<p style=\"color:#ff0000;font-size:32px;font-weight:bold;text-align:center\">x</p>"_s;
+        QTest::newRow("font sizes held readable")
+            << u"<span style=\"font-size:1px\">a</span><span style=\"font-size:100pt\">b</span>"
+               "<span style=\"font-size:13.5px\">c</span><span style=\"font-size:300%\">d</span>"
+               "<span style=\"font-size:2em\">e</span><span style=\"font-size:large\">f</span>"_s
+            << u"<span style=\"font-size:8px\">a</span><span style=\"font-size:24pt\">b</span>"
+               "<span style=\"font-size:13.5px\">c</span>de<span style=\"font-size:large\">f</span>"_s;
+        QTest::newRow("colours")
+            << u"<font color=\"#aBc\">a</font><font color=\"rgb(300, 0, 50%)\">b</font><font color=\"url(x)\">c</font>"
+               "<span style=\"background-color:transparent;color:navy\">d</span><font color=\"#12345\">e</font>"_s
+            << u"<font color=\"#aabbcc\">a</font><font color=\"#ff007f\">b</font>c"
+               "<span style=\"color:#000080\">d</span>e"_s;
+        QTest::newRow("weights and decorations")
+            << u"<span style=\"font-weight:700;text-decoration:underline line-through;font-style:italic\">a</span>"
+               "<span style=\"font-weight:950;text-decoration:blink\">b</span>"_s
+            << u"<span style=\"font-weight:700;text-decoration:underline line-through;font-style:italic\">a</span>b"_s;
+        QTest::newRow("alignment") << u"<div align=\"CENTER\">a</div><p align=\"javascript:x\" dir=\"rtl\">b</p>"
+                                      "<h2 align=justify>c</h2><center>d</center>"_s
+                                   << u"<div align=\"center\">a</div><p dir=\"rtl\">b</p><h2 align=\"justify\">c</h2>"
+                                      "<center>d</center>"_s;
+        QTest::newRow("pictures and sizes left out")
+            << u"<img src=\"x\" width=\"10\" height=\"4300000\"><table background=\"x\" width=\"100%\" height=\"9\" "
+               "cellpadding=\"999\" border=\"1\" align=\"center\" bgcolor=\"#eee\"><tr bgcolor=\"red\" height=\"5\">"
+               "<td width=\"9999\" background=\"y\" valign=\"top\" nowrap>x</td></tr></table><hr width=\"5000\" size=\"900\">"_s
+            << u"<table cellpadding=\"10\" border=\"1\" align=\"center\" bgcolor=\"#eeeeee\"><tr bgcolor=\"#ff0000\">"
+               "<td valign=\"top\">x</td></tr></table><hr>"_s;
+        QTest::newRow("links name no address")
+            << u"<a href=\"file:///etc/passwd\" title=\"t\" onclick=\"x()\">link</a> <a name=\"n\">anchor</a>"
+               " <a href=\"\">empty</a>"_s
+            << u"<a href=\"#\">link</a> anchor empty"_s;
+        QTest::newRow("scripts, style sheets and forms hidden")
+            << u"<script>alert(1)</script><style>p{}</style><select><option>o</option></select>"
+               "<textarea>t</textarea><input value=\"v\"><button>ok</button><svg><text>s</text></svg>"_s
+            << u"ok"_s;
+        QTest::newRow("other elements") << u"<section><article>a</article></section><abbr title=\"x\">b</abbr>"
+                                           "<marquee>c</marquee><span>d</span><font face=\"x\">e</font>"_s
+                                        << u"<div><div>a</div></div>bcde"_s;
+        QTest::newRow("lists") << u"<ol type=\"a\" start=\"5\"><li>x<li>y</ol><ul type=\"square\"><li>z</ul>"
+                                  "<dl><dt>t<dd>d</dl>"_s
+                               << u"<ol type=\"a\"><li>x</li><li>y</li></ol><ul type=\"square\"><li>z</li></ul>"
+                                  "<dl><dt>t</dt><dd>d</dd></dl>"_s;
+        QTest::newRow("tags left open or crossed") << u"<p>a<p>b<ul><li>1<li>2</ul><b><i>q</b>r</i>"_s
+                                                   << u"<p>a</p><p>b</p><ul><li>1</li><li>2</li></ul><b><i>q</i></b>r"_s;
+        QTest::newRow("table sections and caption")
+            << u"<table><caption>Vendas</caption><thead><tr><th>h</th></tr></thead><tbody><tr><td>d</td></tr>"
+               "</tbody></table>"_s
+            << u"<div>Vendas</div><table><tr><th>h</th></tr><tr><td>d</td></tr></table>"_s;
+        QTest::newRow("text in a table outside its cells shown before it")
+            << u"<table>x<tr>y<td>a</td></tr><p>z</p></table>"_s << u"xy<p>z</p><table><tr><td>a</td></tr></table>"_s;
+        QTest::newRow("spans") << u"<table><tr><td colspan=\"2\" rowspan=\"0\">a</td><td colspan=\"x\">b</td></tr></table>"_s
+                               << u"<table><tr><td colspan=\"2\">a</td><td>b</td></tr></table>"_s;
+    }
+    void allowlist()
+    {
+        QFETCH(QString, outside);
+        QFETCH(QString, written);
+        const VlSealedHtml sealed = vlSealedHtml(outside);
         QVERIFY(sealed.html);
+        QCOMPARE(sealed.text, written);
+    }
+
+    // One cap on the cells of all tables together, counted as Qt lays them out: rows times
+    // columns after spans. Within it the text is HTML with the grid counted; one more cell and
+    // the text is plain.
+    void cellGrid_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<int>("cells"); // laid out by Qt; 0 for plain text
+        const int most = VlSealedHtml::MaxCells;
+        QTest::newRow("32 by 32") << grid(32, most / 32) << most;
+        QTest::newRow("33 by 32") << grid(33, most / 32) << 0;
+        QTest::newRow("two tables at the cap") << grid(16, most / 32) + grid(16, most / 32) << most;
+        QTest::newRow("two tables past it") << grid(16, most / 32) + grid(16, most / 32 + 1) << 0;
+        QTest::newRow("a table in a cell, at the cap") << nested(1, grid(31, 33)) << 1 + 31 * 33;
+        QTest::newRow("a table in a cell, past it") << nested(1, grid(32, 32)) << 0;
+        QTest::newRow("columns spanned at the cap") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2)) << most;
+        QTest::newRow("columns spanned past it") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2 + 1)) << 0;
+        QTest::newRow("a span of thousands of millions") << grid(1, 1, u"<td colspan=99999999999>x</td>"_s) << 0;
+        // Each row's cell goes beside the cells spanning down from the rows above: 32 rows of
+        // one cell spanning 32 rows make 32 columns.
+        QTest::newRow("rows spanned at the cap") << grid(32, 1, u"<td rowspan=32>x</td>"_s) << 32 * 32;
+        QTest::newRow("rows spanned past it") << grid(33, 1, u"<td rowspan=33>x</td>"_s) << 0;
+    }
+    void cellGrid()
+    {
+        QFETCH(QString, outside);
+        QFETCH(int, cells);
+        const VlSealedHtml sealed = vlSealedHtml(outside);
+        QCOMPARE(sealed.html, cells > 0);
+        if (!sealed.html)
+            return;
         QTextDocument document;
         document.setHtml(sealed.text);
-        const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
-        QCOMPARE(frames.size(), 1);
-        auto *table = qobject_cast<QTextTable *>(frames.first());
-        QVERIFY(table);
-        QCOMPARE(table->columns(), columns);
+        QCOMPARE(cellsLaidOut(document.rootFrame()), cells);
     }
 
     // What the view is given holds nothing the outside wrote as markup of its own: attribute
@@ -152,7 +454,112 @@ private Q_SLOTS:
         QCOMPARE(vlShownLines(document), u"Olá"_s);
         QCOMPARE(document.begin().begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
     }
+
+    // An ordinary header and answer draw exactly as Qt draws them as they came, pixel for pixel.
+    void ordinaryTextDrawsAsBefore_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("company header") << ordinaryHeader << 460 << u"sealed-company-header.png"_s;
+        QTest::newRow("assistant answer") << ordinaryAnswer << 780 << u"sealed-assistant-answer.png"_s;
+    }
+    void ordinaryTextDrawsAsBefore()
+    {
+        QFETCH(QString, outside);
+        QFETCH(int, width);
+        QFETCH(QString, picture);
+        QVERIFY(vlSealedHtml(outside).html);
+        VlSealedHtmlView sealed;
+        sealed.setOutsideHtml(outside);
+        RawView raw;
+        raw.setHtml(outside);
+        QImage pictures[2];
+        QTextBrowser *views[2] = {&sealed, &raw};
+        for (int i = 0; i < 2; ++i) {
+            views[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            views[i]->document()->setTextWidth(width);
+            views[i]->resize(width + 2 * views[i]->frameWidth(),
+                             int(views[i]->document()->size().height()) + 2 * views[i]->frameWidth());
+            views[i]->document()->setTextWidth(views[i]->viewport()->width());
+            pictures[i] = views[i]->grab().toImage();
+        }
+        QCOMPARE(pictures[0].size(), pictures[1].size());
+        QVERIFY(pictures[0] == pictures[1]);
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(pictures[0].save(QDir(folder).filePath(picture)));
+    }
+
+    // Nothing outside text names is looked up on the file system, at a scale factor of 2 where
+    // Qt would look for a picture's @2x file first: no name reaches what Qt is given, and a
+    // child run that draws text naming pictures, backgrounds, style sheets and links under
+    // strace makes no call on a file that holds one.
+    void outsideNamesTouchNoFile()
+    {
+        QVERIFY(!vlSealedHtml(namingText()).text.contains(QLatin1StringView(probeMark)));
+        const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+        if (strace.isEmpty())
+            QSKIP("strace is not installed (scripts/bootstrap installs it)");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString log = folder.filePath(u"trace"_s);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childSwitch), u"1"_s);
+        environment.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(folder.path());
+        child.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=%file"_s, u"-o"_s, log,
+                             QCoreApplication::applicationFilePath(), u"namesChild"_s});
+        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QFile trace(log);
+        if (output.contains("PTRACE_TRACEME") || !trace.open(QIODevice::ReadOnly) || trace.size() == 0)
+            QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(output.left(200))));
+        const QByteArray calls = trace.readAll();
+        QVERIFY2(calls.contains("execve("), "the trace holds no calls");
+        QList<QByteArray> touched;
+        for (const QByteArray &call : calls.split('\n'))
+            if (call.contains(probeMark))
+                touched.append(call);
+        QVERIFY2(touched.isEmpty(), touched.join('\n').constData());
+        QVERIFY2(output.contains("PASS   : TestSealedHtml::namesChild()"), output.constData());
+    }
+
+    // Run by the test above in a process of its own.
+    void namesChild()
+    {
+        if (qEnvironmentVariableIsEmpty(childSwitch))
+            QSKIP("run in a child at a scale factor of 2 by outsideNamesTouchNoFile");
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+        VlSealedHtmlView view;
+        view.resize(780, 480);
+        view.setOutsideHtml(namingText());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        (void)view.grab();
+        QCOMPARE(vlShownLines(*view.document()), u"Olá\nx\ny\nz"_s);
+    }
 };
 
-QTEST_MAIN(TestSealedHtml)
+// "--pictures DIR" keeps the pictures of the ordinary header and answer in DIR; the other
+// arguments are Qt Test's.
+int main(int argc, char **argv)
+{
+    QList<char *> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
+            qputenv(picturesVariable, QDir(QString::fromLocal8Bit(argv[++i])).absolutePath().toLocal8Bit());
+            continue;
+        }
+        arguments.append(argv[i]);
+    }
+    int count = int(arguments.size());
+    QApplication app(count, arguments.data());
+    TestSealedHtml test;
+    return QTest::qExec(&test, count, arguments.data());
+}
 #include "tst_sealed_html.moc"

@@ -53,11 +53,14 @@ QRegularExpression rx(const QString &pattern, bool ignoreCase = false)
                                                   : QRegularExpression::NoPatternOption);
 }
 
-// The Portuguese sources that name the tax number ("Informação adicional ao contribuinte" is
+// The Portuguese sources that name the tax number (by its initials, as the taxpayer's number or as
+// the tax identification) ("Informação adicional ao contribuinte" is
 // for the taxpayer, not the number).
-const QString taxNumberSources = uR"(\bNIF\b|\b[Cc]ontribuinte\b(?! \()(?<!ao contribuinte))"_s;
+const QString taxNumberSources =
+    uR"(\bNIF\b|\b[Cc]ontribuinte\b(?! \()(?<!ao contribuinte)|\b[Ii]dentificação fiscal\b)"_s;
 const QString vatSources = uR"(\bIVA\b)"_s;
 const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
+const QString ticketSources = uR"(\btal(ão|ões|ao|oes)\b)"_s;
 const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
 
 // The system's own texts in one language, kept as they have always been written.
@@ -84,9 +87,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sources");
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("others");
+        QTest::addColumn<bool>("pointOfSaleOnly");
         const auto row = [](const char *thing, const QString &language, const QString &sources, const QString &word,
-                            const QString &others) {
-            QTest::addRow("%s, %s", thing, qPrintable(language)) << language << sources << word << others;
+                            const QString &others, bool pointOfSaleOnly = false) {
+            QTest::addRow("%s, %s", thing, qPrintable(language))
+                << language << sources << word << others << pointOfSaleOnly;
         };
         const QString tax = taxNumberSources;
         row("tax number", u"en"_s, tax, u"[Tt]ax number"_s, uR"(VAT [Nn]|[Tt]ax ID|\bNIF\b|[Tt]axpayer)"_s);
@@ -122,6 +127,19 @@ private Q_SLOTS:
         row("point of sale", u"gl"_s, pos, u"\\bTPV\\b"_s, uR"(\b(POS|PDV)\b)"_s);
         row("point of sale", u"eu"_s, pos, u"\\bTPV"_s, uR"(\b(POS|PDV)\b)"_s);
         row("point of sale", u"ga"_s, pos, u"[Dd]íolphointe"_s, uR"(\b(POS|PDV|TPV)\b)"_s);
+        const QString ticket = ticketSources;
+        row("ticket", u"en"_s, ticket, u"\\b[Tt]ickets?\\b"_s, uR"(\b[Rr]eceipts?\b)"_s);
+        row("ticket", u"es"_s, ticket, u"\\b[Tt]iques?\\b"_s, uR"(\b[Tt]ickets?\b)"_s);
+        row("ticket", u"es-419"_s, ticket, u"\\b[Tt]ickets?\\b"_s, uR"(\b[Tt]iques?\b)"_s);
+        row("ticket", u"fr"_s, ticket, u"\\b[Tt]ickets?\\b"_s, uR"(\b[Rr]eçus?\b)"_s);
+        row("ticket", u"de"_s, ticket, u"\\bBon"_s, uR"(Beleg|Quittung|Kassenzettel)"_s);
+        row("ticket", u"it"_s, ticket, u"[Ss]contrin[oi]"_s, uR"(\b[Rr]icevut[ae]\b)"_s);
+        row("ticket", u"nl"_s, ticket, u"[Kk]assabon"_s, uR"(\b[Bb]onnetje)"_s);
+        row("ticket", u"ca"_s, ticket, u"\\b[Tt]iquets?\\b"_s, uR"(\b[Tt]ickets?\b)"_s);
+        row("ticket", u"gl"_s, ticket, u"\\b[Tt]íckets?\\b"_s, uR"(\b[Tt]ickets?\b|\b[Tt]iques?\b)"_s);
+        row("ticket", u"eu"_s, ticket, u"\\b[Tt]iket"_s, uR"(\b[Tt]icket)"_s);
+        row("ticket", u"ga"_s, ticket, uR"(\b(?:[Tt]h?|dt)icé[ai]d)"_s, uR"(\b[Tt]icket)"_s);
+        row("ticket", u"pt-BR"_s, ticket, u"\\b[Cc]up(om|ons)\\b"_s, uR"(\btal(ão|ões)\b)"_s);
         const QString maps = mapsSources;
         row("maps", u"it"_s, maps, u"[Mm]app"_s, u"Maps"_s);
         row("maps", u"nl"_s, maps, u"[Kk]aart"_s, u"Maps"_s);
@@ -131,7 +149,12 @@ private Q_SLOTS:
         row("Portugal's words", u"pt-BR"_s, u"."_s, u"."_s,
             uR"((?i)\b(regist[oa]s?|registar|registad[oa]s?|utilizador(es)?|ecrã|telemóve(l|is)|tal(ão|ões)|)"
             uR"(morada|guardar|gravar|elimin\w*|câmara|descarreg\w*|contactos?|ficheiros?|equipa|fecho|introduz\w*|)"
-            uR"(KeyPad|Quick|Previsão|Tempo Espera|Efectua)\b|^A (enviar|guardar|gravar|reproduzir|carregar|ler)\b)"_s);
+            uR"(KeyPad|Quick|Previsão|Tempo Espera|Efectua|ao balcão|armaz[ée](m|ns)|descrição postal)\b|)"
+            uR"(^A (enviar|guardar|gravar|reproduzir|carregar|ler)\b)"_s);
+        // The Brazilian cashier picks and records the ticket's customers ("clientes"); the workspace
+        // keeps its entities, which are customers and suppliers alike.
+        row("customers at the point of sale", u"pt-BR"_s, uR"(^Entidades$|^(Criar|Alterar) entidade$)"_s,
+            u"[Cc]liente"_s, u"[Ee]ntidade"_s, true);
     }
     void oneWordForOneThing()
     {
@@ -139,13 +162,15 @@ private Q_SLOTS:
         QFETCH(QString, sources);
         QFETCH(QString, word);
         QFETCH(QString, others);
+        QFETCH(bool, pointOfSaleOnly);
         const QRegularExpression source = rx(sources);
         const QRegularExpression one = rx(word);
         const QRegularExpression other = rx(others);
         QStringList wrong;
         int named = 0;
         for (const Shown &shown : shownTexts(language)) {
-            if (!source.match(shown.source).hasMatch() || keptAsWritten.contains(language + u' ' + shown.where))
+            if (!source.match(shown.source).hasMatch() || keptAsWritten.contains(language + u' ' + shown.where) ||
+                (pointOfSaleOnly && !shown.where.startsWith("point of sale"_L1)))
                 continue;
             ++named;
             if (!one.match(shown.text).hasMatch() || other.match(shown.text).hasMatch())

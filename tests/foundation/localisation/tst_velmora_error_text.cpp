@@ -2,6 +2,7 @@
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/vl_shown_text.h"
 
 #include <QtTest>
 #include <stdexcept>
@@ -9,6 +10,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// A failure that says which form its text has, as the point of sale's errors do.
+class FormedFailure : public std::exception, public VlTextForm
+{
+public:
+    FormedFailure(const QString &text, bool shown) : _what(text.toUtf8()), _shown(shown) {}
+    const char *what() const noexcept override { return _what.constData(); }
+    bool textIsShown() const override { return _shown; }
+
+private:
+    QByteArray _what;
+    bool _shown;
+};
+
 // JSON written with single quotes, which keeps the test data readable in plain literals.
 QByteArray vlJson(const char *text)
 {
@@ -203,6 +217,36 @@ private Q_SLOTS:
         PosLocaleController::overrideDeviceLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QCOMPARE(VelmoraErrorText::languageCode(), u"pt-br"_s);
         PosLocaleController::overrideDeviceLocale(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    }
+
+    // A text already in the user's language is shown as it is, whatever it holds; the same text
+    // as a source goes through the rules, which take it for something else.
+    void shownTextsPassAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("asSource");
+        const QString serverError = u"Error processing server response"_s;
+        QTest::newRow("names a server field")
+            << u"en-GB"_s << u"Empresa.Tipo_Documento is not configured."_s << serverError;
+        QTest::newRow("reads like a reply")
+            << u"es-ES"_s << u"Sin respuesta del servidor."_s << u"Error al procesar la respuesta del servidor"_s;
+        QTest::newRow("reads like a check") << u"it-IT"_s << u"Indique un numero valido."_s
+                                            << u"I dati inseriti non sono validi. Controllali e riprova."_s;
+        QTest::newRow("looks like a code")
+            << u"de-DE"_s << u"KASSE_GESPERRT"_s << u"Fehler beim Verarbeiten der Serverantwort"_s;
+    }
+    void shownTextsPassAsTheyAre()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, asSource);
+        PosLocaleController::useConfiguredCode(language);
+        QCOMPARE(VelmoraErrorText::forDisplay(FormedFailure(u"  "_s + text + u" "_s, true)), text);
+        QCOMPARE(VelmoraErrorText::forDisplay(std::make_exception_ptr(FormedFailure(text, true))), text);
+        QCOMPARE(VelmoraErrorText::forDisplay(FormedFailure(text, false)), asSource);
+        QCOMPARE(VelmoraErrorText::forDisplay(FormedFailure(u" "_s, true)),
+                 VelmoraErrorText::forDisplay(FormedFailure(QString(), false)));
     }
 
     void forDisplay()

@@ -506,6 +506,9 @@ private Q_SLOTS:
                   {u"Descricao"_s, u""_s}, {u"Lingua"_s, u"ES"_s}},
                  {{u"Sessao"_s, u"{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"_s}, {u"Empresa"_s, u"E2"_s}},
                  {{u"Sessao"_s, u" aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_s}, {u"Empresa"_s, u"E3"_s}},
+                 // Exactly what was sent: nothing may follow the identifier, a final line feed neither.
+                 {{u"Sessao"_s, u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee\n"_s}, {u"Empresa"_s, u"E5"_s}},
+                 {{u"Sessao"_s, u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee "_s}, {u"Empresa"_s, u"E6"_s}},
                  {{u"Sessao"_s, u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_s}, {u"Empresa"_s, u"  "_s}},
                  {{u"Sessao"_s, u"12345678-1234-1234-1234-123456789abc"_s}, {u"Empresa"_s, u"E4"_s},
                   {u"Utilizador"_s, u"Ana"_s}}},

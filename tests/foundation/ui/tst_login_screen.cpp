@@ -307,6 +307,73 @@ private Q_SLOTS:
         QCOMPARE(user()->text(), u"rui"_s);
     }
 
+    // Two saved connections to one server whose host names differ only in letter case: each
+    // keeps its own user name and password, and the password change finds the entry the sign-in
+    // wrote.
+    void eachConnectionKeepsItsOwnCredentials()
+    {
+        const QString lower = otherServer();
+        const QString upper = u"LocalHost:"_s + QString::number(_server->port());
+        storeConnections(
+            {ApiConfiguration(u"a"_s, u"Loja A"_s, lower, true), ApiConfiguration(u"b"_s, u"Loja B"_s, upper, true)},
+            u"a"_s);
+        vlRun(LoginCredentials().save(address(lower), u"ana"_s, u"pa"_s));
+        openScreen();
+        LoginController *controller = _screen->controller();
+        QCOMPARE(user()->text(), u"ana"_s);
+        vlRun(controller->chooseConnection(u"b"_s));
+        QCOMPARE(user()->text(), QString());
+        QCOMPARE(password()->text(), QString());
+
+        typeAndSubmit(u"demo"_s, u"demo"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_navigator->top()->objectName(), u"stand-in-company-workspace"_s, 5000);
+        QCOMPARE(_service->uriText(), address(upper));
+        VlNavigator::close(_navigator->top());
+        QTRY_VERIFY(!controller->busy());
+        QCOMPARE(vlRun(LoginCredentials().load(address(upper))),
+                 std::optional(LoginCredentials::Entry{u"demo"_s, u"demo"_s}));
+        QCOMPARE(vlRun(LoginCredentials().load(address(lower))),
+                 std::optional(LoginCredentials::Entry{u"ana"_s, u"pa"_s}));
+
+        vlRun(controller->chooseConnection(u"a"_s));
+        QCOMPARE(user()->text(), u"ana"_s);
+        QCOMPARE(password()->text(), u"pa"_s);
+        vlRun(controller->chooseConnection(u"b"_s));
+        QCOMPARE(user()->text(), u"demo"_s);
+    }
+
+    // Entries written before the keys kept the host's letter case sit under the host in lower
+    // case: such an entry is still found by the one saved connection it can have belonged to, and
+    // by none when two connections would share it.
+    void anEarlierEntryIsFoundOnlyByItsOneConnection_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QStringList>("users");
+        QTest::newRow("one connection") << QStringList{u"LocalHost"_s} << QStringList{u"ana"_s};
+        QTest::newRow("a second spelling")
+            << QStringList{u"LocalHost"_s, u"LOCALHOST"_s} << QStringList{QString(), QString()};
+        QTest::newRow("the entry's own connection")
+            << QStringList{u"LocalHost"_s, u"localhost"_s} << QStringList{QString(), u"ana"_s};
+    }
+    void anEarlierEntryIsFoundOnlyByItsOneConnection()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(QStringList, users);
+        const QString port = u":"_s + QString::number(_server->port());
+        QList<ApiConfiguration> entries;
+        for (const QString &host : hosts)
+            entries.append(ApiConfiguration(u"c"_s + QString::number(entries.size()), host, host + port, true));
+        storeConnections(entries, u"c0"_s);
+        vlRun(LoginCredentials().save(QUrl(address(hosts.first() + port)).toString(), u"ana"_s, u"pa"_s));
+        openScreen();
+        QStringList found;
+        for (int i = 0; i < hosts.size(); ++i) {
+            vlRun(_screen->controller()->chooseConnection(u"c"_s + QString::number(i)));
+            found.append(user()->text());
+        }
+        QCOMPARE(found, users);
+    }
+
     void connectionListIsBuiltWhenFirstOpened()
     {
         storeConnections({ApiConfiguration(u"a"_s, u"Loja A"_s, server(), true),

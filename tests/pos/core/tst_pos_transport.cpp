@@ -39,6 +39,9 @@ const QByteArray goldenBody =
 
 constexpr auto exitCaseVariable = "VELMORA_TRANSPORT_EXIT_CASE";
 
+// How the server treats a request that says "Connection: close".
+enum class Server { KeepsAlive, Closes, SaysCloseButLeavesItOpen };
+
 } // namespace
 
 class TestPosTransport : public QObject
@@ -142,38 +145,82 @@ private Q_SLOTS:
     }
 
     // A server may answer "keep-alive" to a request that said "close" and keep the connection:
-    // the next request must still not go out on it, one after another or several at once, also
-    // beyond the six connections Qt opens to one host (a seventh waits for one of them).
+    // no request may go out on it again. Shapes: one after another; twelve at once, beyond the
+    // six connections Qt opens to one host (a seventh waits for one of them); and lanes of
+    // requests one after another side by side, the way a till's line changes, ticket reads and
+    // lookups overlap, each lane sending its next request as soon as its reply is in, while the
+    // other lanes' replies finish (3-7 ms each) on the connections the server keeps. The same
+    // lanes against a server that says "close", where the transport keeps what it can from one
+    // request to the next: whether the server closes or leaves that to the client, each request
+    // still has a connection of its own.
+    void aKeptConnectionIsNeverReused_data()
+    {
+        QTest::addColumn<int>("server");
+        QTest::addColumn<int>("lanes");
+        QTest::addColumn<int>("perLane");
+        QTest::addColumn<int>("minDelayMs"); // each reply waits min..max ms, in turn
+        QTest::addColumn<int>("maxDelayMs");
+        const int keeps = int(Server::KeepsAlive);
+        QTest::newRow("one after another") << keeps << 1 << 4 << 0 << 0;
+        QTest::newRow("twelve at once") << keeps << 12 << 1 << 150 << 150;
+        QTest::newRow("two lanes") << keeps << 2 << 150 << 3 << 7;
+        QTest::newRow("three lanes") << keeps << 3 << 100 << 3 << 7;
+        QTest::newRow("four lanes") << keeps << 4 << 75 << 3 << 7;
+        QTest::newRow("four lanes, server closes") << int(Server::Closes) << 4 << 75 << 3 << 7;
+        QTest::newRow("four lanes, server leaves closing to the client")
+            << int(Server::SaysCloseButLeavesItOpen) << 4 << 75 << 3 << 7;
+    }
     void aKeptConnectionIsNeverReused()
     {
-        _server.setIgnoreConnectionClose(true);
-        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) { return Reply::xml(u"<Rows/>"_s); });
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(post().has_value());
-        // Held a moment, so that all twelve are out together.
-        _server.setHandler(u"Mob"_s, [](const FakeSoapRequest &) {
+        QFETCH(int, server);
+        QFETCH(int, lanes);
+        QFETCH(int, perLane);
+        QFETCH(int, minDelayMs);
+        QFETCH(int, maxDelayMs);
+        _server.setIgnoreConnectionClose(Server(server) == Server::KeepsAlive);
+        _server.setLeaveClosingToClient(Server(server) == Server::SaysCloseButLeavesItOpen);
+        auto served = std::make_shared<int>(0);
+        _server.setHandler(u"Mob"_s, [=](const FakeSoapRequest &) {
+            const int delay = minDelayMs + (*served)++ % (maxDelayMs - minDelayMs + 1);
             Reply reply = Reply::xml(u"<Rows/>"_s);
-            reply.mode = Reply::Mode::Delay;
-            reply.delayMs = 150;
+            if (delay > 0) {
+                reply.mode = Reply::Mode::Delay;
+                reply.delayMs = delay;
+            }
             return reply;
         });
-        std::vector<QCoro::Task<std::optional<QString>>> running;
-        for (int i = 0; i < 12; ++i)
-            running.push_back(SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, _server.baseUrl()));
+        const auto lane = [](QString address, int count) -> QCoro::Task<int> {
+            int answered = 0;
+            for (int i = 0; i < count; ++i) {
+                const auto reply =
+                    co_await SharedFunctions().soapPost(SharedFunctions::mobSoapAction(), envelope, address);
+                answered += reply.has_value() ? 1 : 0;
+            }
+            co_return answered;
+        };
+        std::vector<QCoro::Task<int>> running;
+        for (int i = 0; i < lanes; ++i)
+            running.push_back(lane(_server.baseUrl(), perLane));
+        int answered = 0;
         for (auto &task : running)
-            QVERIFY(vlRun(std::move(task)).has_value());
+            answered += vlRun(std::move(task), 60000);
+        QCOMPARE(answered, lanes * perLane);
+
         const auto requests = _server.requests();
-        QCOMPARE(requests.size(), 16);
+        QCOMPARE(requests.size(), lanes * perLane);
         QSet<int> connections;
+        int reused = 0;
         for (const FakeSoapRequest &r : requests) {
-            QCOMPARE(r.orderOnConnection, 1);
+            reused += r.orderOnConnection > 1 ? 1 : 0;
             connections.insert(r.connection);
         }
-        QCOMPARE(connections.size(), 16);
+        QVERIFY2(reused == 0, qPrintable(u"%1 of %2 requests went out on a kept connection"_s.arg(reused).arg(
+                                  requests.size())));
+        QCOMPARE(connections.size(), requests.size());
     }
 
     // The program ends while a request is still out and the client of an answered one has not
-    // gone yet: the application deletes the requests' shared manager before those clients.
+    // gone yet: the application deletes the requests' kept managers before those clients.
     void exitWithARequestOut()
     {
         QProcess child;

@@ -904,6 +904,60 @@ private Q_SLOTS:
         QVERIFY(!c.busy());
     }
 
+    // A ticket the server did not answer, or whose lines it did not answer, reads in the point of
+    // sale's own words in every language it speaks.
+    void unansweredTicketReadInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("unanswered");
+        QTest::addColumn<QString>("key");
+        for (const QString &language : vlPosLanguages()) {
+            QTest::addRow("%s, table", qPrintable(language)) << language << u"POS.Get"_s << u"ticketConfirmFailed"_s;
+            QTest::addRow("%s, lines", qPrintable(language))
+                << language << u"POS.Lines"_s << u"ticketLinesConfirmFailed"_s;
+        }
+    }
+    void unansweredTicketReadInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, unanswered);
+        QFETCH(QString, key);
+        const auto restore = vlShippedTextsIn(language);
+        // The table's own read (its query is "-" and the table) or the lines' read gets no answer.
+        _server.setReplyRewrite(unanswered, [](const FakeSoapRequest &r, Reply reply) {
+            if (r.action() == u"POS.Lines"_s || r.job.value(u"Query"_s).startsWith(u'-'))
+                return Reply::raw(500, "text/xml", QByteArray(" "));
+            return reply;
+        });
+        auto &c = open(PosTerminal::restaurante);
+        c.setLocaleCode(language);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        QCOMPARE(_server.requestsFor(unanswered).isEmpty(), false);
+        QCOMPARE(_host.snacks, QStringList{PosText::fromCode(language).ui(key)});
+        QCOMPARE(c.status(), std::optional<QString>(_host.snacks.first()));
+    }
+
+    // A table or card number the requests cannot carry is refused before anything is sent, in the
+    // point of sale's own words in every language it speaks, never as the generic invalid input.
+    void tableOutOfRangeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void tableOutOfRangeInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        const auto restore = vlShippedTextsIn(language);
+        auto &c = open(PosTerminal::restaurante, u"1000000"_s);
+        c.setLocaleCode(language);
+        vlRun(c._run([&c] { return c._ticket(); }));
+        QVERIFY(_server.requestsFor(u"POS.Get"_s).isEmpty());
+        const QString shown = vlTr(u"Mesa/comanda inválida. Use um número entre 0 e 999999."_s);
+        QCOMPARE(_host.snacks, QStringList{shown});
+        QVERIFY2(shown.contains(u"999999"_s), qPrintable(shown));
+    }
+
     void failuresOutsideTheRunnerAreShown()
     {
         auto &c = open(PosTerminal::restaurante);

@@ -18,6 +18,7 @@
 #include "pos/screens/ui/classic_terminal_selector_screen.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
 #include "pos/screens/ui/classic_workspace.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include "pos/screens/ui/classic_article_search_dialog.h"
@@ -253,6 +254,89 @@ private Q_SLOTS:
                  u"Could not read Empresa.Tipo_Documento."_s);
         QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"en"_s));
         QCOMPARE(workspace->locale().language(), QLocale::English);
+    }
+
+    // The start-up's two failures name what the cashier can act on, in the point of sale's own
+    // words in every language it speaks: they are its texts, never read as an unusable reply.
+    void startUpFailureReadsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("key");
+        for (const QString &language : vlPosLanguages()) {
+            QTest::addRow("%s, no reply", qPrintable(language))
+                << language << false << u"companyDocumentTypeReadFailed"_s;
+            QTest::addRow("%s, no document type", qPrintable(language))
+                << language << true << u"companyDocumentTypeNotConfigured"_s;
+        }
+    }
+    void startUpFailureReadsInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, answered);
+        QFETCH(QString, key);
+        vlLoadShippedTranslations();
+        AppConfig config;
+        config.speechLocale = language;
+        ConfigService service;
+        vlRun(service.save(config));
+        if (answered)
+            _pos->setDocumentType(QString());
+        else
+            _server.setHandler(u"POS.Config"_s,
+                               [](const FakeSoapRequest &) { return Reply::raw(200, "text/xml", QByteArray(" ")); });
+        auto workspace = started();
+        const QString shown = PosText::fromCode(language).ui(key);
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()).section(u'-', 0, 0),
+                 language.section(u'-', 0, 0));
+        QCOMPARE(workspace->controller()->status().value_or(QString()), shown);
+    }
+
+    // The warning after an entry the server did not confirm names the way to the refresh by the
+    // labels the cashier meets on it, the sales screen's key and the option of its menu, in every
+    // language the point of sale speaks.
+    void unconfirmedEntryNamesTheRefreshAsShown_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void unconfirmedEntryNamesTheRefreshAsShown()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        AppConfig config;
+        config.speechLocale = language;
+        ConfigService service;
+        vlRun(service.save(config));
+        auto workspace = started(PosTerminal::restaurante2);
+        ClassicWorkspaceController *c = workspace->controller();
+        QCOMPARE(c->status(), std::optional<QString>());
+        workspace->screen()->canvas()->findChild<ClassicArticleButton *>(u"article--0-1-P01"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(c->lines().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->pendingMutations(), 0, 10000);
+        // Both answers to the commit are lost (it was taken): the entry may have been registered.
+        auto left = std::make_shared<int>(2);
+        const auto failing =
+            connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
+                if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s && (*left)-- > 0)
+                    _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
+            });
+        const auto undo = qScopeGuard([failing] { disconnect(failing); });
+        part<QAbstractButton>(*workspace, u"key-Fechar"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(c->status().has_value() && !c->busy(), 10000);
+
+        part<QAbstractButton>(*workspace, u"function-others"_s)->click();
+        QPushButton *refresh = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((refresh = workspace->findChild<QPushButton *>(u"option_Atualizar talão"_s)), 3000);
+        const QString way = part<ClassicButton>(*workspace, u"function-others"_s)->label() + u" › "_s + refresh->text();
+        qobject_cast<QDialog *>(refresh->parentWidget())->reject();
+        QVERIFY2(c->status().value_or(QString()).contains(way), qPrintable(*c->status() + u" | "_s + way));
+        const QString source = u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, "
+                               u"use {p0}: se as linhas desapareceram, a entrada foi registada."_s;
+        QCOMPARE(c->status().value_or(QString()),
+                 vlTr(source, {.languageCode = std::nullopt, .values = {{u"p0"_s, way}}}));
+        QCOMPARE(workspace->lastSnackBar(), *c->status());
     }
 
     void elevenCategoriesPage()

@@ -8,6 +8,7 @@
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos_test_fixture.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QRegularExpression>
@@ -204,22 +205,32 @@ private Q_SLOTS:
     }
 
     // Without a keychain to keep the close's record in, nothing is written: no customer, no
-    // payment, no close; the cashier reads what is missing.
+    // payment, no close; the cashier reads what is missing, in the point of sale's own words in
+    // every language it speaks.
     void noKeychainWritesNothing_data()
     {
         QTest::addColumn<bool>("registered");
         QTest::addColumn<bool>("readable");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("no keychain registered") << false << false << ui(u"closeRecordUnavailable"_s);
-        QTest::newRow("keychain not reachable") << true << false << ui(u"closeRecordUnavailable"_s);
-        // It reads (no record is pending) but refuses to write: a record could not be kept.
-        QTest::newRow("keychain refuses writes") << true << true << ui(u"closeRecordNotWritable"_s);
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages()) {
+            QTest::addRow("no keychain registered, %s", qPrintable(language))
+                << false << false << u"closeRecordUnavailable"_s << language;
+            QTest::addRow("keychain not reachable, %s", qPrintable(language))
+                << true << false << u"closeRecordUnavailable"_s << language;
+            // It reads (no record is pending) but refuses to write: a record could not be kept.
+            QTest::addRow("keychain refuses writes, %s", qPrintable(language))
+                << true << true << u"closeRecordNotWritable"_s << language;
+        }
     }
     void noKeychainWritesNothing()
     {
         QFETCH(bool, registered);
         QFETCH(bool, readable);
-        QFETCH(QString, shown);
+        QFETCH(QString, key);
+        QFETCH(QString, language);
+        const auto restore = vlShippedTextsIn(language);
+        const QString shown = PosText::fromCode(language).ui(key);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         _pos->addCustomer(u"41"_s, u"Padaria Lusitana"_s, u"508332214"_s, u"compras@padaria.pt"_s);
         CloseHost host;
@@ -228,6 +239,7 @@ private Q_SLOTS:
         paid.customerCode = u"41"_s;
         host.answers = {paid};
         auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
         if (registered) {
             _platform.secureStorage->failReads = !readable;
             _platform.secureStorage->failWrites = true;

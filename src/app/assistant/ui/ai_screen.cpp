@@ -10,6 +10,7 @@
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_sealed_html_view.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "foundation/ui/vl_theme.h"
 #include "workspace/screen_factories.h"
 
 #include <QAbstractItemView>
@@ -372,20 +373,33 @@ QWidget *AiScreen::_message(int index)
         actions->addStretch();
         actions = new QHBoxLayout;
         column->addLayout(actions);
-        auto *like = actionButton(
-            u"ai-like"_s, (m.rating == _AiMessage::Rating::Liked ? u"👍 "_s : u"☆ "_s) + vlTr(u"Gostei"_s), card);
+        // Thumbs and clock from the program's own icons: no symbol that a font may lack.
+        const auto rateButton = [card](const QString &name, const QString &text, const QString &icon) {
+            auto *b = actionButton(name, text, card);
+            b->setIcon(vlLineIcon(icon, VlTheme::seed)); // as the flat buttons' text
+            b->setIconSize(QSize(18, 18));
+            return b;
+        };
+        auto *like = rateButton(u"ai-like"_s, vlTr(u"Gostei"_s),
+                                m.rating == _AiMessage::Rating::Liked ? u"thumb-up-filled"_s : u"thumb-up"_s);
         connect(like, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_feedback(index, true, {})); });
         actions->addWidget(like);
-        auto *dislike =
-            actionButton(u"ai-dislike"_s,
-                         (m.rating == _AiMessage::Rating::Disliked ? u"👎 "_s : u"☆ "_s) + vlTr(u"Não gostei"_s), card);
+        auto *dislike = rateButton(u"ai-dislike"_s, vlTr(u"Não gostei"_s),
+                                   m.rating == _AiMessage::Rating::Disliked ? u"thumb-down-filled"_s : u"thumb-down"_s);
         connect(dislike, &QPushButton::clicked, this, [this, index] { vlDetach(_dislike(index)); });
         actions->addWidget(dislike);
         if (a.tookMs) {
-            QString timing = u"⏱ "_s + QString::number(*a.tookMs) + u" ms"_s;
+            const QColor grey(0x66, 0x78, 0x8A);
+            auto *clock = new QLabel(card);
+            clock->setObjectName(u"ai-timing-icon"_s);
+            clock->setPixmap(vlLineIcon(u"stopwatch"_s, grey).pixmap(QSize(16, 16), card->devicePixelRatioF()));
+            actions->addSpacing(8);
+            actions->addWidget(clock);
+            QString timing = QString::number(*a.tookMs) + u" ms"_s;
             if (!a.requestId.isEmpty())
                 timing += u" • id "_s + a.requestId;
             auto *t = new QLabel(timing, card);
+            t->setObjectName(u"ai-timing"_s);
             t->setTextFormat(Qt::PlainText);
             t->setStyleSheet(u"color:#66788A;"_s);
             actions->addWidget(t);

@@ -2,7 +2,6 @@
 
 #include "foundation/localisation/vl_translations.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -34,11 +33,11 @@ void _ChartPainter::paint(QPainter &painter, const QSizeF &size) const
         _paintCartesian(painter, size);
 }
 
-void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, double width)
+void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, double width, int pixelSize)
 {
     width = std::max(12.0, width);
     QFont font = painter.font();
-    font.setPixelSize(10);
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
@@ -46,6 +45,20 @@ void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, d
     painter.setPen(QColor(0x66, 0x78, 0x8A));
     painter.drawText(QRectF(at.x() - w / 2, at.y(), w + 1, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
                      shown);
+}
+
+void _ChartPainter::_axisLabel(QPainter &painter, const QString &text, QPointF at, double width)
+{
+    // Grouped thousands make a value wider than the plain digits: the size steps down to 8 before
+    // the value would be cut.
+    QFont font = painter.font();
+    int size = 10;
+    for (; size > 8; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+            break;
+    }
+    _label(painter, text, at, width, size);
 }
 
 void _ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
@@ -61,8 +74,7 @@ void _ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
         const double v = g.gridValue(k);
         painter.setPen(QPen(QColor(0xE3, 0xE9, 0xEF), 0));
         painter.drawLine(QPointF(48, g.y(v)), QPointF(g.right, g.y(v)));
-        const QString text = std::fabs(v) >= 1e21 ? QString::number(v, 'e', 1) : QString::number(v, 'f', 1);
-        _label(painter, text, QPointF(25, g.y(v) - 7), 42);
+        _axisLabel(painter, vlAiAxisText(v), QPointF(25, g.y(v) - 7), 42);
     }
     for (int j = 0; j < _labels.size(); ++j)
         _label(painter, _labels.at(j), QPointF(g.pointX(j), g.bottom + 6), g.slot - 4);
@@ -137,6 +149,87 @@ protected:
 private:
     _ChartPainter _painter;
 };
+
+// The series' names, each after a square of its colour; the entries flow in lines 14 apart, and
+// a name wider than the whole legend wraps onto lines of its own instead of being cut.
+class ChartLegend : public QWidget
+{
+public:
+    static constexpr int kSwatch = 13, kGap = 6, kSpacing = 14;
+
+    ChartLegend(const QStringList &names, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"ai-chart-legend"_s);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        for (int i = 0; i < names.size(); ++i) {
+            auto *swatch = new QLabel(this);
+            swatch->setObjectName(u"ai-chart-legend-swatch"_s);
+            swatch->setFixedSize(kSwatch, kSwatch);
+            swatch->setStyleSheet(u"background:%1;"_s.arg(vlAiChartColour(i).name()));
+            auto *name = new QLabel(names.at(i), this);
+            name->setObjectName(u"ai-chart-legend-name"_s);
+            name->setTextFormat(Qt::PlainText);
+            name->setWordWrap(true);
+            name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            _entries.append(Entry{swatch, name});
+        }
+    }
+
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (const Entry &e : _entries)
+            width += (width ? kSpacing : 0) + kSwatch + kGap + textWidth(e);
+        return {width, place(std::max(width, 1), false)};
+    }
+    QSize minimumSizeHint() const override { return {kSwatch + kGap + 40, place(kSwatch + kGap + 40, false)}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int height = place(width(), true);
+        if (height != minimumHeight())
+            setFixedHeight(height);
+    }
+
+private:
+    struct Entry
+    {
+        QLabel *swatch;
+        QLabel *name;
+    };
+
+    static int textWidth(const Entry &e) { return e.name->fontMetrics().horizontalAdvance(e.name->text()) + 1; }
+
+    // Lays the entries out in the given width; answers the height they take.
+    int place(int width, bool apply) const
+    {
+        int x = 0, y = 0, line = 0;
+        for (const Entry &e : _entries) {
+            const QFontMetrics metrics = e.name->fontMetrics();
+            int text = textWidth(e);
+            if (x > 0 && x + kSwatch + kGap + text > width) {
+                x = 0;
+                y += line + kSpacing;
+                line = 0;
+            }
+            text = std::min(text, std::max(1, width - x - kSwatch - kGap));
+            const int height =
+                metrics.boundingRect(QRect(0, 0, text, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, e.name->text())
+                    .height();
+            if (apply) {
+                e.swatch->setGeometry(x, y + std::max(0, (metrics.height() - kSwatch) / 2), kSwatch, kSwatch);
+                e.name->setGeometry(x + kSwatch + kGap, y, text, height);
+            }
+            x += kSwatch + kGap + text + kSpacing;
+            line = std::max({line, height, kSwatch});
+        }
+        return y + line;
+    }
+
+    QList<Entry> _entries;
+};
 } // namespace
 
 VlAiChart::VlAiChart(const QJsonObject &definition, QWidget *parent)
@@ -151,21 +244,7 @@ VlAiChart::VlAiChart(const QJsonObject &definition, QWidget *parent)
         return;
     }
     layout->addWidget(new ChartCanvas(_ChartPainter(_data.type, _data.labels, _data.values), this));
-    auto *legend = new QWidget(this);
-    auto *legendRow = new QHBoxLayout(legend);
-    legendRow->setContentsMargins(0, 0, 0, 0);
-    legendRow->setSpacing(14);
-    for (int i = 0; i < _data.seriesLabels.size(); ++i) {
-        auto *swatch = new QLabel(legend);
-        swatch->setFixedSize(13, 13);
-        swatch->setStyleSheet(u"background:%1;"_s.arg(vlAiChartColour(i).name()));
-        auto *name = new QLabel(_data.seriesLabels.at(i), legend);
-        name->setTextFormat(Qt::PlainText);
-        legendRow->addWidget(swatch);
-        legendRow->addWidget(name);
-    }
-    legendRow->addStretch();
-    layout->addWidget(legend);
+    layout->addWidget(new ChartLegend(_data.seriesLabels, this));
     auto *toggle = new QToolButton(this);
     toggle->setObjectName(u"ai-chart-data"_s);
     toggle->setText(vlTr(u"Dados"_s));

@@ -18,7 +18,8 @@ public:
 private:
     void _paintCartesian(QPainter &painter, const QSizeF &size) const;
     void _paintCircular(QPainter &painter, const QSizeF &size) const;
-    static void _label(QPainter &painter, const QString &text, QPointF at, double width);
+    static void _label(QPainter &painter, const QString &text, QPointF at, double width, int pixelSize = 10);
+    static void _axisLabel(QPainter &painter, const QString &text, QPointF at, double width);
 
     QString _type;
     QStringList _labels;

@@ -527,7 +527,7 @@ void DocumentSearchResults::render()
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             else
                 item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            if (labels.at(c) == u"Valor Dívida"_s && text != u"0,00"_s)
+            if (labels.at(c) == u"Valor Dívida"_s && DocumentSearch::documentSearchOwes(row))
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
             _table->setItem(r, c, item);
         }

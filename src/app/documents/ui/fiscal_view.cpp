@@ -2,6 +2,7 @@
 
 #include "documents/fiscal_texts.h"
 #include "documents/ui/documents_widgets.h"
+#include "entities/ui/vl_value_list.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -9,7 +10,6 @@
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCalendarWidget>
-#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,18 +46,14 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(12);
-    auto *entityColumn = new QVBoxLayout;
-    auto *entityLabel = new QLabel(this);
-    entityColumn->addWidget(entityLabel);
-    _entity = new QComboBox(this);
+    // The searchable list of the other finance views: every customer with fiscal records can be
+    // a long list to scroll on a tablet. Its caption sits in the field and goes through vlTr there.
+    _entity = new VlValueList(_state->_t(u"Entidade"_s), u"0"_s, {}, {}, this);
     _entity->setObjectName(u"fiscal-entity"_s);
-    _entity->setMinimumHeight(44);
+    auto *entityColumn = new QVBoxLayout;
     entityColumn->addWidget(_entity);
+    entityColumn->addStretch(1);
     filters->addLayout(entityColumn);
-    connect(_entity, &QComboBox::activated, this, [this](int index) {
-        const QString code = _entity->itemData(index).toString();
-        _state->setEntity(code);
-    });
 
     const auto dateField = [this, filters](QLineEdit *&edit, QToolButton *&pick, QLabel *&error, const QString &name,
                                            bool start) {
@@ -96,6 +92,9 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     QLabel *endLabel = dateField(_end, _endPick, _endError, u"fiscal-end"_s, false);
     _start->setText(_state->startDate());
     _end->setText(_state->endDate());
+    // The list carries its caption inside: it ends level with the date fields under their captions.
+    entityColumn->insertSpacing(0, startLabel->sizeHint().height() + filters->spacing() -
+                                       (_entity->minimumHeight() - _start->minimumHeight()));
 
     filters->addStretch(1);
     layout->addLayout(filters);
@@ -152,8 +151,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
             _state->toggle(VelmoraRow(_shownRows.at(row)));
     });
 
-    vlRetranslate(this, [this, entityLabel, startLabel, endLabel] {
-        entityLabel->setText(vlTr(_state->_t(u"Entidade"_s)));
+    vlRetranslate(this, [this, startLabel, endLabel] {
         startLabel->setText(vlTr(_state->_t(u"Início"_s)));
         endLabel->setText(vlTr(_state->_t(u"Fim"_s)));
         _search->setText(_state->_t(u"Pesquisar"_s));
@@ -180,14 +178,17 @@ void FiscalView::render()
     const bool busy = _state->busy();
     if (_shownEntityRows != _state->entityRows().size()) {
         _shownEntityRows = int(_state->entityRows().size());
-        _entity->clear();
-        _entity->addItem(_state->_t(u"Todos"_s), u"0"_s);
+        _entityItems = {{u"0"_s, _state->_t(u"Todos"_s)}};
         for (const VelmoraRow &row : _state->entityRows())
-            _entity->addItem(row.value(u"Nome"_s), row.value(u"Entidade"_s).trimmed());
+            _entityItems.append({row.value(u"Entidade"_s).trimmed(), row.value(u"Nome"_s)});
     }
-    _entity->setCurrentIndex(std::max(0, _entity->findData(_state->entity())));
-    _entity->setMinimumWidth(width() >= 650 ? 340 : 280);
-    _entity->setEnabled(!busy);
+    _entity->rebuild(_state->entity(), _entityItems);
+    _entity->setFixedWidth(width() >= 650 ? 340 : 280);
+    // Without a callback the field is disabled: nothing is chosen while the view is busy.
+    if (busy)
+        _entity->setOnChanged({});
+    else
+        _entity->setOnChanged([this](const QString &code) { _state->setEntity(code); });
     if (_start->text() != _state->startDate())
         _start->setText(_state->startDate());
     if (_end->text() != _state->endDate())

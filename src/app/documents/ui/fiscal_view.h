@@ -1,11 +1,11 @@
 #pragma once
 
 #include "documents/fiscal_view_state.h"
+#include "entities/ui/vl_value_list.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -34,7 +34,7 @@ private:
 
     FiscalViewState *_state;
     bool _renderQueued = false;
-    QComboBox *_entity = nullptr;
+    VlValueList *_entity = nullptr;
     QLineEdit *_start = nullptr;
     QLineEdit *_end = nullptr;
     QToolButton *_startPick = nullptr;
@@ -49,4 +49,5 @@ private:
     QTableWidget *_grid = nullptr;
     VelmoraRows _shownRows;
     int _shownEntityRows = -1;
+    QList<VlValueListItem> _entityItems;
 };

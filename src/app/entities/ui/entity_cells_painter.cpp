@@ -104,100 +104,6 @@ void paintBand(QPainter &p, double s, int days)
     p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.5, s * 0.24));
 }
 
-// Flags drawn from their bands and crosses: the countries a shop here mostly invoices.
-struct FlagDesign
-{
-    enum Kind { Vertical, Horizontal, NordicCross, SwissCross, Disc } kind;
-    QList<QRgb> colours; // bands in order; for crosses and the disc: field, then mark (then inner mark)
-    QList<int> weights;  // relative band sizes; empty means equal
-};
-
-const QHash<QString, FlagDesign> &flagDesigns()
-{
-    using K = FlagDesign::Kind;
-    static const QHash<QString, FlagDesign> designs{
-        {u"PT"_s, {K::Vertical, {0x006600, 0xFF0000}, {2, 3}}},
-        {u"ES"_s, {K::Horizontal, {0xAA151B, 0xF1BF00, 0xAA151B}, {1, 2, 1}}},
-        {u"FR"_s, {K::Vertical, {0x002395, 0xFFFFFF, 0xED2939}, {}}},
-        {u"IT"_s, {K::Vertical, {0x009246, 0xFFFFFF, 0xCE2B37}, {}}},
-        {u"IE"_s, {K::Vertical, {0x169B62, 0xFFFFFF, 0xFF883E}, {}}},
-        {u"BE"_s, {K::Vertical, {0x000000, 0xFAE042, 0xED2939}, {}}},
-        {u"RO"_s, {K::Vertical, {0x002B7F, 0xFCD116, 0xCE1126}, {}}},
-        {u"DE"_s, {K::Horizontal, {0x000000, 0xDD0000, 0xFFCE00}, {}}},
-        {u"NL"_s, {K::Horizontal, {0xAE1C28, 0xFFFFFF, 0x21468B}, {}}},
-        {u"AT"_s, {K::Horizontal, {0xED2939, 0xFFFFFF, 0xED2939}, {}}},
-        {u"LU"_s, {K::Horizontal, {0xED2939, 0xFFFFFF, 0x00A1DE}, {}}},
-        {u"PL"_s, {K::Horizontal, {0xFFFFFF, 0xDC143C}, {}}},
-        {u"HU"_s, {K::Horizontal, {0xCD2A3E, 0xFFFFFF, 0x436F4D}, {}}},
-        {u"BG"_s, {K::Horizontal, {0xFFFFFF, 0x00966E, 0xD62612}, {}}},
-        {u"LT"_s, {K::Horizontal, {0xFDB913, 0x006A44, 0xC1272D}, {}}},
-        {u"EE"_s, {K::Horizontal, {0x0072CE, 0x000000, 0xFFFFFF}, {}}},
-        {u"UA"_s, {K::Horizontal, {0x0057B7, 0xFFD700}, {}}},
-        {u"RU"_s, {K::Horizontal, {0xFFFFFF, 0x0039A6, 0xD52B1E}, {}}},
-        {u"DK"_s, {K::NordicCross, {0xC8102E, 0xFFFFFF}, {}}},
-        {u"SE"_s, {K::NordicCross, {0x006AA7, 0xFECC00}, {}}},
-        {u"FI"_s, {K::NordicCross, {0xFFFFFF, 0x002F6C}, {}}},
-        {u"NO"_s, {K::NordicCross, {0xBA0C2F, 0xFFFFFF, 0x00205B}, {}}},
-        {u"IS"_s, {K::NordicCross, {0x02529C, 0xFFFFFF, 0xDC1E35}, {}}},
-        {u"CH"_s, {K::SwissCross, {0xDA291C, 0xFFFFFF}, {}}},
-        {u"JP"_s, {K::Disc, {0xFFFFFF, 0xBC002D}, {}}},
-        {u"BD"_s, {K::Disc, {0x006A4E, 0xF42A41}, {}}},
-    };
-    return designs;
-}
-
-void paintFlag(QPainter &p, const QRectF &r, const FlagDesign &d)
-{
-    p.save();
-    p.setPen(Qt::NoPen);
-    const auto colour = [&](int i) { return QColor::fromRgb(d.colours.value(i, d.colours.constLast())); };
-    if (d.kind == FlagDesign::Vertical || d.kind == FlagDesign::Horizontal) {
-        const bool vertical = d.kind == FlagDesign::Vertical;
-        int total = 0;
-        for (int i = 0; i < d.colours.size(); ++i)
-            total += d.weights.value(i, 1);
-        double at = 0;
-        for (int i = 0; i < d.colours.size(); ++i) {
-            const double share = double(d.weights.value(i, 1)) / total;
-            p.setBrush(colour(i));
-            if (vertical)
-                p.drawRect(QRectF(r.left() + at * r.width(), r.top(), share * r.width() + 0.5, r.height()));
-            else
-                p.drawRect(QRectF(r.left(), r.top() + at * r.height(), r.width(), share * r.height() + 0.5));
-            at += share;
-        }
-    } else {
-        p.setBrush(colour(0));
-        p.drawRect(r);
-        p.setBrush(colour(1));
-        const double h = r.height();
-        if (d.kind == FlagDesign::NordicCross) {
-            const double bar = h * 0.25;
-            const double x = r.left() + r.width() * 0.33;
-            p.drawRect(QRectF(x, r.top(), bar, h));
-            p.drawRect(QRectF(r.left(), r.top() + (h - bar) / 2, r.width(), bar));
-            if (d.colours.size() > 2) {
-                p.setBrush(colour(2));
-                const double inner = bar / 2;
-                p.drawRect(QRectF(x + inner / 2, r.top(), inner, h));
-                p.drawRect(QRectF(r.left(), r.top() + (h - inner) / 2, r.width(), inner));
-            }
-        } else if (d.kind == FlagDesign::SwissCross) {
-            const QPointF c = r.center();
-            p.drawRect(QRectF(c.x() - h * 0.1, c.y() - h * 0.32, h * 0.2, h * 0.64));
-            p.drawRect(QRectF(c.x() - h * 0.32, c.y() - h * 0.1, h * 0.64, h * 0.2));
-        } else {
-            p.setRenderHint(QPainter::Antialiasing);
-            const double d2 = h * 0.6;
-            p.drawEllipse(QRectF(r.center().x() - d2 / 2, r.center().y() - d2 / 2, d2, d2));
-        }
-    }
-    p.setPen(QPen(QColor(0, 0, 0, 50), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    p.restore();
-}
-
 void drawElided(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
                 Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft)
 {
@@ -214,15 +120,16 @@ int EntityCellsPainter::statusIconsWidth(const VlRow &row)
     return n == 0 ? 0 : n * 16 + (n - 1) * 4;
 }
 
-QImage EntityCellsPainter::flagPicture(const QString &code, const QSize &size)
+QImage EntityCellsPainter::flagPicture(const QString &code, qreal ratio)
 {
-    const auto design = flagDesigns().constFind(code);
-    if (design == flagDesigns().cend())
+    const QString path = EntityTaxIdentity::flagAsset(code);
+    if (path.isEmpty())
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    paintFlag(p, QRectF(QPointF(0, 0), QSizeF(size)), *design);
+    // The 44 x 32 picture on dense screens, so the flag stays sharp there.
+    const bool dense = ratio >= 1.5;
+    QImage image(dense ? path.chopped(4) + u"@2x.png"_s : path);
+    if (!image.isNull())
+        image.setDevicePixelRatio(dense ? 2 : 1);
     return image;
 }
 
@@ -305,9 +212,15 @@ void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, 
     QRect r = rect;
     const QString code = EntityTaxIdentity::countryCode(row);
     if (!code.isEmpty()) {
-        const QImage flag = flagPicture(code, {22, 16});
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QString key = u"entity-flag:"_s + code + (ratio >= 1.5 ? u"@2x"_s : QString());
+        QPixmap flag;
+        if (!QPixmapCache::find(key, &flag)) {
+            flag = QPixmap::fromImage(flagPicture(code, ratio));
+            QPixmapCache::insert(key, flag);
+        }
         if (!flag.isNull()) {
-            painter.drawImage(QRect(r.left(), r.center().y() - 8, 22, 16), flag);
+            painter.drawPixmap(QRect(r.left(), r.center().y() - 8, 22, 16), flag);
             r.setLeft(r.left() + 22 + 6);
         } else {
             QFont small = base;

@@ -22,7 +22,7 @@ public:
     // The picture of one status icon (by its asset name), drawn here so every state has its own
     // shape and colour without picture files.
     static QImage statusPicture(const QString &asset, int size);
-    // The flag of a country code drawn from its bands or cross; a null image for a country
-    // without a drawn flag (its code is written instead).
-    static QImage flagPicture(const QString &code, const QSize &size);
+    // The flag of a country code (assets/entity_flags/, 22 x 16; its 44 x 32 picture from a
+    // device pixel ratio of 1.5 up); a null image for a code without a flag (written instead).
+    static QImage flagPicture(const QString &code, qreal ratio = 1);
 };

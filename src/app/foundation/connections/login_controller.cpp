@@ -77,15 +77,15 @@ void LoginController::clearHeldCredentials()
 void LoginController::resetServiceAddress()
 {
     if (_service)
-        _service->setUri(_connections.active().uri());
+        _service->setUriText(_connections.active().uriText());
 }
 
-QCoro::Task<> LoginController::restoreCredentials(QString address, bool keepTyped)
+QCoro::Task<> LoginController::restoreCredentials(ConnectionConfig config, bool keepTyped)
 {
     QPointer<LoginController> self(this);
     const QString typedUser = _user;
     const QString typedPassword = _password;
-    const auto entry = co_await LoginCredentials(secureStorage).load(address);
+    const auto entry = co_await LoginCredentials(secureStorage).loadFor(config.active(), config.connections());
     if (!self)
         co_return;
     // What the user typed or sent while the keychain answered stays as it is.
@@ -111,7 +111,7 @@ QCoro::Task<> LoginController::loadConfiguration()
         if (record)
             PosLocaleController::useConfiguredCode(record->speechLocale);
         if (_service)
-            _service->setUri(config.active().uri());
+            _service->setUriText(config.active().uriText());
         _connections = config;
         _configurationLoaded = true;
         if (_error == readFailure)
@@ -128,7 +128,7 @@ QCoro::Task<> LoginController::loadConfiguration()
     Q_EMIT changed();
     if (!loaded)
         co_return;
-    co_await restoreCredentials(LoginCredentials::serverAddress(loaded->active().uri()), true);
+    co_await restoreCredentials(*loaded, true);
     if (!self)
         co_return;
     vlStartupMark("keychain");
@@ -144,7 +144,7 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
         co_await next.save(preferences);
         if (!self)
             co_return;
-        co_await restoreCredentials(LoginCredentials::serverAddress(next.active().uri()));
+        co_await restoreCredentials(next);
     } catch (const std::exception &) {
         if (!self)
             co_return;
@@ -188,7 +188,7 @@ QCoro::Task<> LoginController::signIn()
     try {
         if (!service)
             throw std::runtime_error("no service");
-        service->setUri(active.uri());
+        service->setUriText(active.uriText());
         QList<VelmoraSession> sessions = co_await service->loginSessions(user, password);
         if (isDemoUser(user)) {
             for (auto &session : sessions)
@@ -197,8 +197,7 @@ QCoro::Task<> LoginController::signIn()
         if (self) {
             bool remembered = true;
             try {
-                co_await LoginCredentials(secureStorage)
-                    .save(LoginCredentials::serverAddress(active.uri()), user, password);
+                co_await LoginCredentials(secureStorage).save(active.uriText(), user, password);
             } catch (const std::exception &error) {
                 // Without any keychain the sign-in goes on; only the remembering is lost.
                 if (!LoginCredentials::isMissingKeychain(error))
@@ -227,7 +226,7 @@ QCoro::Task<> LoginController::signIn()
                     co_await openCompanyWorkspace(std::move(request));
                 if (self) {
                     clearHeldCredentials();
-                    co_await restoreCredentials(LoginCredentials::serverAddress(_connections.active().uri()));
+                    co_await restoreCredentials(_connections);
                 }
             }
         }

@@ -77,9 +77,9 @@ Q_SIGNALS:
     void validationFailed();
 
 private:
-    // Fills the two fields from the keychain; with keepTyped, not when the user typed or a
-    // sign-in started while the keychain answered.
-    [[nodiscard]] QCoro::Task<> restoreCredentials(QString address, bool keepTyped = false);
+    // Fills the two fields from the keychain entry of the config's active connection; with keepTyped, not when the user
+    // typed or a sign-in started while the keychain answered.
+    [[nodiscard]] QCoro::Task<> restoreCredentials(ConnectionConfig config, bool keepTyped = false);
     [[nodiscard]] QCoro::Task<> signIn();
     [[nodiscard]] QCoro::Task<> demoSignIn();
     void setError(const QString &text, const QString &code = {}, bool fromServer = false);

@@ -40,6 +40,20 @@ QCoro::Task<std::optional<LoginCredentials::Entry>> LoginCredentials::load(QStri
     co_return Entry{user.toString(), password.toString()};
 }
 
+QCoro::Task<std::optional<LoginCredentials::Entry>> LoginCredentials::loadFor(ApiConnection connection,
+                                                                              QList<ApiConnection> saved)
+{
+    const QString own = connection.uriText();
+    std::optional<Entry> entry = co_await load(own);
+    const QString earlier = connection.uri().toString();
+    if (entry || earlier == own)
+        co_return entry;
+    for (const ApiConnection &other : saved)
+        if (other.id() != connection.id() && other.uri().toString() == earlier)
+            co_return std::nullopt;
+    co_return co_await load(earlier);
+}
+
 QCoro::Task<> LoginCredentials::save(QString address, QString user, QString password)
 {
     SecureStorage *storage = _storage ? _storage : PlatformRegistry::secureStorage();

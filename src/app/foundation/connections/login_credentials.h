@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/connections/api_connection.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -22,16 +24,19 @@ public:
     // storage: the keychain to use, else the registered secure storage component.
     explicit LoginCredentials(SecureStorage *storage = nullptr);
 
-    // "velmora.login.v1." and the lower-case hex SHA-256 of the address text.
+    // "velmora.login.v1." and the lower-case hex SHA-256 of the address text. A connection's
+    // credentials are kept under its own address text (ApiConnection::uriText), so two
+    // connections whose hosts differ only in letter case keep an entry each.
     static QString keyFor(const QString &address);
-    // The address text a server's credentials are kept under: the text form of its parsed
-    // service address (host in lower case), so sign-in and the password change name one entry
-    // whatever letter case the server was typed in.
-    static QString serverAddress(const QUrl &serviceUri) { return serviceUri.toString(); }
 
     // Nothing when there is no entry, when the entry cannot be read or decoded, or when
     // there is no keychain at all: the user then types the credentials again.
     [[nodiscard]] QCoro::Task<std::optional<Entry>> load(QString address);
+    // The entry of one of the saved connections. Entries written by earlier versions sit under
+    // the address with its host in lower case (QUrl's text form); such an entry is still read
+    // when the connection has none of its own, as long as no other saved connection has that
+    // same earlier address: an entry two connections would share belongs to neither.
+    [[nodiscard]] QCoro::Task<std::optional<Entry>> loadFor(ApiConnection connection, QList<ApiConnection> saved);
     // Replaces the entry. Throws PlatformError (MissingComponent or Unavailable when the
     // device has no keychain); nothing is ever written elsewhere.
     [[nodiscard]] QCoro::Task<> save(QString address, QString user, QString password);

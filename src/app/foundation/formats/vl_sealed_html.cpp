@@ -1,342 +1,480 @@
 #include "foundation/formats/vl_sealed_html.h"
 
-#include "foundation/formats/vl_refused_resource.h"
+#include "foundation/formats/vl_html_allowlist.h"
 
-#include <QTextDocument>
-#include <QTextDocumentFragment>
-#include <QTextFrame>
+#include <QList>
+#include <QStringList>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace VlHtmlAllowlist;
 
 namespace {
 
-// The content of these is never shown; it is skipped whole (style sheets with it).
-bool hiddenContent(const QString &name)
-{
-    return name == "style"_L1 || name == "script"_L1 || name == "title"_L1;
-}
+constexpr QChar breakOpportunity(0x200B);
 
-// Stands for the end of a cell in the text read for the plain text, where Qt would fold a tab
-// into a space; a tab in the plain text.
-constexpr QChar cellEnd(0xE000);
-
-// The only elements Qt's reader never opens. Other elements that HTML keeps empty would hold
-// whatever follows in Qt, so they are left out.
-bool emptyElement(const QString &name)
+// The characters of outside text that neither the parser nor Qt's layout should meet: controls
+// other than tab and line ends, and the two non-characters.
+QByteArray readable(QStringView html)
 {
-    return name == "br"_L1 || name == "hr"_L1 || name == "img"_L1;
-}
-
-bool leftOut(const QString &name)
-{
-    static const QStringList names{u"meta"_s,  u"link"_s,   u"input"_s, u"col"_s,     u"area"_s,
-                                   u"base"_s,  u"wbr"_s,    u"embed"_s, u"param"_s,   u"source"_s,
-                                   u"track"_s, u"keygen"_s, u"frame"_s, u"basefont"_s};
-    return names.contains(name);
-}
-
-// Elements that begin a line of the plain text.
-bool breaksLine(const QString &name)
-{
-    static const QStringList names{u"p"_s,       u"div"_s,  u"tr"_s,      u"li"_s,         u"ul"_s,    u"ol"_s,
-                                   u"dl"_s,      u"dt"_s,   u"dd"_s,      u"h1"_s,         u"h2"_s,    u"h3"_s,
-                                   u"h4"_s,      u"h5"_s,   u"h6"_s,      u"table"_s,      u"thead"_s, u"tbody"_s,
-                                   u"tfoot"_s,   u"hr"_s,   u"caption"_s, u"blockquote"_s, u"pre"_s,   u"center"_s,
-                                   u"address"_s, u"body"_s, u"html"_s};
-    return names.contains(name);
-}
-
-bool asciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool nameCharacter(QChar c)
-{
-    return asciiLetter(c) || (c >= u'0' && c <= u'9');
-}
-
-// An attribute name this system writes back: letters, digits, "-" and "_", from a letter.
-bool attributeName(const QString &name)
-{
-    if (name.isEmpty() || !asciiLetter(name.front()))
-        return false;
-    for (QChar c : name)
-        if (!nameCharacter(c) && c != u'-' && c != u'_')
-            return false;
-    return true;
-}
-
-QString escaped(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'<')
-            out += "&lt;"_L1;
-        else if (c == u'>')
-            out += "&gt;"_L1;
-        else if (c == u'"')
-            out += "&quot;"_L1;
-        else
-            out += c;
+    QString kept;
+    kept.reserve(html.size());
+    for (QChar c : html) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        kept.append(c);
     }
-    return out;
+    return kept.toUtf8();
 }
 
-struct Attribute
-{
-    QString name;
-    QString value;
-};
-
-// One reading of outside HTML, in one pass: the HTML written again with every element ended
-// in order (so Qt reads exactly this structure, never a deeper one), and the text with only
-// paragraph and line breaks, for its plain text.
-class Rebuild
+// Outside HTML as libxml2's HTML parser reads it: in UTF-8 whatever it says of its encoding,
+// without reports on the console, without network or files (its HTML reader loads nothing in
+// any case), and without a bound on depth, so that deep nesting still gives the whole text
+// (the walk below never recurses).
+class ParsedHtml
 {
 public:
-    explicit Rebuild(QString source) : _s(std::move(source)) { read(); }
+    explicit ParsedHtml(const QByteArray &utf8)
+    {
+        static const bool initialised = [] {
+            xmlInitParser();
+            return true;
+        }();
+        Q_UNUSED(initialised);
+        if (utf8.isEmpty())
+            return;
+        constexpr int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
+        _document = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options);
+    }
+    ~ParsedHtml()
+    {
+        if (_document)
+            xmlFreeDoc(_document);
+    }
+    ParsedHtml(const ParsedHtml &) = delete;
+    ParsedHtml &operator=(const ParsedHtml &) = delete;
 
-    bool withinNesting() const { return _building; }
+    const xmlNode *root() const { return _document ? reinterpret_cast<const xmlNode *>(_document) : nullptr; }
+
+private:
+    htmlDocPtr _document = nullptr;
+};
+
+QByteArrayView nameOf(const xmlNode *node)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(node->name));
+}
+
+QString textOf(const xmlNode *node)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(node->content));
+}
+
+QString valueOf(const xmlAttr *attribute)
+{
+    QString value;
+    for (const xmlNode *part = attribute->children; part; part = part->next)
+        if (part->type == XML_TEXT_NODE && part->content)
+            value += textOf(part);
+    return value;
+}
+
+const xmlAttr *attributeNamed(const xmlNode *node, QByteArrayView name)
+{
+    for (const xmlAttr *a = node->properties; a; a = a->next)
+        if (QByteArrayView(reinterpret_cast<const char *>(a->name)) == name)
+            return a;
+    return nullptr;
+}
+
+Kind kindOf(const xmlNode *node)
+{
+    return node->type == XML_ELEMENT_NODE ? element(nameOf(node)).kind : Kind::Unwrapped;
+}
+
+bool blank(const xmlNode *node)
+{
+    if (node->type != XML_TEXT_NODE)
+        return node->type != XML_ELEMENT_NODE;
+    const QString text = node->content ? textOf(node) : QString();
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// A table as its cells are laid out: its rows (rows of cells found outside one make one of
+// their own), its captions, and what stands in it outside any cell, which is shown before it,
+// as a browser does.
+struct TableParts
+{
+    QList<QList<const xmlNode *>> rows;
+    QList<const xmlNode *> captions;
+    QList<const xmlNode *> before;
+
+    explicit TableParts(const xmlNode *table)
+    {
+        bool looseRow = false;
+        for (const xmlNode *child = table->children; child; child = child->next) {
+            const Kind kind = kindOf(child);
+            if (kind == Kind::TableSection) {
+                for (const xmlNode *row = child->children; row; row = row->next)
+                    part(row, kindOf(row), looseRow);
+            } else if (kind == Kind::Caption) {
+                captions.append(child);
+            } else {
+                part(child, kind, looseRow);
+            }
+        }
+    }
+
+    // Rows times columns as Qt lays the grid out: a cell takes the first column that no cell
+    // of a row above still spans (a span ends at the last row).
+    qint64 cells(int most) const
+    {
+        QList<qint64> spannedUntil; // per column, the first row no cell above spans
+        qint64 columns = 0;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            qint64 column = 0;
+            for (const xmlNode *cell : rows.at(r)) {
+                while (column < spannedUntil.size() && spannedUntil.at(column) > r)
+                    ++column;
+                const int across = spanOf(cell, "colspan", most);
+                const int down = spanOf(cell, "rowspan", most);
+                if (column + across > most)
+                    return qint64(most) + 1;
+                if (spannedUntil.size() < column + across)
+                    spannedUntil.resize(column + across, 0);
+                for (qint64 c = column; c < column + across; ++c)
+                    spannedUntil[c] = std::max(spannedUntil.at(c), r + down);
+                column += across;
+            }
+            columns = std::max(columns, column);
+        }
+        return columns * rows.size();
+    }
+
+    static int spanOf(const xmlNode *cell, QByteArrayView name, int most)
+    {
+        const xmlAttr *a = attributeNamed(cell, name);
+        return a ? span(valueOf(a), most + 1) : 1;
+    }
+
+private:
+    void part(const xmlNode *node, Kind kind, bool &looseRow)
+    {
+        if (kind == Kind::Row) {
+            rows.append(QList<const xmlNode *>());
+            for (const xmlNode *cell = node->children; cell; cell = cell->next) {
+                if (kindOf(cell) == Kind::Cell)
+                    rows.last().append(cell);
+                else
+                    outside(cell);
+            }
+            looseRow = false;
+        } else if (kind == Kind::Cell) {
+            if (!looseRow)
+                rows.append(QList<const xmlNode *>());
+            rows.last().append(node);
+            looseRow = true;
+        } else {
+            outside(node);
+        }
+    }
+
+    void outside(const xmlNode *node)
+    {
+        if (!blank(node) && kindOf(node) != Kind::Hidden)
+            before.append(node);
+    }
+};
+
+// One walk over the parsed text, without recursion: the HTML written back from the allowlist,
+// and the text with only line and cell breaks, for its plain text.
+class Sealing
+{
+public:
+    // Without `html`, only the plain text is gathered.
+    Sealing(const xmlNode *root, bool html) : _building(html)
+    {
+        if (root)
+            push(Task::Children, root);
+        while (!_tasks.isEmpty())
+            run(_tasks.takeLast());
+    }
+
+    bool withinBounds() const { return _building; }
     const QString &html() const { return _html; }
     const QString &flat() const { return _flat; }
 
 private:
-    void read()
+    // What a written element does to the plain text: begins a line, a cell, or nothing.
+    enum class Line { None, Block, Cell };
+
+    struct Task
     {
-        const qsizetype n = _s.size();
-        qsizetype at = 0;
-        while (at < n) {
-            const qsizetype lt = _s.indexOf(u'<', at);
-            const qsizetype end = lt < 0 ? n : lt;
-            if (end > at)
-                text(QStringView(_s).mid(at, end - at));
-            if (lt < 0)
-                break;
-            at = tag(lt);
+        enum Type { Walk, Children, Open, Close, EndTable } type;
+        const xmlNode *node = nullptr;
+        QLatin1StringView tag;
+        QString attributes;
+        Line line = Line::None;
+    };
+
+    void push(Task::Type type, const xmlNode *node) { _tasks.append({type, node, {}, {}, Line::None}); }
+
+    void run(const Task &task)
+    {
+        switch (task.type) {
+        case Task::Walk:
+            walk(task.node);
+            break;
+        case Task::Children:
+            for (const xmlNode *child = task.node->last; child; child = child->prev)
+                push(Task::Walk, child);
+            break;
+        case Task::Open:
+            open(task.tag, task.attributes, task.line);
+            break;
+        case Task::Close:
+            close(task.tag, task.line);
+            break;
+        case Task::EndTable:
+            --_tableDepth;
+            close("table"_L1, Line::Block);
+            break;
+        }
+    }
+
+    void walk(const xmlNode *node)
+    {
+        if (node->type == XML_TEXT_NODE) {
+            if (node->content)
+                text(textOf(node));
+            return;
+        }
+        if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE && node->type != XML_HTML_DOCUMENT_NODE)
+            return; // comments, processing instructions, document types
+        const Element rule = node->type == XML_ELEMENT_NODE ? VlHtmlAllowlist::element(nameOf(node)) : Element{};
+        switch (rule.kind) {
+        case Kind::Hidden:
+            return;
+        case Kind::LineBreak:
+            lineBreak("<br>"_L1);
+            return;
+        case Kind::Rule:
+            lineBreak("<hr>"_L1);
+            return;
+        case Kind::Table:
+            table(node);
+            return;
+        case Kind::Inline:
+        case Kind::Block:
+        case Kind::Caption:
+            allowed(node, rule.kind == Kind::Caption ? "div"_L1 : rule.written,
+                    rule.kind == Kind::Inline ? Line::None : Line::Block);
+            return;
+        case Kind::Link: {
+            const xmlAttr *href = attributeNamed(node, "href");
+            if (href && !valueOf(href).trimmed().isEmpty()) {
+                // Drawn as a link, naming nothing: a tap on it opens nothing.
+                later(node, "a"_L1, u" href=\"#\""_s, Line::None);
+                return;
+            }
+            break;
+        }
+        // Parts of a table met outside one.
+        case Kind::Row:
+            later(node, {}, {}, Line::Block);
+            return;
+        case Kind::Cell:
+            later(node, {}, {}, Line::Cell);
+            return;
+        case Kind::TableSection:
+        case Kind::Unwrapped:
+            break;
+        }
+        push(Task::Children, node);
+    }
+
+    // An allowed element with its allowed attributes; a span or font that keeps none of them
+    // is not written at all.
+    void allowed(const xmlNode *node, QLatin1StringView tag, Line line)
+    {
+        QString attributes = attributesOf(node, tag);
+        if (attributes.isEmpty() && (tag == "span"_L1 || tag == "font"_L1))
+            tag = {};
+        later(node, tag, std::move(attributes), line);
+    }
+
+    static QString attributesOf(const xmlNode *node, QLatin1StringView tag)
+    {
+        QString written;
+        for (const xmlAttr *a = node->properties; a; a = a->next)
+            written += attribute(tag, QByteArrayView(reinterpret_cast<const char *>(a->name)), valueOf(a));
+        return written;
+    }
+
+    // The element opens now, its content follows, and it closes after.
+    void later(const xmlNode *node, QLatin1StringView tag, QString attributes, Line line)
+    {
+        _tasks.append({Task::Close, nullptr, tag, {}, line});
+        push(Task::Children, node);
+        _tasks.append({Task::Open, nullptr, tag, std::move(attributes), line});
+    }
+
+    void table(const xmlNode *node)
+    {
+        const TableParts parts(node);
+        _cells += parts.cells(VlSealedHtml::MaxCells);
+        if (++_tableDepth > VlSealedHtml::MaxTableNesting || _cells > VlSealedHtml::MaxCells)
+            stop();
+        _tasks.append({Task::EndTable, nullptr, {}, {}, Line::Block});
+        for (qsizetype r = parts.rows.size() - 1; r >= 0; --r) {
+            const QList<const xmlNode *> &row = parts.rows.at(r);
+            _tasks.append({Task::Close, nullptr, "tr"_L1, {}, Line::Block});
+            for (qsizetype c = row.size() - 1; c >= 0; --c) {
+                const xmlNode *cell = row.at(c);
+                const QLatin1StringView tag = VlHtmlAllowlist::element(nameOf(cell)).written;
+                QString attributes = attributesOf(cell, tag);
+                for (const char *name : {"colspan", "rowspan"})
+                    if (const int cells = TableParts::spanOf(cell, name, VlSealedHtml::MaxCells); cells > 1)
+                        attributes += u" %1=\"%2\""_s.arg(QLatin1StringView(name)).arg(cells);
+                later(cell, tag, std::move(attributes), Line::Cell);
+            }
+            const xmlNode *rowNode = row.isEmpty() ? nullptr : row.first()->parent;
+            const bool ownRow = rowNode && kindOf(rowNode) == Kind::Row;
+            _tasks.append({Task::Open, nullptr, "tr"_L1, ownRow ? attributesOf(rowNode, "tr"_L1) : QString(), Line::Block});
+        }
+        _tasks.append({Task::Open, nullptr, "table"_L1, attributesOf(node, "table"_L1), Line::Block});
+        for (qsizetype i = parts.captions.size() - 1; i >= 0; --i)
+            later(parts.captions.at(i), "div"_L1, attributesOf(parts.captions.at(i), "div"_L1), Line::Block);
+        for (qsizetype i = parts.before.size() - 1; i >= 0; --i)
+            push(Task::Walk, parts.before.at(i));
+    }
+
+    void open(QLatin1StringView tag, const QString &attributes, Line line)
+    {
+        breakLine(line);
+        if (!_building || tag.isEmpty())
+            return;
+        if (_depth >= VlSealedHtml::MaxNesting) {
+            stop();
+            return;
+        }
+        ++_depth;
+        _html += u'<' + tag + attributes + u'>';
+    }
+
+    void close(QLatin1StringView tag, Line line)
+    {
+        if (line == Line::Block)
+            breakLine(line);
+        if (!_building || tag.isEmpty())
+            return;
+        --_depth;
+        _html += u"</"_s + tag + u'>';
+    }
+
+    void lineBreak(QLatin1StringView tag)
+    {
+        breakLine(Line::Block);
+        if (_building)
+            _html += tag;
+    }
+
+    void breakLine(Line line)
+    {
+        if (line == Line::None)
+            return;
+        _run = 0;
+        _marks = 0;
+        if (line == Line::Cell)
+            _flat += u'\t';
+        else if (!_flat.isEmpty() && !_flat.endsWith(u'\n'))
+            _flat += u'\n';
+    }
+
+    void text(const QString &text)
+    {
+        const QString kept = guarded(text);
+        bool space = _flat.isEmpty() || _flat.back().isSpace();
+        for (QChar c : kept) {
+            if (c.isSpace()) {
+                if (!space)
+                    _flat += u' ';
+                space = true;
+            } else {
+                _flat += c;
+                space = false;
+            }
         }
         if (_building)
-            closeFrom(0);
+            _html += kept.toHtmlEscaped();
     }
 
-    // Reads the tag at `lt` and answers where reading goes on.
-    qsizetype tag(qsizetype lt)
+    // The text without what keeps Qt's line layout busy for long: a character with more
+    // marks than any writing system puts on one, a run longer than a line with no place to
+    // break it (each place costs as much as the run before it).
+    QString guarded(const QString &text)
     {
-        const qsizetype n = _s.size();
-        if (QStringView(_s).mid(lt, 4) == "<!--"_L1) {
-            const qsizetype end = _s.indexOf("-->"_L1, lt + 4);
-            return end < 0 ? n : end + 3;
-        }
-        const QChar next = lt + 1 < n ? _s.at(lt + 1) : QChar();
-        if (next == u'!' || next == u'?') {
-            const qsizetype end = _s.indexOf(u'>', lt);
-            return end < 0 ? n : end + 1;
-        }
-        const bool closing = next == u'/';
-        qsizetype i = lt + (closing ? 2 : 1);
-        const qsizetype nameStart = i;
-        while (i < n && nameCharacter(_s.at(i)))
-            ++i;
-        if (i == nameStart || !asciiLetter(_s.at(nameStart))) {
-            text(QStringView(_s).mid(lt, 1));
-            return lt + 1;
-        }
-        const QString name = _s.mid(nameStart, i - nameStart).toLower();
-        QList<Attribute> attributes;
-        for (;;) {
-            while (i < n && (_s.at(i).isSpace() || _s.at(i) == u'/'))
-                ++i;
-            if (i >= n)
-                return n; // cut short: neither the tag nor anything after it is shown
-            if (_s.at(i) == u'>')
-                break;
-            attributes.append(attribute(i));
-        }
-        ++i;
-        if (closing) {
-            endTag(name);
-            return i;
-        }
-        if (hiddenContent(name)) {
-            const qsizetype end = _s.indexOf(u"</"_s + name, i, Qt::CaseInsensitive);
-            const qsizetype after = end < 0 ? -1 : _s.indexOf(u'>', end);
-            return after < 0 ? n : after + 1;
-        }
-        startTag(name, attributes);
-        return i;
-    }
-
-    Attribute attribute(qsizetype &i)
-    {
-        const qsizetype n = _s.size();
-        const qsizetype start = i;
-        while (i < n && !_s.at(i).isSpace() && _s.at(i) != u'=' && _s.at(i) != u'>' && _s.at(i) != u'/')
-            ++i;
-        if (i == start) // a lone "="
-            ++i;
-        Attribute out{_s.mid(start, i - start).toLower(), {}};
-        qsizetype j = i;
-        while (j < n && _s.at(j).isSpace())
-            ++j;
-        if (j >= n || _s.at(j) != u'=')
-            return out;
-        i = j + 1;
-        while (i < n && _s.at(i).isSpace())
-            ++i;
-        if (i < n && (_s.at(i) == u'"' || _s.at(i) == u'\'')) {
-            const qsizetype close = _s.indexOf(_s.at(i), i + 1);
-            const qsizetype end = close < 0 ? n : close;
-            out.value = _s.mid(i + 1, end - i - 1);
-            i = close < 0 ? n : close + 1;
-            return out;
-        }
-        const qsizetype valueStart = i;
-        while (i < n && !_s.at(i).isSpace() && _s.at(i) != u'>')
-            ++i;
-        out.value = _s.mid(valueStart, i - valueStart);
-        return out;
-    }
-
-    void text(QStringView text)
-    {
-        const QString shown = escaped(text);
-        _flat += shown;
-        if (_building)
-            _html += shown;
-    }
-
-    void startTag(const QString &name, const QList<Attribute> &attributes)
-    {
-        if (leftOut(name))
-            return;
-        if (name == "br"_L1)
-            _flat += "<br>"_L1;
-        else if (name == "td"_L1 || name == "th"_L1)
-            _flat += cellEnd;
-        else if (breaksLine(name))
-            _flat += "<p>"_L1;
-        if (!_building)
-            return;
-        endImplied(name);
-        if (!emptyElement(name)) {
-            if (_open.size() >= VlSealedHtml::MaxNesting) {
-                _building = false;
-                _html.clear();
-                return;
+        QString kept;
+        kept.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            const QStringView unit = QStringView(text).mid(i, pair ? 2 : 1);
+            i += pair ? 1 : 0;
+            if (QChar::isMark(c)) {
+                if (++_marks > VlSealedHtml::MaxMarks)
+                    continue;
+            } else {
+                _marks = 0;
+                if (QChar::isSpace(c) || c == breakOpportunity.unicode())
+                    _run = 0;
+                else if (_run >= VlSealedHtml::MaxUnbrokenRun) {
+                    kept += breakOpportunity;
+                    _run = 0;
+                }
             }
-            _open.append(name);
+            ++_run;
+            kept += unit;
         }
-        _html += u"<"_s;
-        _html += name;
-        for (const Attribute &a : attributes) {
-            if (!attributeName(a.name))
-                continue;
-            if (a.name == "colspan"_L1 || a.name == "rowspan"_L1) {
-                // A span makes as many cells: only a plain count, and a few at most.
-                bool number = false;
-                const int count = a.value.trimmed().toInt(&number);
-                if (number && count >= 1)
-                    _html += u" %1=\"%2\""_s.arg(a.name, QString::number(std::min(count, VlSealedHtml::MaxSpan)));
-                continue;
-            }
-            _html += u" %1=\"%2\""_s.arg(a.name, escaped(a.value));
-        }
-        _html += u">"_s;
+        return kept;
     }
 
-    void endTag(const QString &name)
+    void stop()
     {
-        if (breaksLine(name))
-            _flat += "<p>"_L1;
-        if (!_building)
-            return;
-        const qsizetype at = _open.lastIndexOf(name);
-        if (at >= 0)
-            closeFrom(at);
+        _building = false;
+        _html.clear();
     }
 
-    // The ends HTML leaves out: a new cell ends the cell open in its row, a new row the row
-    // open in its table, a list item the item open in its list, a paragraph the paragraph
-    // open in its block.
-    void endImplied(const QString &name)
-    {
-        static const QStringList cells{u"td"_s, u"th"_s};
-        static const QStringList sections{u"thead"_s, u"tbody"_s, u"tfoot"_s};
-        static const QStringList terms{u"dt"_s, u"dd"_s};
-        if (cells.contains(name))
-            endOpen(cells, {u"tr"_s, u"table"_s});
-        else if (name == "tr"_L1)
-            endOpen({u"tr"_s}, {u"table"_s, u"thead"_s, u"tbody"_s, u"tfoot"_s});
-        else if (sections.contains(name))
-            endOpen(sections, {u"table"_s});
-        else if (name == "li"_L1)
-            endOpen({u"li"_s}, {u"ul"_s, u"ol"_s});
-        else if (terms.contains(name))
-            endOpen(terms, {u"dl"_s});
-        else if (name == "p"_L1)
-            endOpen({u"p"_s}, {u"td"_s, u"th"_s, u"li"_s, u"dt"_s, u"dd"_s, u"div"_s, u"table"_s, u"blockquote"_s});
-    }
-
-    void endOpen(const QStringList &names, const QStringList &within)
-    {
-        for (qsizetype k = _open.size() - 1; k >= 0; --k) {
-            if (names.contains(_open.at(k))) {
-                closeFrom(k);
-                return;
-            }
-            if (within.contains(_open.at(k)))
-                return;
-        }
-    }
-
-    void closeFrom(qsizetype keep)
-    {
-        while (_open.size() > keep)
-            _html += u"</%1>"_s.arg(_open.takeLast());
-    }
-
-    const QString _s;
-    QStringList _open;
+    QList<Task> _tasks;
     QString _html;
     QString _flat;
-    bool _building = true;
+    bool _building;
+    int _depth = 0;
+    int _tableDepth = 0;
+    qint64 _cells = 0;
+    int _run = 0;
+    int _marks = 0;
 };
-
-// Reads HTML without laying it out, every resource refused.
-class SealedDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
-};
-
-// How deep frames (tables) lie inside one another, as Qt builds them (it also makes a table of
-// a cell written outside one).
-int frameNesting(const QTextFrame *root)
-{
-    int deepest = 0;
-    QList<std::pair<const QTextFrame *, int>> pending{{root, 0}};
-    while (!pending.isEmpty()) {
-        const auto [frame, depth] = pending.takeLast();
-        deepest = std::max(deepest, depth);
-        for (const QTextFrame *child : frame->childFrames())
-            pending.append({child, depth + 1});
-    }
-    return deepest;
-}
 
 VlSealedHtml plainText(const QString &flat)
 {
     QStringList lines;
-    const QString read = QTextDocumentFragment::fromHtml(flat).toPlainText().replace(cellEnd, u'\t');
-    for (const QString &line : read.split(u'\n')) {
-        const QString trimmed = line.trimmed();
+    for (QStringView line : QStringView(flat).split(u'\n')) {
+        const QStringView trimmed = line.trimmed();
         if (!trimmed.isEmpty())
-            lines.append(trimmed);
+            lines.append(trimmed.toString());
     }
     QString text = lines.join(u'\n');
-    if (text.size() > VlSealedHtml::MaxLength)
-        text = text.left(VlSealedHtml::MaxLength) + u"…"_s;
+    if (text.size() > VlSealedHtml::MaxLength) {
+        const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
+        text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
+    }
     return {text, false};
 }
 
@@ -344,15 +482,11 @@ VlSealedHtml plainText(const QString &flat)
 
 VlSealedHtml vlSealedHtml(const QString &html)
 {
-    if (html.size() > VlSealedHtml::MaxLength)
-        // What is shown is cut anyway: the text is read only as far as that can reach.
-        return plainText(Rebuild(html.left(4 * VlSealedHtml::MaxLength)).flat());
-    const Rebuild rebuilt(html);
-    if (!rebuilt.withinNesting())
-        return plainText(rebuilt.flat());
-    SealedDocument document;
-    document.setHtml(rebuilt.html());
-    if (frameNesting(document.rootFrame()) > VlSealedHtml::MaxTableNesting)
-        return plainText(rebuilt.flat());
-    return {rebuilt.html(), true};
+    // What is shown of a longer text is cut anyway: it is read only as far as that can reach.
+    const bool tooLong = html.size() > VlSealedHtml::MaxLength;
+    const ParsedHtml parsed(readable(QStringView(html).left(4 * VlSealedHtml::MaxLength)));
+    const Sealing sealed(parsed.root(), !tooLong);
+    if (tooLong || !sealed.withinBounds())
+        return plainText(sealed.flat());
+    return {sealed.html(), true};
 }

@@ -82,6 +82,8 @@ const PosTextEntry kUi[] = {
     {u"addressComplement", u"Complemento"},
     {u"zipCode", u"CEP"},
     {u"zipDescription", u"Descrição do CEP"},
+    {u"entities", u"Clientes"},
+    {u"counterSale", u"Venda de balcão"},
 };
 
 const PosTextEntry kConfig[] = {

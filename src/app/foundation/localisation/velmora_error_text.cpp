@@ -6,6 +6,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
+#include "foundation/service/vl_shown_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -257,6 +258,11 @@ QString VelmoraErrorText::forDisplay(const VelmoraException &error)
 
 QString VelmoraErrorText::forDisplay(const std::exception &error)
 {
+    // A text already in the user's language is shown as it is; the rules below are for sources.
+    if (const auto *form = dynamic_cast<const VlTextForm *>(&error); form && form->textIsShown()) {
+        const QString shown = QString::fromUtf8(error.what()).trimmed();
+        return shown.isEmpty() ? posText().serverError() : shown;
+    }
     if (const auto *velmora = dynamic_cast<const VelmoraException *>(&error))
         return forDisplay(*velmora);
     const QString message = QString::fromUtf8(error.what());

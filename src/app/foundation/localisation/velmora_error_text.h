@@ -11,8 +11,8 @@ class VelmoraException;
 class VelmoraErrorText
 {
 public:
-    // Any caught error: std::invalid_argument (parse/format) is localised as INVALID_REQUEST,
-    // anything else by its message.
+    // Any caught error: one whose text is already in the user's language (VlTextForm) as it is,
+    // std::invalid_argument (parse/format) localised as INVALID_REQUEST, anything else by its message.
     static QString forDisplay(const std::exception &error);
     // The exception's text form is already localised; it passes localize once more.
     static QString forDisplay(const VelmoraException &error);

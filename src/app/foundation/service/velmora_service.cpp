@@ -504,8 +504,10 @@ QCoro::Task<QList<VelmoraSession>> VelmoraService::loginSessions(QString userNam
     const QString body = element(u"Username"_s, xmlText(userName.trimmed())) +
                          element(u"Password"_s, xmlText(password)) + u"<IP>Mobile</IP><Programa>POS</Programa>"_s;
     const VelmoraReplyDocument document = co_await _post(u"Access"_s, body);
-    static const QRegularExpression sessionId(
-        u"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"_s);
+    // Anchored at the very end: "$" would also match before a final line feed, which the session
+    // would then carry into every request.
+    static const QRegularExpression sessionId(QRegularExpression::anchoredPattern(
+        u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"_s));
     QList<VelmoraSession> sessions;
     for (const VelmoraRow &row : rows(document, u"Session"_s)) {
         if (row.value(u"Empresa").trimmed().isEmpty() || !sessionId.match(row.value(u"Sessao")).hasMatch())
@@ -526,8 +528,9 @@ QCoro::Task<VelmoraSession> VelmoraService::login()
     for (const VelmoraSession &s : sessions)
         if (s.company().toLower() == company.toLower())
             co_return s;
-    throw VelmoraException(u"Não existe sessão para a empresa de demonstração "_s + company + u'.',
-                           VelmoraErrorCode::LoginInvalid);
+    throw VelmoraException(
+        vlSourceText(u"Não existe sessão para a empresa de demonstração {p0}."_s, {{u"p0"_s, company}}),
+        VelmoraErrorCode::LoginInvalid);
 }
 
 QCoro::Task<EntitySearchResult> VelmoraService::searchEntities(VelmoraSession session, bool refresh, QString text)

@@ -77,7 +77,19 @@ public:
 
     // Address every request is posted to; an http address is sent as https.
     QUrl uri() const { return _uri; }
-    void setUri(const QUrl &uri) { _uri = uri; }
+    void setUri(const QUrl &uri)
+    {
+        _uri = uri;
+        _uriText.clear();
+    }
+    // The address as its saved connection writes it: the host keeps the letter case that QUrl
+    // folds, and the credentials remembered for the connection are kept under this text.
+    QString uriText() const { return _uriText.isEmpty() ? _uri.toString() : _uriText; }
+    void setUriText(const QString &text)
+    {
+        _uri = QUrl(text);
+        _uriText = text;
+    }
     quint64 requestCounter() const { return _requestCounter; }
     EntitySessionSearch &entitySearch() { return _entitySearch; }
 
@@ -132,6 +144,7 @@ private:
 
     VlNetworkClient *_client = nullptr;
     QUrl _uri;
+    QString _uriText;
     quint64 _requestCounter = 0;
     EntitySessionSearch _entitySearch;
     bool _closed = false;

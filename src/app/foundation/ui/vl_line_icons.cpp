@@ -59,6 +59,34 @@ void drawSubject(QPainter &p, const QString &s)
         for (int x : {6, 10, 14, 18})
             p.drawLine(QPointF(x, 10), QPointF(x, 18));
         p.drawLine(QPointF(3, 20), QPointF(21, 20));
+    } else if (s.startsWith(u"thumb-"_s)) {
+        // A hand with its thumb raised, at the left its cuff; the down thumb is the same turned
+        // over. "-filled" marks a choice made.
+        if (s.endsWith(u"-filled"_s))
+            p.setBrush(p.pen().color());
+        if (s.startsWith(u"thumb-down"_s)) {
+            p.translate(0, 24);
+            p.scale(1, -1);
+        }
+        p.drawRoundedRect(QRectF(2.5, 10, 3.5, 11), 1, 1);
+        QPainterPath hand;
+        hand.moveTo(8.5, 10.5);
+        hand.lineTo(11.5, 3.5);
+        hand.quadTo(14.2, 3, 14.2, 6);
+        hand.lineTo(13.6, 9);
+        hand.lineTo(18.8, 9);
+        hand.quadTo(21.3, 9.3, 20.8, 11.8);
+        hand.lineTo(19.5, 19);
+        hand.quadTo(19.1, 21, 17, 21);
+        hand.lineTo(8.5, 21);
+        hand.closeSubpath();
+        p.drawPath(hand);
+    } else if (s == u"stopwatch"_s) {
+        p.drawEllipse(QRectF(4.5, 6.5, 15, 15));
+        p.drawLine(QPointF(10, 2.5), QPointF(14, 2.5));
+        p.drawLine(QPointF(12, 2.5), QPointF(12, 6.5));
+        p.drawLine(QPointF(18, 6), QPointF(19.5, 7.5));
+        p.drawLine(QPointF(12, 14), QPointF(14.5, 10.5));
     } else if (s == u"history-clock"_s) {
         p.drawEllipse(QRectF(4, 4, 16, 16));
         p.drawPolyline(QPolygonF({{12, 7}, {12, 12}, {15, 14}}));

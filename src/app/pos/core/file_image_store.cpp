@@ -1,5 +1,6 @@
 #include "file_image_store.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos_errors.h"
 
 #include <QDir>
@@ -18,6 +19,15 @@ QString FileImageStore::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/pos_product_images_v1"_s;
 }
+
+namespace {
+
+QString writeFailure(const QString &why)
+{
+    return vlSourceText(u"Não foi possível gravar a imagem: {p0}"_s, {{u"p0"_s, why}});
+}
+
+} // namespace
 
 QString FileImageStore::pathFor(const QString &key) const
 {
@@ -42,7 +52,8 @@ QCoro::Task<std::optional<QByteArray>> FileImageStore::read(QString key)
     if (!file.exists())
         co_return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
-        throw PosStateException(u"Não foi possível ler a imagem: "_s + file.errorString());
+        throw PosStateException(
+            vlSourceText(u"Não foi possível ler a imagem: {p0}"_s, {{u"p0"_s, file.errorString()}}));
     co_return file.readAll();
 }
 
@@ -54,13 +65,13 @@ QCoro::Task<> FileImageStore::write(QString key, QByteArray bytes)
     // Never fall back to writing the final file in place.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw PosStateException(u"Não foi possível gravar a imagem: "_s + file.errorString());
+        throw PosStateException(writeFailure(file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        throw PosStateException(u"Não foi possível gravar a imagem: "_s + file.errorString());
+        throw PosStateException(writeFailure(file.errorString()));
     }
     if (!file.commit())
-        throw PosStateException(u"Não foi possível gravar a imagem: "_s + file.errorString());
+        throw PosStateException(writeFailure(file.errorString()));
     co_return;
 }
 

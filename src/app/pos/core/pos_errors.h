@@ -1,21 +1,28 @@
 #pragma once
 
+#include "foundation/service/vl_shown_text.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
 
-// Base of the errors that POS readers and builders raise with fixed Portuguese texts.
-// The text is the user-facing message; screens pass it through the error-text mapping.
-class PosException : public std::exception
+// Base of the errors of the point of sale. Most carry a fixed Portuguese source text, which the
+// screens pass through the error-text mapping; a point-of-sale text already looked up in the
+// cashier's language is thrown as a VlShownText and shown as it is.
+class PosException : public std::exception, public VlTextForm
 {
 public:
     explicit PosException(QString message) : _message(std::move(message)), _what(_message.toUtf8()) {}
+    explicit PosException(VlShownText shown) : _message(std::move(shown.text)), _what(_message.toUtf8()), _shown(true)
+    {}
     const QString &message() const { return _message; }
     const char *what() const noexcept override { return _what.constData(); }
+    bool textIsShown() const override { return _shown; }
 
 private:
     QString _message;
     QByteArray _what;
+    bool _shown = false;
 };
 
 // A reply or a value that does not have the expected form (also an unreadable XML reply).

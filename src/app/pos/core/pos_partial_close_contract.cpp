@@ -1,5 +1,6 @@
 #include "pos_partial_close_contract.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos_close_reply.h"
 #include "pos_envelope.h"
 #include "pos_errors.h"
@@ -113,7 +114,7 @@ PosPartialCloseAck PosPartialCloseContract::parseAck(const QString &reply, const
     const QString status = _first(fields, {u"Status"_s});
     if (status.toUpper() != u"OK"_s) {
         if (!status.isEmpty())
-            throw PosFormatException(u"POS.PartialClose retornou "_s + status + u"."_s);
+            throw PosFormatException(vlSourceText(u"POS.PartialClose retornou {p0}."_s, {{u"p0"_s, status}}));
         throw PosFormatException(u"POS.PartialClose sem Status=OK."_s);
     }
     if (_first(fields, {u"ComId"_s, u"CommandId"_s}) != comId)

@@ -1,5 +1,6 @@
 #include "pos_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/customer_document_policy.h"
@@ -517,7 +518,8 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
                            (newTicket ? isPositiveInteger(talao) : talao == ticket);
     if (!confirmed)
         throw PosFormatException(
-            refusal(fields, u"Não foi possível confirmar "_s + action + u". Atualize o talão antes de repetir."_s));
+            refusal(fields, vlSourceText(u"Não foi possível confirmar {p0}. Atualize o talão antes de repetir."_s,
+                                         {{u"p0"_s, action}})));
     co_return fields;
 }
 

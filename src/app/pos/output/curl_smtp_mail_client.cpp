@@ -293,7 +293,7 @@ QByteArray CurlSmtpMailClient::_mailbox(const QString &name, const QString &addr
 QCoro::Task<> CurlSmtpMailClient::send(SmtpSettings settings, MailMessage message)
 {
     if (!lib().loaded)
-        throw SmtpException(u"libcurl could not be loaded"_s);
+        throw SmtpException(u"Não foi possível carregar o componente de e-mail da aplicação. Reinstale a aplicação."_s);
 
     CurlJob job;
     job.scheme = settings.implicitTls ? "smtps" : "smtp";

@@ -1,5 +1,6 @@
 #include "pos/output/esc_pos_profile.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 
 #include <algorithm>
@@ -60,14 +61,15 @@ const EscPosProfile &EscPosProfile::load(const QString &name)
     static const EscPosProfile defaultProfile(u"default"_s, {{u"CP1252"_s, 16}});
     if (name == defaultProfile.name())
         return defaultProfile;
-    throw PosException(u"Perfil de impressora desconhecido: "_s + name);
+    throw PosException(vlSourceText(u"Perfil de impressora desconhecido: {profile}"_s, {{u"profile"_s, name}}));
 }
 
 int EscPosProfile::codeTableNumber(const QString &codeTable) const
 {
     const auto it = _tables.constFind(codeTable);
     if (it == _tables.constEnd())
-        throw PosException(u"Tabela de caracteres nao suportada pela impressora: "_s + codeTable);
+        throw PosException(
+            vlSourceText(u"Tabela de caracteres nao suportada pela impressora: {table}"_s, {{u"table"_s, codeTable}}));
     return it.value();
 }
 

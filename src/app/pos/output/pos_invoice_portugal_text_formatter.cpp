@@ -1,5 +1,6 @@
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
 #include "pos/core/pos_errors.h"
@@ -303,18 +304,20 @@ void PosInvoicePortugalTextFormatter::validateFiscalPrint(const PosInvoice &invo
 {
     if (!_isPortugueseFiscalDocument(invoice))
         return;
+    // What is missing is named in the user's language: the names go into the text as they are.
     QStringList missing;
     if (!_hasValue(invoice.uniqueId))
         missing.append(u"uNike"_s);
     if (invoice.company.displayHeaderLines().isEmpty())
-        missing.append(u"cabecalho da empresa"_s);
+        missing.append(vlTr(u"cabecalho da empresa"_s));
     if (!_hasValue(invoice.company.nif))
-        missing.append(u"NIF do emitente"_s);
+        missing.append(vlTr(u"NIF do emitente"_s));
     if (!_hasValue(invoice.customer.displayName()))
-        missing.append(u"nome do cliente"_s);
+        missing.append(vlTr(u"nome do cliente"_s));
     if (!missing.isEmpty())
-        throw PosStateException(u"Impressao fiscal bloqueada: faltam "_s + missing.join(u", "_s) +
-                                u". Atualize os dados pelo VavAZE 2.0 antes de imprimir."_s);
+        throw PosStateException(vlSourceText(
+            u"Impressao fiscal bloqueada: faltam {items}. Atualize os dados pelo VavAZE 2.0 antes de imprimir."_s,
+            {{u"items"_s, missing.join(u", "_s)}}));
 }
 
 QStringList PosInvoicePortugalTextFormatter::footerCertificationLines(int lineWidth)

@@ -1,5 +1,6 @@
 #include "pos/output/thermal_printer_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/bluetooth_printer_link.h"
 #include "platform/platform_error.h"
@@ -151,8 +152,9 @@ QCoro::Task<> ThermalPrinterService::_writeBluetooth(QByteArray bytes, _PrinterC
         const QString mac = co_await std::move(finding);
         auto connecting = succeeded(alive(link)->connectTo(mac));
         if (!co_await std::move(connecting))
-            throw PosException(u"Nao foi possivel conectar na impressora "_s + config.bluetoothPrinterName + u" ("_s +
-                               mac + u"). Verifique se ela esta ligada, pareada e sem outro app conectado."_s);
+            throw PosException(vlSourceText(u"Nao foi possivel conectar na impressora {name} ({address}). Verifique se "
+                                            u"ela esta ligada, pareada e sem outro app conectado."_s,
+                                            {{u"name"_s, config.bluetoothPrinterName}, {u"address"_s, mac}}));
         auto checking = answerOf(alive(link)->isConnected(), false);
         if (!co_await std::move(checking))
             throw PosException(u"A conexao Bluetooth nao ficou ativa apos conectar."_s);
@@ -194,7 +196,9 @@ QCoro::Task<QString> ThermalPrinterService::_findPairedPrinterMac(BluetoothPrint
     QStringList paired;
     for (const BluetoothDevice &device : devices)
         paired.append(device.name + u" ("_s + device.address + u')');
-    throw PosException(u"Impressora configurada ("_s + configured +
-                       u") nao encontrada nos dispositivos pareados. Pareados: "_s +
-                       (paired.isEmpty() ? u"nenhum"_s : paired.join(u", "_s)) + u'.');
+    // The word for none is the program's own: it goes into the text in the user's language.
+    const QString listed = paired.isEmpty() ? vlTr(u"nenhum"_s) : paired.join(u", "_s);
+    throw PosException(vlSourceText(
+        u"Impressora configurada ({configured}) nao encontrada nos dispositivos pareados. Pareados: {paired}."_s,
+        {{u"configured"_s, configured}, {u"paired"_s, listed}}));
 }

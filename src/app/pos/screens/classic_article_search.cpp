@@ -34,7 +34,7 @@ QCoro::Task<> ClassicArticleSearch::runSearch(QString text)
         auto searching = PosService::searchProdutos(_data, _entityCode, query);
         const std::optional<QString> reply = co_await std::move(searching);
         if (!reply || reply->trimmed().isEmpty())
-            throw PosStateException(PosText::of().ui(u"serverNoResponse"_s));
+            throw PosStateException(VlShownText(PosText::of().ui(u"serverNoResponse"_s)));
         found = parseProdutosFromXml(*reply);
     } catch (...) {
         failure = VelmoraErrorText::forDisplay(std::current_exception());

@@ -367,9 +367,9 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     const PosCloseRecordStanding standing = co_await std::move(asking);
     switch (standing) {
     case PosCloseRecordStanding::unavailable:
-        throw PosStateException(text.ui(u"closeRecordUnavailable"_s));
+        throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
     case PosCloseRecordStanding::readOnly:
-        throw PosStateException(text.ui(u"closeRecordNotWritable"_s));
+        throw PosStateException(VlShownText(text.ui(u"closeRecordNotWritable"_s)));
     case PosCloseRecordStanding::other:
         // Its payments and customer are not rewritten under a document it may have issued.
         run->pending = true;

@@ -50,7 +50,7 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
         auto asking = PosCloseAttemptStore::ticketStanding(data, ticket);
         const PosCloseRecordStanding standing = co_await std::move(asking);
         if (standing == PosCloseRecordStanding::unavailable)
-            throw PosStateException(text.ui(u"closeRecordUnavailable"_s));
+            throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
         if (standing != PosCloseRecordStanding::free)
             throw PosCloseUncertainException();
     }

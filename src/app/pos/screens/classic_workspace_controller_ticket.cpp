@@ -298,7 +298,7 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
     auto readingTable = PosService::getMesaTalao(data, table, commandCard());
     const auto tableReply = co_await std::move(readingTable);
     if (!tableReply)
-        throw PosStateException(text.ui(u"ticketConfirmFailed"_s));
+        throw PosStateException(VlShownText(text.ui(u"ticketConfirmFailed"_s)));
     QList<PosRow> rows = ClassicPosRepository::rows(*tableReply);
     if (rows.isEmpty()) {
         auto readingOpen = PosService::getMesasAbertas(data);
@@ -319,7 +319,7 @@ QCoro::Task<> ClassicWorkspaceController::_ticket()
         auto readingLines = PosService::getMesaLinhas(data, table);
         const auto lines = co_await std::move(readingLines);
         if (!lines)
-            throw PosStateException(text.ui(u"ticketLinesConfirmFailed"_s));
+            throw PosStateException(VlShownText(text.ui(u"ticketLinesConfirmFailed"_s)));
         lineRows = ClassicPosRepository::rows(*lines);
     }
     if (!ticketDate)
@@ -494,9 +494,14 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
     }
     if (otherOperation)
         throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
-    if (!result)
-        throw PosStateException(vlTrNoop(u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a "
-                                         u"repetir, use Outros › Atualizar talão: se as linhas desapareceram, a "
-                                         u"entrada foi registada."_s));
+    if (!result) {
+        // The way to the refresh, named by the labels of the key and the menu option it goes through.
+        const PosText text = _text();
+        const QString refresh = text.ui(u"others"_s) + u" › "_s + text.ui(u"refreshTicket"_s);
+        throw PosStateException(vlSourceText(u"O servidor não confirmou a entrada: pode ter sido registada. Antes de "
+                                             u"a repetir, use {p0}: se as linhas desapareceram, a entrada foi "
+                                             u"registada."_s,
+                                             {{u"p0"_s, refresh}}));
+    }
     co_return displayLines(ordenarLinhasPorNumero(result->lines()));
 }

@@ -69,14 +69,14 @@ QCoro::Task<> ClassicWorkspaceStartup::_start(QPointer<ClassicWorkspaceControlle
     if (!controller)
         co_return;
     if (!reply || reply->trimmed().isEmpty())
-        throw PosStateException(text.ui(u"companyDocumentTypeReadFailed"_s));
+        throw PosStateException(VlShownText(text.ui(u"companyDocumentTypeReadFailed"_s)));
     const QList<PosRow> rows = ClassicPosRepository::rows(*reply);
     const PosRow row = rows.isEmpty() ? PosRow{} : rows.first();
     controller->setCompanyDocumentType(row.value(u"Tipo_Documento"_s));
     controller->setTableCount(_readNumeroMesas(row));
     controller->setAccessDate(_readAccessDate(row));
     if (controller->companyDocumentType().isEmpty())
-        throw PosStateException(text.ui(u"companyDocumentTypeNotConfigured"_s));
+        throw PosStateException(VlShownText(text.ui(u"companyDocumentTypeNotConfigured"_s)));
 
     ClassicPosRepository &repository = controller->repository();
     auto loadingLayout = repository.loadLayout();

@@ -186,7 +186,7 @@ QCoro::Task<> PosReportModel::_loadReport(QString id)
         if (!self)
             co_return;
         if (!reply || reply->trimmed().isEmpty())
-            throw PosException(PosText::of().ui(u"posReportNoResponse"_s, {{u"id"_s, id}}));
+            throw PosException(VlShownText(PosText::of().ui(u"posReportNoResponse"_s, {{u"id"_s, id}})));
         QList<PosReportRow> rows = _parseRows(*reply);
         _rows = std::move(rows);
         _loading = false;

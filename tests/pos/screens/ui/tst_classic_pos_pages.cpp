@@ -19,6 +19,7 @@
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/pos_barcode_scanner_screen.h"
 #include "pos_test_fixture.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QUrlQuery>
@@ -394,6 +395,28 @@ private Q_SLOTS:
         QCOMPARE(search.results().size(), listed);
         QCOMPARE(search.message().value_or(QString()), message);
         QCOMPARE(_server.requestsFor(u"POS.ReadProduct"_s).first().job.value(u"Query"_s), u"artigo"_s);
+    }
+
+    // A search the server did not answer says so in the point of sale's own words, in every
+    // language it speaks.
+    void articleSearchWithoutAnswerInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void articleSearchWithoutAnswerInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        const auto restore = vlShippedTextsIn(language);
+        _server.setHandler(u"POS.ReadProduct"_s,
+                           [](const FakeSoapRequest &) { return Reply::raw(500, "text/xml", QByteArray(" ")); });
+        ClassicArticleSearch search(session(), u"123"_s);
+        vlRun(search.runSearch(u"artigo"_s));
+        const PosText text = PosText::fromCode(language);
+        QCOMPARE(search.message().value_or(QString()),
+                 text.ui(u"productSearchError"_s, {{u"error"_s, text.ui(u"serverNoResponse"_s)}}));
+        QVERIFY(search.results().isEmpty());
     }
 
     void articleSearchDialogListsAndAnswersTheTappedArticle()

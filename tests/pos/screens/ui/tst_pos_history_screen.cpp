@@ -16,6 +16,7 @@
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/pos_history_screen.h"
 #include "pos/screens/ui/pos_report_screen.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QtTest>
@@ -239,6 +240,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!workspace.findChild<PosHistoryScreen *>(), 2000);
     }
 
+    // A second copy the server did not answer names its ticket, in every language the point of
+    // sale speaks.
+    void secondCopyWithoutReplyNamesItsTicket_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void secondCopyWithoutReplyNamesItsTicket()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        auto *page = opened(new PosHistoryScreen(session(), _window.get()));
+        const QString ticket = page->model()->documents().constFirst().documentId;
+        _server.failNext(Reply::withMode(Reply::Mode::CutMidReply));
+        QTest::mouseClick(page->cards().constFirst(), Qt::LeftButton);
+        const QString shown = vlTr(u"Falha ao abrir segunda via: "_s) +
+                              vlTr(u"Sem resposta ao buscar o talao {p0}"_s,
+                                   {.languageCode = std::nullopt, .values = {{u"p0"_s, ticket}}});
+        QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), shown, 10000);
+        QVERIFY2(shown.endsWith(ticket) || shown.contains(ticket + u' '), qPrintable(shown));
+    }
+
     // Report 1 on opening; a chip loads its report, chips do nothing while one loads.
     void reports()
     {
@@ -263,14 +288,27 @@ private Q_SLOTS:
         QCOMPARE(page->sheet()->tableTexts().at(1), (QStringList{u"3"_s, u"Café"_s, u"CAFE"_s, u"2,40"_s}));
     }
 
+    // A report the server did not answer says so, with its number, in the point of sale's own
+    // words in every language it speaks.
+    void reportWithoutReply_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : vlPosLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
     void reportWithoutReply()
     {
-        PosLocaleController::useConfiguredCode(u"en-GB"_s);
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
         _server.setHandler(u"Pos.Report"_s, [](const FakeSoapRequest &) { return Reply::raw(500, "text/xml", " "); });
         auto *page = opened(new PosReportScreen(session(), _window.get()));
         page->findChild<QPushButton *>(u"report-chip-2"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page->model()->loading(), 5000);
-        QCOMPARE(page->findChild<QLabel *>(u"page-error"_s)->text(), u"No response from Pos.Report 2."_s);
+        const QString shown = page->findChild<QLabel *>(u"page-error"_s)->text();
+        QCOMPARE(shown, PosText::fromCode(language).ui(u"posReportNoResponse"_s, {{u"id"_s, u"2"_s}}));
+        if (language == u"en"_s)
+            QCOMPARE(shown, u"No response from Pos.Report 2."_s);
         QVERIFY(page->model()->rows().isEmpty());
         QVERIFY(page->printButton()->isEnabled());
     }

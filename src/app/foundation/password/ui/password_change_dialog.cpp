@@ -1,6 +1,5 @@
 #include "foundation/password/ui/password_change_dialog.h"
 
-#include "foundation/connections/login_credentials.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/password/password_change.h"
@@ -176,7 +175,7 @@ QCoro::Task<> PasswordChangeDialog::save()
     QString error;
     try {
         co_await PasswordChange::changePassword(service, session, current, next, confirmation);
-        const QString address = service ? LoginCredentials::serverAddress(service->uri()) : QString();
+        const QString address = service ? service->uriText() : QString();
         co_await PasswordChange::rememberNewPassword(address, session, next);
     } catch (const VelmoraException &e) {
         error = VelmoraErrorText::localize(e.text(), e.code(), e.fromServer());

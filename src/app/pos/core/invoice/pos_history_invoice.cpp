@@ -1,6 +1,7 @@
 #include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/core/pos_service.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_builder.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
@@ -88,7 +89,7 @@ QCoro::Task<PosInvoice> loadPosHistoryInvoice(GlobalData data, PosHistoryDocumen
 
     const std::optional<QString> ticketReply = co_await reads.fullTicket(documentId);
     if (isBlank(ticketReply))
-        throw PosException(u"Sem resposta ao buscar o talao "_s + documentId);
+        throw PosException(vlSourceText(u"Sem resposta ao buscar o talao {p0}"_s, {{u"p0"_s, documentId}}));
     const QList<LinhaPos> lines = parsePosHistoryLines(*ticketReply);
     const PosFiscalData fiscal = PosFiscalParser::parse(*ticketReply);
 

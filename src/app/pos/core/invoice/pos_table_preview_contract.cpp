@@ -1,5 +1,6 @@
 #include "pos/core/invoice/pos_table_preview_contract.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 
 using namespace Qt::StringLiterals;
@@ -11,5 +12,6 @@ QString PosTablePreviewContract::sourceDocumentType(const QString &documentType)
         return u"CFe"_s;
     if (type == "VB"_L1 || type == "VR"_L1 || type == "CF"_L1)
         return type;
-    throw PosFormatException(u"Visualização de mesa não suportada para o tipo de documento "_s + type + u'.');
+    throw PosFormatException(
+        vlSourceText(u"Visualização de mesa não suportada para o tipo de documento {p0}."_s, {{u"p0"_s, type}}));
 }

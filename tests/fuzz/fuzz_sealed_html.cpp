@@ -1,0 +1,68 @@
+// Outside HTML as the sealed views take it: written back from the allowlist, then laid out at an
+// answer's width and its first screen painted, as the views do. A text that takes longer than
+// the bound (the sanitizers' slower work allowed for), whose height is negative or more than a
+// widget can be, or whose written HTML breaks the bounds it was written within, is a finding.
+#include "fuzz_input.h"
+
+#include "foundation/formats/vl_sealed_html.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// One second for a user's build, times five for the sanitizers this target always runs under.
+constexpr qint64 boundMs = 5000;
+// The tallest a widget can be (QWIDGETSIZE_MAX): the assistant's answer is as tall as its text.
+constexpr qreal tallest = (1 << 24) - 1;
+
+void finding(const char *what, qint64 ms, qreal height, size_t size)
+{
+    std::fprintf(stderr, "fuzz_sealed_html: %s (%lld ms, height %.0f, %zu bytes)\n", what,
+                 static_cast<long long>(ms), height, size);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Layout needs fonts, and so an application; no display is needed for it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const FuzzInput input(data, size);
+    QElapsedTimer clock;
+    clock.start();
+    const VlSealedHtml sealed = vlSealedHtml(input.text);
+    QTextDocument document;
+    if (sealed.html)
+        document.setHtml(sealed.text);
+    else
+        document.setPlainText(sealed.text);
+    document.setTextWidth(780);
+    const qreal height = document.size().height();
+    QImage screen(780, 480, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    document.drawContents(&painter, QRectF(0, 0, 780, 480));
+    painter.end();
+    const qint64 ms = clock.elapsed();
+    if (ms > boundMs)
+        finding("laid out too slowly", ms, height, size);
+    if (!(height >= 0) || height >= tallest)
+        finding("height out of range", ms, height, size);
+    if (!sealed.html && sealed.text.size() > VlSealedHtml::MaxLength + 1)
+        finding("plain text longer than allowed", ms, height, size);
+    return 0;
+}
