@@ -313,6 +313,13 @@ FakeSoapReply FakeSoapReply::fault(const QString &faultString)
     return r;
 }
 
+FakeSoapReply FakeSoapReply::faultAfterCommit(const QString &faultString)
+{
+    FakeSoapReply r = fault(faultString);
+    r.mode = Mode::Fault500AfterCommit;
+    return r;
+}
+
 FakeSoapReply FakeSoapReply::xml(const QString &rowsXml)
 {
     FakeSoapReply r;
@@ -589,10 +596,13 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
         const bool passThrough = (forced->mode == FakeSoapReply::Mode::Delay
                                   || forced->mode == FakeSoapReply::Mode::LoseAfterCommit
                                   || forced->mode == FakeSoapReply::Mode::BlackHoleAfterCommit
-                                  || forced->mode == FakeSoapReply::Mode::CutMidReply)
+                                  || forced->mode == FakeSoapReply::Mode::CutMidReply
+                                  || forced->mode == FakeSoapReply::Mode::Fault500AfterCommit)
             && forced->body.isEmpty() && forced->rowsXml.isEmpty();
         if (passThrough) {
             reply = answerOf();
+            if (forced->mode == FakeSoapReply::Mode::Fault500AfterCommit)
+                reply.faultString = forced->faultString;
             if (reply.mode == FakeSoapReply::Mode::Normal || forced->mode != FakeSoapReply::Mode::Delay)
                 reply.mode = forced->mode;
             reply.delayMs = forced->delayMs;
@@ -652,6 +662,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
                       !keepAlive);
         return;
     case Mode::Fault500:
+    case Mode::Fault500AfterCommit:
         writeResponse(500, "text/xml; charset=utf-8", faultEnvelope(reply.faultString).toUtf8(), !keepAlive);
         return;
     case Mode::Html502:

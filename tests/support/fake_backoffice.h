@@ -70,6 +70,9 @@ struct FakeSoapReply
         // The handler ran (state changed), then silence until the client gives up.
         BlackHoleAfterCommit,
         SessionExpired,  // the handler does not run; a SOAP fault saying the session expired
+        // The handler ran (state changed), then HTTP 500 with a SOAP fault carrying faultString:
+        // a server whose unhandled error comes after its commit.
+        Fault500AfterCommit,
     };
     Mode mode = Mode::Normal;
     int status = 200;
@@ -87,6 +90,8 @@ struct FakeSoapReply
     static QString rowsXmlOf(const QList<FakeRow> &rows, const QString &rowElement = QStringLiteral("Empresa"));
     // HTTP 500 with a SOAP fault whose faultstring is the given text.
     static FakeSoapReply fault(const QString &faultString);
+    // The handler runs (the state changes), and the answer is HTTP 500 with that fault.
+    static FakeSoapReply faultAfterCommit(const QString &faultString);
     // The given inner result XML, wrapped in the SOAP response.
     static FakeSoapReply xml(const QString &rowsXml);
     // Any status, content type and body, sent as is.

@@ -50,15 +50,17 @@ QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 
 QCoro::Task<> FakeSecureStorage::write(QString key, QString value)
 {
-    if (failWrites || (!failWriteKeyPrefix.isEmpty() && key.startsWith(failWriteKeyPrefix)))
+    const bool locked = lockAfterWrites && writesTaken >= *lockAfterWrites;
+    if (failWrites || locked || (!failWriteKeyPrefix.isEmpty() && key.startsWith(failWriteKeyPrefix)))
         throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"write failed"_s);
+    ++writesTaken;
     values.insert(key, value);
     co_return;
 }
 
 QCoro::Task<> FakeSecureStorage::remove(QString key)
 {
-    if (failWrites)
+    if (failWrites || (lockAfterWrites && writesTaken >= *lockAfterWrites))
         throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"write failed"_s);
     values.remove(key);
     co_return;

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 // In-memory preferences. failReads/failWrites make every call throw PlatformError.
 class FakePreferences : public PreferencesStore
@@ -32,6 +33,10 @@ public:
     bool failReads = false;
     bool failWrites = false;
     QString failWriteKeyPrefix;
+    // After this many writes the keychain locks: every later write and removal fails (as a
+    // desktop keychain locked between two writes of one close). Unset: it never locks.
+    std::optional<int> lockAfterWrites;
+    int writesTaken = 0;
     // A read answers after this long, as a desktop keychain can.
     std::chrono::milliseconds readDelay{0};
 

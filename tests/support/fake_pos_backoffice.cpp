@@ -57,6 +57,7 @@ struct FakePosBackoffice::State
     bool closedByStateOnly = false;                // closed rows: Estado "F" and no Fechado
     bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
+    int entryCommitsTakenAsReads = 0;              // entry commits answered as reads, nothing committed
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -436,6 +437,11 @@ void FakePosBackoffice::setClosedMarkedByStateOnly(bool byState)
 void FakePosBackoffice::setRepeatedCloseAnsweredClosed(bool refused)
 {
     _state->repeatedCloseRefused = refused;
+}
+
+void FakePosBackoffice::setEntryCommitsTakenAsReads(int count)
+{
+    _state->entryCommitsTakenAsReads = count;
 }
 
 void FakePosBackoffice::setPartialCloseReplyComId(const QString &comId)
@@ -1047,6 +1053,12 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             return FakeSoapReply::xml(refusal(u"ERRO_MESA"_s));
         if (operation == u"Read"_s)
             return FakeSoapReply::xml(entryAck(req, table, s->temporary.value(table)));
+        if (operation == u"Commit"_s && s->entryCommitsTakenAsReads > 0) {
+            --s->entryCommitsTakenAsReads;
+            QString ack = entryAck(req, table, s->temporary.value(table));
+            ack.replace(u"<Entry_Operation>Commit</Entry_Operation>"_s, u"<Entry_Operation>Read</Entry_Operation>"_s);
+            return FakeSoapReply::xml(ack);
+        }
         return once(u"POS.Entry"_s, [s, commit, entryAck, table, operation](const FakeSoapRequest &r) -> QString {
             QList<FakePosLine> &lines = s->temporary[table];
             if (operation == u"Commit"_s) {

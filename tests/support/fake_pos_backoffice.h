@@ -143,6 +143,9 @@ public:
     // Partial closes answer under this ComId instead of the request's (a reply meant for another
     // request); the part is issued all the same. Empty: the request's ComId.
     void setPartialCloseReplyComId(const QString &comId);
+    // The next `count` entry commits are taken for reads: nothing is committed, and the answer
+    // (Status OK, the request's ComId and table) names the operation Read and the lines still waiting.
+    void setEntryCommitsTakenAsReads(int count);
     // Closes an open ticket into a document of that type paid in full (the sales history and
     // reports of a demo); answers the document number, empty when the ticket is not open.
     QString closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType);

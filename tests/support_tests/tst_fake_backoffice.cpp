@@ -305,6 +305,7 @@ private Q_SLOTS:
         QTest::addRow("requestLost/failNext") << int(M::RequestLost) << true;
         QTest::addRow("blackHoleAfterCommit/failNext") << int(M::BlackHoleAfterCommit) << true;
         QTest::addRow("sessionExpired/failNext") << int(M::SessionExpired) << true;
+        QTest::addRow("fault500AfterCommit/failNext") << int(M::Fault500AfterCommit) << true;
     }
 
     void faultModes()
@@ -315,7 +316,7 @@ private Q_SLOTS:
         const auto m = M(mode);
         int committed = 0;
         FakeSoapReply special = FakeSoapReply::withMode(m, 300);
-        if (m == M::Fault500)
+        if (m == M::Fault500 || m == M::Fault500AfterCommit)
             special.faultString = u"Erro_Teste falhou"_s;
         server->setHandler(u"Doc.Save"_s, [&](const FakeSoapRequest &) {
             ++committed; // the state change a handler makes
@@ -361,6 +362,7 @@ private Q_SLOTS:
             QVERIFY(!isXml(replies[0].body));
             break;
         case M::Fault500:
+        case M::Fault500AfterCommit:
             QCOMPARE(replies.value(0).status, 500);
             QVERIFY(isXml(replies[0].body));
             QVERIFY(replies[0].body.contains("<faultstring>Erro_Teste falhou</faultstring>"));
@@ -404,10 +406,12 @@ private Q_SLOTS:
         case M::Normal:
             break;
         }
-        // A forced delay, cut or loss wraps the handler's own answer; the other faults replace it.
+        // A forced delay, cut, loss or fault after the commit wraps the handler's own answer; the
+        // other faults replace it.
         if (viaFailNext)
             QCOMPARE(committed,
-                     (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit || m == M::BlackHoleAfterCommit)
+                     (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit || m == M::BlackHoleAfterCommit ||
+                      m == M::Fault500AfterCommit)
                          ? 1
                          : 0);
 

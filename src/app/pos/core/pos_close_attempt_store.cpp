@@ -130,8 +130,16 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     const std::optional<QString> reply = co_await std::move(posting);
     if (!reply || reply->trimmed().isEmpty())
         throw PosCloseUncertainException();
-    if (accepts(*reply, comId))
-        co_await store->write(key, recordText(fingerprint, comId, *reply));
+    if (accepts(*reply, comId)) {
+        // Kept only for a later replay. A keychain that refuses it now (locked since the first
+        // write) changes nothing of the close, which goes on from the reply in hand; the record
+        // stays pending, and whoever meets it settles it by reading.
+        try {
+            auto keeping = store->write(key, recordText(fingerprint, comId, *reply));
+            co_await std::move(keeping);
+        } catch (const PlatformError &) {
+        }
+    }
     co_return *reply;
 }
 
@@ -167,6 +175,23 @@ QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::standing(GlobalData da
         co_return PosCloseRecordStanding::readOnly;
     }
     co_return PosCloseRecordStanding::free;
+}
+
+QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::ticketStanding(GlobalData data, QString ticket,
+                                                                         SecureStorage *storage)
+{
+    SecureStorage *store = storage ? storage : PlatformRegistry::secureStorage();
+    if (!store)
+        co_return PosCloseRecordStanding::unavailable;
+    const QString key = co_await _key(data, ticket);
+    std::optional<QString> stored;
+    try {
+        auto reading = store->read(key);
+        stored = co_await std::move(reading);
+    } catch (const PlatformError &) {
+        co_return PosCloseRecordStanding::unavailable;
+    }
+    co_return stored ? PosCloseRecordStanding::other : PosCloseRecordStanding::free;
 }
 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)

@@ -37,7 +37,8 @@ public:
     static constexpr auto probeKey = "pos.close.probe";
 
     // Answers the reply to act on. Throws PosCloseUncertainException when the outcome is
-    // uncertain or another close of the ticket is pending; builder and keychain errors propagate.
+    // uncertain or another close of the ticket is pending; builder and keychain errors propagate,
+    // except a failure to keep the accepted reply, which only a later replay would have used.
     [[nodiscard]] static QCoro::Task<QString> send(GlobalData data, QString ticket, QString scope,
                                                    BodyBuilder buildBody, ComIdMaker newComId, Poster post,
                                                    Acceptance accepts, SecureStorage *storage = nullptr);
@@ -47,5 +48,11 @@ public:
     // Never throws for the keychain: its failures are unavailable or readOnly.
     [[nodiscard]] static QCoro::Task<PosCloseRecordStanding>
     standing(GlobalData data, QString ticket, QString scope, BodyBuilder buildBody, SecureStorage *storage = nullptr);
+    // Whether a close of the ticket is pending, asked before a write to the ticket made outside a
+    // close (the payment page's discount or table join): free without a record, other with one
+    // (whatever close it keeps), unavailable when the keychain cannot be read. Never throws for
+    // the keychain.
+    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding> ticketStanding(GlobalData data, QString ticket,
+                                                                            SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<QString> _key(GlobalData data, QString ticket);
 };

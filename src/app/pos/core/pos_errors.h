@@ -62,3 +62,11 @@ class PosCloseRefusedException : public PosFormatException
 public:
     using PosFormatException::PosFormatException;
 };
+
+// The server answered this entry request (its ComId and table, Status OK) as another operation:
+// what was asked was not done.
+class PosEntryOtherOperationException : public PosFormatException
+{
+public:
+    using PosFormatException::PosFormatException;
+};

@@ -62,8 +62,8 @@ QString PosTemporaryService::buildEnvelope(const GlobalData &data, const PosEntr
                                          {u"RequestId"_s, comId}});
 }
 
-QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(std::optional<QString> address,
-                                                                             QString envelope)
+QCoro::Task<std::optional<QString>>
+PosTemporaryService::postWithSingleRetry(std::optional<QString> address, QString envelope, std::shared_ptr<bool> resent)
 {
     // The transport answers nothing for a time-out as for any failed exchange, and, these being
     // the entry's and the card's writes, for an error status whose body does not refuse them.
@@ -72,6 +72,8 @@ QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(std
     std::optional<QString> reply = co_await std::move(first);
     if (reply)
         co_return reply;
+    if (resent)
+        *resent = true;
     auto second = transport.soapPostWrite(SharedFunctions::mobSoapAction(), envelope, address);
     reply = co_await std::move(second);
     co_return reply;
@@ -89,9 +91,12 @@ PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, cons
         throw PosFormatException(u"O servidor não confirmou o contrato POS.Entry."_s);
     const auto &ack = found.first();
     if (ack.child(u"Entry_Contract"_s) != u"1"_s || ack.child(u"Status"_s) != u"OK"_s ||
-        ack.child(u"ComId"_s) != comId || ack.child(u"Entry_Operation"_s) != operation ||
-        ack.child(u"Table"_s) != table)
+        ack.child(u"ComId"_s) != comId || ack.child(u"Table"_s) != table)
         throw PosFormatException(u"A confirmação POS.Entry não corresponde ao pedido."_s);
+    // An answer to this very request that names another operation says what the server did
+    // instead: not what was asked.
+    if (ack.child(u"Entry_Operation"_s) != operation)
+        throw PosEntryOtherOperationException(u"A confirmação POS.Entry não corresponde ao pedido."_s);
     if (!ack.lines)
         throw PosFormatException(u"Resposta POS.Entry sem lista de linhas."_s);
     for (const auto &row : *ack.lines) {
@@ -107,8 +112,16 @@ QCoro::Task<PosTemporaryResult> PosTemporaryService::_request(GlobalData data, P
     const QString table = checkRequest(request);
     const QString comId = PosService::newComId(data);
     const QString envelope = buildEnvelope(data, request, comId);
-    const auto reply = co_await postWithSingleRetry(PosService::_apiOverride(data), envelope);
-    co_return parseResponse(reply.value_or(QString()), comId, table, request.operation);
+    const auto resent = std::make_shared<bool>(false);
+    const auto reply = co_await postWithSingleRetry(PosService::_apiOverride(data), envelope, resent);
+    try {
+        co_return parseResponse(reply.value_or(QString()), comId, table, request.operation);
+    } catch (const PosEntryOtherOperationException &) {
+        // Said of the resend, it leaves the first send, whose answer was lost, unknown.
+        if (*resent)
+            throw PosFormatException(u"A confirmação POS.Entry não corresponde ao pedido."_s);
+        throw;
+    }
 }
 
 QCoro::Task<PosTemporaryResult> PosTemporaryService::readTemporary(GlobalData data, QString table, QString position)

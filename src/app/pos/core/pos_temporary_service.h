@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One POS.Entry request as the caller describes it; defaults are those of a read or commit.
@@ -45,11 +46,14 @@ public:
     // Checks the request as checkRequest does and builds its envelope.
     static QString buildEnvelope(const GlobalData &data, const PosEntryRequest &request, const QString &comId);
     // Sends the envelope as a write (an error status that refuses nothing is no reply); when no
-    // reply came, sends the very same envelope once more.
+    // reply came, sends the very same envelope once more (and says so in `resent` when given).
     // The session-expired error passes through at once.
-    [[nodiscard]] static QCoro::Task<std::optional<QString>> postWithSingleRetry(std::optional<QString> address,
-                                                                                 QString envelope);
-    // Accepts only a reply holding exactly one PosEntry that echoes ComId, operation and table.
+    [[nodiscard]] static QCoro::Task<std::optional<QString>>
+    postWithSingleRetry(std::optional<QString> address, QString envelope, std::shared_ptr<bool> resent = nullptr);
+    // Accepts only a reply holding exactly one PosEntry that echoes ComId, operation and table;
+    // one that echoes this request but names another operation raises
+    // PosEntryOtherOperationException (the operation was not done), any other mismatch
+    // PosFormatException.
     static PosTemporaryResult parseResponse(const QString &reply, const QString &comId, const QString &table,
                                             const QString &operation);
 };

@@ -7,6 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "platform/platform_error.h"
 #include "pos/core/customer_document_policy.h"
 #include "pos/core/invoice/pos_close_preview.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
@@ -15,10 +16,14 @@
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
+#include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_partial_close_contract.h"
 #include "pos/core/pos_service.h"
+#include "pos/core/pos_session_expired_exception.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtDebug>
 
 using namespace Qt::StringLiterals;
@@ -74,11 +79,26 @@ void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
 
 namespace {
 
+// Lets the close's record go once its outcome is known. A keychain that refuses it (locked
+// meanwhile) changes nothing of that outcome: the record stays, and a later close of the ticket
+// meets it as pending, to be settled by reading.
+[[nodiscard]] QCoro::Task<> releaseRecord(GlobalData data, QString ticket)
+{
+    try {
+        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        co_await std::move(releasing);
+    } catch (const PlatformError &) {
+    }
+}
+
 // A full close (or table preview) through the attempt store. No usable answer: the ticket is
 // read back until a read answers. Closed counts as accepted; positively open gets the one resend
 // of the very same request; no answer leaves the close pending with its record kept. A refusal of
-// a resend (the close went out before, in this run or an earlier one) says nothing of the close it
-// repeats, which may have been issued: it is read back too, and never taken for the final word.
+// the first send is read back once (a server can fail after its commit and answer a fault): it
+// stands only when the ticket is seen open, the close goes on when it is seen closed, and stays
+// pending otherwise. A refusal of a resend (the close went out before, in this run or an earlier
+// one) says nothing of the close it repeats, which may have been issued: it is read back too, and
+// never taken for the final word.
 [[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
                                                                 ClassicReadBackPlace place, bool repeat,
                                                                 std::shared_ptr<ClassicCloseRun> run)
@@ -90,9 +110,19 @@ namespace {
             answered = co_await std::move(sending);
         } catch (const PosCloseUncertainException &) {
         }
-        const bool resend = repeat || attempt > 0;
-        if (answered && !(resend && ClassicCloseFlow::_temErroFecho(*answered)))
+        const bool refused = answered && ClassicCloseFlow::_temErroFecho(*answered);
+        if (answered && !refused)
             co_return answered;
+        const bool resend = repeat || attempt > 0;
+        if (refused && !resend) {
+            auto reading = ClassicCloseFlow::_closedOnServer(data, place);
+            const ClassicReadBack seen = co_await std::move(reading);
+            if (seen == ClassicReadBack::open)
+                co_return answered;
+            if (seen == ClassicReadBack::closed)
+                co_return std::nullopt;
+            break;
+        }
         // An ended session ends the close here, with its record kept.
         auto settling = ClassicCloseFlow::_settleByReading(data, place);
         const ClassicReadBack seen = co_await std::move(settling);
@@ -108,9 +138,11 @@ namespace {
 // A partial close: the server drops a repeated request by its ComId, so a lost answer gets one
 // resend of the same request at once. An acknowledgement of this close that lacks a field is
 // settled by reading what was issued; without the issued ticket the close stays pending. Only a
-// refusal of this very close, sent for the first time, lets its record go.
+// refusal of this very close, sent for the first time and read back once with every chosen unit
+// still on the ticket, lets its record go: units gone (or no answer to the read) may be the part
+// issued before an error, and a second part is not invited on a guess.
 [[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
-                                                               QString scope, bool repeat,
+                                                               QString scope, ClassicReadBackPlace place, bool repeat,
                                                                std::shared_ptr<ClassicCloseRun> run)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -129,8 +161,12 @@ namespace {
         if (refusal) {
             if (repeat || attempt > 0)
                 break; // the request it repeats may have been issued
+            auto reading = ClassicCloseFlow::_partialLeftOpen(data, place, request.lines);
+            const ClassicReadBack seen = co_await std::move(reading);
+            if (seen != ClassicReadBack::open)
+                break;
             // The server said no to this close. The record goes, so that a corrected close may be sent.
-            auto releasing = PosCloseAttemptStore::confirm(data, request.ticket);
+            auto releasing = releaseRecord(data, request.ticket);
             co_await std::move(releasing);
             std::rethrow_exception(refusal);
         }
@@ -167,9 +203,19 @@ namespace {
     ClassicCustomerVat::_requireSelectedTicketIdentity(*controller, values.entityCode, values.vatNumber);
 }
 
+// The document an accepted close's reply names, when it names one ("FS 2026A/7").
+QString issuedLabelOf(const QString &reply)
+{
+    try {
+        return ClassicCloseFlow::_issuedLabel(PosFiscalParser::parse(reply));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // The steps after an accepted close, up to the closed document on screen.
 [[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
-                                       ClassicCloseValues values, QString ticket, QString issued,
+                                       ClassicCloseValues values, QString ticket, QString issued, QString issuedLabel,
                                        QList<LinhaPos> invoiceLines, std::optional<mpz_class> subtotal,
                                        std::optional<mpz_class> tax, std::optional<mpz_class> total)
 {
@@ -183,7 +229,10 @@ namespace {
         co_await std::move(confirming);
     };
     auto preparing = preparePosClosePreview(
-        confirmation, [data, issued] { return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued); },
+        confirmation,
+        [data, issued, issuedLabel] {
+            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel);
+        },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
     const PosClosePreviewData prepared = co_await std::move(preparing);
 
@@ -207,12 +256,19 @@ namespace {
     if (!controller)
         co_return;
     if (partial) {
-        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        auto releasing = releaseRecord(data, ticket);
         co_await std::move(releasing);
         if (!controller)
             co_return;
-        auto reading = controller->_ticket();
-        co_await std::move(reading);
+        // Only the view of what remains open: a read that fails leaves it as it was, and the part
+        // issued is shown all the same.
+        try {
+            auto reading = controller->_ticket();
+            co_await std::move(reading);
+        } catch (const PosSessionExpiredException &) {
+            throw;
+        } catch (const PosException &) {
+        }
         if (!controller)
             co_return;
     } else if (!preview) {
@@ -231,6 +287,18 @@ struct PlannedClose
     PosCloseRequest full;
     QString scope; // what its record is kept under
 };
+
+// What a full close records beyond its body: every payment part (type, method, amount) and the
+// amount handed over. Its body carries only the first part's type, so a close repeated with other
+// payments would otherwise pass for the pending one and be issued with the payments the first
+// attempt registered.
+QString paymentsRecorded(const QList<PosInvoicePaymentPart> &parts, const QString &handedOver)
+{
+    QJsonArray recorded;
+    for (const PosInvoicePaymentPart &part : parts)
+        recorded.append(QJsonArray{part.typeCode, part.methodLabel, part.amount});
+    return QString::fromUtf8(QJsonDocument(QJsonArray{recorded, handedOver}).toJson(QJsonDocument::Compact));
+}
 
 // Registered parts make the close's payment type the first part's.
 PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const QString &table, const QString &snapshot,
@@ -266,6 +334,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         close.table = table;
         close.contribuinte = values.vatNumber;
         close.ticket = ticket;
+        // Its body carries every payment part and the amount handed over already.
         plan.scope = u"classic-partial|"_s + snapshot;
         return plan;
     }
@@ -282,7 +351,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     close.originSeries = values.originSeries;
     close.originNumber = values.originNumber;
     close.reason = values.reason;
-    plan.scope = u"classic-close|"_s + snapshot;
+    plan.scope = u"classic-close|"_s + snapshot + u'|' + paymentsRecorded(plan.parts, values.amountText);
     return plan;
 }
 
@@ -369,27 +438,32 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     }
 
     QString issued = ticket;
+    QString issuedLabel;
+    const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
     if (values.partial()) {
-        auto sending = sendPartialClose(data, plan.partial, plan.scope, repeat, run);
+        auto sending = sendPartialClose(data, plan.partial, plan.scope, place, repeat, run);
         const PosPartialCloseAck ack = co_await std::move(sending);
         ClassicCloseFlow::throwIfRefused(ack.raw, text);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
+        issuedLabel = issuedLabelOf(ack.raw);
     } else {
-        const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
         auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run);
         const std::optional<QString> reply = co_await std::move(sending);
         // Accepted or refused, the outcome is known: the record goes.
-        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        auto releasing = releaseRecord(data, ticket);
         co_await std::move(releasing);
         if (reply)
             ClassicCloseFlow::throwIfRefused(*reply, text);
         if (reply && reply->trimmed().isEmpty())
             throw PosStateException(run->fallbackFailure);
+        if (reply)
+            issuedLabel = issuedLabelOf(*reply);
     }
     if (!controller)
         co_return;
-    auto finishing = afterClose(controller, host, values, ticket, issued, invoiceLines, subtotal, tax, total);
+    auto finishing =
+        afterClose(controller, host, values, ticket, issued, issuedLabel, invoiceLines, subtotal, tax, total);
     co_await std::move(finishing);
 }
 

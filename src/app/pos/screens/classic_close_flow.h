@@ -116,6 +116,11 @@ public:
 
     // What the server shows of the ticket: closed, positively open, or unknown.
     [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, ClassicReadBackPlace place);
+    // Whether a partial close left the ticket as it was: open on its table (by the same rule)
+    // with every chosen line still holding its whole quantity. Open when it did; unknown when it
+    // did not (units gone may be the part issued) or when the read says nothing.
+    [[nodiscard]] static QCoro::Task<ClassicReadBack> _partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
+                                                                       QList<PosPartialCloseLine> lines);
     // Reads the ticket back until a read answers closed or open, within the close's time limit;
     // unknown when none did.
     [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, ClassicReadBackPlace place);
@@ -123,6 +128,12 @@ public:
     // --- after an accepted close
     [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
                                                              QString ticket, bool tablePreview);
-    [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued);
+    // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at
+    // all, fails with a text that says the document was issued (its label when known, else the
+    // ticket) and that it prints from the sales history.
+    [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
+                                                                                 QString issuedLabel = QString());
+    // "FS 2026A/7" from a reply's fiscal fields; empty when it names no document number.
+    static QString _issuedLabel(const PosFiscalData &fiscal);
     [[nodiscard]] static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData data, QString issued);
 };

@@ -8,15 +8,19 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/classic_pos_repository.h"
+#include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_close_reply.h"
+#include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_service.h"
+#include "pos/core/pos_session_expired_exception.h"
 #include "pos/core/pos_soap_rows.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +39,21 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
         throw PosStateException(failure);
     run.snapshot = controller._paymentTicketSnapshot();
     return ClassicTicketUpdate{*controller.total(), controller.ticketRows()};
+}
+
+// The payment page's writes reach the ticket itself: on a ticket whose close is pending (or one
+// joined into it) they would change a document the server may have issued. Nothing is written
+// then, nor when the keychain cannot say.
+[[nodiscard]] QCoro::Task<> requireNoPendingClose(GlobalData data, QStringList tickets, PosText text)
+{
+    for (const QString &ticket : std::as_const(tickets)) {
+        auto asking = PosCloseAttemptStore::ticketStanding(data, ticket);
+        const PosCloseRecordStanding standing = co_await std::move(asking);
+        if (standing == PosCloseRecordStanding::unavailable)
+            throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
+        if (standing != PosCloseRecordStanding::free)
+            throw PosCloseUncertainException();
+    }
 }
 
 } // namespace
@@ -108,6 +127,10 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
         throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
+    auto checking = requireNoPendingClose(data, {ticket}, controller->_text());
+    co_await std::move(checking);
+    if (!controller)
+        throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     PosTicketEdit edit;
     edit.percent = percent;
     edit.discountAmount = amount;
@@ -131,6 +154,10 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
         throw PosStateException(u"POS.JoinTables: ticket changed"_s);
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
+    auto checking = requireNoPendingClose(data, QStringList{ticket} + tickets, controller->_text());
+    co_await std::move(checking);
+    if (!controller)
+        throw PosStateException(u"POS.JoinTables: ticket changed"_s);
     auto joining = PosService::joinTables(data, PosService::newComId(data), ticket, tickets);
     co_await std::move(joining);
     if (!controller)
@@ -198,6 +225,54 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
     co_return ClassicReadBack::unknown;
 }
 
+QCoro::Task<ClassicReadBack> ClassicCloseFlow::_partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
+                                                                QList<PosPartialCloseLine> lines)
+{
+    const QString ticket = place.ticket.trimmed();
+    std::optional<QString> tableReply;
+    try {
+        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
+        tableReply = co_await std::move(readingTable);
+    } catch (const PosFormatException &) {
+        co_return ClassicReadBack::unknown;
+    }
+    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
+        co_return ClassicReadBack::unknown;
+    QList<PosRow> tableRows;
+    try {
+        tableRows = ClassicPosRepository::rows(*tableReply);
+    } catch (const std::exception &) {
+        co_return ClassicReadBack::unknown;
+    }
+    const bool open = std::any_of(tableRows.cbegin(), tableRows.cend(), [&](const PosRow &row) {
+        return row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table);
+    });
+    if (!open)
+        co_return ClassicReadBack::unknown;
+
+    auto readingTicket = PosService::getTalaoCompleto(data, ticket, u"1.0"_s);
+    const std::optional<QString> ticketReply = co_await std::move(readingTicket);
+    if (!ticketReply || ticketReply->trimmed().isEmpty() || PosCloseReply::refuses(*ticketReply))
+        co_return ClassicReadBack::unknown;
+    QList<PosRow> lineRows;
+    try {
+        lineRows = ClassicPosRepository::rows(*ticketReply);
+    } catch (const std::exception &) {
+        co_return ClassicReadBack::unknown;
+    }
+    for (const PosPartialCloseLine &chosen : std::as_const(lines)) {
+        const bool whole = std::any_of(lineRows.cbegin(), lineRows.cend(), [&](const PosRow &row) {
+            const QString talao = row.value(u"Talao"_s).trimmed();
+            return (talao.isEmpty() || talao == ticket) &&
+                   row.value(u"Numero_Linha_Documento"_s).trimmed() == chosen.numeroLinhaDocumento.trimmed() &&
+                   PosPartialCloseLine::_parseMoney(row.value(u"Quantidade"_s)) == chosen.originalQuantity;
+        });
+        if (!whole)
+            co_return ClassicReadBack::unknown;
+    }
+    co_return ClassicReadBack::open;
+}
+
 QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, ClassicReadBackPlace place)
 {
     const VlTimings timings = VlTimings::current();
@@ -227,11 +302,20 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
             co_await QCoro::sleepFor(timings.closeTableRetry);
         if (!controller)
             co_return;
-        auto reading = controller->_ticket();
-        co_await std::move(reading);
+        // A read that fails (a gateway's page, no answer) confirms nothing and is read again: the
+        // document is issued, and no such failure reaches the cashier as the close's.
+        bool read = true;
+        try {
+            auto reading = controller->_ticket();
+            co_await std::move(reading);
+        } catch (const PosSessionExpiredException &) {
+            throw;
+        } catch (const PosException &) {
+            read = false;
+        }
         if (!controller)
             co_return;
-        confirmed = !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
+        confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
     }
     if (!confirmed)
         throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
@@ -240,10 +324,25 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
                                 u"Consulte o histórico antes de repetir."_s);
 }
 
-QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued)
+QString ClassicCloseFlow::_issuedLabel(const PosFiscalData &fiscal)
+{
+    const QString number = fiscal.number.value_or(QString()).trimmed();
+    if (number.isEmpty())
+        return {};
+    const QString type = fiscal.documentType.value_or(QString()).trimmed();
+    const QString series = fiscal.series.value_or(QString()).trimmed();
+    QString label = series.isEmpty() || number.contains(u'/') ? number : series + u'/' + number;
+    if (!type.isEmpty() && !label.startsWith(type))
+        label = type + u' ' + label;
+    return label;
+}
+
+QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
+                                                                          QString issuedLabel)
 {
     const VlTimings timings = VlTimings::current();
     std::optional<PosFiscalData> candidate;
+    bool read = false;
     for (int attempt = 0; attempt < timings.closeFiscalTries; ++attempt) {
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeFiscalRetry);
@@ -251,12 +350,28 @@ QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(Global
         const std::optional<QString> reply = co_await std::move(reading);
         if (!reply || reply->trimmed().isEmpty())
             continue;
-        PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+        PosFiscalData fiscal;
+        try {
+            fiscal = PosFiscalParser::parse(*reply);
+        } catch (const std::exception &) {
+            // A gateway's page or a text that is not XML answers nothing, like a missing reply.
+            continue;
+        }
+        read = true;
         if (fiscal.hasFiscalIdentity())
             co_return fiscal;
         if (!fiscal.fields.isEmpty())
             candidate = std::move(fiscal);
     }
+    // The document was issued: what the cashier reads says so, and where to print it.
+    if (!read && issuedLabel.trimmed().isEmpty())
+        throw PosStateException(vlSourceText(u"Documento emitido (talão {talao}), mas não foi possível ler os seus "
+                                             u"dados fiscais. Imprima-o a partir do histórico de vendas."_s,
+                                             {{u"talao"_s, issued}}));
+    if (!read)
+        throw PosStateException(vlSourceText(u"Documento {documento} emitido, mas não foi possível ler os seus dados "
+                                             u"fiscais. Imprima-o a partir do histórico de vendas."_s,
+                                             {{u"documento"_s, issuedLabel.trimmed()}}));
     co_return candidate.value_or(PosFiscalData{});
 }
 
@@ -266,5 +381,11 @@ QCoro::Task<QList<PosIvaSummary>> ClassicCloseFlow::_buscarResumoIvaAposFecho(Gl
     const std::optional<QString> reply = co_await std::move(reading);
     if (!reply || reply->trimmed().isEmpty())
         co_return QList<PosIvaSummary>{};
-    co_return PosIvaParser::parse(*reply);
+    QList<PosIvaSummary> rows;
+    try {
+        rows = PosIvaParser::parse(*reply);
+    } catch (const std::exception &) {
+        // An unreadable summary is no summary, as a missing one: the document stands issued.
+    }
+    co_return rows;
 }

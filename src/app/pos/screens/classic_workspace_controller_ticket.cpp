@@ -481,13 +481,19 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
     (void)PosTemporaryService::normalizeTable(_activeMesa());
     auto committing = PosTemporaryService::commitTemporary(_data, _activeMesa(), commandCard() ? u"-1"_s : u"00"_s);
     std::optional<PosTemporaryResult> result;
+    bool otherOperation = false;
     try {
         result = co_await std::move(committing);
+    } catch (const PosEntryOtherOperationException &) {
+        // This request was answered, as another operation: the commit was not made.
+        otherOperation = true;
     } catch (const PosFormatException &) {
         // No reply acknowledged the commit, also after its resend: the server may have registered
         // it all the same. The operator is told so, and where to look, before committing again.
         result.reset();
     }
+    if (otherOperation)
+        throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
     if (!result) {
         // The way to the refresh, named by the labels of the key and the menu option it goes through.
         const PosText text = _text();
@@ -497,8 +503,5 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
                                              u"registada."_s,
                                              {{u"p0"_s, refresh}}));
     }
-    // An answer to another operation: the commit was not made.
-    if (result->operation() != u"Commit"_s)
-        throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
     co_return displayLines(ordenarLinhasPorNumero(result->lines()));
 }

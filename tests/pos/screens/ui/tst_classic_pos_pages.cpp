@@ -591,11 +591,10 @@ private Q_SLOTS:
         _server.setHandler(u"POS.Entry"_s, [](const FakeSoapRequest &req) { return Reply::xml(entryAckWithout(req)); });
         vlRun(c._finishEntry());
         QVERIFY(host.reviews.isEmpty());
-        // Not acknowledged is not "not registered": the server may hold it, and the operator is told where to look.
-        const QString unknown = u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, "
-                                u"use Outros › Atualizar talão: se as linhas desapareceram, a entrada foi registada."_s;
-        QCOMPARE(c.status().value_or(u"(none)"_s), unknown);
-        QCOMPARE(host.snacks, QStringList{unknown});
+        // This very request answered as another operation: the commit was not made.
+        const QString notRegistered = u"A entrada ainda não foi registada."_s;
+        QCOMPARE(c.status().value_or(u"(none)"_s), notRegistered);
+        QCOMPARE(host.snacks, QStringList{notRegistered});
         QCOMPARE(c.lines().size(), 1);
         QCOMPARE(c.mesa(), u"5"_s);
         QCOMPARE(host.tableChoices, 0);

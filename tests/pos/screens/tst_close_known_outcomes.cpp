@@ -1,0 +1,426 @@
+#include "close_fixture.h"
+#include "fake_backoffice.h"
+#include "fake_pos_backoffice.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/pos_close_attempt_store.h"
+#include "pos/screens/classic_workspace_controller.h"
+#include "pos_test_fixture.h"
+#include "shipped_assets.h"
+#include "test_helpers.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Reply = FakeSoapReply;
+using CloseTest::CloseHost;
+using CloseTest::pendingText;
+using CloseTest::request;
+using CloseTest::ui;
+
+namespace {
+
+// The server's words for an unhandled error after its commit.
+const QString kUnhandled = u"Server was unable to process request. ---> Object reference not set to an instance of "
+                           u"an object."_s;
+
+PosInvoicePaymentPart part(const QString &type, const QString &label, const QString &amount)
+{
+    return PosInvoicePaymentPart{type, label, amount};
+}
+
+// The text a page shows for a failed task, as the payment page shows its actions' failures.
+QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
+{
+    try {
+        vlRun(std::move(task));
+    } catch (...) {
+        return VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    return u"<done>"_s;
+}
+
+} // namespace
+
+// What the cashier, the server's record and the paper say once the outcome of a close is known
+// only by reading: a pending close is repeated only with its own payments, a refusal is read
+// back before it is final, an issued document is never shown as a failure, the keychain's
+// second write is no reason to fail a close, and nothing is written to a ticket whose close is
+// pending.
+class TestCloseKnownOutcomes : public CloseTest::CloseFixture
+{
+    Q_OBJECT
+
+    QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
+
+    // The reads of the given POS.Get version (2.0: a ticket by number, 0.1: a table) that reach
+    // the server after the first close request of either kind: the first `times` of them are
+    // answered with `reply`.
+    void failReadsAfterTheClose(const QString &version, Reply reply, int times)
+    {
+        auto closeSeen = std::make_shared<bool>(false);
+        auto left = std::make_shared<int>(times);
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, closeSeen, left, reply, version](const FakeSoapRequest &r) {
+                    if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
+                        *closeSeen = true;
+                    else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == version &&
+                             *left > 0) {
+                        --*left;
+                        _server.failNext(reply);
+                    }
+                });
+    }
+
+    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
+    ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
+    {
+        vlRun(controller._ticket());
+        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
+        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
+        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
+        partial.partialLines = {chosen};
+        return partial;
+    }
+
+    // A close of the ticket on table 5 (MENU, 10,00 in cash) whose two sends went unanswered:
+    // cash 10,00 is registered and its record is pending.
+    void leaveCashCloseOfTenPending(CloseHost &host, ClassicWorkspaceController &controller)
+    {
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
+        press(controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{pendingText});
+        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        host.snacks.clear();
+        _server.clearRequests();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
+    void init()
+    {
+        setUpClose(1500ms);
+        _pos->install(_server);
+    }
+    void cleanup() { tearDownClose(); }
+
+    // A close left pending with cash 10,00 is "the same close" again only when it would record
+    // the same payment parts and the same amount handed over; otherwise nothing is written, the
+    // server never issues a document whose payments differ from the paper's, and the cashier
+    // goes to the way out.
+    void pendingCloseIsTheSameOnlyWithItsOwnPayments_data()
+    {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("cash 5,00 + card 5,00") << u"split"_s << false;
+        QTest::newRow("cash 20,00 handed over") << u"handed 20"_s << false;
+        QTest::newRow("cash 10,00 given as its one part") << u"one part"_s << true;
+    }
+    void pendingCloseIsTheSameOnlyWithItsOwnPayments()
+    {
+        QFETCH(QString, again);
+        QFETCH(bool, same);
+        ClassicPaymentRequest second = request(u"FS"_s, again == u"handed 20"_s ? u"20.00"_s : u"10.00"_s);
+        if (again == u"split"_s)
+            second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"5.00"_s),
+                                   part(u"M"_s, ui(u"multibanco"_s), u"5.00"_s)};
+        else if (again == u"one part"_s)
+            second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"10.00"_s)};
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        leaveCashCloseOfTenPending(host, *controller);
+
+        host.answers = {second};
+        press(*controller, u"Fechar"_s);
+        const FakePosTicket onServer = *_pos->ticket(ticket);
+        QCOMPARE(onServer.payments.size(), 1);
+        QCOMPARE(onServer.payments.first().typeCode, u"N"_s);
+        QCOMPARE(onServer.payments.first().amount, u"10.00"_s);
+        if (same) {
+            QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+            QVERIFY(onServer.closed);
+            QCOMPARE(host.previews.size(), 1);
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(_platform.secureStorage->values.size(), 0);
+        } else {
+            QCOMPARE(writesSent(), QStringList());
+            QVERIFY(!onServer.closed);
+            QVERIFY(host.previews.isEmpty());
+            QCOMPARE(host.snacks, QStringList{pendingText});
+            QCOMPARE(_platform.secureStorage->values.size(), 1);
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A first close answered with a refusal is read back once before the refusal is final. The
+    // server that committed and then failed (an unhandled error after the commit) issued the
+    // document: it is shown. A refusal that left the ticket open on its table stands, its record
+    // goes. Without an answer to the read the close stays pending with its record. A partial
+    // close whose chosen units left the ticket stays pending too: no second part is invited.
+    void everyRefusalOfACloseIsReadBack_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("readLost");
+        QTest::addColumn<QString>("shown"); // empty: the document shown
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
+        QTest::newRow("close refused by a fault") << false << false << false << ui(u"serverCloseError"_s) << false;
+        QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
+        QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
+        QTest::newRow("partial refused by a fault")
+            << true << false << false << u"POS.PartialClose sem Status=OK."_s << false;
+    }
+    void everyRefusalOfACloseIsReadBack()
+    {
+        QFETCH(bool, partial);
+        QFETCH(bool, committed);
+        QFETCH(bool, readLost);
+        QFETCH(QString, shown);
+        QFETCH(bool, kept);
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        failNextOf(action, committed ? Reply::faultAfterCommit(kUnhandled) : Reply::fault(kUnhandled));
+        if (readLost)
+            failReadsAfterTheClose(u"2.0"_s, Reply::withMode(Reply::Mode::RequestLost), 1);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(action).size(), 1);
+        QCOMPARE(_pos->commits(action), committed ? 1 : 0);
+        QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
+        QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
+        QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), kept);
+        QVERIFY(!controller->busy());
+        if (!partial || !committed)
+            return;
+
+        // The rest of the ticket is still open: a second part is refused before anything is written.
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {partialOf(*controller, 0)};
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList());
+        QCOMPARE(_pos->commits(action), 1);
+        QCOMPARE(host.snacks, QStringList{pendingText});
+    }
+
+    // Once the server has issued the document, an unreadable answer to a read after it (a
+    // gateway's HTML page, a 200 that is not XML) is read again like a missing one, or passed over
+    // where it only refreshes the view; a document whose fiscal data still cannot be read is said
+    // to be issued, with its number and where to print it, in the interface language: never the
+    // XML parser's words.
+    void issuedDocumentIsNeverShownAsAFailure_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("read"); // the read that misbehaves: "fiscal", "vat" or "table"
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("numberGiven"); // the close's own reply names the document
+        QTest::addColumn<QString>("shown");    // empty: the document shown
+        const int html = int(Reply::Mode::Html502);
+        const int notXml = int(Reply::Mode::NotXml200);
+        const QString pt = u"pt-PT"_s;
+        QTest::newRow("first fiscal read a gateway's HTML page")
+            << false << u"fiscal"_s << pt << html << 1 << false << QString();
+        QTest::newRow("first fiscal read a 200 that is not XML")
+            << false << u"fiscal"_s << pt << notXml << 1 << false << QString();
+        QTest::newRow("VAT summary a gateway's HTML page")
+            << false << u"vat"_s << pt << html << 1 << false << QString();
+        QTest::newRow("first table read a gateway's HTML page")
+            << false << u"table"_s << pt << html << 1 << false << QString();
+        QTest::newRow("partial, the rest's read a gateway's HTML page")
+            << true << u"table"_s << pt << html << 1000 << false << QString();
+        QTest::newRow("never readable")
+            << false << u"fiscal"_s << pt << html << 1000 << false
+            << u"Documento emitido (talão %1), mas não foi possível ler os seus dados fiscais. Imprima-o a partir do "
+               u"histórico de vendas."_s;
+        QTest::newRow("never readable, in English")
+            << false << u"fiscal"_s << u"en"_s << notXml << 1000 << false
+            << u"Document issued (ticket %1), but its fiscal data could not be read. Print it from the sales history."_s;
+        QTest::newRow("never readable, numbered by the close's reply")
+            << false << u"fiscal"_s << pt << html << 1000 << true
+            << u"Documento FS 2026A/77 emitido, mas não foi possível ler os seus dados fiscais. Imprima-o a partir "
+               u"do histórico de vendas."_s;
+        QTest::newRow("never readable, numbered, in English")
+            << false << u"fiscal"_s << u"en"_s << html << 1000 << true
+            << u"Document FS 2026A/77 issued, but its fiscal data could not be read. Print it from the sales "
+               u"history."_s;
+    }
+    void issuedDocumentIsNeverShownAsAFailure()
+    {
+        QFETCH(bool, partial);
+        QFETCH(QString, read);
+        QFETCH(QString, language);
+        QFETCH(int, mode);
+        QFETCH(int, times);
+        QFETCH(bool, numberGiven);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        if (numberGiven)
+            _server.setReplyRewrite(u"POS.Close"_s, [](const FakeSoapRequest &, Reply reply) {
+                reply.rowsXml.replace(u"</Resultado>"_s, u"<Tipo_Documento>FS</Tipo_Documento><Serie>2026A</Serie>"
+                                                         u"<Numero_Documento>77</Numero_Documento></Resultado>"_s);
+                return reply;
+            });
+        if (read == u"vat"_s)
+            failNextOf(u"Pos.IVA"_s, Reply::withMode(Reply::Mode(mode)), times);
+        else
+            failReadsAfterTheClose(read == u"fiscal"_s ? u"2.0"_s : u"0.1"_s, Reply::withMode(Reply::Mode(mode)),
+                                   times);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_pos->commits(action), 1);
+        QCOMPARE(closedDocuments(), 1);
+        if (shown.isEmpty()) {
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(host.previews.size(), 1);
+            QVERIFY(host.previews.first().number.has_value());
+        } else {
+            QCOMPARE(host.snacks, QStringList{shown.contains(u"%1"_s) ? shown.arg(ticket) : shown});
+            QVERIFY(host.previews.isEmpty());
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // The keychain locked between the two writes of one close (the pending record, then the
+    // accepted reply kept for a replay): the close goes on from the reply in hand, no platform
+    // text reaches the cashier, and the record left behind is settled by a later read.
+    void keychainLockedAfterTheRecordNeverFailsTheClose_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("close") << false;
+        QTest::newRow("partial close") << true;
+    }
+    void keychainLockedAfterTheRecordNeverFailsTheClose()
+    {
+        QFETCH(bool, partial);
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        // The check before the close writes once, the pending record is the second write.
+        _platform.secureStorage->lockAfterWrites = 2;
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(action).size(), 1);
+        QCOMPARE(_pos->commits(action), 1);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(host.previews.size(), 1);
+        QVERIFY(host.previews.first().number.has_value());
+        QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), true);
+        QVERIFY(!controller->busy());
+    }
+
+    // An entry commit answered for this request (its ComId and table) but naming another
+    // operation did not commit the entry: the operator reads that it is not registered yet, and
+    // the lines stay as they were. Said of the resend after a lost first send, it says nothing of
+    // that first send: the entry may have been registered.
+    void entryCommitAnsweredAsAnotherOperation_data()
+    {
+        QTest::addColumn<bool>("firstLost");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("answered as a read") << false << u"A entrada ainda não foi registada."_s;
+        QTest::newRow("the resend answered as a read")
+            << true
+            << u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, use Outros › "
+               u"Atualizar talão: se as linhas desapareceram, a entrada foi registada."_s;
+    }
+    void entryCommitAnsweredAsAnotherOperation()
+    {
+        QFETCH(bool, firstLost);
+        QFETCH(QString, shown);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
+        ClassicArticle menu;
+        menu.code = u"MENU"_s;
+        menu.description = u"Menu do dia"_s;
+        controller->_insert(menu, nullptr, QString());
+        QVERIFY(QTest::qWaitFor([&controller] { return controller->pendingMutations() == 0; }, 10000));
+        _pos->setEntryCommitsTakenAsReads(1);
+        if (firstLost) {
+            auto left = std::make_shared<int>(1);
+            connect(&_server, &FakeBackoffice::requestReceived, this, [this, left](const FakeSoapRequest &r) {
+                if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s && *left > 0) {
+                    --*left;
+                    _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+                }
+            });
+        }
+        press(*controller, u"Fechar"_s);
+
+        int commits = 0;
+        for (const FakeSoapRequest &r : _server.requestsFor(u"POS.Entry"_s))
+            commits += r.job.value(u"Query"_s) == u"Commit"_s ? 1 : 0;
+        QCOMPARE(commits, firstLost ? 2 : 1);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(controller->lines().size(), 1);
+        QCOMPARE(_pos->temporaryLines(u"5"_s).size(), 1);
+        QVERIFY(!_pos->openTicketOf(u"5"_s).has_value());
+    }
+
+    // The payment page's discount and table join are writes: on a ticket whose close is pending
+    // (the one paid, or one joined into it) they would reach a document the server may have
+    // issued. They ask the same standing first and write nothing; a keychain that cannot be read
+    // cannot tell, and writes nothing either.
+    void paymentPageWritesNothingToAPendingTicket_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("pending"); // "paid", "joined" or "unreadable"
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("discount on the pending ticket") << u"POS.Discount"_s << u"paid"_s << pendingText;
+        QTest::newRow("join into the pending ticket") << u"POS.JoinTables"_s << u"paid"_s << pendingText;
+        QTest::newRow("join of a pending ticket") << u"POS.JoinTables"_s << u"joined"_s << pendingText;
+        QTest::newRow("discount, keychain unreadable")
+            << u"POS.Discount"_s << u"unreadable"_s << ui(u"closeRecordUnavailable"_s);
+    }
+    void paymentPageWritesNothingToAPendingTicket()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, pending);
+        QFETCH(QString, shown);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        const QString other = _pos->openTicket(u"3"_s, {u"IMP"_s});
+        const QString record = u"{\"fingerprint\":\"%1\",\"comId\":\"E1PENDING\"}"_s.arg(QString(64, u'a'));
+        if (pending == u"unreadable"_s)
+            _platform.secureStorage->failReads = true;
+        else
+            _platform.secureStorage->values.insert(keyOf(pending == u"paid"_s ? ticket : other), record);
+        CloseHost host;
+        QString failure;
+        host.onPayment = [&](const ClassicPaymentInputs &in) {
+            failure = write == u"POS.Discount"_s ? failureOf(in.onDiscount(mpq_class(10), mpq_class(0)))
+                                                 : failureOf(in.onJoinTables({other}));
+        };
+        auto controller = controllerFor(host, u"5"_s);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(host.asked.size(), 1);
+        QCOMPARE(failure, shown);
+        QCOMPARE(_server.requestsFor(write).size(), 0);
+        QCOMPARE(_pos->commits(write), 0);
+        QCOMPARE(_pos->ticket(ticket)->totalCents(), qint64(1000));
+        QVERIFY(!_pos->ticket(other)->annulled);
+        QVERIFY(!controller->busy());
+    }
+};
+
+QTEST_MAIN(TestCloseKnownOutcomes)
+#include "tst_close_known_outcomes.moc"
