@@ -211,6 +211,55 @@ private Q_SLOTS:
         QCOMPARE(host.snacks, QStringList{pendingText});
     }
 
+    // A refusal that stands (the ticket read back open on its table) is said in the cashier's
+    // language exactly as the point of sale words it: the text is already translated, and the
+    // error-text rules made for Portuguese sources would take its "servidor" or "documento" for
+    // an unreadable reply and show a generic one.
+    void standingRefusalIsShownInTheCashiersWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reply"); // the rows of POS.Close's answer; empty: a SOAP fault
+        QTest::addColumn<QString>("shown");
+        const QString numbering = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_SERIE_NULA</Erro></Resultado>"_s;
+        const QString other = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s;
+        QTest::newRow("es, a fault") << u"es-ES"_s << QString() << u"Error del servidor al cerrar el documento."_s;
+        QTest::newRow("es, no series")
+            << u"es-ES"_s << numbering << u"Serie/numeración de este documento no configurada en el servidor."_s;
+        QTest::newRow("es-419, another refusal")
+            << u"es-419"_s << other << u"No se pudo confirmar el cierre del documento."_s;
+        QTest::newRow("gl, a fault") << u"gl-ES"_s << QString() << u"Erro do servidor ao pechar o documento."_s;
+        QTest::newRow("ca, another refusal")
+            << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
+        QTest::newRow("fr, no series")
+            << u"fr-FR"_s << numbering << u"Série/numérotation de ce document non configurée sur le serveur."_s;
+        QTest::newRow("de, a fault") << u"de-DE"_s << QString() << u"Serverfehler beim Abschließen des Belegs."_s;
+        QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
+    }
+    void standingRefusalIsShownInTheCashiersWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        failNextOf(u"POS.Close"_s, reply.isEmpty() ? Reply::fault(kUnhandled) : Reply::xml(reply));
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(controller->status().value_or(QString()), shown);
+        QVERIFY(host.previews.isEmpty());
+        QVERIFY(!_pos->ticket(ticket)->closed);
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
     // Once the server has issued the document, an unreadable answer to a read after it (a
     // gateway's HTML page, a 200 that is not XML) is read again like a missing one, or passed over
     // where it only refreshes the view; a document whose fiscal data still cannot be read is said

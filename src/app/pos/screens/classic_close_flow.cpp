@@ -74,7 +74,8 @@ void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
     if (!_temErroFecho(reply))
         return;
     qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
-    throw PosStateException(_mensagemErroFecho(reply, text));
+    // Already in the cashier's language: shown as it is.
+    throw PosStateException(VlShownText(_mensagemErroFecho(reply, text)));
 }
 
 namespace {
@@ -456,7 +457,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         if (reply)
             ClassicCloseFlow::throwIfRefused(*reply, text);
         if (reply && reply->trimmed().isEmpty())
-            throw PosStateException(run->fallbackFailure);
+            throw PosStateException(VlShownText(run->fallbackFailure));
         if (reply)
             issuedLabel = issuedLabelOf(*reply);
     }
