@@ -223,15 +223,15 @@ private Q_SLOTS:
         const QString numbering = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_SERIE_NULA</Erro></Resultado>"_s;
         const QString other = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s;
         QTest::newRow("es, a fault") << u"es-ES"_s << QString() << u"Error del servidor al cerrar el documento."_s;
-        QTest::newRow("es, no series")
-            << u"es-ES"_s << numbering << u"Serie/numeración de este documento no configurada en el servidor."_s;
+        QTest::newRow("es, no series") << u"es-ES"_s << numbering
+                                       << u"Serie/numeración de este documento no configurada en el servidor."_s;
         QTest::newRow("es-419, another refusal")
             << u"es-419"_s << other << u"No se pudo confirmar el cierre del documento."_s;
         QTest::newRow("gl, a fault") << u"gl-ES"_s << QString() << u"Erro do servidor ao pechar o documento."_s;
         QTest::newRow("ca, another refusal")
             << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
-        QTest::newRow("fr, no series")
-            << u"fr-FR"_s << numbering << u"Série/numérotation de ce document non configurée sur le serveur."_s;
+        QTest::newRow("fr, no series") << u"fr-FR"_s << numbering
+                                       << u"Série/numérotation de ce document non configurée sur le serveur."_s;
         QTest::newRow("de, a fault") << u"de-DE"_s << QString() << u"Serverfehler beim Abschließen des Belegs."_s;
         QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
     }
@@ -512,9 +512,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("pt") << u"pt-PT"_s
-                            << u"Não foi possível libertar o fecho pendente: o cofre de chaves do sistema não aceitou a "
-                               u"alteração. Desbloqueie o cofre de chaves e tente de novo."_s;
+        QTest::newRow("pt")
+            << u"pt-PT"_s
+            << u"Não foi possível libertar o fecho pendente: o cofre de chaves do sistema não aceitou a "
+               u"alteração. Desbloqueie o cofre de chaves e tente de novo."_s;
         QTest::newRow("en") << u"en-GB"_s
                             << u"Could not release the pending close: the system keychain did not accept the change. "
                                u"Unlock the keychain and try again."_s;

@@ -60,7 +60,8 @@ struct ClassicCloseValues
 struct ClassicCloseRun
 {
     QString snapshot;
-    QString fallbackFailure; // a point-of-sale text, already in the cashier's language
+    // A point-of-sale text, already in the cashier's language.
+    QString fallbackFailure;
     bool changed = false; // the ticket changed elsewhere: the run starts again from the payment page
     bool pending = false; // the close went out and no answer says whether it was issued
     QString ticket;
