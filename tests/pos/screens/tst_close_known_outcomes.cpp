@@ -211,6 +211,55 @@ private Q_SLOTS:
         QCOMPARE(host.snacks, QStringList{pendingText});
     }
 
+    // A refusal that stands (the ticket read back open on its table) is said in the cashier's
+    // language exactly as the point of sale words it: the text is already translated, and the
+    // error-text rules made for Portuguese sources would take its "servidor" or "documento" for
+    // an unreadable reply and show a generic one.
+    void standingRefusalIsShownInTheCashiersWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reply"); // the rows of POS.Close's answer; empty: a SOAP fault
+        QTest::addColumn<QString>("shown");
+        const QString numbering = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_SERIE_NULA</Erro></Resultado>"_s;
+        const QString other = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s;
+        QTest::newRow("es, a fault") << u"es-ES"_s << QString() << u"Error del servidor al cerrar el documento."_s;
+        QTest::newRow("es, no series") << u"es-ES"_s << numbering
+                                       << u"Serie/numeración de este documento no configurada en el servidor."_s;
+        QTest::newRow("es-419, another refusal")
+            << u"es-419"_s << other << u"No se pudo confirmar el cierre del documento."_s;
+        QTest::newRow("gl, a fault") << u"gl-ES"_s << QString() << u"Erro do servidor ao pechar o documento."_s;
+        QTest::newRow("ca, another refusal")
+            << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
+        QTest::newRow("fr, no series") << u"fr-FR"_s << numbering
+                                       << u"Série/numérotation de ce document non configurée sur le serveur."_s;
+        QTest::newRow("de, a fault") << u"de-DE"_s << QString() << u"Serverfehler beim Abschließen des Belegs."_s;
+        QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
+    }
+    void standingRefusalIsShownInTheCashiersWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        failNextOf(u"POS.Close"_s, reply.isEmpty() ? Reply::fault(kUnhandled) : Reply::xml(reply));
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(controller->status().value_or(QString()), shown);
+        QVERIFY(host.previews.isEmpty());
+        QVERIFY(!_pos->ticket(ticket)->closed);
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
     // Once the server has issued the document, an unreadable answer to a read after it (a
     // gateway's HTML page, a 200 that is not XML) is read again like a missing one, or passed over
     // where it only refreshes the view; a document whose fiscal data still cannot be read is said
@@ -326,6 +375,177 @@ private Q_SLOTS:
         QCOMPARE(host.previews.size(), 1);
         QVERIFY(host.previews.first().number.has_value());
         QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), true);
+        QVERIFY(!controller->busy());
+    }
+
+    // The keychain locks (or stops reading) after the check before the close, while the customer
+    // and the payments are written: the record cannot be kept, so the close is not sent. The
+    // cashier reads, in the interface language, that no document was issued, why, and what to do;
+    // the ticket stays on screen with nothing released, and once the keychain is unlocked the same
+    // close goes through (its payments written again from a clean slate).
+    void keychainLockedBeforeTheCloseIsSentIssuesNothing_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<bool>("reads"); // the keychain stops reading; otherwise it stops taking writes
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        const QString pt = u"Não foi possível fechar: o cofre de chaves do sistema deixou de aceitar o registo do "
+                           u"fecho. O documento não foi emitido. Desbloqueie o cofre de chaves e feche de novo."_s;
+        const QString en = u"Could not close: the system keychain stopped accepting the record of the close. The "
+                           u"document was not issued. Unlock the keychain and close again."_s;
+        QTest::newRow("close, keychain locked") << false << false << u"pt-PT"_s << pt;
+        QTest::newRow("close, keychain locked, in English") << false << false << u"en-GB"_s << en;
+        QTest::newRow("close, keychain unreadable") << false << true << u"pt-PT"_s << pt;
+        QTest::newRow("partial close, keychain locked, in English") << true << false << u"en-GB"_s << en;
+        QTest::newRow("partial close, keychain unreadable") << true << true << u"pt-PT"_s << pt;
+    }
+    void keychainLockedBeforeTheCloseIsSentIssuesNothing()
+    {
+        QFETCH(bool, partial);
+        QFETCH(bool, reads);
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        // With a customer, whose confirmation is the close's first write.
+        ClassicPaymentRequest close = partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s);
+        close.taxId = u"123456789"_s;
+        close.customerCode = u"123"_s;
+        host.answers = {close};
+        FakeSecureStorage &keychain = *_platform.secureStorage;
+        // The keychain's writes taken when it locks: none but the probe of the check before the close.
+        auto locked = std::make_shared<std::optional<int>>();
+        connect(&_server, &FakeBackoffice::requestReceived, this, [&keychain, locked, reads](const FakeSoapRequest &r) {
+            if (locked->has_value() || r.action() != u"Pos.Vat"_s)
+                return;
+            *locked = keychain.writesTaken;
+            if (reads)
+                keychain.failReads = true;
+            else
+                keychain.lockAfterWrites = 1;
+        });
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(*locked, std::optional<int>(1));
+        QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(controller->status().value_or(QString()), shown);
+        QCOMPARE(_server.requestsFor(action).size(), 0);
+        const QStringList written = partial ? QStringList{u"Pos.Vat"_s}
+                                            : QStringList{u"Pos.Vat"_s, u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s};
+        QCOMPARE(writesSent(), written);
+        QVERIFY(!_pos->ticket(ticket)->closed);
+        QVERIFY(host.previews.isEmpty());
+        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(controller->ticketNumber(), ticket);
+        QVERIFY(!controller->lines().isEmpty());
+        QVERIFY(!controller->busy());
+
+        // Unlocked, the same close goes through.
+        keychain.lockAfterWrites.reset();
+        keychain.failReads = false;
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {close};
+        press(*controller, u"Fechar"_s);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(_server.requestsFor(action).size(), 1);
+        QCOMPARE(_pos->commits(action), 1);
+        QCOMPARE(host.previews.size(), 1);
+        QVERIFY(keychain.values.isEmpty());
+        if (!partial) {
+            const FakePosTicket onServer = *_pos->ticket(ticket);
+            QVERIFY(onServer.closed);
+            QCOMPARE(onServer.payments.size(), 1);
+            QCOMPARE(onServer.payments.first().amount, u"10.00"_s);
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A resend repeats a close that went out before: a keychain that cannot read its record then
+    // says nothing of that close, which stays pending with its record. Unlocked, the same close
+    // goes once more under its ComId, and nothing else is written.
+    void keychainFailingAtAResendLeavesTheClosePending()
+    {
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        FakeSecureStorage &keychain = *_platform.secureStorage;
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
+        connect(&_server, &FakeBackoffice::requestReceived, this, [&keychain](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Close"_s)
+                keychain.failReads = true;
+        });
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
+        QCOMPARE(host.snacks, QStringList{pendingText});
+        QVERIFY(keychain.values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+
+        keychain.failReads = false;
+        disconnect(&_server, &FakeBackoffice::requestReceived, this, nullptr);
+        host.snacks.clear();
+        const QString comId = _server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s);
+        _server.clearRequests();
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s), comId);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(host.previews.size(), 1);
+        QVERIFY(keychain.values.isEmpty());
+    }
+
+    // The cashier confirms the release of a pending close and the keychain refuses to let its
+    // record go: the point of sale says so in the interface language, and nothing changes (the
+    // record stays, nothing is written to the ticket).
+    void releaseRefusedByTheKeychainKeepsTheRecord_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pt")
+            << u"pt-PT"_s
+            << u"Não foi possível libertar o fecho pendente: o cofre de chaves do sistema não aceitou a "
+               u"alteração. Desbloqueie o cofre de chaves e tente de novo."_s;
+        QTest::newRow("en") << u"en-GB"_s
+                            << u"Could not release the pending close: the system keychain did not accept the change. "
+                               u"Unlock the keychain and try again."_s;
+    }
+    void releaseRefusedByTheKeychainKeepsTheRecord()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        const QString record = u"{\"fingerprint\":\"%1\",\"comId\":\"E1PENDING\"}"_s.arg(QString(64, u'a'));
+        _platform.secureStorage->values.insert(keyOf(ticket), record);
+        _platform.secureStorage->failWrites = true;
+        CloseHost host;
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        host.pendingChoice = u"release"_s;
+        host.confirmRelease = true;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(host.snacks.size(), 2); // the close left pending, then the release refused
+        QCOMPARE(host.snacks.last(), shown);
+        QCOMPARE(controller->status().value_or(QString()), shown);
+        QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
+        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(writesSent(), QStringList());
+        QVERIFY(!_pos->ticket(ticket)->closed);
+        QCOMPARE(host.historyOpened, 0);
         QVERIFY(!controller->busy());
     }
 

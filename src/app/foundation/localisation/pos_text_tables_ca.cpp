@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"No s'ha pogut confirmar el tancament del document."},
     {u"closeRecordUnavailable", u"No es pot tancar: falta el clauer del sistema (Secret Service) on es registra el tancament. No s'ha enviat res. Consulteu al README com habilitar-lo."},
     {u"closeRecordNotWritable", u"No es pot tancar: el clauer del sistema (Secret Service) no accepta desar el registre del tancament. No s'ha enviat res. Desbloquegeu el clauer i torneu a tancar."},
+    {u"closeRecordFailed", u"No s'ha pogut tancar: el clauer del sistema ha deixat d'acceptar el registre del tancament. El document no s'ha emès. Desbloquegeu el clauer i torneu a tancar."},
+    {u"pendingCloseReleaseFailed", u"No s'ha pogut alliberar el tancament pendent: el clauer del sistema no ha acceptat el canvi. Desbloquegeu el clauer i torneu-ho a provar."},
     {u"clearTicketPaymentsFailed", u"No s'han pogut netejar els pagaments del tiquet. {response}"},
     {u"addTicketPaymentFailed", u"No s'ha pogut afegir el pagament {payment}. {response}"},
     {u"refreshTicket", u"Actualitza el tiquet"},

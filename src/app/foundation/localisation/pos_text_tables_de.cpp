@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Der Abschluss des Belegs konnte nicht bestätigt werden."},
     {u"closeRecordUnavailable", u"Abschluss nicht möglich: Der Systemschlüsselbund (Secret Service), der den Abschluss festhält, fehlt. Es wurde nichts gesendet. Im README steht, wie er bereitgestellt wird."},
     {u"closeRecordNotWritable", u"Abschluss nicht möglich: Der Systemschlüsselbund (Secret Service) nimmt den Eintrag des Abschlusses nicht an. Es wurde nichts gesendet. Entsperren Sie den Schlüsselbund und schließen Sie erneut ab."},
+    {u"closeRecordFailed", u"Der Abschluss war nicht möglich: Der Systemschlüsselbund nimmt den Eintrag des Abschlusses nicht mehr an. Der Beleg wurde nicht ausgestellt. Entsperren Sie den Schlüsselbund und schließen Sie erneut ab."},
+    {u"pendingCloseReleaseFailed", u"Der ausstehende Abschluss konnte nicht freigegeben werden: Der Systemschlüsselbund hat die Änderung nicht angenommen. Entsperren Sie den Schlüsselbund und versuchen Sie es erneut."},
     {u"clearTicketPaymentsFailed", u"Die Zahlungen des Bons konnten nicht gelöscht werden. {response}"},
     {u"addTicketPaymentFailed", u"Die Zahlung {payment} konnte nicht hinzugefügt werden. {response}"},
     {u"refreshTicket", u"Bon aktualisieren"},

@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Could not confirm the document close."},
     {u"closeRecordUnavailable", u"Cannot close: the system keychain (Secret Service) that records the close is missing. Nothing was sent. See the README for how to provide it."},
     {u"closeRecordNotWritable", u"Cannot close: the system keychain (Secret Service) does not accept the record of the close. Nothing was sent. Unlock the keychain and close again."},
+    {u"closeRecordFailed", u"Could not close: the system keychain stopped accepting the record of the close. The document was not issued. Unlock the keychain and close again."},
+    {u"pendingCloseReleaseFailed", u"Could not release the pending close: the system keychain did not accept the change. Unlock the keychain and try again."},
     {u"clearTicketPaymentsFailed", u"Could not clear ticket payments. {response}"},
     {u"addTicketPaymentFailed", u"Could not add payment {payment}. {response}"},
     {u"refreshTicket", u"Refresh ticket"},

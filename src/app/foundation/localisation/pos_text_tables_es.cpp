@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"No se pudo confirmar el cierre del documento."},
     {u"closeRecordUnavailable", u"No se puede cerrar: falta el llavero del sistema (Secret Service) donde se registra el cierre. No se envió nada. Consulte en el README cómo habilitarlo."},
     {u"closeRecordNotWritable", u"No se puede cerrar: el llavero del sistema (Secret Service) no acepta guardar el registro del cierre. No se envió nada. Desbloquee el llavero y vuelva a cerrar."},
+    {u"closeRecordFailed", u"No se pudo cerrar: el llavero del sistema dejó de aceptar el registro del cierre. El documento no se emitió. Desbloquee el llavero y vuelva a cerrar."},
+    {u"pendingCloseReleaseFailed", u"No se pudo liberar el cierre pendiente: el llavero del sistema no aceptó el cambio. Desbloquee el llavero y vuelva a intentarlo."},
     {u"clearTicketPaymentsFailed", u"No se pudieron borrar los pagos del tique. {response}"},
     {u"addTicketPaymentFailed", u"No se pudo añadir el pago {payment}. {response}"},
     {u"refreshTicket", u"Actualizar tique"},

@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Ezin izan da dokumentuaren itxiera berretsi."},
     {u"closeRecordUnavailable", u"Ezin da itxi: itxiera erregistratzen den sistemaren giltzatakoa (Secret Service) falta da. Ez da ezer bidali. Ikusi README fitxategian nola eskuratu."},
     {u"closeRecordNotWritable", u"Ezin da itxi: sistemaren giltzatakoak (Secret Service) ez du itxieraren erregistroa gordetzen uzten. Ez da ezer bidali. Desblokeatu giltzatakoa eta itxi berriro."},
+    {u"closeRecordFailed", u"Ezin izan da itxi: sistemaren giltzatakoak ez du jada itxieraren erregistroa onartzen. Dokumentua ez da jaulki. Desblokeatu giltzatakoa eta itxi berriro."},
+    {u"pendingCloseReleaseFailed", u"Ezin izan da zain dagoen itxiera askatu: sistemaren giltzatakoak ez du aldaketa onartu. Desblokeatu giltzatakoa eta saiatu berriro."},
     {u"clearTicketPaymentsFailed", u"Ezin izan dira tiketaren ordainketak garbitu. {response}"},
     {u"addTicketPaymentFailed", u"Ezin izan da {payment} ordainketa gehitu. {response}"},
     {u"refreshTicket", u"Eguneratu tiketa"},

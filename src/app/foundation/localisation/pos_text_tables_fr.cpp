@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Impossible de confirmer la clôture du document."},
     {u"closeRecordUnavailable", u"Clôture impossible : le trousseau du système (Secret Service) qui enregistre la clôture est absent. Rien n'a été envoyé. Le README explique comment le fournir."},
     {u"closeRecordNotWritable", u"Clôture impossible : le trousseau du système (Secret Service) refuse d'enregistrer la clôture. Rien n'a été envoyé. Déverrouillez le trousseau et clôturez à nouveau."},
+    {u"closeRecordFailed", u"La clôture n'a pas pu être effectuée : le trousseau du système n'accepte plus l'enregistrement de la clôture. Le document n'a pas été émis. Déverrouillez le trousseau et clôturez à nouveau."},
+    {u"pendingCloseReleaseFailed", u"Impossible de libérer la clôture en attente : le trousseau du système a refusé la modification. Déverrouillez le trousseau et réessayez."},
     {u"clearTicketPaymentsFailed", u"Impossible d'effacer les paiements du ticket. {response}"},
     {u"addTicketPaymentFailed", u"Impossible d'ajouter le paiement {payment}. {response}"},
     {u"refreshTicket", u"Actualiser le ticket"},

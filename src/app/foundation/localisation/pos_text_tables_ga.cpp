@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Níorbh fhéidir dúnadh an doiciméid a dheimhniú."},
     {u"closeRecordUnavailable", u"Ní féidir dúnadh: tá fáinne eochracha an chórais (Secret Service) ina dtaifeadtar an dúnadh in easnamh. Níor seoladh aon rud. Féach an README le fáil amach conas é a sholáthar."},
     {u"closeRecordNotWritable", u"Ní féidir dúnadh: ní ghlacann fáinne eochracha an chórais (Secret Service) le taifead an dúnta. Níor seoladh aon rud. Díghlasáil an fáinne eochracha agus dún arís."},
+    {u"closeRecordFailed", u"Níorbh fhéidir dúnadh: níl fáinne eochracha an chórais ag glacadh le taifead an dúnta a thuilleadh. Níor eisíodh an doiciméad. Díghlasáil an fáinne eochracha agus dún arís."},
+    {u"pendingCloseReleaseFailed", u"Níorbh fhéidir an dúnadh atá ar feitheamh a scaoileadh: níor ghlac fáinne eochracha an chórais leis an athrú. Díghlasáil an fáinne eochracha agus bain triail eile as."},
     {u"clearTicketPaymentsFailed", u"Níorbh fhéidir íocaíochtaí an ticéid a ghlanadh. {response}"},
     {u"addTicketPaymentFailed", u"Níorbh fhéidir íocaíocht {payment} a chur leis. {response}"},
     {u"refreshTicket", u"Athnuaigh an ticéad"},

@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Non se puido confirmar o peche do documento."},
     {u"closeRecordUnavailable", u"Non se pode pechar: falta o chaveiro do sistema (Secret Service) onde se rexistra o peche. Non se enviou nada. Consulte no README como habilitalo."},
     {u"closeRecordNotWritable", u"Non se pode pechar: o chaveiro do sistema (Secret Service) non acepta gardar o rexistro do peche. Non se enviou nada. Desbloquee o chaveiro e peche de novo."},
+    {u"closeRecordFailed", u"Non se puido pechar: o chaveiro do sistema deixou de aceptar o rexistro do peche. O documento non se emitiu. Desbloquee o chaveiro e peche de novo."},
+    {u"pendingCloseReleaseFailed", u"Non se puido liberar o peche pendente: o chaveiro do sistema non aceptou o cambio. Desbloquee o chaveiro e ténteo de novo."},
     {u"clearTicketPaymentsFailed", u"Non se puideron limpar os pagamentos do tícket. {response}"},
     {u"addTicketPaymentFailed", u"Non se puido engadir o pagamento {payment}. {response}"},
     {u"refreshTicket", u"Actualizar tícket"},

@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Impossibile confermare la chiusura del documento."},
     {u"closeRecordUnavailable", u"Impossibile chiudere: manca il portachiavi di sistema (Secret Service) in cui viene registrata la chiusura. Non è stato inviato nulla. Vedere nel README come renderlo disponibile."},
     {u"closeRecordNotWritable", u"Impossibile chiudere: il portachiavi di sistema (Secret Service) non accetta di registrare la chiusura. Non è stato inviato nulla. Sbloccare il portachiavi e chiudere di nuovo."},
+    {u"closeRecordFailed", u"Non è stato possibile chiudere: il portachiavi di sistema non accetta più di registrare la chiusura. Il documento non è stato emesso. Sbloccare il portachiavi e chiudere di nuovo."},
+    {u"pendingCloseReleaseFailed", u"Impossibile liberare la chiusura in attesa: il portachiavi di sistema non ha accettato la modifica. Sbloccare il portachiavi e riprovare."},
     {u"clearTicketPaymentsFailed", u"Impossibile cancellare i pagamenti dello scontrino. {response}"},
     {u"addTicketPaymentFailed", u"Impossibile aggiungere il pagamento {payment}. {response}"},
     {u"refreshTicket", u"Aggiorna scontrino"},

@@ -211,6 +211,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Het afsluiten van het document kon niet worden bevestigd."},
     {u"closeRecordUnavailable", u"Afsluiten niet mogelijk: de sleutelhanger van het systeem (Secret Service) waarin de afsluiting wordt vastgelegd ontbreekt. Er is niets verzonden. Zie de README voor hoe u die beschikbaar maakt."},
     {u"closeRecordNotWritable", u"Afsluiten niet mogelijk: de sleutelhanger van het systeem (Secret Service) weigert de afsluiting vast te leggen. Er is niets verzonden. Ontgrendel de sleutelhanger en sluit opnieuw af."},
+    {u"closeRecordFailed", u"Afsluiten is niet gelukt: de sleutelhanger van het systeem legt de afsluiting niet meer vast. Het document is niet uitgegeven. Ontgrendel de sleutelhanger en sluit opnieuw af."},
+    {u"pendingCloseReleaseFailed", u"De openstaande afsluiting kon niet worden vrijgegeven: de sleutelhanger van het systeem heeft de wijziging geweigerd. Ontgrendel de sleutelhanger en probeer het opnieuw."},
     {u"clearTicketPaymentsFailed", u"De betalingen van de kassabon konden niet worden gewist. {response}"},
     {u"addTicketPaymentFailed", u"Betaling {payment} kon niet worden toegevoegd. {response}"},
     {u"refreshTicket", u"Kassabon vernieuwen"},

@@ -212,6 +212,8 @@ const PosTextEntry kUi[] = {
     {u"closeConfirmFailed", u"Não foi possível confirmar o fecho do documento."},
     {u"closeRecordUnavailable", u"Não é possível fechar: falta o cofre de chaves do sistema (Secret Service) onde o fecho fica registado. Nada foi enviado. Veja no README como o disponibilizar."},
     {u"closeRecordNotWritable", u"Não é possível fechar: o cofre de chaves do sistema (Secret Service) não aceita guardar o registo do fecho. Nada foi enviado. Desbloqueie o cofre de chaves e feche de novo."},
+    {u"closeRecordFailed", u"Não foi possível fechar: o cofre de chaves do sistema deixou de aceitar o registo do fecho. O documento não foi emitido. Desbloqueie o cofre de chaves e feche de novo."},
+    {u"pendingCloseReleaseFailed", u"Não foi possível libertar o fecho pendente: o cofre de chaves do sistema não aceitou a alteração. Desbloqueie o cofre de chaves e tente de novo."},
     {u"clearTicketPaymentsFailed", u"Não foi possível limpar os pagamentos do talão. {response}"},
     {u"addTicketPaymentFailed", u"Não foi possível adicionar o pagamento {payment}. {response}"},
     {u"refreshTicket", u"Atualizar talão"},

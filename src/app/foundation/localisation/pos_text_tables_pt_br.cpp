@@ -10,6 +10,8 @@ const PosTextEntry kLogin[] = {
 const PosTextEntry kUi[] = {
     {u"closeRecordUnavailable", u"Não é possível fechar: falta o chaveiro do sistema (Secret Service) onde o fechamento fica registrado. Nada foi enviado. Veja no README como disponibilizá-lo."},
     {u"closeRecordNotWritable", u"Não é possível fechar: o chaveiro do sistema (Secret Service) não aceita salvar o registro do fechamento. Nada foi enviado. Desbloqueie o chaveiro e feche novamente."},
+    {u"closeRecordFailed", u"Não foi possível fechar: o chaveiro do sistema deixou de aceitar o registro do fechamento. O documento não foi emitido. Desbloqueie o chaveiro e feche novamente."},
+    {u"pendingCloseReleaseFailed", u"Não foi possível liberar o fechamento pendente: o chaveiro do sistema não aceitou a alteração. Desbloqueie o chaveiro e tente novamente."},
     {u"delete", u"Excluir"},
     {u"deleteAllShort", u"Excl. tudo"},
     {u"refreshImages", u"Atualizar imagens"},

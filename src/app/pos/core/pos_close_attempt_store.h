@@ -38,7 +38,8 @@ public:
 
     // Answers the reply to act on. Throws PosCloseUncertainException when the outcome is
     // uncertain or another close of the ticket is pending; builder and keychain errors propagate,
-    // except a failure to keep the accepted reply, which only a later replay would have used.
+    // except a failure to keep the accepted reply, which only a later replay would have used. A
+    // keychain error (PlatformError) therefore comes only before the post: this call sent nothing.
     [[nodiscard]] static QCoro::Task<QString> send(GlobalData data, QString ticket, QString scope,
                                                    BodyBuilder buildBody, ComIdMaker newComId, Poster post,
                                                    Acceptance accepts, SecureStorage *storage = nullptr);

@@ -74,10 +74,21 @@ void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
     if (!_temErroFecho(reply))
         return;
     qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
-    throw PosStateException(_mensagemErroFecho(reply, text));
+    // Already in the cashier's language: shown as it is.
+    throw PosStateException(VlShownText(_mensagemErroFecho(reply, text)));
 }
 
 namespace {
+
+// The keychain answered the check before the close, then failed (locked, or no longer reading)
+// when the close's record was to be read or written, just before POS.Close: the record comes
+// before the post, so nothing went out. A first send therefore issued nothing, and the cashier is
+// told so, why, and what to do; the payments already written are cleared by the next close. A
+// resend repeats a close that went out before, whose outcome this leaves as it was: pending.
+QString recordLostText(const PosText &text)
+{
+    return text.ui(u"closeRecordFailed"_s);
+}
 
 // Lets the close's record go once its outcome is known. A keychain that refuses it (locked
 // meanwhile) changes nothing of that outcome: the record stays, and a later close of the ticket
@@ -98,10 +109,11 @@ namespace {
 // stands only when the ticket is seen open, the close goes on when it is seen closed, and stays
 // pending otherwise. A refusal of a resend (the close went out before, in this run or an earlier
 // one) says nothing of the close it repeats, which may have been issued: it is read back too, and
-// never taken for the final word.
+// never taken for the final word. A keychain that fails at the record (see recordLostText) sends
+// nothing.
 [[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
                                                                 ClassicReadBackPlace place, bool repeat,
-                                                                std::shared_ptr<ClassicCloseRun> run)
+                                                                std::shared_ptr<ClassicCloseRun> run, PosText text)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<QString> answered;
@@ -109,6 +121,10 @@ namespace {
             auto sending = PosService::closePOSOnce(data, request, scope);
             answered = co_await std::move(sending);
         } catch (const PosCloseUncertainException &) {
+        } catch (const PlatformError &) {
+            if (!repeat && attempt == 0)
+                throw PosStateException(VlShownText(recordLostText(text)));
+            break; // the close it repeats went out before: still pending
         }
         const bool refused = answered && ClassicCloseFlow::_temErroFecho(*answered);
         if (answered && !refused)
@@ -140,10 +156,11 @@ namespace {
 // settled by reading what was issued; without the issued ticket the close stays pending. Only a
 // refusal of this very close, sent for the first time and read back once with every chosen unit
 // still on the ticket, lets its record go: units gone (or no answer to the read) may be the part
-// issued before an error, and a second part is not invited on a guess.
+// issued before an error, and a second part is not invited on a guess. A keychain that fails at
+// the record sends nothing, as for a full close.
 [[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
                                                                QString scope, ClassicReadBackPlace place, bool repeat,
-                                                               std::shared_ptr<ClassicCloseRun> run)
+                                                               std::shared_ptr<ClassicCloseRun> run, PosText text)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::exception_ptr refusal;
@@ -157,6 +174,10 @@ namespace {
         } catch (const PosCloseUncertainException &) {
         } catch (const PosCloseRefusedException &) {
             refusal = std::current_exception();
+        } catch (const PlatformError &) {
+            if (!repeat && attempt == 0)
+                throw PosStateException(VlShownText(recordLostText(text)));
+            break; // the close it repeats went out before: still pending
         }
         if (refusal) {
             if (repeat || attempt > 0)
@@ -441,14 +462,14 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     QString issuedLabel;
     const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
     if (values.partial()) {
-        auto sending = sendPartialClose(data, plan.partial, plan.scope, place, repeat, run);
+        auto sending = sendPartialClose(data, plan.partial, plan.scope, place, repeat, run, text);
         const PosPartialCloseAck ack = co_await std::move(sending);
         ClassicCloseFlow::throwIfRefused(ack.raw, text);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
         issuedLabel = issuedLabelOf(ack.raw);
     } else {
-        auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run);
+        auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run, text);
         const std::optional<QString> reply = co_await std::move(sending);
         // Accepted or refused, the outcome is known: the record goes.
         auto releasing = releaseRecord(data, ticket);
@@ -456,7 +477,7 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         if (reply)
             ClassicCloseFlow::throwIfRefused(*reply, text);
         if (reply && reply->trimmed().isEmpty())
-            throw PosStateException(run->fallbackFailure);
+            throw PosStateException(VlShownText(run->fallbackFailure));
         if (reply)
             issuedLabel = issuedLabelOf(*reply);
     }
@@ -492,8 +513,17 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     const bool release = co_await std::move(asking);
     if (!controller || !release)
         co_return;
-    auto releasing = PosCloseAttemptStore::confirm(data, ticket);
-    co_await std::move(releasing);
+    // A keychain that refuses the release changes nothing: the record stays, and the cashier reads
+    // why in the interface language.
+    bool released = true;
+    try {
+        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
+        co_await std::move(releasing);
+    } catch (const PlatformError &) {
+        released = false;
+    }
+    if (!released)
+        throw PosStateException(VlShownText(text.ui(u"pendingCloseReleaseFailed"_s)));
     if (controller)
         host->showSnackBar(vlTr(u"Talão libertado para um novo fecho."_s));
 }

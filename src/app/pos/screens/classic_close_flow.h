@@ -60,6 +60,7 @@ struct ClassicCloseValues
 struct ClassicCloseRun
 {
     QString snapshot;
+    // A point-of-sale text, already in the cashier's language.
     QString fallbackFailure;
     bool changed = false; // the ticket changed elsewhere: the run starts again from the payment page
     bool pending = false; // the close went out and no answer says whether it was issued
