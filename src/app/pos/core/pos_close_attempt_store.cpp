@@ -143,22 +143,44 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
     co_return *reply;
 }
 
+namespace {
+
+// The record kept for a ticket, as the standings read it: a keychain that is missing or cannot
+// be read makes it unreadable, which no standing takes for "no record".
+struct KeptRecord
+{
+    bool readable = false;
+    std::optional<QString> text;
+};
+
+[[nodiscard]] QCoro::Task<KeptRecord> keptRecord(GlobalData data, QString ticket, SecureStorage *store)
+{
+    if (!store)
+        co_return KeptRecord{};
+    const QString key = co_await PosCloseAttemptStore::_key(data, ticket);
+    KeptRecord kept{true, std::nullopt};
+    try {
+        auto reading = store->read(key);
+        kept.text = co_await std::move(reading);
+    } catch (const PlatformError &) {
+        co_return KeptRecord{};
+    }
+    co_return kept;
+}
+
+} // namespace
+
 QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::standing(GlobalData data, QString ticket, QString scope,
                                                                    BodyBuilder buildBody, SecureStorage *storage)
 {
     // The body is built first: a close its rules refuse raises here, before the keychain is asked.
     const QString fingerprint = fingerprintOf(buildBody, scope);
     SecureStorage *store = storage ? storage : PlatformRegistry::secureStorage();
-    if (!store)
+    auto reading = keptRecord(data, ticket, store);
+    const KeptRecord kept = co_await std::move(reading);
+    if (!kept.readable)
         co_return PosCloseRecordStanding::unavailable;
-    const QString key = co_await _key(data, ticket);
-    std::optional<QString> stored;
-    try {
-        auto reading = store->read(key);
-        stored = co_await std::move(reading);
-    } catch (const PlatformError &) {
-        co_return PosCloseRecordStanding::unavailable;
-    }
+    const std::optional<QString> &stored = kept.text;
     if (stored) {
         // An unreadable record is another close's as far as this one can tell.
         const std::optional<QJsonObject> record = parsedRecord(*stored);
@@ -180,18 +202,11 @@ QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::standing(GlobalData da
 QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::ticketStanding(GlobalData data, QString ticket,
                                                                          SecureStorage *storage)
 {
-    SecureStorage *store = storage ? storage : PlatformRegistry::secureStorage();
-    if (!store)
+    auto reading = keptRecord(data, ticket, storage ? storage : PlatformRegistry::secureStorage());
+    const KeptRecord kept = co_await std::move(reading);
+    if (!kept.readable)
         co_return PosCloseRecordStanding::unavailable;
-    const QString key = co_await _key(data, ticket);
-    std::optional<QString> stored;
-    try {
-        auto reading = store->read(key);
-        stored = co_await std::move(reading);
-    } catch (const PlatformError &) {
-        co_return PosCloseRecordStanding::unavailable;
-    }
-    co_return stored ? PosCloseRecordStanding::other : PosCloseRecordStanding::free;
+    co_return kept.text ? PosCloseRecordStanding::other : PosCloseRecordStanding::free;
 }
 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)

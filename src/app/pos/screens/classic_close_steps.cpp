@@ -176,6 +176,35 @@ QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
     return PosCloseReply::refusal(*reply).value_or(*reply);
 }
 
+namespace {
+
+// Whether the table's read lists the ticket as its open ticket. A read that fails, is refused or
+// cannot be read shows nothing either way, and answers false like a ticket not seen open.
+[[nodiscard]] QCoro::Task<bool> seenOpenOnItsTable(GlobalData data, ClassicReadBackPlace place)
+{
+    std::optional<QString> tableReply;
+    try {
+        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
+        tableReply = co_await std::move(readingTable);
+    } catch (const PosFormatException &) {
+        co_return false;
+    }
+    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
+        co_return false;
+    QList<PosRow> tableRows;
+    try {
+        tableRows = ClassicPosRepository::rows(*tableReply);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    const QString ticket = place.ticket.trimmed();
+    co_return std::any_of(tableRows.cbegin(), tableRows.cend(), [&](const PosRow &row) {
+        return row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table);
+    });
+}
+
+} // namespace
+
 QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, ClassicReadBackPlace place)
 {
     const QString ticket = place.ticket.trimmed();
@@ -203,50 +232,17 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, 
 
     // A just-closed ticket still answers its own rows, so they prove nothing: open is only what
     // the table read shows open on its table, by the rule that finds an open ticket everywhere else.
-    std::optional<QString> tableReply;
-    try {
-        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
-        tableReply = co_await std::move(readingTable);
-    } catch (const PosFormatException &) {
-        co_return ClassicReadBack::unknown;
-    }
-    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
-        co_return ClassicReadBack::unknown;
-    QList<PosRow> tableRows;
-    try {
-        tableRows = ClassicPosRepository::rows(*tableReply);
-    } catch (const std::exception &) {
-        co_return ClassicReadBack::unknown;
-    }
-    for (const PosRow &row : std::as_const(tableRows)) {
-        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table))
-            co_return ClassicReadBack::open;
-    }
-    co_return ClassicReadBack::unknown;
+    auto seeing = seenOpenOnItsTable(data, place);
+    const bool open = co_await std::move(seeing);
+    co_return open ? ClassicReadBack::open : ClassicReadBack::unknown;
 }
 
 QCoro::Task<ClassicReadBack> ClassicCloseFlow::_partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
                                                                 QList<PosPartialCloseLine> lines)
 {
     const QString ticket = place.ticket.trimmed();
-    std::optional<QString> tableReply;
-    try {
-        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
-        tableReply = co_await std::move(readingTable);
-    } catch (const PosFormatException &) {
-        co_return ClassicReadBack::unknown;
-    }
-    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
-        co_return ClassicReadBack::unknown;
-    QList<PosRow> tableRows;
-    try {
-        tableRows = ClassicPosRepository::rows(*tableReply);
-    } catch (const std::exception &) {
-        co_return ClassicReadBack::unknown;
-    }
-    const bool open = std::any_of(tableRows.cbegin(), tableRows.cend(), [&](const PosRow &row) {
-        return row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table);
-    });
+    auto seeing = seenOpenOnItsTable(data, place);
+    const bool open = co_await std::move(seeing);
     if (!open)
         co_return ClassicReadBack::unknown;
 
