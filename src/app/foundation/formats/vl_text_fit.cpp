@@ -18,6 +18,19 @@ VlTextFit::CutWatcher &watcher()
     return current;
 }
 
+// Either kind of metrics: a text as wide as the room is whole (Qt's eliding measures a hair
+// differently), and any cut is reported.
+template <typename Metrics, typename Width>
+QString elidedBy(const Metrics &metrics, const QString &text, Qt::TextElideMode mode, Width width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString shown = metrics.elidedText(text, mode, width);
+    if (shown != text)
+        VlTextFit::reportCut(text, shown);
+    return shown;
+}
+
 } // namespace
 
 namespace VlTextFit {
@@ -36,23 +49,12 @@ void reportCut(const QString &whole, const QString &shown)
 
 QString elided(const QFontMetricsF &metrics, const QString &text, Qt::TextElideMode mode, qreal width)
 {
-    // A text as wide as the room is whole (Qt's eliding measures a hair differently).
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    const QString shown = metrics.elidedText(text, mode, width);
-    if (shown != text)
-        reportCut(text, shown);
-    return shown;
+    return elidedBy(metrics, text, mode, width);
 }
 
 QString elided(const QFontMetrics &metrics, const QString &text, Qt::TextElideMode mode, int width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    const QString shown = metrics.elidedText(text, mode, width);
-    if (shown != text)
-        reportCut(text, shown);
-    return shown;
+    return elidedBy(metrics, text, mode, width);
 }
 
 QFont fittedFont(const QString &text, QFont font, qreal width, int floorPixels)
