@@ -100,10 +100,20 @@ private:
         return screen;
     }
 
+    // The screen redraws after a reply, not with it: its buttons are enabled a moment after the
+    // state says it is free, and a tap on a disabled button is lost.
+    static bool tap(QAbstractButton *button)
+    {
+        if (!button || !QTest::qWaitFor([button] { return button->isEnabled(); }))
+            return false;
+        button->click();
+        return true;
+    }
+
     void ask(AiScreen &screen, const QString &question)
     {
         screen.findChild<QPlainTextEdit *>(u"ai-input"_s)->setPlainText(question);
-        screen.findChild<QPushButton *>(u"ai-send"_s)->click();
+        QVERIFY(tap(screen.findChild<QPushButton *>(u"ai-send"_s)));
     }
 
     static QString snack(AiScreen &screen)
@@ -228,7 +238,7 @@ private Q_SLOTS:
         auto screen = open();
         ask(*screen, u"Olá"_s);
         QTRY_COMPARE(screen->state()->messages.size(), 3);
-        screen->findChild<QToolButton *>(u"ai-clear"_s)->click();
+        QVERIFY(tap(screen->findChild<QToolButton *>(u"ai-clear"_s)));
         QTRY_COMPARE(screen->state()->messages.size(), 1);
         QVERIFY(!screen->state()->messages.first().question);
         QVERIFY(screen->state()->lastQuestion.isEmpty());
@@ -237,7 +247,7 @@ private Q_SLOTS:
         ask(*screen, u"De novo"_s);
         QTRY_COMPARE(screen->state()->messages.size(), 3);
         _next = {FakeAssistantReply::whole("text/html", "", 500)};
-        screen->findChild<QToolButton *>(u"ai-clear"_s)->click();
+        QVERIFY(tap(screen->findChild<QToolButton *>(u"ai-clear"_s)));
         QTRY_COMPARE(snack(*screen), u"O serviço IA respondeu com HTTP 500."_s);
         QCOMPARE(screen->state()->messages.size(), 3);
     }
