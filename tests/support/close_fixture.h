@@ -15,6 +15,7 @@
 #include "pos/screens/classic_workspace_controller.h"
 
 #include <QObject>
+#include <QTest>
 #include <QPointer>
 #include <chrono>
 #include <memory>
@@ -80,6 +81,22 @@ protected:
             return ClassicCloseFlow::_close(pointer, &host, std::move(position), quick);
         });
         return controller;
+    }
+
+    // Table 5's ticket on the server: MENU, with an IMP beside it when a part of it is to be paid.
+    QString openTableFive(bool forPartial)
+    {
+        return _pos->openTicket(u"5"_s, forPartial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+    }
+
+    // Sells one MENU from the controller and waits until the server holds it.
+    static bool sellMenu(ClassicWorkspaceController &controller)
+    {
+        ClassicArticle menu;
+        menu.code = u"MENU"_s;
+        menu.description = u"Menu do dia"_s;
+        controller._insert(menu, nullptr, QString());
+        return QTest::qWaitFor([&controller] { return controller.pendingMutations() == 0; }, 10000);
     }
 
     void press(ClassicWorkspaceController &controller, const QString &key)

@@ -182,8 +182,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, kept);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket =
-            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
@@ -315,8 +314,7 @@ private Q_SLOTS:
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket =
-            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
@@ -360,8 +358,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, partial);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket =
-            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
@@ -408,8 +405,7 @@ private Q_SLOTS:
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
         const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
-        const QString ticket =
-            _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
@@ -569,11 +565,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
-        ClassicArticle menu;
-        menu.code = u"MENU"_s;
-        menu.description = u"Menu do dia"_s;
-        controller->_insert(menu, nullptr, QString());
-        QVERIFY(QTest::qWaitFor([&controller] { return controller->pendingMutations() == 0; }, 10000));
+        QVERIFY(sellMenu(*controller));
         _pos->setEntryCommitsTakenAsReads(1);
         if (firstLost) {
             auto left = std::make_shared<int>(1);

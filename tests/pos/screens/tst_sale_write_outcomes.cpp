@@ -222,7 +222,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         const bool partial = action == u"POS.PartialClose"_s;
-        _pos->openTicket(u"5"_s, partial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
+        openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partial ? partialOfImp(*controller) : request(u"FS"_s, u"10.00"_s)};
@@ -304,11 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
-        ClassicArticle menu;
-        menu.code = u"MENU"_s;
-        menu.description = u"Menu do dia"_s;
-        controller->_insert(menu, nullptr, QString());
-        QVERIFY(QTest::qWaitFor([&controller] { return controller->pendingMutations() == 0; }, 10000));
+        QVERIFY(sellMenu(*controller));
         QCOMPARE(controller->lines().size(), 1);
         failNextCommits(Reply::withMode(Reply::Mode(mode)), times);
         press(*controller, u"Fechar"_s);
