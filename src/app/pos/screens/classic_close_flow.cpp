@@ -283,13 +283,8 @@ QString issuedLabelOf(const QString &reply)
             co_return;
         // Only the view of what remains open: a read that fails leaves it as it was, and the part
         // issued is shown all the same.
-        try {
-            auto reading = controller->_ticket();
-            co_await std::move(reading);
-        } catch (const PosSessionExpiredException &) {
-            throw;
-        } catch (const PosException &) {
-        }
+        auto reading = ClassicCloseFlow::_readTicketAfterClose(controller);
+        co_await std::move(reading);
         if (!controller)
             co_return;
     } else if (!preview) {

@@ -127,6 +127,9 @@ public:
     [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, ClassicReadBackPlace place);
 
     // --- after an accepted close
+    // Reads the open ticket again; whether it could be read. A failed read (a gateway's page, no
+    // answer) is never the close's failure: the document is issued. An ended session still ends.
+    [[nodiscard]] static QCoro::Task<bool> _readTicketAfterClose(QPointer<ClassicWorkspaceController> controller);
     [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
                                                              QString ticket, bool tablePreview);
     // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at

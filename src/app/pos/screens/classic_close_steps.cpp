@@ -288,6 +288,21 @@ QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data,
     }
 }
 
+QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorkspaceController> controller)
+{
+    if (!controller)
+        co_return false;
+    try {
+        auto reading = controller->_ticket();
+        co_await std::move(reading);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const PosException &) {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller, QString ticket,
                                                       bool tablePreview)
 {
@@ -298,17 +313,9 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
             co_await QCoro::sleepFor(timings.closeTableRetry);
         if (!controller)
             co_return;
-        // A read that fails (a gateway's page, no answer) confirms nothing and is read again: the
-        // document is issued, and no such failure reaches the cashier as the close's.
-        bool read = true;
-        try {
-            auto reading = controller->_ticket();
-            co_await std::move(reading);
-        } catch (const PosSessionExpiredException &) {
-            throw;
-        } catch (const PosException &) {
-            read = false;
-        }
+        // A read that fails confirms nothing and is read again.
+        auto reading = _readTicketAfterClose(controller);
+        const bool read = co_await std::move(reading);
         if (!controller)
             co_return;
         confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
