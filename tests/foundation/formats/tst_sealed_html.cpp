@@ -425,6 +425,10 @@ private Q_SLOTS:
         QTest::newRow("a span of thousands of millions") << grid(1, 1, u"<td colspan=99999999999>x</td>"_s) << 0;
         // Each row's cell goes beside the cells spanning down from the rows above: 32 rows of
         // one cell spanning 32 rows make 32 columns.
+        QTest::newRow("a cell running into a span from above")
+            << u"<table><tr><td>a<td colspan=51 rowspan=2>b<tr><td colspan=26>c<td>d</table>"_s << 2 * 78;
+        QTest::newRow("a cell running into a span from above, past the cap")
+            << u"<table><tr><td>a<td colspan=510 rowspan=2>b<tr><td colspan=256>c<td>d</table>"_s << 0;
         QTest::newRow("rows spanned at the cap") << grid(32, 1, u"<td rowspan=32>x</td>"_s) << 32 * 32;
         QTest::newRow("rows spanned past it") << grid(33, 1, u"<td rowspan=33>x</td>"_s) << 0;
     }

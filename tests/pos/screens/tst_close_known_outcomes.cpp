@@ -284,8 +284,14 @@ private Q_SLOTS:
             << false << u"vat"_s << pt << html << 1 << false << QString();
         QTest::newRow("first table read a gateway's HTML page")
             << false << u"table"_s << pt << html << 1 << false << QString();
+        QTest::newRow("table never readable")
+            << false << u"table"_s << pt << html << 1000 << false << QString();
         QTest::newRow("partial, the rest's read a gateway's HTML page")
             << true << u"table"_s << pt << html << 1000 << false << QString();
+        QTest::newRow("partial, never readable")
+            << true << u"fiscal"_s << pt << html << 1000 << false
+            << u"Documento emitido (talão %1), mas não foi possível ler os seus dados fiscais. Imprima-o a partir do "
+               u"histórico de vendas."_s;
         QTest::newRow("never readable")
             << false << u"fiscal"_s << pt << html << 1000 << false
             << u"Documento emitido (talão %1), mas não foi possível ler os seus dados fiscais. Imprima-o a partir do "
@@ -339,10 +345,17 @@ private Q_SLOTS:
             QCOMPARE(host.previews.size(), 1);
             QVERIFY(host.previews.first().number.has_value());
         } else {
-            QCOMPARE(host.snacks, QStringList{shown.contains(u"%1"_s) ? shown.arg(ticket) : shown});
+            // The ticket named is the one issued: a part closes as a ticket of its own.
+            QString issued;
+            for (const FakePosTicket &t : _pos->tickets())
+                if (t.closed)
+                    issued = t.number;
+            QCOMPARE(host.snacks, QStringList{shown.contains(u"%1"_s) ? shown.arg(issued) : shown});
             QVERIFY(host.previews.isEmpty());
         }
         QVERIFY(!controller->busy());
+        // Issued: no record is left to hold the ticket's next close.
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
     }
 
     // The keychain locked between the two writes of one close (the pending record, then the

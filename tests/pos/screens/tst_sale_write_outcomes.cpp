@@ -284,6 +284,25 @@ private Q_SLOTS:
             QCOMPARE(_platform.secureStorage->values.value(key), u"[1,2]"_s);
     }
 
+    // The operator leaves the sale while the entry's commit is out and both its answers are lost:
+    // nothing of the controller is read once it is gone (the sanitizer build tells).
+    void entryCommitOutlivesTheSale()
+    {
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
+        QVERIFY(sellMenu(*controller));
+        failNextCommits(Reply::withMode(Reply::Mode::LoseAfterCommit), 2);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [&controller](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Entry"_s && r.job.value(u"Query"_s) == u"Commit"_s)
+                controller.reset();
+        });
+        ClassicKeypad keypad;
+        auto finishing = controller->_action(u"Fechar"_s, &keypad, controller->mesa());
+        vlRun(std::move(finishing), 20000);
+        QVERIFY(!controller);
+        QVERIFY(host.snacks.isEmpty());
+    }
+
     // An entry commit whose answer is a gateway's page is sent once more and registered; one that
     // stays unanswered tells the operator that it may have been registered and where to look.
     void entryCommitWithoutAnAnswer_data()

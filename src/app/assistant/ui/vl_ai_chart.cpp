@@ -53,13 +53,8 @@ void _ChartPainter::_axisLabel(QPainter &painter, const QString &text, QPointF a
     // Grouped thousands make a value wider than the plain digits: the size steps down to 8 before
     // the value would be cut.
     QFont font = painter.font();
-    int size = 10;
-    for (; size > 8; --size) {
-        font.setPixelSize(size);
-        if (QFontMetricsF(font).horizontalAdvance(text) <= width)
-            break;
-    }
-    _label(painter, text, at, width, size);
+    font.setPixelSize(10);
+    _label(painter, text, at, width, VlTextFit::fittedFont(text, font, width, 8).pixelSize());
 }
 
 void _ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const

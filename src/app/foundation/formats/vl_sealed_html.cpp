@@ -132,24 +132,31 @@ struct TableParts
     }
 
     // Rows times columns as Qt lays the grid out: a cell takes the first column that no cell
-    // of a row above still spans (a span ends at the last row).
+    // of a row above still spans. Qt steps over a span by its whole width from wherever it meets
+    // it (a cell that ran into it partway went on past its end), and the last cell placed on a
+    // column is the span it remembers there.
     qint64 cells(int most) const
     {
-        QList<qint64> spannedUntil; // per column, the first row no cell above spans
+        struct Span
+        {
+            qint64 until = 0; // the first row it no longer covers
+            qint64 across = 1;
+        };
+        QList<Span> spans; // per column, the span last placed on it
         qint64 columns = 0;
         for (qsizetype r = 0; r < rows.size(); ++r) {
             qint64 column = 0;
             for (const xmlNode *cell : rows.at(r)) {
-                while (column < spannedUntil.size() && spannedUntil.at(column) > r)
-                    ++column;
+                while (column < spans.size() && spans.at(column).until > r)
+                    column += spans.at(column).across;
                 const int across = spanOf(cell, "colspan", most);
                 const int down = spanOf(cell, "rowspan", most);
                 if (column + across > most)
                     return qint64(most) + 1;
-                if (spannedUntil.size() < column + across)
-                    spannedUntil.resize(column + across, 0);
+                if (spans.size() < column + across)
+                    spans.resize(column + across);
                 for (qint64 c = column; c < column + across; ++c)
-                    spannedUntil[c] = std::max(spannedUntil.at(c), r + down);
+                    spans[c] = Span{r + down, across};
                 column += across;
             }
             columns = std::max(columns, column);

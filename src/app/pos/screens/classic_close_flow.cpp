@@ -277,10 +277,6 @@ QString issuedLabelOf(const QString &reply)
     if (!controller)
         co_return;
     if (partial) {
-        auto releasing = releaseRecord(data, ticket);
-        co_await std::move(releasing);
-        if (!controller)
-            co_return;
         // Only the view of what remains open: a read that fails leaves it as it was, and the part
         // issued is shown all the same.
         auto reading = ClassicCloseFlow::_readTicketAfterClose(controller);
@@ -459,7 +455,10 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     if (values.partial()) {
         auto sending = sendPartialClose(data, plan.partial, plan.scope, place, repeat, run, text);
         const PosPartialCloseAck ack = co_await std::move(sending);
-        ClassicCloseFlow::throwIfRefused(ack.raw, text);
+        // Accepted, complete or not: the part is issued and the record goes (a refusal never
+        // comes back as an acknowledgement).
+        auto releasing = releaseRecord(data, ticket);
+        co_await std::move(releasing);
         if (!ack.talaoEmitido.trimmed().isEmpty())
             issued = ack.talaoEmitido.trimmed();
         issuedLabel = issuedLabelOf(ack.raw);

@@ -308,6 +308,7 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
 {
     const VlTimings timings = VlTimings::current();
     bool confirmed = false;
+    bool anyRead = false;
     for (int attempt = 0; attempt < timings.closeTableTries && !confirmed; ++attempt) {
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeTableRetry);
@@ -318,8 +319,12 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
         const bool read = co_await std::move(reading);
         if (!controller)
             co_return;
+        anyRead = anyRead || read;
         confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
     }
+    // No read answered: nothing contradicts the accepted close, which issued the document.
+    if (!anyRead)
+        co_return;
     if (!confirmed)
         throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
     if (tablePreview && (controller->ticketNumber().isEmpty() || controller->lines().isEmpty()))

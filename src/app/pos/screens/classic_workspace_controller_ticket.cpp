@@ -479,6 +479,8 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
 {
     // A table the request cannot carry is refused here, before anything is sent.
     (void)PosTemporaryService::normalizeTable(_activeMesa());
+    // Taken before the wait: the controller may be gone when the reply comes.
+    const PosText text = _text();
     auto committing = PosTemporaryService::commitTemporary(_data, _activeMesa(), commandCard() ? u"-1"_s : u"00"_s);
     std::optional<PosTemporaryResult> result;
     bool otherOperation = false;
@@ -496,7 +498,6 @@ QCoro::Task<QList<ClassicTicketLine>> ClassicWorkspaceController::_commitTempora
         throw PosStateException(vlTrNoop(u"A entrada ainda não foi registada."_s));
     if (!result) {
         // The way to the refresh, named by the labels of the key and the menu option it goes through.
-        const PosText text = _text();
         const QString refresh = text.ui(u"others"_s) + u" › "_s + text.ui(u"refreshTicket"_s);
         throw PosStateException(vlSourceText(u"O servidor não confirmou a entrada: pode ter sido registada. Antes de "
                                              u"a repetir, use {p0}: se as linhas desapareceram, a entrada foi "

@@ -24,7 +24,8 @@ struct PreviewRun
 QCoro::Task<> runConfirmation(std::shared_ptr<PreviewRun> run, PosCloseConfirmation confirm)
 {
     try {
-        co_await confirm();
+        auto confirming = confirm();
+        co_await std::move(confirming);
     } catch (...) {
         run->fail(std::current_exception());
     }
@@ -34,12 +35,16 @@ QCoro::Task<> runFiscalChain(std::shared_ptr<PreviewRun> run, PosFiscalDataFetch
                              PosIvaSummaryFetch fetchIvaRows)
 {
     try {
-        PosFiscalData fiscal = co_await fetchFiscal();
+        // Named tasks: g++ 12 destroys a temporary awaited task twice when its result initialises
+        // a variable and the task throws.
+        auto fetching = fetchFiscal();
+        PosFiscalData fiscal = co_await std::move(fetching);
         if (!fiscal.hasFiscalIdentity()) {
             throw PosStateException(u"Documento fechado, mas os dados fiscais definitivos ainda não estão "
                                     u"disponíveis. Consulte o histórico antes de imprimir."_s);
         }
-        QList<PosIvaSummary> rows = co_await fetchIvaRows();
+        auto summing = fetchIvaRows();
+        QList<PosIvaSummary> rows = co_await std::move(summing);
         run->data.fiscal = std::move(fiscal);
         run->data.ivaRows = std::move(rows);
     } catch (...) {
