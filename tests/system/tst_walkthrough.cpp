@@ -18,6 +18,7 @@
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
+#include "pictures_argument.h"
 #include "walk_buttons.h"
 #include "walk_fit.h"
 #include "walk_texts.h"
@@ -1178,14 +1179,7 @@ int main(int argc, char **argv)
     // The engine's sandbox refuses to run as root, which only test machines do.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QList<char *> arguments;
-    for (int i = 0; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
-            qputenv(picturesVariable, QDir(QString::fromLocal8Bit(argv[++i])).absolutePath().toLocal8Bit());
-            continue;
-        }
-        arguments.append(argv[i]);
-    }
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
     // Pictures are taken on the screen of a tablet held in landscape: the offscreen platform's
     // own screen is 800 px wide and would push every dialog inside it.
     QString screenFile;

@@ -6,6 +6,7 @@
 // system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
 // of docs/).
 #include "hang_guard.h"
+#include "pictures_argument.h"
 #include "text_document_probe.h"
 
 #include "foundation/formats/vl_refused_resource.h"
@@ -109,7 +110,8 @@ NIF 509 999 999
 </table>)"_s;
 
 // An ordinary answer of the assistant: paragraphs, a list and a table of figures.
-const QString ordinaryAnswer = uR"(<p>As vendas do primeiro semestre somam <b>125 282,60 €</b>, com o melhor mês em junho.</p>
+const QString ordinaryAnswer =
+    uR"(<p>As vendas do primeiro semestre somam <b>125 282,60 €</b>, com o melhor mês em junho.</p>
 <ul>
   <li>Melhor mês: <span style="color:#1f77b4">junho (25 640,35 €)</span></li>
   <li>Subida face a 2025: <i>12%</i></li>
@@ -185,8 +187,8 @@ private Q_SLOTS:
             << nested(5, u"<!-- <b>nota</b> --><script>alert(1)</script><title>t</title>Ol&aacute;"_s) << false
             << u"Olá"_s << 0;
         const QString words = repeatedTo(u"palavra "_s, VlSealedHtml::MaxLength + 16);
-        QTest::newRow("longer than allowed") << u"<p>"_s + words << false
-                                             << words.left(VlSealedHtml::MaxLength) + u"…"_s << 0;
+        QTest::newRow("longer than allowed")
+            << u"<p>"_s + words << false << words.left(VlSealedHtml::MaxLength) + u"…"_s << 0;
 
         // At the bounds, as long as allowed: still HTML, laid out quickly.
         const QString lists = u"<ul><li>"_s.repeated(16) + u"x"_s + u"</li></ul>"_s.repeated(16);
@@ -195,7 +197,8 @@ private Q_SLOTS:
         // As many cells as allowed, each four tables deep, in text as long as allowed.
         const QString deepest = nested(3, u"<b>a</b> "_s + u"b"_s.repeated(60));
         const QString cells = u"<td>"_s + deepest + u"</td>"_s;
-        const qsizetype count = std::min<qsizetype>(VlSealedHtml::MaxCells / 4, (VlSealedHtml::MaxLength - 30) / cells.size());
+        const qsizetype count =
+            std::min<qsizetype>(VlSealedHtml::MaxCells / 4, (VlSealedHtml::MaxLength - 30) / cells.size());
         QTest::newRow("deepest tables, most cells, longest text")
             << u"<table><tr>"_s + cells.repeated(count) + u"</tr></table>"_s << true
             << QStringList(count, u"a "_s + u"b"_s.repeated(60)).join(u'\n') << 4;
@@ -247,8 +250,7 @@ private Q_SLOTS:
         QTest::newRow("100 cells spanning 64 by 64 in a table")
             << u"<table>"_s + u"<tr><td colspan=64 rowspan=64>x"_s.repeated(100) << false << lines(u"x"_s, 100);
         QTest::newRow("one row of cells spanning 64 columns, 32 KB")
-            << u"<table><tr>"_s + repeatedTo(u"<td colspan=64>x"_s, VlSealedHtml::MaxLength - 11) << false
-            << QString();
+            << u"<table><tr>"_s + repeatedTo(u"<td colspan=64>x"_s, VlSealedHtml::MaxLength - 11) << false << QString();
         QTest::newRow("rows of cells spanning 64 rows, 32 KB")
             << u"<table>"_s + repeatedTo(u"<tr><td rowspan=64>x"_s, VlSealedHtml::MaxLength - 7) << false << QString();
         QTest::newRow("32 KB of combining accents on one letter")
@@ -279,35 +281,35 @@ private Q_SLOTS:
             << u"<p style=\"letter-spacing:2147483647px;word-spacing:2147483647px\">x y</p>"_s << true << u"x y"_s;
         QTest::newRow("indents and paddings at 2^31")
             << u"<p style=\"text-indent:2147483647px;padding:2147483647px;margin:-2147483647px\">x</p>"_s
-                   u"<table cellpadding=2147483647 cellspacing=2147483647 border=2147483647><tr><td>y</td></tr></table>"_s
+               u"<table cellpadding=2147483647 cellspacing=2147483647 border=2147483647><tr><td>y</td></tr></table>"_s
             << true << u"x\ny"_s;
         QTest::newRow("font size at 2^31")
             << u"<p style=\"font-size:2147483647px\">x</p><font size=2147483647>y</font><h1>z</h1>"_s << true
             << u"x\ny\nz"_s;
         QTest::newRow("largest fonts, 32 KB of lines")
             << repeatedTo(u"<h1 style=\"font-size:999pt\">x</h1>"_s, VlSealedHtml::MaxLength) << true << QString();
-        QTest::newRow("line breaks, 32 KB") << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << true
-                                           << u"x"_s;
+        QTest::newRow("line breaks, 32 KB")
+            << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << true << u"x"_s;
         QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
         QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
         QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
         QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
         // Past what is read of a text too long to be shown whole.
-        QTest::newRow("10,000 nested tables")
-            << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
-        QTest::newRow("5 MB of attributes") << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s
-                                            << false << QString();
+        QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("5 MB of attributes")
+            << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s << false << QString();
         QTest::newRow("5 MB of attributes, closed")
             << u"<p title=\"a\" "_s + u"data-x=\"aaaaaaaaaaaaaaaa\" "_s.repeated(200 * 1024) + u">x</p>"_s << false
             << u""_s;
         QTest::newRow("unclosed tags") << u"<b><i><p><table><tr><td><ul><li><span style=\"color:red\">"_s.repeated(500)
                                        << false << u""_s;
-        QTest::newRow("entities")
-            << u"&amp;&lt;&#x10FFFF;&#0;&#xD800;&#99999999999;&nbsp;&bogus;&#x202E;&"_s.repeated(400) << true
-            << QString();
+        QTest::newRow("entities") << u"&amp;&lt;&#x10FFFF;&#0;&#xD800;&#99999999999;&nbsp;&bogus;&#x202E;&"_s.repeated(
+                                         400)
+                                  << true << QString();
         QTest::newRow("NUL bytes") << u"<p>a"_s + QString(2000, QChar(0)) + u"b</p>"_s << true << u"ab"_s;
-        QTest::newRow("invalid UTF-8")
-            << QString::fromUtf8(QByteArray("<b>\xff\xfe\xc0\x80\xed\xa0\x80x</b>").repeated(1000)) << true << QString();
+        QTest::newRow("invalid UTF-8") << QString::fromUtf8(
+                                              QByteArray("<b>\xff\xfe\xc0\x80\xed\xa0\x80x</b>").repeated(1000))
+                                       << true << QString();
         QTest::newRow("lone surrogates") << u"<b>"_s + QString(3000, QChar(0xD800)) + u"x</b>"_s << true << QString();
     }
     void hostileTextLaysOutQuickly()
@@ -338,12 +340,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outside");
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("text and emphasis") << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <del>d</del> <ins>e</ins></p>"_s
-                                           << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <s>d</s> <u>e</u></p>"_s;
+        QTest::newRow("text and emphasis")
+            << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <del>d</del> <ins>e</ins></p>"_s
+            << u"<p>Olá <b>mundo</b>, <i>a</i> <u>b</u> <s>c</s> <s>d</s> <u>e</u></p>"_s;
         QTest::newRow("characters escaped") << u"<p>1 &lt; 2 &amp;&amp; \"3\" &gt; 0&nbsp;€</p>"_s
                                             << u"<p>1 &lt; 2 &amp;&amp; &quot;3&quot; &gt; 0\u00A0€</p>"_s;
         QTest::newRow("style clamped")
-            << u"<p style=\"COLOR: Red; margin-top:100000px; font-size: 200px; line-height:9px; font-weight: bold !important; "
+            << u"<p style=\"COLOR: Red; margin-top:100000px; font-size: 200px; line-height:9px; font-weight: bold "
+               u"!important; "
                "text-align:center; letter-spacing:2px; -qt-block-indent:9; font-family:x\">x</p>"_s
             << u"<p style=\"color:#ff0000;font-size:32px;font-weight:bold;text-align:center\">x</p>"_s;
         QTest::newRow("font sizes held readable")
@@ -386,16 +390,18 @@ private Q_SLOTS:
                                   "<dl><dt>t<dd>d</dl>"_s
                                << u"<ol type=\"a\"><li>x</li><li>y</li></ol><ul type=\"square\"><li>z</li></ul>"
                                   "<dl><dt>t</dt><dd>d</dd></dl>"_s;
-        QTest::newRow("tags left open or crossed") << u"<p>a<p>b<ul><li>1<li>2</ul><b><i>q</b>r</i>"_s
-                                                   << u"<p>a</p><p>b</p><ul><li>1</li><li>2</li></ul><b><i>q</i></b>r"_s;
+        QTest::newRow("tags left open or crossed")
+            << u"<p>a<p>b<ul><li>1<li>2</ul><b><i>q</b>r</i>"_s
+            << u"<p>a</p><p>b</p><ul><li>1</li><li>2</li></ul><b><i>q</i></b>r"_s;
         QTest::newRow("table sections and caption")
             << u"<table><caption>Vendas</caption><thead><tr><th>h</th></tr></thead><tbody><tr><td>d</td></tr>"
                "</tbody></table>"_s
             << u"<div>Vendas</div><table><tr><th>h</th></tr><tr><td>d</td></tr></table>"_s;
         QTest::newRow("text in a table outside its cells shown before it")
             << u"<table>x<tr>y<td>a</td></tr><p>z</p></table>"_s << u"xy<p>z</p><table><tr><td>a</td></tr></table>"_s;
-        QTest::newRow("spans") << u"<table><tr><td colspan=\"2\" rowspan=\"0\">a</td><td colspan=\"x\">b</td></tr></table>"_s
-                               << u"<table><tr><td colspan=\"2\">a</td><td>b</td></tr></table>"_s;
+        QTest::newRow("spans")
+            << u"<table><tr><td colspan=\"2\" rowspan=\"0\">a</td><td colspan=\"x\">b</td></tr></table>"_s
+            << u"<table><tr><td colspan=\"2\">a</td><td>b</td></tr></table>"_s;
     }
     void allowlist()
     {
@@ -553,14 +559,7 @@ private Q_SLOTS:
 // arguments are Qt Test's.
 int main(int argc, char **argv)
 {
-    QList<char *> arguments;
-    for (int i = 0; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
-            qputenv(picturesVariable, QDir(QString::fromLocal8Bit(argv[++i])).absolutePath().toLocal8Bit());
-            continue;
-        }
-        arguments.append(argv[i]);
-    }
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     TestSealedHtml test;

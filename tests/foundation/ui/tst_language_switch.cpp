@@ -4,7 +4,6 @@
 #include "fake_backoffice.h"
 #include "fake_components.h"
 #include "fake_platform.h"
-#include "language_check.h"
 #include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -14,6 +13,8 @@
 #include "foundation/ui/velmora_app.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_navigator.h"
+#include "language_check.h"
+#include "pictures_argument.h"
 #include "platform/platform_registry.h"
 #include "shell/ui/velmora_application_view.h"
 
@@ -273,14 +274,7 @@ private Q_SLOTS:
 // arguments are Qt Test's.
 int main(int argc, char **argv)
 {
-    QList<char *> arguments;
-    for (int i = 0; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--pictures") == 0 && i + 1 < argc) {
-            qputenv(picturesVariable, QDir(QString::fromLocal8Bit(argv[++i])).absolutePath().toLocal8Bit());
-            continue;
-        }
-        arguments.append(argv[i]);
-    }
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     TestLanguageSwitch test;
