@@ -26,6 +26,7 @@ public:
     std::function<void()> onPreview;
     std::optional<QString> pendingChoice;
     bool confirmRelease = false;
+    QStringList questions; // what each confirmation asked
     int historyOpened = 0;
     std::optional<QList<PosPartialCloseLine>> partialAnswer;
     std::optional<CopyDocumentRequest> copyAnswer;
@@ -56,7 +57,11 @@ public:
         std::optional<QString> answer = pendingChoice;
         co_return answer;
     }
-    QCoro::Task<bool> confirm(QString, QString, QString) override { co_return confirmRelease; }
+    QCoro::Task<bool> confirm(QString question, QString, QString) override
+    {
+        questions.append(question);
+        co_return confirmRelease;
+    }
     QCoro::Task<> openHistory(GlobalData) override
     {
         ++historyOpened;

@@ -57,6 +57,7 @@ struct FakePosBackoffice::State
     bool closedByStateOnly = false;                // closed rows: Estado "F" and no Fechado
     bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
+    QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
     int entryCommitsTakenAsReads = 0;              // entry commits answered as reads, nothing committed
 
     FakePosTicket *ticket(const QString &number)
@@ -444,6 +445,12 @@ void FakePosBackoffice::setEntryCommitsTakenAsReads(int count)
     _state->entryCommitsTakenAsReads = count;
 }
 
+void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
+                                                     int closeRequest)
+{
+    _state->anotherTill.insert(ticket, {closeRequest, paymentType});
+}
+
 void FakePosBackoffice::setPartialCloseReplyComId(const QString &comId)
 {
     _state->partialReplyComId = comId;
@@ -760,6 +767,16 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           return status(u"OK"_s, {{u"Talao"_s, number}});
                       });
     server.setHandler(u"POS.Close"_s, [s, closeOnce](const FakeSoapRequest &req) {
+        // Another till's close of the ticket lands first.
+        const auto other = s->anotherTill.find(req.job.value(u"Query"_s));
+        if (other != s->anotherTill.end() && --other->first <= 0) {
+            const QString paymentType = other->second;
+            s->anotherTill.erase(other);
+            if (FakePosTicket *t = s->ticket(req.job.value(u"Query"_s)); t && !t->closed && !t->annulled) {
+                t->payments = {{paymentType, money(t->totalCents()), QString()}};
+                s->close(*t, s->documentType, QString(), paymentType, money(t->totalCents()));
+            }
+        }
         if (s->repeatedCloseRefused && s->answered.contains(req.job.value(u"ComId"_s)))
             return FakeSoapReply::xml(refusal(u"ERRO_TALAO_FECHADO"_s));
         return closeOnce(req);

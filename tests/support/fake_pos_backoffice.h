@@ -140,6 +140,10 @@ public:
     // A POS.Close repeated with a ComId already answered is refused as "ticket already closed"
     // (ERRO_TALAO_FECHADO) instead of being answered its first reply again; nothing changes.
     void setRepeatedCloseAnsweredClosed(bool refused);
+    // Another till closes the ticket (paid in full in the given payment type, its payment replacing
+    // those registered) just before this till's n-th POS.Close of it arrives, which is then refused
+    // as already closed (ERRO_TALAO_FECHADO) and commits nothing.
+    void setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType, int closeRequest = 1);
     // Partial closes answer under this ComId instead of the request's (a reply meant for another
     // request); the part is issued all the same. Empty: the request's ComId.
     void setPartialCloseReplyComId(const QString &comId);

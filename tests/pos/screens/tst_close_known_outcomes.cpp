@@ -155,11 +155,12 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // A first close answered with a refusal is read back once before the refusal is final. The
-    // server that committed and then failed (an unhandled error after the commit) issued the
-    // document: it is shown. A refusal that left the ticket open on its table stands, its record
-    // goes. Without an answer to the read the close stays pending with its record. A partial
-    // close whose chosen units left the ticket stays pending too: no second part is invited.
+    // A first close answered with a fault (which may come after the server's commit) is read back
+    // once. The server that committed and then failed (an unhandled error after the commit) issued
+    // the document: it is shown. A ticket still open on its table proves nothing of a close that
+    // may have committed, and neither does a read without an answer: the close stays pending with
+    // its record. A partial close whose chosen units left the ticket was issued: the same request
+    // goes once more under its ComId to name the document, which is shown, and the rest is free.
     void everyRefusalOfACloseIsReadBack_data()
     {
         QTest::addColumn<bool>("partial");
@@ -168,11 +169,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown"); // empty: the document shown
         QTest::addColumn<bool>("kept");
         QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
-        QTest::newRow("close refused by a fault") << false << false << false << ui(u"serverCloseError"_s) << false;
+        QTest::newRow("close refused by a fault") << false << false << false << pendingText << true;
         QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
-        QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
-        QTest::newRow("partial refused by a fault")
-            << true << false << false << u"POS.PartialClose sem Status=OK."_s << false;
+        QTest::newRow("partial committed, then a fault") << true << true << false << QString() << false;
+        QTest::newRow("partial refused by a fault") << true << false << false << pendingText << true;
     }
     void everyRefusalOfACloseIsReadBack()
     {
@@ -191,7 +191,8 @@ private Q_SLOTS:
             failReadsAfterTheClose(u"2.0"_s, Reply::withMode(Reply::Mode::RequestLost), 1);
         press(*controller, u"Fechar"_s);
 
-        QCOMPARE(_server.requestsFor(action).size(), 1);
+        // The part read back issued goes once more under its ComId, to learn its document.
+        QCOMPARE(_server.requestsFor(action).size(), partial && committed ? 2 : 1);
         QCOMPARE(_pos->commits(action), committed ? 1 : 0);
         QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
         QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
@@ -200,14 +201,15 @@ private Q_SLOTS:
         if (!partial || !committed)
             return;
 
-        // The rest of the ticket is still open: a second part is refused before anything is written.
+        // The rest of the ticket is still open, and nothing is pending: a second part goes.
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {partialOf(*controller, 0)};
         press(*controller, u"Fechar"_s);
-        QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(_pos->commits(action), 1);
-        QCOMPARE(host.snacks, QStringList{pendingText});
+        QCOMPARE(writesSent(), QStringList{action});
+        QCOMPARE(_pos->commits(action), 2);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(host.previews.size(), 2);
     }
 
     // A refusal that stands (the ticket read back open on its table) is said in the cashier's
@@ -217,21 +219,23 @@ private Q_SLOTS:
     void standingRefusalIsShownInTheCashiersWords_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("reply"); // the rows of POS.Close's answer; empty: a SOAP fault
+        QTest::addColumn<QString>("reply"); // the rows of POS.Close's answer
         QTest::addColumn<QString>("shown");
         const QString numbering = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_SERIE_NULA</Erro></Resultado>"_s;
         const QString other = u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s;
-        QTest::newRow("es, a fault") << u"es-ES"_s << QString() << u"Error del servidor al cerrar el documento."_s;
+        // A fault may come after the server's commit: it leaves the close pending, never refused.
+        const QString error = u"<Resultado><Status>ERRO</Status><Error>Internal error</Error></Resultado>"_s;
+        QTest::newRow("es, an error") << u"es-ES"_s << error << u"Error del servidor al cerrar el documento."_s;
         QTest::newRow("es, no series") << u"es-ES"_s << numbering
                                        << u"Serie/numeración de este documento no configurada en el servidor."_s;
         QTest::newRow("es-419, another refusal")
             << u"es-419"_s << other << u"No se pudo confirmar el cierre del documento."_s;
-        QTest::newRow("gl, a fault") << u"gl-ES"_s << QString() << u"Erro do servidor ao pechar o documento."_s;
+        QTest::newRow("gl, an error") << u"gl-ES"_s << error << u"Erro do servidor ao pechar o documento."_s;
         QTest::newRow("ca, another refusal")
             << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
         QTest::newRow("fr, no series") << u"fr-FR"_s << numbering
                                        << u"Série/numérotation de ce document non configurée sur le serveur."_s;
-        QTest::newRow("de, a fault") << u"de-DE"_s << QString() << u"Serverfehler beim Abschließen des Belegs."_s;
+        QTest::newRow("de, an error") << u"de-DE"_s << error << u"Serverfehler beim Abschließen des Belegs."_s;
         QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
     }
     void standingRefusalIsShownInTheCashiersWords()
@@ -246,7 +250,7 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
         host.answers = {request(u"FS"_s, u"10.00"_s)};
-        failNextOf(u"POS.Close"_s, reply.isEmpty() ? Reply::fault(kUnhandled) : Reply::xml(reply));
+        failNextOf(u"POS.Close"_s, Reply::xml(reply));
         press(*controller, u"Fechar"_s);
 
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
@@ -284,8 +288,7 @@ private Q_SLOTS:
             << false << u"vat"_s << pt << html << 1 << false << QString();
         QTest::newRow("first table read a gateway's HTML page")
             << false << u"table"_s << pt << html << 1 << false << QString();
-        QTest::newRow("table never readable")
-            << false << u"table"_s << pt << html << 1000 << false << QString();
+        QTest::newRow("table never readable") << false << u"table"_s << pt << html << 1000 << false << QString();
         QTest::newRow("partial, the rest's read a gateway's HTML page")
             << true << u"table"_s << pt << html << 1000 << false << QString();
         QTest::newRow("partial, never readable")

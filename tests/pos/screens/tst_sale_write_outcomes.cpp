@@ -252,7 +252,8 @@ private Q_SLOTS:
         QTest::newRow("reply under another ComId") << u"another"_s << 2 << 1 << pendingText << true;
         QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << pendingText << true;
         QTest::newRow("refused by the server")
-            << u"refused"_s << 1 << 0 << u"POS.PartialClose retornou ERRO."_s << false;
+            << u"refused"_s << 1 << 0 << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s
+            << false;
     }
     void partialCloseRecordGoesOnlyOnARefusal()
     {

@@ -41,12 +41,16 @@ QString jsonString(const QString &text)
     return array.mid(1, array.size() - 2);
 }
 
-// Members in the order fingerprint, comId, response.
-QString recordText(const QString &fingerprint, const QString &comId, const std::optional<QString> &response)
+// Members in the order fingerprint, comId, response, then what a later read needs to settle the
+// close without its answer (kept apart from the fingerprint: it changes nothing of the request).
+QString recordText(const QString &fingerprint, const QString &comId, const std::optional<QString> &response,
+                   const QJsonObject &check)
 {
     QString text = u"{\"fingerprint\":"_s + jsonString(fingerprint) + u",\"comId\":"_s + jsonString(comId);
     if (response)
         text += u",\"response\":"_s + jsonString(*response);
+    if (!check.isEmpty())
+        text += u",\"check\":"_s + QString::fromUtf8(QJsonDocument(check).toJson(QJsonDocument::Compact));
     return text + u"}"_s;
 }
 
@@ -92,7 +96,7 @@ QCoro::Task<QString> PosCloseAttemptStore::_key(GlobalData data, QString ticket)
 
 QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket, QString scope, BodyBuilder buildBody,
                                                 ComIdMaker newComId, Poster post, Acceptance accepts,
-                                                SecureStorage *storage)
+                                                SecureStorage *storage, QJsonObject check)
 {
     const QString key = co_await _key(data, ticket);
     if (running().contains(key))
@@ -115,11 +119,13 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
         if (!kept)
             throw PosCloseUncertainException();
         comId = *kept;
+        if (record->value(u"check"_s).isObject())
+            check = record->value(u"check"_s).toObject();
         if (record->value(u"response"_s).isString())
             response = record->value(u"response"_s).toString();
     } else {
         comId = newComId();
-        co_await store->write(key, recordText(fingerprint, comId, std::nullopt));
+        co_await store->write(key, recordText(fingerprint, comId, std::nullopt, check));
     }
 
     const QString body = buildBody(comId, data.sessionId());
@@ -135,7 +141,7 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
         // write) changes nothing of the close, which goes on from the reply in hand; the record
         // stays pending, and whoever meets it settles it by reading.
         try {
-            auto keeping = store->write(key, recordText(fingerprint, comId, *reply));
+            auto keeping = store->write(key, recordText(fingerprint, comId, *reply, check));
             co_await std::move(keeping);
         } catch (const PlatformError &) {
         }

@@ -3,6 +3,7 @@
 #include "global_data.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -40,9 +41,11 @@ public:
     // uncertain or another close of the ticket is pending; builder and keychain errors propagate,
     // except a failure to keep the accepted reply, which only a later replay would have used. A
     // keychain error (PlatformError) therefore comes only before the post: this call sent nothing.
+    // `check` is kept in a new record beside its ComId: what a later read needs to settle the close.
     [[nodiscard]] static QCoro::Task<QString> send(GlobalData data, QString ticket, QString scope,
                                                    BodyBuilder buildBody, ComIdMaker newComId, Poster post,
-                                                   Acceptance accepts, SecureStorage *storage = nullptr);
+                                                   Acceptance accepts, SecureStorage *storage = nullptr,
+                                                   QJsonObject check = {});
     [[nodiscard]] static QCoro::Task<> confirm(GlobalData data, QString ticket, SecureStorage *storage = nullptr);
     // Asked before the first write of a close (customer, payments), so that nothing goes out for a
     // close that could not be recorded or that another pending close of the ticket would refuse.

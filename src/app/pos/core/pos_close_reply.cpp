@@ -13,9 +13,10 @@ constexpr int maxDepth = 2;
 struct Refusal
 {
     bool refused = false;
-    QString error;  // the first Erro or Error text
-    QString fault;  // the first faultstring
-    QString status; // the first status other than OK
+    bool faulted = false; // a SOAP Fault: the server failed, possibly after its commit
+    QString error;        // the first Erro or Error text
+    QString fault;        // the first faultstring
+    QString status;       // the first status other than OK
 
     QString words() const
     {
@@ -33,8 +34,10 @@ void readAt(const QString &text, int depth, Refusal &out)
     const auto &elements = tree.elements();
     for (int i = 0; i < elements.size(); ++i) {
         const QString &name = elements.at(i).localName;
-        if (name == u"Fault"_s)
+        if (name == u"Fault"_s) {
             out.refused = true;
+            out.faulted = true;
+        }
         if (!elements.at(i).children.isEmpty())
             continue;
         const QStringView content = tree.textView(i);
@@ -84,6 +87,12 @@ std::optional<QString> PosCloseReply::refusal(const QString &reply)
     if (!found || !found->refused)
         return std::nullopt;
     return found->words();
+}
+
+bool PosCloseReply::wellFormedRefusal(const QString &reply)
+{
+    const std::optional<Refusal> found = read(reply);
+    return found && found->refused && !found->faulted;
 }
 
 bool PosCloseReply::readable(const QString &reply)

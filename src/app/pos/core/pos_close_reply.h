@@ -14,6 +14,9 @@ public:
     // The server's own words of a refusal: the text of its Erro or Error element, else the
     // fault's faultstring, else the status; none when the reply does not refuse.
     static std::optional<QString> refusal(const QString &reply);
+    // A refusal that says nothing was done: a status or an error row with the server's words, and
+    // no fault (a fault may come after the server's commit).
+    static bool wellFormedRefusal(const QString &reply);
     // Whether the text can be read as a reply at all (well-formed, within the nesting limits).
     static bool readable(const QString &reply);
     // Whether a reply to a write takes it: readable, not blank, and no refusal in it.

@@ -80,122 +80,6 @@ void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
 
 namespace {
 
-// The keychain answered the check before the close, then failed (locked, or no longer reading)
-// when the close's record was to be read or written, just before POS.Close: the record comes
-// before the post, so nothing went out. A first send therefore issued nothing, and the cashier is
-// told so, why, and what to do; the payments already written are cleared by the next close. A
-// resend repeats a close that went out before, whose outcome this leaves as it was: pending.
-QString recordLostText(const PosText &text)
-{
-    return text.ui(u"closeRecordFailed"_s);
-}
-
-// Lets the close's record go once its outcome is known. A keychain that refuses it (locked
-// meanwhile) changes nothing of that outcome: the record stays, and a later close of the ticket
-// meets it as pending, to be settled by reading.
-[[nodiscard]] QCoro::Task<> releaseRecord(GlobalData data, QString ticket)
-{
-    try {
-        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
-        co_await std::move(releasing);
-    } catch (const PlatformError &) {
-    }
-}
-
-// A full close (or table preview) through the attempt store. No usable answer: the ticket is
-// read back until a read answers. Closed counts as accepted; positively open gets the one resend
-// of the very same request; no answer leaves the close pending with its record kept. A refusal of
-// the first send is read back once (a server can fail after its commit and answer a fault): it
-// stands only when the ticket is seen open, the close goes on when it is seen closed, and stays
-// pending otherwise. A refusal of a resend (the close went out before, in this run or an earlier
-// one) says nothing of the close it repeats, which may have been issued: it is read back too, and
-// never taken for the final word. A keychain that fails at the record (see recordLostText) sends
-// nothing.
-[[nodiscard]] QCoro::Task<std::optional<QString>> sendFullClose(GlobalData data, PosCloseRequest request, QString scope,
-                                                                ClassicReadBackPlace place, bool repeat,
-                                                                std::shared_ptr<ClassicCloseRun> run, PosText text)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::optional<QString> answered;
-        try {
-            auto sending = PosService::closePOSOnce(data, request, scope);
-            answered = co_await std::move(sending);
-        } catch (const PosCloseUncertainException &) {
-        } catch (const PlatformError &) {
-            if (!repeat && attempt == 0)
-                throw PosStateException(VlShownText(recordLostText(text)));
-            break; // the close it repeats went out before: still pending
-        }
-        const bool refused = answered && ClassicCloseFlow::_temErroFecho(*answered);
-        if (answered && !refused)
-            co_return answered;
-        const bool resend = repeat || attempt > 0;
-        if (refused && !resend) {
-            auto reading = ClassicCloseFlow::_closedOnServer(data, place);
-            const ClassicReadBack seen = co_await std::move(reading);
-            if (seen == ClassicReadBack::open)
-                co_return answered;
-            if (seen == ClassicReadBack::closed)
-                co_return std::nullopt;
-            break;
-        }
-        // An ended session ends the close here, with its record kept.
-        auto settling = ClassicCloseFlow::_settleByReading(data, place);
-        const ClassicReadBack seen = co_await std::move(settling);
-        if (seen == ClassicReadBack::closed)
-            co_return std::nullopt;
-        if (seen == ClassicReadBack::unknown || answered)
-            break;
-    }
-    run->pending = true;
-    throw PosCloseUncertainException();
-}
-
-// A partial close: the server drops a repeated request by its ComId, so a lost answer gets one
-// resend of the same request at once. An acknowledgement of this close that lacks a field is
-// settled by reading what was issued; without the issued ticket the close stays pending. Only a
-// refusal of this very close, sent for the first time and read back once with every chosen unit
-// still on the ticket, lets its record go: units gone (or no answer to the read) may be the part
-// issued before an error, and a second part is not invited on a guess. A keychain that fails at
-// the record sends nothing, as for a full close.
-[[nodiscard]] QCoro::Task<PosPartialCloseAck> sendPartialClose(GlobalData data, PosPartialCloseRequest request,
-                                                               QString scope, ClassicReadBackPlace place, bool repeat,
-                                                               std::shared_ptr<ClassicCloseRun> run, PosText text)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::exception_ptr refusal;
-        try {
-            auto sending = PosService::partialClosePOS(data, request, scope);
-            const std::optional<PosPartialCloseAck> ack = co_await std::move(sending);
-            if (ack && !(ack->incomplete && ack->talaoEmitido.trimmed().isEmpty()))
-                co_return *ack;
-            if (ack)
-                break; // issued, but which document is not said: only the history can tell
-        } catch (const PosCloseUncertainException &) {
-        } catch (const PosCloseRefusedException &) {
-            refusal = std::current_exception();
-        } catch (const PlatformError &) {
-            if (!repeat && attempt == 0)
-                throw PosStateException(VlShownText(recordLostText(text)));
-            break; // the close it repeats went out before: still pending
-        }
-        if (refusal) {
-            if (repeat || attempt > 0)
-                break; // the request it repeats may have been issued
-            auto reading = ClassicCloseFlow::_partialLeftOpen(data, place, request.lines);
-            const ClassicReadBack seen = co_await std::move(reading);
-            if (seen != ClassicReadBack::open)
-                break;
-            // The server said no to this close. The record goes, so that a corrected close may be sent.
-            auto releasing = releaseRecord(data, request.ticket);
-            co_await std::move(releasing);
-            std::rethrow_exception(refusal);
-        }
-    }
-    run->pending = true;
-    throw PosCloseUncertainException();
-}
-
 [[nodiscard]] QCoro::Task<> confirmCustomerOnTicket(QPointer<ClassicWorkspaceController> controller,
                                                     ClassicCloseValues values)
 {
@@ -255,7 +139,22 @@ QString issuedLabelOf(const QString &reply)
             return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel);
         },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
-    const PosClosePreviewData prepared = co_await std::move(preparing);
+    PosClosePreviewData prepared;
+    std::exception_ptr unread;
+    try {
+        prepared = co_await std::move(preparing);
+    } catch (const PosStateException &) {
+        if (!partial)
+            throw;
+        unread = std::current_exception();
+    }
+    if (unread) {
+        // The part is issued all the same: the sales screen shows the rest as the server holds
+        // it, and the cashier reads where the document prints from.
+        auto reading = ClassicCloseFlow::_readTicketAfterClose(controller);
+        co_await std::move(reading);
+        std::rethrow_exception(unread);
+    }
 
     QString taxes = pointAmount(tax);
     QString net = pointAmount(subtotal);
@@ -295,9 +194,7 @@ struct PlannedClose
 {
     bool paid = false;
     QList<PosInvoicePaymentPart> parts;
-    PosPartialCloseRequest partial;
-    PosCloseRequest full;
-    QString scope; // what its record is kept under
+    ClassicCloseKind kind; // the request, its record's scope and what ties a document to it
 };
 
 // What a full close records beyond its body: every payment part (type, method, amount) and the
@@ -313,9 +210,11 @@ QString paymentsRecorded(const QList<PosInvoicePaymentPart> &parts, const QStrin
 }
 
 // Registered parts make the close's payment type the first part's.
-PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const QString &table, const QString &snapshot,
-                       const PosText &text)
+PlannedClose planClose(ClassicCloseValues &values, const ClassicReadBackPlace &place, const mpz_class &total,
+                       const QString &snapshot, const PosText &text)
 {
+    const QString &ticket = place.ticket;
+    const QString &table = place.table;
     PlannedClose plan;
     const QString type = values.documentType.trimmed().toUpper();
     plan.paid = !values.partial() && type != u"VM"_s && type != u"TL"_s;
@@ -329,8 +228,13 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
             values.paymentType = plan.parts.first().typeCode;
         amountSent = u"0"_s;
     }
+    ClassicCloseCheck &check = plan.kind.check;
+    check.partial = values.partial();
+    check.place = place;
     if (values.partial()) {
-        PosPartialCloseRequest &close = plan.partial;
+        for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
+            check.lines.append({line.numeroLinhaDocumento, line.originalQuantity, line.selectedQuantity});
+        PosPartialCloseRequest &close = plan.kind.part;
         close.amount = amountSent;
         close.documentType = values.documentType;
         close.email = values.email;
@@ -347,10 +251,10 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         close.contribuinte = values.vatNumber;
         close.ticket = ticket;
         // Its body carries every payment part and the amount handed over already.
-        plan.scope = u"classic-partial|"_s + snapshot;
+        plan.kind.scope = u"classic-partial|"_s + snapshot;
         return plan;
     }
-    PosCloseRequest &close = plan.full;
+    PosCloseRequest &close = plan.kind.full;
     close.ticket = ticket;
     close.documentType = values.tablePreview ? values.sourceDocumentType : values.documentType;
     close.series = values.tablePreview ? u"A"_s : values.series;
@@ -363,7 +267,22 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     close.originSeries = values.originSeries;
     close.originNumber = values.originNumber;
     close.reason = values.reason;
-    plan.scope = u"classic-close|"_s + snapshot + u'|' + paymentsRecorded(plan.parts, values.amountText);
+    plan.kind.scope = u"classic-close|"_s + snapshot + u'|' + paymentsRecorded(plan.parts, values.amountText);
+    // What the document read back must record to be this close's: its payment type, the ticket's
+    // total, and what its payment parts (or its amount) pay.
+    check.paymentType = close.paymentType;
+    check.total = total;
+    check.paid = 0;
+    try {
+        if (plan.paid) {
+            for (const PosInvoicePaymentPart &part : std::as_const(plan.parts))
+                check.paid += PosInvoiceAmount::cents(part.amount);
+        } else {
+            check.paid = PosInvoiceAmount::cents(close.amount);
+        }
+    } catch (const std::exception &) {
+        check.paid = -1; // an amount that is none: no document read back records it
+    }
     return plan;
 }
 
@@ -371,11 +290,11 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
 // built), a keychain that can keep its record, and no other close of the ticket pending. Answers
 // whether it repeats its own pending close, which went out before with this customer and these
 // payments, so that only the close itself goes again.
-[[nodiscard]] QCoro::Task<bool> readyToWrite(GlobalData data, PlannedClose plan, bool partial,
-                                             std::shared_ptr<ClassicCloseRun> run, PosText text)
+[[nodiscard]] QCoro::Task<bool> readyToWrite(GlobalData data, PlannedClose plan, std::shared_ptr<ClassicCloseRun> run,
+                                             PosText text)
 {
-    auto asking = partial ? PosService::partialCloseStanding(data, plan.partial, plan.scope)
-                          : PosService::closeStanding(data, plan.full, plan.scope);
+    // A record met here (another close of the ticket) is settled by one read first.
+    auto asking = ClassicCloseRecord::standing(data, plan.kind);
     const PosCloseRecordStanding standing = co_await std::move(asking);
     switch (standing) {
     case PosCloseRecordStanding::unavailable:
@@ -429,8 +348,9 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
     run->ticket = ticket;
     const PosText text = controller->_text();
 
-    const PlannedClose plan = planClose(values, ticket, controller->_activeMesa(), run->snapshot, text);
-    auto checking = readyToWrite(data, plan, values.partial(), run, text);
+    const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
+    const PlannedClose plan = planClose(values, place, total.value_or(mpz_class(0)), run->snapshot, text);
+    auto checking = readyToWrite(data, plan, run, text);
     const bool repeat = co_await std::move(checking);
     if (!controller)
         co_return;
@@ -449,32 +369,21 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
             co_return;
     }
 
-    QString issued = ticket;
-    QString issuedLabel;
-    const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
-    if (values.partial()) {
-        auto sending = sendPartialClose(data, plan.partial, plan.scope, place, repeat, run, text);
-        const PosPartialCloseAck ack = co_await std::move(sending);
-        // Accepted, complete or not: the part is issued and the record goes (a refusal never
-        // comes back as an acknowledgement).
-        auto releasing = releaseRecord(data, ticket);
-        co_await std::move(releasing);
-        if (!ack.talaoEmitido.trimmed().isEmpty())
-            issued = ack.talaoEmitido.trimmed();
-        issuedLabel = issuedLabelOf(ack.raw);
-    } else {
-        auto sending = sendFullClose(data, plan.full, plan.scope, place, repeat, run, text);
-        const std::optional<QString> reply = co_await std::move(sending);
-        // Accepted or refused, the outcome is known: the record goes.
-        auto releasing = releaseRecord(data, ticket);
-        co_await std::move(releasing);
-        if (reply)
-            ClassicCloseFlow::throwIfRefused(*reply, text);
-        if (reply && reply->trimmed().isEmpty())
-            throw PosStateException(VlShownText(run->fallbackFailure));
-        if (reply)
-            issuedLabel = issuedLabelOf(*reply);
+    auto sending = ClassicCloseSend::send(data, plan.kind, repeat, text);
+    const ClassicCloseOutcome outcome = co_await std::move(sending);
+    switch (outcome.kind) {
+    case ClassicCloseOutcomeKind::issued:
+        break;
+    case ClassicCloseOutcomeKind::refused:
+    case ClassicCloseOutcomeKind::notSent:
+        // Already in the cashier's language.
+        throw PosStateException(VlShownText(outcome.text));
+    case ClassicCloseOutcomeKind::pending:
+        run->pending = true;
+        throw PosCloseUncertainException();
     }
+    const QString issued = outcome.issued;
+    const QString issuedLabel = outcome.reply.isEmpty() ? QString() : issuedLabelOf(outcome.reply);
     if (!controller)
         co_return;
     auto finishing =
@@ -499,11 +408,22 @@ PlannedClose planClose(ClassicCloseValues &values, const QString &ticket, const 
         co_await std::move(opening);
         co_return;
     }
-    auto asking = host->confirm(
-        vlTr(u"Confirmou no histórico que o talão {talao} não foi fechado? O pedido pendente deixa de poder ser "
-             u"repetido."_s,
-             VlTrOptions{std::nullopt, {{u"talao"_s, QVariant(ticket)}}}),
-        text.ui(u"cancel"_s), vlTr(u"Libertar"_s));
+    // A pending part (or a record that does not say what it keeps) is never called "not closed":
+    // a part of the ticket may be issued while the rest stays open.
+    auto telling = ClassicCloseRecord::keepsFullClose(data, ticket);
+    const std::optional<bool> full = co_await std::move(telling);
+    if (!controller)
+        co_return;
+    const VlTrOptions named{std::nullopt, {{u"talao"_s, QVariant(ticket)}}};
+    const QString question =
+        full.value_or(false)
+            ? vlTr(u"Confirmou no histórico que o talão {talao} não foi fechado? O pedido pendente deixa de poder ser "
+                   u"repetido."_s,
+                   named)
+            : vlTr(u"Confirmou no histórico que o fecho pendente do talão {talao} não emitiu nenhum documento? O "
+                   u"pedido pendente deixa de poder ser repetido."_s,
+                   named);
+    auto asking = host->confirm(question, text.ui(u"cancel"_s), vlTr(u"Libertar"_s));
     const bool release = co_await std::move(asking);
     if (!controller || !release)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classic_close_send.h"
 #include "classic_payment_request.h"
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_invoice_parts.h"
@@ -17,21 +18,6 @@
 class ClassicWorkspaceController;
 class ClassicWorkspaceHost;
 class PosText;
-
-// What the server shows of a ticket whose close has no known answer.
-enum class ClassicReadBack {
-    closed,  // read by number: a fiscal identity, or a row of the ticket marked closed
-    open,    // nothing says closed, and the table read shows it open there (the repository's rule)
-    unknown, // no answer, a blank or unreadable one, a fault, or nothing that proves either
-};
-
-// Where a ticket is read back: its number and its table (a command card on such terminals).
-struct ClassicReadBackPlace
-{
-    QString ticket;
-    QString table;
-    bool commandCard = false;
-};
 
 // What one close derives from the payment page's answer (or from the open ticket for "Quick").
 struct ClassicCloseValues
@@ -63,15 +49,15 @@ struct ClassicCloseRun
     // A point-of-sale text, already in the cashier's language.
     QString fallbackFailure;
     bool changed = false; // the ticket changed elsewhere: the run starts again from the payment page
-    bool pending = false; // the close went out and no answer says whether it was issued
+    bool pending = false; // the close (or one met on the ticket) is pending: the way out is offered
     QString ticket;
 };
 
 // The sale close of the classic point of sale, from the "Fechar" and "Quick" keys to the closed
 // document on screen: the line changes drained, the ticket read and compared around the payment
 // page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
-// registered, the close sent through the attempt store (a lost reply is resolved by reading the
-// ticket back, never by a blind second close), and after an accepted close the table confirmed,
+// registered, the close sent once through ClassicCloseSend (whose one outcome says issued,
+// refused, pending or not sent), and after an issued close the table confirmed,
 // the fiscal data read, the invoice built and shown while the workspace stays busy.
 class ClassicCloseFlow
 {
@@ -114,17 +100,6 @@ public:
     [[nodiscard]] static QCoro::Task<ClassicTicketUpdate> _joinTables(QPointer<ClassicWorkspaceController> controller,
                                                                       std::shared_ptr<ClassicCloseRun> run,
                                                                       QStringList tickets);
-
-    // What the server shows of the ticket: closed, positively open, or unknown.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _closedOnServer(GlobalData data, ClassicReadBackPlace place);
-    // Whether a partial close left the ticket as it was: open on its table (by the same rule)
-    // with every chosen line still holding its whole quantity. Open when it did; unknown when it
-    // did not (units gone may be the part issued) or when the read says nothing.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
-                                                                       QList<PosPartialCloseLine> lines);
-    // Reads the ticket back until a read answers closed or open, within the close's time limit;
-    // unknown when none did.
-    [[nodiscard]] static QCoro::Task<ClassicReadBack> _settleByReading(GlobalData data, ClassicReadBackPlace place);
 
     // --- after an accepted close
     // Reads the open ticket again; whether it could be read. A failed read (a gateway's page, no

@@ -7,7 +7,6 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_close_uncertain_exception.h"
@@ -16,11 +15,8 @@
 #include "pos/core/pos_iva_parser.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_session_expired_exception.h"
-#include "pos/core/pos_soap_rows.h"
 
 #include <QCoroTimer>
-#include <QElapsedTimer>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +43,8 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 [[nodiscard]] QCoro::Task<> requireNoPendingClose(GlobalData data, QStringList tickets, PosText text)
 {
     for (const QString &ticket : std::as_const(tickets)) {
-        auto asking = PosCloseAttemptStore::ticketStanding(data, ticket);
+        // A record met here is settled by one read first: only a pending close stops the write.
+        auto asking = ClassicCloseRecord::ticketStanding(data, ticket);
         const PosCloseRecordStanding standing = co_await std::move(asking);
         if (standing == PosCloseRecordStanding::unavailable)
             throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
@@ -78,6 +75,9 @@ QString ClassicCloseFlow::_mensagemErroFecho(const QString &reply, const PosText
                text.ui(u"reason"_s) + u": "_s + text.ui(u"required"_s);
     if (l.contains(u"erro_alterar_documento_erro_numeracao"_s) || l.contains(u"erro_talao_serie_nula"_s))
         return text.ui(u"serverCloseNumberingError"_s);
+    // Closed before this close arrived (by another till): nothing of this close was issued.
+    if (l.contains(u"erro_talao_fechado"_s))
+        return text.ui(u"closeIssuedElsewhere"_s);
     if (l.contains(u"fault"_s) || l.contains(u"error"_s) || l.contains(u"exception"_s))
         return text.ui(u"serverCloseError"_s);
     return text.ui(u"closeConfirmFailed"_s);
@@ -114,8 +114,9 @@ QCoro::Task<> ClassicCloseFlow::_prepareTicketPayments(GlobalData data, QList<Po
         const std::optional<QString> added = co_await std::move(adding);
         // A refused part stops the close before it is sent: no document without its payment.
         if (!added || !_soapOk(*added))
-            throw PosStateException(vlSourceText(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
-                                                 {{u"payment"_s, part.methodLabel}, {u"response"_s, _serverWords(added)}}));
+            throw PosStateException(
+                vlSourceText(u"Não foi possível adicionar o pagamento {payment}. {response}"_s,
+                             {{u"payment"_s, part.methodLabel}, {u"response"_s, _serverWords(added)}}));
     }
 }
 
@@ -174,118 +175,6 @@ QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
     if (!reply || reply->trimmed().isEmpty())
         return vlTr(u"sem resposta"_s);
     return PosCloseReply::refusal(*reply).value_or(*reply);
-}
-
-namespace {
-
-// Whether the table's read lists the ticket as its open ticket. A read that fails, is refused or
-// cannot be read shows nothing either way, and answers false like a ticket not seen open.
-[[nodiscard]] QCoro::Task<bool> seenOpenOnItsTable(GlobalData data, ClassicReadBackPlace place)
-{
-    std::optional<QString> tableReply;
-    try {
-        auto readingTable = PosService::getMesaTalao(data, place.table, place.commandCard);
-        tableReply = co_await std::move(readingTable);
-    } catch (const PosFormatException &) {
-        co_return false;
-    }
-    if (!tableReply || tableReply->trimmed().isEmpty() || PosCloseReply::refuses(*tableReply))
-        co_return false;
-    QList<PosRow> tableRows;
-    try {
-        tableRows = ClassicPosRepository::rows(*tableReply);
-    } catch (const std::exception &) {
-        co_return false;
-    }
-    const QString ticket = place.ticket.trimmed();
-    co_return std::any_of(tableRows.cbegin(), tableRows.cend(), [&](const PosRow &row) {
-        return row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::openRow(row, place.table);
-    });
-}
-
-} // namespace
-
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_closedOnServer(GlobalData data, ClassicReadBackPlace place)
-{
-    const QString ticket = place.ticket.trimmed();
-    auto reading = PosService::getTalaoCompleto(data, ticket, u"2.0"_s);
-    const std::optional<QString> reply = co_await std::move(reading);
-    if (!reply || reply->trimmed().isEmpty() || PosCloseReply::refuses(*reply))
-        co_return ClassicReadBack::unknown;
-    PosFiscalData fiscal;
-    QList<PosRow> rows;
-    try {
-        fiscal = PosFiscalParser::parse(*reply);
-        rows = readPosSoapRows(*reply);
-    } catch (const std::exception &) {
-        co_return ClassicReadBack::unknown;
-    }
-    if (fiscal.hasFiscalIdentity())
-        co_return ClassicReadBack::closed;
-    const QString marked = PosFiscalParser::_first(fiscal.fields, {u"Fechado"_s, u"Closed"_s}).value_or(QString());
-    if (marked == u"1"_s || marked.compare(u"true"_s, Qt::CaseInsensitive) == 0)
-        co_return ClassicReadBack::closed;
-    for (const PosRow &row : std::as_const(rows)) {
-        if (row.value(u"Talao"_s).trimmed() == ticket && ClassicPosRepository::closedRow(row))
-            co_return ClassicReadBack::closed;
-    }
-
-    // A just-closed ticket still answers its own rows, so they prove nothing: open is only what
-    // the table read shows open on its table, by the rule that finds an open ticket everywhere else.
-    auto seeing = seenOpenOnItsTable(data, place);
-    const bool open = co_await std::move(seeing);
-    co_return open ? ClassicReadBack::open : ClassicReadBack::unknown;
-}
-
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_partialLeftOpen(GlobalData data, ClassicReadBackPlace place,
-                                                                QList<PosPartialCloseLine> lines)
-{
-    const QString ticket = place.ticket.trimmed();
-    auto seeing = seenOpenOnItsTable(data, place);
-    const bool open = co_await std::move(seeing);
-    if (!open)
-        co_return ClassicReadBack::unknown;
-
-    auto readingTicket = PosService::getTalaoCompleto(data, ticket, u"1.0"_s);
-    const std::optional<QString> ticketReply = co_await std::move(readingTicket);
-    if (!ticketReply || ticketReply->trimmed().isEmpty() || PosCloseReply::refuses(*ticketReply))
-        co_return ClassicReadBack::unknown;
-    QList<PosRow> lineRows;
-    try {
-        lineRows = ClassicPosRepository::rows(*ticketReply);
-    } catch (const std::exception &) {
-        co_return ClassicReadBack::unknown;
-    }
-    for (const PosPartialCloseLine &chosen : std::as_const(lines)) {
-        const bool whole = std::any_of(lineRows.cbegin(), lineRows.cend(), [&](const PosRow &row) {
-            const QString talao = row.value(u"Talao"_s).trimmed();
-            return (talao.isEmpty() || talao == ticket) &&
-                   row.value(u"Numero_Linha_Documento"_s).trimmed() == chosen.numeroLinhaDocumento.trimmed() &&
-                   PosPartialCloseLine::_parseMoney(row.value(u"Quantidade"_s)) == chosen.originalQuantity;
-        });
-        if (!whole)
-            co_return ClassicReadBack::unknown;
-    }
-    co_return ClassicReadBack::open;
-}
-
-QCoro::Task<ClassicReadBack> ClassicCloseFlow::_settleByReading(GlobalData data, ClassicReadBackPlace place)
-{
-    const VlTimings timings = VlTimings::current();
-    QElapsedTimer clock;
-    clock.start();
-    // A read is safe to repeat: read again until one answers or the close's time is up.
-    for (int attempt = 0;; ++attempt) {
-        if (attempt > 0)
-            co_await QCoro::sleepFor(timings.closeFiscalRetry);
-        auto reading = _closedOnServer(data, place);
-        const ClassicReadBack seen = co_await std::move(reading);
-        if (seen != ClassicReadBack::unknown)
-            co_return seen;
-        // Read at least twice: a single lost reply says nothing of the server.
-        if (attempt > 0 && clock.elapsed() + timings.closeFiscalRetry.count() >= timings.posCloseRequest.count())
-            co_return ClassicReadBack::unknown;
-    }
 }
 
 QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorkspaceController> controller)

@@ -1,0 +1,507 @@
+#include "close_fixture.h"
+#include "fake_backoffice.h"
+#include "fake_pos_backoffice.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/pos_close_attempt_store.h"
+#include "pos/screens/classic_close_send.h"
+#include "pos/screens/classic_workspace_controller.h"
+#include "pos_test_fixture.h"
+#include "shipped_assets.h"
+#include "test_helpers.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Reply = FakeSoapReply;
+using CloseTest::CloseHost;
+using CloseTest::pendingText;
+using CloseTest::request;
+using CloseTest::ui;
+
+namespace {
+
+const QString kUnhandled = u"Server was unable to process request. ---> Object reference not set to an instance of "
+                           u"an object."_s;
+
+// A well-formed refusal: a status and the server's code, no fault.
+QString refusalRows(const QString &code)
+{
+    return u"<Resultado><Status>ERRO</Status><Erro>%1</Erro></Resultado>"_s.arg(code);
+}
+
+QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
+{
+    try {
+        vlRun(std::move(task));
+    } catch (...) {
+        return VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    return u"<done>"_s;
+}
+
+} // namespace
+
+// One decision for every outcome of a close: the reply (accepted, a well-formed refusal, a reply
+// that may follow a commit, none) with the read-back (this close's document, another document,
+// open, no answer) of a first send or a resend answers issued, refused, pending or not sent. Each
+// row is checked against the fake back-office: what the server holds, what the paper and the
+// screen show, and what the keychain keeps.
+class TestCloseDecision : public CloseTest::CloseFixture
+{
+    Q_OBJECT
+
+    QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
+
+    // The reads by number (POS.Get 2.0) after the first close request: the first `times` are lost.
+    void loseReadsAfterTheClose(int times)
+    {
+        auto closeSeen = std::make_shared<bool>(false);
+        auto left = std::make_shared<int>(times);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, closeSeen, left](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
+                *closeSeen = true;
+            else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == u"2.0"_s && *left > 0) {
+                --*left;
+                _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+            }
+        });
+    }
+
+    int readsByNumber() const
+    {
+        int count = 0;
+        for (const FakeSoapRequest &r : _server.requestsFor(u"POS.Get"_s))
+            count += r.job.value(u"Version"_s) == u"2.0"_s ? 1 : 0;
+        return count;
+    }
+
+    // The card close of table 5's MENU: 10,00 by card, as one payment part.
+    static ClassicPaymentRequest cardClose()
+    {
+        ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
+        card.paymentParts = {{u"M"_s, ui(u"multibanco"_s), u"10.00"_s}};
+        return card;
+    }
+
+    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
+    static ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
+    {
+        vlRun(controller._ticket());
+        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
+        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
+        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
+        partial.partialLines = {chosen};
+        return partial;
+    }
+
+    static QString comIdOf(const FakeSoapRequest &r) { return r.job.value(u"ComId"_s); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
+    void init()
+    {
+        setUpClose(1500ms);
+        _pos->install(_server);
+    }
+    void cleanup() { tearDownClose(); }
+
+    // The decision itself, row by row.
+    void decisionTable_data()
+    {
+        using R = ClassicCloseReply;
+        using B = ClassicReadBack;
+        using V = ClassicCloseVerdict;
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<int>("read"); // -1: not read yet
+        QTest::addColumn<bool>("resend");
+        QTest::addColumn<int>("verdict");
+        const auto row = [](const char *name, R reply, int read, bool resend, V verdict) {
+            QTest::newRow(name) << int(reply) << read << resend << int(verdict);
+        };
+        row("accepted", R::accepted, -1, false, V::issued);
+        row("accepted resend", R::accepted, -1, true, V::issued);
+        row("refusal of a first send: final, no read", R::refused, -1, false, V::refused);
+        row("refusal of a first send, whatever a read says", R::refused, int(B::issuedTied), false, V::refused);
+        row("refusal of a resend: read first", R::refused, -1, true, V::readFirst);
+        row("refusal of a resend, this close's document", R::refused, int(B::issuedTied), true, V::issued);
+        row("refusal of a resend, another document", R::refused, int(B::issuedNotTied), true, V::refused);
+        row("refusal of a resend, still listed", R::refused, int(B::open), true, V::pending);
+        row("refusal of a resend, no answer", R::refused, int(B::unknown), true, V::pending);
+        row("fault: read first", R::mayHaveCommitted, -1, false, V::readFirst);
+        row("fault, this close's document", R::mayHaveCommitted, int(B::issuedTied), false, V::issued);
+        row("fault, another document", R::mayHaveCommitted, int(B::issuedNotTied), false, V::refused);
+        row("fault, still listed", R::mayHaveCommitted, int(B::open), false, V::pending);
+        row("fault, no answer", R::mayHaveCommitted, int(B::unknown), false, V::pending);
+        row("fault of a resend, still listed", R::mayHaveCommitted, int(B::open), true, V::pending);
+        row("no reply: read first", R::none, -1, false, V::readFirst);
+        row("no reply, this close's document", R::none, int(B::issuedTied), false, V::issued);
+        row("no reply, another document", R::none, int(B::issuedNotTied), false, V::refused);
+        row("no reply, open: the same request again", R::none, int(B::open), false, V::sendAgain);
+        row("no reply to the resend, open", R::none, int(B::open), true, V::pending);
+        row("no reply, no answer", R::none, int(B::unknown), false, V::pending);
+        row("no reply to the resend, this close's document", R::none, int(B::issuedTied), true, V::issued);
+    }
+    void decisionTable()
+    {
+        QFETCH(int, reply);
+        QFETCH(int, read);
+        QFETCH(bool, resend);
+        QFETCH(int, verdict);
+        const std::optional<ClassicReadBack> seen =
+            read < 0 ? std::nullopt : std::optional<ClassicReadBack>(ClassicReadBack(read));
+        QCOMPARE(int(ClassicCloseSend::decide(ClassicCloseReply(reply), seen, resend)), verdict);
+    }
+
+    // The table against the back-office, for a card close of 10,00 on table 5.
+    void everyOutcomeOfAClose_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("readsLost");  // reads by number lost after the close
+        QTest::addColumn<bool>("tableLags"); // the server's table still lists the ticket once closed
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<int>("documents"); // documents the server holds
+        QTest::addColumn<int>("commits");   // of this till's close
+        QTest::addColumn<QString>("shown"); // empty: the invoice shown
+        QTest::addColumn<bool>("kept");     // the keychain keeps the close's record
+        const QString refusedText = ui(u"closeConfirmFailed"_s);
+        const QString elsewhere = ui(u"closeIssuedElsewhere"_s);
+        QTest::newRow("accepted") << u"none"_s << 0 << false << 1 << 1 << 1 << QString() << false;
+        QTest::newRow("refused: final at once") << u"refusal"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
+        QTest::newRow("refused, a read would be lost")
+            << u"refusal"_s << 1000 << false << 1 << 0 << 0 << refusedText << false;
+        QTest::newRow("another till closed it first, refused")
+            << u"another till"_s << 0 << false << 1 << 1 << 0 << elsewhere << false;
+        QTest::newRow("fault after the commit, its document read")
+            << u"fault after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
+        QTest::newRow("fault after the commit, the table still lists it")
+            << u"fault after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
+        QTest::newRow("fault after the commit, then a lost read")
+            << u"fault after commit"_s << 1 << false << 1 << 1 << 1 << pendingText << true;
+        QTest::newRow("fault, nothing committed") << u"fault"_s << 0 << false << 1 << 0 << 0 << pendingText << true;
+        QTest::newRow("no reply after the commit, its document read")
+            << u"lost after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
+        QTest::newRow("no reply after the commit, every read lost")
+            << u"lost after commit"_s << 1000 << false << 1 << 1 << 1 << pendingText << true;
+        QTest::newRow("no reply, nothing committed: the same request again")
+            << u"request lost"_s << 0 << false << 2 << 1 << 1 << QString() << false;
+        QTest::newRow("no reply, another till closed it meanwhile")
+            << u"request lost, another till"_s << 0 << false << 1 << 1 << 0 << elsewhere << false;
+        QTest::newRow("no reply, the resend refused: another till closed it between")
+            << u"request lost, another till on the resend"_s << 0 << false << 2 << 1 << 0 << elsewhere << false;
+    }
+    void everyOutcomeOfAClose()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, readsLost);
+        QFETCH(bool, tableLags);
+        QFETCH(int, sends);
+        QFETCH(int, documents);
+        QFETCH(int, commits);
+        QFETCH(QString, shown);
+        QFETCH(bool, kept);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        host.answers = {cardClose()};
+        auto controller = controllerFor(host, u"5"_s);
+        if (tableLags)
+            _pos->setLeftOpenAfterClose(ticket);
+        if (fault == u"refusal"_s)
+            failNextOf(u"POS.Close"_s, Reply::xml(refusalRows(u"ERRO_TALAO_BLOQUEADO"_s)));
+        else if (fault == u"another till"_s)
+            _pos->setClosedByAnotherTillBefore(ticket, u"N"_s);
+        else if (fault == u"fault after commit"_s)
+            failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        else if (fault == u"fault"_s)
+            failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
+        else if (fault == u"lost after commit"_s)
+            failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        else if (fault.startsWith(u"request lost"_s))
+            failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
+        if (fault == u"request lost, another till"_s) {
+            auto done = std::make_shared<bool>(false);
+            connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
+                if (r.action() == u"POS.Close"_s && !*done) {
+                    *done = true;
+                    _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
+                }
+            });
+        } else if (fault == u"request lost, another till on the resend"_s) {
+            // The first request is lost before the server acts on it: the other till closes before the resend.
+            _pos->setClosedByAnotherTillBefore(ticket, u"N"_s);
+        }
+        if (readsLost > 0)
+            loseReadsAfterTheClose(readsLost);
+        press(*controller, u"Fechar"_s);
+
+        const auto closes = _server.requestsFor(u"POS.Close"_s);
+        QCOMPARE(closes.size(), sends);
+        if (sends == 2)
+            QCOMPARE(comIdOf(closes.at(1)), comIdOf(closes.at(0)));
+        QCOMPARE(closedDocuments(), documents);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), commits);
+        QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
+        QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
+        QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), kept);
+        if (fault == u"refusal"_s)
+            QCOMPARE(readsByNumber(), 0); // a well-formed refusal of a first send needs no read
+        if (!shown.isEmpty() && commits == 0 && documents == 1) {
+            // The document the server holds is the other till's, in cash; the paper shows nothing
+            // of it, and the ticket stays on this till's screen.
+            const FakePosTicket onServer = *_pos->ticket(ticket);
+            QVERIFY(onServer.closed);
+            QCOMPARE(onServer.paymentType, u"N"_s);
+            QCOMPARE(controller->ticketNumber(), ticket);
+        }
+        if (shown.isEmpty()) {
+            QCOMPARE(host.previews.first().total, u"10,00"_s);
+            QVERIFY(host.previews.first().number.has_value());
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A close that may have committed stays pending under its ComId, whatever the table lists: the
+    // same close goes again under that ComId and the server never holds a second document; another
+    // close of the ticket writes nothing and goes to the way out.
+    void closeThatMayHaveCommittedStaysUnderItsComId_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::newRow("the same close again") << true;
+        QTest::newRow("another close of the ticket") << false;
+    }
+    void closeThatMayHaveCommittedStaysUnderItsComId()
+    {
+        QFETCH(bool, same);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        _pos->setLeftOpenAfterClose(ticket);
+        CloseHost host;
+        host.answers = {cardClose()};
+        auto controller = controllerFor(host, u"5"_s);
+        failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{pendingText});
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        const QString comId = comIdOf(_server.requestsFor(u"POS.Close"_s).first());
+
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {same ? cardClose() : request(u"FS"_s, u"10.00"_s)};
+        host.pendingChoice = u"history"_s;
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
+        QCOMPARE(closedDocuments(), 1);
+        if (same) {
+            QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+            QCOMPARE(comIdOf(_server.requestsFor(u"POS.Close"_s).first()), comId);
+        } else {
+            QCOMPARE(writesSent(), QStringList());
+            QCOMPARE(host.snacks, QStringList{pendingText});
+            QCOMPARE(host.historyOpened, 1);
+            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A refusal stood while the keychain refused to let the record go (two faults in a row). Once
+    // unlocked, the same close is no pending close: it goes anew, and a second refusal reaches the
+    // cashier in the server's words, never as the pending text.
+    void refusalWhileTheKeychainLockedLeavesNothingPending_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("close") << false << ui(u"closeConfirmFailed"_s);
+        QTest::newRow("partial close")
+            << true << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s;
+    }
+    void refusalWhileTheKeychainLockedLeavesNothingPending()
+    {
+        QFETCH(bool, partial);
+        QFETCH(QString, shown);
+        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString ticket = openTableFive(partial);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        const ClassicPaymentRequest close = partial ? partialOf(*controller, 1) : cardClose();
+        host.answers = {close};
+        failNextOf(action, Reply::xml(refusalRows(u"ERRO_LINHA_PARCIAL"_s)), 2);
+        // The probe and the record are written; then the keychain locks.
+        _platform.secureStorage->lockAfterWrites = 2;
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        const QString first = comIdOf(_server.requestsFor(action).first());
+
+        _platform.secureStorage->lockAfterWrites.reset();
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {close};
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(_server.requestsFor(action).size(), 1);
+        QVERIFY(comIdOf(_server.requestsFor(action).first()) != first);
+        QCOMPARE(_pos->commits(action), 0);
+        QVERIFY(host.previews.isEmpty());
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
+    // A part accepted and printed while the keychain locked leaves its record. Once unlocked, the
+    // record is settled (the part is issued) without a question: a discount on the rest and the
+    // close of the rest go through.
+    void partPrintedWhileTheKeychainLockedFreesTheRest_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("a discount on the rest") << u"discount"_s;
+        QTest::newRow("the close of the rest") << u"close"_s;
+    }
+    void partPrintedWhileTheKeychainLockedFreesTheRest()
+    {
+        QFETCH(QString, next);
+        const QString ticket = openTableFive(true);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partialOf(*controller, 1)};
+        _platform.secureStorage->lockAfterWrites = 2;
+        press(*controller, u"Fechar"_s);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(host.previews.size(), 1);
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+
+        _platform.secureStorage->lockAfterWrites.reset();
+        _server.clearRequests();
+        QString failure;
+        if (next == u"discount"_s) {
+            host.onPayment = [&](const ClassicPaymentInputs &in) {
+                failure = failureOf(in.onDiscount(mpq_class(10), mpq_class(0)));
+            };
+            press(*controller, u"Fechar"_s);
+            QCOMPARE(failure, u"<done>"_s);
+            QCOMPARE(_pos->commits(u"POS.Discount"_s), 1);
+            QCOMPARE(_pos->ticket(ticket)->totalCents(), qint64(900));
+        } else {
+            host.answers = {request(u"FS"_s, u"10.00"_s)};
+            press(*controller, u"Fechar"_s);
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(host.previews.size(), 2);
+            QCOMPARE(closedDocuments(), 2);
+            QVERIFY(_pos->ticket(ticket)->closed);
+        }
+        QVERIFY(host.questions.isEmpty());
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
+    // A record left by an earlier run of the program (nothing of it in memory) is settled by one
+    // read of what it keeps: its part gone from the ticket lets it go without a question; a read
+    // that proves nothing keeps the pending choice, whose release question never calls the
+    // ticket "not closed" when what is pending is a part of it.
+    void recordLeftByAnEarlierRunIsSettledByOneRead_data()
+    {
+        QTest::addColumn<bool>("partGone");
+        QTest::newRow("its part gone from the ticket") << true;
+        QTest::newRow("its part still on the ticket") << false;
+    }
+    void recordLeftByAnEarlierRunIsSettledByOneRead()
+    {
+        QFETCH(bool, partGone);
+        // The part kept in the record is one IMP (document line 2); gone, the ticket holds only MENU.
+        const QString ticket =
+            _pos->openTicket(u"5"_s, partGone ? QStringList{u"MENU"_s} : QStringList{u"MENU"_s, u"IMP"_s});
+        ClassicCloseCheck check;
+        check.partial = true;
+        check.place = {ticket, u"5"_s, false};
+        check.lines = {{u"2"_s, 1, 1}};
+        const QString record = u"{\"fingerprint\":\"%1\",\"comId\":\"E1EARLIER\",\"check\":%2}"_s.arg(
+            QString(64, u'a'), QString::fromUtf8(QJsonDocument(check.toJson()).toJson(QJsonDocument::Compact)));
+        _platform.secureStorage->values.insert(keyOf(ticket), record);
+        CloseHost host;
+        host.answers = {request(u"FS"_s, partGone ? u"10.00"_s : u"11.50"_s)};
+        host.pendingChoice = u"release"_s;
+        auto controller = controllerFor(host, u"5"_s);
+        press(*controller, u"Fechar"_s);
+
+        if (partGone) {
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            QCOMPARE(host.previews.size(), 1);
+            QVERIFY(_pos->ticket(ticket)->closed);
+            QVERIFY(host.questions.isEmpty());
+            QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        } else {
+            QCOMPARE(writesSent(), QStringList());
+            QCOMPARE(host.snacks.value(0), pendingText);
+            QCOMPARE(host.questions.size(), 1);
+            QVERIFY2(!host.questions.first().contains(u"não foi fechado"_s), qPrintable(host.questions.first()));
+            QVERIFY2(host.questions.first().contains(u"não emitiu nenhum documento"_s),
+                     qPrintable(host.questions.first()));
+            QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A partial close refused in a well-formed reply is final at once, in the server's words (or a
+    // plain sentence) in the interface language; nothing stays pending.
+    void partialRefusalInTheServersWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pt, an error row")
+            << u"pt-PT"_s << refusalRows(u"ERRO_LINHA_PARCIAL"_s)
+            << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s;
+        QTest::newRow("en, a status alone")
+            << u"en-GB"_s << u"<Resultado><Status>SEM_STOCK</Status></Resultado>"_s
+            << u"The server refused the partial close: SEM_STOCK. Nothing was issued."_s;
+        QTest::newRow("de, an error row")
+            << u"de-DE"_s << refusalRows(u"Linha inexistente"_s)
+            << u"Der Server hat den Teilabschluss abgelehnt: Linha inexistente. Es wurde nichts ausgestellt."_s;
+    }
+    void partialRefusalInTheServersWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
+        const auto restore = vlShippedCatalogueIn(language);
+        const QString ticket = openTableFive(true);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        controller->setLocaleCode(language);
+        host.answers = {partialOf(*controller, 1)};
+        failNextOf(u"POS.PartialClose"_s, Reply::xml(reply));
+        loseReadsAfterTheClose(1000);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
+        QCOMPARE(host.snacks, QStringList{shown});
+        QVERIFY(host.previews.isEmpty());
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
+    // A part whose fiscal data never reads is issued all the same: the cashier reads where to
+    // print it, and the sales screen lists the rest as the server holds it, not the unit sold.
+    void partWithoutFiscalDataShowsTheRest()
+    {
+        const QString ticket = openTableFive(true);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partialOf(*controller, 1)};
+        QCOMPARE(controller->lines().size(), 2);
+        loseReadsAfterTheClose(100000);
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
+        QCOMPARE(host.snacks.size(), 1);
+        QVERIFY2(host.snacks.first().startsWith(u"Documento emitido (talão "_s), qPrintable(host.snacks.first()));
+        QCOMPARE(controller->ticketNumber(), ticket);
+        QCOMPARE(controller->lines().size(), 1);
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+};
+
+QTEST_MAIN(TestCloseDecision)
+#include "tst_close_decision.moc"
