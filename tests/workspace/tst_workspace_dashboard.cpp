@@ -5,6 +5,7 @@
 #include "workspace/dashboard_model.h"
 #include "workspace/ui/home_dashboard.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;

@@ -6,6 +6,7 @@
 #include "foundation/runtime/vl_timings.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
