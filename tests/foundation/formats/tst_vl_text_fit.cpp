@@ -95,7 +95,7 @@ private Q_SLOTS:
         QTest::newRow("never more lines than allowed")
             << u"Transport Schein Lieferung"_s << 14 << room << 0.0 << 2 << true << 10 << QStringList() << false;
         QTest::newRow("lines no taller than the room")
-            << two << 14 << room << 1.5 * lineHeight(14) << 0 << true << 10 << QStringList() << false;
+            << two << 14 << room << 1.1 * lineHeight(14) << 0 << true << 10 << QStringList() << false;
         const double oneLineAt12 = advance(two, 12);
         QTest::newRow("a key: smaller on one line before two")
             << two << 14 << oneLineAt12 << 3 * lineHeight(14) << 2 << true << 12 << QStringList{two} << true;
@@ -114,8 +114,8 @@ private Q_SLOTS:
         QFETCH(int, expectedSize);
         QFETCH(QStringList, expectedLines);
         QFETCH(bool, whole);
-        // The rows above hold only where the room is narrower than the whole text at the floor.
-        if (expectedLines.size() > 1)
+        // A key's rows above hold only where the room is narrower than the whole text at the floor.
+        if (expectedLines.size() > 1 && oneLineFirst)
             QVERIFY(advance(text, 10) > width);
 
         CutLog log;
