@@ -4,6 +4,7 @@
 #include "foundation/settings/app_config.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/vl_navigator.h"
+#include "key_sign.h"
 #include "pos/core/pos_session_navigation.h"
 #include "stand_in_pages.h"
 #include "test_helpers.h"
@@ -200,6 +201,29 @@ private Q_SLOTS:
         QTRY_VERIFY(vlHidden<QWidget>(screen, u"embedded-pos-progress"_s));
         QVERIFY(!screen->findChild<QWidget *>(u"embedded-pos-config-error"_s)->isVisible());
         QTest::mouseClick(navigator->findChild<QToolButton *>(u"embedded-pos-back"_s), Qt::LeftButton);
+        QTRY_VERIFY(done);
+    }
+
+    // The bar's back key shows its sign as a line icon as large as the other bar signs (24 pixels),
+    // not the style's arrow of about 3 x 6 pixels.
+    void backKeyShowsASignLargeEnoughToFind()
+    {
+        PosWorkspaceFactory::install({});
+        bool done = false;
+        const VelmoraSession opened = session({{u"Nivel"_s, u"1"_s}});
+        auto run = [&]() -> QCoro::Task<> {
+            co_await EmbeddedPosScreen::open(navigator, opened, address);
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(waitFor<EmbeddedPosScreen>(u"embedded-pos-screen"_s));
+        auto *back = navigator->findChild<QToolButton *>(u"embedded-pos-back"_s);
+        QVERIFY(back);
+        const QRect ink = keySignInk(back);
+        QVERIFY2(ink.width() >= 14 && ink.height() >= 12,
+                 qPrintable(u"sign of %1 x %2 pixels"_s.arg(ink.width()).arg(ink.height())));
+        QVERIFY(qAbs(ink.center().x() - back->width() / 2) <= 3);
+        back->click();
         QTRY_VERIFY(done);
     }
 

@@ -1,8 +1,11 @@
 #include "fake_workspace_data.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "shipped_assets.h"
 #include "workspace/dashboard_model.h"
 #include "workspace/ui/home_dashboard.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -196,6 +199,93 @@ private Q_SLOTS:
         QCOMPARE(sales->height(), 250);
         QCOMPARE(sales->y() == debts->y(), sideBySide);
         QVERIFY(dashboard.heightForWidth(width) >= debts->geometry().bottom());
+    }
+
+    // Every tile's title, value and period label is drawn whole, accents over capitals included:
+    // the tile shows every pixel of its title as the title drawn with nothing clipped, the title
+    // keeps clear of the value line above it, and nothing is cut (announced). Widths of five and
+    // three columns, in the languages whose capitals carry accents.
+    void tileTextsWholeWithTheirAccents_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("accented"); // titles that must show their accents
+        QTest::newRow("ga") << u"ga-IE"_s << 1150 << QStringList{u"DÍOLACHÁIN"_s, u"TÁIRGÍ"_s, u"CÁRTAÍ"_s};
+        QTest::newRow("ga narrow") << u"ga-IE"_s << 620 << QStringList{u"TÁIRGÍ"_s};
+        QTest::newRow("fr") << u"fr-FR"_s << 1150 << QStringList{u"MONTANT DÛ"_s};
+        QTest::newRow("fr narrow") << u"fr-FR"_s << 620 << QStringList{u"MONTANT DÛ"_s};
+        QTest::newRow("pt") << u"pt-PT"_s << 1150 << QStringList{u"DÍVIDA"_s};
+    }
+    void tileTextsWholeWithTheirAccents()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QStringList, accented);
+        const auto restore = vlShippedCatalogueIn(language);
+        QStringList cuts;
+        VlTextFit::setCutWatcher([&cuts](const QString &whole, const QString &) { cuts << whole; });
+        const auto unwatch = qScopeGuard([] { VlTextFit::setCutWatcher({}); });
+
+        VelmoraRows rows;
+        for (const auto &fields : FakeWorkspaceData::homeRows()) {
+            VelmoraRow r;
+            for (const auto &[name, value] : fields)
+                r.insert(name, value);
+            rows.append(r);
+        }
+        const QList<DashboardTile> tiles = DashboardModel::tiles(rows);
+        HomeDashboard dashboard;
+        dashboard.setRows(rows);
+        dashboard.resize(width, dashboard.heightForWidth(width));
+        dashboard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dashboard));
+
+        QStringList seen;
+        for (int i = 0; i < tiles.size(); ++i) {
+            auto *tile = dashboard.findChild<QWidget *>(u"dashboard-tile-"_s + QString::number(i));
+            QVERIFY(tile);
+            const DashboardTileLayout layout = dashboardTileLayout(tiles[i], tile->size(), tile->font());
+            QVERIFY2(layout.title.whole && layout.value.whole, qPrintable(tiles[i].title));
+            QVERIFY2(layout.title.size.height() <= layout.titleBox.height() + 0.5, qPrintable(tiles[i].title));
+            QCOMPARE(layout.title.lines.join(u' '), tiles[i].title);
+            QVERIFY(layout.title.font.pixelSize() >= VlTextFit::readableFloor);
+            if (tiles[i].periodLabel)
+                QVERIFY(layout.period.whole && layout.periodBox.top() >= layout.titleBox.bottom() - 0.5);
+
+            // The title alone, drawn where the tile draws it with nothing clipped.
+            QImage alone(tile->size(), QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter p(&alone);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::black);
+                VlTextFit::draw(p, layout.titleBox, layout.title, Qt::AlignLeft | Qt::AlignTop);
+            }
+            const QImage shown = tile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), alone.size());
+            int inkTop = alone.height();
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x) {
+                    if (qGray(alone.pixel(x, y)) >= 96)
+                        continue;
+                    inkTop = std::min(inkTop, y);
+                    QVERIFY2(qGray(shown.pixel(x, y)) < 235,
+                             qPrintable(u"%1: pixel %2,%3 of the title missing"_s.arg(tiles[i].title).arg(x).arg(y)));
+                }
+            // Its ink stays in its box, below the value line; the accents rise above the capitals.
+            QVERIFY2(inkTop >= int(layout.titleBox.top()), qPrintable(tiles[i].title));
+            for (const QString &word : accented)
+                if (tiles[i].title.contains(word)) {
+                    const QFontMetricsF metrics(layout.title.font);
+                    const double capitals =
+                        layout.titleBox.top() + layout.title.inkAbove + metrics.ascent() - metrics.capHeight();
+                    QVERIFY2(inkTop < capitals - 1, qPrintable(tiles[i].title));
+                    seen << word;
+                }
+        }
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), accented.size());
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(u" | "_s)));
     }
 
     void emptyRowsDrawNothing()

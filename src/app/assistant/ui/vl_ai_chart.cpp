@@ -39,22 +39,24 @@ void _ChartPainter::_label(QPainter &painter, const QString &text, QPointF at, d
     width = std::max(12.0, width);
     QFont font = painter.font();
     font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QString shown = VlTextFit::elided(metrics, text, Qt::ElideRight, width);
-    const double w = std::min(width, metrics.horizontalAdvance(shown));
+    const VlTextFit::Fit fit = VlTextFit::fit(text, font, QSizeF(width, 0));
+    const double w = std::min(width, fit.size.width());
     painter.setPen(QColor(0x66, 0x78, 0x8A));
-    painter.drawText(QRectF(at.x() - w / 2, at.y(), w + 1, metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                     shown);
+    VlTextFit::draw(painter, QRectF(at.x() - w / 2, at.y(), w + 1, fit.size.height()), fit,
+                    Qt::AlignLeft | Qt::AlignTop);
 }
 
 void _ChartPainter::_axisLabel(QPainter &painter, const QString &text, QPointF at, double width)
 {
-    // Grouped thousands make a value wider than the plain digits: the size steps down to 8 before
-    // the value would be cut.
+    // At 10, the readable floor, a grouped value ("25 640,4") can be wider than the 42 centred on
+    // its point: it takes the whole margin left of the axis, ending where that room ends, as numbers
+    // stand at an axis; only a value wider still is cut (and announced), never drawn smaller.
+    const double end = at.x() + width / 2;
     QFont font = painter.font();
     font.setPixelSize(10);
-    _label(painter, text, at, width, VlTextFit::fittedFont(text, font, width, 8).pixelSize());
+    const VlTextFit::Fit fit = VlTextFit::fit(text, font, QSizeF(end, 0));
+    painter.setPen(QColor(0x66, 0x78, 0x8A));
+    VlTextFit::draw(painter, QRectF(0, at.y(), end, fit.size.height()), fit, Qt::AlignRight | Qt::AlignTop);
 }
 
 void _ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const

@@ -1,6 +1,7 @@
 #include "vl_page_bar.h"
 
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_line_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,9 @@ VlPageBar vlPageBar(QWidget *page, const QString &title, const QMargins &margins
     frame.bar = new QHBoxLayout;
     frame.back = new QToolButton(page);
     frame.back->setObjectName(u"back"_s);
-    frame.back->setText(u"‹"_s);
+    // A line icon as large as the other signs of a bar, not a glyph of the text's size.
+    frame.back->setIcon(vlLineIcon(u"back"_s));
+    frame.back->setIconSize(QSize(24, 24));
     frame.back->setAccessibleName(PosText::of().ui(u"back"_s));
     frame.back->setMinimumSize(touch, touch);
     frame.bar->addWidget(frame.back);

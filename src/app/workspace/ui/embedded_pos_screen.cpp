@@ -5,6 +5,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/sign_in_routes.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_navigator.h"
 #include "pos/core/pos_access_policy.h"
 #include "pos/core/pos_session_navigation.h"
@@ -54,7 +55,8 @@ EmbeddedPosScreen::EmbeddedPosScreen(VelmoraSession session, QUrl serviceAddress
     auto *barLayout = new QHBoxLayout(bar);
     auto *back = new QToolButton;
     back->setObjectName(u"embedded-pos-back"_s);
-    back->setArrowType(Qt::LeftArrow);
+    back->setIcon(vlLineIcon(u"back"_s)); // as large as the other signs of a bar
+    back->setIconSize(QSize(24, 24));
     back->setToolTip(vlTr(u"Voltar ao Velmora"_s));
     back->setMinimumSize(44, 44);
     connect(back, &QToolButton::clicked, this, [this] { _close(false); });
@@ -232,7 +234,8 @@ QCoro::Task<> EmbeddedPosScreen::_configure()
     auto *bar = new QHBoxLayout;
     auto *back = new QToolButton;
     back->setObjectName(u"embedded-pos-configuration-back"_s);
-    back->setArrowType(Qt::LeftArrow);
+    back->setIcon(vlLineIcon(u"back"_s)); // as large as the other signs of a bar
+    back->setIconSize(QSize(24, 24));
     back->setToolTip(vlTr(u"Voltar ao POS"_s));
     back->setMinimumSize(44, 44);
     connect(back, &QToolButton::clicked, page, [page] { VlNavigator::close(page); });

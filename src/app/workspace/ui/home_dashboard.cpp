@@ -1,5 +1,6 @@
 #include "workspace/ui/home_dashboard.h"
 
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
 #include <QPainter>
@@ -19,7 +20,6 @@ QFont pointFont(const QWidget *w, double points, int weight = QFont::Normal)
     return f;
 }
 
-// Draws a one-line text inside the rectangle, scaled down when it is too wide.
 // A white card with a thin grey border over the whole widget; answers its outline.
 QPainterPath paintCard(QPainter &p, const QRect &rect, double radius)
 {
@@ -29,15 +29,6 @@ QPainterPath paintCard(QPainter &p, const QRect &rect, double radius)
     p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
     p.drawPath(card);
     return card;
-}
-
-void drawShrunk(QPainter &p, const QRectF &rect, const QString &text, QFont font, Qt::Alignment align)
-{
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
-    if (natural > rect.width() && natural > 0 && rect.width() > 0)
-        font.setPointSizeF(std::max(1.0, font.pointSizeF() * rect.width() / natural));
-    p.setFont(font);
-    p.drawText(rect, int(align) | Qt::TextSingleLine, text);
 }
 
 class Tile : public QWidget
@@ -58,38 +49,14 @@ protected:
         p.fillRect(QRectF(0, 0, width(), 5), _tile.color);
         p.setClipping(false);
 
-        const double pad = 12;
-        const QRectF inner(pad, 5 + 6, width() - 2 * pad, height() - 5 - 6 - 8);
-        const QFont valueFont = pointFont(this, 31, QFont::Black);
-        const double valueHeight = QFontMetricsF(valueFont).height();
+        const DashboardTileLayout layout = dashboardTileLayout(_tile, size(), font());
         p.setPen(_tile.color);
-        drawShrunk(p, QRectF(inner.left(), inner.top(), inner.width(), valueHeight), _tile.valueText, valueFont,
-                   Qt::AlignLeft | Qt::AlignVCenter);
-
-        double labelHeight = 0;
-        QFont labelFont = pointFont(this, 9);
-        if (_tile.periodLabel)
-            labelHeight = QFontMetricsF(labelFont).height();
+        VlTextFit::draw(p, layout.valueBox, layout.value, Qt::AlignLeft | Qt::AlignVCenter);
         p.setPen(greyText);
-        const QRectF titleRect(inner.left(), inner.top() + valueHeight, inner.width(),
-                               inner.height() - valueHeight - labelHeight);
-        // A long title shrinks to its room instead of running over the period label.
-        QFont titleFont = pointFont(this, 11, QFont::Bold);
-        while (titleFont.pointSizeF() > 7 &&
-               QFontMetricsF(titleFont)
-                       .boundingRect(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _tile.title)
-                       .height() > titleRect.height())
-            titleFont.setPointSizeF(titleFont.pointSizeF() - 0.5);
-        p.setFont(titleFont);
-        p.save();
-        p.setClipRect(titleRect);
-        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _tile.title);
-        p.restore();
+        VlTextFit::draw(p, layout.titleBox, layout.title, Qt::AlignLeft | Qt::AlignTop);
         if (_tile.periodLabel) {
-            p.setFont(labelFont);
             p.setLayoutDirection(Qt::LeftToRight);
-            p.drawText(QRectF(inner.left(), inner.bottom() - labelHeight, inner.width(), labelHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *_tile.periodLabel);
+            VlTextFit::draw(p, layout.periodBox, layout.period, Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
 
@@ -164,8 +131,10 @@ protected:
         p.fillPath(bar, _color);
 
         p.setPen(QColor(0x1F, 0x29, 0x37));
-        drawShrunk(p, QRectF(column.left(), barRect.top() - DashboardModel::barLabelGap - allowance, column.width(), allowance),
-                   _bar.valueText, pointFont(this, 10, QFont::Bold), Qt::AlignHCenter | Qt::AlignVCenter);
+        const QRectF valueBox(column.left(), barRect.top() - DashboardModel::barLabelGap - allowance, column.width(),
+                              allowance);
+        VlTextFit::draw(p, valueBox, VlTextFit::fit(_bar.valueText, pointFont(this, 10, QFont::Bold), valueBox.size()),
+                        Qt::AlignHCenter | Qt::AlignVCenter);
     }
 
 private:
@@ -216,10 +185,10 @@ protected:
         paintCard(p, rect(), 12);
         const double m = DashboardModel::chartMargin;
         const QFont titleFont = pointFont(this, 16, QFont::Bold);
-        p.setFont(titleFont);
+        const QRectF titleBox(m, m, width() - 2 * m, QFontMetricsF(titleFont).height());
         p.setPen(QColor(0x1F, 0x29, 0x37));
-        p.drawText(QRectF(m, m, width() - 2 * m, QFontMetricsF(titleFont).height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _chart.title);
+        VlTextFit::draw(p, titleBox, VlTextFit::fit(_chart.title, titleFont, titleBox.size()),
+                        Qt::AlignLeft | Qt::AlignVCenter);
         if (_columns.isEmpty()) {
             p.setPen(greyText);
             p.setFont(font());
@@ -233,6 +202,39 @@ private:
 };
 
 } // namespace
+
+DashboardTileLayout dashboardTileLayout(const DashboardTile &tile, const QSizeF &size, const QFont &font)
+{
+    const auto sized = [&font](double points, int weight) {
+        QFont f = font;
+        f.setPointSizeF(points);
+        f.setWeight(QFont::Weight(weight));
+        return f;
+    };
+    DashboardTileLayout layout;
+    const double pad = 12;
+    const QRectF inner(pad, 5 + 6, size.width() - 2 * pad, size.height() - 5 - 6 - 8);
+    // The value on its line, as large as the tile lets it be; the line keeps its height.
+    const QFont valueFont = sized(31, QFont::Black);
+    const double valueHeight = QFontMetricsF(valueFont).height();
+    layout.value = VlTextFit::fit(tile.valueText, valueFont, QSizeF(inner.width(), 0));
+    layout.valueBox = QRectF(inner.left(), inner.top(), inner.width(), valueHeight);
+    double labelHeight = 0;
+    if (tile.periodLabel) {
+        layout.period = VlTextFit::fit(*tile.periodLabel, sized(9, QFont::Normal), QSizeF(inner.width(), 0));
+        labelHeight = layout.period.size.height();
+        layout.periodBox = QRectF(inner.left(), inner.bottom() - labelHeight, inner.width(), labelHeight);
+    }
+    // The title fills what is left, wrapped in its size first and smaller only where its lines,
+    // accents over capitals included, would not fit: nothing of it is clipped.
+    layout.titleBox =
+        QRectF(inner.left(), layout.valueBox.bottom(), inner.width(), inner.height() - valueHeight - labelHeight);
+    VlTextFit::Options wrapped;
+    wrapped.maxLines = 0;
+    wrapped.oneLineFirst = false;
+    layout.title = VlTextFit::fit(tile.title, sized(11, QFont::Bold), layout.titleBox.size(), wrapped);
+    return layout;
+}
 
 HomeDashboard::HomeDashboard(QWidget *parent) : QWidget(parent)
 {

@@ -1,8 +1,23 @@
 #pragma once
 
+#include "foundation/formats/vl_text_fit.h"
 #include "workspace/dashboard_model.h"
 
+#include <QRectF>
 #include <QWidget>
+
+// Where an indicator tile of the given size draws its value, title and period label, each fitted
+// whole in its box (VlTextFit), in the tile's font.
+struct DashboardTileLayout
+{
+    QRectF valueBox;
+    QRectF titleBox;
+    QRectF periodBox; // empty without a period label
+    VlTextFit::Fit value;
+    VlTextFit::Fit title;
+    VlTextFit::Fit period;
+};
+DashboardTileLayout dashboardTileLayout(const DashboardTile &tile, const QSizeF &size, const QFont &font);
 
 // The Home dashboard: a grid of indicator tiles and three monthly bar charts,
 // painted from the rows of a Home.Read reply. Tiles and bars are small child

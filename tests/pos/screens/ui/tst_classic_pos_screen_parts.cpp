@@ -1,3 +1,4 @@
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/screens/ui/classic_art.h"
 #include "pos/screens/ui/classic_brand_header.h"
@@ -305,6 +306,73 @@ private Q_SLOTS:
             image->nameArea(), u"Sandes de fiambre e queijo com alface, tomate e maionese caseira"_s, 11, 2);
         QCOMPARE(cut.size(), 2);
         QVERIFY2(cut.last().endsWith(u'…'), qPrintable(cut.last()));
+    }
+
+    // A row of keys reads in one size: the smallest at which each of its shown keys fits, never
+    // below the readable floor; a key that leaves (hidden) or shortens its label lets the row grow
+    // back. Rows as the sales and payment screens lay them out, in German.
+    void keyRowSharesOneSize_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<double>>("sizes");
+        QTest::addColumn<QSize>("face");
+        QTest::addColumn<int>("longest");    // the key whose own fit sets the row's size
+        QTest::addColumn<bool>("growsBack"); // without it the others share a larger size
+        QTest::newRow("close beside quick")
+            << QStringList{u"Schließen"_s, u"Schnell"_s} << QList<double>{15, 14} << QSize(55, 45) << 0 << true;
+        QTest::newRow("document types") << QStringList{u"Vereinf. Rg."_s,  u"Gutschr."_s,     u"Lieferschein"_s,
+                                                       u"Transportsch."_s, u"Eingangssch."_s, u"Rg/Quittung"_s}
+                                        << QList<double>{12, 12, 12, 12, 12, 12} << QSize(75, 25) << 3 << false;
+        QTest::newRow("function keys") << QStringList{u"Einfügen"_s, u"Löschen"_s, u"Alle lösch."_s, u"Kontakte"_s,
+                                                      u"Artikel"_s}
+                                       << QList<double>{12, 12, 12, 12, 12} << QSize(75, 25) << 2 << false;
+    }
+    void keyRowSharesOneSize()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(QList<double>, sizes);
+        QFETCH(QSize, face);
+        QFETCH(int, longest);
+        QFETCH(bool, growsBack);
+        QWidget page;
+        QList<ClassicButton *> row;
+        for (int i = 0; i < labels.size(); ++i) {
+            auto *key = new ClassicButton(labels[i], u"pos_botoes_cinza_peq.png"_s, sizes[i], &page);
+            key->setFaceGeometry(QRect(QPoint(i * (face.width() + 5), 0), face));
+            row << key;
+        }
+        const auto alone = [&](int i) {
+            return ClassicButton::layoutCaption(row[i]->faceRect(), labels[i], sizes[i], 0, false).font.pixelSize();
+        };
+        ClassicButton::shareRow(row);
+        page.show();
+        int smallest = 1000;
+        for (int i = 0; i < row.size(); ++i)
+            smallest = std::min(smallest, alone(i));
+        QVERIFY(smallest >= VlTextFit::readableFloor);
+        QCOMPARE(smallest, alone(longest));
+        for (int i = 0; i < row.size(); ++i) {
+            QCOMPARE(row[i]->captionSize(), std::min<double>(sizes[i], smallest));
+            QVERIFY2(row[i]->captionWhole(), qPrintable(labels[i]));
+        }
+        // Without the longest key the others go back to the size they share without it.
+        row[longest]->hide();
+        int rest = 1000;
+        for (int i = 0; i < row.size(); ++i)
+            if (i != longest)
+                rest = std::min(rest, alone(i));
+        QVERIFY(rest >= smallest);
+        if (growsBack)
+            QVERIFY(rest > smallest);
+        for (int i = 0; i < row.size(); ++i)
+            if (i != longest)
+                QCOMPARE(row[i]->captionSize(), std::min<double>(sizes[i], rest));
+        // Back, with a short label: it no longer holds the row down.
+        row[longest]->show();
+        row[longest]->setLabel(u"X"_s);
+        const int shortened = std::min(rest, int(sizes[longest]));
+        for (int i = 0; i < row.size(); ++i)
+            QCOMPARE(row[i]->captionSize(), std::min<double>(sizes[i], shortened));
     }
 
     void brandDetailsClip()

@@ -2,9 +2,12 @@
 #include "fake_components.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_page_bar.h"
+#include "key_sign.h"
 #include "platform/platform_registry.h"
 #include "pos/core/pos_command_service.h"
 #include "pos/core/pos_session_navigation.h"
@@ -726,6 +729,68 @@ private Q_SLOTS:
         QFETCH(QString, title);
         ClassicTerminalSelectorScreen page(session(), PosTerminal(terminal), QString(), u"FS"_s, 10);
         QCOMPARE(page.title(), title);
+    }
+
+    // A table's number and amount step down to fit the smallest button and are cut (and the cut
+    // announced) only past the readable floor.
+    void tableButtonFitsItsAmount_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("cents"); // empty: free
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("free") << u"7"_s << QString() << true;
+        QTest::newRow("small amount") << u"7"_s << u"1250"_s << true;
+        QTest::newRow("large amount steps down") << u"123"_s << u"1234567"_s << true;
+        QTest::newRow("amount past the floor") << u"1234567890"_s << u"123456789012345"_s << false;
+    }
+    void tableButtonFitsItsAmount()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, cents);
+        QFETCH(bool, whole);
+        QStringList cut;
+        VlTextFit::setCutWatcher([&cut](const QString &text, const QString &) { cut << text; });
+        const auto unwatch = qScopeGuard([] { VlTextFit::setCutWatcher({}); });
+        std::optional<ClassicTableStatus> status;
+        if (!cents.isEmpty())
+            status = ClassicTableStatus{mpz_class(cents.toStdString()), true};
+        ClassicTableButton button(table, status);
+        button.resize(button.minimumSize());
+        button.grab();
+        QCOMPARE(cut.isEmpty(), whole);
+        if (!whole)
+            QVERIFY(cut.contains(button.amountText()) || cut.contains(button.numberText()));
+    }
+
+    // The bar's keys show their signs as line icons as large as the program's other bar signs
+    // (24 pixels), not as glyphs of the text's size ("‹" was 3 x 5 pixels on a 56-pixel key), the
+    // same on the bar of the point of sale's other pages.
+    void barKeysShowSignsLargeEnoughToFind_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("back") << u"back"_s;
+        QTest::newRow("refresh") << u"refresh-tables"_s;
+        QTest::newRow("page bar back") << u"page-bar"_s;
+    }
+    void barKeysShowSignsLargeEnoughToFind()
+    {
+        QFETCH(QString, key);
+        QWidget other;
+        const VlPageBar bar = vlPageBar(&other, u"Histórico"_s, QMargins(12, 8, 12, 12));
+        other.resize(600, 400);
+        other.show();
+        auto page = openPage();
+        QToolButton *button = key == u"page-bar"_s ? bar.back : page->findChild<QToolButton *>(key);
+        QVERIFY(button);
+        QVERIFY(button->text().isEmpty());
+        QVERIFY(!button->accessibleName().isEmpty() || !button->toolTip().isEmpty());
+        const QRect ink = keySignInk(button);
+        QVERIFY2(ink.width() >= 14 && ink.height() >= 12,
+                 qPrintable(u"sign of %1 x %2 pixels"_s.arg(ink.width()).arg(ink.height())));
+        QVERIFY(ink.width() <= 26 && ink.height() <= 26);
+        // Centred on the key.
+        QVERIFY(qAbs(ink.center().x() - button->width() / 2) <= 3);
+        QVERIFY(qAbs(ink.center().y() - button->height() / 2) <= 3);
     }
 
     void chooseAnswersNothingOnBack()

@@ -74,14 +74,13 @@ QFont font(double pixelSize, bool bold)
 }
 
 QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QString &text, double size, bool bold,
-                 Qt::TextElideMode elide, int floor)
+                 Qt::TextElideMode elide)
 {
-    const QFont fitted = VlTextFit::fittedFont(text, font(size, bold), rect.width(), qMin(floor, qRound(size)));
-    painter.save();
-    painter.setFont(fitted);
-    painter.drawText(rect, alignment, VlTextFit::elided(QFontMetricsF(fitted), text, elide, rect.width()));
-    painter.restore();
-    return fitted;
+    VlTextFit::Options options;
+    options.elide = elide;
+    const VlTextFit::Fit fitted = VlTextFit::fit(text, font(size, bold), QSizeF(rect.width(), 0), options);
+    VlTextFit::draw(painter, rect, fitted, Qt::Alignment(alignment));
+    return fitted.font;
 }
 
 QColor captionColor()

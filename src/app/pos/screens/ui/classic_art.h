@@ -16,9 +16,6 @@ namespace ClassicArt {
 
 inline constexpr double canvasWidth = 970.0;
 inline constexpr double canvasHeight = 600.0;
-// The smallest text size of the classic screens, in canvas units: what is still read at arm's
-// length on a tablet. A key's caption steps its font down to it before it takes two lines.
-inline constexpr int readableFloor = 10;
 
 // Paints the page background stretched into target (the brand header paints it shifted).
 void paintBase(QPainter &painter, const QRectF &target);
@@ -33,10 +30,10 @@ QPainterPath logoPath(const QSizeF &size);
 // face of the same proportions stands in (Liberation Sans, Roboto), never a wide fallback.
 QFont font(double pixelSize, bool bold = false);
 
-// Draws a text in rect: in the given size, stepped down to `floor` when it is too wide, and only
-// past that cut where `elide` says (a cut is announced, VlTextFit). Answers the font it used.
+// Draws a text on one line in rect, fitted there (VlTextFit: stepped down to the readable floor
+// when it is too wide, and only past that cut where `elide` says). Answers the font it used.
 QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QString &text, double size, bool bold,
-                 Qt::TextElideMode elide = Qt::ElideRight, int floor = readableFloor);
+                 Qt::TextElideMode elide = Qt::ElideRight);
 
 // Colour of the captions on the sprites.
 QColor captionColor();

@@ -6,9 +6,9 @@
 #include "foundation/runtime/vl_timings.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -19,6 +19,27 @@ namespace {
 QFont captionFont(double size)
 {
     return ClassicArt::font(size, true);
+}
+
+constexpr double captionLineFactor = 1.12; // line spacing of captions, in font heights
+
+QRectF captionArea(const QRectF &rect)
+{
+    return rect.adjusted(3, 2, -3, -2);
+}
+
+double lineHeight(const QFont &font)
+{
+    return QFontMetricsF(font).height() * captionLineFactor;
+}
+
+VlTextFit::Options captionOptions(int maxLines, bool announce)
+{
+    VlTextFit::Options options;
+    options.maxLines = maxLines < 0 ? 1 : maxLines;
+    options.lineSpacing = captionLineFactor;
+    options.announce = announce;
+    return options;
 }
 
 } // namespace
@@ -68,7 +89,7 @@ void ClassicButton::setLabel(const QString &label)
         return;
     setText(label);
     setAccessibleName(label);
-    update();
+    updateRow();
 }
 
 void ClassicButton::setSprite(const QString &sprite)
@@ -90,7 +111,54 @@ void ClassicButton::setSelected(bool selected)
 void ClassicButton::setFontSize(double size)
 {
     _fontSize = size;
-    update();
+    updateRow();
+}
+
+void ClassicButton::shareRow(const QList<ClassicButton *> &row)
+{
+    auto shared = std::make_shared<Row>();
+    for (ClassicButton *key : row) {
+        shared->append(key);
+        key->_row = shared;
+    }
+    for (ClassicButton *key : row)
+        key->update();
+}
+
+double ClassicButton::captionSize() const
+{
+    if (!_row)
+        return _fontSize;
+    QList<VlTextFit::RowEntry> entries;
+    for (const QPointer<ClassicButton> &key : std::as_const(*_row)) {
+        if (!key || key->isHidden())
+            continue;
+        entries.append({key->text(), captionFont(key->_fontSize), captionArea(key->faceRect()).size(),
+                        key->captionLines() < 0 ? 1 : key->captionLines()});
+    }
+    VlTextFit::Options options;
+    options.lineSpacing = captionLineFactor;
+    return std::min<double>(_fontSize, VlTextFit::sharedPixelSize(entries, options));
+}
+
+void ClassicButton::updateRow()
+{
+    if (!_row) {
+        update();
+        return;
+    }
+    for (const QPointer<ClassicButton> &key : std::as_const(*_row))
+        if (key)
+            key->update();
+}
+
+bool ClassicButton::event(QEvent *event)
+{
+    // A key shown, hidden or placed anew changes the size its row shares.
+    const QEvent::Type type = event->type();
+    if (_row && (type == QEvent::ShowToParent || type == QEvent::HideToParent || type == QEvent::Resize))
+        updateRow();
+    return QAbstractButton::event(event);
 }
 
 void ClassicButton::setTappable(bool tappable)
@@ -131,105 +199,17 @@ void ClassicButton::paintFace(QPainter &painter, const QRectF &rect, const QStri
     painter.restore();
 }
 
-namespace {
-
-constexpr double captionLineFactor = 1.12; // line spacing of captions, in font heights
-
-QRectF captionArea(const QRectF &rect)
-{
-    return rect.adjusted(3, 2, -3, -2);
-}
-
-double lineHeight(const QFont &font)
-{
-    return QFontMetricsF(font).height() * captionLineFactor;
-}
-
-// The caption broken only between words (at blanks, after a slash or a hyphen) into lines no
-// wider than width; empty when a word alone is wider.
-QStringList wordLines(const QString &text, const QFont &font, double width)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (line.naturalTextWidth() > width) {
-            lines.clear();
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// What a caption that cannot be shown whole shows: broken anywhere into the lines that fit,
-// the last one ending in an ellipsis.
-QStringList cutLines(const QString &text, const QFont &font, const QRectF &area, int maxLines)
-{
-    const QFontMetricsF metrics(font);
-    if (maxLines < 0)
-        return {metrics.elidedText(text, Qt::ElideRight, area.width())};
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    int fitting = qMax(1, int(area.height() / lineHeight(font)));
-    if (maxLines > 0)
-        fitting = qMin(fitting, maxLines);
-    if (lines.size() > fitting) {
-        lines = lines.mid(0, fitting);
-        lines.last() = metrics.elidedText(lines.last() + u"…"_s, Qt::ElideRight, area.width());
-    }
-    return lines;
-}
-
-} // namespace
-
 ClassicButton::Caption ClassicButton::layoutCaption(const QRectF &rect, const QString &label, double fontSize,
-                                                    int maxLines)
+                                                    int maxLines, bool announce)
 {
-    if (label.isEmpty())
-        return {captionFont(fontSize), {}, true};
-    const QRectF area = captionArea(rect);
-    const int start = qRound(fontSize);
-    const int floor = qMin(start, ClassicArt::readableFloor);
-    // First the caption's own size on one line, then smaller, down to what is still read at arm's
-    // length.
-    for (int size = start; size >= floor; --size) {
-        const QFont font = captionFont(size);
-        if (QFontMetricsF(font).horizontalAdvance(label) <= area.width())
-            return {font, {label}, true};
-    }
-    // Then two lines (or as many as the key allows and holds), broken between words.
-    if (maxLines >= 0) {
-        for (int size = start; size >= floor; --size) {
-            const QFont font = captionFont(size);
-            const QStringList lines = wordLines(label, font, area.width());
-            if (!lines.isEmpty() && (maxLines == 0 || lines.size() <= maxLines) &&
-                lines.size() * lineHeight(font) <= area.height())
-                return {font, lines, true};
-        }
-    }
-    // Only a text too long for its key in any readable form is cut, and it says so.
-    const QFont font = captionFont(floor);
-    return {font, cutLines(label, font, area, maxLines), false};
+    const VlTextFit::Fit fit =
+        VlTextFit::fit(label, captionFont(fontSize), captionArea(rect).size(), captionOptions(maxLines, announce));
+    return {fit.font, fit.lines, fit.whole};
 }
 
 QStringList ClassicButton::captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines)
 {
-    return layoutCaption(rect, label, fontSize, maxLines).lines;
+    return layoutCaption(rect, label, fontSize, maxLines, false).lines;
 }
 
 double ClassicButton::captionHeight(double fontSize, int lines)
@@ -241,24 +221,14 @@ double ClassicButton::captionHeight(double fontSize, int lines)
 void ClassicButton::paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
                                  int maxLines)
 {
-    const Caption caption = layoutCaption(rect, label, fontSize, maxLines);
-    if (caption.lines.isEmpty())
-        return;
-    if (!caption.whole)
-        VlTextFit::reportCut(label, caption.lines.join(u' '));
+    const VlTextFit::Fit fit =
+        VlTextFit::fit(label, captionFont(fontSize), captionArea(rect).size(), captionOptions(maxLines, true));
     const QRectF area = captionArea(rect);
-    const double step = lineHeight(caption.font);
-    double y = area.top() + (area.height() - caption.lines.size() * step) / 2.0;
     painter.save();
-    painter.setFont(caption.font);
-    for (const QString &line : caption.lines) {
-        const QRectF box(area.left(), y, area.width(), step);
-        painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
-        painter.drawText(box.translated(1, 1), Qt::AlignCenter | Qt::TextDontClip, line);
-        painter.setPen(ClassicArt::captionColor());
-        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, line);
-        y += step;
-    }
+    painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
+    VlTextFit::draw(painter, area.translated(1, 1), fit, Qt::AlignCenter);
+    painter.setPen(ClassicArt::captionColor());
+    VlTextFit::draw(painter, area, fit, Qt::AlignCenter);
     painter.restore();
 }
 
@@ -267,7 +237,7 @@ void ClassicButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintFace(painter, faceRect(), _sprite, _selected);
-    paintCaption(painter, faceRect(), text(), _fontSize, captionLines());
+    paintCaption(painter, faceRect(), text(), captionSize(), captionLines());
 }
 
 int ClassicButton::captionLines() const
@@ -282,7 +252,7 @@ int ClassicButton::captionLines() const
 
 bool ClassicButton::captionWhole() const
 {
-    return layoutCaption(faceRect(), text(), _fontSize, captionLines()).whole;
+    return layoutCaption(faceRect(), text(), captionSize(), captionLines(), false).whole;
 }
 
 bool ClassicButton::hitButton(const QPoint &pos) const

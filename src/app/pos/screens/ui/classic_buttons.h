@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class ClassicTapBadge;
 class QTimer;
@@ -39,6 +40,13 @@ public:
     // Whether the caption shows whole on the face (its font stepped down, or on two lines, as needed).
     bool captionWhole() const;
 
+    // Makes the keys one row whose captions share one size: the smallest at which every shown key
+    // of the row fits, never below the readable floor (VlTextFit::sharedPixelSize), so that one long
+    // label does not leave its neighbours a size larger. A key belongs to one row at a time.
+    static void shareRow(const QList<ClassicButton *> &row);
+    // The size the caption is drawn in: its own, or its row's where that is smaller.
+    double captionSize() const;
+
     // How a caption sits on a face: its font, its lines, and whether they hold the whole label.
     struct Caption
     {
@@ -48,8 +56,10 @@ public:
     };
     // The caption's own size on one line, then a smaller one down to the readable floor, then two
     // lines (at most maxLines; 0: as many as the face holds; -1: never wrapped) broken between
-    // words; only a label that fits none of these is cut, with an ellipsis.
-    static Caption layoutCaption(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0);
+    // words; only a label that fits none of these is cut, with an ellipsis (VlTextFit::fit; the cut
+    // is announced unless announce is false, for a probe that draws nothing).
+    static Caption layoutCaption(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0,
+                                 bool announce = true);
 
     // The band of the stretched sprite that shows: top at 0, or at -height when selected.
     static QRectF spriteTarget(const QSizeF &size, bool selected);
@@ -64,12 +74,18 @@ public:
     static double captionHeight(double fontSize, int lines);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
-    int captionLines() const;
+    using Row = QList<QPointer<ClassicButton>>;
 
+    int captionLines() const;
+    // Redraws the keys of the row (one key's label, size or place changes their shared size).
+    void updateRow();
+
+    std::shared_ptr<Row> _row;
     QString _sprite;
     QMargins _hitMargins;
     bool _selected = false;

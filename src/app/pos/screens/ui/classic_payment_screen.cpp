@@ -307,6 +307,9 @@ void ClassicPaymentScreen::build()
         });
         _paymentButtons.append(b);
     }
+    // Each row of keys reads in one size.
+    ClassicButton::shareRow(_documentButtons);
+    ClassicButton::shareRow(_paymentButtons);
 
     _positionLabel = text(c, QRect(14, 101, 65, 20), 14, true);
     _positionLabel->setObjectName(u"position-label"_s);

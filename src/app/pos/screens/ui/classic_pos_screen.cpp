@@ -214,6 +214,9 @@ void ClassicPosScreen::buildCanvas()
         connect(button, &QAbstractButton::clicked, this, [this, name] { action(name); });
         _functions << button;
     }
+    // Each row of function keys reads in one size.
+    ClassicButton::shareRow(_functions.mid(0, 5));
+    ClassicButton::shareRow(_functions.mid(5, 5));
 
     _clock = canvasLabel(_canvas, QRect(885, 19, 76, 18), 14, true, Qt::AlignCenter);
     _clock->setObjectName(u"clock"_s);
@@ -285,6 +288,8 @@ void ClassicPosScreen::buildCanvas()
         connect(key, &QAbstractButton::clicked, this, [this, i] { pressKey(i); });
         _keys << key;
     }
+    // The close and quick keys read in one size; "*" beside them is a sign, kept at the size of the digits.
+    ClassicButton::shareRow({_keys.at(13), _keys.at(14)});
 
     _categories = new ClassicCategoryGrid(_canvas);
     _categories->move(284, 340);
@@ -512,8 +517,7 @@ void ClassicPosScreen::renderFields()
     }
     _hintLabel->setVisible(_hint.has_value());
     _hintLabel->setText(_hint.value_or(QString()));
-    _hintLabel->setFont(VlTextFit::fittedFont(_hintLabel->text(), arial(11, true), _hintLabel->width() - 8,
-                                              ClassicArt::readableFloor));
+    _hintLabel->setFont(VlTextFit::fittedFont(_hintLabel->text(), arial(11, true), _hintLabel->width() - 8));
     // The hint floats over the fields and keys it names, never under them.
     if (_hint)
         _hintLabel->raise();
@@ -560,8 +564,7 @@ void ClassicPosScreen::render()
     else if (_inputs.positionKind == u"Mesa"_s)
         kindKey = u"table"_s;
     _positionLabel->setText(text.ui(kindKey));
-    _positionLabel->setFont(
-        VlTextFit::fittedFont(_positionLabel->text(), arial(14, true), 65, ClassicArt::readableFloor));
+    _positionLabel->setFont(VlTextFit::fittedFont(_positionLabel->text(), arial(14, true), 65));
     _positionLabel->setVisible(tables);
     const bool choose = tables && bool(_inputs.onChoosePosition);
     _choosePosition->setVisible(choose);

@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_command_service.h"
 #include "pos/core/pos_service.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int touch = 56; // comfortable touch height of the page's keys
+constexpr int keySign = 24; // the line icons of the bar's keys, as large as the program's other bar signs
 constexpr int registrationWidth = 320;
 constexpr int registrationMaxLength = 50;
 
@@ -127,12 +129,10 @@ void ClassicTableButton::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, 10, 10);
     p.setPen(ink);
     // Each line in its size, smaller where a language's word or an amount needs it, cut (and
-    // announced) only past a readable size.
+    // announced) only past the readable floor.
     const auto line = [&p](const QRectF &box, const QString &text, QFont font, int size) {
         font.setPixelSize(size);
-        font = VlTextFit::fittedFont(text, font, box.width(), 10);
-        p.setFont(font);
-        p.drawText(box, Qt::AlignCenter, VlTextFit::elided(QFontMetricsF(font), text, Qt::ElideRight, box.width()));
+        VlTextFit::draw(p, box, VlTextFit::fit(text, font, QSizeF(box.width(), 0)), Qt::AlignCenter);
     };
     QFont big = font();
     big.setBold(true);
@@ -166,7 +166,8 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
     auto *bar = new QHBoxLayout;
     _back = new QToolButton(this);
     _back->setObjectName(u"back"_s);
-    _back->setText(u"‹"_s);
+    _back->setIcon(vlLineIcon(u"back"_s));
+    _back->setIconSize(QSize(keySign, keySign));
     _back->setAccessibleName(text.ui(u"back"_s));
     _back->setMinimumSize(touch, touch);
     connect(_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
@@ -180,7 +181,8 @@ ClassicTerminalSelectorScreen::ClassicTerminalSelectorScreen(GlobalData sessionD
     if (!_isCard) {
         _refresh = new QToolButton(this);
         _refresh->setObjectName(u"refresh-tables"_s);
-        _refresh->setText(u"⟳"_s);
+        _refresh->setIcon(vlLineIcon(u"refresh"_s));
+        _refresh->setIconSize(QSize(keySign, keySign));
         _refresh->setToolTip(text.ui(u"refreshTables"_s));
         _refresh->setAccessibleName(text.ui(u"refreshTables"_s));
         _refresh->setMinimumSize(touch, touch);
