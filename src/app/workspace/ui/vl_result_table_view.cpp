@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
 
@@ -73,7 +74,7 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(_table);
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
@@ -102,22 +103,19 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
             return;
         }
         _model->appendRows(_loader->rows().mid(first, count));
+        fitColumns();
     });
     connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
     // Headers and cell words are read through the catalogue when the rows are set.
-    vlRetranslate(this, [this] {
-        syncRows();
-        fitColumns();
-    });
+    vlRetranslate(this, [this] { syncRows(); });
 }
 
 void VlResultTableView::syncRows()
 {
-    if (_model->module() != _loader->module()) {
+    if (_model->module() != _loader->module())
         _model->setModule(_loader->module());
-        fitColumns();
-    }
     _model->setRows(_loader->rows());
+    fitColumns();
     refresh();
 }
 
@@ -129,8 +127,13 @@ void VlResultTableView::fitColumns()
     const int arrow = _model->headerSortEnabled() ? header->fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12 : 0;
     int width = 0;
     for (int c = 0; c < columns.size(); ++c) {
-        // A column is never narrower than its heading, in any language.
-        const int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
+        // A column is never narrower than its heading, in any language, and an amount is never
+        // cut: a column of amounts is as wide as its widest value.
+        int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
+        if (columns.at(c).numeric)
+            for (int r = 0; r < _model->rowCount(); ++r)
+                fitted = std::max(
+                    fitted, VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
         _table->setColumnWidth(c, fitted);
         width += fitted;
     }
