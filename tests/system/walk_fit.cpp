@@ -402,7 +402,7 @@ public:
             return;
         const QPainter *p = painter();
         const QTransform toDevice = p->combinedTransform();
-        const QRectF ink = toDevice.mapRect(QFontMetricsF(item.font()).boundingRect(text).translated(at));
+        const QRectF ink = toDevice.mapRect(QFontMetricsF(item.font()).tightBoundingRect(text).translated(at));
         texts.append({text, item.font(), ink, p->hasClipping() ? toDevice.mapRect(p->clipBoundingRect()) : QRectF()});
     }
 };
