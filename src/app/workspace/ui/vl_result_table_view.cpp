@@ -33,13 +33,29 @@ public:
         setFont(f);
     }
 
+    // The room the sort arrow takes at the right of a heading, its margins included.
+    int arrowRoom() const { return fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12; }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
         auto *m = qobject_cast<VlResultTableModel *>(model());
-        if (!m || !m->headerSortEnabled())
+        if (!m || !m->headerSortEnabled()) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
             return;
+        }
+        // The label keeps clear of the arrow, a right-aligned one (an amount's) included.
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        painter->save();
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        QStyleOptionHeader label = option;
+        label.rect = rect.adjusted(0, 0, -arrowRoom(), 0);
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &label, this);
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        painter->restore();
         const int state = m->headerData(logicalIndex, Qt::Horizontal, VlResultTableModel::SortStateRole).toInt();
         const QString arrow = state == 1 ? u"\u2191"_s : state == 2 ? u"\u2193"_s : u"\u21c5"_s;
         painter->save();
@@ -124,7 +140,7 @@ void VlResultTableView::fitColumns()
     const auto &columns = _model->columns();
     QHeaderView *header = _table->horizontalHeader();
     // The sort arrow stands at the right of a heading that sorts.
-    const int arrow = _model->headerSortEnabled() ? header->fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12 : 0;
+    const int arrow = _model->headerSortEnabled() ? static_cast<SortHeader *>(header)->arrowRoom() : 0;
     int width = 0;
     for (int c = 0; c < columns.size(); ++c) {
         // A column is never narrower than its heading, in any language, and an amount is never
