@@ -12,6 +12,7 @@
 #include "foundation/password/ui/password_change_dialog.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/velmora_session.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "shipped_assets.h"
 
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QtTest>
 #include <functional>
 
@@ -79,6 +81,60 @@ protected:
 private:
     QString _text;
 };
+
+// A widget that paints texts itself at given places, as the dashboard's tiles and the ticket
+// panel do: each text at its baseline, optionally clipped to a box.
+class PaintedTexts : public QWidget
+{
+public:
+    struct Text
+    {
+        QString text;
+        QPoint baseline;
+        QRect clip; // null: no clip of its own
+    };
+    PaintedTexts(QList<Text> texts, QWidget *parent) : QWidget(parent), _texts(std::move(texts))
+    {
+        setFont(titleFont());
+    }
+
+    static QFont titleFont()
+    {
+        QFont f;
+        f.setPixelSize(16);
+        f.setBold(true);
+        return f;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        for (const Text &text : std::as_const(_texts)) {
+            painter.setClipping(!text.clip.isNull());
+            if (!text.clip.isNull())
+                painter.setClipRect(text.clip);
+            painter.drawText(text.baseline, text.text);
+        }
+    }
+
+private:
+    QList<Text> _texts;
+};
+
+// A table of one cell of width 90 showing text, its cells drawn by Qt's own delegate or the
+// program's.
+void table(QWidget *window, const QString &text, bool shared)
+{
+    auto *view = new QTableWidget(1, 1, window);
+    view->setGeometry(10, 0, 200, 60);
+    view->setColumnWidth(0, 90);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setWordWrap(false);
+    view->setItem(0, 0, new QTableWidgetItem(text));
+    if (shared)
+        VlCellDelegate::install(view);
+}
 
 using Build = std::function<void(QWidget *window)>;
 
@@ -175,6 +231,60 @@ private Q_SLOTS:
             label(w, longWord, {10, 10, 40, 30});
             (new QWidget(w))->setGeometry(w->rect());
         }) << QString();
+        QTest::newRow("a cell that Qt's delegate cuts")
+            << Build([](QWidget *w) { table(w, u"Fatura simplificada de balcão"_s, false); })
+            << u"\"Fatura simplificada de balcão\" is cut short in a cell"_s;
+        QTest::newRow("a cell whole in Qt's delegate")
+            << Build([](QWidget *w) { table(w, u"Fatura"_s, false); }) << QString();
+        QTest::newRow("a cell the program cuts, heard")
+            << Build([](QWidget *w) { table(w, u"Fatura simplificada de balcão"_s, true); })
+            << u"\"Fatura simplificada de balcão\" is cut short on"_s;
+        QTest::newRow("a cell the program fits by a smaller font")
+            << Build([](QWidget *w) { table(w, u"125 280,00 €"_s, true); }) << QString();
+        QTest::newRow("a rich-text label clipped by its box") << Build([=](QWidget *w) {
+            label(w, u"<b>"_s + longWord + u"</b>"_s, {10, 10, 40, 30});
+        }) << u"\"Transportschein\" does not fit"_s;
+        QTest::newRow("a wrapped rich-text label missing its last line") << Build([](QWidget *w) {
+            label(w, u"<i>Indique o nome ou telefone da comanda</i>"_s, {10, 10, 90, 20})->setWordWrap(true);
+        }) << u"lines need"_s;
+        QTest::newRow("a rich-text label wide enough") << Build([=](QWidget *w) {
+            label(w, u"<b>"_s + longWord + u"</b>"_s, {10, 10, 200, 30});
+        }) << QString();
+        QTest::newRow("a rich-text label running into a field") << Build([](QWidget *w) {
+            (new QLineEdit(w))->setGeometry(45, 10, 100, 30);
+            label(w, u"<b>Korting</b>"_s, {10, 10, 60, 30});
+        }) << u"runs into"_s;
+        QTest::newRow("a rich-text character no font draws") << Build([](QWidget *w) {
+            label(w, u"<b>"_s + QString::fromUcs4(U"\U000F0000") + u" Gostei</b>"_s, {10, 10, 200, 30});
+        }) << u"U+F0000"_s;
+        QTest::newRow("a label over another label") << Build([](QWidget *w) {
+            label(w, u"Total a pagar"_s, {10, 10, 100, 30})->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label(w, u"125,00 €"_s, {65, 10, 100, 30});
+        }) << u"runs into"_s;
+        QTest::newRow("labels side by side") << Build([](QWidget *w) {
+            label(w, u"Total"_s, {10, 10, 80, 30});
+            label(w, u"125,00 €"_s, {95, 10, 100, 30});
+        }) << QString();
+        // The title's box starts at the top of its capitals: the accents above them are cut.
+        const auto title = [](QWidget *w, int clipTop) {
+            auto *tile = new PaintedTexts({{u"DÍOLACHÁIN DÚNTA"_s, {10, 35}, {0, clipTop, 280, 60}}}, w);
+            tile->setGeometry(5, 0, 280, 60);
+        };
+        QTest::newRow("a painted title with its accents clipped")
+            << Build([=](QWidget *w) { title(w, 35 - QFontMetrics(PaintedTexts::titleFont()).capHeight()); })
+            << u"\"DÍOLACHÁIN DÚNTA\" is clipped"_s;
+        QTest::newRow("a painted title whole") << Build([=](QWidget *w) { title(w, 0); }) << QString();
+        QTest::newRow("a painted title past its widget's edge") << Build([](QWidget *w) {
+            (new PaintedTexts({{u"DÍOLACHÁIN DÚNTA"_s, {10, 35}, {}}}, w))->setGeometry(5, 0, 90, 60);
+        }) << u"is clipped"_s;
+        QTest::newRow("a painted amount over its details") << Build([](QWidget *w) {
+            (new PaintedTexts({{u"2 x Café"_s, {10, 35}, {}}, {u"125,00 €"_s, {60, 38}, {}}}, w))
+                ->setGeometry(5, 0, 280, 60);
+        }) << u"\"2 x Café\" runs into \"125,00 €\""_s;
+        QTest::newRow("a painted character no font draws") << Build([](QWidget *w) {
+            (new PaintedTexts({{QString::fromUcs4(U"\U000F0000 Gostei"), {10, 35}, {}}}, w))
+                ->setGeometry(5, 0, 280, 60);
+        }) << u"U+F0000"_s;
         QTest::newRow("a character no font draws") << Build([](QWidget *w) {
             label(w, QString::fromUcs4(U"\U000F0000 Gostei"), {10, 10, 200, 30});
         }) << u"U+F0000"_s;

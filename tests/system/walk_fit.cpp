@@ -16,17 +16,28 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemDelegate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFormat>
 #include <QToolButton>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -153,13 +164,46 @@ bool plainLabel(const QLabel *label)
     return format == Qt::PlainText || (format != Qt::RichText && !Qt::mightBeRichText(label->text()));
 }
 
-// Where a label draws its text: the box its text takes inside its contents, in its coordinates.
-QRect labelTextRect(const QLabel *label, QRect *contents)
+// A label whose text the toolkit lays out as a document (rich text), no picture.
+bool richLabel(const QLabel *label)
+{
+    return !label->text().isEmpty() && label->pixmap().isNull() && !label->movie() && !plainLabel(label);
+}
+
+// The document of a rich-text label, laid out as the label lays it: at the width of its contents
+// where it wraps, else on lines as long as their text.
+std::unique_ptr<QTextDocument> richDocument(const QLabel *label, QRect *contents)
 {
     const int margin = label->margin();
     *contents = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())) |
-                      (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    std::unique_ptr<QTextDocument> copy;
+    if (const auto *own = label->findChild<QTextDocument *>()) {
+        copy.reset(own->clone());
+        copy->setDefaultFont(own->defaultFont());
+        copy->setDocumentMargin(own->documentMargin());
+        copy->setDefaultTextOption(own->defaultTextOption());
+    } else {
+        copy = std::make_unique<QTextDocument>();
+        copy->setDefaultFont(label->font());
+        copy->setDocumentMargin(0);
+        copy->setHtml(label->text());
+    }
+    copy->setTextWidth(label->wordWrap() ? contents->width() : -1);
+    return copy;
+}
+
+// Where a label draws its text: the box its text takes inside its contents, in its coordinates.
+QRect labelTextRect(const QLabel *label, QRect *contents)
+{
+    const Qt::Alignment alignment = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    if (richLabel(label)) {
+        const QSizeF size = richDocument(label, contents)->size();
+        return QStyle::alignedRect(label->layoutDirection(), alignment,
+                                   QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))), *contents);
+    }
+    const int margin = label->margin();
+    *contents = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const int flags = int(alignment) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     return label->fontMetrics().boundingRect(*contents, flags, label->text());
 }
 
@@ -181,6 +225,14 @@ QList<Drawn> drawnTexts(const QWidget *w)
     const QFontMetrics metrics = w->fontMetrics();
     QStyle *style = w->style();
     if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (richLabel(label)) {
+            QRect contents;
+            const auto document = richDocument(label, &contents);
+            const QSizeF size = document->size();
+            out << Drawn{document->toPlainText(), int(std::ceil(size.width())),
+                         contents.width(),        int(std::ceil(size.height())),
+                         contents.height(),       metrics.height()};
+        }
         if (!plainLabel(label))
             return out;
         QRect contents;
@@ -314,6 +366,210 @@ QList<Drawn> drawnTexts(const QWidget *w)
     return out;
 }
 
+// A text a widget painted: what it says, in which font, the box its glyphs' ink takes (accents
+// and descenders included) and the box it was allowed to show in, both in the widget's coordinates.
+struct PaintedText
+{
+    QString text;
+    QFont font;
+    QRectF ink;
+    QRectF clip; // null: none but the device's edges
+};
+
+// A paint engine that draws nothing and keeps each text painted through it, with the clip that
+// held it; it claims every feature, so that the painter hands it texts as texts.
+class TextRecorder : public QPaintEngine
+{
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    QList<PaintedText> texts;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        const QString text = item.text();
+        if (text.trimmed().isEmpty())
+            return;
+        const QPainter *p = painter();
+        const QTransform toDevice = p->combinedTransform();
+        const QRectF ink = toDevice.mapRect(QFontMetricsF(item.font()).tightBoundingRect(text).translated(at));
+        texts.append({text, item.font(), ink, p->hasClipping() ? toDevice.mapRect(p->clipBoundingRect()) : QRectF()});
+    }
+};
+
+// What a widget is painted on to be read: the recorder, with the widget's size and resolution.
+class TextDevice : public QPaintDevice
+{
+public:
+    explicit TextDevice(const QWidget *widget)
+        : _size(widget->size()), _dpiX(widget->logicalDpiX()), _dpiY(widget->logicalDpiY())
+    {}
+    ~TextDevice() override = default;
+
+    QPaintEngine *paintEngine() const override { return &_engine; }
+    TextRecorder &recorder() { return _engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return _size.width();
+        case PdmHeight:
+            return _size.height();
+        case PdmWidthMM:
+            return qRound(_size.width() * 25.4 / _dpiX);
+        case PdmHeightMM:
+            return qRound(_size.height() * 25.4 / _dpiY);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return _dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return _dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize _size;
+    int _dpiX;
+    int _dpiY;
+    mutable TextRecorder _engine;
+};
+
+// Widgets whose text is the user's to scroll through (fields and editors): a part of it out of
+// view is no cut.
+bool editsText(const QWidget *w)
+{
+    for (const QWidget *up = w; up; up = up->parentWidget()) {
+        if (qobject_cast<const QLineEdit *>(up) || qobject_cast<const QAbstractSpinBox *>(up) ||
+            qobject_cast<const QTextEdit *>(up) || qobject_cast<const QPlainTextEdit *>(up))
+            return true;
+        if (auto *combo = qobject_cast<const QComboBox *>(up); combo && combo->isEditable())
+            return true;
+        if (up != w)
+            break;
+    }
+    const QWidget *parent = w->parentWidget();
+    return parent && (qobject_cast<const QTextEdit *>(parent) || qobject_cast<const QPlainTextEdit *>(parent));
+}
+
+// Whether the view's cells are drawn by Qt's own delegate, which cuts them unseen.
+bool toolkitDelegate(const QAbstractItemView *view)
+{
+    const QAbstractItemDelegate *delegate = view->itemDelegate();
+    return delegate && (typeid(*delegate) == typeid(QStyledItemDelegate) || typeid(*delegate) == typeid(QItemDelegate));
+}
+
+// Whether the widget is what a list or a page scrolls: what it paints past its edges is seen by
+// scrolling.
+bool scrolled(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent) : nullptr;
+    return area && area->viewport() == w;
+}
+
+// The cells of a list or table that Qt's own delegate draws (and cuts by itself), in view now:
+// each text with the width and height it needs and has.
+struct Cell
+{
+    QString text;
+    int needs = 0;
+    int has = 0;
+    int needsHeight = 0;
+    int hasHeight = 0;
+    int lineHeight = 0;
+};
+
+QList<Cell> toolkitCells(const QAbstractItemView *view)
+{
+    QList<Cell> out;
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return out;
+    const QRect shown = view->viewport()->rect();
+    const QModelIndex root = view->rootIndex();
+    const int rows = qMin(model->rowCount(root), 1000);
+    const int columns = model->columnCount(root);
+    const bool wrap = view->property("wordWrap").toBool();
+    QStyle *style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex index = model->index(r, c, root);
+            const QRect rect = view->visualRect(index);
+            if (rect.isEmpty() || !rect.intersects(shown) || view->indexWidget(index))
+                continue;
+            const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+            // Only Qt's own delegate cuts unseen; one of the program's is heard when it cuts.
+            if (!delegate || typeid(*delegate) != typeid(QStyledItemDelegate))
+                continue;
+            const QVariant value = index.data(Qt::DisplayRole);
+            if (!value.isValid())
+                continue;
+            QString text = delegate->displayText(value, view->locale());
+            if (text.trimmed().isEmpty())
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.widget = view;
+            option.rect = rect;
+            option.font = view->font();
+            if (const QVariant font = index.data(Qt::FontRole); font.isValid())
+                option.font = font.value<QFont>();
+            option.fontMetrics = QFontMetrics(option.font);
+            option.features = QStyleOptionViewItem::HasDisplay;
+            if (wrap)
+                option.features |= QStyleOptionViewItem::WrapText;
+            option.text = text;
+            option.textElideMode = view->textElideMode();
+            if (const QVariant alignment = index.data(Qt::TextAlignmentRole); alignment.isValid())
+                option.displayAlignment = Qt::Alignment(alignment.toInt());
+            if (!index.data(Qt::DecorationRole).isNull()) {
+                option.features |= QStyleOptionViewItem::HasDecoration;
+                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+            }
+            if (index.data(Qt::CheckStateRole).isValid())
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect box =
+                style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).adjusted(margin, 0, -margin, 0);
+            Cell cell{text, 0, box.width(), 0, box.height(), option.fontMetrics.height()};
+            text.replace(u'\n', QChar::LineSeparator);
+            if (wrap) {
+                const QRect needed =
+                    option.fontMetrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text);
+                cell.needs = needed.width();
+                cell.needsHeight = needed.height();
+            } else {
+                for (const QString &line : text.split(QChar::LineSeparator))
+                    cell.needs = qMax(cell.needs, option.fontMetrics.horizontalAdvance(line));
+            }
+            out << cell;
+        }
+    }
+    return out;
+}
+
 // The texts a widget shows, whether the toolkit draws them or the widget paints them itself.
 QStringList shownTexts(const QWidget *w)
 {
@@ -402,13 +658,24 @@ public:
     void look(QWidget *w, const QList<QWidget *> &shown)
     {
         const QString where = describe(w);
-        const QImage painted = paintedCuts(w, where);
+        auto *label = qobject_cast<QLabel *>(w);
+        // A label is painted as pixels (whether it paints its own ground is read from them); any
+        // other widget on a recorder that keeps what it paints as text.
+        const QImage painted = label ? paintedCuts(w, where) : QImage();
+        const QList<PaintedText> texts = label ? QList<PaintedText>() : recordedTexts(w, where);
         for (const QString &text : shownTexts(w)) {
             if (const auto it = cuts().ever.constFind(text); it != cuts().ever.constEnd() && *it != text)
                 add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(*it), where, quoted(text)));
             glyphs(text, w->font(), where);
         }
-        for (const Drawn &drawn : drawnTexts(w)) {
+        const QList<Drawn> measured = drawnTexts(w);
+        if (!label && measured.isEmpty())
+            paintedFaults(w, where, texts);
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w))
+            cells(view, where);
+        if (label && richLabel(label))
+            richGlyphs(label, where);
+        for (const Drawn &drawn : measured) {
             if (drawn.needs > drawn.has + 1)
                 add(u"%1 does not fit on %2: it needs %3 px and has %4"_s.arg(quoted(drawn.text), where)
                         .arg(drawn.needs)
@@ -419,27 +686,112 @@ public:
                         .arg(drawn.needsHeight)
                         .arg(drawn.hasHeight));
         }
-        if (auto *label = qobject_cast<QLabel *>(w); label && plainLabel(label))
+        if (label && (plainLabel(label) || richLabel(label)))
             overlaps(label, where, shown, painted);
     }
 
 private:
-    // Paints the widget alone while the program's cuts are listened to; answers what it painted.
-    QImage paintedCuts(QWidget *w, const QString &where)
+    // A scene's view paints the pages in it, whose widgets are painted on their own.
+    static bool paintsAScene(const QWidget *w)
     {
-        // A scene's view paints the pages in it, whose widgets are painted on their own.
-        if (auto *view = qobject_cast<QGraphicsView *>(w->parentWidget()); view && view->viewport() == w)
-            return {};
-        QImage image(qMin(w->width(), 4096), qMin(w->height(), 4096), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        auto *view = qobject_cast<QGraphicsView *>(w->parentWidget());
+        return view && view->viewport() == w;
+    }
+
+    // Paints the widget alone on device while the program's cuts are listened to.
+    void renderListening(QWidget *w, QPaintDevice *device, const QString &where)
+    {
         cuts().now.clear();
         cuts().listening = true;
-        w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        w->render(device, QPoint(), QRegion(), QWidget::RenderFlags());
         cuts().listening = false;
         for (const auto &[whole, shown] : std::as_const(cuts().now))
             add(u"%1 is cut short on %2: it shows %3"_s.arg(quoted(whole), where, quoted(shown)));
         cuts().now.clear();
+    }
+
+    // Answers the pixels the widget painted.
+    QImage paintedCuts(QWidget *w, const QString &where)
+    {
+        if (paintsAScene(w))
+            return {};
+        QImage image(qMin(w->width(), 4096), qMin(w->height(), 4096), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        renderListening(w, &image, where);
         return image;
+    }
+
+    // Answers the texts the widget painted.
+    QList<PaintedText> recordedTexts(QWidget *w, const QString &where)
+    {
+        if (paintsAScene(w))
+            return {};
+        TextDevice device(w);
+        renderListening(w, &device, where);
+        return device.recorder().texts;
+    }
+
+    // What a widget paints itself: each text inside what it is drawn in (its clip and the
+    // widget's edges, where accents above capitals are the first to go), drawn with glyphs that
+    // a font has, and running into no other text.
+    void paintedFaults(QWidget *w, const QString &where, const QList<PaintedText> &texts)
+    {
+        if (texts.isEmpty() || editsText(w))
+            return;
+        const bool scrolls = scrolled(w);
+        // Cells drawn by Qt's own delegate are measured cell by cell (cells()).
+        if (auto *view = qobject_cast<QAbstractItemView *>(w->parentWidget()); scrolls && view && toolkitDelegate(view))
+            return;
+        const QRectF edges(QPointF(), QSizeF(w->size()));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const PaintedText &text = texts.at(i);
+            // What a list or a page scrolls is seen whole by scrolling: only its own clip cuts.
+            QRectF room = scrolls ? text.clip : text.clip.isNull() ? edges : text.clip.intersected(edges);
+            if (!room.isNull() && !room.adjusted(-1, -1, 1, 1).contains(text.ink))
+                add(u"%1 is clipped on %2: its glyphs take %3 and it is shown in %4"_s.arg(quoted(text.text), where,
+                                                                                           box(text.ink), box(room)));
+            glyphs(text.text, text.font, where);
+            for (qsizetype j = i + 1; j < texts.size(); ++j) {
+                const PaintedText &other = texts.at(j);
+                const QRectF both = text.ink.intersected(other.ink);
+                if (other.text != text.text && both.width() > 2 && both.height() > 2)
+                    add(u"%1 runs into %2 on %3"_s.arg(quoted(text.text), quoted(other.text), where));
+            }
+        }
+    }
+
+    static QString box(const QRectF &r)
+    {
+        return u"%1,%2 %3x%4"_s.arg(qRound(r.x())).arg(qRound(r.y())).arg(qRound(r.width())).arg(qRound(r.height()));
+    }
+
+    // The cells of a view that Qt's own delegate draws: each whole in its box.
+    void cells(QAbstractItemView *view, const QString &where)
+    {
+        if (!toolkitDelegate(view))
+            return;
+        for (const Cell &cell : toolkitCells(view)) {
+            if (cell.needs > cell.has + 1)
+                add(u"%1 is cut short in a cell of %2: it needs %3 px and has %4"_s.arg(quoted(cell.text), where)
+                        .arg(cell.needs)
+                        .arg(cell.has));
+            else if (cell.needsHeight > cell.hasHeight + cell.lineHeight / 2)
+                add(u"%1 is cut short in a cell of %2: its lines need %3 px of height and have %4"_s
+                        .arg(quoted(cell.text), where)
+                        .arg(cell.needsHeight)
+                        .arg(cell.hasHeight));
+        }
+    }
+
+    // A rich-text label's characters, each in the font its part of the text is set in.
+    void richGlyphs(QLabel *label, const QString &where)
+    {
+        QRect contents;
+        const auto document = richDocument(label, &contents);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextFragment part = it.fragment(); part.isValid())
+                    glyphs(part.text(), part.charFormat().font().resolve(document->defaultFont()), where);
     }
 
     void glyphs(const QString &text, const QFont &font, const QString &where)
@@ -463,10 +815,17 @@ private:
         if (inWindow.isEmpty())
             return; // scrolled away: nothing of it stands beside anything now
         for (QWidget *other : shown) {
-            if (other == label || other->window() != window || !control(other) || other->isAncestorOf(label) ||
-                label->isAncestorOf(other))
+            if (other == label || other->window() != window || other->isAncestorOf(label) || label->isAncestorOf(other))
                 continue;
-            if (!inView(other, faceOf(other)).intersects(inWindow))
+            auto *text = qobject_cast<QLabel *>(other);
+            if (text && !plainLabel(text) && !richLabel(text))
+                text = nullptr;
+            if (!control(other) && !text)
+                continue;
+            // Two texts are judged once, from the one drawn over the other.
+            if (text && !stackedAbove(label, other))
+                continue;
+            if (!inView(other, text ? inkRect(text) : faceOf(other)).intersects(inWindow))
                 continue;
             // A label laid over a control on a ground of its own (a hint) hides part of the
             // control, while its own text stays readable.

@@ -10,6 +10,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/ui/vl_filter_panel.h"
@@ -255,7 +256,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setFrameShape(QFrame::NoFrame);
         t->setWordWrap(false);
-        t->setTextElideMode(Qt::ElideRight);
+        VlCellDelegate::install(t);
         return t;
     };
     _table = table(u"document-search-table"_s);

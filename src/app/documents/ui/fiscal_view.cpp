@@ -6,6 +6,7 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -134,7 +135,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     _grid->setSelectionMode(QAbstractItemView::NoSelection);
     _grid->setFocusPolicy(Qt::NoFocus);
     _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _grid->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(_grid);
     _grid->setWordWrap(false);
     _grid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #DBEAFE; padding: 6px; }"_s);
     _grid->setColumnWidth(0, 56);

@@ -4,6 +4,7 @@
 #include "entities/ui/pos_entity_tab_dialog.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -383,7 +384,7 @@ QWidget *PosEntityForm::buildTabPanel()
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _table->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(_table);
     _table->setWordWrap(false);
     _table->verticalHeader()->hide();
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

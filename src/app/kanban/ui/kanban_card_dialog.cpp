@@ -10,6 +10,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -309,7 +310,7 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setWordWrap(true);
-    view->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(view);
     view->verticalHeader()->hide();
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->horizontalHeader()->setFixedHeight(compact ? 40 : 56);

@@ -9,6 +9,7 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
@@ -611,7 +612,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);
-    table->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(table);
     table->verticalHeader()->hide();
     // Rows tall enough to tap.
     table->verticalHeader()->setDefaultSectionSize(40);

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
 
@@ -32,13 +33,29 @@ public:
         setFont(f);
     }
 
+    // The room the sort arrow takes at the right of a heading, its margins included.
+    int arrowRoom() const { return fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12; }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
         auto *m = qobject_cast<VlResultTableModel *>(model());
-        if (!m || !m->headerSortEnabled())
+        if (!m || !m->headerSortEnabled()) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
             return;
+        }
+        // The label keeps clear of the arrow, a right-aligned one (an amount's) included.
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        painter->save();
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        QStyleOptionHeader label = option;
+        label.rect = rect.adjusted(0, 0, -arrowRoom(), 0);
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &label, this);
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        painter->restore();
         const int state = m->headerData(logicalIndex, Qt::Horizontal, VlResultTableModel::SortStateRole).toInt();
         const QString arrow = state == 1 ? u"\u2191"_s : state == 2 ? u"\u2193"_s : u"\u21c5"_s;
         painter->save();
@@ -73,7 +90,7 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideRight);
+    VlCellDelegate::install(_table);
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
@@ -102,22 +119,19 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
             return;
         }
         _model->appendRows(_loader->rows().mid(first, count));
+        fitColumns();
     });
     connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
     // Headers and cell words are read through the catalogue when the rows are set.
-    vlRetranslate(this, [this] {
-        syncRows();
-        fitColumns();
-    });
+    vlRetranslate(this, [this] { syncRows(); });
 }
 
 void VlResultTableView::syncRows()
 {
-    if (_model->module() != _loader->module()) {
+    if (_model->module() != _loader->module())
         _model->setModule(_loader->module());
-        fitColumns();
-    }
     _model->setRows(_loader->rows());
+    fitColumns();
     refresh();
 }
 
@@ -126,11 +140,16 @@ void VlResultTableView::fitColumns()
     const auto &columns = _model->columns();
     QHeaderView *header = _table->horizontalHeader();
     // The sort arrow stands at the right of a heading that sorts.
-    const int arrow = _model->headerSortEnabled() ? header->fontMetrics().horizontalAdvance(u"\u21c5"_s) + 12 : 0;
+    const int arrow = _model->headerSortEnabled() ? static_cast<SortHeader *>(header)->arrowRoom() : 0;
     int width = 0;
     for (int c = 0; c < columns.size(); ++c) {
-        // A column is never narrower than its heading, in any language.
-        const int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
+        // A column is never narrower than its heading, in any language, and an amount is never
+        // cut: a column of amounts is as wide as its widest value.
+        int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
+        if (columns.at(c).numeric)
+            for (int r = 0; r < _model->rowCount(); ++r)
+                fitted = std::max(
+                    fitted, VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
         _table->setColumnWidth(c, fitted);
         width += fitted;
     }

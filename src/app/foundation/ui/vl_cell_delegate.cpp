@@ -1,0 +1,164 @@
+#include "foundation/ui/vl_cell_delegate.h"
+
+#include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/formats/vl_text_fit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QTextLayout>
+#include <QToolTip>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The smallest pixel size a cell steps its text down to, as every other fitted text.
+constexpr int kReadableFloor = 10;
+
+// The lines a text takes in font at width: broken between words where the view wraps, else one.
+QStringList linesOf(const QString &text, const QFont &font, qreal width, bool wrap)
+{
+    if (!wrap)
+        return {QString(text).replace(u'\n', u' ')};
+    QStringList out;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            out << QString();
+    }
+    return out;
+}
+
+bool linesFit(const QStringList &lines, const QFont &font, qreal width, qreal height)
+{
+    const QFontMetricsF metrics(font);
+    if (lines.size() > 1 && lines.size() * metrics.height() > height + 0.5)
+        return false;
+    for (const QString &line : lines)
+        if (metrics.horizontalAdvance(line) > width)
+            return false;
+    return true;
+}
+
+} // namespace
+
+VlCellDelegate::VlCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+VlCellDelegate *VlCellDelegate::install(QAbstractItemView *view)
+{
+    auto *delegate = new VlCellDelegate(view);
+    view->setItemDelegate(delegate);
+    // Nothing is left for Qt to cut: a text the delegate lets through fits its box.
+    view->setTextElideMode(Qt::ElideNone);
+    return delegate;
+}
+
+VlCellDelegate::Fitted VlCellDelegate::fit(const QString &text, QFont font, int width, int height, bool wrap,
+                                           bool announce)
+{
+    const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const int floor = std::min(start, kReadableFloor);
+    // One line first, stepped down to the floor; then, where the view wraps, the lines the row
+    // holds at the same sizes; only then a cut.
+    for (const bool wrapped : {false, true}) {
+        if (wrapped && !wrap)
+            break;
+        for (int size = start; size >= floor; --size) {
+            font.setPixelSize(size);
+            const QStringList lines = linesOf(text, font, width, wrapped);
+            if (linesFit(lines, font, width, height))
+                return {font, lines.join(QChar::LineSeparator), true};
+        }
+    }
+    font.setPixelSize(floor);
+    const QFontMetricsF metrics(font);
+    const QString oneLine = QString(text).replace(u'\n', u' ');
+    QString shown;
+    if (wrap) {
+        const QStringList lines = linesOf(text, font, width, true);
+        const int room = std::max(1, int(std::floor((height + 0.5) / metrics.height())));
+        QStringList kept = lines.mid(0, room - 1);
+        kept << metrics.elidedText(lines.mid(room - 1).join(u' '), Qt::ElideRight, width);
+        shown = kept.join(QChar::LineSeparator);
+    } else {
+        shown = metrics.elidedText(oneLine, Qt::ElideRight, width);
+    }
+    if (announce)
+        VlTextFit::reportCut(text, QString(shown).replace(QChar::LineSeparator, u' '));
+    return {font, shown, false};
+}
+
+QRect VlCellDelegate::textBox(const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The style keeps this margin on each side of a cell's text (and pads it as a style sheet says).
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).adjusted(margin, 0, -margin, 0);
+}
+
+int VlCellDelegate::neededWidth(const QAbstractItemView *view, const QString &text, const QFont &font)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.widget = view;
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.rect = QRect(0, 0, 1000, 40);
+    const int margins = option.rect.width() - textBox(option).width();
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margins + 1;
+}
+
+void VlCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.text.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QRect box = textBox(cell);
+    const Fitted fitted = fit(cell.text, cell.font, box.width(), box.height(),
+                              cell.features.testFlag(QStyleOptionViewItem::WrapText), true);
+    cell.font = fitted.font;
+    cell.fontMetrics = QFontMetrics(fitted.font);
+    cell.text = fitted.text;
+    cell.textElideMode = Qt::ElideNone;
+    const QWidget *widget = cell.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
+
+bool VlCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
+{
+    if (event && view && index.isValid() && event->type() == QEvent::ToolTip &&
+        index.data(Qt::ToolTipRole).toString().isEmpty()) {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QRect box = textBox(cell);
+        if (!cell.text.isEmpty() && !fit(cell.text, cell.font, box.width(), box.height(),
+                                         cell.features.testFlag(QStyleOptionViewItem::WrapText), false)
+                                         .whole) {
+            QToolTip::showText(event->globalPos(), vlPlainToolTip(cell.text), view, view->visualRect(index));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
