@@ -85,28 +85,43 @@ QString describe(const RowPaint &paint)
         .arg(paint.textContrast, 0, 'f', 2);
 }
 
-// The open list of a drop-down: the popup's picture and where each row lies in it.
-struct OpenList
+// A list as painted: its picture and where each row in sight lies in it.
+struct PaintedList
 {
     QImage picture;
-    QList<QRect> rows;
+    QHash<int, QRect> rows;
 };
 
-OpenList paintOpenList(QComboBox *combo)
+// The rows of a view (column 0 of a table: the row's first cell), painted in the window that
+// holds the view: for a drop-down, its open list.
+PaintedList paintRows(QAbstractItemView *view, int column = 0)
 {
-    QAbstractItemView *view = combo->view();
-    QWidget *popup = view->window();
-    OpenList list;
-    list.picture = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget *holder = view->window();
+    PaintedList list;
+    list.picture = holder->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = list.picture.devicePixelRatio();
-    for (int row = 0; row < combo->count(); ++row) {
-        const QRect rect = view->visualRect(combo->model()->index(row, combo->modelColumn()));
-        if (!view->viewport()->rect().intersects(rect))
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, column, view->rootIndex()));
+        // Rows wholly in sight, by height (a row may run past the viewport's right edge).
+        if (rect.top() < 0 || rect.bottom() > view->viewport()->height() || rect.isEmpty())
             continue;
-        const QRect inPopup(view->viewport()->mapTo(popup, rect.topLeft()), rect.size());
-        list.rows.append(QRect((inPopup.topLeft() * ratio), (inPopup.size() * ratio)));
+        const QRect inHolder(view->viewport()->mapTo(holder, rect.topLeft()), rect.size());
+        list.rows.insert(row, QRect((inHolder.topLeft() * ratio), (inHolder.size() * ratio)));
     }
     return list;
+}
+
+PaintedList paintOpenList(QComboBox *combo)
+{
+    return paintRows(combo->view(), combo->modelColumn());
+}
+
+// Opens a drop-down's list as a tap does, and waits until it is on screen.
+bool openList(QComboBox *combo)
+{
+    combo->showPopup();
+    QWidget *popup = combo->view()->window();
+    return QTest::qWaitForWindowExposed(popup) && popup->isVisible();
 }
 
 // The row under the pointer, as a person moves the mouse over the open list.
@@ -114,8 +129,20 @@ void pointAt(QComboBox *combo, int row)
 {
     QAbstractItemView *view = combo->view();
     const QRect rect = view->visualRect(combo->model()->index(row, combo->modelColumn()));
+    // From a pixel beside, so that a pointer already resting there still moves.
+    QTest::mouseMove(view->viewport(), rect.center() + QPoint(1, 1));
     QTest::mouseMove(view->viewport(), rect.center());
     QTRY_COMPARE(view->currentIndex().row(), row);
+}
+
+// The window as a person sees it with the list open over it: the list is a window of its own.
+QImage pictureWithList(QWidget *window, QComboBox *combo)
+{
+    QImage picture = window->grab().toImage();
+    QWidget *popup = combo->view()->window();
+    QPainter painter(&picture);
+    painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint())), popup->grab());
+    return picture;
 }
 
 void keepPicture(const QImage &picture, const QString &name)
@@ -129,10 +156,14 @@ void keepPicture(const QImage &picture, const QString &name)
 
 // Checks that the highlighted row reads: it stands apart from a plain row, and its text is there
 // with the contrast readable text needs.
-void verifyHighlightReadable(const OpenList &list, int highlighted, int plain, const QString &what)
+void verifyHighlightReadable(const PaintedList &list, int highlighted, int plain, const QString &what)
 {
-    const RowPaint marked = measure(list.picture, list.rows.at(highlighted));
-    const RowPaint other = measure(list.picture, list.rows.at(plain));
+    QVERIFY2(list.rows.contains(highlighted) && list.rows.contains(plain), qPrintable(what + u": rows out of sight"_s));
+    const RowPaint marked = measure(list.picture, list.rows.value(highlighted));
+    const RowPaint other = measure(list.picture, list.rows.value(plain));
+    if (qEnvironmentVariableIsSet("VELMORA_LIST_DUMP"))
+        list.picture.save(QDir::temp().filePath(
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u'/', u'_') + u".png"_s));
     const QString said = what + u": highlighted "_s + describe(marked) + u"; plain "_s + describe(other);
     QVERIFY2(marked.background != other.background, qPrintable(said));
     QVERIFY2(marked.textPixels >= 20, qPrintable(said));
@@ -143,18 +174,40 @@ void verifyHighlightReadable(const OpenList &list, int highlighted, int plain, c
 
 } // namespace
 
-// The program's own drop-downs under each look they are drawn with.
+// Drop-downs and lists under each look the program draws them with, its palette given as its
+// entry gives it.
 class TestListHighlight : public QObject
 {
     Q_OBJECT
 
     QWidget *_window = nullptr;
 
+    QWidget *window(const QString &sheet)
+    {
+        _window = new QWidget;
+        _window->setStyleSheet(sheet);
+        new QVBoxLayout(_window);
+        _window->resize(480, 420);
+        return _window;
+    }
+
+    static const QStringList &names()
+    {
+        static const QStringList list{u"Português (Portugal)"_s,
+                                      u"English (United Kingdom)"_s,
+                                      u"Deutsch"_s,
+                                      u"Français"_s,
+                                      u"Italiano"_s,
+                                      u"Nederlands"_s};
+        return list;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(u"pt_PT"_s));
+        VlTheme::useThemeHighlight();
     }
 
     void cleanup()
@@ -171,6 +224,7 @@ private Q_SLOTS:
         const QString page = VlTheme::styleSheet();
         QTest::newRow("page style") << page << QString() << false;
         QTest::newRow("page style, editable") << page << QString() << true;
+        // The sign-in screen draws without the style sheet.
         QTest::newRow("no style sheet") << QString() << QString() << false;
         // The payment screen's drop-downs carry a sheet of their own, with a text colour.
         QTest::newRow("own sheet with text colour")
@@ -184,28 +238,20 @@ private Q_SLOTS:
         QFETCH(QString, pageSheet);
         QFETCH(QString, ownSheet);
         QFETCH(bool, editable);
-        _window = new QWidget;
-        _window->setStyleSheet(pageSheet);
-        auto *layout = new QVBoxLayout(_window);
         auto *combo = new QComboBox;
         combo->setEditable(editable);
         combo->setStyleSheet(ownSheet);
         combo->setMinimumHeight(40);
-        for (const QString &name : {u"Português (Portugal)"_s, u"English (United Kingdom)"_s, u"Deutsch"_s,
-                                    u"Français"_s, u"Italiano"_s, u"Nederlands"_s})
-            combo->addItem(name);
+        combo->addItems(names());
         combo->setCurrentIndex(2);
-        layout->addWidget(combo);
-        layout->addStretch(1);
-        _window->resize(480, 420);
+        window(pageSheet)->layout()->addWidget(combo);
+        static_cast<QVBoxLayout *>(_window->layout())->addStretch(1);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window));
 
-        combo->showPopup();
-        QTRY_VERIFY(combo->view()->window()->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(combo->view()->window()));
+        QVERIFY(openList(combo));
         QCOMPARE(combo->view()->currentIndex().row(), 2);
-        OpenList list = paintOpenList(combo);
+        PaintedList list = paintOpenList(combo);
         QCOMPARE(list.rows.size(), combo->count());
         verifyHighlightReadable(list, 2, 0, u"current row"_s);
 
@@ -214,10 +260,73 @@ private Q_SLOTS:
         verifyHighlightReadable(list, 4, 2, u"row under the pointer"_s);
         combo->hidePopup();
     }
+
+    void selectedRowsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("ownSheet");
+        QTest::addColumn<bool>("focused");
+        // The sheets of the program's own lists that show text rows: the value lists, the
+        // workspace's result tables and the card's tables. (The lists that draw a border under
+        // each row hold widgets of their own, not texts.)
+        const QList<std::pair<QString, QString>> lists{
+            {u"list"_s, QString()},
+            {u"list"_s, u"QListView::item { min-height: 44px; padding: 0 8px; }"_s},
+            {u"table"_s, u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
+                         u"QTableView::item { padding: 0 10px; }"_s},
+            {u"table"_s, u"QTableWidget::item{padding-right:14px;}"_s}};
+        for (const auto &[kind, sheet] : lists)
+            for (const bool focused : {true, false})
+                QTest::addRow("%s %s, %s", qPrintable(kind), sheet.isEmpty() ? "plain" : qPrintable(sheet.left(24)),
+                              focused ? "focused" : "not focused")
+                    << kind << sheet << focused;
+    }
+
+    // A list's chosen row reads whether or not the list has the focus.
+    void selectedRowsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, ownSheet);
+        QFETCH(bool, focused);
+        QAbstractItemView *view = nullptr;
+        if (kind == u"table"_s) {
+            auto *table = new QTableWidget(int(names().size()), 2);
+            table->setAlternatingRowColors(true);
+            table->setSelectionBehavior(QAbstractItemView::SelectRows);
+            for (int row = 0; row < names().size(); ++row) {
+                table->setItem(row, 0, new QTableWidgetItem(names().at(row)));
+                table->setItem(row, 1, new QTableWidgetItem(QString::number(row * 10)));
+            }
+            table->setColumnWidth(0, 260);
+            view = table;
+        } else {
+            auto *list = new QListWidget;
+            list->addItems(names());
+            view = list;
+        }
+        view->setStyleSheet(ownSheet);
+        auto *other = new QLineEdit;
+        window(VlTheme::styleSheet())->layout()->addWidget(other);
+        _window->layout()->addWidget(view);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QApplication::setActiveWindow(_window);
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        view->setCurrentIndex(view->model()->index(3, 0));
+        view->selectionModel()->select(view->currentIndex(),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        (focused ? static_cast<QWidget *>(view) : other)->setFocus();
+        QTRY_VERIFY(focused ? view->hasFocus() : other->hasFocus());
+        // Both sides of an alternating table: the chosen row against an odd and an even one.
+        const PaintedList list = paintRows(view);
+        verifyHighlightReadable(list, 3, 0, u"chosen row"_s);
+        verifyHighlightReadable(list, 3, 1, u"chosen row"_s);
+    }
 };
 
-// The program's configuration page, opened from the sign-in screen: its open language list.
-class TestConfigurationLanguageList : public QObject
+// The program as it starts: the configuration page opened from the sign-in screen, with its
+// open language list, and the sign-in screen's own list of connections.
+class TestProgramLists : public QObject
 {
     Q_OBJECT
 
@@ -226,6 +335,27 @@ class TestConfigurationLanguageList : public QObject
     VelmoraApplicationView *_view = nullptr;
 
     VelmoraApp *app() const { return qobject_cast<VelmoraApp *>(_view->content()); }
+    LoginScreen *login() const { return qobject_cast<LoginScreen *>(app()->navigator()->widget(0)); }
+
+    void startProgram(const QString &language, int connections)
+    {
+        QList<ApiConfiguration> apis;
+        for (int i = 1; i <= connections; ++i)
+            apis.append(ApiConfiguration(u"api_%1"_s.arg(i), u"Loja %1"_s.arg(i),
+                                         u"127.0.0.1:"_s + QString::number(_server->port()), true));
+        AppConfig record = AppConfig::defaults().copyWith(u"api_1"_s, apis, apis.first().server());
+        record.speechLocale = language;
+        _platform.preferences->values.insert(u"app_config"_s, record.toJsonText());
+
+        _view = new VelmoraApplicationView;
+        _view->resize(1280, 800);
+        _view->start();
+        _view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_view));
+        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
+        QVERIFY(login());
+        QTRY_VERIFY_WITH_TIMEOUT(login()->findChild<QPushButton *>(u"login-configure"_s)->isEnabled(), 5000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -267,22 +397,8 @@ private Q_SLOTS:
     void openLanguageListReads()
     {
         QFETCH(QString, language);
-        const ApiConfiguration api(u"api_1"_s, u"Loja"_s, u"127.0.0.1:"_s + QString::number(_server->port()), true);
-        AppConfig record = AppConfig::defaults().copyWith(u"api_1"_s, {api}, api.server());
-        record.speechLocale = language;
-        _platform.preferences->values.insert(u"app_config"_s, record.toJsonText());
-
-        _view = new VelmoraApplicationView;
-        _view->resize(1280, 800);
-        _view->start();
-        _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view));
-        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
-        auto *login = qobject_cast<LoginScreen *>(app()->navigator()->widget(0));
-        QVERIFY(login);
-        auto *configure = login->findChild<QPushButton *>(u"login-configure"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(configure->isEnabled(), 5000);
-        QTest::mouseClick(configure, Qt::LeftButton);
+        startProgram(language, 1);
+        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-configure"_s), Qt::LeftButton);
         ConfigScreen *screen = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<ConfigScreen *>(app()->navigator()->top())), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget *>(u"config-form"_s)->isVisible(), 5000);
@@ -291,47 +407,79 @@ private Q_SLOTS:
             if (box->objectName().startsWith(u"language-"_s))
                 languages = box;
         QVERIFY(languages);
-        QTRY_COMPARE(languages->itemData(languages->currentIndex()).toString(), language);
+        QTRY_COMPARE(languages->currentData().toString(), language);
         auto *scroll = screen->findChild<QScrollArea *>();
-        scroll->ensureWidgetVisible(languages, 0, 320);
+        // The list's label in sight above it, as a person scrolls to it.
+        scroll->ensureWidgetVisible(languages, 0, 160);
         QCoreApplication::processEvents();
 
-        languages->showPopup();
-        QTRY_VERIFY(languages->view()->window()->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(languages->view()->window()));
+        QVERIFY(openList(languages));
         const int current = languages->currentIndex();
-        const int other = current == 0 ? 1 : 0;
-        OpenList list = paintOpenList(languages);
-        QVERIFY(list.rows.size() > 2);
-        verifyHighlightReadable(list, list.rows.size() > current ? current : 0, other, u"current row"_s);
+        verifyHighlightReadable(paintOpenList(languages), current, current > 0 ? current - 1 : current + 1,
+                                u"current row"_s);
+        keepPicture(pictureWithList(_view, languages),
+                    language == u"pt-PT"_s ? u"open-list.png"_s : u"open-list-%1.png"_s.arg(language));
 
         // The pointer over another entry: that row is the one about to be chosen.
-        const int pointed = (current + 2) % languages->count();
+        const int pointed = current + 2 < languages->count() ? current + 2 : current - 2;
         pointAt(languages, pointed);
-        list = paintOpenList(languages);
-        verifyHighlightReadable(list, pointed, current, u"row under the pointer"_s);
-        if (language == u"pt-PT"_s)
-            keepPicture(_view->grab().toImage(), u"open-list.png"_s);
-        else
-            keepPicture(_view->grab().toImage(), u"open-list-%1.png"_s.arg(language));
+        verifyHighlightReadable(paintOpenList(languages), pointed, current, u"row under the pointer"_s);
         languages->hidePopup();
+        // Looking chose nothing.
+        QCOMPARE(screen->state()->_languageCode, language);
+    }
+
+    // The sign-in screen draws its fields without the style sheet; its list of saved connections
+    // reads by the program's palette alone.
+    void signInConnectionListReads()
+    {
+        startProgram(u"pt-PT"_s, 3);
+        auto *connections = login()->findChild<QComboBox *>(u"login-connection"_s);
+        QVERIFY(connections);
+        QTRY_VERIFY_WITH_TIMEOUT(connections->isVisible() && connections->count() == 3, 5000);
+        QVERIFY(openList(connections));
+        const int current = connections->currentIndex();
+        const int other = current > 0 ? current - 1 : current + 1;
+        verifyHighlightReadable(paintOpenList(connections), current, other, u"current row"_s);
+        pointAt(connections, other);
+        verifyHighlightReadable(paintOpenList(connections), other, current, u"row under the pointer"_s);
+        connections->hidePopup();
     }
 };
 
+// "--pictures DIR" keeps the open language list in DIR; the other arguments are Qt Test's. The
+// program's lists run first, so that the palette they meet is the one the program's entry gave.
 int main(int argc, char **argv)
 {
     QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
+    // A tablet's screen held in landscape: on the offscreen platform's own 800 px wide screen a
+    // list would be pushed aside from its drop-down.
+    QString screenFile;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        screenFile = QDir::temp().filePath(u"velmora-list-screen-%1.json"_s.arg(QCoreApplication::applicationPid()));
+        QFile screen(screenFile);
+        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                         R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})") > 0) {
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+        }
+    }
     int count = int(arguments.size());
-    QApplication app(count, arguments.data());
     int status = 0;
     {
-        TestListHighlight lists;
-        status |= QTest::qExec(&lists, count, arguments.data());
+        QApplication app(count, arguments.data());
+        {
+            TestProgramLists program;
+            status |= QTest::qExec(&program, count, arguments.data());
+        }
+        {
+            TestListHighlight lists;
+            status |= QTest::qExec(&lists, count, arguments.data());
+        }
     }
-    {
-        TestConfigurationLanguageList configuration;
-        status |= QTest::qExec(&configuration, count, arguments.data());
-    }
+    if (!screenFile.isEmpty())
+        QFile::remove(screenFile);
     return status;
 }
 

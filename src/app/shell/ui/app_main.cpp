@@ -16,6 +16,7 @@
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_theme.h"
 #include "foundation/ui/vl_wheel_guard.h"
 #include "kanban/ui/kanban_screen.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
@@ -130,6 +131,7 @@ void vlAppMain(VelmoraApplicationView *view)
     VlToolkitLabels::install();
     // Drop-downs, spin boxes and sliders take the wheel only once the user has chosen them.
     VlWheelGuard::install();
+    VlTheme::useThemeHighlight();
     VlDeferredInstall::set(installRoutes);
     view->setContent(new VelmoraApp);
 }
