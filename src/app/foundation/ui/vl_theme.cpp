@@ -116,14 +116,27 @@ QRect VlTheme::fieldContents(const QRect &rect, bool focused)
 QString VlTheme::styleSheet()
 {
     // The numbers and colours are those above (a test draws both ways and compares).
+    // A drop-down's open list paints its highlighted row with the drop-down's own background
+    // unless a selection colour is given: white on white, the row's text gone.
     return u"VelmoraApp, #login-page, #app-help-screen { background: #eef3f5; }"
            " QLineEdit, QComboBox { background: white; border: 1px solid #8a9ba1; border-radius: 4px;"
            " padding: 4px 8px; }"
+           " QComboBox { selection-background-color: #00677a; selection-color: white; }"
            " QLineEdit:focus, QComboBox:focus { border: 2px solid #00677a; }"
            " QPushButton { background: #00677a; color: white; border: none; border-radius: 20px;"
            " padding: 8px 16px; }"
            " QPushButton:disabled { background: #b9c9cd; color: #f4f7f8; }"
            " QPushButton:flat { background: transparent; color: #00677a; }"_s;
+}
+
+void VlTheme::useThemeHighlight()
+{
+    QPalette palette = QApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, highlight);
+        palette.setColor(group, QPalette::HighlightedText, highlightedText);
+    }
+    QApplication::setPalette(palette);
 }
 
 QStyle *VlTheme::plainStyle()

@@ -20,9 +20,15 @@ inline const QColor fieldOutline{0x8a, 0x9b, 0xa1};
 inline const QColor disabledButton{0xb9, 0xc9, 0xcd};
 inline const QColor disabledButtonText{0xf4, 0xf7, 0xf8};
 inline const QColor error{0xb3, 0x26, 0x1e};
+// A highlighted row or selection: white text on the seed colour (a contrast of about 6.5 to 1).
+inline const QColor highlight = seed;
+inline const QColor highlightedText{Qt::white};
 
 // The style sheet every page is shown under.
 QString styleSheet();
+// Gives the application's palette the theme's highlight, so that the highlighted row of every
+// list, on every page and in every dialog, shows its text whatever the desktop's colours are.
+void useThemeHighlight();
 
 // Gives a line edit or a push button the theme's look without the style sheet:
 // the plain style (one for the whole program) and, for a button, its text colours (a flat

@@ -16,6 +16,8 @@
 #include "foundation/ui/sign_in_routes.h"
 #include "foundation/ui/velmora_privacy_footer.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_theme.h"
+#include "foundation/ui/vl_wheel_guard.h"
 #include "kanban/ui/kanban_screen.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
@@ -127,6 +129,9 @@ void vlAppMain(VelmoraApplicationView *view)
 {
     // Standard dialog buttons, context menus and text direction follow the interface language.
     VlToolkitLabels::install();
+    // Drop-downs, spin boxes and sliders take the wheel only once the user has chosen them.
+    VlWheelGuard::install();
+    VlTheme::useThemeHighlight();
     VlDeferredInstall::set(installRoutes);
     view->setContent(new VelmoraApp);
 }
