@@ -19,6 +19,7 @@ enum class Kind {
     Inline,       // written as an element inside a line (emphasis, font, span)
     Block,        // written as an element that begins a line (paragraphs, headings, lists)
     LineBreak,    // <br>
+    BreakOpportunity, // <wbr>: an invisible break; what the parser put inside it is written
     Rule,         // <hr>
     Link,         // written as a link that names no address
     Table,        // the table parts, written only in their place in a table
