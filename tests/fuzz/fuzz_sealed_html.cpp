@@ -49,8 +49,8 @@ Built built(const QTextFrame *frame)
 
 void finding(const char *what, qint64 ms, qreal height, size_t size)
 {
-    std::fprintf(stderr, "fuzz_sealed_html: %s (%lld ms, height %.0f, %zu bytes)\n", what,
-                 static_cast<long long>(ms), height, size);
+    std::fprintf(stderr, "fuzz_sealed_html: %s (%lld ms, height %.0f, %zu bytes)\n", what, static_cast<long long>(ms),
+                 height, size);
     std::abort();
 }
 

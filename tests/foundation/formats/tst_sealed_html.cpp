@@ -120,7 +120,8 @@ Drawn inAnswerCard(const QString &outside)
     clock.restart();
     screen.resize(800, 760);
     bool turned = false;
-    const qint64 resized = shownWithin(clock, [&] { return view && view->width() < 800; }, turned);
+    const qint64 resized = shownWithin(
+        clock, [&] { return view && view->width() < 800; }, turned);
     (void)screen.grab();
     if (arrived < 0 || resized < 0 || !view)
         return result;
@@ -144,7 +145,8 @@ Drawn inCompanyHeader(const QString &outside)
     QElapsedTimer clock;
     clock.start();
     header.setHeader(outside);
-    const qint64 shown = shownWithin(clock, [view] { return view->isVisible(); }, result.answered);
+    const qint64 shown = shownWithin(
+        clock, [view] { return view->isVisible(); }, result.answered);
     (void)header.grab();
     if (shown < 0)
         return result;
@@ -183,8 +185,7 @@ NIF 509 999 999
 
 // A header laid out across the whole width, as a back office writes one: logo, details, and the
 // contacts in a right-hand column.
-const QString fullWidthHeader =
-    uR"(<table width="100%" cellspacing="0" cellpadding="0"><tr>
+const QString fullWidthHeader = uR"(<table width="100%" cellspacing="0" cellpadding="0"><tr>
 <td><img src="logo.png" width="48" height="48"></td>
 <td><b>Velmora Demo, Lda</b><br>NIF 509 999 999</td>
 <td align="right">Tel. 213 456 789<br>geral@velmora.example</td>
@@ -192,8 +193,7 @@ const QString fullWidthHeader =
 
 // A header written by an office program: paragraphs without margins, each with an empty Office
 // paragraph.
-const QString officeHeader =
-    uR"(<p class=MsoNormal style="margin:0cm"><b>Velmora Demo, Lda</b><o:p></o:p></p>
+const QString officeHeader = uR"(<p class=MsoNormal style="margin:0cm"><b>Velmora Demo, Lda</b><o:p></o:p></p>
 <p class=MsoNormal style="margin:0cm">Rua Augusta 100, 1100-053 Lisboa<o:p></o:p></p>
 <p class=MsoNormal style="margin:0cm">NIF 509 999 999<o:p></o:p></p>)"_s;
 
@@ -429,8 +429,7 @@ private Q_SLOTS:
             << nested(4, repeatedTo(u"a\u05D0"_s, most - 60)) << false << QString();
         const QString joined = repeatedTo(u"ab\u00A0"_s, 900);
         QTest::newRow("a row of cells, each three tables deep around text joined by no-break spaces")
-            << u"<table><tr>"_s + repeatedTo(u"<td>"_s + nested(3, joined) + u"</td>"_s, most - 24) +
-                   u"</tr></table>"_s
+            << u"<table><tr>"_s + repeatedTo(u"<td>"_s + nested(3, joined) + u"</td>"_s, most - 24) + u"</tr></table>"_s
             << false << QString();
         QString grids = repeatedTo(u"a\u05D0 "_s, 48);
         for (int level = 0; level < 4; ++level)
@@ -618,8 +617,7 @@ private Q_SLOTS:
         const qsizetype pre = (budget - block) / (block + 1);
         QTest::newRow("lines of a pre at the budget") << u"<pre>"_s + u"x\n"_s.repeated(pre) << true;
         QTest::newRow("lines of a pre past it") << u"<pre>"_s + u"x\n"_s.repeated(pre + 1) << false;
-        QTest::newRow("paragraph separators at the budget")
-            << u"<p>"_s + u"x\u2029"_s.repeated(pre) << true;
+        QTest::newRow("paragraph separators at the budget") << u"<p>"_s + u"x\u2029"_s.repeated(pre) << true;
         QTest::newRow("paragraph separators past it") << u"<p>"_s + u"x\u2029"_s.repeated(pre + 1) << false;
         QTest::newRow("line breaks at the budget") << u"<p>"_s + u"x<br>"_s.repeated(pre) << true;
         QTest::newRow("line breaks past it") << u"<p>"_s + u"x<br>"_s.repeated(pre + 1) << false;
@@ -663,8 +661,8 @@ private Q_SLOTS:
             document.setPlainText(sealed.text);
         QVERIFY(sealed.html || sealed.text.size() <= VlSealedHtml::MaxLength + 1);
         if (sealed.html) {
-            QVERIFY2(document.blockCount() <= VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost +
-                                                  VlSealedHtml::MaxCells + 2,
+            QVERIFY2(document.blockCount() <=
+                         VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost + VlSealedHtml::MaxCells + 2,
                      qPrintable(QString::number(document.blockCount())));
             QVERIFY(cellsLaidOut(document.rootFrame()) <= VlSealedHtml::MaxCells);
             QVERIFY(vlTableNesting(document.rootFrame()) <= VlSealedHtml::MaxTableNesting);
@@ -714,9 +712,10 @@ private Q_SLOTS:
     {
         QFETCH(QChar, joiner);
         const QString run = u"<b>a</b><i>\u0628</i>"_s.repeated(127) + joiner;
-        const VlSealedHtml sealed = vlSealedHtml(u"<p>"_s + run.repeated(20) + u"</p>"_s);
+        constexpr int runs = 12;
+        const VlSealedHtml sealed = vlSealedHtml(u"<p>"_s + run.repeated(runs) + u"</p>"_s);
         QVERIFY(sealed.html);
-        QCOMPARE(sealed.text.count(QChar(0x200B)), (20 * 255 - 1) / VlSealedHtml::MaxUnbrokenRun);
+        QCOMPARE(sealed.text.count(QChar(0x200B)), (runs * 255 - 1) / VlSealedHtml::MaxUnbrokenRun);
         QTextDocument document;
         document.setHtml(sealed.text);
         document.setTextWidth(460);

@@ -417,6 +417,9 @@ _AiMessageBody AiScreen::_sealedBody(const _AiMessage &m, QWidget *card, QVBoxLa
         held = _sealed.insert(_sealed.end(), std::move(sealed));
     }
     held->used = true;
+    // Out of the previous card's column (that card goes), into this one.
+    if (QWidget *previous = held->view->parentWidget(); previous && previous != card && previous->layout())
+        previous->layout()->removeWidget(held->view);
     column->addWidget(held->view);
     held->view->show();
     return held->body;
