@@ -89,7 +89,7 @@ template <typename Ready> qint64 shownWithin(const QElapsedTimer &clock, Ready r
 // shows, and fitted to its text's height; then the screen turns narrower, as a tablet turned.
 Drawn inAnswerCard(const QString &outside)
 {
-    AiScreen screen(VelmoraSession(), QString());
+    AiScreen screen{VelmoraSession(), QString()};
     screen.resize(1100, 760);
     screen.show();
     if (!QTest::qWaitForWindowExposed(&screen))
@@ -183,10 +183,10 @@ NIF 509 999 999
   <tr><td>E-mail</td><td><a href="mailto:geral@velmora.example">geral@velmora.example</a></td></tr>
 </table>)"_s;
 
-// A header laid out across the whole width, as a back office writes one: logo, details, and the
-// contacts in a right-hand column.
+// A header laid out across the whole width, as a back office writes one: initials, details,
+// and the contacts in a right-hand column.
 const QString fullWidthHeader = uR"(<table width="100%" cellspacing="0" cellpadding="0"><tr>
-<td><img src="logo.png" width="48" height="48"></td>
+<td><b>VD</b></td>
 <td><b>Velmora Demo, Lda</b><br>NIF 509 999 999</td>
 <td align="right">Tel. 213 456 789<br>geral@velmora.example</td>
 </tr></table>)"_s;
@@ -386,10 +386,12 @@ private Q_SLOTS:
         QTest::newRow("line breaks, 32 KB")
             << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << false << u"x"_s;
         QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
-        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        // Past what is read of a text too long to be shown whole.
+        // Past what is read of a text too long to be shown whole (the cap and a little more):
+        // the text at the end is not reached.
+        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("6,000 nested divisions") << u"<div>"_s.repeated(6000) + u"x"_s << false << u"x"_s;
         QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
         QTest::newRow("5 MB of attributes")
             << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s << false << QString();
@@ -734,7 +736,10 @@ private Q_SLOTS:
         QTest::newRow("33 by 32") << grid(33, most / 32) << 0;
         QTest::newRow("two tables at the cap") << grid(16, most / 32) + grid(16, most / 32) << most;
         QTest::newRow("two tables past it") << grid(16, most / 32) + grid(16, most / 32 + 1) << 0;
-        QTest::newRow("a table in a cell, at the cap") << nested(1, grid(31, 33)) << 1 + 31 * 33;
+        // A table in a cell costs thrice the budget of one outside: a grid of 31 by 33 cells in
+        // a cell is past it before it reaches the cell cap.
+        QTest::newRow("a table in a cell, at the cap") << nested(1, grid(31, 33)) << 0;
+        QTest::newRow("a table in a cell, within the budget") << nested(1, grid(20, 20)) << 1 + 20 * 20;
         QTest::newRow("a table in a cell, past it") << nested(1, grid(32, 32)) << 0;
         QTest::newRow("columns spanned at the cap") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2)) << most;
         QTest::newRow("columns spanned past it") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2 + 1)) << 0;
@@ -765,7 +770,7 @@ private Q_SLOTS:
     // its text laid out, into the new card; an answer no longer shown goes with its card.
     void answerSealedOnceAcrossRedraws()
     {
-        AiScreen screen(VelmoraSession(), QString());
+        AiScreen screen{VelmoraSession(), QString()};
         screen.resize(1100, 760);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -776,8 +781,7 @@ private Q_SLOTS:
             message.answer->text = text;
             return message;
         };
-        screen.state()->messages.append(answer(ordinaryAnswer));
-        screen.state()->messages.append(answer(u"Sem etiquetas: 10 €"_s));
+        screen.state()->messages = {answer(ordinaryAnswer), answer(u"Sem etiquetas: 10 €"_s)};
         Q_EMIT screen.state()->changed();
         QPointer<QTextBrowser> html;
         QPointer<QTextBrowser> text;

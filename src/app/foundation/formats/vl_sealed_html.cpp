@@ -104,10 +104,17 @@ QString asBrowserReads(QStringView html)
     return read;
 }
 
-// The outside HTML as far as it is read, in UTF-8 for the parser.
+// The outside HTML as far as it is read, in UTF-8 for the parser: a tag the cut goes through
+// is left out, not shown as text.
 QByteArray readable(QStringView html)
 {
-    return asBrowserReads(withoutUnwanted(html.left(VlSealedHtml::ReadLength))).toUtf8();
+    QStringView read = html.left(VlSealedHtml::ReadLength);
+    if (read.size() < html.size()) {
+        const qsizetype open = read.lastIndexOf(u'<');
+        if (open > read.lastIndexOf(u'>'))
+            read = read.left(open);
+    }
+    return asBrowserReads(withoutUnwanted(read)).toUtf8();
 }
 
 // Whether a line can break at the character: the breaking spaces, line ends and the invisible
