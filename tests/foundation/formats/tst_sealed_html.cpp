@@ -861,7 +861,7 @@ private Q_SLOTS:
         }
         QCOMPARE(pictures[0].size(), pictures[1].size());
         QVERIFY(pictures[0] == pictures[1]);
-        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty() && !picture.isEmpty())
             QVERIFY(pictures[0].save(QDir(folder).filePath(picture)));
     }
 
