@@ -1,7 +1,9 @@
 // Outside HTML as the sealed views take it: written back from the allowlist, then laid out at an
 // answer's width and its first screen painted, as the views do. A text that takes longer than
 // the bound (the sanitizers' slower work allowed for), whose height is negative or more than a
-// widget can be, or whose written HTML breaks the bounds it was written within, is a finding.
+// widget can be, or whose written HTML breaks the bounds it was written within, is a finding:
+// the blocks, the table cells and the tables inside tables that Qt built from it are counted
+// against the caps, and its plain text against the length cap.
 #include "fuzz_input.h"
 
 #include "foundation/formats/vl_sealed_html.h"
@@ -11,7 +13,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,10 +27,30 @@ constexpr qint64 boundMs = 5000;
 // The tallest a widget can be (QWIDGETSIZE_MAX): the assistant's answer is as tall as its text.
 constexpr qreal tallest = (1 << 24) - 1;
 
+// Qt's own count of what it built: the cells of every table (rows times columns) and how deep
+// tables lie inside one another.
+struct Built
+{
+    qint64 cells = 0;
+    int tableDepth = 0;
+};
+
+Built built(const QTextFrame *frame)
+{
+    Built all;
+    for (const QTextFrame *child : frame->childFrames()) {
+        const Built inside = built(child);
+        const auto *table = qobject_cast<const QTextTable *>(child);
+        all.cells += inside.cells + (table ? qint64(table->rows()) * table->columns() : 0);
+        all.tableDepth = std::max(all.tableDepth, inside.tableDepth + (table ? 1 : 0));
+    }
+    return all;
+}
+
 void finding(const char *what, qint64 ms, qreal height, size_t size)
 {
-    std::fprintf(stderr, "fuzz_sealed_html: %s (%lld ms, height %.0f, %zu bytes)\n", what,
-                 static_cast<long long>(ms), height, size);
+    std::fprintf(stderr, "fuzz_sealed_html: %s (%lld ms, height %.0f, %zu bytes)\n", what, static_cast<long long>(ms),
+                 height, size);
     std::abort();
 }
 
@@ -64,5 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         finding("height out of range", ms, height, size);
     if (!sealed.html && sealed.text.size() > VlSealedHtml::MaxLength + 1)
         finding("plain text longer than allowed", ms, height, size);
+    if (sealed.html) {
+        const Built parts = built(document.rootFrame());
+        if (parts.cells > VlSealedHtml::MaxCells)
+            finding("more table cells than allowed", ms, height, size);
+        if (parts.tableDepth > VlSealedHtml::MaxTableNesting)
+            finding("tables nested deeper than allowed", ms, height, size);
+        // Each block written costs BlockCost of the budget, but a cell of a table's grid that
+        // no cell of the text fills, which the cell cap bounds.
+        if (document.blockCount() > VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost + VlSealedHtml::MaxCells + 2)
+            finding("more blocks than allowed", ms, height, size);
+    }
     return 0;
 }

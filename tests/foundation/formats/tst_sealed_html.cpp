@@ -9,12 +9,16 @@
 #include "pictures_argument.h"
 #include "text_document_probe.h"
 
+#include "assistant/ui/ai_screen.h"
+#include "documents/ui/document_search_company_header.h"
 #include "foundation/formats/vl_refused_resource.h"
 #include "foundation/formats/vl_sealed_html.h"
 #include "foundation/ui/vl_sealed_html_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,29 +61,99 @@ public:
     QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 };
 
-// A view as wide as an answer, drawn once: what it shows and what that took.
+// What a view shows of a text, the longest it took to show it (and, for the answer card, to
+// follow the window's resize), how high its text is and whether the window answered after.
 struct Drawn
 {
-    qint64 ms = 0;
-    qreal height = 0;
+    qint64 ms = -1;
+    qreal height = -1;
     QString shown;
+    bool answered = false;
+    bool html = true; // laid out from HTML (an answer without tags is shown as its plain text)
 };
 
-Drawn drawn(const QString &outside)
+// Runs the event loop until `ready` holds, then until a zero timer fires: what the window does
+// next is answered at once. The time taken, -1 if it never got there.
+template <typename Ready> qint64 shownWithin(const QElapsedTimer &clock, Ready ready, bool &answered)
 {
-    VlSealedHtmlView view;
-    view.resize(780, 480);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        return {-1, 0, {}};
+    if (!QTest::qWaitFor(ready, 20000))
+        return -1;
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    answered = QTest::qWaitFor([&fired] { return fired; }, 1000);
+    return clock.elapsed();
+}
+
+// The text as the assistant's answer, in the real screen: the card arrives with the next
+// redraw, is laid out at its width, again at the viewport's once the conversation's scroll bar
+// shows, and fitted to its text's height; then the screen turns narrower, as a tablet turned.
+Drawn inAnswerCard(const QString &outside)
+{
+    AiScreen screen{VelmoraSession(), QString()};
+    screen.resize(1100, 760);
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen))
+        return {};
+    QTest::qWait(20);
+    _AiMessage message;
+    message.text = outside;
+    message.asked = u"Vendas?"_s;
+    message.answer = VlAiResponse();
+    message.answer->text = outside;
+    Drawn result;
+    result.html = _AiMessageBody::of(message).html;
+    const QString name = result.html ? u"ai-html"_s : u"ai-text"_s;
+    QPointer<QTextBrowser> view;
     QElapsedTimer clock;
     clock.start();
-    view.setOutsideHtml(outside);
-    // As the assistant's answer does: the whole text laid out at the view's width for its height.
-    view.document()->setTextWidth(780);
-    const qreal height = view.document()->size().height();
-    (void)view.grab();
-    return {clock.elapsed(), height, vlShownLines(*view.document())};
+    screen.state()->messages.append(message);
+    Q_EMIT screen.state()->changed();
+    const qint64 arrived = shownWithin(
+        clock,
+        [&] {
+            const auto views = screen.findChildren<QTextBrowser *>(name);
+            view = views.isEmpty() ? nullptr : views.last();
+            return view && view->isVisible();
+        },
+        result.answered);
+    (void)screen.grab();
+    clock.restart();
+    screen.resize(800, 760);
+    bool turned = false;
+    const qint64 resized = shownWithin(
+        clock, [&] { return view && view->width() < 800; }, turned);
+    (void)screen.grab();
+    if (arrived < 0 || resized < 0 || !view)
+        return result;
+    result.ms = std::max(arrived, resized);
+    result.answered = result.answered && turned;
+    result.height = std::max<qreal>(view->height(), view->document()->size().height());
+    result.shown = vlShownLines(*view->document());
+    return result;
+}
+
+// The text as the company header, 460 wide and 72 high.
+Drawn inCompanyHeader(const QString &outside)
+{
+    DocumentSearchCompanyHeader header;
+    header.setFixedWidth(460);
+    header.show();
+    if (!QTest::qWaitForWindowExposed(&header))
+        return {};
+    auto *view = header.findChild<QTextBrowser *>(u"company-header"_s);
+    Drawn result;
+    QElapsedTimer clock;
+    clock.start();
+    header.setHeader(outside);
+    const qint64 shown = shownWithin(
+        clock, [view] { return view->isVisible(); }, result.answered);
+    (void)header.grab();
+    if (shown < 0)
+        return result;
+    result.ms = clock.elapsed();
+    result.height = view->document()->size().height();
+    result.shown = vlShownLines(*view->document());
+    return result;
 }
 
 // Cells of the tables Qt made, all together (rows times columns).
@@ -108,6 +182,20 @@ NIF 509 999 999
   <tr><td>Tel.</td><td>213 456 789</td></tr>
   <tr><td>E-mail</td><td><a href="mailto:geral@velmora.example">geral@velmora.example</a></td></tr>
 </table>)"_s;
+
+// A header laid out across the whole width, as a back office writes one: initials, details,
+// and the contacts in a right-hand column.
+const QString fullWidthHeader = uR"(<table width="100%" cellspacing="0" cellpadding="0"><tr>
+<td><b>VD</b></td>
+<td><b>Velmora Demo, Lda</b><br>NIF 509 999 999</td>
+<td align="right">Tel. 213 456 789<br>geral@velmora.example</td>
+</tr></table>)"_s;
+
+// A header written by an office program: paragraphs without margins, each with an empty Office
+// paragraph.
+const QString officeHeader = uR"(<p class=MsoNormal style="margin:0cm"><b>Velmora Demo, Lda</b><o:p></o:p></p>
+<p class=MsoNormal style="margin:0cm">Rua Augusta 100, 1100-053 Lisboa<o:p></o:p></p>
+<p class=MsoNormal style="margin:0cm">NIF 509 999 999<o:p></o:p></p>)"_s;
 
 // An ordinary answer of the assistant: paragraphs, a list and a table of figures.
 const QString ordinaryAnswer =
@@ -150,7 +238,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Fonts and the view's first drawing, paid once and not by the first timed case.
-        (void)drawn(ordinaryAnswer);
+        (void)inAnswerCard(ordinaryAnswer);
+        (void)inCompanyHeader(ordinaryHeader);
     }
 
     void bounds_data()
@@ -194,14 +283,20 @@ private Q_SLOTS:
         const QString lists = u"<ul><li>"_s.repeated(16) + u"x"_s + u"</li></ul>"_s.repeated(16);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
-        // As many cells as allowed, each four tables deep, in text as long as allowed.
+        // As many cells as allowed, each four tables deep, in text as long as allowed: Qt lays
+        // the text of the inner tables out again for each width it tries for the outer ones,
+        // far past the budget (seconds in the answer card).
         const QString deepest = nested(3, u"<b>a</b> "_s + u"b"_s.repeated(60));
         const QString cells = u"<td>"_s + deepest + u"</td>"_s;
         const qsizetype count =
             std::min<qsizetype>(VlSealedHtml::MaxCells / 4, (VlSealedHtml::MaxLength - 30) / cells.size());
         QTest::newRow("deepest tables, most cells, longest text")
-            << u"<table><tr>"_s + cells.repeated(count) + u"</tr></table>"_s << true
-            << QStringList(count, u"a "_s + u"b"_s.repeated(60)).join(u'\n') << 4;
+            << u"<table><tr>"_s + cells.repeated(count) + u"</tr></table>"_s << false
+            << QStringList(count, u"a "_s + u"b"_s.repeated(60)).join(u'\n') << 0;
+        // Within it: a few such cells.
+        QTest::newRow("deepest tables, a few cells")
+            << u"<table><tr>"_s + cells.repeated(4) + u"</tr></table>"_s << true
+            << QStringList(4, u"a "_s + u"b"_s.repeated(60)).join(u'\n') << 4;
     }
     void bounds()
     {
@@ -289,12 +384,14 @@ private Q_SLOTS:
         QTest::newRow("largest fonts, 32 KB of lines")
             << repeatedTo(u"<h1 style=\"font-size:999pt\">x</h1>"_s, VlSealedHtml::MaxLength) << true << QString();
         QTest::newRow("line breaks, 32 KB")
-            << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << true << u"x"_s;
+            << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << false << u"x"_s;
         QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
-        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"x"_s;
-        // Past what is read of a text too long to be shown whole.
+        // Past what is read of a text too long to be shown whole (the cap and a little more):
+        // the text at the end is not reached.
+        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("6,000 nested divisions") << u"<div>"_s.repeated(6000) + u"x"_s << false << u"x"_s;
         QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
         QTest::newRow("5 MB of attributes")
             << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s << false << QString();
@@ -311,6 +408,62 @@ private Q_SLOTS:
                                               QByteArray("<b>\xff\xfe\xc0\x80\xed\xa0\x80x</b>").repeated(1000))
                                        << true << QString();
         QTest::newRow("lone surrogates") << u"<b>"_s + QString(3000, QChar(0xD800)) + u"x</b>"_s << true << QString();
+
+        // The next review's probe, each at most 32,768 characters, so that it is written as HTML.
+        const qsizetype most = VlSealedHtml::MaxLength;
+        QTest::newRow("a list item's pre of 32,755 lines")
+            << u"<ul><li><pre>"_s + QString(most - 13, u'\n') << false << u""_s;
+        QTest::newRow("a pre of 16,000 lines of text")
+            << u"<pre>"_s + lines(u"x"_s, 16000) << false << lines(u"x"_s, 16000);
+        QTest::newRow("a list item of 8,000 frame markers")
+            << u"<ol><li>"_s + QString(8000, QChar(0xFDD0)) << true << u""_s;
+        QTest::newRow("a list item of 32,000 frame markers")
+            << u"<ol><li>"_s + QString(32000, QChar(0xFDD1)) + u"x"_s << true << u"x"_s;
+        QTest::newRow("a heading of 32 K noncharacters")
+            << u"<h1>"_s + QString(most - 5, QChar(0xFDEF)) + u"x"_s << true << u"x"_s;
+        QTest::newRow("a list item of 8,000 paragraph separators")
+            << u"<ol><li>"_s + QString(8000, QChar::ParagraphSeparator) + u"x"_s << false << u"x"_s;
+        QTest::newRow("a list item of 32,000 paragraph separators")
+            << u"<ol><li>"_s + QString(32000, QChar::ParagraphSeparator) << false << u""_s;
+        QTest::newRow("6,553 list items, 32 KB")
+            << u"<ol>"_s + repeatedTo(u"<li>x"_s, most - 4) << false << lines(u"x"_s, (most - 4) / 5);
+        QTest::newRow("32 KB of mixed bidirectional text in four nested tables")
+            << nested(4, repeatedTo(u"a\u05D0"_s, most - 60)) << false << QString();
+        const QString joined = repeatedTo(u"ab\u00A0"_s, 900);
+        QTest::newRow("a row of cells, each three tables deep around text joined by no-break spaces")
+            << u"<table><tr>"_s + repeatedTo(u"<td>"_s + nested(3, joined) + u"</td>"_s, most - 24) + u"</tr></table>"_s
+            << false << QString();
+        QString grids = repeatedTo(u"a\u05D0 "_s, 48);
+        for (int level = 0; level < 4; ++level)
+            grids = grid(2, 2, u"<td>"_s + grids + u"</td>"_s);
+        QTest::newRow("2 by 2 tables four deep around bidirectional text") << grids << false << QString();
+        QTest::newRow("runs joined by no-break spaces")
+            << repeatedTo(u"a\u0628"_s.repeated(127) + u"\u00A0"_s, most) << true << QString();
+        QTest::newRow("runs joined by no-break spaces, in emphasis")
+            << repeatedTo(u"<b>a</b><i>\u0628</i>"_s.repeated(127) + u"\u00A0"_s, most) << true << QString();
+        QTest::newRow("runs joined by word joiners")
+            << repeatedTo(u"a\u0628"_s.repeated(127) + u"\u2060"_s, most) << true << QString();
+        // Without a tag: the answer card shows it as plain text, the header reads it as HTML.
+        QTest::newRow("no tag, 32 K of mixed bidirectional text")
+            << repeatedTo(u"a\u05D0"_s, most) << true << QString();
+        QTest::newRow("no tag, 128 K of mixed bidirectional text")
+            << repeatedTo(u"a\u05D0"_s, 4 * most) << false << QString();
+        QTest::newRow("no tag, 1 MB of words") << repeatedTo(u"palavra "_s, 1024 * 1024) << false << QString();
+        QString names = u"<p"_s;
+        for (int i = 0; names.size() < 64 * 1024; ++i)
+            names += u" a"_s + QString::number(i, 36);
+        QTest::newRow("16 K distinct attribute names") << names + u">x"_s << false << u""_s;
+        QString distinct = u"<p title=\"a\""_s;
+        for (int i = 0; distinct.size() < 5 * 1024 * 1024; ++i)
+            distinct += u" d%1=\"aaaaaaaaaaaaaaaa\""_s.arg(i);
+        QTest::newRow("5 MB of distinct attributes") << distinct + u">x</p>"_s << false << QString();
+        QTest::newRow("a break opportunity") << u"a<wbr>b"_s << true << u"ab"_s;
+        QTest::newRow("an address broken at a break opportunity")
+            << u"<p>joao.silva@<wbr>empresa.example</p><p>NIF 500</p>"_s << true
+            << u"joao.silva@empresa.example\nNIF 500"_s;
+        QTest::newRow("a CDATA section") << u"<![CDATA[x]]>"_s << true << u""_s;
+        QTest::newRow("a document type in the text")
+            << u"<div>a</div><!DOCTYPE html><div>b</div>"_s << true << u"a\nb"_s;
     }
     void hostileTextLaysOutQuickly()
     {
@@ -318,19 +471,23 @@ private Q_SLOTS:
         QFETCH(bool, html);
         QFETCH(QString, shown);
         QCOMPARE(vlSealedHtml(outside).html, html);
-        Drawn view;
-        {
-            const VlHangGuard guard("laying out and painting the text", std::chrono::seconds(20));
-            view = drawn(outside);
+        for (const bool card : {true, false}) {
+            Drawn view;
+            {
+                const VlHangGuard guard(card ? "showing the answer card" : "showing the company header",
+                                        std::chrono::seconds(30));
+                view = card ? inAnswerCard(outside) : inCompanyHeader(outside);
+            }
+            const QString where = card ? u"answer card: "_s : u"company header: "_s;
+            QVERIFY2(view.ms >= 0, qPrintable(where + u"never shown"_s));
+            QVERIFY2(view.ms < 1000 * vlSanitizerSlowdown, qPrintable(where + u"%1 ms"_s.arg(view.ms)));
+            QVERIFY2(view.answered, qPrintable(where + u"the window did not answer"_s));
+            QVERIFY2(view.height >= 0 && view.height < QWIDGETSIZE_MAX,
+                     qPrintable(where + QString::number(view.height)));
+            // The card shows an answer without tags as its plain text (entities as written).
+            if (!shown.isNull() && view.html)
+                QCOMPARE(view.shown.remove(QChar(0x200B)), shown);
         }
-        QVERIFY(view.ms >= 0);
-        QVERIFY2(view.ms < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(view.ms)));
-        QVERIFY2(view.height >= 0 && view.height < QWIDGETSIZE_MAX, qPrintable(QString::number(view.height)));
-        bool answered = false;
-        QTimer::singleShot(0, this, [&answered] { answered = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
-        if (!shown.isNull())
-            QCOMPARE(view.shown.remove(QChar(0x200B)), shown);
     }
 
     // What is written back of outside HTML: the allowed elements with the allowed attributes and
@@ -369,11 +526,13 @@ private Q_SLOTS:
                                       "<h2 align=justify>c</h2><center>d</center>"_s
                                    << u"<div align=\"center\">a</div><p dir=\"rtl\">b</p><h2 align=\"justify\">c</h2>"
                                       "<center>d</center>"_s;
+        // A table's width as a share of the line is kept (see "table widths as shares").
         QTest::newRow("pictures and sizes left out")
             << u"<img src=\"x\" width=\"10\" height=\"4300000\"><table background=\"x\" width=\"100%\" height=\"9\" "
                "cellpadding=\"999\" border=\"1\" align=\"center\" bgcolor=\"#eee\"><tr bgcolor=\"red\" height=\"5\">"
                "<td width=\"9999\" background=\"y\" valign=\"top\" nowrap>x</td></tr></table><hr width=\"5000\" size=\"900\">"_s
-            << u"<table cellpadding=\"10\" border=\"1\" align=\"center\" bgcolor=\"#eeeeee\"><tr bgcolor=\"#ff0000\">"
+            << u"<table width=\"100%\" cellpadding=\"10\" border=\"1\" align=\"center\" bgcolor=\"#eeeeee\">"
+               "<tr bgcolor=\"#ff0000\">"
                "<td valign=\"top\">x</td></tr></table><hr>"_s;
         QTest::newRow("links name no address")
             << u"<a href=\"file:///etc/passwd\" title=\"t\" onclick=\"x()\">link</a> <a name=\"n\">anchor</a>"
@@ -402,6 +561,37 @@ private Q_SLOTS:
         QTest::newRow("spans")
             << u"<table><tr><td colspan=\"2\" rowspan=\"0\">a</td><td colspan=\"x\">b</td></tr></table>"_s
             << u"<table><tr><td colspan=\"2\">a</td><td>b</td></tr></table>"_s;
+
+        // Elements that hold nothing keep the text after them; a break opportunity stays one.
+        QTest::newRow("a break opportunity keeps what follows")
+            << u"<p>joao.silva@<wbr>empresa.example</p><p>NIF 500</p>"_s
+            << u"<p>joao.silva@\u200Bempresa.example</p><p>NIF 500</p>"_s;
+        QTest::newRow("empty elements keep what follows")
+            << u"<p>a<embed src=\"x\">b<image src=\"y\">c<source src=\"z\">d<track>e<keygen>f<bgsound>g</p>"_s
+            << u"<p>abcdefg</p>"_s;
+        QTest::newRow("Office paragraphs")
+            << u"<p class=MsoNormal style=\"margin:0cm;margin-bottom:.0001pt\">Velmora<o:p></o:p></p>"
+               "<p class=MsoNormal style=\"margin: 0cm 0cm 0pt\"><o:p>&nbsp;</o:p></p>"_s
+            << u"<p style=\"margin:0;margin-bottom:0\">Velmora</p><p style=\"margin:0\">\u00A0</p>"_s;
+        QTest::newRow("names with a prefix are not the element after it")
+            << u"<x:table><x:tr><x:td>a</x:td></x:tr></x:table><v:p>b</v:p>"_s << u"ab"_s;
+        QTest::newRow("margins other than none left out")
+            << u"<p style=\"margin:1px\">a</p><p style=\"margin-top:0;margin-left:-0px;margin-right:0 0 0 0 0\">b</p>"
+               "<div style=\"margin:0 2px\">c</div>"_s
+            << u"<p>a</p><p style=\"margin-top:0\">b</p><div>c</div>"_s;
+        QTest::newRow("CDATA, document types and instructions")
+            << u"<p>a<![CDATA[x]]>b<!DOCTYPE html>c<?xml version=\"1.0\"?>d<!x>e<!-- <!y> -->f</p>"_s
+            << u"<p>abcdef</p>"_s;
+        QTest::newRow("table widths as shares")
+            << u"<table width=\"100%\"><tr><td>a</td></tr></table><table width=\" 50% \"><tr><td>b</td></tr></table>"
+               "<table width=\"0%\"><tr><td>c</td></tr></table><table width=\"101%\"><tr><td>d</td></tr></table>"
+               "<table width=\"5000\"><tr><td>e</td></tr></table><table width=\"50.5%\"><tr><td>f</td></tr></table>"_s
+            << u"<table width=\"100%\"><tr><td>a</td></tr></table><table width=\"50%\"><tr><td>b</td></tr></table>"
+               "<table><tr><td>c</td></tr></table><table><tr><td>d</td></tr></table>"
+               "<table><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table>"_s;
+        QTest::newRow("noncharacters and Qt's frame markers")
+            << u"<p>a\uFDD0b\uFDD1c\uFDEFd\uFFFEe\uFFFFf\uFFFCg\U0001FFFEh\U0010FFFFi\uFDF0j\U0001F600k</p>"_s
+            << u"<p>abcdefghi\uFDF0j\U0001F600k</p>"_s;
     }
     void allowlist()
     {
@@ -410,6 +600,128 @@ private Q_SLOTS:
         const VlSealedHtml sealed = vlSealedHtml(outside);
         QVERIFY(sealed.html);
         QCOMPARE(sealed.text, written);
+    }
+
+    // One budget on what Qt builds for the whole text: at it the text is HTML, one character or
+    // block more and it is plain. Each shape fills it with what Qt finds costly: list items,
+    // lines of a pre, paragraph separators, line breaks, text in tables inside tables.
+    void budget_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("html");
+        constexpr qint64 budget = VlSealedHtml::MaxLayoutCost;
+        constexpr qint64 block = VlSealedHtml::BlockCost;
+        // A list item: the block and its character.
+        const qsizetype items = budget / (block + 1);
+        QTest::newRow("list items at the budget") << u"<ol>"_s + u"<li>x"_s.repeated(items) << true;
+        QTest::newRow("list items past it") << u"<ol>"_s + u"<li>x"_s.repeated(items + 1) << false;
+        // The pre's own block, then a character and a line for each line.
+        const qsizetype pre = (budget - block) / (block + 1);
+        QTest::newRow("lines of a pre at the budget") << u"<pre>"_s + u"x\n"_s.repeated(pre) << true;
+        QTest::newRow("lines of a pre past it") << u"<pre>"_s + u"x\n"_s.repeated(pre + 1) << false;
+        QTest::newRow("paragraph separators at the budget") << u"<p>"_s + u"x\u2029"_s.repeated(pre) << true;
+        QTest::newRow("paragraph separators past it") << u"<p>"_s + u"x\u2029"_s.repeated(pre + 1) << false;
+        QTest::newRow("line breaks at the budget") << u"<p>"_s + u"x<br>"_s.repeated(pre) << true;
+        QTest::newRow("line breaks past it") << u"<p>"_s + u"x<br>"_s.repeated(pre + 1) << false;
+        // Four tables deep: each table and cell a block, those of the second table three times
+        // the cost, the third's nine, the fourth's and its text twenty-seven.
+        const qint64 innermost = 27;
+        const qsizetype text = (budget - 2 * block * (1 + 3 + 9 + 27)) / innermost;
+        const QString words = u"abc "_s.repeated(text / 4) + u"x"_s.repeated(text % 4);
+        QTest::newRow("text four tables deep at the budget") << nested(4, words) << true;
+        QTest::newRow("text four tables deep past it") << nested(4, words + u"y"_s) << false;
+    }
+    void budget()
+    {
+        QFETCH(QString, outside);
+        QFETCH(bool, html);
+        QCOMPARE(vlSealedHtml(outside).html, html);
+    }
+
+    // What Qt builds of any written text stays within the caps: blocks, table cells and tables
+    // inside tables.
+    void builtWithinCaps_data()
+    {
+        QTest::addColumn<QString>("outside");
+        const qsizetype most = VlSealedHtml::MaxLength;
+        QTest::newRow("list items") << u"<ol>"_s + u"<li>x"_s.repeated(VlSealedHtml::MaxLayoutCost / 33);
+        QTest::newRow("cells at the cap") << grid(32, 32);
+        QTest::newRow("short rows under a long one")
+            << u"<table><tr>"_s + u"<td>x"_s.repeated(VlSealedHtml::MaxCells / 2) + u"<tr><td>y</table>"_s;
+        QTest::newRow("pre lines") << u"<pre>"_s + u"x\n"_s.repeated(most / 2 - 3);
+        QTest::newRow("nested tables with lists")
+            << nested(3, u"<table><tr>"_s + u"<td><ul><li>a<li>b</ul>"_s.repeated(40) + u"</table>"_s);
+    }
+    void builtWithinCaps()
+    {
+        QFETCH(QString, outside);
+        const VlSealedHtml sealed = vlSealedHtml(outside);
+        QTextDocument document;
+        if (sealed.html)
+            document.setHtml(sealed.text);
+        else
+            document.setPlainText(sealed.text);
+        QVERIFY(sealed.html || sealed.text.size() <= VlSealedHtml::MaxLength + 1);
+        if (sealed.html) {
+            QVERIFY2(document.blockCount() <=
+                         VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost + VlSealedHtml::MaxCells + 2,
+                     qPrintable(QString::number(document.blockCount())));
+            QVERIFY(cellsLaidOut(document.rootFrame()) <= VlSealedHtml::MaxCells);
+            QVERIFY(vlTableNesting(document.rootFrame()) <= VlSealedHtml::MaxTableNesting);
+        }
+    }
+
+    // An answer without tags takes the same caps and guards: cut at the cap, no noncharacter or
+    // frame marker, marks held, a run without a break opportunity broken.
+    void plainAnswers_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QString>("shown");
+        const QString words = repeatedTo(u"palavra "_s, 1024 * 1024);
+        QTest::newRow("1 MB of words") << words << words.left(VlSealedHtml::MaxLength) + u"…"_s;
+        QTest::newRow("lines kept") << u"Vendas: 10 €\n\nTotal: 20 €"_s << u"Vendas: 10 €\n\nTotal: 20 €"_s;
+        QTest::newRow("noncharacters and frame markers")
+            << u"a\uFDD0b\uFDD1c\uFFFEd\U0010FFFFe\uFFFCf\u0001g"_s << u"abcdefg"_s;
+        QTest::newRow("marks on one letter")
+            << u"a"_s + QString(100, QChar(0x0301)) << u"a"_s + QString(VlSealedHtml::MaxMarks, QChar(0x0301));
+        QTest::newRow("a run across no-break spaces")
+            << u"a"_s.repeated(200) + u"\u00A0"_s + u"b"_s.repeated(100)
+            << u"a"_s.repeated(200) + u"\u00A0"_s + u"b"_s.repeated(55) + u"\u200B"_s + u"b"_s.repeated(45);
+        const QString spaced = u"abc "_s.repeated((VlSealedHtml::MaxLength - 1) / 4) + u"abc"_s;
+        QTest::newRow("cut before a pair") << spaced + u"\U0001F600"_s << spaced + u"…"_s;
+    }
+    void plainAnswers()
+    {
+        QFETCH(QString, outside);
+        QFETCH(QString, shown);
+        const VlSealedHtml sealed = vlSealedPlainText(outside);
+        QVERIFY(!sealed.html);
+        QCOMPARE(sealed.text, shown);
+    }
+
+    // The guard counts a run across every character where a line cannot break, and a line
+    // of such runs wraps within the width.
+    void noBreakRunsWrap_data()
+    {
+        QTest::addColumn<QChar>("joiner");
+        QTest::newRow("no-break space") << QChar(0x00A0);
+        QTest::newRow("figure space") << QChar(0x2007);
+        QTest::newRow("narrow no-break space") << QChar(0x202F);
+        QTest::newRow("word joiner") << QChar(0x2060);
+        QTest::newRow("zero width no-break space") << QChar(0xFEFF);
+    }
+    void noBreakRunsWrap()
+    {
+        QFETCH(QChar, joiner);
+        const QString run = u"<b>a</b><i>\u0628</i>"_s.repeated(127) + joiner;
+        constexpr int runs = 12;
+        const VlSealedHtml sealed = vlSealedHtml(u"<p>"_s + run.repeated(runs) + u"</p>"_s);
+        QVERIFY(sealed.html);
+        QCOMPARE(sealed.text.count(QChar(0x200B)), (runs * 255 - 1) / VlSealedHtml::MaxUnbrokenRun);
+        QTextDocument document;
+        document.setHtml(sealed.text);
+        document.setTextWidth(460);
+        QVERIFY2(document.idealWidth() <= 460, qPrintable(QString::number(document.idealWidth())));
     }
 
     // One cap on the cells of all tables together, counted as Qt lays them out: rows times
@@ -424,7 +736,10 @@ private Q_SLOTS:
         QTest::newRow("33 by 32") << grid(33, most / 32) << 0;
         QTest::newRow("two tables at the cap") << grid(16, most / 32) + grid(16, most / 32) << most;
         QTest::newRow("two tables past it") << grid(16, most / 32) + grid(16, most / 32 + 1) << 0;
-        QTest::newRow("a table in a cell, at the cap") << nested(1, grid(31, 33)) << 1 + 31 * 33;
+        // A table in a cell costs thrice the budget of one outside: a grid of 31 by 33 cells in
+        // a cell is past it before it reaches the cell cap.
+        QTest::newRow("a table in a cell, at the cap") << nested(1, grid(31, 33)) << 0;
+        QTest::newRow("a table in a cell, within the budget") << nested(1, grid(20, 20)) << 1 + 20 * 20;
         QTest::newRow("a table in a cell, past it") << nested(1, grid(32, 32)) << 0;
         QTest::newRow("columns spanned at the cap") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2)) << most;
         QTest::newRow("columns spanned past it") << grid(2, 1, u"<td colspan=%1>x</td>"_s.arg(most / 2 + 1)) << 0;
@@ -451,6 +766,54 @@ private Q_SLOTS:
         QCOMPARE(cellsLaidOut(document.rootFrame()), cells);
     }
 
+    // The assistant's screen seals and lays an answer out once: each redraw moves the same view,
+    // its text laid out, into the new card; an answer no longer shown goes with its card.
+    void answerSealedOnceAcrossRedraws()
+    {
+        AiScreen screen{VelmoraSession(), QString()};
+        screen.resize(1100, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto answer = [](const QString &text) {
+            _AiMessage message;
+            message.text = text;
+            message.answer = VlAiResponse();
+            message.answer->text = text;
+            return message;
+        };
+        screen.state()->messages = {answer(ordinaryAnswer), answer(u"Sem etiquetas: 10 €"_s)};
+        Q_EMIT screen.state()->changed();
+        QPointer<QTextBrowser> html;
+        QPointer<QTextBrowser> text;
+        QTRY_VERIFY((html = screen.findChild<QTextBrowser *>(u"ai-html"_s)) && html->isVisible());
+        QTRY_VERIFY((text = screen.findChild<QTextBrowser *>(u"ai-text"_s)) && text->isVisible());
+        QVERIFY(qobject_cast<VlSealedHtmlView *>(text.data()));
+        QCOMPARE(vlShownLines(*text->document()), u"Sem etiquetas: 10 €"_s);
+        QTest::qWait(50);
+        QTextDocument *document = html->document();
+        int layouts = 0;
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, [&layouts] { ++layouts; });
+        for (int redraw = 0; redraw < 5; ++redraw) {
+            Q_EMIT screen.state()->changed();
+            QTest::qWait(20);
+        }
+        QVERIFY(html && text);
+        QVERIFY(html->isVisible() && text->isVisible());
+        QCOMPARE(html->document(), document);
+        QCOMPARE(html->parentWidget()->objectName(), u"ai-answer"_s);
+        QCOMPARE(screen.findChildren<QTextBrowser *>(u"ai-html"_s).size(), 1);
+        QCOMPARE(screen.findChildren<QTextBrowser *>(u"ai-text"_s).size(), 1);
+        QCOMPARE(layouts, 0);
+        // The count above sees a layout when there is one.
+        document->setTextWidth(document->textWidth());
+        (void)document->size();
+        QVERIFY(layouts > 0);
+
+        screen.state()->messages.clear();
+        Q_EMIT screen.state()->changed();
+        QTRY_VERIFY(!html && !text);
+    }
+
     // What the view is given holds nothing the outside wrote as markup of its own: attribute
     // values stay values, and names that are not names are left out.
     void attributesStayValues()
@@ -473,6 +836,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("picture");
         QTest::newRow("company header") << ordinaryHeader << 460 << u"sealed-company-header.png"_s;
         QTest::newRow("assistant answer") << ordinaryAnswer << 780 << u"sealed-assistant-answer.png"_s;
+        QTest::newRow("full-width company header") << fullWidthHeader << 460 << QString();
+        QTest::newRow("Office company header") << officeHeader << 460 << QString();
     }
     void ordinaryTextDrawsAsBefore()
     {
@@ -496,7 +861,7 @@ private Q_SLOTS:
         }
         QCOMPARE(pictures[0].size(), pictures[1].size());
         QVERIFY(pictures[0] == pictures[1]);
-        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty() && !picture.isEmpty())
             QVERIFY(pictures[0].save(QDir(folder).filePath(picture)));
     }
 

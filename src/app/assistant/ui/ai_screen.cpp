@@ -37,30 +37,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// An answer's HTML in the sealed view, as tall as its text.
-class SealedRichText : public VlSealedHtmlView
-{
-public:
-    explicit SealedRichText(const QString &html, QWidget *parent) : VlSealedHtmlView(parent)
-    {
-        setObjectName(u"ai-html"_s);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setOutsideHtml(html);
-        setStyleSheet(u"background: transparent;"_s);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        VlSealedHtmlView::resizeEvent(event);
-        document()->setTextWidth(viewport()->width());
-        setFixedHeight(int(document()->size().height()) + 4);
-    }
-};
-
 QPushButton *actionButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -282,6 +258,8 @@ void AiScreen::render()
         _previous->view()->setMinimumWidth(widest + 32);
     }
     _previous->setCurrentIndex(-1);
+    for (_SealedBody &sealed : _sealed)
+        sealed.used = false;
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -289,6 +267,8 @@ void AiScreen::render()
     }
     for (int i = 0; i < _state->messages.size(); ++i)
         _listLayout->addWidget(_message(i));
+    // Bodies of messages no longer shown go with their old cards.
+    _sealed.removeIf([](const _SealedBody &sealed) { return !sealed.used || !sealed.view; });
     if (_state->busy) {
         auto *progress = new QWidget(_list);
         progress->setObjectName(u"ai-progress"_s);
@@ -327,10 +307,10 @@ QWidget *AiScreen::_message(int index)
     author->setTextFormat(Qt::PlainText);
     author->setStyleSheet(u"font-weight:600;color:#44546A;"_s);
     column->addWidget(author);
-    const _AiMessageBody body = _AiMessageBody::of(m);
-    if (body.html) {
-        column->addWidget(new SealedRichText(body.shown, card));
-    } else {
+    // The assistant's messages, with or without tags, in the sealed view; each sealed and laid
+    // out once, its view moved into the card of every later redraw.
+    const _AiMessageBody body = m.question ? _AiMessageBody::of(m) : _sealedBody(m, card, column);
+    if (m.question) {
         auto *text = new QLabel(body.shown, card);
         text->setObjectName(u"ai-text"_s);
         text->setTextFormat(Qt::PlainText);
@@ -413,6 +393,36 @@ QWidget *AiScreen::_message(int index)
         column->addWidget(note);
     }
     return holder;
+}
+
+_AiMessageBody AiScreen::_sealedBody(const _AiMessage &m, QWidget *card, QVBoxLayout *column)
+{
+    const bool answer = m.answer.has_value();
+    auto held = std::find_if(_sealed.begin(), _sealed.end(), [&m, answer](const _SealedBody &sealed) {
+        return !sealed.used && sealed.view && sealed.answer == answer && sealed.text == m.text;
+    });
+    if (held == _sealed.end()) {
+        _SealedBody sealed{m.text, answer, _AiMessageBody::of(m), nullptr, false};
+        auto *view = new VlSealedHtmlTallView(card);
+        view->setObjectName(sealed.body.html ? u"ai-html"_s : u"ai-text"_s);
+        view->setStyleSheet(u"background: transparent;"_s);
+        if (sealed.body.html) {
+            view->setOutsideHtml(sealed.body.shown);
+        } else {
+            // Placed as the plain text's label was.
+            view->document()->setDocumentMargin(0);
+            view->setOutsideText(sealed.body.shown);
+        }
+        sealed.view = view;
+        held = _sealed.insert(_sealed.end(), std::move(sealed));
+    }
+    held->used = true;
+    // Out of the previous card's column (that card goes), into this one.
+    if (QWidget *previous = held->view->parentWidget(); previous && previous != card && previous->layout())
+        previous->layout()->removeWidget(held->view);
+    column->addWidget(held->view);
+    held->view->show();
+    return held->body;
 }
 
 QCoro::Task<> AiScreen::_dislike(int index)

@@ -3,6 +3,7 @@
 #include "assistant/ai_screen_state.h"
 #include "foundation/runtime/vl_next_turn.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -12,6 +13,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class VlSealedHtmlView;
 class VlSnackBar;
 
 // The full-page conversation with the company's assistant, opened from the workspace's "IA".
@@ -38,6 +40,8 @@ private:
     void scheduleRender();
     void render();
     QWidget *_message(int index);
+    // An assistant's message's body, in the card's column: the view that shows it, sealed once.
+    _AiMessageBody _sealedBody(const _AiMessage &m, QWidget *card, QVBoxLayout *column);
     QWidget *_filters();
     void _choice(QComboBox *box, const QList<std::pair<QString, QString>> &options, const QString &current,
                  bool enabled, QString _AiScreenState::*field);
@@ -60,4 +64,14 @@ private:
     QPlainTextEdit *_field;
     QPushButton *_sendButton;
     VlSnackBar *_snackBar;
+    // The assistant's messages' bodies as last shown, for the next redraw to move, not rebuild.
+    struct _SealedBody
+    {
+        QString text;
+        bool answer = false;
+        _AiMessageBody body;
+        QPointer<VlSealedHtmlView> view;
+        bool used = false;
+    };
+    QList<_SealedBody> _sealed;
 };

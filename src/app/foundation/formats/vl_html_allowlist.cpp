@@ -29,11 +29,15 @@ const Elements &elements()
         // The head is not among them: libxml2 keeps in it whatever follows a leading style
         // sheet or script, where a browser shows it.
         add(t, Kind::Hidden,
-            {"title",    "script", "style",  "template", "noscript", "iframe",   "frame",   "frameset",
-             "noframes", "noembed", "object", "embed",  "applet",   "param",    "svg",      "math",    "canvas",
-             "video",  "audio",    "source", "track",  "picture",  "img",      "image",    "input",   "select",
-             "option", "optgroup", "datalist", "textarea", "meta",  "link",     "base",     "basefont", "area",
-             "col",    "colgroup", "wbr",    "keygen", "portal"});
+            {"title",    "script",  "style",  "template", "noscript", "iframe",   "frame",    "frameset", "noframes",
+             "noembed",  "object",  "applet", "param",    "svg",      "math",     "canvas",   "video",    "audio",
+             "picture",  "img",     "input",  "select",   "option",   "optgroup", "datalist", "textarea", "meta",
+             "link",     "base",    "basefont", "area",   "col",      "colgroup", "portal"});
+        // Elements that hold nothing, which the HTML 4 parser does not know as such: it opens
+        // them as containers of the text after them, so they are left out and that text kept.
+        // "embed", "image" (an old name of img) and the rest name nothing that is fetched here.
+        add(t, Kind::Unwrapped, {"embed", "source", "track", "keygen", "image", "bgsound", "menuitem"});
+        add(t, Kind::BreakOpportunity, {"wbr"});
         add(t, Kind::Inline,
             {"b", "strong", "i", "em", "u", "s", "strike", "small", "big", "sub", "sup", "code", "tt", "kbd", "samp",
              "var", "cite", "dfn", "font", "span"});
@@ -173,6 +177,27 @@ QString keyword(QStringView value, std::initializer_list<QLatin1StringView> allo
     return oneOf(value, allowed) ? value.toString() : QString();
 }
 
+// A margin of nothing (every side's length zero or next to it, as Word writes ".0001pt"),
+// written as "0": it takes away the room Qt leaves around a paragraph and can only shrink the
+// text. Any other margin is not written.
+QString zeroMargin(QStringView value)
+{
+    const QList<QStringView> sides = value.split(u' ', Qt::SkipEmptyParts);
+    if (sides.isEmpty() || sides.size() > 4)
+        return {};
+    for (QStringView side : sides) {
+        if (side == u"0"_s)
+            continue;
+        bool zero = false;
+        for (const QLatin1StringView unit : {"px"_L1, "pt"_L1, "pc"_L1, "cm"_L1, "mm"_L1, "in"_L1, "em"_L1, "ex"_L1})
+            if (const double size = length(side, unit); !std::isnan(size))
+                zero = size < 0.01;
+        if (!zero)
+            return {};
+    }
+    return u"0"_s;
+}
+
 // One declaration's value as written back, empty when the property or the value is not allowed.
 QString declaration(QStringView property, QStringView value)
 {
@@ -188,6 +213,9 @@ QString declaration(QStringView property, QStringView value)
         return textDecoration(value);
     if (property == "text-align"_L1)
         return keyword(value, {"left"_L1, "right"_L1, "center"_L1, "justify"_L1});
+    if (property == "margin"_L1 || property == "margin-top"_L1 || property == "margin-bottom"_L1 ||
+        property == "margin-left"_L1 || property == "margin-right"_L1)
+        return zeroMargin(value);
     if (property == "vertical-align"_L1)
         return keyword(value, {"baseline"_L1, "sub"_L1, "super"_L1, "top"_L1, "middle"_L1, "bottom"_L1});
     return {};
@@ -283,6 +311,12 @@ QString attribute(QLatin1StringView element, QByteArrayView name, QStringView va
             v.back() >= u'1' && v.back() <= u'7')
             return written(name, v);
         return {};
+    }
+    if (element == "table"_L1 && name == "width") {
+        // A share of the width it stands in (a full-width header keeps its columns apart); no
+        // width in pixels.
+        const int percent = v.endsWith(u'%') ? count(QStringView(v).chopped(1).trimmed(), 3) : -1;
+        return percent >= 1 && percent <= 100 ? written(name, QString::number(percent) + u'%') : QString();
     }
     if (element == "table"_L1) {
         // A frame's line and the room around a cell's text, a few pixels at most.

@@ -14,15 +14,16 @@ namespace VlHtmlAllowlist {
 
 // How an element of outside HTML is written back.
 enum class Kind {
-    Hidden,       // left out with everything inside it (scripts, style sheets, pictures, forms)
-    Unwrapped,    // its content is written, the element is not
-    Inline,       // written as an element inside a line (emphasis, font, span)
-    Block,        // written as an element that begins a line (paragraphs, headings, lists)
-    LineBreak,    // <br>
-    Rule,         // <hr>
-    Link,         // written as a link that names no address
-    Table,        // the table parts, written only in their place in a table
-    TableSection, // thead, tbody, tfoot
+    Hidden,           // left out with everything inside it (scripts, style sheets, pictures, forms)
+    Unwrapped,        // its content is written, the element is not
+    Inline,           // written as an element inside a line (emphasis, font, span)
+    Block,            // written as an element that begins a line (paragraphs, headings, lists)
+    LineBreak,        // <br>
+    BreakOpportunity, // <wbr>: an invisible break; what the parser put inside it is written
+    Rule,             // <hr>
+    Link,             // written as a link that names no address
+    Table,            // the table parts, written only in their place in a table
+    TableSection,     // thead, tbody, tfoot
     Row,
     Cell,
     Caption,

@@ -17,20 +17,161 @@ namespace {
 
 constexpr QChar breakOpportunity(0x200B);
 
-// The characters of outside text that neither the parser nor Qt's layout should meet: controls
-// other than tab and line ends, and the two non-characters.
-QByteArray readable(QStringView html)
+// Characters no text should bring: controls other than tab and line ends, noncharacters
+// (U+FDD0-U+FDEF and the last two of every plane, U+FDD0/U+FDD1 being how Qt marks a frame's
+// start and end in a document's text) and the object replacement character Qt stands in an
+// object's place. `at` and `next` are the UTF-16 units at a place and after it.
+bool unwanted(char16_t at, char16_t next)
+{
+    if (at < 0x20)
+        return at != u'\t' && at != u'\n' && at != u'\r';
+    if ((at >= 0xFDD0 && at <= 0xFDEF) || at == 0xFFFE || at == 0xFFFF || at == 0xFFFC)
+        return true;
+    // A supplementary plane's U+xFFFE and U+xFFFF: a high surrogate ending in 3F and a low
+    // one of DFFE or DFFF.
+    return QChar::isHighSurrogate(at) && (at & 0x3F) == 0x3F && (next == 0xDFFE || next == 0xDFFF);
+}
+
+QString withoutUnwanted(QStringView text)
 {
     QString kept;
-    kept.reserve(html.size());
-    for (QChar c : html) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t at = text.at(i).unicode();
+        const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
+        if (unwanted(at, next)) {
+            i += QChar::isHighSurrogate(at) ? 1 : 0;
             continue;
-        kept.append(c);
+        }
+        kept.append(QChar(at));
     }
-    return kept.toUtf8();
+    return kept;
 }
+
+bool isNameStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Outside HTML as the parser is given it, read as a browser reads it where libxml2's HTML 4
+// parser would not: a CDATA section, a document type or processing instruction met anywhere,
+// or any other "<!" that opens no comment, is a comment up to the next ">" and left out; and a
+// tag with a prefix ("o:p", "x:table") keeps its whole name, which the parser would cut to the
+// part after the colon (an Office paragraph made a paragraph, a table from another name).
+QString asBrowserReads(QStringView html)
+{
+    QString read;
+    read.reserve(html.size());
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html.at(i);
+        if (c != u'<' || i + 1 >= html.size()) {
+            read.append(c);
+            ++i;
+            continue;
+        }
+        const QStringView rest = html.mid(i);
+        if (rest.startsWith(u"<!--")) {
+            const qsizetype end = html.indexOf(u"-->", i + 4);
+            const qsizetype after = end < 0 ? html.size() : end + 3;
+            read.append(html.mid(i, after - i));
+            i = after;
+            continue;
+        }
+        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+            const qsizetype end = html.indexOf(u'>', i + 2);
+            i = end < 0 ? html.size() : end + 1;
+            continue;
+        }
+        // A start or end tag: its name as written, a colon in it made a hyphen.
+        qsizetype name = i + 1;
+        if (html.at(name) == u'/')
+            ++name;
+        if (name >= html.size() || !isNameStart(html.at(name))) {
+            read.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = name;
+        while (end < html.size() && !html.at(end).isSpace() && html.at(end) != u'/' && html.at(end) != u'>' &&
+               html.at(end) != u'<')
+            ++end;
+        read.append(html.mid(i, name - i));
+        for (QChar n : html.mid(name, end - name))
+            read.append(n == u':' ? u'-' : n);
+        i = end;
+    }
+    return read;
+}
+
+// The outside HTML as far as it is read, in UTF-8 for the parser: a tag the cut goes through
+// is left out, not shown as text.
+QByteArray readable(QStringView html)
+{
+    QStringView read = html.left(VlSealedHtml::ReadLength);
+    if (read.size() < html.size()) {
+        const qsizetype open = read.lastIndexOf(u'<');
+        if (open > read.lastIndexOf(u'>'))
+            read = read.left(open);
+    }
+    return asBrowserReads(withoutUnwanted(read)).toUtf8();
+}
+
+// Whether a line can break at the character: the breaking spaces, line ends and the invisible
+// break. A no-break space (U+00A0, U+2007, U+202F) is a space where no line breaks; a word
+// joiner (U+2060, U+FEFF) and every other character joins.
+bool breaksLine(char32_t c)
+{
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == breakOpportunity.unicode() || c == 0x2028 ||
+        c == 0x2029)
+        return true;
+    return QChar::category(c) == QChar::Separator_Space && c != 0x00A0 && c != 0x2007 && c != 0x202F;
+}
+
+// The text without what keeps Qt's line layout busy for long: a character with more marks
+// than any writing system puts on one, a run longer than a line with no place to break it
+// (each place costs as much as the run before it). The run and the marks go on from one
+// piece of text to the next until reset (a new line, a cell).
+class Guard
+{
+public:
+    void reset()
+    {
+        _run = 0;
+        _marks = 0;
+    }
+
+    QString operator()(QStringView text)
+    {
+        QString kept;
+        kept.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            const QStringView unit = text.mid(i, pair ? 2 : 1);
+            i += pair ? 1 : 0;
+            if (QChar::isMark(c)) {
+                if (++_marks > VlSealedHtml::MaxMarks)
+                    continue;
+            } else {
+                _marks = 0;
+                if (breaksLine(c))
+                    _run = 0;
+                else if (_run >= VlSealedHtml::MaxUnbrokenRun) {
+                    kept += breakOpportunity;
+                    _run = 0;
+                }
+            }
+            ++_run;
+            kept += unit;
+        }
+        return kept;
+    }
+
+private:
+    int _run = 0;
+    int _marks = 0;
+};
 
 // Outside HTML as libxml2's HTML parser reads it: in UTF-8 whatever it says of its encoding,
 // without reports on the console, without network or files (its HTML reader loads nothing in
@@ -271,6 +412,10 @@ private:
         case Kind::LineBreak:
             lineBreak("<br>"_L1);
             return;
+        case Kind::BreakOpportunity:
+            text(QString(breakOpportunity));
+            push(Task::Children, node);
+            return;
         case Kind::Rule:
             lineBreak("<hr>"_L1);
             return;
@@ -365,7 +510,21 @@ private:
     void open(QLatin1StringView tag, const QString &attributes, Line line)
     {
         breakLine(line);
-        if (!_building || tag.isEmpty())
+        if (tag.isEmpty())
+            return;
+        if (tag == "pre"_L1)
+            ++_pre;
+        // A list or a row makes no block of its own: its items and cells do, and so does text
+        // standing in it outside them.
+        if (line != Line::None) {
+            if (tag == "ul"_L1 || tag == "ol"_L1 || tag == "dl"_L1 || tag == "tr"_L1) {
+                _afterBlock = true;
+            } else {
+                spend(VlSealedHtml::BlockCost);
+                _afterBlock = false;
+            }
+        }
+        if (!_building)
             return;
         if (_depth >= VlSealedHtml::MaxNesting) {
             stop();
@@ -379,7 +538,14 @@ private:
     {
         if (line == Line::Block)
             breakLine(line);
-        if (!_building || tag.isEmpty())
+        if (tag.isEmpty())
+            return;
+        if (tag == "pre"_L1)
+            --_pre;
+        // Text after a block begins another.
+        if (line == Line::Block)
+            _afterBlock = true;
+        if (!_building)
             return;
         --_depth;
         _html += u"</"_s + tag + u'>';
@@ -388,6 +554,7 @@ private:
     void lineBreak(QLatin1StringView tag)
     {
         breakLine(Line::Block);
+        spend(VlSealedHtml::BlockCost);
         if (_building)
             _html += tag;
     }
@@ -396,8 +563,7 @@ private:
     {
         if (line == Line::None)
             return;
-        _run = 0;
-        _marks = 0;
+        _guard.reset();
         if (line == Line::Cell)
             _flat += u'\t';
         else if (!_flat.isEmpty() && !_flat.endsWith(u'\n'))
@@ -406,10 +572,22 @@ private:
 
     void text(const QString &text)
     {
-        const QString kept = guarded(text);
+        const QString kept = _guard(text);
+        // A line of a pre and a paragraph or line separator anywhere are blocks of their own.
+        qint64 cost = 0;
         bool space = _flat.isEmpty() || _flat.back().isSpace();
         for (QChar c : kept) {
-            if (c.isSpace()) {
+            const bool line = c == QChar::ParagraphSeparator || c == QChar::LineSeparator || (_pre > 0 && c == u'\n');
+            cost += line ? VlSealedHtml::BlockCost : 1;
+            if (_afterBlock && !c.isSpace()) {
+                cost += VlSealedHtml::BlockCost;
+                _afterBlock = false;
+            }
+            if (line) {
+                if (!_flat.isEmpty() && !_flat.endsWith(u'\n'))
+                    _flat += u'\n';
+                space = true;
+            } else if (c.isSpace()) {
                 if (!space)
                     _flat += u' ';
                 space = true;
@@ -418,38 +596,22 @@ private:
                 space = false;
             }
         }
+        spend(cost);
         if (_building)
             _html += kept.toHtmlEscaped();
     }
 
-    // The text without what keeps Qt's line layout busy for long: a character with more
-    // marks than any writing system puts on one, a run longer than a line with no place to
-    // break it (each place costs as much as the run before it).
-    QString guarded(const QString &text)
+    // Takes what Qt's layout of more written HTML costs from the budget; past it, the text is
+    // plain.
+    void spend(qint64 cost)
     {
-        QString kept;
-        kept.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-            const QStringView unit = QStringView(text).mid(i, pair ? 2 : 1);
-            i += pair ? 1 : 0;
-            if (QChar::isMark(c)) {
-                if (++_marks > VlSealedHtml::MaxMarks)
-                    continue;
-            } else {
-                _marks = 0;
-                if (QChar::isSpace(c) || c == breakOpportunity.unicode())
-                    _run = 0;
-                else if (_run >= VlSealedHtml::MaxUnbrokenRun) {
-                    kept += breakOpportunity;
-                    _run = 0;
-                }
-            }
-            ++_run;
-            kept += unit;
-        }
-        return kept;
+        if (!_building)
+            return;
+        for (int t = 1; t < _tableDepth && cost <= VlSealedHtml::MaxLayoutCost; ++t)
+            cost *= VlSealedHtml::TableFactor;
+        _cost += cost;
+        if (_cost > VlSealedHtml::MaxLayoutCost)
+            stop();
     }
 
     void stop()
@@ -465,9 +627,21 @@ private:
     int _depth = 0;
     int _tableDepth = 0;
     qint64 _cells = 0;
-    int _run = 0;
-    int _marks = 0;
+    qint64 _cost = 0;
+    int _pre = 0;
+    bool _afterBlock = false;
+    Guard _guard;
 };
+
+// At most MaxLength characters of a text, an ellipsis after a cut.
+QString bounded(QString text)
+{
+    if (text.size() > VlSealedHtml::MaxLength) {
+        const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
+        text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
+    }
+    return text;
+}
 
 VlSealedHtml plainText(const QString &flat)
 {
@@ -477,12 +651,7 @@ VlSealedHtml plainText(const QString &flat)
         if (!trimmed.isEmpty())
             lines.append(trimmed.toString());
     }
-    QString text = lines.join(u'\n');
-    if (text.size() > VlSealedHtml::MaxLength) {
-        const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
-        text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
-    }
-    return {text, false};
+    return {bounded(lines.join(u'\n')), false};
 }
 
 } // namespace
@@ -491,9 +660,16 @@ VlSealedHtml vlSealedHtml(const QString &html)
 {
     // What is shown of a longer text is cut anyway: it is read only as far as that can reach.
     const bool tooLong = html.size() > VlSealedHtml::MaxLength;
-    const ParsedHtml parsed(readable(QStringView(html).left(4 * VlSealedHtml::MaxLength)));
+    const ParsedHtml parsed(readable(html));
     const Sealing sealed(parsed.root(), !tooLong);
     if (tooLong || !sealed.withinBounds())
         return plainText(sealed.flat());
     return {sealed.html(), true};
+}
+
+VlSealedHtml vlSealedPlainText(const QString &text)
+{
+    const QString kept = withoutUnwanted(QStringView(text).left(VlSealedHtml::ReadLength));
+    Guard guard;
+    return {bounded(guard(kept)), false};
 }

@@ -18,17 +18,37 @@ struct VlSealedHtml
 
     // Longest outside HTML laid out as HTML (characters); the plain text is cut there too.
     static constexpr qsizetype MaxLength = 32 * 1024;
+    // What is read of a longer text, for its plain text: the cap and a little more, so that a
+    // tag cut at the cap is still read whole. Nothing past it reaches the parser.
+    static constexpr qsizetype ReadLength = MaxLength + 1024;
     // Elements open inside one another, and tables inside one another.
     static constexpr int MaxNesting = 32;
     static constexpr int MaxTableNesting = 4;
     // Cells of every table of the text together: rows times columns, after spans (Qt lays out
     // a cell for each place of a table's grid).
     static constexpr int MaxCells = 1024;
+    // One budget on what Qt builds and lays out, for the whole text, in characters laid out
+    // once. A character costs one; each block Qt begins (a paragraph, a heading, a list item, a
+    // line of a pre, a paragraph or line separator, a line break, a rule, text after a block, a
+    // table and each of its cells) costs BlockCost, about what Qt spends on one, the items of
+    // a long list more; and whatever stands inside a table that is inside another costs
+    // TableFactor times as much for each table around it but the outermost, as Qt lays a
+    // cell's content out again for each width it tries for the cells around it (lists in such
+    // cells included). Past the budget the text is plain.
+    static constexpr qint64 MaxLayoutCost = 64 * 1024;
+    static constexpr int BlockCost = 32;
+    static constexpr int TableFactor = 3;
     // Combining marks kept on one character (no writing system uses more than a few).
     static constexpr int MaxMarks = 16;
     // Characters after which a run with no break opportunity gets an invisible one (U+200B):
-    // Qt lays out such a run in a time that grows with the square of its length.
+    // Qt lays out such a run in a time that grows with the square of its length. A no-break
+    // space or a word joiner is no break opportunity: the run goes on across it.
     static constexpr int MaxUnbrokenRun = 256;
 };
 
 VlSealedHtml vlSealedHtml(const QString &html);
+
+// Outside text that holds no markup (an answer without tags), within the same cap and guards:
+// cut at MaxLength, without the characters Qt reads as its own structure, with the combining
+// marks and unbroken runs held as in HTML. Always plain.
+VlSealedHtml vlSealedPlainText(const QString &text);

@@ -4,8 +4,8 @@
 
 // The one view of HTML that comes from outside (the company header, the assistant's answers):
 // nothing it names is fetched (no picture, style sheet or file), its links open nothing, and
-// what it lays out is bounded first (vlSealedHtml), so that no such text can hold the
-// interface. Text reaches it only through setOutsideHtml.
+// what it lays out is bounded first (vlSealedHtml, vlSealedPlainText), so that no such text can
+// hold the interface. Text reaches it only through setOutsideHtml and setOutsideText.
 class VlSealedHtmlView : public QTextBrowser
 {
     Q_OBJECT
@@ -14,6 +14,8 @@ public:
 
     // Shows the text as HTML within the bounds, else as its plain text.
     void setOutsideHtml(const QString &html);
+    // Shows outside text that holds no markup, within the same bounds.
+    void setOutsideText(const QString &text);
 
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -21,7 +23,23 @@ private:
     // Never laid out unbounded.
     using QTextBrowser::append;
     using QTextBrowser::insertHtml;
+    using QTextBrowser::insertPlainText;
     using QTextBrowser::setHtml;
+    using QTextBrowser::setMarkdown;
+    using QTextBrowser::setPlainText;
     using QTextBrowser::setSource;
     using QTextBrowser::setText;
+};
+
+// A sealed view as tall as its text at the width it is given, in a column that scrolls (the
+// assistant's answers): no scroll bar of its own, and its text laid out once for each width it
+// takes, never again for the same one.
+class VlSealedHtmlTallView : public VlSealedHtmlView
+{
+    Q_OBJECT
+public:
+    explicit VlSealedHtmlTallView(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
