@@ -325,8 +325,7 @@ private Q_SLOTS:
         QVERIFY(openQuoteEditor(editor, language));
         WebView *view = editor.view();
         const auto run = [view](const QString &script) { return vlRun(view->evaluate(script), 30000); };
-        QVERIFY(waitFor([&] { return run(u"document.getElementById('client').options.length"_s).toInt() > 3; },
-                        10000));
+        QVERIFY(waitFor([&] { return run(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 10000));
         QCOMPARE(run(u"document.querySelector('.total span').textContent"_s).toString(), totalLabel);
 
         // Where each button stands, and whether a tap at its middle reaches it.

@@ -7,6 +7,7 @@
 #include "fake_receipt_printer.h"
 
 #include "pos/core/invoice/pos_history_invoice.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/output/pos_invoice_pdf.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/thermal_invoice_ticket.h"
@@ -67,7 +68,7 @@ std::optional<qint64> lastAmount(const QString &line)
 }
 
 // Reads the totals and the VAT table of a paper given as lines of text. The VAT table's columns
-// are told apart by the header over them ("Incid.", "Taxa", "IVA"), in whatever order the form puts
+// are told apart by the header over them ("Incid." or "Incidência", "Taxa", "IVA"), in whatever order the form puts
 // them; its rows are the lines under it that carry one amount per column.
 Figures figuresOf(const QStringList &lines)
 {
@@ -76,9 +77,9 @@ Figures figuresOf(const QStringList &lines)
     bool inTable = false;
     for (const QString &raw : lines) {
         const QString line = raw.simplified();
-        if (line.startsWith(u"Incid."_s)) {
+        if (line.contains(u"Incid"_s)) {
             columns.clear();
-            static const QRegularExpression word(u"Incid\\.|Taxa|IVA"_s);
+            static const QRegularExpression word(u"Incid\\S*|Taxa|IVA"_s);
             auto it = word.globalMatch(line);
             while (it.hasNext()) {
                 const QString w = it.next().captured();
@@ -90,7 +91,8 @@ Figures figuresOf(const QStringList &lines)
         const auto amounts = amountsOf(line);
         if (inTable && !columns.isEmpty() && amounts.size() == columns.size() && !line.contains(u"Total"_s) &&
             !line.startsWith(u"IVA"_s) && !line.startsWith(u"Sub"_s)) {
-            f.vatRows.append({amounts.at(columns.indexOf(u"base"_s)).second, amounts.at(columns.indexOf(u"vat"_s)).second});
+            f.vatRows.append(
+                {amounts.at(columns.indexOf(u"base"_s)).second, amounts.at(columns.indexOf(u"vat"_s)).second});
             continue;
         }
         if (amounts.isEmpty())
@@ -102,7 +104,8 @@ Figures figuresOf(const QStringList &lines)
             f.discounts = lastAmount(line);
         else if (line.startsWith(u"Sub Total"_s) || line.startsWith(u"Subtotal"_s))
             f.subtotal = lastAmount(line);
-        else if (line.startsWith(u"IVA"_s) && !line.contains(u'%') && amounts.size() == 1)
+        else if ((line.startsWith(u"IVA"_s) || line.startsWith(u"Impostos"_s)) && !line.contains(u'%') &&
+                 amounts.size() == 1)
             f.vat = lastAmount(line);
         else if (line.startsWith(u"TOTAL"_s) && !f.total)
             f.total = lastAmount(line);
@@ -143,6 +146,18 @@ QStringList pdfLines(const QByteArray &pdf)
         }
     }
     return out;
+}
+
+// The items of an invoice (line amounts with VAT) net of their VAT rates, each line to the cent
+// (halves away from zero), as the back-office rounds them.
+qint64 netOfItems(const PosInvoice &invoice)
+{
+    qint64 sum = 0;
+    for (const PosInvoiceItem &item : invoice.items) {
+        const mpq_class net = PosInvoiceAmount::read(item.total) * 100 / (100 + PosInvoiceAmount::read(item.vatRate));
+        sum += PosInvoiceAmount::cents(net).get_si();
+    }
+    return sum;
 }
 
 QString shown(const std::optional<qint64> &cents)
@@ -249,8 +264,8 @@ private Q_SLOTS:
             << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"12.5"_s << u"0"_s << QList<qint64>{};
         QTest::newRow("0,37 off, three rates")
             << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << QList<qint64>{};
-        QTest::newRow("5 % and 0,50 off") << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s
-                                          << QList<qint64>{};
+        QTest::newRow("5 % and 0,50 off")
+            << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s << QList<qint64>{};
     }
     void paperAddsUp()
     {
@@ -262,7 +277,8 @@ private Q_SLOTS:
         const std::optional<Sale> sale =
             sell(articles, PosInvoiceAmount::read(percent), PosInvoiceAmount::read(amount));
         QVERIFY(sale);
-        QCOMPARE(sale->closed.total, PosInvoiceAmount::format(mpq_class(sale->discountedTotal, 100)));
+        QCOMPARE(sale->closed.total,
+                 PosInvoiceAmount::formatCents(mpz_class(static_cast<long>(sale->discountedTotal))));
 
         for (const auto &[source, invoice] : {std::pair{u"close"_s, sale->closed}, {u"history"_s, sale->fromHistory}}) {
             for (const auto &[paper, lines] : papersOf(invoice)) {
@@ -273,10 +289,15 @@ private Q_SLOTS:
                 QVERIFY2(!f.vatRows.isEmpty(), qPrintable(where));
                 // The PDF shows neither the gross subtotal nor the discounts; the rest shows both.
                 QVERIFY2(pdf ? !f.gross && !f.discounts : f.gross && f.discounts, qPrintable(where));
+                // The gross is what the lines printed above it come to before the discount, net
+                // of VAT: so a discount shows as the part of that sum it took.
+                if (f.gross)
+                    QVERIFY2(*f.gross == netOfItems(invoice),
+                             qPrintable(shown(f.gross) + u" != "_s + shown(netOfItems(invoice)) + u" in "_s + where));
                 if (f.gross)
                     QVERIFY2(*f.gross - *f.discounts == *f.subtotal,
-                             qPrintable(shown(f.gross) + u" - "_s + shown(f.discounts) + u" != "_s +
-                                        shown(f.subtotal) + u" in "_s + where));
+                             qPrintable(shown(f.gross) + u" - "_s + shown(f.discounts) + u" != "_s + shown(f.subtotal) +
+                                        u" in "_s + where));
                 QVERIFY2(*f.subtotal + *f.vat == *f.total, qPrintable(where));
                 QCOMPARE(*f.total, sale->discountedTotal);
                 qint64 bases = 0;
