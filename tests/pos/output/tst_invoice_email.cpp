@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(m.value(u"authenticated"_s).toBool());
         QCOMPARE(m.value(u"mail_from"_s).toString(), u"faturas@velmora-demo.pt"_s);
         QCOMPARE(m.value(u"rcpt_tos"_s).toArray(), QJsonArray{u"cliente@example.pt"_s});
-        QCOMPARE(headerOf(m, u"From"_s), u"\"Velmora Demo Restaurante\" <faturas@velmora-demo.pt>"_s);
+        QCOMPARE(headerOf(m, u"From"_s), u"Velmora Demo Restaurante <faturas@velmora-demo.pt>"_s);
         QCOMPARE(headerOf(m, u"To"_s), u"cliente@example.pt"_s);
         QCOMPARE(headerOf(m, u"Subject"_s), documentLabel + u" - Velmora Demo Restaurante"_s);
         QVERIFY(!headerOf(m, u"Date"_s).isEmpty());
