@@ -4,6 +4,7 @@
 #include "fake_quote_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_theme.h"
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
 #include "quotes/ui/quote_screen.h"
@@ -368,7 +369,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !run(u"document.getElementById('save').disabled"_s).toBool(); }, 10000));
         still(u"saved"_s);
         if (const QString pictures = qEnvironmentVariable("VELMORA_WEBVIEW_PICTURES"); !pictures.isEmpty()) {
-            QTest::qWait(300);
+            // As the program shows it: in its theme, with no field in focus.
+            editor.screen->setStyleSheet(VlTheme::styleSheet());
+            run(u"document.activeElement && document.activeElement.blur(); true"_s);
+            QTest::qWait(500);
             QDir().mkpath(pictures);
             QVERIFY(editor.screen->grab().save(pictures + u"/quote-editor-"_s + language.toLower() + u".png"_s));
         }
