@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTRY_VERIFY(state->companyHeader().has_value());
         QCOMPARE(state->lookups().paymentAccounts.size(), 2); // Kind "Account" only
         QCOMPARE(V::plainHeaderText(state->companyHeader()),
-                 u"Café Central & Filhos, Lda\nRua Augusta, 120\n1100-053 Lisboa\nNIF 509 876 543"_s);
+                 u"Velmora Demo Restaurante\nRua da Sé 12\n4000-123 Porto\nNIF 501 234 567"_s);
         QCOMPARE(state->customerAddresses().size(), 2);
         QCOMPARE(state->addressMap().value(u"1"_s), u"Rua do Comércio, 45, 7000-646, Évora, Portugal"_s);
         // Lines, totals and series from the server.

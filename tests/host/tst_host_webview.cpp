@@ -4,6 +4,7 @@
 #include "fake_quote_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_theme.h"
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
 #include "quotes/ui/quote_screen.h"
@@ -303,6 +304,95 @@ private Q_SLOTS:
                     .match(text(u"quoteItems[quoteItems.length - 1].unitPrice"_s))
                     .hasMatch());
         QVERIFY(text(u"vlQuoteEditor.linesText()"_s).contains(u"\t565.38\t"_s));
+    }
+
+    // The editor says its total is without VAT (the quote's PDF adds the VAT), and its buttons stay
+    // where they were seen while windows are added, drawn in another shape and removed, a quote is
+    // opened and saved, and messages come and go: a tap lands on the button it was aimed at.
+    // VELMORA_WEBVIEW_PICTURES=DIR keeps a picture of the editor with a saved quote there.
+    void quoteEditorLabelsItsTotalAndKeepsItsButtonsStill_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("totalLabel");
+        QTest::newRow("Portuguese") << u"PT"_s << u"Valor sem IVA"_s;
+        QTest::newRow("English") << u"GB"_s << u"Amount before VAT"_s;
+        QTest::newRow("Italian") << u"IT"_s << u"Importo senza IVA"_s;
+    }
+    void quoteEditorLabelsItsTotalAndKeepsItsButtonsStill()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, totalLabel);
+        QuoteEditor editor;
+        QVERIFY(openQuoteEditor(editor, language));
+        WebView *view = editor.view();
+        const auto run = [view](const QString &script) { return vlRun(view->evaluate(script), 30000); };
+        QVERIFY(waitFor([&] { return run(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 10000));
+        QCOMPARE(run(u"document.querySelector('.total span').textContent"_s).toString(), totalLabel);
+
+        // Where each button stands, and whether a tap at its middle reaches it.
+        const QString place =
+            u"JSON.stringify(['save', 'close-quote', 'pdf', 'email', 'add-item', 'new-quote'].map(function (id) {"
+            " var b = document.getElementById(id), r = b.getBoundingClientRect();"
+            " var hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+            " return [id, Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height),"
+            " hit === b, r.bottom <= window.innerHeight]; }))"_s;
+        const QString first = run(place).toString();
+        QVERIFY2(!first.contains(u"false"_s), qPrintable(first));
+        const auto still = [&](const QString &step) {
+            const QString now = run(place).toString();
+            QVERIFY2(now == first, qPrintable(step + u": "_s + now + u" was "_s + first));
+        };
+        const auto addWindow = [&](int width, int height) {
+            run(u"document.getElementById('width').value = '%1'; document.getElementById('height').value = '%2';"
+                " document.getElementById('height').dispatchEvent(new Event('input'));"
+                " document.getElementById('add-item').click(); true"_s.arg(width)
+                    .arg(height));
+        };
+        const auto statusText = [&] { return run(u"document.getElementById('status').textContent"_s).toString(); };
+
+        // A client's open quote, opened from the list.
+        run(u"var c = document.getElementById('client'); c.value = '3'; c.dispatchEvent(new Event('change')); true"_s);
+        QVERIFY(waitFor([&] { return run(u"document.getElementById('open-quotes').options.length"_s).toInt() > 1; },
+                        10000));
+        run(u"var o = document.getElementById('open-quotes'); o.value = o.options[1].value;"
+            " o.dispatchEvent(new Event('change')); true"_s);
+        QVERIFY(waitFor([&] { return run(u"quoteItems.length"_s).toInt() > 0 && statusText().isEmpty(); }, 10000));
+        still(u"quote opened"_s);
+        const int opened = run(u"quoteItems.length"_s).toInt();
+
+        // A tall window added: the drawing changes shape, the list grows.
+        addWindow(900, 1300);
+        QCOMPARE(run(u"quoteItems.length"_s).toInt(), opened + 1);
+        still(u"window added"_s);
+        run(u"document.getElementById('save').click(); true"_s);
+        QVERIFY(waitFor([&] { return !statusText().isEmpty() && !statusText().contains(u"…"_s); }, 10000));
+        QVERIFY(waitFor([&] { return !run(u"document.getElementById('save').disabled"_s).toBool(); }, 10000));
+        still(u"saved"_s);
+        if (const QString pictures = qEnvironmentVariable("VELMORA_WEBVIEW_PICTURES"); !pictures.isEmpty()) {
+            // As the program shows it: in its theme, with no field in focus.
+            editor.screen->setStyleSheet(VlTheme::styleSheet());
+            run(u"document.activeElement && document.activeElement.blur(); true"_s);
+            QTest::qWait(500);
+            QDir().mkpath(pictures);
+            QVERIFY(editor.screen->grab().save(pictures + u"/quote-editor-"_s + language.toLower() + u".png"_s));
+        }
+
+        // More windows than the list shows at once, a wide one last.
+        for (int i = 0; i < 6; ++i)
+            addWindow(1200 + 100 * i, 1000);
+        addWindow(3000, 600);
+        still(u"eight windows"_s);
+        QVERIFY(run(u"var l = document.getElementById('items'); l.scrollHeight > l.clientHeight"_s).toBool());
+
+        // A message in red, then windows removed until the list is empty.
+        addWindow(100, 100);
+        QVERIFY(!statusText().isEmpty());
+        still(u"refused measures"_s);
+        while (run(u"quoteItems.length"_s).toInt() > 0)
+            run(u"document.querySelector('#items .item button').click(); true"_s);
+        still(u"every window removed"_s);
+        run(u"document.getElementById('new-quote').click(); true"_s);
+        still(u"new quote"_s);
     }
 
     // Without its start script the quote screen makes no web view: an error and "Recarregar".

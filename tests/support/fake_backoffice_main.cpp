@@ -934,8 +934,8 @@ int main(int argc, char *argv[])
     // sellers, two warehouses, and a registered customer found by its tax number.
     for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
         pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
-    pointOfSale.addSeller(u"1"_s, u"ana.sousa@cafe-central.pt"_s);
-    pointOfSale.addSeller(u"2"_s, u"rui.lopes@cafe-central.pt"_s);
+    pointOfSale.addSeller(u"1"_s, u"ana.sousa@velmora-demo.pt"_s);
+    pointOfSale.addSeller(u"2"_s, u"rui.lopes@velmora-demo.pt"_s);
     pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);
     pointOfSale.addWarehouse(u"A2"_s, u"Armazém central"_s);
     pointOfSale.addCustomer(u"2042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s,

@@ -179,8 +179,8 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
     });
     server.setHandler(u"Company.Header"_s, [](const FakeSoapRequest &) {
         return FakeSoapReply::rows(
-            {{{u"Cabecalho"_s, u"<strong>Velmora Demo, Lda</strong><br/>Rua Augusta 100, 1100-053 Lisboa"
-                               u"<br/>NIF 509 999 999"_s}}});
+            {{{u"Cabecalho"_s, u"<strong>Velmora Demo Restaurante</strong><br/>Rua da Sé 12, 4000-123 Porto"
+                               u"<br/>NIF 501 234 567"_s}}});
     });
     // Open items of the view between the dates; those before the start add up to one opening
     // balance row ahead of them (documents only).
@@ -308,7 +308,7 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
     const QString base = server.baseUrl();
     server.setStaticFile(
         u"/relatorios/extrato.aspx"_s,
-        FakeDocumentPrint::smallPdf({u"Velmora Demo, Lda"_s, u"Extrato de conta corrente"_s, u"Cafe Central"_s}),
+        FakeDocumentPrint::smallPdf({u"Velmora Demo Restaurante"_s, u"Extrato de conta corrente"_s, u"Cafe Central"_s}),
         "application/pdf");
     server.setHandler(u"DebtReceipt.Print.Query"_s, [base, session](const FakeSoapRequest &request) {
         return FakeSoapReply::rows({{{u"Servidor"_s, base + u"relatorios/extrato.aspx"_s},

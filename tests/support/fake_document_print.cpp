@@ -91,10 +91,10 @@ void FakeDocumentPrint::install(FakeBackoffice &server)
 {
     server.setStaticFile(
         u"/relatorios/documento.aspx"_s,
-        smallPdf({u"Velmora Demo, Lda"_s, u"Fatura FT A/2026/118"_s, u"Cafe Central, Lda"_s, u"Total: 148,35 EUR"_s}),
+        smallPdf({u"Velmora Demo Restaurante"_s, u"Fatura FT A/2026/118"_s, u"Cafe Central, Lda"_s, u"Total: 148,35 EUR"_s}),
         "application/pdf");
     server.setStaticFile(u"/relatorios/fiscal.aspx"_s,
-                         smallPdf({u"Velmora Demo, Lda"_s, u"Fatura eletronica"_s, u"Estado: Autorizado"_s}),
+                         smallPdf({u"Velmora Demo Restaurante"_s, u"Fatura eletronica"_s, u"Estado: Autorizado"_s}),
                          "application/pdf");
     const QString base = server.baseUrl();
     const auto printRow = [base](const FakeSoapRequest &request, const QString &page, const QString &report) {

@@ -309,8 +309,8 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         fixed(u"Lookup.DocumentDestination"_s, {{{u"Entidade"_s, u"C0300"_s}, {u"Nome"_s, u"Padaria Lusitana, Lda"_s}},
                                                 {{u"Entidade"_s, u"C0298"_s}, {u"Nome"_s, u"Mercearia Avenida"_s}}});
         fixed(u"Company.Header"_s,
-              {{{u"Cabecalho"_s, u"<p>Café Central &amp; Filhos, Lda</p><p>Rua Augusta, 120<br/>1100-053 Lisboa"
-                                 u"</p><p>NIF 509 876 543</p>"_s}}});
+              {{{u"Cabecalho"_s, u"<p>Velmora Demo Restaurante</p><p>Rua da Sé 12<br/>4000-123 Porto"
+                                 u"</p><p>NIF 501 234 567</p>"_s}}});
     }
     handler(u"Entity.Address.Query"_s, [d](const FakeSoapRequest &request) {
         const QString customer =

@@ -45,7 +45,7 @@ struct FakePosBackoffice::State
     bool linesReversed = false;
     FakeSmtpAccount smtp;
     QString entityZeroEmail = u"geral@velmora-demo.pt"_s;
-    QDateTime clock = QDateTime::currentDateTime().addSecs(-3600);
+    QDateTime clock; // when the newest ticket was opened
     QHash<QString, int> commits;
     QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
     QHash<QString, QList<FakePosLine>> temporary;  // POS.Entry lines by table, before the commit
@@ -84,7 +84,9 @@ struct FakePosBackoffice::State
         t.number = QString::number(nextTicket);
         t.table = table;
         t.documentType = documentType;
-        clock = clock.addSecs(1); // each ticket strictly newer than the one before
+        // The real time, each ticket strictly newer than the one before.
+        const QDateTime now = QDateTime::currentDateTime();
+        clock = clock.isValid() && clock.addSecs(1) > now ? clock.addSecs(1) : now;
         t.opened = clock;
         ++nextTicket;
         return *tickets.insert(t.number.toInt(), t);
@@ -220,9 +222,11 @@ FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity, bool closedByStateO
         net += v.net;
         tax += v.tax;
     }
+    // Discounts net of VAT, as the document's other amounts: what the lines' net falls by, so
+    // that the net before them less the discounts is the net above.
     qint64 discounts = 0;
     for (const auto &l : t.lines)
-        discounts += l.discountCents;
+        discounts += netOf(qint64(l.quantity) * l.unitCents, l.vatRate) - netOf(l.totalCents(), l.vatRate);
     const QString atcud = u"JFX7K2P4-"_s + t.documentNumber;
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash((t.number + t.documentNumber).toUtf8(), QCryptographicHash::Sha1).toBase64().left(4));
@@ -250,7 +254,7 @@ FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity, bool closedByStateO
                     {u"Hash"_s, hash},
                     {u"uNike"_s, type + u" "_s + t.series + u"/"_s + t.documentNumber}});
     }
-    row.append({{u"Empresa_Nome"_s, u"Padaria Central, Lda"_s},
+    row.append({{u"Empresa_Nome"_s, u"Velmora Demo Restaurante"_s},
                 {u"Morada"_s, u"Rua da Sé 12, 4000-123 Porto"_s},
                 {u"NIF_Empresa"_s, u"501234567"_s},
                 {u"Nome_Cliente"_s, t.customerName.isEmpty() ? u"Consumidor final"_s : t.customerName},

@@ -88,7 +88,7 @@ struct FakeSmtpAccount
     QString fromEmail = QStringLiteral("faturas@velmora-demo.pt");
     QString secure = QStringLiteral("0");     // SmtpSecure
     QString security = QStringLiteral("TLS"); // SmtpSecurity: "SSL" with secure "1" is TLS from the start
-    QString companyName = QStringLiteral("Café Central, Lda");
+    QString companyName = QStringLiteral("Velmora Demo Restaurante");
 };
 
 // A stateful point of sale behind the fake back-office: tables with tickets, lines added by

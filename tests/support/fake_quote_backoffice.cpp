@@ -307,11 +307,11 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
     else if (quote.entidade == "4"_L1)
         name = u"Condomínio Jardins da Ria"_s;
     QJsonObject report{
-        {u"Empresa_Nome"_s, u"Caixilharia do Sado, Lda"_s},
-        {u"Empresa_NIF"_s, u"508123450"_s},
-        {u"Empresa_Morada"_s, u"Rua da Ribeira 14"_s},
-        {u"Empresa_Localidade"_s, u"2900-123 Setúbal"_s},
-        {u"Cabecalho"_s, u"Caixilharia do Sado, Lda"_s},
+        {u"Empresa_Nome"_s, u"Velmora Demo Restaurante"_s},
+        {u"Empresa_NIF"_s, u"501234567"_s},
+        {u"Empresa_Morada"_s, u"Rua da Sé 12"_s},
+        {u"Empresa_Localidade"_s, u"4000-123 Porto"_s},
+        {u"Cabecalho"_s, u"Velmora Demo Restaurante"_s},
         {u"Tipo_Documento"_s, u"ORC"_s},
         {u"Serie"_s, u"2026"_s},
         {u"Numero_Documento"_s, quote.documento},
@@ -342,7 +342,7 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
         report.insert(u"ATCUD"_s, atcud);
         report.insert(u"Documento_Unico"_s, unique);
         report.insert(u"Hash4"_s, u"Xk3P"_s);
-        report.insert(u"QrCode"_s, QString(u"A:508123450*B:"_s + buyer + u"*C:PT*D:OR*E:N*F:"_s +
+        report.insert(u"QrCode"_s, QString(u"A:501234567*B:"_s + buyer + u"*C:PT*D:OR*E:N*F:"_s +
                                            QString(quote.date).remove(u'-') + u"*G:"_s + unique + u"*H:"_s + atcud +
                                            u"*I1:PT*I7:"_s + moneyText(net) + u"*I8:"_s + moneyText(tax) + u"*N:"_s +
                                            moneyText(tax) + u"*O:"_s + moneyText(net + tax) + u"*Q:Xk3P*R:2456"_s));

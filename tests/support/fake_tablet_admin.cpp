@@ -215,7 +215,7 @@ FakeTabletAdmin::FakeTabletAdmin() : _d(std::make_shared<Data>())
     };
     _d->configuration = {{u"Utilizador"_s, u"demo"_s},   {u"Nivel"_s, u"2"_s},
                          {u"PodeAdministrar"_s, u"1"_s}, {u"Codigo_Lingua"_s, u"PT"_s},
-                         {u"Color"_s, u"SteelBlue"_s},   {u"E_Mail"_s, u"demo@cafe-central.pt"_s},
+                         {u"Color"_s, u"SteelBlue"_s},   {u"E_Mail"_s, u"demo@velmora-demo.pt"_s},
                          {u"Imagem"_s, QString()},       {u"Stamp"_s, u"CFG-1"_s}};
     _d->languages = {
         {{u"Codigo_Lingua"_s, u"PT"_s}, {u"Lingua"_s, u"Português"_s}, {u"Codigo"_s, u"pt-PT"_s}},

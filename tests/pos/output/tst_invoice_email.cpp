@@ -490,9 +490,9 @@ private Q_SLOTS:
         QVERIFY(m.value(u"authenticated"_s).toBool());
         QCOMPARE(m.value(u"mail_from"_s).toString(), u"faturas@velmora-demo.pt"_s);
         QCOMPARE(m.value(u"rcpt_tos"_s).toArray(), QJsonArray{u"cliente@example.pt"_s});
-        QCOMPARE(headerOf(m, u"From"_s), u"\"Café Central, Lda\" <faturas@velmora-demo.pt>"_s);
+        QCOMPARE(headerOf(m, u"From"_s), u"Velmora Demo Restaurante <faturas@velmora-demo.pt>"_s);
         QCOMPARE(headerOf(m, u"To"_s), u"cliente@example.pt"_s);
-        QCOMPARE(headerOf(m, u"Subject"_s), documentLabel + u" - Café Central, Lda"_s);
+        QCOMPARE(headerOf(m, u"Subject"_s), documentLabel + u" - Velmora Demo Restaurante"_s);
         QVERIFY(!headerOf(m, u"Date"_s).isEmpty());
         QCOMPARE(headerOf(m, u"Cc"_s), QString());
         QCOMPARE(m.value(u"content_type"_s).toString(), u"multipart/mixed"_s);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts[0][u"type"_s].toString(), u"text/plain"_s);
         QVERIFY(parts[0][u"text"_s].toString().startsWith(u"Segue em anexo o documento "_s + documentLabel +
-                                                          u" emitido por Café Central, Lda."_s));
+                                                          u" emitido por Velmora Demo Restaurante."_s));
         QCOMPARE(parts[1][u"type"_s].toString(), u"text/html"_s);
         QCOMPARE(parts[2][u"type"_s].toString(), u"application/pdf"_s);
         QCOMPARE(parts[2][u"filename"_s].toString(), u"pos_FS_2026A_1.pdf"_s);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         // The XML as the back office handed it over, in UTF-8, byte for byte.
         const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(
             *vlRun(PosService::getDocumentEmailPayload(session(), ticket, u"PT"_s)));
-        QVERIFY(payload.documentXml.contains(u"<Emitente>Café Central, Lda</Emitente>"_s));
+        QVERIFY(payload.documentXml.contains(u"<Emitente>Velmora Demo Restaurante</Emitente>"_s));
         QCOMPARE(parts[3][u"sha256"_s].toString(),
                  QString::fromLatin1(
                      QCryptographicHash::hash(payload.documentXml.toUtf8(), QCryptographicHash::Sha256).toHex()));
