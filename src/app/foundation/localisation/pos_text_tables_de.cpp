@@ -213,7 +213,7 @@ const PosTextEntry kUi[] = {
     {u"closeRecordNotWritable", u"Abschluss nicht möglich: Der Systemschlüsselbund (Secret Service) nimmt den Eintrag des Abschlusses nicht an. Es wurde nichts gesendet. Entsperren Sie den Schlüsselbund und schließen Sie erneut ab."},
     {u"closeRecordFailed", u"Der Abschluss war nicht möglich: Der Systemschlüsselbund nimmt den Eintrag des Abschlusses nicht mehr an. Der Beleg wurde nicht ausgestellt. Entsperren Sie den Schlüsselbund und schließen Sie erneut ab."},
     {u"pendingCloseReleaseFailed", u"Der ausstehende Abschluss konnte nicht freigegeben werden: Der Systemschlüsselbund hat die Änderung nicht angenommen. Entsperren Sie den Schlüsselbund und versuchen Sie es erneut."},
-    {u"closeIssuedElsewhere", u"Der Bon wurde bereits mit einem anderen Beleg abgeschlossen, nicht durch diesen Abschluss. Dieser Abschluss hat keinen Beleg ausgestellt; prüfen Sie den Verkaufsverlauf."},
+    {u"closeIssuedElsewhere", u"Der Bon wurde bereits mit einem anderen Dokument abgeschlossen, nicht durch diesen Abschluss. Dieser Abschluss hat kein Dokument ausgestellt; prüfen Sie den Verkaufsverlauf."},
     {u"partialCloseRefused", u"Der Server hat den Teilabschluss abgelehnt. Es wurde nichts ausgestellt."},
     {u"partialCloseRefusedBecause", u"Der Server hat den Teilabschluss abgelehnt: {reason}. Es wurde nichts ausgestellt."},
     {u"clearTicketPaymentsFailed", u"Die Zahlungen des Bons konnten nicht gelöscht werden. {response}"},
