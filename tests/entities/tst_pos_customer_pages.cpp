@@ -181,7 +181,7 @@ private Q_SLOTS:
             }
         }
         {
-            const FakeComponents fakes = installFakeComponents();
+            [[maybe_unused]] const FakeComponents fakes = installFakeComponents(); // the map's web view
             QWidget window;
             window.resize(970, 600);
             window.show();
