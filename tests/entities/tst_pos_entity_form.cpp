@@ -284,7 +284,8 @@ private Q_SLOTS:
         fillRequired(*form);
         form->setText(u"Morada1"_s, u"Rua A"_s);
         screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(), u"Contribuinte duplicado."_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(),
+                                  u"Não foi possível gravar a entidade. Contribuinte duplicado."_s, 3000);
         QVERIFY(screen.form());
         QVERIFY(!form->saving());
         const FakeSoapRequest sent = creates().first();
@@ -306,6 +307,53 @@ private Q_SLOTS:
         // Both searches (the typed text's and the one after the save) end here, not in the next test.
         QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"Entity.Query"_s).size(), 2, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.model()->busy(), 3000);
+    }
+
+    // A refused save says what failed in the cashier's language, with the server's words after
+    // it when the cashier reads them: Portuguese words in a Portuguese interface, words in
+    // the interface's own language; never the generic "unreadable reply".
+    void aRefusedSaveSaysWhatFailed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("serverWords");
+        QTest::addColumn<QString>("shown");
+        const QString duplicate = u"Não foi possível gravar: contribuinte duplicado."_s;
+        QTest::newRow("pt")
+            << u"pt-PT"_s << duplicate
+            << u"Não foi possível gravar a entidade. Não foi possível gravar: contribuinte duplicado."_s;
+        QTest::newRow("pt-BR")
+            << u"pt-BR"_s << duplicate
+            << u"Não foi possível salvar o cliente. Não foi possível gravar: contribuinte duplicado."_s;
+        QTest::newRow("en, Portuguese words") << u"en-GB"_s << duplicate << u"Could not save the customer."_s;
+        QTest::newRow("en, English words")
+            << u"en-GB"_s << u"Duplicate VAT number."_s << u"Could not save the customer. Duplicate VAT number."_s;
+        QTest::newRow("de, Portuguese words")
+            << u"de-DE"_s << duplicate << u"Der Kunde konnte nicht gespeichert werden."_s;
+        QTest::newRow("nl, no words") << u"nl-NL"_s << QString() << u"De klant kon niet worden opgeslagen."_s;
+        QTest::newRow("es-419, Portuguese words") << u"es-419"_s << duplicate << u"No se pudo guardar el cliente."_s;
+    }
+    void aRefusedSaveSaysWhatFailed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, serverWords);
+        QFETCH(QString, shown);
+        PosLocaleController::useConfiguredCode(language);
+        _server.setHandler(u"Entity.Create"_s, [serverWords](const FakeSoapRequest &) {
+            return Reply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, serverWords}}});
+        });
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        screen.findChild<QPushButton *>(u"entity-new"_s)->click();
+        PosEntityFormModel *form = screen.form()->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingLookups(), 5000);
+        fillRequired(*form);
+        form->setText(u"Morada1"_s, u"Rua A"_s);
+        screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty(), 3000);
+        QCOMPARE(screen.messageText(), shown);
+        QCOMPARE(creates().size(), 1);
+        QVERIFY(screen.form());
     }
 
     void lookupsCascadeFromCountryToCity()

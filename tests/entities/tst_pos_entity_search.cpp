@@ -223,6 +223,18 @@ private Q_SLOTS:
         QTest::newRow("a customer called Exception Lda") << saved << true;
         QTest::newRow("the same row escaped") << escaped(u"<NewDataSet>"_s + saved + u"</NewDataSet>"_s, 2) << true;
         QTest::newRow("a row in a Table") << Reply::rowsXmlOf({{{u"Gravado"_s, u"1"_s}}}, u"Table"_s) << true;
+        // A procedure that catches its own error answers it in a row of its own: without a code
+        // or the record's fields, that row is the server's message.
+        const QString caught = u"<NewDataSet><Table><Resultado>System.Exception: deadlock victim</Resultado>"
+                               u"</Table></NewDataSet>"_s;
+        QTest::newRow("an exception in a row without a code") << caught << false;
+        QTest::newRow("the caught row escaped") << escaped(caught, 1) << false;
+        QTest::newRow("the caught row escaped twice") << escaped(caught, 2) << false;
+        QTest::newRow("an exception in a row with a blank code")
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u" "_s}, {u"Resultado"_s, u"SqlException: timeout"_s}}}, u"Table"_s)
+            << false;
+        QTest::newRow("a name without a code is the record's")
+            << Reply::rowsXmlOf({{{u"Nome"_s, u"Exception Lda"_s}}}, u"Table"_s) << true;
     }
     void writesFailWhenTheReplySaysSo()
     {

@@ -986,6 +986,18 @@ FakeSoapReply FakeBackoffice::Private::demoReply(const FakeSoapRequest &req)
                 return FakeSoapReply::rows({c});
         return FakeSoapReply::rows({});
     }
+    if (action == "Entity.Create"_L1) {
+        // A second customer of the same name is refused, in the server's own words, so that a
+        // refused save can be seen in the demo.
+        QString name;
+        for (const auto &f : req.fields)
+            if (f.first == "Nome"_L1 || f.first == "Name"_L1)
+                name = f.second.trimmed();
+        for (const auto &c : data.customers)
+            if (!name.isEmpty() && rowValue(c, u"Nome"_s).compare(name, Qt::CaseInsensitive) == 0)
+                return errorRow(u"ENTITY_DUPLICATE"_s,
+                                u"Não foi possível gravar: já existe um cliente com este nome."_s);
+    }
     if (action == "Entity.Create"_L1 || action == "Entity.Update"_L1) {
         QString code = action == "Entity.Create"_L1 ? QString::number(data.customers.size() + 1) : query.trimmed();
         FakeRow row{{u"Codigo"_s, code}, {u"Entidade"_s, code}, {u"Numero"_s, code}};

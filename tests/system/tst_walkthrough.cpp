@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -896,6 +897,8 @@ private:
             walker.settle();
         }
 
+        walkCustomers(walker, where + u" customers"_s);
+
         // The configuration behind a PIN: set here as a user sets it, refused once when wrong.
         const QString pin = where + u" configuration PIN"_s;
         // Under the point of sale's own title bar: its back arrow leads back (the page's own
@@ -932,6 +935,66 @@ private:
         } else {
             walker.add(pin, u"the PIN was not set, or the configuration did not ask for it"_s);
         }
+    }
+
+    // The point of sale's customer search: a search with results, the new-customer form top and
+    // bottom, and its save refused by the server (the demo refuses a second customer of a name it
+    // holds), then back to the sales screen.
+    static void walkCustomers(Walker &walker, const QString &where)
+    {
+        if (!walker.tap(u"function-entities"_s, where) || !walker.waitShown(u"pos-entity-search"_s, where))
+            return;
+        walker.settle();
+        if (auto *field = qobject_cast<QLineEdit *>(walker.widget(u"entity-search-field"_s))) {
+            QTest::keyClicks(field, u"Café"_s);
+            if (!waitFor([&] { return walker.widget(u"entity-row-0"_s) != nullptr; }, 20000))
+                walker.add(where, u"the search showed no customer"_s);
+        } else {
+            walker.add(where, u"no search field"_s);
+        }
+        walker.look(where);
+        const QString form = where + u" new"_s;
+        if (walker.tap(u"entity-new"_s, form) && walker.waitShown(u"entity-form-new"_s, form)) {
+            walker.settle();
+            walker.look(form);
+            QScrollArea *scroll = nullptr;
+            for (QScrollArea *area : walker.widget(u"entity-form-new"_s)->findChildren<QScrollArea *>())
+                if (area->isVisible())
+                    scroll = area;
+            if (scroll) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                walker.look(form + u" bottom"_s);
+                scroll->verticalScrollBar()->setValue(0);
+            }
+            // A customer the demo already holds: the server refuses the second one.
+            const std::pair<const char16_t *, const char16_t *> typed[] = {{u"field-Nome", u"Café Central"},
+                                                                           {u"field-Morada1", u"Rua Augusta 10"},
+                                                                           {u"field-Localidade", u"Lisboa"},
+                                                                           {u"field-Codigo_Postal", u"1100-048"},
+                                                                           {u"field-Descricao_Postal", u"Lisboa"}};
+            for (const auto &[name, text] : typed) {
+                if (auto *edit = qobject_cast<QLineEdit *>(walker.widget(QString::fromUtf16(name)))) {
+                    edit->setFocus();
+                    QTest::keyClicks(edit, QString::fromUtf16(text));
+                } else {
+                    walker.add(form, u"no field "_s + QString::fromUtf16(name));
+                }
+            }
+            const QString refused = form + u" refused"_s;
+            if (walker.tap(u"entity-form-save"_s, refused)) {
+                const auto shownBar = [&walker] {
+                    auto *bar = qobject_cast<QLabel *>(walker.widget(u"entity-message-bar"_s));
+                    return bar && !bar->text().isEmpty();
+                };
+                if (!waitFor(shownBar, 20000))
+                    walker.add(refused, u"the refused save said nothing"_s);
+                else if (!walker.widget(u"entity-form-new"_s))
+                    walker.add(refused, u"the refused save closed the form"_s);
+                walker.look(refused);
+            }
+            walker.closeBy(u"entity-form-back"_s, u"entity-form-new"_s, form);
+        }
+        walker.closeBy(u"back"_s, u"pos-entity-search"_s, where);
     }
 
     // Inside the screen a module or a shortcut opened: one record (or the screen it leads to)

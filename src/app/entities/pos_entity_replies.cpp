@@ -3,6 +3,8 @@
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_xml_tree.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,6 +57,20 @@ VelmoraRows rowsAt(const PosXmlTree &tree, int depth, bool entity)
     return {};
 }
 
+// A row that a write returns as data: it carries a code or one of the record's own fields. A row
+// without them that holds an exception is the server's message, not a customer's name.
+bool isDataRow(const PosXmlTree &tree, int index)
+{
+    static const QSet<QStringView> dataFields{u"Entidade",  u"Codigo",   u"Entity",          u"Nome",
+                                              u"Descricao", u"Name",     u"Contribuinte",    u"VatNumber",
+                                              u"NIF",       u"Contacto", u"Codigo_Contacto", u"Codigo_Morada",
+                                              u"Morada"};
+    for (int child : tree.elements()[index].children)
+        if (dataFields.contains(tree.elements()[child].localName) && !tree.textContent(child).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 // The words by which the legacy service reports a failure in a reply that carries no status.
 bool holdsFailureWords(const QString &text)
 {
@@ -97,7 +113,8 @@ std::optional<QString> errorRowText(const PosXmlTree &tree)
 // The failure that a write's reply reports outside the rows it returns, read as the search's
 // fault test reads a reply: an error row's text (empty when it has none), or an empty text for a
 // fault or the server's failure words in an element's name or text, also inside an escaped
-// document. Rows are data: a customer may well be called "Exception Lda".
+// document. Rows with a code or the record's fields are data: a customer may well be called
+// "Exception Lda"; a row without them is read like any other text.
 std::optional<QString> failureOutsideRows(const PosXmlTree &tree, int depth)
 {
     if (std::optional<QString> refused = errorRowText(tree))
@@ -113,7 +130,7 @@ std::optional<QString> failureOutsideRows(const PosXmlTree &tree, int depth)
     };
     for (int i = 0; i < elements.size(); ++i) {
         const PosXmlTree::Element &element = elements[i];
-        if (isRow(element)) {
+        if (isRow(element) && isDataRow(tree, i)) {
             leaveOut(element);
             i = element.lastDescendant;
             continue;

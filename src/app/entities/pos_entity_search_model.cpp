@@ -3,6 +3,7 @@
 #include "entities/entity_tax_id_service.h"
 #include "entities/pos_entity_replies.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/entity_search.h"
@@ -19,22 +20,52 @@ namespace {
 // A source text: translated once, where the failure is shown.
 const QString kNoReply = vlTrNoop(u"Soap_Vl sem resposta."_s);
 
-// The text of a refused write: the server's error text, else the caller's fallback, which keeps
-// its own form (a source text, or a point-of-sale text already in the cashier's language).
-void requireWritten(const std::optional<QString> &reply, const PosStateException &fallback)
+// The refusal a write's reply reports: the server's error text (empty when it has none), an
+// empty text for a missing, blank or unreadable reply, nothing when the write counts.
+std::optional<QString> refusalOf(const std::optional<QString> &reply)
 {
     if (!reply || reply->trimmed().isEmpty())
-        throw fallback;
-    std::optional<QString> refused;
+        return QString();
     try {
-        refused = PosEntityReplies::_writeError(*reply);
+        return PosEntityReplies::_writeError(*reply);
     } catch (const PosFormatException &) {
-        throw fallback;
+        return QString();
     }
+}
+
+// A refused sub-record write: the server's error text (a source text, translated where it is
+// shown), else the untranslated "no reply" text.
+void requireWritten(const std::optional<QString> &reply)
+{
+    const std::optional<QString> refused = refusalOf(reply);
     if (refused && !refused->isEmpty())
         throw PosStateException(*refused);
     if (refused)
-        throw fallback;
+        throw PosStateException(kNoReply);
+}
+
+// The server's words after a refused save, when the user reads them: as they are where the
+// error-text rules would show them unchanged, or their catalogue translation; nothing where
+// those rules put a fixed text in their place (Portuguese words in another language).
+std::optional<QString> readableServerWords(const QString &words)
+{
+    const QString trimmed = words.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString shown = VelmoraErrorText::localize(trimmed);
+    if (shown == trimmed || VlTranslations::translateMessage(trimmed) == shown)
+        return shown;
+    return std::nullopt;
+}
+
+// A refused save says what failed in the cashier's language, with the server's words after
+// it when the cashier reads them.
+PosStateException saveRefused(const QString &serverWords)
+{
+    QString text = PosText::of().ui(u"entitySaveFailed"_s);
+    if (const std::optional<QString> words = readableServerWords(serverWords))
+        text += u' ' + *words;
+    return PosStateException(VlShownText(text));
 }
 
 // The same text as a state error, in the same form: a text already shown to the cashier must
@@ -285,14 +316,14 @@ QCoro::Task<VelmoraRows> PosEntitySearchModel::_execute(QString action, QString 
 {
     auto sending = PosVlEntityService::execute(action, _data, code, std::move(fields));
     const std::optional<QString> reply = co_await std::move(sending);
-    requireWritten(reply, PosStateException(kNoReply));
+    requireWritten(reply);
     co_return PosEntityReplies::_maps(*reply, false);
 }
 
 QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
 {
     QPointer<PosEntitySearchModel> self(this);
-    const PosStateException failed(VlShownText(PosText::of().ui(u"entitySaveFailed"_s)));
+    const PosStateException failed = saveRefused(QString());
     std::optional<QString> reply;
     try {
         auto saving = PosVlEntityService::saveEntityValues(_isNew, _data, std::move(values));
@@ -302,7 +333,8 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
     } catch (...) {
         throw failed;
     }
-    requireWritten(reply, failed);
+    if (const std::optional<QString> refused = refusalOf(reply))
+        throw saveRefused(*refused);
     if (!self)
         co_return;
     _openRecord.reset();

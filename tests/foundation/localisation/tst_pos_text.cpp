@@ -172,23 +172,95 @@ private Q_SLOTS:
         QTEST(text.amountLabel(u"total"_s), "total");
     }
 
+    // A ui or config key resolves by its own meaning: the asset, then what the language's
+    // table writes itself, and only then the catalogue's translation of its Portuguese word
+    // (which may be another thing's); a login key takes the catalogue first.
     void lookupOrder()
     {
         const QString key = u"cash"_s;
         const PosText de = PosText::fromCode(u"de-DE"_s);
         QCOMPARE(de.ui(key), u"Bargeld"_s);
         PosTranslationAssets::setTranslationsFromJson(
-            vlJson("{'de': {'ui': {'cash': 'Bar (Asset)'}, 'login': {'badLogin': 'Falsch (Asset)'}}}"));
+            vlJson("{'de': {'ui': {'cash': 'Bar (Asset)'}, 'login': {'badLogin': 'Falsch (Asset)'}},"
+                   " 'es-419': {'ui': {'state': 'Estado'}}}"));
         QCOMPARE(de.ui(key), u"Bar (Asset)"_s);
         QCOMPARE(PosText::fromCode(u"de-AT"_s).badLogin(), u"Falsch (Asset)"_s);
         VlTranslations::loadFromJson(
-            vlJson("{'pt': {'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x'},"
-                   " 'de': {'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': 'Falsch (Katalog)'}}"));
-        QCOMPARE(de.ui(key), u"Bar (Katalog)"_s);
+            vlJson("{'pt': {'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x', 'Estado': 'Estado',"
+                   " 'Localidade': 'Localidade', 'Pesquisar': 'Pesquisar'},"
+                   " 'de': {'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': 'Falsch (Katalog)'},"
+                   " 'pt-BR': {'Localidade': 'Cidade', 'Pesquisar': 'Buscar'},"
+                   " 'es-419': {'Estado': 'Estatus', 'Pesquisar': 'Buscar (419)'},"
+                   " 'sv': {'Dinheiro': 'Kontanter'}}"));
+        QCOMPARE(de.ui(key), u"Bar (Asset)"_s);
         QCOMPARE(de.badLogin(), u"Falsch (Katalog)"_s);
+        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"state"_s), u"Estado"_s);
+        PosTranslationAssets::clear();
+        QCOMPARE(de.ui(key), u"Bargeld"_s);
+        // Where the table writes nothing of its own, the catalogue answers: Brazil's words over
+        // Portugal's, Latin America's over Spain's, a language without a table over English.
+        QCOMPARE(PosText::fromCode(u"pt-BR"_s).ui(u"locality"_s), u"Bairro"_s);
+        QCOMPARE(PosText::fromCode(u"pt-BR"_s).ui(u"search"_s), u"Buscar"_s);
+        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"search"_s), u"Buscar (419)"_s);
+        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"state"_s), u"Estatus"_s);
+        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"cash"_s), u"Efectivo"_s);
+        QCOMPARE(PosText::fromCode(u"sv"_s).ui(key), u"Kontanter"_s);
+        // Portugal's table holds the source texts: the catalogue's Portuguese answers first.
+        QCOMPARE(PosText::fromCode(u"pt-PT"_s).ui(u"state"_s), u"Estado"_s);
         // Excluded codes never take the catalogue.
         const PosText sami(QLocale(QLocale::Portuguese, QLocale::Portugal), u"se-NO"_s);
         QCOMPARE(sami.translationCode(), u"en"_s);
+    }
+
+    // With the shipped catalogue, whose "Estado" is a document's status and whose "Localidade"
+    // and "Cidade" are one word in some languages, an address reads as an address in every
+    // language of the point of sale, each field with a word of its own.
+    void addressWordsByTheirOwnMeaning_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>(
+            "words"); // address, number, complement, locality, state, city, postcode, postal name
+        const auto row = [](const char *code, QStringList words) {
+            QTest::newRow(code) << QString::fromLatin1(code) << words;
+        };
+        row("pt", {u"Morada"_s, u"Número"_s, u"Complemento"_s, u"Localidade"_s, u"Estado"_s, u"Cidade"_s,
+                   u"Código postal"_s, u"Descrição postal"_s});
+        row("pt-BR", {u"Endereço"_s, u"Número"_s, u"Complemento"_s, u"Bairro"_s, u"Estado"_s, u"Cidade"_s, u"CEP"_s,
+                      u"Descrição do CEP"_s});
+        row("en", {u"Address"_s, u"Number"_s, u"Additional info"_s, u"Town"_s, u"State"_s, u"City"_s, u"Postcode"_s,
+                   u"Postal town"_s});
+        row("es", {u"Dirección"_s, u"Número"_s, u"Complemento"_s, u"Localidad"_s, u"Provincia"_s, u"Ciudad"_s,
+                   u"Código postal"_s, u"Descripción postal"_s});
+        row("es-419", {u"Dirección"_s, u"Número"_s, u"Complemento"_s, u"Localidad"_s, u"Estado"_s, u"Ciudad"_s,
+                       u"Código postal"_s, u"Descripción postal"_s});
+        row("fr", {u"Adresse"_s, u"Numéro"_s, u"Complément"_s, u"Localité"_s, u"Région"_s, u"Ville"_s, u"Code postal"_s,
+                   u"Libellé postal"_s});
+        row("de", {u"Adresse"_s, u"Nummer"_s, u"Ergänzung"_s, u"Ort"_s, u"Bundesland"_s, u"Stadt"_s, u"Postleitzahl"_s,
+                   u"Postort"_s});
+        row("it", {u"Indirizzo"_s, u"Numero"_s, u"Complemento"_s, u"Località"_s, u"Provincia"_s, u"Città"_s, u"CAP"_s,
+                   u"Località postale"_s});
+        row("nl", {u"Adres"_s, u"Nummer"_s, u"Aanvulling"_s, u"Woonplaats"_s, u"Provincie"_s, u"Gemeente"_s,
+                   u"Postcode"_s, u"Postplaats"_s});
+        row("ca", {u"Adreça"_s, u"Número"_s, u"Complement"_s, u"Localitat"_s, u"Província"_s, u"Ciutat"_s,
+                   u"Codi postal"_s, u"Descripció postal"_s});
+        row("gl", {u"Enderezo"_s, u"Número"_s, u"Complemento"_s, u"Localidade"_s, u"Provincia"_s, u"Cidade"_s,
+                   u"Código postal"_s, u"Descrición postal"_s});
+        row("eu", {u"Helbidea"_s, u"Zenbakia"_s, u"Osagarria"_s, u"Herria"_s, u"Probintzia"_s, u"Hiria"_s,
+                   u"Posta-kodea"_s, u"Posta-deskribapena"_s});
+        row("ga", {u"Seoladh"_s, u"Uimhir"_s, u"Faisnéis bhreise"_s, u"Baile"_s, u"Contae"_s, u"Cathair"_s,
+                   u"Cód poist"_s, u"Baile poist"_s});
+    }
+    void addressWordsByTheirOwnMeaning()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, words);
+        vlLoadShippedTranslations();
+        const PosText text = PosText::fromCode(code);
+        QStringList shown;
+        for (const char *key :
+             {"address", "number", "addressComplement", "locality", "state", "city", "zipCode", "zipDescription"})
+            shown << text.ui(QString::fromLatin1(key));
+        QCOMPARE(shown, words);
     }
 
     void localeLabels()

@@ -28,6 +28,9 @@ struct Tables
     Section ui;
     Section config;
     Section localeLabels;
+    // The texts each table writes itself, without its base table's: a key's own meaning there.
+    Section ownUi;
+    Section ownConfig;
 
     Tables()
     {
@@ -81,6 +84,21 @@ struct Tables
         config.insert(u"de"_s, toTable(T::de().config));
         config.insert(u"ga"_s, toTable(T::ga().config));
         config.insert(u"nl"_s, toTable(T::nl().config));
+
+        const std::pair<const char16_t *, const PosTextLanguage &(*)()> languages[] = {
+            {u"pt_BR", T::ptBr}, {u"es", T::es}, {u"ca", T::ca}, {u"gl", T::gl}, {u"eu", T::eu}, {u"fr", T::fr},
+            {u"it", T::it},      {u"en", T::en}, {u"de", T::de}, {u"ga", T::ga}, {u"nl", T::nl}};
+        for (const auto &[code, language] : languages) {
+            ownUi.insert(QString::fromUtf16(code), toTable(language().ui));
+            ownConfig.insert(QString::fromUtf16(code), toTable(language().config));
+        }
+        // Portugal's table holds the source texts, which the catalogue's own Portuguese may word
+        // better; Latin America writes nothing of its own here (its texts are the asset's and the
+        // catalogue's).
+        for (const QString &code : {u"pt"_s, u"pt_PT"_s, u"es_419"_s}) {
+            ownUi.insert(code, {});
+            ownConfig.insert(code, {});
+        }
 
         localeLabels.insert(u"pt"_s, toTable(T::pt().localeLabels));
         localeLabels.insert(u"es"_s, toTable(T::es().localeLabels));
@@ -174,15 +192,25 @@ QString PosText::translationCode() const
     return PosLocaleCatalog::translationCode(language);
 }
 
+// A point-of-sale key is looked up by its own meaning first (the asset, then the texts the
+// language's table writes itself), and only then through the shared catalogue's translation of
+// its Portuguese word: that word may name another thing elsewhere ("Estado" is a document's
+// status there and an address's region here).
 QString PosText::_section(const QString &sectionName, const QString &key, const VlValues &values) const
 {
-    const Section &section = sectionName == "ui"_L1 ? tables().ui : tables().config;
+    const bool isUi = sectionName == "ui"_L1;
+    const Section &section = isUi ? tables().ui : tables().config;
     const QString code = translationCode();
-    const std::optional<QString> portuguese = find(section, u"pt"_s, key);
-    if (portuguese && VlTranslations::hasTranslation(*portuguese, code))
-        return VlTranslations::translate(*portuguese, {.languageCode = code, .values = values});
-
     std::optional<QString> text = PosTranslationAssets::text(code, sectionName, key);
+    if (!text) {
+        if (const Table *own = legacyStrings(isUi ? tables().ownUi : tables().ownConfig, code)) {
+            if (const auto it = own->constFind(key); it != own->constEnd())
+                text = *it;
+        }
+    }
+    const std::optional<QString> portuguese = find(section, u"pt"_s, key);
+    if (!text && portuguese && VlTranslations::hasTranslation(*portuguese, code))
+        return VlTranslations::translate(*portuguese, {.languageCode = code, .values = values});
     if (!text) {
         if (const Table *own = legacyStrings(section, code)) {
             if (const auto it = own->constFind(key); it != own->constEnd())

@@ -8,8 +8,10 @@
 #include <optional>
 
 // Keyed point-of-sale texts in three sections (login, ui, config) in the interface language.
-// A lookup tries the translation catalogue with the Portuguese text, the POS asset, the
-// built-in table of the language, then English/Portuguese, then the key itself.
+// A ui or config key resolves by its own meaning: the POS asset, the texts the language's
+// built-in table writes itself, and only then the translation catalogue with the Portuguese
+// text (which may name another thing elsewhere), the table with its base, English/Portuguese,
+// the key itself. A login key tries the catalogue first.
 class PosText
 {
 public:

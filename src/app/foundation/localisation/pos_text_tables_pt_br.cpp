@@ -39,7 +39,7 @@ const PosTextEntry kUi[] = {
     {u"scanCommandHelp", u"Aponte a câmera para o QR Code ou código de barras. Esperado: {digits} dígitos."},
     {u"searchEntity", u"Pesquisar cliente"},
     {u"quick", u"Rápido"},
-    {u"entitySaveFailed", u"Não foi possível salvar a entidade."},
+    {u"entitySaveFailed", u"Não foi possível salvar o cliente."},
     {u"mapsOpenFailed", u"Não foi possível abrir o mapa."},
     {u"addressMapHint", u"Informe o endereço para localizar no mapa."},
     {u"ticketConfirmFailed", u"Não foi possível confirmar o cupom."},
@@ -89,6 +89,17 @@ const PosTextEntry kUi[] = {
     {u"zipDescription", u"Descrição do CEP"},
     {u"entities", u"Clientes"},
     {u"counterSale", u"Venda de balcão"},
+    {u"entity", u"Cliente"},
+    {u"selectedEntity", u"Cliente selecionado"},
+    {u"createEntity", u"Novo cliente"},
+    {u"editEntity", u"Editar cliente"},
+    {u"createCustomer", u"Cadastrar cliente"},
+    {u"editCustomer", u"Salvar cliente"},
+    {u"entitySearchFailed", u"Não foi possível pesquisar clientes."},
+    {u"invoiceReceiptShort", u"Fat/Rec"},
+    {u"locality", u"Bairro"},
+    {u"city", u"Cidade"},
+    {u"state", u"Estado"},
 };
 
 const PosTextEntry kConfig[] = {

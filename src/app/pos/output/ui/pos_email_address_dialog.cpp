@@ -126,7 +126,8 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     }
     auto *label = new QLabel(text.ui(u"recipientEmail"_s), this);
     layout->addWidget(label);
-    _field->setPlaceholderText(u"cliente@empresa.pt"_s);
+    // An example address as the cashier's language writes one.
+    _field->setPlaceholderText(vlTr(u"cliente@empresa.pt"_s));
     _field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     _field->setMinimumHeight(44);
     label->setBuddy(_field);
