@@ -1,10 +1,12 @@
 #include "qt_file_dialogs.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,7 +97,12 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QStr
     if (path.isEmpty())
         co_return std::nullopt;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PlatformError(PlatformError::Kind::Failed, component(), file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Told in the user's words (translated where it is shown), with the system's as the detail.
+        throw PlatformError::told(
+            PlatformError::Kind::Failed, component(),
+            vlSourceText(u"Não foi possível guardar o ficheiro {p0}."_s, {{u"p0"_s, QDir::toNativeSeparators(path)}}),
+            file.errorString());
+    }
     co_return path;
 }

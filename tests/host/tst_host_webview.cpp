@@ -1,4 +1,6 @@
 #include "component_plugins.h"
+#include "documents/ui/document_preview_dialog.h"
+#include "foundation/connections/login_controller.h"
 #include "entities/entity_map_utils.h"
 #include "fake_backoffice.h"
 #include "fake_quote_backoffice.h"
@@ -8,15 +10,135 @@
 #include "platform/platform_registry.h"
 #include "platform/web_view.h"
 #include "quotes/ui/quote_screen.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QCoroTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Certificates made for one test by openssl: two unrelated CAs, and server certificates the
+// first one issued for this machine's loopback address and for another host.
+struct LoopbackPki
+{
+    QTemporaryDir dir;
+    QString error;
+
+    bool run(const QStringList &args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"openssl"_s, args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            error = u"openssl "_s + args.join(u' ') + u": "_s + QString::fromLocal8Bit(p.readAll());
+            return false;
+        }
+        return true;
+    }
+    bool ca(const QString &name)
+    {
+        static int serial = 0;
+        return run({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                    u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".pem"_s, u"-days"_s, u"30"_s,
+                    u"-subj"_s, u"/CN=Velmora Report CA %1 %2"_s.arg(name).arg(++serial), u"-addext"_s,
+                    u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
+    }
+    bool server(const QString &name, const QString &altNames)
+    {
+        QFile ext(dir.filePath(name + u".ext"_s));
+        if (!ext.open(QIODevice::WriteOnly))
+            return false;
+        ext.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth\nsubjectAltName=" +
+                  altNames.toLatin1() + "\n");
+        ext.close();
+        return run({u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s,
+                    u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".csr"_s, u"-subj"_s, u"/CN=report"_s}) &&
+               run({u"x509"_s, u"-req"_s, u"-in"_s, name + u".csr"_s, u"-CA"_s, u"demo.pem"_s, u"-CAkey"_s,
+                    u"demo.key"_s, u"-set_serial"_s, QString::number(QDateTime::currentMSecsSinceEpoch()), u"-days"_s,
+                    u"30"_s, u"-sha256"_s, u"-extfile"_s, name + u".ext"_s, u"-out"_s, name + u".pem"_s});
+    }
+    bool make()
+    {
+        return dir.isValid() && ca(u"demo"_s) && ca(u"other"_s) && server(u"loopback"_s, u"IP:127.0.0.1"_s) &&
+               server(u"elsewhere"_s, u"DNS:report.velmora.example"_s);
+    }
+    QString path(const QString &name) const { return dir.filePath(name + u".pem"_s); }
+    QSslConfiguration serving(const QString &name) const
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        QFile key(dir.filePath(name + u".key"_s));
+        if (key.open(QIODevice::ReadOnly))
+            conf.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        conf.setLocalCertificateChain(QSslCertificate::fromPath(path(name)));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return conf;
+    }
+};
+
+// A report server on the loopback address over TLS: answers every GET with a small PDF and
+// counts them.
+class ReportServer : public QObject
+{
+public:
+    int gets = 0;
+
+    bool start(const QSslConfiguration &conf)
+    {
+        _server.setSslConfiguration(conf);
+        connect(&_server, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (auto *socket = qobject_cast<QSslSocket *>(_server.nextPendingConnection()))
+                serve(socket);
+        });
+        return _server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(u"https://127.0.0.1:%1/relatorios/documento.aspx?Documento=7101"_s.arg(_server.serverPort())); }
+
+private:
+    void serve(QSslSocket *socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, request] {
+            *request += socket->readAll();
+            if (!request->contains("\r\n\r\n"))
+                return;
+            if (request->startsWith("GET "))
+                ++gets;
+            request->clear();
+            static const QByteArray pdf = [] {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&buffer);
+                QPainter painter(&writer);
+                painter.drawText(QPointF(300, 600), u"Fatura FT A/2026/118"_s);
+                painter.end();
+                return bytes;
+            }();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
+                          QByteArray::number(pdf.size()) + "\r\nConnection: close\r\n\r\n" + pdf);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QSslServer _server;
+};
+
+} // namespace
 
 // The web view plugin for real: a page reaches named handlers through
 // window.velmora.postMessage, and scripts are evaluated in the page.
@@ -411,6 +533,82 @@ private Q_SLOTS:
         for (QWidget *child : screen.findChildren<QWidget *>())
             QVERIFY(!child->inherits("QWebEngineView"));
         QVERIFY(screen.findChild<QWidget *>(u"quote-reload"_s));
+    }
+
+    // The document preview on a report server over TLS. The web engine trusts what the demo
+    // hands it (its CA, in a demonstration build), for a chain that this CA issued for the
+    // address's host only; whatever it refuses, the page area says so in the user's language.
+    void documentPreviewTrustsOnlyTheDemoCa_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("served");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("said");
+        const bool demo = LoginController::demoAvailable();
+        const QString untrusted = u"O documento não pode ser mostrado: o certificado do servidor não é de confiança."_s;
+        QTest::newRow("issued by the demo CA") << u"demo"_s << u"loopback"_s << u"pt-PT"_s << demo
+                                               << (demo ? QString() : untrusted);
+        QTest::newRow("no demo CA given") << QString() << u"loopback"_s << u"pt-PT"_s << false << untrusted;
+        QTest::newRow("another CA given")
+            << u"other"_s << u"loopback"_s << u"it-IT"_s << false
+            << u"Impossibile mostrare il documento: il certificato del server non è attendibile."_s;
+        QTest::newRow("the demo CA's certificate for another host")
+            << u"demo"_s << u"elsewhere"_s << u"en-GB"_s << false
+            << u"The document cannot be shown: the server's certificate is not trusted."_s;
+        QTest::newRow("a server certificate given as the CA")
+            << u"loopback"_s << u"loopback"_s << u"pt-PT"_s << false << untrusted;
+    }
+
+    void documentPreviewTrustsOnlyTheDemoCa()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, served);
+        QFETCH(QString, language);
+        QFETCH(bool, shown);
+        QFETCH(QString, said);
+        LoopbackPki pki;
+        QVERIFY2(pki.make(), qPrintable(pki.error));
+        ReportServer server;
+        QVERIFY(server.start(pki.serving(served)));
+        if (given.isEmpty())
+            qunsetenv("VELMORA_DEMO_CA");
+        else
+            qputenv("VELMORA_DEMO_CA", QFile::encodeName(pki.path(given)));
+        const auto unset = qScopeGuard([] { qunsetenv("VELMORA_DEMO_CA"); });
+        const auto catalogue = vlShippedCatalogueIn(language);
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+
+        DocumentPreviewDialog dialog(server.url(), {}, {});
+        dialog.resize(1280, 800);
+        dialog.show();
+        auto *refusal = dialog.findChild<QLabel *>(u"document-preview-refused"_s);
+        QVERIFY(refusal);
+        if (shown) {
+            QVERIFY2(waitFor([&] { return server.gets > 0; }, 60000), "the report was never asked for");
+            QTest::qWait(500);
+            QVERIFY(!refusal->isVisible());
+            QCOMPARE(dialog.refusalText(), QString());
+        } else {
+            QVERIFY2(waitFor([&] { return refusal->isVisible(); }, 60000), "the refusal is not shown");
+            QCOMPARE(refusal->text(), said);
+            QCOMPARE(server.gets, 0);
+        }
+    }
+
+    // A page that does not load is reported as such, and a certificate refusal of a page too.
+    void failedLoadIsReported()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QWidget parent;
+        WebView *view = _factory->create(&parent);
+        QSignalSpy refused(view, &WebView::refused);
+        view->load(QUrl(u"https://127.0.0.1:%1/relatorio"_s.arg(port)));
+        QVERIFY(refused.count() >= 1 || refused.wait(60000));
+        QCOMPARE(refused.first().at(0).value<WebView::Refusal>(), WebView::Refusal::Page);
     }
 
     // A view that only shows a document runs none of its page's scripts.

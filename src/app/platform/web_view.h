@@ -49,9 +49,15 @@ public:
     // application); call before the first load. Empty keeps the engine's own.
     virtual void setUserAgent(QString userAgent) = 0;
 
+    // What the engine would not show: a server certificate it does not trust (for the page or
+    // for a frame inside it), or a page that failed to load.
+    enum class Refusal { Certificate, Page };
+    Q_ENUM(Refusal)
+
 Q_SIGNALS:
     void loadStarted();
     void loadFinished(bool ok);
+    void refused(WebView::Refusal refusal, QUrl url);
 };
 
 // Creates web views; the host loads the web engine only on the first call.

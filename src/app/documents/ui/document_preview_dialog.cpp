@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,7 +75,27 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
         page = fallback;
     }
     page->setObjectName(u"document-preview-page"_s);
-    layout->addWidget(page, 1);
+    // The report, or in its place what kept the engine from showing it: a blank page says nothing.
+    auto *pageArea = new QWidget(this);
+    pageArea->setObjectName(u"document-preview-area"_s);
+    _pageStack = new QStackedLayout(pageArea);
+    _pageStack->addWidget(page);
+    _refusalLabel = new QLabel(pageArea);
+    _refusalLabel->setObjectName(u"document-preview-refused"_s);
+    _refusalLabel->setAlignment(Qt::AlignCenter);
+    _refusalLabel->setTextFormat(Qt::PlainText);
+    _refusalLabel->setWordWrap(true);
+    _refusalLabel->setContentsMargins(24, 24, 24, 24);
+    _refusalLabel->setStyleSheet(u"color: "_s + kRed + u";"_s);
+    _pageStack->addWidget(_refusalLabel);
+    layout->addWidget(pageArea, 1);
+    if (_webView)
+        connect(_webView, &WebView::refused, this, [this](WebView::Refusal refusal) {
+            // A certificate refused says more than the failed load that follows it.
+            if (!_refusal || *_refusal != int(WebView::Refusal::Certificate))
+                _refusal = int(refusal);
+            render();
+        });
 
     _bar = new QWidget(this);
     _bar->setObjectName(u"document-preview-bar"_s);
@@ -183,8 +204,19 @@ void DocumentPreviewDialog::setMessage(std::optional<QString> text, bool isError
     render();
 }
 
+QString DocumentPreviewDialog::refusalText() const
+{
+    if (!_refusal)
+        return {};
+    if (*_refusal == int(WebView::Refusal::Certificate))
+        return vlTr(u"O documento não pode ser mostrado: o certificado do servidor não é de confiança."_s);
+    return vlTr(u"O documento não pode ser mostrado: a página não carregou."_s);
+}
+
 void DocumentPreviewDialog::render()
 {
+    _refusalLabel->setText(refusalText());
+    _pageStack->setCurrentWidget(_refusal ? static_cast<QWidget *>(_refusalLabel) : _pageStack->widget(0));
     _messageLabel->setVisible(_message.has_value());
     _messageLabel->setText(_message.value_or(QString()));
     _messageLabel->setStyleSheet(u"color: "_s + (_messageIsError ? kRed : kTeal) + u";"_s);

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedLayout;
 class QToolButton;
 class WebView;
 
@@ -37,6 +38,9 @@ public:
     std::optional<QString> recipientsError() const { return _recipientsError; }
     bool sending() const { return _sending; }
     std::optional<QString> message() const { return _message; }
+    // What the page area says in place of a report the web engine would not show; empty while
+    // nothing was refused.
+    QString refusalText() const;
     bool messageIsError() const { return _messageIsError; }
 
     void chooseRecipient(const QString &address);
@@ -65,7 +69,11 @@ private:
     std::optional<QString> _message;
     bool _messageIsError = false;
 
+    // The web engine's refusal of the report (WebView::Refusal), when it refused it.
+    std::optional<int> _refusal;
     QPointer<WebView> _webView;
+    QStackedLayout *_pageStack = nullptr;
+    QLabel *_refusalLabel = nullptr;
     QLabel *_messageLabel = nullptr;
     QComboBox *_recipientBox = nullptr;
     QPushButton *_sendButton = nullptr;

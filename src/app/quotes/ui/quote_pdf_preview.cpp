@@ -122,7 +122,14 @@ void QuotePdfPreview::showFailure(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const PlatformError &platform) {
-        text = platform.kind() == PlatformError::Kind::Cancelled ? QString() : _t(u"Não foi possível gerar o PDF."_s);
+        // A component that tells what went wrong (a file not saved, a document not printed) is
+        // heard in its own words; any other failure of it reads as the PDF's.
+        if (platform.kind() == PlatformError::Kind::Cancelled)
+            text = QString();
+        else if (!platform.text().isEmpty())
+            text = VelmoraErrorText::forDisplay(platform);
+        else
+            text = _t(u"Não foi possível gerar o PDF."_s);
     } catch (...) {
         text = _t(VelmoraErrorText::forDisplay(std::current_exception()));
     }

@@ -2,7 +2,8 @@
 #include "platform/pdf_printing.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
-#include "signal_gate.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_run_dialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,12 +11,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPointer>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
 
 #include <poppler-qt6.h>
 
@@ -24,9 +26,14 @@ using namespace Qt::StringLiterals;
 namespace {
 QString component() { return QLatin1String(PlatformComponent::PdfPrinting); }
 
-[[noreturn]] void fail(const QString &detail)
+// What the user reads when a document cannot be used, written or printed: Portuguese source texts
+// of the catalogue, translated where they are shown.
+const QString unreadableText = vlTrNoop(u"Não foi possível gerar o PDF."_s);
+const QString notPrintedText = vlTrNoop(u"Não foi possível imprimir o documento."_s);
+
+[[noreturn]] void fail(const QString &text, const QString &detail)
 {
-    throw PlatformError(PlatformError::Kind::Failed, component(), detail);
+    throw PlatformError::told(PlatformError::Kind::Failed, component(), text, detail);
 }
 
 void quietPoppler(const QString &, const QVariant &) {}
@@ -37,7 +44,7 @@ std::unique_ptr<Poppler::Document> openPdf(const QByteArray &pdf)
     Poppler::setDebugErrorFunction(quietPoppler, QVariant());
     auto document = Poppler::Document::loadFromData(pdf);
     if (!document || document->isLocked() || document->numPages() < 1)
-        fail(u"not a readable PDF document"_s);
+        fail(unreadableText, u"not a readable PDF document"_s);
     return document;
 }
 
@@ -57,21 +64,29 @@ QString safePdfName(const QString &wanted)
     return name;
 }
 
+[[noreturn]] void failToSave(const QString &path, const QString &detail)
+{
+    fail(vlSourceText(u"Não foi possível guardar o ficheiro {p0}."_s, {{u"p0"_s, QDir::toNativeSeparators(path)}}),
+         detail);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(file.errorString());
+        failToSave(path, file.errorString());
 }
 
-QCoro::Task<int> runDialog(QDialog *dialog)
+// Runs a dialog to its end. What the caller needs from it is taken by `take` inside `finished`,
+// while the dialog is surely there; the dialog itself is deleted once the wait is over.
+QCoro::Task<int> runDialog(QDialog *dialog, std::function<void(int result)> take = {})
 {
-    SignalGate gate;
-    QObject::connect(dialog, &QDialog::finished, &gate, [&gate](int result) { gate.open(result); });
-    dialog->open();
-    co_return co_await gate.wait();
+    if (take)
+        QObject::connect(dialog, &QDialog::finished, dialog, std::move(take));
+    auto running = vlRunDialog(dialog);
+    co_return co_await std::move(running);
 }
-}
+} // namespace
 
 // Print through Qt Print Support (CUPS), share by saving where the user chooses,
 // preview in the desktop's PDF viewer.
@@ -89,25 +104,27 @@ public:
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(jobName);
         printer->setFromTo(1, document->numPages());
-        QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
         dialog->setMinMax(1, document->numPages());
-        if (co_await runDialog(dialog) != QDialog::Accepted)
+        // The dialog writes the user's choices into the printer as it is accepted.
+        auto choosing = runDialog(dialog);
+        if (co_await std::move(choosing) != QDialog::Accepted)
             co_return false;
-        int from = printer->fromPage(), to = printer->toPage();
-        if (from == 0 && to == 0) {
-            from = 1;
-            to = document->numPages();
-        }
+        // The pages the user asked for: all of them, or those of the ranges typed.
+        QList<int> pages;
+        const QPageRanges ranges = printer->pageRanges();
+        for (int i = 1; i <= document->numPages(); ++i)
+            if (printer->printRange() != QPrinter::PageRange || ranges.isEmpty() || ranges.contains(i))
+                pages.append(i);
         QPainter painter;
-        if (!painter.begin(printer.get()))
-            fail(u"the printer cannot be used"_s);
+        if (pages.isEmpty() || !painter.begin(printer.get()))
+            fail(notPrintedText, u"the printer cannot be used"_s);
         const int dpi = std::min(printer->resolution(), 300);
-        for (int i = from; i <= to; ++i) {
+        for (const int i : std::as_const(pages)) {
             std::unique_ptr<Poppler::Page> page(document->page(i - 1));
             if (!page)
                 continue;
-            if (i > from)
+            if (i != pages.constFirst())
                 printer->newPage();
             const QImage image = page->renderToImage(dpi, dpi);
             const QRect target = painter.viewport();
@@ -119,23 +136,26 @@ public:
             painter.setWindow(target);
         }
         if (!painter.end())
-            fail(u"printing failed"_s);
+            fail(notPrintedText, u"printing failed"_s);
         co_return true;
     }
 
     QCoro::Task<bool> share(QByteArray pdf, QString fileName) override
     {
         openPdf(pdf);
-        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *dialog = new QFileDialog(QApplication::activeWindow());
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(u"PDF (*.pdf)"_s);
         dialog->setDefaultSuffix(u"pdf"_s);
         dialog->selectFile(safePdfName(fileName));
-        const int result = co_await runDialog(dialog);
-        if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+        auto chosen = std::make_shared<QString>();
+        auto choosing = runDialog(dialog, [dialog, chosen](int result) {
+            if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+                *chosen = dialog->selectedFiles().constFirst();
+        });
+        if (co_await std::move(choosing) != QDialog::Accepted || chosen->isEmpty())
             co_return false;
-        writeFile(dialog->selectedFiles().constFirst(), pdf);
+        writeFile(*chosen, pdf);
         co_return true;
     }
 
@@ -145,7 +165,7 @@ public:
         // A private folder: documents carry customer data.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/previews"_s;
         if (!QDir().mkpath(folder))
-            fail(u"cannot create "_s + folder);
+            failToSave(folder, u"cannot create the folder"_s);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString path = folder + u'/' + safePdfName(title);
         writeFile(path, pdf);
@@ -159,7 +179,7 @@ public:
         auto document = openPdf(pdf);
         std::unique_ptr<Poppler::Page> one(page >= 0 && page < document->numPages() ? document->page(page) : nullptr);
         if (!one || width <= 0)
-            fail(u"no such page"_s);
+            fail(unreadableText, u"no such page"_s);
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
         const double dpi = 72.0 * width / one->pageSizeF().width();

@@ -164,8 +164,8 @@ public:
         if (device.isNull())
             throw PlatformError(PlatformError::Kind::Unavailable, component(), u"no camera"_s);
 
+        // Not deleted on close: the wait below, and not the dialog, ends its life.
         QPointer<QDialog> dialog = new QDialog(parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->resize(640, 520);
         auto *video = new QVideoWidget(dialog);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
@@ -179,32 +179,37 @@ public:
         session->setCamera(camera);
         session->setVideoOutput(video);
 
-        auto gate = new SignalGate(dialog);
+        // The gate lives in this wait, apart from the dialog: a dialog closed or destroyed still
+        // reaches the waiting coroutine.
+        SignalGate gate;
         auto decoded = std::make_shared<QString>();
         auto error = std::make_shared<QString>();
         auto clock = std::make_shared<QElapsedTimer>();
-        connect(video->videoSink(), &QVideoSink::videoFrameChanged, gate, [=](const QVideoFrame &frame) {
+        connect(video->videoSink(), &QVideoSink::videoFrameChanged, &gate, [=, &gate](const QVideoFrame &frame) {
             if (clock->isValid() && clock->elapsed() < decodeEveryMs)
                 return;
             clock->start();
             const QString text = decodeBarcode(frame.toImage());
             if (!text.isEmpty()) {
                 *decoded = text;
-                gate->open(Decoded);
+                gate.open(Decoded);
             }
         });
-        connect(camera, &QCamera::errorOccurred, gate, [=](QCamera::Error, const QString &message) {
+        connect(camera, &QCamera::errorOccurred, &gate, [=, &gate](QCamera::Error, const QString &message) {
             *error = message;
-            gate->open(CameraFailed);
+            gate.open(CameraFailed);
         });
-        connect(dialog, &QDialog::finished, gate, [gate] { gate->open(Closed); });
+        connect(dialog, &QDialog::finished, &gate, [&gate] { gate.open(Closed); });
+        connect(dialog, &QObject::destroyed, &gate, [&gate] { gate.open(Closed); });
 
         camera->start();
         dialog->open();
-        const int outcome = co_await gate->wait();
+        auto waiting = gate.wait();
+        const int outcome = co_await std::move(waiting);
         if (dialog) {
             camera->stop();
-            dialog->close();
+            dialog->hide();
+            dialog->deleteLater();
         }
         if (outcome == CameraFailed)
             throw PlatformError(PlatformError::Kind::Failed, component(), *error);

@@ -1,5 +1,6 @@
 #include "web_engine_view.h"
 
+#include "demo_trust.h"
 #include "host_component_plugin.h"
 #include "platform/platform_registry.h"
 #include "platform/url_opener.h"
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -200,6 +203,28 @@ WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
         Q_EMIT loadStarted();
     });
     connect(_bridge, &ScriptBridge::called, this, &WebEngineView::_answerCall);
+    _watch(_view->page());
+}
+
+void WebEngineView::_watch(QWebEnginePage *page)
+{
+    connect(page, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+        // Only the demonstration's own CA is added, and only for what the engine found no issuer
+        // for; any other fault of a certificate stays the engine's refusal.
+        if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable() &&
+            DemoTrust::verifies(error.certificateChain(), error.url().host(), DemoTrust::anchors())) {
+            error.acceptCertificate();
+            return;
+        }
+        error.rejectCertificate();
+        Q_EMIT refused(Refusal::Certificate, error.url());
+    });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // A load given up for another one (net::ERR_ABORTED) is no refusal.
+        constexpr int aborted = -3;
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != aborted)
+            Q_EMIT refused(Refusal::Page, info.url());
+    });
 }
 
 void WebEngineView::addCallHandler(QString name, CallHandler handler)
@@ -247,6 +272,7 @@ void WebEngineView::setUserAgent(QString userAgent)
     for (const QWebEngineScript &script : old->scripts().toList())
         page->scripts().insert(script);
     _view->setPage(page);
+    _watch(page);
     old->deleteLater();
 }
 

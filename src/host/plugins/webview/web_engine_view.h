@@ -7,6 +7,7 @@
 
 class QWebEngineView;
 class QWebChannel;
+class QWebEnginePage;
 
 // Receives window.velmora.postMessage(name, value) calls of the page over QWebChannel.
 class ScriptBridge : public QObject
@@ -48,6 +49,8 @@ public:
 
 private:
     void _answerCall(const QString &name, int id, const QString &json);
+    // Reports what the page's engine refused (certificates, failed loads) as refused().
+    void _watch(QWebEnginePage *page);
 
     QHash<QString, CallHandler> _callHandlers;
     quint64 _generation = 0;
