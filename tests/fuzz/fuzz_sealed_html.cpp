@@ -8,7 +8,6 @@
 
 #include "foundation/formats/vl_sealed_html.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -19,11 +18,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
-// One second for a user's build, times five for the sanitizers this target always runs under.
+// One second for a user's build, times five for the sanitizers this target always runs under,
+// of the time this thread ran: a busy machine that lets it wait makes no finding.
 constexpr qint64 boundMs = 5000;
+
+qint64 threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 // The tallest a widget can be (QWIDGETSIZE_MAX): the assistant's answer is as tall as its text.
 constexpr qreal tallest = (1 << 24) - 1;
 
@@ -67,8 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const FuzzInput input(data, size);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = threadMs();
     const VlSealedHtml sealed = vlSealedHtml(input.text);
     QTextDocument document;
     if (sealed.html)
@@ -82,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QPainter painter(&screen);
     document.drawContents(&painter, QRectF(0, 0, 780, 480));
     painter.end();
-    const qint64 ms = clock.elapsed();
+    const qint64 ms = threadMs() - start;
     if (ms > boundMs)
         finding("laid out too slowly", ms, height, size);
     if (!(height >= 0) || height >= tallest)

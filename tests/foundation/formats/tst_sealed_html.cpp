@@ -52,6 +52,16 @@ QString lines(const QString &line, qsizetype count)
     return QStringList(count, line).join(u'\n');
 }
 
+// Lines as a plain text shows them: past as many as the budget has blocks, joined into the
+// last, a space apart.
+QString plainLines(const QString &line, qsizetype count)
+{
+    const qsizetype most = VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost;
+    if (count <= most)
+        return lines(line, count);
+    return lines(line, most - 1) + u'\n' + QStringList(count - most + 1, line).join(u' ');
+}
+
 // Qt's own drawing of HTML as it came, every resource refused: how an ordinary header or answer
 // looked before it was sealed.
 class RawView : public QTextBrowser
@@ -414,7 +424,7 @@ private Q_SLOTS:
         QTest::newRow("a list item's pre of 32,755 lines")
             << u"<ul><li><pre>"_s + QString(most - 13, u'\n') << false << u""_s;
         QTest::newRow("a pre of 16,000 lines of text")
-            << u"<pre>"_s + lines(u"x"_s, 16000) << false << lines(u"x"_s, 16000);
+            << u"<pre>"_s + lines(u"x"_s, 16000) << false << plainLines(u"x"_s, 16000);
         QTest::newRow("a list item of 8,000 frame markers")
             << u"<ol><li>"_s + QString(8000, QChar(0xFDD0)) << true << u""_s;
         QTest::newRow("a list item of 32,000 frame markers")
@@ -426,7 +436,7 @@ private Q_SLOTS:
         QTest::newRow("a list item of 32,000 paragraph separators")
             << u"<ol><li>"_s + QString(32000, QChar::ParagraphSeparator) << false << u""_s;
         QTest::newRow("6,553 list items, 32 KB")
-            << u"<ol>"_s + repeatedTo(u"<li>x"_s, most - 4) << false << lines(u"x"_s, (most - 4) / 5);
+            << u"<ol>"_s + repeatedTo(u"<li>x"_s, most - 4) << false << plainLines(u"x"_s, (most - 4) / 5);
         QTest::newRow("32 KB of mixed bidirectional text in four nested tables")
             << nested(4, repeatedTo(u"a\u05D0"_s, most - 60)) << false << QString();
         const QString joined = repeatedTo(u"ab\u00A0"_s, 900);
@@ -679,7 +689,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QString words = repeatedTo(u"palavra "_s, 1024 * 1024);
         QTest::newRow("1 MB of words") << words << words.left(VlSealedHtml::MaxLength) + u"…"_s;
-        QTest::newRow("lines kept") << u"Vendas: 10 €\n\nTotal: 20 €"_s << u"Vendas: 10 €\n\nTotal: 20 €"_s;
+        QTest::newRow("lines kept") << u"Vendas: 10 €\r\n\nTotal: 20 €"_s << u"Vendas: 10 €\n\nTotal: 20 €"_s;
+        QTest::newRow("lines past the budget") << lines(u"a"_s, 3000) << plainLines(u"a"_s, 3000);
+        QTest::newRow("paragraph separators past the budget")
+            << QStringList(3000, u"a"_s).join(QChar::ParagraphSeparator) << plainLines(u"a"_s, 3000);
         QTest::newRow("noncharacters and frame markers")
             << u"a\uFDD0b\uFDD1c\uFFFEd\U0010FFFFe\uFFFCf\u0001g"_s << u"abcdefg"_s;
         QTest::newRow("marks on one letter")

@@ -161,9 +161,6 @@ void verifyHighlightReadable(const PaintedList &list, int highlighted, int plain
     QVERIFY2(list.rows.contains(highlighted) && list.rows.contains(plain), qPrintable(what + u": rows out of sight"_s));
     const RowPaint marked = measure(list.picture, list.rows.value(highlighted));
     const RowPaint other = measure(list.picture, list.rows.value(plain));
-    if (qEnvironmentVariableIsSet("VELMORA_LIST_DUMP"))
-        list.picture.save(QDir::temp().filePath(
-            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u'/', u'_') + u".png"_s));
     const QString said = what + u": highlighted "_s + describe(marked) + u"; plain "_s + describe(other);
     QVERIFY2(marked.background != other.background, qPrintable(said));
     QVERIFY2(marked.textPixels >= 20, qPrintable(said));

@@ -633,13 +633,19 @@ private:
     Guard _guard;
 };
 
-// At most MaxLength characters of a text, an ellipsis after a cut.
+// At most MaxLength characters of a plain text, an ellipsis after a cut, in no more lines
+// than the budget has blocks: the lines past them are joined into the last, a space apart.
 QString bounded(QString text)
 {
     if (text.size() > VlSealedHtml::MaxLength) {
         const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
         text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
     }
+    constexpr qsizetype mostLines = VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost;
+    qsizetype lines = 1;
+    for (QChar &c : text)
+        if (c == u'\n' && ++lines > mostLines)
+            c = u' ';
     return text;
 }
 
@@ -669,7 +675,12 @@ VlSealedHtml vlSealedHtml(const QString &html)
 
 VlSealedHtml vlSealedPlainText(const QString &text)
 {
-    const QString kept = withoutUnwanted(QStringView(text).left(VlSealedHtml::ReadLength));
+    // Every end of a paragraph as one line end, as the lines are counted.
+    QString kept = withoutUnwanted(QStringView(text).left(VlSealedHtml::ReadLength));
+    kept.replace(u"\r\n"_s, u"\n"_s);
+    for (QChar &c : kept)
+        if (c == u'\r' || c == QChar::ParagraphSeparator)
+            c = u'\n';
     Guard guard;
     return {bounded(guard(kept)), false};
 }

@@ -16,7 +16,8 @@ struct VlSealedHtml
     QString text;
     bool html = false;
 
-    // Longest outside HTML laid out as HTML (characters); the plain text is cut there too.
+    // Longest outside HTML laid out as HTML (characters); the plain text is cut there too, and
+    // holds no more lines than the budget below has blocks.
     static constexpr qsizetype MaxLength = 32 * 1024;
     // What is read of a longer text, for its plain text: the cap and a little more, so that a
     // tag cut at the cap is still read whole. Nothing past it reaches the parser.

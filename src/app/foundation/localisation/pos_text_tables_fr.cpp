@@ -84,7 +84,7 @@ const PosTextEntry kUi[] = {
     {u"table", u"Table"},
     {u"cardCommand", u"Carte / commande"},
     {u"scanCommand", u"Lire commande/carte"},
-    {u"hideOptionalRegistration", u"Masquer les informations facultatives"},
+    {u"hideOptionalRegistration", u"Masquer les détails facultatifs"},
     {u"phone", u"Téléphone"},
     {u"scanCommandHelp", u"Dirigez la caméra vers le QR code ou le code-barres. Attendu : {digits} chiffres."},
     {u"vat", u"TVA"},
