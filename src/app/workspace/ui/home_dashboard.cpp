@@ -78,18 +78,38 @@ public:
     // The scaled line height of 10-point text, never below 2.
     static double labelAllowance(const QWidget *w) { return std::max(2.0, QFontMetricsF(pointFont(w, 10)).height()); }
 
+    // The width a month label is fitted to: its column less the bars' side space, less the pixel a
+    // glyph's ink may stand past its advance.
+    static int monthRoom(double columnWidth) { return int(columnWidth - 2 * DashboardModel::barSideSpace) - 2; }
+
     // Whether the month's name (without the year) fits under the bar.
     bool monthFits() const
     {
         const QFontMetrics metrics(pointFont(this, 10));
-        return metrics.horizontalAdvance(DashboardModel::withoutYear(_bar.monthLabel)) <=
-               int(width() - 2 * DashboardModel::barSideSpace);
+        return metrics.horizontalAdvance(DashboardModel::withoutYear(_bar.monthLabel)) <= monthRoom(width());
     }
     // One bar whose month does not fit makes the chart name every month short, alike.
     void setShortMonths(bool shortMonths)
     {
         if (_shortMonths != shortMonths) {
             _shortMonths = shortMonths;
+            update();
+        }
+    }
+
+    QString valueText() const { return _bar.valueText; }
+    QFont valueFont() const
+    {
+        QFont font = pointFont(this, 10, QFont::Bold);
+        if (_valuePixelSize > 0 && _valuePixelSize < QFontInfo(font).pixelSize())
+            font.setPixelSize(_valuePixelSize);
+        return font;
+    }
+    // The amounts of one chart share a size, so that a long one does not stand out smaller.
+    void setValuePixelSize(int size)
+    {
+        if (_valuePixelSize != size) {
+            _valuePixelSize = size;
             update();
         }
     }
@@ -114,7 +134,7 @@ protected:
         const QString month = _shortMonths && !_bar.shortMonth.isEmpty() ? _bar.shortMonth : _bar.monthLabel;
         p.drawText(
             labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-            DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont), int(labelRect.width())));
+            DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont), monthRoom(width())));
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;
@@ -131,9 +151,10 @@ protected:
         p.fillPath(bar, _color);
 
         p.setPen(QColor(0x1F, 0x29, 0x37));
-        const QRectF valueBox(column.left(), barRect.top() - DashboardModel::barLabelGap - allowance, column.width(),
-                              allowance);
-        VlTextFit::draw(p, valueBox, VlTextFit::fit(_bar.valueText, pointFont(this, 10, QFont::Bold), valueBox.size()),
+        // The side space keeps bars apart, not their amounts: an amount takes the column's whole
+        // width, so that it is read whole rather than cut.
+        const QRectF valueBox(0, barRect.top() - DashboardModel::barLabelGap - allowance, width(), allowance);
+        VlTextFit::draw(p, valueBox, VlTextFit::fit(_bar.valueText, valueFont(), valueBox.size()),
                         Qt::AlignHCenter | Qt::AlignVCenter);
     }
 
@@ -142,6 +163,7 @@ private:
     QColor _color;
     double _maximum;
     bool _shortMonths = false;
+    int _valuePixelSize = 0;
 };
 
 class ChartCard : public QWidget
@@ -175,8 +197,15 @@ protected:
             _columns[i]->setGeometry(QRectF(a.left() + i * columnWidth, a.top(), columnWidth, a.height()).toRect());
         const bool shortMonths = std::any_of(_columns.cbegin(), _columns.cend(),
                                              [](const BarColumn *column) { return !column->monthFits(); });
-        for (BarColumn *column : std::as_const(_columns))
+        QList<VlTextFit::RowEntry> values;
+        for (const BarColumn *column : std::as_const(_columns))
+            values.append({column->valueText(), pointFont(this, 10, QFont::Bold),
+                           QSizeF(column->width(), BarColumn::labelAllowance(this))});
+        const int valuePixelSize = VlTextFit::sharedPixelSize(values);
+        for (BarColumn *column : std::as_const(_columns)) {
             column->setShortMonths(shortMonths);
+            column->setValuePixelSize(valuePixelSize);
+        }
     }
     void paintEvent(QPaintEvent *) override
     {
