@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text(), suggested);
         typeFileName(dialog, QString(typedBefore).replace(u"{folder}"_s, dir.path()),
                      QString(typedInstead).replace(u"{folder}"_s, dir.path()));
-        QVERIFY(press(dialog, QDialogButtonBox::AcceptRole));
+        // Pressed from inside the running event loop, as a tap on Save is.
+        QTimer::singleShot(0, dialog, [dialog] { press(dialog, QDialogButtonBox::AcceptRole); });
         QVERIFY(vlRun(std::move(task), 10000));
         QCOMPARE(contentOf(dir.filePath(saved)), pdf);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
