@@ -1,9 +1,9 @@
 #include "component_plugins.h"
 #include "documents/ui/document_preview_dialog.h"
-#include "foundation/connections/login_controller.h"
 #include "entities/entity_map_utils.h"
 #include "fake_backoffice.h"
 #include "fake_quote_backoffice.h"
+#include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_theme.h"
@@ -105,7 +105,10 @@ public:
         });
         return _server.listen(QHostAddress::LocalHost, 0);
     }
-    QUrl url() const { return QUrl(u"https://127.0.0.1:%1/relatorios/documento.aspx?Documento=7101"_s.arg(_server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(u"https://127.0.0.1:%1/relatorios/documento.aspx?Documento=7101"_s.arg(_server.serverPort()));
+    }
 
 private:
     void serve(QSslSocket *socket)
@@ -547,8 +550,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         const bool demo = LoginController::demoAvailable();
         const QString untrusted = u"O documento não pode ser mostrado: o certificado do servidor não é de confiança."_s;
-        QTest::newRow("issued by the demo CA") << u"demo"_s << u"loopback"_s << u"pt-PT"_s << demo
-                                               << (demo ? QString() : untrusted);
+        QTest::newRow("issued by the demo CA")
+            << u"demo"_s << u"loopback"_s << u"pt-PT"_s << demo << (demo ? QString() : untrusted);
         QTest::newRow("no demo CA given") << QString() << u"loopback"_s << u"pt-PT"_s << false << untrusted;
         QTest::newRow("another CA given")
             << u"other"_s << u"loopback"_s << u"it-IT"_s << false

@@ -13,8 +13,7 @@ public:
     PlatformError(Kind kind, QString component, QString detail = {})
         : _kind(kind), _component(std::move(component)), _detail(std::move(detail)),
           _what((_component + QLatin1String(": ") + _detail).toUtf8())
-    {
-    }
+    {}
 
     // A failure the user is told about in words of the program: `text` is a Portuguese source
     // text of the translation catalogue with its values filled in, and what() answers it alone,

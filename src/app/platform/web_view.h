@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
-#include <QCoroTask>
 #include <QUrl>
 #include <QVariant>
 #include <functional>

@@ -1,17 +1,17 @@
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_run_dialog.h"
 #include "host_component_plugin.h"
 #include "platform/pdf_printing.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
-#include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_run_dialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPageRanges>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -24,7 +24,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString component() { return QLatin1String(PlatformComponent::PdfPrinting); }
+QString component()
+{
+    return QLatin1String(PlatformComponent::PdfPrinting);
+}
 
 // What the user reads when a document cannot be used, written or printed: Portuguese source texts
 // of the catalogue, translated where they are shown.

@@ -23,13 +23,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString component() { return QLatin1String(PlatformComponent::BarcodeScanner); }
+QString component()
+{
+    return QLatin1String(PlatformComponent::BarcodeScanner);
+}
 
 // Frames arrive far faster than they can be decoded; look at a few per second.
 constexpr int decodeEveryMs = 150;
 
 enum Outcome { Decoded, Closed, CameraFailed };
-}
+} // namespace
 
 // The zxing formats of a set of the platform's formats.
 ZXing::BarcodeFormats zxingFormats(BarcodeScanner::Formats formats)

@@ -52,7 +52,8 @@ QList<QSslCertificate> DemoTrust::anchors()
 #endif
 }
 
-bool DemoTrust::verifies(const QList<QSslCertificate> &chain, const QString &host, const QList<QSslCertificate> &anchors)
+bool DemoTrust::verifies(const QList<QSslCertificate> &chain, const QString &host,
+                         const QList<QSslCertificate> &anchors)
 {
     if (chain.isEmpty() || anchors.isEmpty() || host.isEmpty())
         return false;
@@ -80,7 +81,8 @@ bool DemoTrust::verifies(const QList<QSslCertificate> &chain, const QString &hos
     X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
     const QByteArray name = host.toUtf8();
-    const bool named = QHostAddress(host).isNull() ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size())) == 1
-                                                   : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
+    const bool named = QHostAddress(host).isNull()
+                           ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size())) == 1
+                           : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
     return named && X509_verify_cert(context.get()) == 1;
 }
