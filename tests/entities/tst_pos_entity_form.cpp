@@ -10,6 +10,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos_test_fixture.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QtTest>
@@ -338,6 +339,11 @@ private Q_SLOTS:
         QFETCH(QString, serverWords);
         QFETCH(QString, shown);
         PosLocaleController::useConfiguredCode(language);
+        vlLoadShippedTranslations();
+        const auto restore = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::loadFromJson(vlShippedAsset(VlTranslations::assetPath));
+        });
         _server.setHandler(u"Entity.Create"_s, [serverWords](const FakeSoapRequest &) {
             return Reply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, serverWords}}});
         });
@@ -445,7 +451,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saveFailure");
         QTest::newRow("en") << u"en-GB"_s << u"No response from Soap_Vl."_s << u"Could not save the customer."_s;
         QTest::newRow("de") << u"de-DE"_s << u"Keine Antwort von Soap_Vl."_s
-                            << u"Der Kontakt konnte nicht gespeichert werden."_s;
+                            << u"Der Kunde konnte nicht gespeichert werden."_s;
         QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar a entidade."_s;
         QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar a entidade."_s;
     }

@@ -389,6 +389,12 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
         handler(action, [book, create](const FakeSoapRequest &request) mutable {
             if (create && request.field(u"Nome"_s).trimmed().isEmpty())
                 return errorRow(u"O nome da entidade é obrigatório."_s);
+            // A second customer of a name the book holds is refused, as a refused save to be seen.
+            if (create)
+                for (const Row &row : book.rows())
+                    if (field(row, u"Nome"_s).trimmed().compare(request.field(u"Nome"_s).trimmed(),
+                                                               Qt::CaseInsensitive) == 0)
+                        return errorRow(u"Não foi possível gravar: já existe um cliente com este nome."_s);
             const auto code = book.store(create ? QString() : request.job.value(u"Query"_s), request.fields);
             if (!code)
                 return errorRow(u"Entidade inexistente."_s);
@@ -430,7 +436,7 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
     });
     handler(u"Lookup.Activity"_s, [](const FakeSoapRequest &) {
         return FakeSoapReply::rows(lookupRows(
-            u"Actividade"_s, {{u"00"_s, u"Geral"_s}, {u"56"_s, u"Restauração"_s}, {u"47"_s, u"Comércio a retalho"_s}}));
+            u"Actividade"_s, {{u"00"_s, u"CAE 00000"_s}, {u"56"_s, u"Restauração"_s}, {u"47"_s, u"Comércio a retalho"_s}}));
     });
     handler(u"Lookup.EntityType"_s, [](const FakeSoapRequest &) {
         return FakeSoapReply::rows(lookupRows(u"Tipo_Entidade"_s, {{u"C"_s, u"Cliente"_s}, {u"S"_s, u"Fornecedor"_s}}));

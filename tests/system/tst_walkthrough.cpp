@@ -946,7 +946,7 @@ private:
             return;
         walker.settle();
         if (auto *field = qobject_cast<QLineEdit *>(walker.widget(u"entity-search-field"_s))) {
-            QTest::keyClicks(field, u"Café"_s);
+            QTest::keyClicks(field, u"Ferreira"_s);
             if (!waitFor([&] { return walker.widget(u"entity-row-0"_s) != nullptr; }, 20000))
                 walker.add(where, u"the search showed no customer"_s);
         } else {
@@ -967,7 +967,7 @@ private:
                 scroll->verticalScrollBar()->setValue(0);
             }
             // A customer the demo already holds: the server refuses the second one.
-            const std::pair<const char16_t *, const char16_t *> typed[] = {{u"field-Nome", u"Café Central"},
+            const std::pair<const char16_t *, const char16_t *> typed[] = {{u"field-Nome", u"Ana Ferreira"},
                                                                            {u"field-Morada1", u"Rua Augusta 10"},
                                                                            {u"field-Localidade", u"Lisboa"},
                                                                            {u"field-Codigo_Postal", u"1100-048"},
