@@ -316,7 +316,7 @@ QWidget *PosEntityForm::buildFicha()
     auto *ct = new QVBoxLayout(contacts);
     ct->addWidget(field(u"Nome_Contacto"_s, t(u"contact"_s)));
     ct->addWidget(pair(field(u"Telefone"_s, t(u"phone"_s)), field(u"Telemovel"_s, t(u"mobile"_s))));
-    ct->addWidget(pair(field(u"Fax"_s, u"Fax"_s), field(u"E_Mail"_s, u"E-mail"_s)));
+    ct->addWidget(pair(field(u"Fax"_s, vlTr(u"Fax"_s)), field(u"E_Mail"_s, vlTr(u"E-mail"_s))));
     ct->addStretch(1);
     grid->addWidget(contacts, 0, 1, Qt::AlignTop);
 

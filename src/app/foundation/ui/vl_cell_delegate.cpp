@@ -17,9 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The smallest pixel size a cell steps its text down to, as every other fitted text.
-constexpr int kReadableFloor = 10;
-
 // The lines a text takes in font at width: broken between words where the view wraps, else one.
 QStringList linesOf(const QString &text, const QFont &font, qreal width, bool wrap)
 {
@@ -71,7 +68,7 @@ VlCellDelegate::Fitted VlCellDelegate::fit(const QString &text, QFont font, int 
                                            bool announce)
 {
     const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    const int floor = std::min(start, kReadableFloor);
+    const int floor = std::min(start, VlTextFit::readableFloor);
     // One line first, stepped down to the floor; then, where the view wraps, the lines the row
     // holds at the same sizes; only then a cut.
     for (const bool wrapped : {false, true}) {

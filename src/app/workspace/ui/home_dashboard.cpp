@@ -126,7 +126,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double allowance = labelAllowance(this);
-        const QRectF column = QRectF(rect()).adjusted(DashboardModel::barSideSpace, 0, -DashboardModel::barSideSpace, 0);
+        const QRectF column =
+            QRectF(rect()).adjusted(DashboardModel::barSideSpace, 0, -DashboardModel::barSideSpace, 0);
         const QRectF labelRect(column.left(), column.bottom() - allowance, column.width(), allowance);
         p.setPen(greyText);
         const QFont labelFont = pointFont(this, 10);
@@ -298,7 +299,8 @@ int HomeDashboard::heightForWidth(int w) const
 {
     const int columns = DashboardModel::columnsForWidth(w);
     const int tileRows = (int(_tiles.size()) + columns - 1) / columns;
-    int height = tileRows > 0 ? tileRows * DashboardModel::tileHeight + (tileRows - 1) * DashboardModel::tileSpacing : 0;
+    int height =
+        tileRows > 0 ? tileRows * DashboardModel::tileHeight + (tileRows - 1) * DashboardModel::tileSpacing : 0;
     height += DashboardModel::gridChartGap;
     if (DashboardModel::chartsSideBySide(w))
         height += DashboardModel::chartHeight;
