@@ -43,39 +43,22 @@ int pixelSizeOf(const QFont &font)
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
-// The text broken only between words (at blanks, after a slash or a hyphen) into lines no wider
-// than width; empty when a word alone is wider.
-QStringList wordLines(const QString &text, const QFont &font, qreal width)
+// The text broken into lines no wider than width: only between words (at blanks, after a slash or
+// a hyphen; empty when a word alone is wider), or anywhere (what a text that fits no other way shows).
+QStringList brokenLines(const QString &text, const QFont &font, qreal width, bool anywhere)
 {
     QStringList lines;
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (line.naturalTextWidth() > width) {
+        if (!anywhere && line.naturalTextWidth() > width) {
             lines.clear();
             break;
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// The text broken anywhere into lines of width (what a text that fits no other way shows).
-QStringList anywhereLines(const QString &text, const QFont &font, qreal width)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
@@ -131,7 +114,7 @@ Fit fit(const QString &text, const QFont &font, const QSizeF &room, const Option
     };
     const auto wrapped = [&](int size) -> std::optional<Fit> {
         sized.setPixelSize(size);
-        const QStringList lines = wordLines(text, sized, width);
+        const QStringList lines = brokenLines(text, sized, width, false);
         if (lines.isEmpty() || (options.maxLines > 0 && lines.size() > options.maxLines))
             return std::nullopt;
         Fit f = measured(sized, lines, true, options.lineSpacing);
@@ -156,7 +139,7 @@ Fit fit(const QString &text, const QFont &font, const QSizeF &room, const Option
     if (options.maxLines == 1) {
         lines << metrics.elidedText(text, options.elide, width);
     } else {
-        lines = anywhereLines(text, sized, width);
+        lines = brokenLines(text, sized, width, true);
         const qreal lineHeight = metrics.height() * options.lineSpacing;
         int fitting = bounded ? std::max(1, int(room.height() / lineHeight)) : int(lines.size());
         if (options.maxLines > 0)
