@@ -320,6 +320,14 @@ FakeSoapReply FakeSoapReply::faultAfterCommit(const QString &faultString)
     return r;
 }
 
+FakeSoapReply FakeSoapReply::rowsAfterCommit(int status, const QString &rowsXml)
+{
+    FakeSoapReply r = xml(rowsXml);
+    r.mode = Mode::RowsAfterCommit;
+    r.status = status;
+    return r;
+}
+
 FakeSoapReply FakeSoapReply::xml(const QString &rowsXml)
 {
     FakeSoapReply r;
@@ -599,7 +607,11 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
                                   || forced->mode == FakeSoapReply::Mode::CutMidReply
                                   || forced->mode == FakeSoapReply::Mode::Fault500AfterCommit)
             && forced->body.isEmpty() && forced->rowsXml.isEmpty();
-        if (passThrough) {
+        if (forced->mode == FakeSoapReply::Mode::RowsAfterCommit) {
+            (void)answerOf(); // the handler commits; its own answer is replaced
+            reply = *forced;
+            reply.mode = FakeSoapReply::Mode::Normal;
+        } else if (passThrough) {
             reply = answerOf();
             if (forced->mode == FakeSoapReply::Mode::Fault500AfterCommit)
                 reply.faultString = forced->faultString;
@@ -690,6 +702,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
     case Mode::Delay:
     case Mode::Normal:
     case Mode::CutMidReply:
+    case Mode::RowsAfterCommit:
         break;
     }
     QByteArray body = reply.body;

@@ -73,6 +73,10 @@ struct FakeSoapReply
         // The handler ran (state changed), then HTTP 500 with a SOAP fault carrying faultString:
         // a server whose unhandled error comes after its commit.
         Fault500AfterCommit,
+        // The handler ran (state changed), then the reply's status (a 5xx) over its own rowsXml
+        // wrapped in the operation's response: an error page after the commit that reads as a
+        // well-formed status row.
+        RowsAfterCommit,
     };
     Mode mode = Mode::Normal;
     int status = 200;
@@ -92,6 +96,8 @@ struct FakeSoapReply
     static FakeSoapReply fault(const QString &faultString);
     // The handler runs (the state changes), and the answer is HTTP 500 with that fault.
     static FakeSoapReply faultAfterCommit(const QString &faultString);
+    // The handler runs (the state changes), and the answer is the given status over the given rows.
+    static FakeSoapReply rowsAfterCommit(int status, const QString &rowsXml);
     // The given inner result XML, wrapped in the SOAP response.
     static FakeSoapReply xml(const QString &rowsXml);
     // Any status, content type and body, sent as is.

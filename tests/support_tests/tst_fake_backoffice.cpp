@@ -306,6 +306,7 @@ private Q_SLOTS:
         QTest::addRow("blackHoleAfterCommit/failNext") << int(M::BlackHoleAfterCommit) << true;
         QTest::addRow("sessionExpired/failNext") << int(M::SessionExpired) << true;
         QTest::addRow("fault500AfterCommit/failNext") << int(M::Fault500AfterCommit) << true;
+        QTest::addRow("rowsAfterCommit/failNext") << int(M::RowsAfterCommit) << true;
     }
 
     void faultModes()
@@ -318,6 +319,8 @@ private Q_SLOTS:
         FakeSoapReply special = FakeSoapReply::withMode(m, 300);
         if (m == M::Fault500 || m == M::Fault500AfterCommit)
             special.faultString = u"Erro_Teste falhou"_s;
+        if (m == M::RowsAfterCommit)
+            special = FakeSoapReply::rowsAfterCommit(503, u"<Resultado><Status>ERRO</Status></Resultado>"_s);
         server->setHandler(u"Doc.Save"_s, [&](const FakeSoapRequest &) {
             ++committed; // the state change a handler makes
             if (viaFailNext)
@@ -368,6 +371,12 @@ private Q_SLOTS:
             QVERIFY(replies[0].body.contains("<faultstring>Erro_Teste falhou</faultstring>"));
             QVERIFY(replies[0].body.contains(":Fault>"));
             break;
+        case M::RowsAfterCommit:
+            QCOMPARE(replies.value(0).status, 503);
+            QVERIFY(replies[0].body.contains("<Status>ERRO</Status>"));
+            QVERIFY(!replies[0].body.contains("Gravado"));
+            QCOMPARE(committed, 1);
+            break;
         case M::Html502:
             QCOMPARE(replies.value(0).status, 502);
             QVERIFY(replies[0].headers.contains("Content-Type: text/html"));
@@ -411,7 +420,7 @@ private Q_SLOTS:
         if (viaFailNext)
             QCOMPARE(committed,
                      (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit || m == M::BlackHoleAfterCommit ||
-                      m == M::Fault500AfterCommit)
+                      m == M::Fault500AfterCommit || m == M::RowsAfterCommit)
                          ? 1
                          : 0);
 

@@ -180,6 +180,10 @@ private Q_SLOTS:
             << u"fault after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
         QTest::newRow("fault after the commit, then a lost read")
             << u"fault after commit"_s << 1 << false << 1 << 1 << 1 << pendingText << true;
+        QTest::newRow("a 500 reading as a refusal after the commit, its document read")
+            << u"refusal row after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
+        QTest::newRow("a 500 reading as a refusal after the commit, the table still lists it")
+            << u"refusal row after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
         QTest::newRow("fault, nothing committed") << u"fault"_s << 0 << false << 1 << 0 << 0 << pendingText << true;
         QTest::newRow("no reply after the commit, its document read")
             << u"lost after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
@@ -214,6 +218,8 @@ private Q_SLOTS:
             _pos->setClosedByAnotherTillBefore(ticket, u"N"_s);
         else if (fault == u"fault after commit"_s)
             failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        else if (fault == u"refusal row after commit"_s)
+            failNextOf(u"POS.Close"_s, Reply::rowsAfterCommit(500, refusalRows(u"ERRO_INTERNO"_s)));
         else if (fault == u"fault"_s)
             failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
         else if (fault == u"lost after commit"_s)
@@ -477,6 +483,28 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
         QCOMPARE(host.snacks, QStringList{shown});
         QVERIFY(host.previews.isEmpty());
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
+    // The same words under a server error may follow the server's commit: the part is not called
+    // refused; the read finds its units gone, and the same request under its ComId names the
+    // document the invoice shows, with no second commit.
+    void partialRefusalUnderAServerErrorIsSettledByReading()
+    {
+        const QString ticket = openTableFive(true);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partialOf(*controller, 1)};
+        failNextOf(u"POS.PartialClose"_s, Reply::rowsAfterCommit(500, refusalRows(u"ERRO_LINHA_PARCIAL"_s)));
+        press(*controller, u"Fechar"_s);
+
+        const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
+        QCOMPARE(sends.size(), 2);
+        QCOMPARE(comIdOf(sends.at(1)), comIdOf(sends.at(0)));
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
+        QCOMPARE(host.snacks, QStringList());
+        QCOMPARE(host.previews.size(), 1);
         QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
         QVERIFY(!controller->busy());
     }

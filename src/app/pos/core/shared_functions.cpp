@@ -106,11 +106,22 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPostWrite(QString soapA
                                                                    std::optional<QString> address,
                                                                    std::optional<std::chrono::milliseconds> timeout)
 {
-    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    auto exchanging = soapPostWriteAnswer(std::move(soapAction), std::move(envelope), std::move(address), timeout);
     const std::optional<Answer> answer = co_await std::move(exchanging);
-    if (!answer || (answer->status != 200 && !PosCloseReply::refuses(answer->body)))
+    if (!answer)
         co_return std::nullopt;
     co_return answer->body;
+}
+
+QCoro::Task<std::optional<SharedFunctions::Answer>>
+SharedFunctions::soapPostWriteAnswer(QString soapAction, QString envelope, std::optional<QString> address,
+                                     std::optional<std::chrono::milliseconds> timeout)
+{
+    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    std::optional<Answer> answer = co_await std::move(exchanging);
+    if (!answer || (answer->status != 200 && !PosCloseReply::refuses(answer->body)))
+        co_return std::nullopt;
+    co_return answer;
 }
 
 QCoro::Task<std::optional<SharedFunctions::Answer>>

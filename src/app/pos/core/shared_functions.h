@@ -29,18 +29,25 @@ public:
                                                       std::optional<QString> address = std::nullopt,
                                                       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+    // One exchange: the HTTP status and the decoded body.
+    struct Answer
+    {
+        int status = 0;
+        QString body;
+    };
+    // soapPostWrite with the status the reply came under: a refusal carried by an error status
+    // may follow the server's commit, which its caller weighs.
+    QCoro::Task<std::optional<Answer>>
+    soapPostWriteAnswer(QString soapAction, QString envelope, std::optional<QString> address = std::nullopt,
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
     // The https service address made from a typed, stored or session address; none when unusable.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
     QCoro::Task<std::optional<QUrl>> _configuredApiUri();
     static QString _compactXml(const QString &text);
 
 private:
-    // One exchange: the status and the decoded body, or nothing when it failed.
-    struct Answer
-    {
-        int status = 0;
-        QString body;
-    };
+    // One exchange, or nothing when it failed.
     QCoro::Task<std::optional<Answer>> _exchange(QString soapAction, QString envelope, std::optional<QString> address,
                                                  std::optional<std::chrono::milliseconds> timeout);
 };

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QXmlStreamReader>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,14 +45,17 @@ bool wellFormedXml(const QString &text)
 }
 
 // Posts a close (120 s). A cut or garbled reply says nothing about the close: it counts as none.
-[[nodiscard]] QCoro::Task<std::optional<QString>> postClose(std::optional<QString> address, QString body)
+// `status` receives the HTTP status of a reply that came.
+[[nodiscard]] QCoro::Task<std::optional<QString>> postClose(std::optional<QString> address, QString body,
+                                                            std::shared_ptr<int> status)
 {
-    auto posting = SharedFunctions().soapPostWrite(SharedFunctions::mobSoapAction(), body, address,
-                                                   VlTimings::current().posCloseRequest);
-    std::optional<QString> reply = co_await std::move(posting);
-    if (reply && !wellFormedXml(*reply))
+    auto posting = SharedFunctions().soapPostWriteAnswer(SharedFunctions::mobSoapAction(), body, address,
+                                                         VlTimings::current().posCloseRequest);
+    const std::optional<SharedFunctions::Answer> answer = co_await std::move(posting);
+    if (!answer || !wellFormedXml(answer->body))
         co_return std::nullopt;
-    co_return reply;
+    *status = answer->status;
+    co_return answer->body;
 }
 
 // The record kept for a ticket: none without one; unreadable when the keychain cannot say.
@@ -118,13 +122,14 @@ QCoro::Task<ClassicCloseRecord::Posted> ClassicCloseRecord::post(GlobalData data
     const std::optional<QString> address = PosService::_apiOverride(data);
     // The rule: the store raises a keychain error only before its post, and keeps to itself a
     // failure to store the accepted reply after it.
+    auto status = std::make_shared<int>(0);
     try {
         auto sending = PosCloseAttemptStore::send(
             data, kind.ticket(), kind.scope, body, [data] { return PosService::newComId(data); },
-            [address](QString text) { return postClose(address, std::move(text)); }, accepts, nullptr,
+            [address, status](QString text) { return postClose(address, std::move(text), status); }, accepts, nullptr,
             kind.check.toJson());
         const QString reply = co_await std::move(sending);
-        co_return Posted{true, reply};
+        co_return Posted{true, reply, *status};
     } catch (const PosCloseUncertainException &) {
         co_return Posted{true, std::nullopt};
     } catch (const PlatformError &) {

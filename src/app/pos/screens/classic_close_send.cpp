@@ -162,11 +162,13 @@ ClassicCloseVerdict ClassicCloseSend::decide(ClassicCloseReply reply, std::optio
 }
 
 ClassicCloseReply ClassicCloseSend::classify(const ClassicCloseKind &kind, const std::optional<QString> &reply,
-                                             const QString &comId)
+                                             const QString &comId, int status)
 {
     if (!reply || reply->trimmed().isEmpty() || !PosCloseReply::readable(*reply))
         return ClassicCloseReply::none;
-    const bool wellFormed = PosCloseReply::wellFormedRefusal(*reply);
+    // A refusal carried by a server error status (a 5xx) may be the server's failure after its
+    // commit, like a fault: only then does a status row not say that nothing was done.
+    const bool wellFormed = status < 500 && PosCloseReply::wellFormedRefusal(*reply);
     if (kind.partial()) {
         switch (PosPartialCloseContract::standing(*reply, comId)) {
         case PosPartialCloseStanding::Accepted:
@@ -203,7 +205,7 @@ QCoro::Task<ClassicCloseOutcome> ClassicCloseSend::send(GlobalData data, Classic
         if (comId->isEmpty())
             co_return ClassicCloseOutcome{}; // the record refused it before a body was built: nothing went out
 
-        const ClassicCloseReply reply = classify(kind, posted.reply, *comId);
+        const ClassicCloseReply reply = classify(kind, posted.reply, *comId, posted.status);
         V verdict = decide(reply, std::nullopt, resend);
         std::optional<ClassicReadBack> seen;
         if (verdict == V::readFirst) {

@@ -107,9 +107,9 @@ public:
     [[nodiscard]] static QCoro::Task<ClassicCloseOutcome> send(GlobalData data, ClassicCloseKind kind, bool repeat,
                                                                PosText text);
 
-    // What a reply to this close (sent under comId) says.
+    // What a reply to this close (sent under comId, answered under the HTTP status) says.
     static ClassicCloseReply classify(const ClassicCloseKind &kind, const std::optional<QString> &reply,
-                                      const QString &comId);
+                                      const QString &comId, int status = 200);
 
     // One read of what the server holds of the close's ticket; the comId, when known, ties a
     // document that echoes it.
@@ -136,6 +136,7 @@ public:
     {
         bool sent = false; // false: the keychain failed before the post, nothing went out
         std::optional<QString> reply;
+        int status = 0; // the HTTP status the reply came under; 0 when none came (a kept reply)
     };
     // How a record met again stands once read.
     enum class Settled {
