@@ -64,6 +64,12 @@ private Q_SLOTS:
             << name << widthOf(u"simplificada"_s, 10) + 2 << 16 << true << 10 << 1 << false;
         QTest::newRow("an amount at the floor")
             << u"125 280,00 €"_s << widthOf(u"125 280,00 €"_s, 10) << 30 << false << 10 << 1 << true;
+        // A text's own line breaks: blanks on one line, new lines where the row wraps.
+        const QString address = u"Rua do Comércio 12\nLoja 3"_s;
+        QTest::newRow("paragraphs on one line")
+            << address << widthOf(u"Rua do Comércio 12 Loja 3"_s, 12) + 1 << 30 << false << 12 << 1 << true;
+        QTest::newRow("paragraphs in a wrapping row")
+            << address << widthOf(u"Rua do Comércio 12"_s, 12) + 1 << 40 << true << 12 << 2 << true;
         const QString small = u"Ok"_s;
         QTest::newRow("a font below the floor stays") << small << 100 << 30 << false << 12 << 1 << true;
     }
@@ -81,8 +87,10 @@ private Q_SLOTS:
         QCOMPARE(fitted.text.split(QChar::LineSeparator).size(), lines);
         QCOMPARE(fitted.whole, whole);
         const QFontMetricsF metrics(fitted.font);
-        for (const QString &line : fitted.text.split(QChar::LineSeparator))
+        for (const QString &line : fitted.text.split(QChar::LineSeparator)) {
             QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+            QVERIFY(!line.contains(u'\n'));
+        }
         // A cut is told once, with the whole text; a whole text is told nothing.
         QCOMPARE(_cuts.size(), whole ? 0 : 1);
         if (!whole) {

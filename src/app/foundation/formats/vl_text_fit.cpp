@@ -45,23 +45,30 @@ int pixelSizeOf(const QFont &font)
 
 // The text broken into lines no wider than width: only between words (at blanks, after a slash or
 // a hyphen; empty when a word alone is wider), or anywhere (what a text that fits no other way shows).
+// A line break in the text always starts a new line.
 QStringList brokenLines(const QString &text, const QFont &font, qreal width, bool anywhere)
 {
     QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (!anywhere && line.naturalTextWidth() > width) {
-            lines.clear();
-            break;
+    for (const QString &paragraph : text.split(u'\n')) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            continue;
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (!anywhere && line.naturalTextWidth() > width) {
+                layout.endLayout();
+                return {};
+            }
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
     }
-    layout.endLayout();
     return lines;
 }
 
@@ -106,10 +113,12 @@ Fit fit(const QString &text, const QFont &font, const QSizeF &room, const Option
     const auto holds = [&](const Fit &f) {
         return f.lines.size() == 1 || !bounded || f.size.height() <= room.height();
     };
+    // On one line, the text's own line breaks are blanks.
+    const QString flat = QString(text).replace(u'\n', u' ');
     const auto oneLine = [&](int size) -> std::optional<Fit> {
         sized.setPixelSize(size);
-        if (QFontMetricsF(sized).horizontalAdvance(text) <= width)
-            return measured(sized, {text}, true, options.lineSpacing);
+        if (QFontMetricsF(sized).horizontalAdvance(flat) <= width)
+            return measured(sized, {flat}, true, options.lineSpacing);
         return std::nullopt;
     };
     const auto wrapped = [&](int size) -> std::optional<Fit> {
@@ -137,7 +146,7 @@ Fit fit(const QString &text, const QFont &font, const QSizeF &room, const Option
     const QFontMetricsF metrics(sized);
     QStringList lines;
     if (options.maxLines == 1) {
-        lines << metrics.elidedText(text, options.elide, width);
+        lines << metrics.elidedText(flat, options.elide, width);
     } else {
         lines = brokenLines(text, sized, width, true);
         const qreal lineHeight = metrics.height() * options.lineSpacing;

@@ -15,44 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The lines a text takes in font at width: broken between words where the view wraps, else one.
-QStringList linesOf(const QString &text, const QFont &font, qreal width, bool wrap)
-{
-    if (!wrap)
-        return {QString(text).replace(u'\n', u' ')};
-    QStringList out;
-    for (const QString &paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        if (paragraph.isEmpty())
-            out << QString();
-    }
-    return out;
-}
-
-bool linesFit(const QStringList &lines, const QFont &font, qreal width, qreal height)
-{
-    const QFontMetricsF metrics(font);
-    if (lines.size() > 1 && lines.size() * metrics.height() > height + 0.5)
-        return false;
-    for (const QString &line : lines)
-        if (metrics.horizontalAdvance(line) > width)
-            return false;
-    return true;
-}
-
-} // namespace
-
 VlCellDelegate::VlCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 VlCellDelegate *VlCellDelegate::install(QAbstractItemView *view)
@@ -67,36 +29,13 @@ VlCellDelegate *VlCellDelegate::install(QAbstractItemView *view)
 VlCellDelegate::Fitted VlCellDelegate::fit(const QString &text, QFont font, int width, int height, bool wrap,
                                            bool announce)
 {
-    const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    const int floor = std::min(start, VlTextFit::readableFloor);
     // One line first, stepped down to the floor; then, where the view wraps, the lines the row
     // holds at the same sizes; only then a cut.
-    for (const bool wrapped : {false, true}) {
-        if (wrapped && !wrap)
-            break;
-        for (int size = start; size >= floor; --size) {
-            font.setPixelSize(size);
-            const QStringList lines = linesOf(text, font, width, wrapped);
-            if (linesFit(lines, font, width, height))
-                return {font, lines.join(QChar::LineSeparator), true};
-        }
-    }
-    font.setPixelSize(floor);
-    const QFontMetricsF metrics(font);
-    const QString oneLine = QString(text).replace(u'\n', u' ');
-    QString shown;
-    if (wrap) {
-        const QStringList lines = linesOf(text, font, width, true);
-        const int room = std::max(1, int(std::floor((height + 0.5) / metrics.height())));
-        QStringList kept = lines.mid(0, room - 1);
-        kept << metrics.elidedText(lines.mid(room - 1).join(u' '), Qt::ElideRight, width);
-        shown = kept.join(QChar::LineSeparator);
-    } else {
-        shown = metrics.elidedText(oneLine, Qt::ElideRight, width);
-    }
-    if (announce)
-        VlTextFit::reportCut(text, QString(shown).replace(QChar::LineSeparator, u' '));
-    return {font, shown, false};
+    VlTextFit::Options options;
+    options.maxLines = wrap ? 0 : 1;
+    options.announce = announce;
+    const VlTextFit::Fit fitted = VlTextFit::fit(text, font, QSizeF(width, height), options);
+    return {fitted.font, fitted.lines.join(QChar::LineSeparator), fitted.whole};
 }
 
 QRect VlCellDelegate::textBox(const QStyleOptionViewItem &option)
