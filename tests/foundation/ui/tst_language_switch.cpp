@@ -1,9 +1,6 @@
 // A change of the interface language on the running program: the real frame, its sign-in
 // screen and a signed-in workspace against the fake back-office. Every text shown after a switch
 // is in the new language, and dates read in it too.
-#include "fake_backoffice.h"
-#include "fake_components.h"
-#include "fake_platform.h"
 #include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -15,6 +12,7 @@
 #include "foundation/ui/vl_navigator.h"
 #include "language_check.h"
 #include "pictures_argument.h"
+#include "program_fixture.h"
 #include "platform/platform_registry.h"
 #include "shell/ui/velmora_application_view.h"
 
@@ -39,37 +37,9 @@ constexpr auto picturesVariable = "VELMORA_LANGUAGE_PICTURES";
 
 } // namespace
 
-class TestLanguageSwitch : public QObject
+class TestLanguageSwitch : public ProgramFixture
 {
     Q_OBJECT
-
-    FakeBackoffice *_server = nullptr;
-    FakePlatform _platform{};
-    VelmoraApplicationView *_view = nullptr;
-
-    VelmoraApp *app() const { return qobject_cast<VelmoraApp *>(_view->content()); }
-    LoginScreen *login() const { return qobject_cast<LoginScreen *>(app()->navigator()->widget(0)); }
-
-    void storeSettings(const QString &language)
-    {
-        const ApiConfiguration api(u"api_1"_s, u"Loja"_s, u"127.0.0.1:"_s + QString::number(_server->port()), true);
-        AppConfig record = AppConfig::defaults().copyWith(u"api_1"_s, {api}, api.server());
-        record.speechLocale = language;
-        _platform.preferences->values.insert(u"app_config"_s, record.toJsonText());
-    }
-
-    // The program as the host starts it, up to its sign-in form.
-    void startProgram()
-    {
-        _view = new VelmoraApplicationView;
-        _view->resize(1280, 800);
-        _view->start();
-        _view->show();
-        QVERIFY(app());
-        QTRY_VERIFY_WITH_TIMEOUT(app()->ready(), 5000);
-        QVERIFY(login());
-        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
-    }
 
     void signIn(const QString &name = u"demo"_s, const QString &secret = u"demo"_s)
     {
@@ -82,33 +52,9 @@ class TestLanguageSwitch : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-    }
-
-    void init()
-    {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        installFakeComponents();
-        _server = new FakeBackoffice;
-        _server->seedDemoData();
-        QVERIFY(_server->start());
-        _server->trustCaForThisProcess();
-    }
-
-    void cleanup()
-    {
-        delete _view;
-        _view = nullptr;
-        delete _server;
-        _server = nullptr;
-        PosLocaleController::followDevice();
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-        PlatformRegistry::instance().clear();
-    }
+    void initTestCase() { setUpProcess(); }
+    void init() { setUpProgram(); }
+    void cleanup() { tearDownProgram(); }
 
     // pt-PT -> en-GB -> de-DE -> en-GB with a workspace open over the sign-in screen: after each
     // switch, the workspace page and the sign-in screen under it speak the new language whole.

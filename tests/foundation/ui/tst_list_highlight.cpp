@@ -2,19 +2,10 @@
 // the pointer, and the selected row of the program's lists, are painted and their text pixels
 // measured against the row's background. With --pictures DIR the open language list of the
 // configuration page is kept as DIR/open-list.png (the picture of docs/).
-#include "fake_backoffice.h"
-#include "fake_components.h"
-#include "fake_platform.h"
-#include "foundation/localisation/pos_locale_controller.h"
-#include "foundation/settings/app_config.h"
-#include "foundation/ui/login_screen.h"
-#include "foundation/ui/velmora_app.h"
-#include "foundation/ui/vl_navigator.h"
 #include "foundation/ui/vl_theme.h"
 #include "pictures_argument.h"
-#include "platform/platform_registry.h"
 #include "pos/screens/ui/config_screen.h"
-#include "shell/ui/velmora_application_view.h"
+#include "program_fixture.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -323,65 +314,20 @@ private Q_SLOTS:
 
 // The program as it starts: the configuration page opened from the sign-in screen, with its
 // open language list, and the sign-in screen's own list of connections.
-class TestProgramLists : public QObject
+class TestProgramLists : public ProgramFixture
 {
     Q_OBJECT
 
-    FakeBackoffice *_server = nullptr;
-    FakePlatform _platform{};
-    VelmoraApplicationView *_view = nullptr;
-
-    VelmoraApp *app() const { return qobject_cast<VelmoraApp *>(_view->content()); }
-    LoginScreen *login() const { return qobject_cast<LoginScreen *>(app()->navigator()->widget(0)); }
-
     void startProgram(const QString &language, int connections)
     {
-        QList<ApiConfiguration> apis;
-        for (int i = 1; i <= connections; ++i)
-            apis.append(ApiConfiguration(u"api_%1"_s.arg(i), u"Loja %1"_s.arg(i),
-                                         u"127.0.0.1:"_s + QString::number(_server->port()), true));
-        AppConfig record = AppConfig::defaults().copyWith(u"api_1"_s, apis, apis.first().server());
-        record.speechLocale = language;
-        _platform.preferences->values.insert(u"app_config"_s, record.toJsonText());
-
-        _view = new VelmoraApplicationView;
-        _view->resize(1280, 800);
-        _view->start();
-        _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view));
-        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
-        QVERIFY(login());
-        QTRY_VERIFY_WITH_TIMEOUT(login()->findChild<QPushButton *>(u"login-configure"_s)->isEnabled(), 5000);
+        storeSettings(language, connections);
+        ProgramFixture::startProgram();
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-    }
-
-    void init()
-    {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        installFakeComponents();
-        _server = new FakeBackoffice;
-        _server->seedDemoData();
-        QVERIFY(_server->start());
-        _server->trustCaForThisProcess();
-    }
-
-    void cleanup()
-    {
-        delete _view;
-        _view = nullptr;
-        delete _server;
-        _server = nullptr;
-        PosLocaleController::followDevice();
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-        PlatformRegistry::instance().clear();
-    }
+    void initTestCase() { setUpProcess(); }
+    void init() { setUpProgram(); }
+    void cleanup() { tearDownProgram(); }
 
     void openLanguageListReads_data()
     {

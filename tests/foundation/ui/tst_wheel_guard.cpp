@@ -2,19 +2,10 @@
 // value and the page scrolls; once it has the focus it takes the wheel. Turns of the wheel reach
 // the window as the window system delivers them, under the pointer, so Qt's own routing (focus
 // by wheel, propagation to the parents, touchpad phases) is what is tested.
-#include "fake_backoffice.h"
-#include "fake_components.h"
-#include "fake_platform.h"
-#include "foundation/localisation/pos_locale_controller.h"
-#include "foundation/settings/app_config.h"
-#include "foundation/ui/login_screen.h"
-#include "foundation/ui/velmora_app.h"
-#include "foundation/ui/vl_navigator.h"
 #include "foundation/ui/vl_theme.h"
 #include "foundation/ui/vl_wheel_guard.h"
-#include "platform/platform_registry.h"
 #include "pos/screens/ui/config_screen.h"
-#include "shell/ui/velmora_application_view.h"
+#include "program_fixture.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -283,61 +274,20 @@ private Q_SLOTS:
 
 // The program's own configuration page, opened from the sign-in screen as a person opens it:
 // scrolling it over "Language and accent" or "Terminal" changes neither.
-class TestWheelOnConfiguration : public QObject
+class TestWheelOnConfiguration : public ProgramFixture
 {
     Q_OBJECT
 
-    FakeBackoffice *_server = nullptr;
-    FakePlatform _platform{};
-    VelmoraApplicationView *_view = nullptr;
-
-    VelmoraApp *app() const { return qobject_cast<VelmoraApp *>(_view->content()); }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-    }
-
-    void init()
-    {
-        PlatformRegistry::instance().clear();
-        _platform = FakePlatform::install();
-        installFakeComponents();
-        _server = new FakeBackoffice;
-        _server->seedDemoData();
-        QVERIFY(_server->start());
-        _server->trustCaForThisProcess();
-        const ApiConfiguration api(u"api_1"_s, u"Loja"_s, u"127.0.0.1:"_s + QString::number(_server->port()), true);
-        AppConfig record = AppConfig::defaults().copyWith(u"api_1"_s, {api}, api.server());
-        record.speechLocale = u"pt-PT"_s;
-        _platform.preferences->values.insert(u"app_config"_s, record.toJsonText());
-    }
-
-    void cleanup()
-    {
-        delete _view;
-        _view = nullptr;
-        delete _server;
-        _server = nullptr;
-        PosLocaleController::followDevice();
-        PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
-        PlatformRegistry::instance().clear();
-    }
+    void initTestCase() { setUpProcess(); }
+    void init() { setUpProgram(); }
+    void cleanup() { tearDownProgram(); }
 
     void scrollingThePageKeepsItsChoices()
     {
-        _view = new VelmoraApplicationView;
-        _view->resize(1280, 800);
-        _view->start();
-        _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view));
-        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
-        auto *login = qobject_cast<LoginScreen *>(app()->navigator()->widget(0));
-        QVERIFY(login);
-        QTRY_VERIFY_WITH_TIMEOUT(login->findChild<QPushButton *>(u"login-configure"_s)->isEnabled(), 5000);
-        QTest::mouseClick(login->findChild<QPushButton *>(u"login-configure"_s), Qt::LeftButton);
+        storeSettings(u"pt-PT"_s);
+        startProgram();
+        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-configure"_s), Qt::LeftButton);
         ConfigScreen *screen = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<ConfigScreen *>(app()->navigator()->top())), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget *>(u"config-form"_s)->isVisible(), 5000);
