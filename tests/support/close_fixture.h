@@ -8,6 +8,7 @@
 #include "test_helpers.h"
 
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/global_data.h"
 #include "pos/screens/classic_close_flow.h"
@@ -28,6 +29,21 @@ inline const QString pendingText = u"Fecho pendente de confirmação. Consulte o
 inline QString ui(const QString &key)
 {
     return PosText::fromCode(u"pt"_s).ui(key);
+}
+
+// The fault of a server whose unhandled error may come before or after its commit.
+inline const QString kUnhandled = u"Server was unable to process request. ---> Object reference not set to an "
+                                  u"instance of an object."_s;
+
+// The text a page shows for a failed task, as the payment page shows its actions' failures.
+inline QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
+{
+    try {
+        vlRun(std::move(task));
+    } catch (...) {
+        return VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    return u"<done>"_s;
 }
 
 // What a sale-close test works against: the stateful POS back-office on the fake server over

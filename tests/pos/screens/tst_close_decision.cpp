@@ -1,7 +1,6 @@
 #include "close_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
-#include "foundation/localisation/velmora_error_text.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_close_send.h"
@@ -17,29 +16,18 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Reply = FakeSoapReply;
 using CloseTest::CloseHost;
+using CloseTest::failureOf;
+using CloseTest::kUnhandled;
 using CloseTest::pendingText;
 using CloseTest::request;
 using CloseTest::ui;
 
 namespace {
 
-const QString kUnhandled = u"Server was unable to process request. ---> Object reference not set to an instance of "
-                           u"an object."_s;
-
 // A well-formed refusal: a status and the server's code, no fault.
 QString refusalRows(const QString &code)
 {
     return u"<Resultado><Status>ERRO</Status><Erro>%1</Erro></Resultado>"_s.arg(code);
-}
-
-QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
-{
-    try {
-        vlRun(std::move(task));
-    } catch (...) {
-        return VelmoraErrorText::forDisplay(std::current_exception());
-    }
-    return u"<done>"_s;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "close_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
-#include "foundation/localisation/velmora_error_text.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -15,30 +14,17 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Reply = FakeSoapReply;
 using CloseTest::CloseHost;
+using CloseTest::failureOf;
+using CloseTest::kUnhandled;
 using CloseTest::pendingText;
 using CloseTest::request;
 using CloseTest::ui;
 
 namespace {
 
-// The server's words for an unhandled error after its commit.
-const QString kUnhandled = u"Server was unable to process request. ---> Object reference not set to an instance of "
-                           u"an object."_s;
-
 PosInvoicePaymentPart part(const QString &type, const QString &label, const QString &amount)
 {
     return PosInvoicePaymentPart{type, label, amount};
-}
-
-// The text a page shows for a failed task, as the payment page shows its actions' failures.
-QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
-{
-    try {
-        vlRun(std::move(task));
-    } catch (...) {
-        return VelmoraErrorText::forDisplay(std::current_exception());
-    }
-    return u"<done>"_s;
 }
 
 } // namespace
