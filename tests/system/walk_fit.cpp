@@ -491,15 +491,7 @@ bool scrolled(const QWidget *w)
 
 // The cells of a list or table that Qt's own delegate draws (and cuts by itself), in view now:
 // each text with the width and height it needs and has.
-struct Cell
-{
-    QString text;
-    int needs = 0;
-    int has = 0;
-    int needsHeight = 0;
-    int hasHeight = 0;
-    int lineHeight = 0;
-};
+using Cell = Drawn;
 
 QList<Cell> toolkitCells(const QAbstractItemView *view)
 {
