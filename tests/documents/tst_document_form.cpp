@@ -1005,9 +1005,11 @@ private Q_SLOTS:
         form.renderNow();
         form.state()->setValue(u"LinhaQuantidade"_s, u"2"_s, false);
         form.state()->setValue(u"LinhaDesconto"_s, u"5"_s, false);
-        auto *product = form.findChild<QLineEdit *>(u"input-LinhaProduto"_s);
+        // A reply redraws the form, and the field with it (focus, cursor and text kept): the
+        // keys go to the field as it is drawn now.
+        const auto product = [&form] { return form.findChild<QLineEdit *>(u"input-LinhaProduto"_s); };
         // The search button with two characters: the short-text message, no search.
-        QTest::keyClicks(product, u"CA"_s);
+        QTest::keyClicks(product(), u"CA"_s);
         form.findChild<QToolButton *>(u"line-product-search"_s)->click();
         QTRY_VERIFY(vlShown<VlSnackBar>(&form));
         QCOMPARE(form.findChild<VlSnackBar *>()->text(),
@@ -1016,7 +1018,7 @@ private Q_SLOTS:
         QTest::qWait(450);
         QVERIFY(!form.findChild<VlDocumentSearchDialog *>());
         QElapsedTimer typed;
-        QTest::keyClicks(product, u"F"_s);
+        QTest::keyClicks(product(), u"F"_s);
         typed.start();
         VlDocumentSearchDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = form.findChild<VlDocumentSearchDialog *>()));
