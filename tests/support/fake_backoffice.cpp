@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QXmlStreamReader>
 #include <cstdio>
@@ -424,6 +425,7 @@ struct FakeBackoffice::Private
     QHash<QString, FakeSoapHandler> handlers;
     QHash<QString, FakeSoapRewrite> rewrites;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles; // path -> (content type, bytes)
+    QHash<QByteArray, std::function<QByteArray(const QUrlQuery &)>> fileMakers; // path -> maker
     QList<FakeSoapReply> failNext;
     struct Targeted
     {
@@ -539,10 +541,14 @@ void FakeConnection::onReadyRead()
             const qsizetype query = req.path.indexOf('?');
             const QByteArray path = query < 0 ? req.path : req.path.left(query);
             const auto file = server->d->staticFiles.constFind(path);
+            const auto maker = server->d->fileMakers.constFind(path);
+            const QByteArray made = maker == server->d->fileMakers.constEnd() || file == server->d->staticFiles.constEnd()
+                ? QByteArray()
+                : (*maker)(QUrlQuery(QString::fromUtf8(query < 0 ? QByteArray() : req.path.mid(query + 1))));
             if (file == server->d->staticFiles.constEnd())
                 writeResponse(404, "text/plain; charset=utf-8", "not found", !keepAlive);
             else
-                writeResponse(200, file->first, file->second, !keepAlive);
+                writeResponse(200, file->first, made.isEmpty() ? file->second : made, !keepAlive);
             continue;
         }
         if (req.method != "POST") {
@@ -830,6 +836,11 @@ void FakeBackoffice::setStaticFile(const QString &path, const QByteArray &bytes,
 {
     d->staticFiles.insert(path.toUtf8(), {contentType, bytes});
 }
+void FakeBackoffice::setFileMaker(const QString &path, std::function<QByteArray(const QUrlQuery &)> maker)
+{
+    d->fileMakers.insert(path.toUtf8(), std::move(maker));
+}
+
 void FakeBackoffice::failNext(FakeSoapReply reply) { d->failNext.append(std::move(reply)); }
 
 void FakeBackoffice::failOn(const QString &action, int occurrence, FakeSoapReply reply)

@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QString>
+#include <QUrlQuery>
 #include <functional>
 #include <memory>
 
@@ -165,6 +166,9 @@ public:
     // ignored), such as the pictures of the demo articles. Once one is registered, a GET for an
     // unregistered path answers 404; without any, GET keeps answering 405 like other non-POSTs.
     void setStaticFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType);
+    // A file made for each GET of a path that has a static file, from the request's query (a
+    // report page for the document it names); an empty answer keeps the static file.
+    void setFileMaker(const QString &path, std::function<QByteArray(const QUrlQuery &)> maker);
     // Fault applied to the next request only (any action). Delay and LoseAfterCommit
     // without a body of their own answer (or lose) what the handler answers.
     void failNext(FakeSoapReply reply);

@@ -1014,6 +1014,18 @@ int main(int argc, char *argv[])
     // Customers with open documents, the document search and the current accounts.
     FakeDocumentFinder finder;
     finder.install(server);
+    // Each document's report page shows that document: as the search lists it, else as the
+    // document store holds it; any other keeps the report page's stand-in.
+    server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore](const QUrlQuery &query) {
+        const QString document = query.queryItemValue(u"d"_s, QUrl::FullyDecoded);
+        if (document.isEmpty())
+            return QByteArray();
+        for (const FakeRow &row : finder.documents())
+            if (FakeListData::field(row, u"Documento"_s) == document)
+                return FakeDocumentPrint::documentReport(row);
+        const FakeRow header = documentStore.header(document);
+        return header.isEmpty() ? QByteArray() : FakeDocumentPrint::documentReport(header);
+    });
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)
         session.append({u"Caminho"_s, server.baseUrl() + u"imagens/"_s});

@@ -62,6 +62,27 @@ QByteArray FakeDocumentPrint::smallPdf(const QStringList &lines)
     return pdf;
 }
 
+QByteArray FakeDocumentPrint::documentReport(const FakeRow &row)
+{
+    const auto first = [&row](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *name : names) {
+            const QString value = valueOf(row, QString::fromUtf16(name)).trimmed();
+            if (!value.isEmpty())
+                return value;
+        }
+        return QString();
+    };
+    const QString type = first({u"Tipo_Documento"});
+    const QString description = first({u"Descricao"});
+    const QString number = first({u"Numero_Documento", u"Numero", u"Documento"});
+    const QString title = (description.isEmpty() ? u"Documento"_s : description) + u' ' + type + u' ' +
+                          first({u"Serie"}) + u'/' + number;
+    QString total = first({u"Valor_Total", u"Valor"});
+    total.replace(u'.', u',');
+    return smallPdf({u"Velmora Demo Restaurante"_s, title.simplified(), first({u"Nome_Entidade", u"Nome"}),
+                     u"Data: "_s + first({u"Data_Documento"}), u"Total: "_s + total + u" EUR"_s});
+}
+
 QList<FakeRow> FakeDocumentPrint::fiscalRecords()
 {
     const QList<QStringList> records{{u"7101"_s, u"FT A/2026/118"_s, u"4"_s, u"Autorizado"_s, u"1"_s},

@@ -17,6 +17,10 @@ QByteArray smallPdf(const QStringList &lines);
 // data's customers.
 QList<FakeRow> fiscalRecords();
 
+// The report page of one document, from its row as the document search or the document store
+// holds it (its description or type, series and number, customer, date and total).
+QByteArray documentReport(const FakeRow &row);
+
 // Installs Document.Print.Query, Fiscal.Entity.Query, Fiscal.Query, Fiscal.Document.Print.Query,
 // Fiscal.Print.Prepare, Fiscal.Email.Select, Document.Email.Send and Entity.ContactMethod.Query,
 // and the report file. Call after start() so that the report addresses carry the port.

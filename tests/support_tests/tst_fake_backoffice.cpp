@@ -539,6 +539,13 @@ private Q_SLOTS:
             QCOMPARE(get(path).status, 404);
         QCOMPARE(server->requests().last().method, QByteArray("GET"));
         QCOMPARE(server->requests().last().path, QByteArray("/imagens/"));
+
+        // A made file answers from the query; an empty answer keeps the static file.
+        server->setFileMaker(u"/imagens/menu.txt"_s, [](const QUrlQuery &query) {
+            return query.queryItemValue(u"d"_s).toUtf8();
+        });
+        QCOMPARE(get(u"imagens/menu.txt?d=5001&s=x"_s).body, QByteArray("5001"));
+        QCOMPARE(get(u"imagens/menu.txt"_s).body, QByteArray("Menu"));
     }
 
     void caCertificateIsWritten()
