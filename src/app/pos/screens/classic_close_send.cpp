@@ -166,8 +166,8 @@ ClassicCloseReply ClassicCloseSend::classify(const ClassicCloseKind &kind, const
 {
     if (!reply || reply->trimmed().isEmpty() || !PosCloseReply::readable(*reply))
         return ClassicCloseReply::none;
-    // A refusal carried by a server error status (a 5xx) may be the server's failure after its
-    // commit, like a fault: only then does a status row not say that nothing was done.
+    // A status row that came under a server error (a 5xx) may be the server failing after its
+    // commit, as a fault may; under any other status it says that nothing was done.
     const bool wellFormed = status < 500 && PosCloseReply::wellFormedRefusal(*reply);
     if (kind.partial()) {
         switch (PosPartialCloseContract::standing(*reply, comId)) {
