@@ -196,20 +196,7 @@ private Q_SLOTS:
             vlRun(std::move(task));
         }
         for (const bool creditNote : {false, true}) {
-            ClassicPaymentInputs in;
-            in.data = session();
-            in.ticket = u"101"_s;
-            in.totalCents = 1000;
-            in.position = u"5"_s;
-            in.positionLabel = u"Posição"_s;
-            in.defaultSeller = u"ana@loja.pt"_s;
-            in.defaultDocumentType = u"fs"_s;
-            in.user = u"ana"_s;
-            in.companyCountry = u"PT"_s;
-            const GlobalData data = in.data;
-            in.onFindEntityByVat = [data](QString number) {
-                return ClassicCustomerVat::_findEntityByVat(data, u"PT"_s, std::move(number));
-            };
+            ClassicPaymentInputs in = PosTestFixture::paymentInputs(session(), 1000);
             in.onJoinTables = [](QStringList) -> QCoro::Task<ClassicTicketUpdate> { co_return ClassicTicketUpdate{}; };
             ClassicPaymentScreen page(in);
             page.resize(970, 600);

@@ -61,6 +61,18 @@ QList<QList<QPair<QString, QString>>> FakeWorkspaceData::homeRows()
     return rows;
 }
 
+VelmoraRows FakeWorkspaceData::homeRecords()
+{
+    VelmoraRows rows;
+    for (const auto &fields : homeRows()) {
+        VelmoraRow r;
+        for (const auto &[name, value] : fields)
+            r.insert(name, value);
+        rows.append(r);
+    }
+    return rows;
+}
+
 QString FakeWorkspaceData::currentPassword()
 {
     return storedPassword();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_backoffice.h"
+#include "foundation/service/velmora_row.h"
 
 #include <QString>
 
@@ -17,6 +18,8 @@ public:
 
     // The rows a Home.Read answers: 7 indicators and 6 + 6 + 0 chart points.
     static QList<QList<QPair<QString, QString>>> homeRows();
+    // The same rows as the client reads them.
+    static VelmoraRows homeRecords();
 
     // Installs the handlers for Access (both companies of user()), Home.Read and
     // Password.Change. The password change checks Actual against the current password,

@@ -4,6 +4,8 @@
 #include "fake_platform.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
+#include "pos/screens/classic_customer_vat.h"
+#include "pos/screens/classic_payment_request.h"
 
 #include <QLocale>
 #include <QStandardPaths>
@@ -34,6 +36,26 @@ inline FakePlatform reset(FakeBackoffice &server)
     server.setIgnoreConnectionClose(false);
     server.setLeaveClosingToClient(false);
     return platform;
+}
+
+// What the payment page is opened with for ticket 101 on table 5: cashier ana, a simplified
+// invoice first, a customer's tax number looked up in Portugal.
+inline ClassicPaymentInputs paymentInputs(const GlobalData &data, const mpz_class &totalCents)
+{
+    ClassicPaymentInputs in;
+    in.data = data;
+    in.ticket = QStringLiteral("101");
+    in.totalCents = totalCents;
+    in.position = QStringLiteral("5");
+    in.positionLabel = QStringLiteral("Posição");
+    in.defaultSeller = QStringLiteral("ana@loja.pt");
+    in.defaultDocumentType = QStringLiteral("fs");
+    in.user = QStringLiteral("ana");
+    in.companyCountry = QStringLiteral("PT");
+    in.onFindEntityByVat = [data](QString number) {
+        return ClassicCustomerVat::_findEntityByVat(data, QStringLiteral("PT"), std::move(number));
+    };
+    return in;
 }
 
 } // namespace PosTestFixture

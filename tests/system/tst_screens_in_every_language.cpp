@@ -174,13 +174,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, state);
         const auto restore = speaking(language);
-        VelmoraRows rows;
-        for (const auto &fields : FakeWorkspaceData::homeRows()) {
-            VelmoraRow r;
-            for (const auto &[name, value] : fields)
-                r.insert(name, value);
-            rows.append(r);
-        }
+        const VelmoraRows rows = FakeWorkspaceData::homeRecords();
         HomeDashboard dashboard;
         dashboard.setRows(rows);
         const int width = state.toInt();

@@ -168,13 +168,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, columns);
         QFETCH(bool, sideBySide);
-        VelmoraRows rows;
-        for (const auto &fields : FakeWorkspaceData::homeRows()) {
-            VelmoraRow r;
-            for (const auto &[name, value] : fields)
-                r.insert(name, value);
-            rows.append(r);
-        }
+        const VelmoraRows rows = FakeWorkspaceData::homeRecords();
         HomeDashboard dashboard;
         dashboard.setRows(rows);
         dashboard.resize(width, dashboard.heightForWidth(width));
@@ -226,13 +220,7 @@ private Q_SLOTS:
         VlTextFit::setCutWatcher([&cuts](const QString &whole, const QString &) { cuts << whole; });
         const auto unwatch = qScopeGuard([] { VlTextFit::setCutWatcher({}); });
 
-        VelmoraRows rows;
-        for (const auto &fields : FakeWorkspaceData::homeRows()) {
-            VelmoraRow r;
-            for (const auto &[name, value] : fields)
-                r.insert(name, value);
-            rows.append(r);
-        }
+        const VelmoraRows rows = FakeWorkspaceData::homeRecords();
         const QList<DashboardTile> tiles = DashboardModel::tiles(rows);
         HomeDashboard dashboard;
         dashboard.setRows(rows);

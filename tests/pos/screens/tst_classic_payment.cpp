@@ -123,21 +123,7 @@ class TestClassicPayment : public QObject
 
     ClassicPaymentInputs inputs(const QString &total = u"10,00"_s) const
     {
-        ClassicPaymentInputs in;
-        in.data = session();
-        in.ticket = u"101"_s;
-        in.totalCents = ClassicPaymentModel::parseMoney(total);
-        in.position = u"5"_s;
-        in.positionLabel = u"Posição"_s;
-        in.defaultSeller = u"ana@loja.pt"_s;
-        in.defaultDocumentType = u"fs"_s;
-        in.user = u"ana"_s;
-        in.companyCountry = u"PT"_s;
-        const GlobalData data = in.data;
-        in.onFindEntityByVat = [data](QString number) {
-            return ClassicCustomerVat::_findEntityByVat(data, u"PT"_s, std::move(number));
-        };
-        return in;
+        return PosTestFixture::paymentInputs(session(), ClassicPaymentModel::parseMoney(total));
     }
 
     // Opens the page and waits for its three lookups.
