@@ -1,9 +1,11 @@
-// Outside HTML as the sealed views take it: written back from the allowlist, then laid out at an
-// answer's width and its first screen painted, as the views do. A text that takes longer than
-// the bound (the sanitizers' slower work allowed for), whose height is negative or more than a
-// widget can be, or whose written HTML breaks the bounds it was written within, is a finding:
-// the blocks, the table cells and the tables inside tables that Qt built from it are counted
-// against the caps, and its plain text against the length cap.
+// Outside text as the sealed views take it: as HTML written back from the allowlist and as plain
+// text, then laid out as the views lay it out, at the widths of the answer card and of the
+// company header, and its first screen painted. A text that takes longer than the bound (the
+// sanitizers' slower work allowed for), whose height is negative or more than a widget can be,
+// whose plain text has a line wider than the view, or whose written HTML breaks the bounds it
+// was written within, is a finding: the blocks, the table cells and the tables inside tables
+// that Qt built from it are counted against the caps, and its plain text against the length
+// cap.
 #include "fuzz_input.h"
 
 #include "foundation/formats/vl_sealed_html.h"
@@ -33,7 +35,7 @@ qint64 threadMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 // The tallest a widget can be (QWIDGETSIZE_MAX): the assistant's answer is as tall as its text.
-constexpr qreal tallest = (1 << 24) - 1;
+constexpr qreal tallestWidget = (1 << 24) - 1;
 
 // Qt's own count of what it built: the cells of every table (rows times columns) and how deep
 // tables lie inside one another.
@@ -62,6 +64,47 @@ void finding(const char *what, qint64 ms, qreal height, size_t size)
     std::abort();
 }
 
+// The text laid out as a sealed view lays it out: a text browser wraps at word boundaries, or
+// anywhere in a word longer than the line, at the width of its viewport; then its first
+// screen painted. Its height, and the width of its widest line (what a view without a
+// sideways scroll bar shows), as laid out.
+struct Laid
+{
+    qreal height = 0;
+    qreal widest = 0;
+};
+
+Laid layOut(const VlSealedHtml &sealed, qreal width)
+{
+    QTextDocument document;
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    if (sealed.html)
+        document.setHtml(sealed.text);
+    else
+        document.setPlainText(sealed.text);
+    document.setTextWidth(width);
+    const Laid laid{document.size().height(), document.idealWidth()};
+    QImage screen(int(width), 480, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    document.drawContents(&painter, QRectF(0, 0, width, 480));
+    painter.end();
+    if (sealed.html) {
+        const Built parts = built(document.rootFrame());
+        if (parts.cells > VlSealedHtml::MaxCells)
+            finding("more table cells than allowed", 0, laid.height, 0);
+        if (parts.tableDepth > VlSealedHtml::MaxTableNesting)
+            finding("tables nested deeper than allowed", 0, laid.height, 0);
+        // Each block written costs BlockCost of the budget, but a cell of a table's grid that
+        // no cell of the text fills, which the cell cap bounds.
+        if (document.blockCount() > VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost + VlSealedHtml::MaxCells + 2)
+            finding("more blocks than allowed", 0, laid.height, 0);
+    }
+    return laid;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -75,37 +118,40 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const FuzzInput input(data, size);
+    // The answer card's view is 716 to 730 pixels wide as the window goes, the company header's
+    // 446 to 460: a width of each, from the input.
+    const qreal card = 716 + qreal(size % 15);
+    const qreal header = 446 + qreal((size / 15) % 15);
     const qint64 start = threadMs();
+    // As HTML (the header, an answer with tags) and as plain text (a question, an answer
+    // without tags), each at both widths as a view that turns narrower lays it out again.
     const VlSealedHtml sealed = vlSealedHtml(input.text);
-    QTextDocument document;
-    if (sealed.html)
-        document.setHtml(sealed.text);
-    else
-        document.setPlainText(sealed.text);
-    document.setTextWidth(780);
-    const qreal height = document.size().height();
-    QImage screen(780, 480, QImage::Format_ARGB32_Premultiplied);
-    screen.fill(Qt::white);
-    QPainter painter(&screen);
-    document.drawContents(&painter, QRectF(0, 0, 780, 480));
-    painter.end();
+    const VlSealedHtml plain = vlSealedPlainText(input.text);
+    Laid laid[4];
+    laid[0] = layOut(sealed, card);
+    laid[1] = layOut(sealed, header);
+    laid[2] = layOut(plain, card);
+    laid[3] = layOut(plain, header);
     const qint64 ms = threadMs() - start;
-    if (ms > boundMs)
-        finding("laid out too slowly", ms, height, size);
-    if (!(height >= 0) || height >= tallest)
-        finding("height out of range", ms, height, size);
-    if (!sealed.html && sealed.text.size() > VlSealedHtml::MaxLength + 1)
-        finding("plain text longer than allowed", ms, height, size);
-    if (sealed.html) {
-        const Built parts = built(document.rootFrame());
-        if (parts.cells > VlSealedHtml::MaxCells)
-            finding("more table cells than allowed", ms, height, size);
-        if (parts.tableDepth > VlSealedHtml::MaxTableNesting)
-            finding("tables nested deeper than allowed", ms, height, size);
-        // Each block written costs BlockCost of the budget, but a cell of a table's grid that
-        // no cell of the text fills, which the cell cap bounds.
-        if (document.blockCount() > VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost + VlSealedHtml::MaxCells + 2)
-            finding("more blocks than allowed", ms, height, size);
+    qreal tallest = 0;
+    for (const Laid &l : laid) {
+        if (!(l.height >= 0) || l.height >= tallestWidget)
+            finding("height out of range", ms, l.height, size);
+        tallest = std::max(tallest, l.height);
     }
+    if (ms > boundMs)
+        finding("laid out too slowly", ms, tallest, size);
+    if (!sealed.html && sealed.text.size() > VlSealedHtml::MaxLength + 1)
+        finding("plain text longer than allowed", ms, tallest, size);
+    if (plain.html || plain.text.size() > VlSealedHtml::MaxLength + 1)
+        finding("plain text longer than allowed", ms, tallest, size);
+    // A plain text wraps within every view: no line of it is out of reach.
+    if (laid[2].widest > card + 1 || laid[3].widest > header + 1)
+        finding("a line of plain text wider than the view", ms, std::max(laid[2].widest, laid[3].widest), size);
+    // Nor is the text of HTML (but what scrolls sideways: a line of a pre, a wide table) when it
+    // has neither.
+    if (sealed.html && !sealed.text.contains(QLatin1StringView("<pre")) &&
+        !sealed.text.contains(QLatin1StringView("<table")) && laid[1].widest > header + 1)
+        finding("a line of HTML wider than the view", ms, laid[1].widest, size);
     return 0;
 }

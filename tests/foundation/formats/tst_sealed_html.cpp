@@ -18,15 +18,20 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -71,16 +76,42 @@ public:
     QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 };
 
+// The time this thread has run, in milliseconds: what a text costs the interface, whatever
+// else the machine is doing (a busy machine lets the thread wait, and the wall clock runs on).
+qint64 threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The bound on the interface thread's time to show a hostile text, and a generous one on the
+// wall clock that only a freeze reaches on a busy machine.
+constexpr qint64 boundMs = 1000 * vlSanitizerSlowdown;
+constexpr qint64 freezeMs = 15000 * vlSanitizerSlowdown;
+
 // What a view shows of a text, the longest it took to show it (and, for the answer card, to
-// follow the window's resize), how high its text is and whether the window answered after.
+// follow the window's resize), how high its text is, how wide its widest line and whether all
+// of it can be reached, and whether the window answered after.
 struct Drawn
 {
-    qint64 ms = -1;
+    qint64 ms = -1;     // the interface thread's time
+    qint64 wallMs = -1; // the wall clock's
     qreal height = -1;
     QString shown;
     bool answered = false;
     bool html = true; // laid out from HTML (an answer without tags is shown as its plain text)
+    QString unreachable; // empty when every line is within the view or its scroll bars
+    int lines = -1;      // lines laid out
 };
+
+int linesLaidOut(const QTextDocument &document)
+{
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.layout() ? block.layout()->lineCount() : 0;
+    return lines;
+}
 
 // Runs the event loop until `ready` holds, then until a zero timer fires: what the window does
 // next is answered at once. The time taken, -1 if it never got there.
@@ -94,9 +125,32 @@ template <typename Ready> qint64 shownWithin(const QElapsedTimer &clock, Ready r
     return clock.elapsed();
 }
 
+// Whether the view's text can all be seen: no line wider than the view but what it scrolls to,
+// no text below its end but what it scrolls to or what it grows to.
+QString unreachable(const QTextBrowser &view, bool grows)
+{
+    const QTextDocument &document = *view.document();
+    const qreal widest = document.idealWidth();
+    const int width = view.viewport()->width();
+    const QScrollBar *across = view.horizontalScrollBar();
+    if (widest > width + 1 && (view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+                               across->maximum() + width + 1 < widest))
+        return u"a line %1 px wide in a view %2 px wide, scrolled to %3"_s.arg(widest).arg(width).arg(across->maximum());
+    const qreal height = document.size().height();
+    const int shown = view.viewport()->height();
+    const QScrollBar *down = view.verticalScrollBar();
+    if (height > shown + 1 && !grows &&
+        (view.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || down->maximum() + shown + 1 < height))
+        return u"text %1 px high in a view %2 px high, scrolled to %3"_s.arg(height).arg(shown).arg(down->maximum());
+    if (grows && height > shown + 1)
+        return u"text %1 px high in a view grown to %2 px"_s.arg(height).arg(shown);
+    return {};
+}
+
 // The text as the assistant's answer, in the real screen: the card arrives with the next
 // redraw, is laid out at its width, again at the viewport's once the conversation's scroll bar
 // shows, and fitted to its text's height; then the screen turns narrower, as a tablet turned.
+// The view is the one the message brought, not one shown before it (the greeting's).
 Drawn inAnswerCard(const QString &outside)
 {
     AiScreen screen{VelmoraSession(), QString()};
@@ -113,21 +167,26 @@ Drawn inAnswerCard(const QString &outside)
     Drawn result;
     result.html = _AiMessageBody::of(message).html;
     const QString name = result.html ? u"ai-html"_s : u"ai-text"_s;
+    const QList<QTextBrowser *> before = screen.findChildren<QTextBrowser *>(name);
     QPointer<QTextBrowser> view;
     QElapsedTimer clock;
     clock.start();
+    const qint64 start = threadMs();
     screen.state()->messages.append(message);
     Q_EMIT screen.state()->changed();
     const qint64 arrived = shownWithin(
         clock,
         [&] {
-            const auto views = screen.findChildren<QTextBrowser *>(name);
-            view = views.isEmpty() ? nullptr : views.last();
+            for (QTextBrowser *found : screen.findChildren<QTextBrowser *>(name))
+                if (!before.contains(found))
+                    view = found;
             return view && view->isVisible();
         },
         result.answered);
     (void)screen.grab();
+    const qint64 arrivedMs = threadMs() - start;
     clock.restart();
+    const qint64 turning = threadMs();
     screen.resize(800, 760);
     bool turned = false;
     const qint64 resized = shownWithin(
@@ -135,10 +194,13 @@ Drawn inAnswerCard(const QString &outside)
     (void)screen.grab();
     if (arrived < 0 || resized < 0 || !view)
         return result;
-    result.ms = std::max(arrived, resized);
+    result.ms = std::max(arrivedMs, threadMs() - turning);
+    result.wallMs = std::max(arrived, resized);
     result.answered = result.answered && turned;
     result.height = std::max<qreal>(view->height(), view->document()->size().height());
     result.shown = vlShownLines(*view->document());
+    result.unreachable = unreachable(*view, true);
+    result.lines = linesLaidOut(*view->document());
     return result;
 }
 
@@ -154,15 +216,19 @@ Drawn inCompanyHeader(const QString &outside)
     Drawn result;
     QElapsedTimer clock;
     clock.start();
+    const qint64 start = threadMs();
     header.setHeader(outside);
     const qint64 shown = shownWithin(
         clock, [view] { return view->isVisible(); }, result.answered);
     (void)header.grab();
     if (shown < 0)
         return result;
-    result.ms = clock.elapsed();
+    result.ms = threadMs() - start;
+    result.wallMs = clock.elapsed();
     result.height = view->document()->size().height();
     result.shown = vlShownLines(*view->document());
+    result.unreachable = unreachable(*view, false);
+    result.lines = linesLaidOut(*view->document());
     return result;
 }
 
@@ -238,6 +304,29 @@ QString namingText()
            uR"html(<a href="file:///tmp/%1-link">z</a><body background="/tmp/%1-body.png">)html"_s.arg(mark);
 }
 
+// The text in the answer card or the company header, held to the bounds: shown within the
+// interface thread's bound and far within the freeze limit, the window answering at once,
+// the text no higher than a widget can be and every line of it within reach.
+Drawn drawn(const QString &outside, bool card)
+{
+    Drawn view;
+    {
+        const VlHangGuard guard(card ? "showing the answer card" : "showing the company header",
+                                std::chrono::milliseconds(2 * freezeMs));
+        view = card ? inAnswerCard(outside) : inCompanyHeader(outside);
+    }
+    const QString where = card ? u"answer card: "_s : u"company header: "_s;
+    [&] {
+        QVERIFY2(view.ms >= 0, qPrintable(where + u"never shown"_s));
+        QVERIFY2(view.ms < boundMs, qPrintable(where + u"%1 ms of the interface's time"_s.arg(view.ms)));
+        QVERIFY2(view.wallMs < freezeMs, qPrintable(where + u"%1 ms"_s.arg(view.wallMs)));
+        QVERIFY2(view.answered, qPrintable(where + u"the window did not answer"_s));
+        QVERIFY2(view.height >= 0 && view.height < QWIDGETSIZE_MAX, qPrintable(where + QString::number(view.height)));
+        QVERIFY2(view.unreachable.isEmpty(), qPrintable(where + view.unreachable));
+    }();
+    return view;
+}
+
 } // namespace
 
 class TestSealedHtml : public QObject
@@ -290,9 +379,16 @@ private Q_SLOTS:
             << u"<p>"_s + words << false << words.left(VlSealedHtml::MaxLength) + u"…"_s << 0;
 
         // At the bounds, as long as allowed: still HTML, laid out quickly.
-        const QString lists = u"<ul><li>"_s.repeated(16) + u"x"_s + u"</li></ul>"_s.repeated(16);
+        // Lists indent their text: as deep as a narrow view leaves room for text beside.
+        constexpr int deepest = VlSealedHtml::MaxIndent / 40;
+        const QString lists = u"<ul><li>"_s.repeated(deepest) + u"x"_s + u"</li></ul>"_s.repeated(deepest);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
+        QTest::newRow("lists a level deeper") << u"<ul><li>"_s.repeated(deepest + 1) + u"x"_s << false << u"x"_s << 0;
+        QTest::newRow("quotations as deep as allowed")
+            << u"<blockquote>"_s.repeated(VlSealedHtml::MaxIndent / 80) + u"x"_s << true << u"x"_s << 0;
+        QTest::newRow("quotations a level deeper")
+            << u"<blockquote>"_s.repeated(VlSealedHtml::MaxIndent / 80 + 1) + u"x"_s << false << u"x"_s << 0;
         // As many cells as allowed, each four tables deep, in text as long as allowed: Qt lays
         // the text of the inner tables out again for each width it tries for the outer ones,
         // far past the budget (seconds in the answer card).
@@ -482,21 +578,68 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QCOMPARE(vlSealedHtml(outside).html, html);
         for (const bool card : {true, false}) {
-            Drawn view;
-            {
-                const VlHangGuard guard(card ? "showing the answer card" : "showing the company header",
-                                        std::chrono::seconds(30));
-                view = card ? inAnswerCard(outside) : inCompanyHeader(outside);
-            }
-            const QString where = card ? u"answer card: "_s : u"company header: "_s;
-            QVERIFY2(view.ms >= 0, qPrintable(where + u"never shown"_s));
-            QVERIFY2(view.ms < 1000 * vlSanitizerSlowdown, qPrintable(where + u"%1 ms"_s.arg(view.ms)));
-            QVERIFY2(view.answered, qPrintable(where + u"the window did not answer"_s));
-            QVERIFY2(view.height >= 0 && view.height < QWIDGETSIZE_MAX,
-                     qPrintable(where + QString::number(view.height)));
+            const Drawn view = drawn(outside, card);
+            QVERIFY2(!QTest::currentTestFailed(), "see above");
             // The card shows an answer without tags as its plain text (entities as written).
             if (!shown.isNull() && view.html)
-                QCOMPARE(view.shown.remove(QChar(0x200B)), shown);
+                QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
+        }
+    }
+
+    // Characters that come back through references, every line end Qt honours, characters of
+    // many code points and runs of wide ones: in both views, within the bound, no higher than
+    // the lines allowed, every line within reach.
+    void hostileCharactersInBothViews_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<int>("mostLines"); // in either view
+        QTest::addColumn<QString>("shown"); // null: not looked at
+
+        const int most = int(VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
+        QTest::newRow("a list item of 4,094 frame markers by reference")
+            << u"<ol><li>"_s + u"&#xFDD0;"_s.repeated(4094) << 2 << u""_s;
+        QTest::newRow("noncharacters and frame markers by reference")
+            << u"<p>"_s + u"&#64976;&#xFFFC;&#x1FFFE;&#xFFFF;&#xFDEF;&#x10FFFF;"_s.repeated(500) + u"x</p>"_s << 2
+            << u"x"_s;
+        QTest::newRow("C1 controls by reference")
+            << u"<p>a"_s + u"&#x85;&#133;&#x9F;&#x80;"_s.repeated(1000) + u"b</p>"_s << 2 << u"ab"_s;
+        QTest::newRow("a list of frame markers in attribute values")
+            << u"<ol>"_s + u"<li title="&#xFDD0;" style="color:&#xFDD0;red">x"_s.repeated(400) << 500 << QString();
+        QTest::newRow("16 K line separators")
+            << u"a"_s + QString(16 * 1024, QChar::LineSeparator) << most + 16 << QString();
+        QTest::newRow("16 K paragraph separators")
+            << u"a"_s + QString(16 * 1024, QChar::ParagraphSeparator) << most + 16 << QString();
+        QTest::newRow("16 K carriage returns") << u"a"_s + QString(16 * 1024, u'\r') << most + 16 << QString();
+        QTest::newRow("16 K line separators between letters")
+            << repeatedTo(u"a\u2028"_s, 32 * 1024) << most + 16 << QString();
+        QTest::newRow("an emoji sequence of 10,900 joined women")
+            << u"x"_s + u"\U0001F469\u200D"_s.repeated(10900) << 4 << QString();
+        QTest::newRow("an emoji sequence of joined women in emphasis")
+            << u"x"_s + u"<b>\U0001F469</b><i>\u200D</i>"_s.repeated(2000) << 4 << QString();
+        QTest::newRow("10,000 emoji") << u"x"_s + u"\U0001F600"_s.repeated(10000) << most + 16 << QString();
+        QTest::newRow("4,000 family emoji") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s.repeated(4000)
+                                            << most + 16 << QString();
+        QTest::newRow("10,000 conjoining jamo") << QString(10000, QChar(0x1100)) + u"\u1161"_s << 4 << QString();
+        QTest::newRow("5,000 wide ligatures") << QString(5000, QChar(0xFDFD)) << most + 16 << QString();
+        QTest::newRow("10,000 flags") << u"\U0001F1F5\U0001F1F9"_s.repeated(10000) << most + 16 << QString();
+    }
+    void hostileCharactersInBothViews()
+    {
+        QFETCH(QString, outside);
+        QFETCH(int, mostLines);
+        QFETCH(QString, shown);
+        for (const bool card : {true, false}) {
+            const Drawn view = drawn(outside, card);
+            QVERIFY2(!QTest::currentTestFailed(), "see above");
+            const QString where = card ? u"answer card: "_s : u"company header: "_s;
+            QVERIFY2(view.lines <= mostLines, qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
+            if (!shown.isNull())
+                QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
+            const QString text = view.shown;
+            for (const QChar c : text)
+                QVERIFY2(!(c.unicode() >= 0x80 && c.unicode() <= 0x9F) && c != QChar(0xFFFC) &&
+                             !(c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF) && !c.isNonCharacter(),
+                         qPrintable(where + u"U+%1 shown"_s.arg(c.unicode(), 4, 16, u'0')));
         }
     }
 
@@ -599,6 +742,12 @@ private Q_SLOTS:
             << u"<table width=\"100%\"><tr><td>a</td></tr></table><table width=\"50%\"><tr><td>b</td></tr></table>"
                "<table><tr><td>c</td></tr></table><table><tr><td>d</td></tr></table>"
                "<table><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table>"_s;
+        QTest::newRow("noncharacters, frame markers and C1 controls by reference")
+            << u"<p>a&#xFDD0;b&#64976;c&#xFFFC;d&#x1FFFE;e&#x85;f&#133;g&#x9F;h&#xFFFF;i&#xfdef;j&#1114111;k</p>"_s
+            << u"<p>abcdefghijk</p>"_s;
+        QTest::newRow("frame markers by reference in attribute values")
+            << u"<p style=\"color:&#xFDD0;red\" dir=\"&#xFFFC;rtl\">x</p>"_s
+            << u"<p style=\"color:#ff0000\" dir=\"rtl\">x</p>"_s;
         QTest::newRow("noncharacters and Qt's frame markers")
             << u"<p>a\uFDD0b\uFDD1c\uFDEFd\uFFFEe\uFFFFf\uFFFCg\U0001FFFEh\U0010FFFFi\uFDF0j\U0001F600k</p>"_s
             << u"<p>abcdefghi\uFDF0j\U0001F600k</p>"_s;
@@ -702,6 +851,31 @@ private Q_SLOTS:
             << u"a"_s.repeated(200) + u"\u00A0"_s + u"b"_s.repeated(55) + u"\u200B"_s + u"b"_s.repeated(45);
         const QString spaced = u"abc "_s.repeated((VlSealedHtml::MaxLength - 1) / 4) + u"abc"_s;
         QTest::newRow("cut before a pair") << spaced + u"\U0001F600"_s << spaced + u"…"_s;
+        // Every line end Qt honours counts as one.
+        QTest::newRow("line separators past the budget")
+            << QStringList(3000, u"a"_s).join(QChar::LineSeparator) << plainLines(u"a"_s, 3000);
+        QTest::newRow("carriage returns past the budget")
+            << QStringList(3000, u"a"_s).join(u'\r') << plainLines(u"a"_s, 3000);
+        QTest::newRow("C1 controls") << u"a\u0085b\u009Fc\u0080d\u007Fe"_s << u"abcde"_s;
+        // A character of many code points is held to its length, and a run is broken between
+        // characters, never inside one.
+        const QString woman = u"\U0001F469"_s;
+        const QString joined = woman + u"\u200D"_s;
+        QTest::newRow("an emoji sequence held to its length")
+            << u"x"_s + joined.repeated(10900) << u"x"_s + joined.repeated(10) + woman;
+        QTest::newRow("a break after a character held to its length")
+            << u"x"_s + joined.repeated(20) + u" y"_s << u"x"_s + joined.repeated(10) + woman + u"\u200B y"_s;
+        QTest::newRow("conjoining jamo held to a character's length")
+            << QString(100, QChar(0x1100)) + u" a"_s << QString(32, QChar(0x1100)) + u"\u200B a"_s;
+        const QString smile = u"\U0001F600"_s;
+        QTest::newRow("a run of emoji broken between them")
+            << smile.repeated(300) << smile.repeated(256) + u"\u200B"_s + smile.repeated(44);
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+        QTest::newRow("a run of family emoji broken between them")
+            << family.repeated(100) << family.repeated(52) + u"\u200B"_s + family.repeated(48);
+        const QString flag = u"\U0001F1F5\U0001F1F9"_s;
+        QTest::newRow("a run of flags broken between them")
+            << flag.repeated(200) << flag.repeated(128) + u"\u200B"_s + flag.repeated(72);
     }
     void plainAnswers()
     {
@@ -825,6 +999,138 @@ private Q_SLOTS:
         screen.state()->messages.clear();
         Q_EMIT screen.state()->changed();
         QTRY_VERIFY(!html && !text);
+    }
+
+    // A question (one of the server's previous questions, a long paste) shows through the same
+    // sealed view as an answer, within its caps, and is laid out once: each redraw after it (a
+    // status note, the answer's arrival, the answer's rating) moves the same view, laid out,
+    // into the new card, within the interface thread's bound.
+    void questionCardLaidOutOnce_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("128 KB of Latin and Hebrew") << repeatedTo(u"a\u05D0"_s, 128 * 1024);
+        QTest::newRow("128 KB of words") << repeatedTo(u"palavra "_s, 128 * 1024);
+        QTest::newRow("16 K line separators") << u"a"_s + QString(16 * 1024, QChar::LineSeparator);
+        QTest::newRow("an ordinary question") << u"Quanto vendemos em junho?"_s;
+    }
+    void questionCardLaidOutOnce()
+    {
+        QFETCH(QString, question);
+        AiScreen screen{VelmoraSession(), QString()};
+        screen.resize(1100, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const VlHangGuard guard("showing the question and redrawing", std::chrono::milliseconds(4 * freezeMs));
+        QPointer<QTextBrowser> view;
+        const QList<QTextBrowser *> before = screen.findChildren<QTextBrowser *>(u"ai-text"_s);
+        // Each step: a change of the state, the redraw it brings, and the window answering.
+        const auto step = [&screen](const QString &what, const std::function<void()> &change,
+                                    const std::function<bool()> &done) {
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 start = threadMs();
+            change();
+            Q_EMIT screen.state()->changed();
+            bool answered = false;
+            const qint64 wall = shownWithin(clock, done, answered);
+            (void)screen.grab();
+            const qint64 ms = threadMs() - start;
+            QVERIFY2(wall >= 0 && answered, qPrintable(what + u": never shown"_s));
+            QVERIFY2(ms < boundMs, qPrintable(what + u": %1 ms of the interface's time"_s.arg(ms)));
+            QVERIFY2(wall < freezeMs, qPrintable(what + u": %1 ms"_s.arg(wall)));
+        };
+        step(
+            u"the question"_s,
+            [&screen, &question] {
+                _AiMessage asked;
+                asked.question = true;
+                asked.text = question;
+                screen.state()->messages.append(asked);
+                screen.state()->busy = true;
+            },
+            [&] {
+                for (QTextBrowser *found : screen.findChildren<QTextBrowser *>(u"ai-text"_s))
+                    if (!before.contains(found))
+                        view = found;
+                return view && view->isVisible();
+            });
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
+        QVERIFY(qobject_cast<VlSealedHtmlView *>(view.data()));
+        QTextDocument *document = view->document();
+        QVERIFY2(document->characterCount() <= VlSealedHtml::MaxLength + 2,
+                 qPrintable(QString::number(document->characterCount())));
+        QVERIFY(document->blockCount() <= VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
+        QVERIFY2(unreachable(*view, true).isEmpty(), qPrintable(unreachable(*view, true)));
+        if (question.size() < 100)
+            QCOMPARE(vlShownLines(*document), question);
+        int layouts = 0;
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, [&layouts] { ++layouts; });
+        const auto note = [&screen](const QString &name, const QString &text) {
+            for (QLabel *label : screen.findChildren<QLabel *>(name))
+                if (label->isVisible() && label->text() == text)
+                    return true;
+            return false;
+        };
+        for (const QString &status : {u"A ler as vendas"_s, u"A somar"_s})
+            step(
+                u"the status note "_s + status, [&screen, status] { screen.state()->status = status; },
+                [&note, status] { return note(u"ai-status"_s, status); });
+        step(
+            u"the answer's arrival"_s,
+            [&screen, &question] {
+                _AiMessage answer;
+                answer.text = u"Vendas: 10 €"_s;
+                answer.asked = question;
+                answer.answer = VlAiResponse();
+                answer.answer->text = answer.text;
+                screen.state()->messages.append(answer);
+                screen.state()->busy = false;
+                screen.state()->status.clear();
+            },
+            [&screen] { return screen.findChild<QWidget *>(u"ai-like"_s) != nullptr; });
+        step(
+            u"the answer's rating"_s,
+            [&screen] {
+                screen.state()->messages.last().rating = _AiMessage::Rating::Liked;
+                screen.state()->messages.last().note = u"Obrigado pela sua avaliação."_s;
+            },
+            [&screen] { return screen.findChild<QWidget *>(u"ai-note"_s) != nullptr; });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->document(), document);
+        QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
+        QCOMPARE(layouts, 0);
+    }
+
+    // What is wider than a view is within reach: a line of a pre or a wide table scrolls
+    // sideways inside the answer card (as in the header), and indentation counts, so that deep
+    // quotations leave room for their text.
+    void wideTextWithinReach_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("html");
+        QTest::newRow("a line of SQL in a pre")
+            << uR"(<p>A consulta usada:</p><pre>SELECT d.Numero, d.Data, c.Nome, SUM(l.Quantidade * l.Preco) AS Total FROM Documentos d JOIN Linhas l ON l.Documento = d.Id JOIN Clientes c ON c.Id = d.Cliente WHERE d.Data BETWEEN '2026-01-01' AND '2026-06-30' GROUP BY d.Numero, d.Data, c.Nome ORDER BY Total DESC</pre><p>Total: 10 €</p>)"_s
+            << true;
+        QTest::newRow("a table of one row")
+            << u"<table border=\"1\"><tr>"_s + u"<td>Janeiro&nbsp;2026</td>"_s.repeated(24) + u"</tr></table>"_s
+            << true;
+        QTest::newRow("31 nested quotations")
+            << u"<blockquote>"_s.repeated(31) + u"As vendas de junho somam 25 640,35 €."_s << false;
+        QTest::newRow("lists as deep as allowed")
+            << u"<ul><li>"_s.repeated(VlSealedHtml::MaxIndent / 40) + u"As vendas de junho somam 25 640,35 €."_s
+            << true;
+    }
+    void wideTextWithinReach()
+    {
+        QFETCH(QString, outside);
+        QFETCH(bool, html);
+        QCOMPARE(vlSealedHtml(outside).html, html);
+        for (const bool card : {true, false}) {
+            (void)drawn(outside, card);
+            QVERIFY2(!QTest::currentTestFailed(), "see above");
+        }
     }
 
     // What the view is given holds nothing the outside wrote as markup of its own: attribute

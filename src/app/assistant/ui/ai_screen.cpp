@@ -307,17 +307,10 @@ QWidget *AiScreen::_message(int index)
     author->setTextFormat(Qt::PlainText);
     author->setStyleSheet(u"font-weight:600;color:#44546A;"_s);
     column->addWidget(author);
-    // The assistant's messages, with or without tags, in the sealed view; each sealed and laid
-    // out once, its view moved into the card of every later redraw.
-    const _AiMessageBody body = m.question ? _AiMessageBody::of(m) : _sealedBody(m, card, column);
-    if (m.question) {
-        auto *text = new QLabel(body.shown, card);
-        text->setObjectName(u"ai-text"_s);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(text);
-    }
+    // Every message, the user's questions too (a previous question from the server, a long
+    // paste), in the sealed view; each sealed and laid out once, its view moved into the card
+    // of every later redraw.
+    const _AiMessageBody body = _sealedBody(m, card, column);
     if (m.answer && m.answer->chartSpec)
         column->addWidget(new VlAiChart(*m.answer->chartSpec, card));
     if (!m.question && !m.answer)
@@ -399,10 +392,11 @@ _AiMessageBody AiScreen::_sealedBody(const _AiMessage &m, QWidget *card, QVBoxLa
 {
     const bool answer = m.answer.has_value();
     auto held = std::find_if(_sealed.begin(), _sealed.end(), [&m, answer](const _SealedBody &sealed) {
-        return !sealed.used && sealed.view && sealed.answer == answer && sealed.text == m.text;
+        return !sealed.used && sealed.view && sealed.answer == answer && sealed.question == m.question &&
+               sealed.text == m.text;
     });
     if (held == _sealed.end()) {
-        _SealedBody sealed{m.text, answer, _AiMessageBody::of(m), nullptr, false};
+        _SealedBody sealed{m.text, answer, m.question, _AiMessageBody::of(m), nullptr, false};
         auto *view = new VlSealedHtmlTallView(card);
         view->setObjectName(sealed.body.html ? u"ai-html"_s : u"ai-text"_s);
         view->setStyleSheet(u"background: transparent;"_s);

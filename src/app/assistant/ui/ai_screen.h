@@ -40,7 +40,7 @@ private:
     void scheduleRender();
     void render();
     QWidget *_message(int index);
-    // An assistant's message's body, in the card's column: the view that shows it, sealed once.
+    // A message's body, in the card's column: the view that shows it, sealed once.
     _AiMessageBody _sealedBody(const _AiMessage &m, QWidget *card, QVBoxLayout *column);
     QWidget *_filters();
     void _choice(QComboBox *box, const QList<std::pair<QString, QString>> &options, const QString &current,
@@ -64,11 +64,12 @@ private:
     QPlainTextEdit *_field;
     QPushButton *_sendButton;
     VlSnackBar *_snackBar;
-    // The assistant's messages' bodies as last shown, for the next redraw to move, not rebuild.
+    // The messages' bodies as last shown, for the next redraw to move, not rebuild.
     struct _SealedBody
     {
         QString text;
         bool answer = false;
+        bool question = false;
         _AiMessageBody body;
         QPointer<VlSealedHtmlView> view;
         bool used = false;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -17,14 +18,16 @@ namespace {
 
 constexpr QChar breakOpportunity(0x200B);
 
-// Characters no text should bring: controls other than tab and line ends, noncharacters
-// (U+FDD0-U+FDEF and the last two of every plane, U+FDD0/U+FDD1 being how Qt marks a frame's
-// start and end in a document's text) and the object replacement character Qt stands in an
-// object's place. `at` and `next` are the UTF-16 units at a place and after it.
+// Characters no text should bring: controls other than tab and line ends (the C1 controls
+// too), noncharacters (U+FDD0-U+FDEF and the last two of every plane, U+FDD0/U+FDD1 being how
+// Qt marks a frame's start and end in a document's text) and the object replacement character
+// Qt stands in an object's place. `at` and `next` are the UTF-16 units at a place and after it.
 bool unwanted(char16_t at, char16_t next)
 {
     if (at < 0x20)
         return at != u'\t' && at != u'\n' && at != u'\r';
+    if (at >= 0x7F && at <= 0x9F)
+        return true;
     if ((at >= 0xFDD0 && at <= 0xFDEF) || at == 0xFFFE || at == 0xFFFF || at == 0xFFFC)
         return true;
     // A supplementary plane's U+xFFFE and U+xFFFF: a high surrogate ending in 3F and a low
@@ -117,6 +120,13 @@ QByteArray readable(QStringView html)
     return asBrowserReads(withoutUnwanted(read)).toUtf8();
 }
 
+// Whether Qt ends a line of a plain text at the character: a line feed, a carriage return, a
+// paragraph or line separator (the other controls are left out of every text).
+bool endsLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
 // Whether a line can break at the character: the breaking spaces, line ends and the invisible
 // break. A no-break space (U+00A0, U+2007, U+202F) is a space where no line breaks; a word
 // joiner (U+2060, U+FEFF) and every other character joins.
@@ -128,10 +138,14 @@ bool breaksLine(char32_t c)
     return QChar::category(c) == QChar::Separator_Space && c != 0x00A0 && c != 0x2007 && c != 0x202F;
 }
 
-// The text without what keeps Qt's line layout busy for long: a character with more marks
-// than any writing system puts on one, a run longer than a line with no place to break it
-// (each place costs as much as the run before it). The run and the marks go on from one
-// piece of text to the next until reset (a new line, a cell).
+// The text without what keeps Qt's line layout busy for long or what no view can show whole:
+// a character with more marks than any writing system puts on one, a character (a grapheme
+// cluster: a letter and its marks, an emoji sequence joined by U+200D, a Hangul syllable of
+// jamo) longer than any real one, of which the rest is left out and after which a break is
+// put (else the layout would join what follows to it), and a run longer than a line with no
+// place to break it (each place costs as much as the run before it), broken between two
+// characters, never inside one. The run, the marks and the character go on from one piece of
+// text to the next until reset (a new line, a cell).
 class Guard
 {
 public:
@@ -139,31 +153,59 @@ public:
     {
         _run = 0;
         _marks = 0;
+        _cluster.clear();
+        _cut = false;
     }
 
     QString operator()(QStringView text)
     {
         QString kept;
         kept.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-            const QStringView unit = text.mid(i, pair ? 2 : 1);
-            i += pair ? 1 : 0;
+        // The character in progress is read with the piece: whether the piece goes on with it.
+        const qsizetype offset = _cluster.size();
+        const QString joined = _cluster + text.toString();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, joined);
+        finder.setPosition(offset);
+        qsizetype boundary = finder.isAtBoundary() ? offset : finder.toNextBoundary();
+        for (qsizetype i = offset; i < joined.size(); ++i) {
+            const bool pair =
+                joined.at(i).isHighSurrogate() && i + 1 < joined.size() && joined.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(joined.at(i), joined.at(i + 1)) : joined.at(i).unicode();
+            const qsizetype units = pair ? 2 : 1;
+            const qsizetype at = i;
+            i += units - 1;
+            if (at >= boundary) {
+                // A character begins: a line may break before it.
+                while (boundary >= 0 && boundary <= at)
+                    boundary = finder.toNextBoundary();
+                if (boundary < 0)
+                    boundary = joined.size();
+                _cluster.clear();
+                if (_cut) {
+                    kept += breakOpportunity;
+                    _cut = false;
+                    _run = 0;
+                } else if (!breaksLine(c) && _run >= VlSealedHtml::MaxUnbrokenRun) {
+                    kept += breakOpportunity;
+                    _run = 0;
+                }
+            }
             if (QChar::isMark(c)) {
                 if (++_marks > VlSealedHtml::MaxMarks)
                     continue;
             } else {
                 _marks = 0;
-                if (breaksLine(c))
-                    _run = 0;
-                else if (_run >= VlSealedHtml::MaxUnbrokenRun) {
-                    kept += breakOpportunity;
-                    _run = 0;
-                }
             }
-            ++_run;
+            if (_cut)
+                continue;
+            if (_cluster.size() + units > VlSealedHtml::MaxCharacterUnits) {
+                _cut = true;
+                continue;
+            }
+            const QStringView unit = QStringView(joined).mid(at, units);
+            _cluster += unit;
             kept += unit;
+            _run = breaksLine(c) ? 0 : _run + 1;
         }
         return kept;
     }
@@ -171,6 +213,9 @@ public:
 private:
     int _run = 0;
     int _marks = 0;
+    // What is kept of the character in progress, and whether the rest of it is left out.
+    QString _cluster;
+    bool _cut = false;
 };
 
 // Outside HTML as libxml2's HTML parser reads it: in UTF-8 whatever it says of its encoding,
@@ -212,9 +257,11 @@ QByteArrayView nameOf(const xmlNode *node)
     return QByteArrayView(reinterpret_cast<const char *>(node->name));
 }
 
+// What the parser hands over, held to the same characters as what it read: a character
+// reference ("&#xFDD0;", "&#133;") brings back what the text could not.
 QString textOf(const xmlNode *node)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(node->content));
+    return withoutUnwanted(QString::fromUtf8(reinterpret_cast<const char *>(node->content)));
 }
 
 QString valueOf(const xmlAttr *attribute)
@@ -514,6 +561,9 @@ private:
             return;
         if (tag == "pre"_L1)
             ++_pre;
+        _indent += indentOf(tag);
+        if (_indent > VlSealedHtml::MaxIndent)
+            stop();
         // A list or a row makes no block of its own: its items and cells do, and so does text
         // standing in it outside them.
         if (line != Line::None) {
@@ -542,6 +592,7 @@ private:
             return;
         if (tag == "pre"_L1)
             --_pre;
+        _indent -= indentOf(tag);
         // Text after a block begins another.
         if (line == Line::Block)
             _afterBlock = true;
@@ -549,6 +600,16 @@ private:
             return;
         --_depth;
         _html += u"</"_s + tag + u'>';
+    }
+
+    // How far Qt indents the text inside a written element, its two sides together.
+    static int indentOf(QLatin1StringView tag)
+    {
+        if (tag == "blockquote"_L1)
+            return 80;
+        if (tag == "ul"_L1 || tag == "ol"_L1)
+            return 40;
+        return tag == "dd"_L1 ? 30 : 0;
     }
 
     void lineBreak(QLatin1StringView tag)
@@ -577,7 +638,8 @@ private:
         qint64 cost = 0;
         bool space = _flat.isEmpty() || _flat.back().isSpace();
         for (QChar c : kept) {
-            const bool line = c == QChar::ParagraphSeparator || c == QChar::LineSeparator || (_pre > 0 && c == u'\n');
+            const bool line = c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+                              (_pre > 0 && (c == u'\n' || c == u'\r'));
             cost += line ? VlSealedHtml::BlockCost : 1;
             if (_afterBlock && !c.isSpace()) {
                 cost += VlSealedHtml::BlockCost;
@@ -629,6 +691,7 @@ private:
     qint64 _cells = 0;
     qint64 _cost = 0;
     int _pre = 0;
+    int _indent = 0;
     bool _afterBlock = false;
     Guard _guard;
 };
@@ -643,9 +706,18 @@ QString bounded(QString text)
     }
     constexpr qsizetype mostLines = VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost;
     qsizetype lines = 1;
-    for (QChar &c : text)
-        if (c == u'\n' && ++lines > mostLines)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar &c = text[i];
+        if (!endsLine(c))
+            continue;
+        // A carriage return and line feed end one line.
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        if (++lines > mostLines) {
             c = u' ';
+            text[i] = u' ';
+        }
+    }
     return text;
 }
 
@@ -675,11 +747,11 @@ VlSealedHtml vlSealedHtml(const QString &html)
 
 VlSealedHtml vlSealedPlainText(const QString &text)
 {
-    // Every end of a paragraph as one line end, as the lines are counted.
+    // Every end of a line Qt honours as one line end, as the lines are counted.
     QString kept = withoutUnwanted(QStringView(text).left(VlSealedHtml::ReadLength));
     kept.replace(u"\r\n"_s, u"\n"_s);
     for (QChar &c : kept)
-        if (c == u'\r' || c == QChar::ParagraphSeparator)
+        if (endsLine(c))
             c = u'\n';
     Guard guard;
     return {bounded(guard(kept)), false};

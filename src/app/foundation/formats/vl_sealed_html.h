@@ -41,10 +41,18 @@ struct VlSealedHtml
     static constexpr int TableFactor = 3;
     // Combining marks kept on one character (no writing system uses more than a few).
     static constexpr int MaxMarks = 16;
-    // Characters after which a run with no break opportunity gets an invisible one (U+200B):
-    // Qt lays out such a run in a time that grows with the square of its length. A no-break
-    // space or a word joiner is no break opportunity: the run goes on across it.
+    // UTF-16 units kept of one character as a line sees it (a grapheme cluster: the longest
+    // emoji sequences take 16, a letter with MaxMarks marks 17); the rest is left out.
+    static constexpr int MaxCharacterUnits = 32;
+    // Characters after which a run with no break opportunity gets an invisible one (U+200B),
+    // put between two characters: Qt lays out such a run in a time that grows with the square
+    // of its length. A no-break space or a word joiner is no break opportunity: the run goes on
+    // across it.
     static constexpr int MaxUnbrokenRun = 256;
+    // Pixels by which the elements open at once indent their text, together (a list 40, a
+    // quotation 40 on each side, a definition 30): indented further, the text is plain, as no
+    // view is wide enough to show it beside such an indent.
+    static constexpr int MaxIndent = 240;
 };
 
 VlSealedHtml vlSealedHtml(const QString &html);

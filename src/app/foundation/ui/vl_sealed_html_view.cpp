@@ -3,6 +3,8 @@
 #include "foundation/formats/vl_refused_resource.h"
 #include "foundation/formats/vl_sealed_html.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 
 VlSealedHtmlView::VlSealedHtmlView(QWidget *parent) : QTextBrowser(parent)
@@ -34,7 +36,8 @@ VlSealedHtmlTallView::VlSealedHtmlTallView(QWidget *parent) : VlSealedHtmlView(p
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot wrap (a line of a pre, a wide table) scrolls sideways within the view.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -46,6 +49,7 @@ void VlSealedHtmlTallView::resizeEvent(QResizeEvent *event)
     const qreal width = viewport()->width();
     if (document()->textWidth() != width)
         document()->setTextWidth(width);
-    const qreal height = document()->size().height() + 4;
+    const QSizeF size = document()->size();
+    const qreal height = size.height() + 4 + (size.width() > width ? horizontalScrollBar()->sizeHint().height() : 0);
     setFixedHeight(int(std::min<qreal>(height, QWIDGETSIZE_MAX)));
 }

@@ -32,8 +32,8 @@ private:
 };
 
 // A sealed view as tall as its text at the width it is given, in a column that scrolls (the
-// assistant's answers): no scroll bar of its own, and its text laid out once for each width it
-// takes, never again for the same one.
+// assistant's messages): no scroll bar of its own but one sideways for what is wider than it,
+// and its text laid out once for each width it takes, never again for the same one.
 class VlSealedHtmlTallView : public VlSealedHtmlView
 {
     Q_OBJECT
