@@ -1,9 +1,10 @@
 // What the sealed views lay out of outside HTML: it is read by an HTML parser and written back
 // from an allowlist, so that no size, margin, span grid, picture or address from outside reaches
-// Qt; an ordinary header or answer draws exactly as Qt draws it as it came; nesting, grids and
-// length beyond their bounds turn the text plain; every hostile text found so far lays out and
-// paints within a second with the window answering; and nothing it names touches the file
-// system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
+// Qt; an ordinary header or answer draws exactly as Qt draws it as it came; nesting, grids,
+// indentation and length beyond their bounds turn the text plain; every hostile text found so
+// far lays out and paints within a second of the interface thread's time with the window
+// answering, every line of it within reach; a question is laid out once across redraws; and
+// nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
 // of docs/).
 #include "hang_guard.h"
 #include "pictures_argument.h"

@@ -251,7 +251,12 @@ void AiScreen::render()
         _previous->clear();
         int widest = 0;
         for (const QString &q : std::as_const(_state->previousQuestions)) {
-            const QString shown = VlTextFit::elided(_previous->fontMetrics(), q.simplified(), Qt::ElideRight, 420);
+            // One line of the question is shown: what a line can hold of it is measured, never a
+            // whole question of the server's, however long.
+            constexpr qsizetype measured = 512;
+            const qsizetype kept = measured - (q.size() > measured && q.at(measured - 1).isHighSurrogate() ? 1 : 0);
+            const QString line = q.size() > measured ? q.left(kept) + u"…"_s : q;
+            const QString shown = VlTextFit::elided(_previous->fontMetrics(), line.simplified(), Qt::ElideRight, 420);
             widest = std::max(widest, _previous->fontMetrics().horizontalAdvance(shown));
             _previous->addItem(shown, q);
         }
