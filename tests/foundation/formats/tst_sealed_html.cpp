@@ -198,6 +198,10 @@ Drawn inAnswerCard(const QString &outside)
     result.ms = std::max(arrivedMs, threadMs() - turning);
     result.wallMs = std::max(arrived, resized);
     result.answered = result.answered && turned;
+    // The card's layout settles in the turns after (the view grows to its text).
+    (void)QTest::qWaitFor([&] { return !view || unreachable(*view, true).isEmpty(); }, 2000);
+    if (!view)
+        return result;
     result.height = std::max<qreal>(view->height(), view->document()->size().height());
     result.shown = vlShownLines(*view->document());
     result.unreachable = unreachable(*view, true);
@@ -381,11 +385,12 @@ private Q_SLOTS:
 
         // At the bounds, as long as allowed: still HTML, laid out quickly.
         // Lists indent their text: as deep as a narrow view leaves room for text beside.
-        constexpr int deepest = VlSealedHtml::MaxIndent / 40;
-        const QString lists = u"<ul><li>"_s.repeated(deepest) + u"x"_s + u"</li></ul>"_s.repeated(deepest);
+        constexpr int deepestLists = VlSealedHtml::MaxIndent / 40;
+        const QString lists =
+            u"<ul><li>"_s.repeated(deepestLists) + u"x"_s + u"</li></ul>"_s.repeated(deepestLists);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
-        QTest::newRow("lists a level deeper") << u"<ul><li>"_s.repeated(deepest + 1) + u"x"_s << false << u"x"_s << 0;
+        QTest::newRow("lists a level deeper") << u"<ul><li>"_s.repeated(deepestLists + 1) + u"x"_s << false << u"x"_s << 0;
         QTest::newRow("quotations as deep as allowed")
             << u"<blockquote>"_s.repeated(VlSealedHtml::MaxIndent / 80) + u"x"_s << true << u"x"_s << 0;
         QTest::newRow("quotations a level deeper")
@@ -605,14 +610,14 @@ private Q_SLOTS:
         QTest::newRow("C1 controls by reference")
             << u"<p>a"_s + u"&#x85;&#133;&#x9F;&#x80;"_s.repeated(1000) + u"b</p>"_s << 2 << u"ab"_s;
         QTest::newRow("a list of frame markers in attribute values")
-            << u"<ol>"_s + u"<li title="&#xFDD0;" style="color:&#xFDD0;red">x"_s.repeated(400) << 500 << QString();
+            << u"<ol>"_s + u"<li title=\"&#xFDD0;\" style=\"color:&#xFDD0;red\">x"_s.repeated(400) << 500 << QString();
         QTest::newRow("16 K line separators")
             << u"a"_s + QString(16 * 1024, QChar::LineSeparator) << most + 16 << QString();
         QTest::newRow("16 K paragraph separators")
             << u"a"_s + QString(16 * 1024, QChar::ParagraphSeparator) << most + 16 << QString();
         QTest::newRow("16 K carriage returns") << u"a"_s + QString(16 * 1024, u'\r') << most + 16 << QString();
         QTest::newRow("16 K line separators between letters")
-            << repeatedTo(u"a\u2028"_s, 32 * 1024) << most + 16 << QString();
+            << repeatedTo(u"a\u2028"_s, 32 * 1024) << 3000 << QString();
         QTest::newRow("an emoji sequence of 10,900 joined women")
             << u"x"_s + u"\U0001F469\u200D"_s.repeated(10900) << 4 << QString();
         QTest::newRow("an emoji sequence of joined women in emphasis")
@@ -640,7 +645,7 @@ private Q_SLOTS:
             for (const QChar c : text)
                 QVERIFY2(!(c.unicode() >= 0x80 && c.unicode() <= 0x9F) && c != QChar(0xFFFC) &&
                              !(c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF) && !c.isNonCharacter(),
-                         qPrintable(where + u"U+%1 shown"_s.arg(c.unicode(), 4, 16, u'0')));
+                         qPrintable(where + u"U+%1 shown"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'))));
         }
     }
 

@@ -153,7 +153,8 @@ public:
     {
         _run = 0;
         _marks = 0;
-        _cluster.clear();
+        _read.clear();
+        _units = 0;
         _cut = false;
     }
 
@@ -161,12 +162,14 @@ public:
     {
         QString kept;
         kept.reserve(text.size());
-        // The character in progress is read with the piece: whether the piece goes on with it.
-        const qsizetype offset = _cluster.size();
-        const QString joined = _cluster + text.toString();
+        // The character in progress is read with the piece, as it came: whether the piece goes
+        // on with it.
+        const qsizetype offset = _read.size();
+        const QString joined = _read + text.toString();
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, joined);
         finder.setPosition(offset);
         qsizetype boundary = finder.isAtBoundary() ? offset : finder.toNextBoundary();
+        qsizetype begun = 0; // where the character in progress begins in `joined`
         for (qsizetype i = offset; i < joined.size(); ++i) {
             const bool pair =
                 joined.at(i).isHighSurrogate() && i + 1 < joined.size() && joined.at(i + 1).isLowSurrogate();
@@ -180,7 +183,8 @@ public:
                     boundary = finder.toNextBoundary();
                 if (boundary < 0)
                     boundary = joined.size();
-                _cluster.clear();
+                begun = at;
+                _units = 0;
                 if (_cut) {
                     kept += breakOpportunity;
                     _cut = false;
@@ -198,23 +202,29 @@ public:
             }
             if (_cut)
                 continue;
-            if (_cluster.size() + units > VlSealedHtml::MaxCharacterUnits) {
+            if (_units + units > VlSealedHtml::MaxCharacterUnits) {
                 _cut = true;
                 continue;
             }
-            const QStringView unit = QStringView(joined).mid(at, units);
-            _cluster += unit;
-            kept += unit;
+            _units += units;
+            kept += QStringView(joined).mid(at, units);
             _run = breaksLine(c) ? 0 : _run + 1;
         }
+        // Enough of the character in progress to tell whether the next piece goes on with it.
+        qsizetype from = std::max(begun, joined.size() - 2 * VlSealedHtml::MaxCharacterUnits);
+        if (from < joined.size() && joined.at(from).isLowSurrogate())
+            ++from;
+        _read = joined.mid(from);
         return kept;
     }
 
 private:
     int _run = 0;
     int _marks = 0;
-    // What is kept of the character in progress, and whether the rest of it is left out.
-    QString _cluster;
+    // The end of the character in progress as it came, the units kept of it, and whether the
+    // rest of it is left out.
+    QString _read;
+    qsizetype _units = 0;
     bool _cut = false;
 };
 

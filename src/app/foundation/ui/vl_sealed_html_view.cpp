@@ -50,6 +50,7 @@ void VlSealedHtmlTallView::resizeEvent(QResizeEvent *event)
     if (document()->textWidth() != width)
         document()->setTextWidth(width);
     const QSizeF size = document()->size();
-    const qreal height = size.height() + 4 + (size.width() > width ? horizontalScrollBar()->sizeHint().height() : 0);
+    const bool across = size.width() > width || horizontalScrollBar()->maximum() > 0;
+    const qreal height = size.height() + 4 + (across ? horizontalScrollBar()->sizeHint().height() : 0);
     setFixedHeight(int(std::min<qreal>(height, QWIDGETSIZE_MAX)));
 }
