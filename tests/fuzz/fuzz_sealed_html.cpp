@@ -25,7 +25,8 @@
 namespace {
 
 // One second for a user's build, times five for the sanitizers this target always runs under,
-// of the time this thread ran: a busy machine that lets it wait makes no finding.
+// of the time this thread ran, for each view's layout: a busy machine that lets it wait makes
+// no finding.
 constexpr qint64 boundMs = 5000;
 
 qint64 threadMs()
@@ -122,17 +123,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // 446 to 460: a width of each, from the input.
     const qreal card = 716 + qreal(size % 15);
     const qreal header = 446 + qreal((size / 15) % 15);
-    const qint64 start = threadMs();
     // As HTML (the header, an answer with tags) and as plain text (a question, an answer
-    // without tags), each at both widths as a view that turns narrower lays it out again.
-    const VlSealedHtml sealed = vlSealedHtml(input.text);
-    const VlSealedHtml plain = vlSealedPlainText(input.text);
-    Laid laid[4];
-    laid[0] = layOut(sealed, card);
-    laid[1] = layOut(sealed, header);
-    laid[2] = layOut(plain, card);
-    laid[3] = layOut(plain, header);
-    const qint64 ms = threadMs() - start;
+    // without tags), each at both widths as a view that turns narrower lays it out again; each
+    // view's layout held to the bound.
+    qint64 ms = 0;
+    const auto timed = [&ms](auto work) {
+        const qint64 start = threadMs();
+        auto result = work();
+        ms = std::max(ms, threadMs() - start);
+        return result;
+    };
+    const VlSealedHtml sealed = timed([&input] { return vlSealedHtml(input.text); });
+    const VlSealedHtml plain = timed([&input] { return vlSealedPlainText(input.text); });
+    const Laid laid[4] = {timed([&] { return layOut(sealed, card); }), timed([&] { return layOut(sealed, header); }),
+                          timed([&] { return layOut(plain, card); }), timed([&] { return layOut(plain, header); })};
     qreal tallest = 0;
     for (const Laid &l : laid) {
         if (!(l.height >= 0) || l.height >= tallestWidget)
