@@ -478,6 +478,26 @@ private Q_SLOTS:
         QCOMPARE(previous->currentIndex(), -1);
     }
 
+    // A previous question of any length from the server is shown on one line measured from its
+    // beginning; picked, the whole question goes into the field.
+    void longPreviousQuestionShownOnOneLine()
+    {
+        QString question = u"Vendas "_s;
+        while (question.size() < 128 * 1024)
+            question += u"a\u05D0"_s;
+        _top = answer(QJsonObject{{u"resposta"_s, QString(u"<option>"_s + question + u"</option><option>Stock</option>"_s)}});
+        const VlHangGuard guard("loading a long previous question", std::chrono::seconds(60));
+        auto screen = open();
+        auto *previous = screen->findChild<QComboBox *>(u"ai-previous"_s);
+        QVERIFY(previous);
+        QTRY_COMPARE(previous->count(), 2);
+        QCOMPARE(previous->itemData(0).toString(), question);
+        QVERIFY2(previous->itemText(0).size() <= 513, qPrintable(QString::number(previous->itemText(0).size())));
+        QVERIFY(previous->itemText(0).startsWith(u"Vendas a"_s));
+        QVERIFY(previous->itemText(0).endsWith(u"…"_s));
+        QCOMPARE(previous->itemText(1), u"Stock"_s);
+    }
+
     // An answer's HTML that names a picture of this disk is drawn as if the picture were not
     // there: nothing is read.
     void answersReadNoPicture_data()
