@@ -873,15 +873,28 @@ private Q_SLOTS:
             << u"x"_s + joined.repeated(20) + u" y"_s << u"x"_s + joined.repeated(10) + woman + u"\u200B y"_s;
         QTest::newRow("conjoining jamo held to a character's length")
             << QString(100, QChar(0x1100)) + u" a"_s << QString(32, QChar(0x1100)) + u"\u200B a"_s;
+        // Characters outside the basic plane count for more in a run: as many of them as the
+        // narrowest view holds.
+        const auto runs = [](const QString &unit, int perRun, int count) {
+            QStringList all(count / perRun, unit.repeated(perRun));
+            if (count % perRun)
+                all << unit.repeated(count % perRun);
+            return all.join(QChar(0x200B));
+        };
+        const int wide = VlSealedHtml::MaxUnbrokenRun / VlSealedHtml::OutsideBasicPlaneRun;
         const QString smile = u"\U0001F600"_s;
-        QTest::newRow("a run of emoji broken between them")
-            << smile.repeated(300) << smile.repeated(256) + u"\u200B"_s + smile.repeated(44);
+        QTest::newRow("a run of emoji broken between them") << smile.repeated(300) << runs(smile, wide, 300);
+        // Each of three emoji and two joiners: a run of six.
         const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
         QTest::newRow("a run of family emoji broken between them")
-            << family.repeated(100) << family.repeated(52) + u"\u200B"_s + family.repeated(48);
+            << family.repeated(100) << runs(family, wide / 3 + 1, 100);
         const QString flag = u"\U0001F1F5\U0001F1F9"_s;
-        QTest::newRow("a run of flags broken between them")
-            << flag.repeated(200) << flag.repeated(128) + u"\u200B"_s + flag.repeated(72);
+        QTest::newRow("a run of flags broken between them") << flag.repeated(200) << runs(flag, wide / 2, 200);
+        // A flag's halves out of step (Qt's layout breaks no line among them): paired from the
+        // first, the last alone.
+        const QString outOfStep = u"\U0001F1F9"_s + flag.repeated(200);
+        QTest::newRow("a run of flags out of step broken between them")
+            << outOfStep << runs(outOfStep.left(4 * (wide / 2)), 1, 400 / (2 * (wide / 2))) + u"\u200B\U0001F1F9"_s;
     }
     void plainAnswers()
     {

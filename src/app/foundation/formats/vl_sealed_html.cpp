@@ -208,7 +208,7 @@ public:
             }
             _units += units;
             kept += QStringView(joined).mid(at, units);
-            _run = breaksLine(c) ? 0 : _run + 1;
+            _run = breaksLine(c) ? 0 : _run + (c > 0xFFFF ? VlSealedHtml::OutsideBasicPlaneRun : 1);
         }
         // Enough of the character in progress to tell whether the next piece goes on with it.
         qsizetype from = std::max(begun, joined.size() - 2 * VlSealedHtml::MaxCharacterUnits);

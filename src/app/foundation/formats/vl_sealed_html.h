@@ -49,6 +49,10 @@ struct VlSealedHtml
     // of its length. A no-break space or a word joiner is no break opportunity: the run goes on
     // across it.
     static constexpr int MaxUnbrokenRun = 256;
+    // What a character outside the basic plane (an emoji, half a flag, a rarer ideograph)
+    // counts for in such a run: Qt's layout may find no place of its own to break a run of
+    // them, and this many of the widest fill less than the narrowest view.
+    static constexpr int OutsideBasicPlaneRun = 16;
     // Pixels by which the elements open at once indent their text, together (a list 40, a
     // quotation 40 on each side, a definition 30): indented further, the text is plain, as no
     // view is wide enough to show it beside such an indent.
