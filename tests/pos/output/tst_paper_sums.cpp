@@ -299,11 +299,11 @@ class TestPaperSums : public CloseFixture
     QByteArray mailedPdf(const PosInvoice &invoice, bool wide)
     {
         PosInvoicePreviewScreen screen(invoice, session());
-        if (wide) {
-            for (QPushButton *button : screen.findChildren<QPushButton *>())
-                if (button->text() == u"80mm"_s)
-                    button->click();
-        }
+        // The device settings' paper size is read first; then the cashier taps the width.
+        QCoreApplication::processEvents();
+        for (QPushButton *button : screen.findChildren<QPushButton *>())
+            if (button->text() == (wide ? u"80mm"_s : u"58mm"_s))
+                button->click();
         if ((screen.layout() == PosInvoicePreviewScreen::_PreviewLayout::mm80) != wide)
             return {};
         const QByteArray pdf = vlRun(screen._buildPdf());

@@ -1,6 +1,7 @@
 #include "pos/output/pos_document_sections.h"
 
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
@@ -124,7 +125,7 @@ private:
     {
         if (_delivery)
             return;
-        const auto discount = _invoice.paperDiscount();
+        const auto discount = PosInvoicePaperSums::discount(_invoice);
         if (!discount)
             return;
         row(Kind::amountRow, Style::body, {u"Total bruto"_s, T::_money(discount->lines)}, 0b10);

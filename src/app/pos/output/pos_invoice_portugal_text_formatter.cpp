@@ -3,6 +3,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/core/pos_errors.h"
 
 #include <QRegularExpression>
@@ -237,7 +238,7 @@ private:
     // off, so the reader goes from the lines through the discount to the total.
     void discount()
     {
-        const auto discount = _invoice.paperDiscount();
+        const auto discount = PosInvoicePaperSums::discount(_invoice);
         if (!discount)
             return;
         addRuleLine(_lines);

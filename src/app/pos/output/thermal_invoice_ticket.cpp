@@ -2,6 +2,7 @@
 
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
@@ -168,7 +169,7 @@ public:
         for (const PosInvoiceItem &item : _invoice.items)
             itemRows(item);
         // What the lines (with VAT) come to and what was taken off, right under them.
-        if (const auto discount = _invoice.paperDiscount()) {
+        if (const auto discount = PosInvoicePaperSums::discount(_invoice)) {
             shortRule();
             amountRow(u"Total bruto"_s, discount->lines);
             amountRow(u"Descontos"_s, discount->discount);

@@ -1,5 +1,6 @@
 #include "pos/core/invoice/pos_invoice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 
 #include <QtTest>
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         invoice.serviceFee = serviceFee;
         invoice.total = total;
         invoice.documentType = type;
-        const auto discount = invoice.paperDiscount();
+        const auto discount = PosInvoicePaperSums::discount(invoice);
         QCOMPARE(discount ? discount->lines + u' ' + discount->discount : QString(), expected);
     }
 

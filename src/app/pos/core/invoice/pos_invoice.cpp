@@ -39,16 +39,3 @@ std::optional<QString> PosInvoice::cashChange() const
         return std::nullopt;
     return PosInvoiceAmount::formatCents(excess < cash ? excess : cash);
 }
-
-std::optional<PosInvoice::PaperDiscount> PosInvoice::paperDiscount() const
-{
-    if (documentType.trimmed().toUpper() == "TL"_L1)
-        return std::nullopt;
-    mpz_class lines = 0;
-    for (const PosInvoiceItem &item : items)
-        lines += PosInvoiceAmount::cents(item.total);
-    const mpz_class discount = lines + PosInvoiceAmount::cents(serviceFee) - PosInvoiceAmount::cents(total);
-    if (discount <= 0)
-        return std::nullopt;
-    return PaperDiscount{PosInvoiceAmount::formatCents(lines), PosInvoiceAmount::formatCents(discount)};
-}

@@ -45,16 +45,5 @@ struct PosInvoice
     // paid in cash ("7,70"); absent when there is none.
     std::optional<QString> cashChange() const;
 
-    // What the printed lines come to, and the discount that leads from there to the total:
-    // lines - discount + service fee = total, to the cent. The lines print at their own
-    // price (quantity x price, with VAT), so a sale discounted as a whole or line by line
-    // reads the same way on every paper. Absent on a delivery note and when nothing was taken off.
-    struct PaperDiscount
-    {
-        QString lines;    // "4,40"
-        QString discount; // "0,44"
-    };
-    std::optional<PaperDiscount> paperDiscount() const;
-
     bool operator==(const PosInvoice &) const = default;
 };
