@@ -878,7 +878,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                                   i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
                               spread += share;
                               l.discountCents =
-                                  PosInvoiceAmount::cents(mpq_class(lineGross) * percent / 10000).get_si() + share;
+                                  PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000).get_si() + share;
                           }
                           commit(u"POS.Discount"_s);
                           return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});
