@@ -425,7 +425,7 @@ private Q_SLOTS:
                 QVERIFY2(f.lines.size() == articles.size(), qPrintable(where));
                 qint64 sum = 0;
                 for (const PrintedLine &line : f.lines) {
-                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * line.price).get_si() == line.amount,
+                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() == line.amount,
                              qPrintable(where));
                     sum += line.amount;
                 }
