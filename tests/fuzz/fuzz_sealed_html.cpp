@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -86,7 +88,22 @@ Laid layOut(const VlSealedHtml &sealed, qreal width)
     else
         document.setPlainText(sealed.text);
     document.setTextWidth(width);
-    const Laid laid{document.size().height(), document.idealWidth()};
+    // The widest line of text, up to its last character that is not a space (spaces at a
+    // line's end hang past it, and are nothing to reach).
+    qreal widest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QString text = block.text();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            int end = line.textStart() + line.textLength();
+            while (end > line.textStart() && text.at(end - 1).isSpace())
+                --end;
+            if (end > line.textStart())
+                widest = std::max(widest, line.cursorToX(end) + document.documentMargin());
+        }
+    }
+    const Laid laid{document.size().height(), widest};
     QImage screen(int(width), 480, QImage::Format_ARGB32_Premultiplied);
     screen.fill(Qt::white);
     QPainter painter(&screen);
