@@ -3,6 +3,7 @@
 #include "documents/finance_rows.h"
 #include "documents/ui/document_search_company_header.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/velmora_error_text.h"
@@ -502,7 +503,9 @@ void DocumentSearchResults::render()
     _progress->setVisible(isBusy);
     const QStringList labels = DocumentSearch::resultColumns();
     for (int c = 0; c < labels.size(); ++c) {
-        QString text = documentAmountLabel(labels.at(c));
+        // The document's customer reads the word of the document list and of the filters.
+        QString text = labels.at(c) == u"Entidade"_s ? vlFieldLabel(VlField::DocumentCustomer)
+                                                     : documentAmountLabel(labels.at(c));
         if (c == _sortColumn)
             text += _ascending ? u" ▲"_s : u" ▼"_s;
         auto *header = new QTableWidgetItem(text);
@@ -646,7 +649,7 @@ VlDocumentSearchPanel::VlDocumentSearchPanel(const VlModulePanelContext &context
     QWidget *end = dateField(_end, vlTrNoop(u"Data final"_s), &VlDocumentSearchFilters::endDate);
     _currency = new VlValueList(vlTrNoop(u"Moeda"_s), std::nullopt, {}, {});
     _currency->setObjectName(u"document-search-currency"_s);
-    _customer = new VlValueList(vlTrNoop(u"Cliente"_s), std::nullopt, {}, {});
+    _customer = new VlValueList(vlFieldSource(VlField::DocumentCustomer), std::nullopt, {}, {});
     _customer->setObjectName(u"document-search-customer"_s);
     _type = new VlValueList(vlTrNoop(u"Tipo de documento"_s), std::nullopt, {}, {});
     _type->setObjectName(u"document-search-type"_s);

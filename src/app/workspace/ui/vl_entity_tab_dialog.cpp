@@ -33,6 +33,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A contact's and an address's fields read the words of their tables and of the customer's form.
+QString fieldLabel(const VlEntityTabEditor &editor, const QString &name)
+{
+    if (editor.isAddress())
+        return vlAddressFieldLabel(name);
+    if (editor.isContact())
+        return vlContactFieldLabel(name);
+    return vlEntityFieldLabel(name);
+}
+
 bool ticked(const QString &text)
 {
     return text == "1"_L1 || text == "true"_L1 || text == "True"_L1;
@@ -259,7 +269,7 @@ QWidget *_VlEntityTabDialog::captioned(const QString &name, QWidget *control, QW
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *caption = new QLabel(_editor->isAddress() ? vlAddressFieldLabel(name) : vlEntityFieldLabel(name), box);
+    auto *caption = new QLabel(fieldLabel(*_editor, name), box);
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
     caption->setBuddy(control);
     column->addWidget(caption);
@@ -356,7 +366,7 @@ QWidget *_VlEntityTabDialog::_field(const QString &name)
         return searchField(name, false);
     if (_editor->lookup(name)) {
         auto *list =
-            new VlValueList(address ? vlAddressFieldLabel(name) : vlEntityFieldLabel(name), std::nullopt, {}, {});
+            new VlValueList(fieldLabel(*_editor, name), std::nullopt, {}, {});
         list->setObjectName(u"entity-tab-field-"_s + name);
         _lists.insert(name, list);
         _controls.insert(name, list);
