@@ -143,7 +143,7 @@ const QHash<QString, VlField> &addressFields()
     return map;
 }
 
-std::optional<VlField> find(const QHash<QString, VlField> &map, const QString &name)
+std::optional<VlField> meaningIn(const QHash<QString, VlField> &map, const QString &name)
 {
     const auto it = map.constFind(name);
     return it == map.cend() ? std::nullopt : std::optional<VlField>(*it);
@@ -200,17 +200,17 @@ QString vlFieldLabel(VlField field, const std::optional<QString> &languageCode)
 
 std::optional<VlField> vlCustomerField(const QString &name)
 {
-    return find(customerFields(), name);
+    return meaningIn(customerFields(), name);
 }
 
 std::optional<VlField> vlContactField(const QString &name)
 {
-    return find(contactFields(), name);
+    return meaningIn(contactFields(), name);
 }
 
 std::optional<VlField> vlAddressField(const QString &name)
 {
-    return find(addressFields(), name);
+    return meaningIn(addressFields(), name);
 }
 
 QString vlEntityFieldLabel(const QString &name)
