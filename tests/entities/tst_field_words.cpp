@@ -178,9 +178,11 @@ QString keyOf(const QWidget *control)
 Page captionsOf(const QString &name, const QWidget *page, const QHash<QString, QString> &meanings)
 {
     Page result{name, {}};
+    // A field outside the customer's own (an address's EDI code, its latitude) still may not
+    // share its page's words: it is named by its server name.
     const auto add = [&](const QString &key, const QString &text) {
-        if (meanings.contains(key) && !word(text).isEmpty())
-            result.labels.append({meanings.value(key), word(text)});
+        if (!key.isEmpty() && !word(text).isEmpty())
+            result.labels.append({meanings.value(key, name + u": "_s + key), word(text)});
     };
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->buddy() && !qobject_cast<VlValueList *>(label->buddy()))
@@ -334,9 +336,11 @@ class TestFieldWords : public QObject
         for (const int tab : {1, 2}) {
             form->state()->_selectTab(tab);
             (void)QTest::qWaitFor([form, tab] { return form->state()->tabRows(tab).has_value(); }, 5000);
-            if (form->state()->tabRows(tab).value_or(VlRows()).isEmpty())
-                continue;
-            form->tapRow(tab, 0);
+            // An address of the tab when it has one, else a new row (a tap on a contact picks it).
+            if (tab == 2 && !form->state()->tabRows(tab).value_or(VlRows()).isEmpty())
+                form->tapRow(tab, 0);
+            else if (auto *newRow = form->findChild<QPushButton *>(u"entity-tab-new-row"_s))
+                newRow->click();
             _VlEntityTabDialog *dialog = nullptr;
             (void)QTest::qWaitFor(
                 [&] {
@@ -396,11 +400,12 @@ private Q_SLOTS:
         QStringList seen;
         for (const Page &page : pages)
             seen << page.name;
-        QCOMPARE(seen, (QStringList{u"point of sale, main tab"_s, u"point of sale, contacts table"_s,
-                                    u"point of sale, contact editor"_s, u"point of sale, addresses table"_s,
-                                    u"point of sale, address editor"_s, u"workspace, customer list"_s,
-                                    u"workspace, customer form"_s, u"workspace, contact editor"_s,
-                                    u"workspace, address editor"_s}));
+        const QStringList expected{u"point of sale, main tab"_s,        u"point of sale, contacts table"_s,
+                                   u"point of sale, contact editor"_s,  u"point of sale, addresses table"_s,
+                                   u"point of sale, address editor"_s,  u"workspace, customer list"_s,
+                                   u"workspace, customer form"_s,       u"workspace, contact editor"_s,
+                                   u"workspace, address editor"_s};
+        QVERIFY2(seen == expected, qPrintable(seen.join(u"; "_s)));
         for (const Page &page : pages)
             QVERIFY2(page.labels.size() >= 2, qPrintable(page.name));
         const QStringList faults = faultsOf(pages);

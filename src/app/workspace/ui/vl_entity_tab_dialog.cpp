@@ -321,7 +321,7 @@ QWidget *_VlEntityTabDialog::_field(const QString &name)
     const VlEntityTabDialogArgs &args = _editor->args();
     const bool address = _editor->isAddress();
     if (address && name == "Correspondencia"_L1) {
-        _correspondence = new QCheckBox(vlTr(u"Morada de correspondência"_s));
+        _correspondence = new QCheckBox(fieldLabel(*_editor, name));
         _correspondence->setObjectName(u"entity-tab-field-Correspondencia"_s);
         _correspondence->setMinimumHeight(36);
         connect(_correspondence, &QCheckBox::toggled, this, [this](bool on) {
