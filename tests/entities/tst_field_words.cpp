@@ -277,7 +277,7 @@ class TestFieldWords : public QObject
         PosEntityFormModel *form = formWidget->model();
         (void)QTest::qWaitFor([form] { return !form->loadingLookups(); }, 5000);
         pages << captionsOf(u"point of sale, main tab"_s, formWidget, customerMeanings());
-        shoot(pages.last().name, formWidget);
+        shoot(pages.last().name, &screen);
         for (const int tab : {1, 2}) {
             form->_selectTab(tab);
             (void)QTest::qWaitFor([form, tab] { return form->tabRows(tab).has_value(); }, 5000);
@@ -287,7 +287,7 @@ class TestFieldWords : public QObject
                 QCoreApplication::processEvents();
                 pages << headingsOf(tab == 1 ? u"point of sale, contacts table"_s : u"point of sale, addresses table"_s,
                                     table, tab, tab == 1 ? contactMeanings() : addressMeanings());
-                shoot(pages.last().name, formWidget);
+                shoot(pages.last().name, &screen);
             }
             auto opening = formWidget->_openTabDialog(tab, rows.value(0));
             PosEntityTabDialog *dialog = nullptr;
