@@ -88,10 +88,14 @@ const QHash<QString, QString> &customerMeanings()
 const QHash<QString, QString> &contactMeanings()
 {
     static const QHash<QString, QString> map{
-        {u"Entidade"_s, u"customer number"_s}, {u"Contacto"_s, u"contact number"_s},
-        {u"Codigo_Contacto"_s, u"contact number"_s}, {u"Nome"_s, u"contact name"_s},
-        {u"Nome_Contacto"_s, u"contact name"_s}, {u"Observacoes"_s, u"notes"_s},
-        {u"Data"_s, u"date"_s}, {u"Sistema"_s, u"system row"_s},
+        {u"Entidade"_s, u"customer number"_s},
+        {u"Contacto"_s, u"contact number"_s},
+        {u"Codigo_Contacto"_s, u"contact number"_s},
+        {u"Nome"_s, u"contact name"_s},
+        {u"Nome_Contacto"_s, u"contact name"_s},
+        {u"Observacoes"_s, u"notes"_s},
+        {u"Data"_s, u"date"_s},
+        {u"Sistema"_s, u"system row"_s},
     };
     return map;
 }
@@ -256,11 +260,9 @@ class TestFieldWords : public QObject
 
     static VelmoraSession workspaceSession()
     {
-        return VelmoraSession::fromRow({{u"Sessao"_s, kSession},
-                                        {u"Empresa"_s, u"DEMO1"_s},
-                                        {u"Codigo_Lingua"_s, u"PT"_s},
-                                        {u"Pais"_s, u"PT"_s}},
-                                       u"demo"_s);
+        return VelmoraSession::fromRow(
+            {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
+            u"demo"_s);
     }
 
     // The point of sale's customer form: its main tab, both tables and both row editors.
@@ -400,11 +402,10 @@ private Q_SLOTS:
         QStringList seen;
         for (const Page &page : pages)
             seen << page.name;
-        const QStringList expected{u"point of sale, main tab"_s,        u"point of sale, contacts table"_s,
-                                   u"point of sale, contact editor"_s,  u"point of sale, addresses table"_s,
-                                   u"point of sale, address editor"_s,  u"workspace, customer list"_s,
-                                   u"workspace, customer form"_s,       u"workspace, contact editor"_s,
-                                   u"workspace, address editor"_s};
+        const QStringList expected{
+            u"point of sale, main tab"_s,        u"point of sale, contacts table"_s, u"point of sale, contact editor"_s,
+            u"point of sale, addresses table"_s, u"point of sale, address editor"_s, u"workspace, customer list"_s,
+            u"workspace, customer form"_s,       u"workspace, contact editor"_s,     u"workspace, address editor"_s};
         QVERIFY2(seen == expected, qPrintable(seen.join(u"; "_s)));
         for (const Page &page : pages)
             QVERIFY2(page.labels.size() >= 2, qPrintable(page.name));

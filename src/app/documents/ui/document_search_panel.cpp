@@ -504,8 +504,8 @@ void DocumentSearchResults::render()
     const QStringList labels = DocumentSearch::resultColumns();
     for (int c = 0; c < labels.size(); ++c) {
         // The document's customer reads the word of the document list and of the filters.
-        QString text = labels.at(c) == u"Entidade"_s ? vlFieldLabel(VlField::DocumentCustomer)
-                                                     : documentAmountLabel(labels.at(c));
+        QString text =
+            labels.at(c) == u"Entidade"_s ? vlFieldLabel(VlField::DocumentCustomer) : documentAmountLabel(labels.at(c));
         if (c == _sortColumn)
             text += _ascending ? u" ▲"_s : u" ▼"_s;
         auto *header = new QTableWidgetItem(text);

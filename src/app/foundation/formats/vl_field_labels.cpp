@@ -111,10 +111,14 @@ const QHash<QString, VlField> &customerFields()
 const QHash<QString, VlField> &contactFields()
 {
     static const QHash<QString, VlField> map{
-        {u"Entidade"_s, VlField::CustomerCode},   {u"Contacto"_s, VlField::ContactCode},
-        {u"Codigo_Contacto"_s, VlField::ContactCode}, {u"Nome"_s, VlField::ContactName},
-        {u"Nome_Contacto"_s, VlField::ContactName}, {u"Observacoes"_s, VlField::Notes},
-        {u"Data"_s, VlField::Date},               {u"Sistema"_s, VlField::SystemRow},
+        {u"Entidade"_s, VlField::CustomerCode},
+        {u"Contacto"_s, VlField::ContactCode},
+        {u"Codigo_Contacto"_s, VlField::ContactCode},
+        {u"Nome"_s, VlField::ContactName},
+        {u"Nome_Contacto"_s, VlField::ContactName},
+        {u"Observacoes"_s, VlField::Notes},
+        {u"Data"_s, VlField::Date},
+        {u"Sistema"_s, VlField::SystemRow},
     };
     return map;
 }

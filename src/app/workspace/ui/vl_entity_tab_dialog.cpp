@@ -365,8 +365,7 @@ QWidget *_VlEntityTabDialog::_field(const QString &name)
     if (name == "Referencia"_L1 && args.searchReference)
         return searchField(name, false);
     if (_editor->lookup(name)) {
-        auto *list =
-            new VlValueList(fieldLabel(*_editor, name), std::nullopt, {}, {});
+        auto *list = new VlValueList(fieldLabel(*_editor, name), std::nullopt, {}, {});
         list->setObjectName(u"entity-tab-field-"_s + name);
         _lists.insert(name, list);
         _controls.insert(name, list);
