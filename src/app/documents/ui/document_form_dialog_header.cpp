@@ -136,7 +136,7 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     right->addWidget(_input(u"Referencia"_s, u"Referência externa"_s, 2000,
                             {.keyboard = Qt::ImhNone, .maxLines = 1, .readOnly = locked}));
     // In the interface language's form, as the amounts beside them.
-    const auto percent = [this](const QString &key) {
+    const auto percent = [this](const QString &key) -> QString {
         const QString value = _state->value(key).trimmed();
         return V::displayNumber(value.isEmpty() ? u"0"_s : value, 2) + u'%';
     };
