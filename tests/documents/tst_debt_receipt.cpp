@@ -613,8 +613,8 @@ void TestDebtReceipt::amountsInTheInterfaceLanguage()
     const auto plain = [](QString text) { return text.replace(QChar(0x202F), u' ').replace(QChar(0xA0), u' '); };
     debts->addItem(u"4"_s, {{u"Ver"_s, u"documentos"_s},
                             {u"Documento"_s, u"7120"_s},
-                            {u"Data"_s, u"2024-03-01"_s},
-                            {u"Data_Documento"_s, u"2024-03-01"_s},
+                            {u"Data"_s, u"2024-06-01"_s},
+                            {u"Data_Documento"_s, u"2024-06-01"_s},
                             {u"Valor_Total"_s, u"1234.56"_s},
                             {u"Valor_Divida"_s, u"1234.56"_s}});
     PosLocaleController::useConfiguredCode(language);
