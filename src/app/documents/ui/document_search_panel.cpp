@@ -261,8 +261,9 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         return t;
     };
     _table = table(u"document-search-table"_s);
-    // Always there, so the fixed part beside it keeps the same height.
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Only when the columns do not fit; the table then grows by the bar's height, so that its
+    // rows stay level with the fixed part beside it.
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _table->setColumnCount(int(kWidths.size()));
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->viewport()->installEventFilter(this);
@@ -575,9 +576,6 @@ void DocumentSearchResults::render()
         _fixed->setCellWidget(r, 1, pdfCell);
     }
     fitColumns();
-    const int scroll = _table->horizontalScrollBar()->sizeHint().height();
-    _table->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + scroll + 2);
-    _fixed->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + 2);
 
     _pageSizeField->setEnabled(!isBusy);
     {
@@ -635,6 +633,14 @@ void DocumentSearchResults::fitColumns()
         if (_table->columnWidth(c) != width)
             _table->setColumnWidth(c, width);
     }
+    // The sideways bar shows only when the columns do not fit, and the table's height holds it.
+    int total = 0;
+    for (int c = 0; c < kWidths.size(); ++c)
+        total += _table->columnWidth(c);
+    const int bar = total > _table->viewport()->width() ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    const int rows = _table->rowCount();
+    _table->setFixedHeight(kHeaderHeight + rows * kRowHeight + bar + 2);
+    _fixed->setFixedHeight(kHeaderHeight + rows * kRowHeight + 2);
 }
 
 // ---------------------------------------------------------------- panel
