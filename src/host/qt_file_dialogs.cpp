@@ -90,7 +90,7 @@ QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList exten
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)
 {
     const QString folder = SavePlace::startFolder();
-    auto *dialog = new QFileDialog(QApplication::activeWindow(), title, folder);
+    auto *dialog = new SavePlace::Dialog(QApplication::activeWindow(), title, folder);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     // The suggestion is a name only; folders in it are not followed.

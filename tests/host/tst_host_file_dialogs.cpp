@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
@@ -217,17 +218,20 @@ private Q_SLOTS:
         // The next run too: the folder is read back from the settings.
         auto again = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("c\n"));
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
-        QCOMPARE(QDir(openFileDialog()->directory()).canonicalPath(), QDir(second.path()).canonicalPath());
-        openFileDialog()->reject();
-        QCOMPARE(vlRun(std::move(again), 10000), std::nullopt);
+        dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(second.path()).canonicalPath());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        QVERIFY(!vlRun(std::move(again), 10000).has_value());
+        QTRY_VERIFY(!openFileDialog());
 
         // A remembered folder that is gone gives way to the documents folder.
         second.remove();
         auto gone = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("c\n"));
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
-        QCOMPARE(QDir(openFileDialog()->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
-        openFileDialog()->reject();
-        QCOMPARE(vlRun(std::move(gone), 10000), std::nullopt);
+        dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        QVERIFY(!vlRun(std::move(gone), 10000).has_value());
     }
 
     void suggestedNameIsOneFileNameTheFolderTakes_data()
@@ -275,6 +279,29 @@ private Q_SLOTS:
         QFile saved(dir.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), bytes);
+    }
+
+    // A name typed longer than the folder takes is told, and nothing is saved; a shorter one then
+    // saves.
+    void typedNameTooLongIsTold()
+    {
+        QTemporaryDir dir;
+        QtFileDialogs dialogs;
+        auto saving = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("x\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        saveAs(dialog, dir.filePath(QString(300, u'a') + u".csv"_s));
+        QMessageBox *told = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((told = dialog->findChild<QMessageBox *>(u"save-name-too-long"_s)) &&
+                                     told->isVisible(),
+                                 5000);
+        QVERIFY(!told->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        told->accept();
+        saveAs(dialog, dir.filePath(u"curto.csv"_s));
+        QCOMPARE(vlRun(std::move(saving), 10000), std::optional<QString>(dir.filePath(u"curto.csv"_s)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"curto.csv"_s});
+        QTRY_VERIFY(!openFileDialog());
     }
 
     // On the invoice page, a PDF the file system refuses reads as a save that failed, in the

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "foundation/localisation/vl_translations.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -104,5 +108,34 @@ inline QString suggestedName(const QString &wanted, const QString &suffix, const
         name += suffix;
     return capped(name, nameLimit(folder));
 }
+
+// A save dialog that says so when the name typed is longer than the folder takes: Qt's own
+// dialog then leaves Save without a word.
+class Dialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo info(files.constFirst());
+            if (!info.exists() && QFile::encodeName(info.fileName()).size() > nameLimit(info.absolutePath())) {
+                auto *box = new QMessageBox(
+                    QMessageBox::Warning, windowTitle(),
+                    vlTr(QStringLiteral(
+                        "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
+                    QMessageBox::Ok, this);
+                box->setObjectName(QStringLiteral("save-name-too-long"));
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace SavePlace

@@ -447,6 +447,8 @@ private Q_SLOTS:
         // Chosen through its open list, with the pointer still on it and the focus in it, the
         // language stays as chosen under the wheel, and the page moves.
         QComboBox *box = findLanguage();
+        scroll->ensureWidgetVisible(box, 0, scroll->height() / 2);
+        QCoreApplication::processEvents();
         QVERIFY(chooseFromList(box, box->findData(u"de-DE"_s)));
         QTRY_COMPARE(screen->state()->_languageCode, u"de-DE"_s);
         box = findLanguage();
@@ -542,22 +544,25 @@ private Q_SLOTS:
         city->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(city->hasFocus());
 
-        // The pointer goes up onto the form above the box; the wheel scrolls the form down.
+        // The pointer goes onto the form beside the box, on the side with room to scroll; the
+        // wheel scrolls the form towards it.
         QWidget *window = screen.window();
-        scroll->verticalScrollBar()->setSingleStep(4);
-        const QPoint pointer = city->mapTo(window, city->rect().center()) - QPoint(0, 60);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setSingleStep(4);
+        const bool down = bar->maximum() - bar->value() > bar->value();
+        const QPoint pointer = city->mapTo(window, city->rect().center()) + QPoint(0, down ? -60 : 60);
         QVERIFY(!pointIsOn(window, pointer, city));
         movePointer(window, pointer);
         int turnsOnCity = 0;
         for (int turn = 0; turn < 40 && turnsOnCity < 3; ++turn) {
             const bool onCity = pointIsOn(window, pointer, city);
-            const int before = scroll->verticalScrollBar()->value();
-            turnWheel(window, pointer, -120);
+            const int before = bar->value();
+            turnWheel(window, pointer, down ? -120 : 120);
             turnsOnCity += onCity ? 1 : 0;
             QCoreApplication::processEvents();
             QCOMPARE(city->currentText(), u"Porto"_s);
             QCOMPARE(form->model()->text(u"Municipio"_s), u"1312"_s);
-            QVERIFY2(scroll->verticalScrollBar()->value() > before, qPrintable(u"turn %1"_s.arg(turn)));
+            QVERIFY2(down ? bar->value() > before : bar->value() < before, qPrintable(u"turn %1"_s.arg(turn)));
         }
         QVERIFY2(turnsOnCity > 0, "the city box never came under the pointer");
         QVERIFY(city->hasFocus());

@@ -136,7 +136,7 @@ public:
     {
         openPdf(pdf);
         const QString folder = SavePlace::startFolder();
-        auto *dialog = new QFileDialog(QApplication::activeWindow(), QString(), folder);
+        auto *dialog = new SavePlace::Dialog(QApplication::activeWindow(), QString(), folder);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(u"PDF (*.pdf)"_s);
         dialog->setDefaultSuffix(u"pdf"_s);
