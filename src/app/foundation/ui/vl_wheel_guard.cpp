@@ -47,7 +47,10 @@ void VlWheelGuard::notePointer(QWidget *receiver, QPointF global, bool pressed)
     if (global == _pointer && !pressed)
         return;
     _pointer = global;
-    QWidget *under = QApplication::widgetAt(global.toPoint());
+    // The deepest widget of the receiver's window under the pointer (a press that nothing
+    // under it takes is handed on to the parents).
+    QWidget *window = receiver->window();
+    QWidget *under = window->childAt(window->mapFromGlobal(global.toPoint()));
     _aimed = under ? under : receiver;
     _aimedStood = _aimed->mapToGlobal(QPoint(0, 0));
 }
