@@ -9,6 +9,7 @@
 #include "qt_file_dialogs.h"
 #include "test_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>

@@ -67,7 +67,7 @@ bool chooseFromList(QComboBox *box, int row)
 {
     if (row < 0 || row >= box->count())
         return false;
-    const QString text = box->itemText(row);
+    const QVariant data = box->itemData(row);
     movePointer(box, box->rect().center());
     QTest::mouseClick(box, Qt::LeftButton);
     if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }, 3000))
@@ -80,7 +80,8 @@ bool chooseFromList(QComboBox *box, int row)
     const QPoint at = list->visualRect(index).center();
     QTest::mouseMove(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    return QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 3000) && box->currentText() == text;
+    // A language chosen may rename the entries at once: the entry is known by its data.
+    return QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 3000) && box->currentData() == data;
 }
 
 // What a control shows as its value.
@@ -269,6 +270,8 @@ private Q_SLOTS:
         QFETCH(bool, takes);
         QWidget *control = _page->control(name);
         _page->showInMiddle(control);
+        // Brought onto it from beside it, as a hand does.
+        movePointer(control, control->rect().center() + QPoint(0, control->height()));
         movePointer(control, control->rect().center());
         control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(focusIsIn(control));
@@ -475,9 +478,10 @@ private Q_SLOTS:
         QTRY_VERIFY(terminal->hasFocus());
         movePointer(terminal, terminal->rect().center());
         const int before = scroll->verticalScrollBar()->value();
+        const int shownIndex = terminal->currentIndex();
         turnWheelAtCentre(terminal, terminal->currentIndex() + 1 < terminal->count() ? -120 : 120);
         QCOMPARE(screen->state()->_terminal, terminalChosen);
-        QCOMPARE(terminal->currentText(), shownTerminal);
+        QCOMPARE(terminal->currentIndex(), shownIndex);
         QVERIFY(scroll->verticalScrollBar()->value() != before);
     }
 };
