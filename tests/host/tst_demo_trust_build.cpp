@@ -62,6 +62,9 @@ Configured configured(const QString &buildDir)
         if (entry[u"command"_s].toString().contains(u"-DVELMORA_DEMO_TRUST"_s))
             seen.definingTheTrust << file.mid(sources.size());
     }
+    // A file may be compiled for more than one target (the web view's test builds the trust too).
+    seen.sourcesReadingTheCa.removeDuplicates();
+    seen.definingTheTrust.removeDuplicates();
     QFile ninja(buildDir + u"/build.ninja"_s);
     if (!ninja.open(QIODevice::ReadOnly | QIODevice::Text))
         return seen;

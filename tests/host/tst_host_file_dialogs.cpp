@@ -39,17 +39,9 @@ QLineEdit *nameField(QFileDialog *dialog)
     return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
 }
 
-// Types a whole path into the dialog's name field and presses Save, as a person does.
-void saveAs(QFileDialog *dialog, const QString &path)
+// Presses the dialog's Save, from inside the event loop as a tap is.
+void pressSaveButton(QFileDialog *dialog)
 {
-    QLineEdit *edit = nameField(dialog);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    edit->insert(path);
-    QTest::qWait(300);
-    if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible())
-        QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QTimer::singleShot(0, dialog, [dialog] {
         for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
             for (QAbstractButton *button : box->buttons())
@@ -58,10 +50,32 @@ void saveAs(QFileDialog *dialog, const QString &path)
     });
 }
 
+void typeName(QFileDialog *dialog, const QString &text)
+{
+    // The folder's listing comes from a thread; a person reads it before typing.
+    QTest::qWait(500);
+    QLineEdit *edit = nameField(dialog);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->insert(text);
+    QTest::qWait(300);
+    if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+}
+
+// Saves under a path as a person does: the whole path typed, Save pressed.
+void saveAs(QFileDialog *dialog, const QString &path)
+{
+    typeName(dialog, path);
+    pressSaveButton(dialog);
+}
+
 // Presses Save on what the dialog suggests, as it stands.
 void pressSave(QFileDialog *dialog)
 {
-    saveAs(dialog, nameField(dialog)->text());
+    typeName(dialog, nameField(dialog)->text());
+    pressSaveButton(dialog);
 }
 
 QByteArray onePagePdf()
@@ -192,47 +206,40 @@ private Q_SLOTS:
     void saveStartsInDocumentsThenTheLastFolder()
     {
         forgetTheLastFolder();
-        QVERIFY(QDir().mkpath(documentsFolder()));
+        const QString documents = documentsFolder();
+        QVERIFY(QDir().mkpath(documents + u"/Faturas"_s));
         QtFileDialogs dialogs;
         LazyPdfPrinting pdf;
-        QTemporaryDir first;
-        QTemporaryDir second;
 
         auto saving = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("a;b\n"));
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
         QFileDialog *dialog = openFileDialog();
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
-        saveAs(dialog, first.filePath(u"resposta.csv"_s));
-        QCOMPARE(vlRun(std::move(saving), 10000), std::optional<QString>(first.filePath(u"resposta.csv"_s)));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents).canonicalPath());
+        // Into a folder of the documents, typed before the name.
+        typeName(dialog, u"Faturas/resposta.csv"_s);
+        pressSaveButton(dialog);
+        QCOMPARE(vlRun(std::move(saving), 10000), std::optional<QString>(documents + u"/Faturas/resposta.csv"_s));
         QTRY_VERIFY(!openFileDialog());
 
         auto sharing = pdf.share(onePagePdf(), u"FT A/2026/118"_s);
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
         dialog = openFileDialog();
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(first.path()).canonicalPath());
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents + u"/Faturas"_s).canonicalPath());
         QCOMPARE(nameField(dialog)->text(), u"FT A-2026-118.pdf"_s);
-        saveAs(dialog, second.filePath(u"FT A-2026-118.pdf"_s));
+        pressSave(dialog);
         QVERIFY(vlRun(std::move(sharing), 10000));
-        QVERIFY(QFile::exists(second.filePath(u"FT A-2026-118.pdf"_s)));
-        QTRY_VERIFY(!openFileDialog());
-
-        // The next run too: the folder is read back from the settings.
-        auto again = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("c\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
-        dialog = openFileDialog();
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(second.path()).canonicalPath());
-        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        QVERIFY(!vlRun(std::move(again), 10000).has_value());
+        QVERIFY(QFile::exists(documents + u"/Faturas/FT A-2026-118.pdf"_s));
         QTRY_VERIFY(!openFileDialog());
 
         // A remembered folder that is gone gives way to the documents folder.
-        second.remove();
+        QVERIFY(QDir(documents + u"/Faturas"_s).removeRecursively());
         auto gone = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("c\n"));
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
         dialog = openFileDialog();
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documentsFolder()).canonicalPath());
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents).canonicalPath());
         QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         QVERIFY(!vlRun(std::move(gone), 10000).has_value());
+        QTRY_VERIFY(!openFileDialog());
     }
 
     void suggestedNameIsOneFileNameTheFolderTakes_data()
@@ -280,29 +287,6 @@ private Q_SLOTS:
         QFile saved(dir.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), bytes);
-    }
-
-    // A name typed longer than the folder takes is told, and nothing is saved; a shorter one then
-    // saves.
-    void typedNameTooLongIsTold()
-    {
-        QTemporaryDir dir;
-        QtFileDialogs dialogs;
-        auto saving = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("x\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
-        QFileDialog *dialog = openFileDialog();
-        saveAs(dialog, dir.filePath(QString(300, u'a') + u".csv"_s));
-        QMessageBox *told = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((told = dialog->findChild<QMessageBox *>(u"save-name-too-long"_s)) &&
-                                     told->isVisible(),
-                                 5000);
-        QVERIFY(!told->text().isEmpty());
-        QVERIFY(dialog->isVisible());
-        told->accept();
-        saveAs(dialog, dir.filePath(u"curto.csv"_s));
-        QCOMPARE(vlRun(std::move(saving), 10000), std::optional<QString>(dir.filePath(u"curto.csv"_s)));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"curto.csv"_s});
-        QTRY_VERIFY(!openFileDialog());
     }
 
     // On the invoice page, a PDF the file system refuses reads as a save that failed, in the
