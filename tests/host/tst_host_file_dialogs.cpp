@@ -323,11 +323,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.findChild<QPushButton *>(u"pill-pdf"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
-        // No file can be made in /proc, whoever the user is.
-        saveAs(openFileDialog(), u"/proc/fatura.pdf"_s);
+        // No file can be made in /sys, whoever the user is.
+        saveAs(openFileDialog(), u"/sys/fatura.pdf"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.lastSnackBar().isEmpty(), 10000);
         QVERIFY2(screen.lastSnackBar().startsWith(said), qPrintable(screen.lastSnackBar()));
-        QVERIFY2(screen.lastSnackBar().contains(u"/proc/fatura.pdf"_s), qPrintable(screen.lastSnackBar()));
+        QVERIFY2(screen.lastSnackBar().contains(u"/sys/fatura.pdf"_s), qPrintable(screen.lastSnackBar()));
         QTRY_VERIFY(!openFileDialog());
     }
 };
