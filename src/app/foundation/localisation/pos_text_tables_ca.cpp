@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Error en imprimir: {error}"},
     {u"emailFailed", u"Error en enviar el correu: {error}"},
     {u"generatePdfFailed", u"Error en generar el PDF: {error}"},
+    {u"savePdfFailed", u"El PDF no s'ha desat: {error}"},
     {u"searchHistory", u"Cerca per nota, sèrie, número, client o NIF"},
     {u"noResults", u"Sense resultats."},
     {u"reportDocument", u"Resum per document"},

@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Error al imprimir: {error}"},
     {u"emailFailed", u"Error al enviar el correo: {error}"},
     {u"generatePdfFailed", u"Error al generar el PDF: {error}"},
+    {u"savePdfFailed", u"El PDF no se guardó: {error}"},
     {u"searchHistory", u"Buscar por nota, serie, número, cliente o NIF"},
     {u"noResults", u"Sin resultados."},
     {u"reportDocument", u"Resumen por documento"},

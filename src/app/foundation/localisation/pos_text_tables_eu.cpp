@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Errorea inprimatzean: {error}"},
     {u"emailFailed", u"Errorea posta bidaltzean: {error}"},
     {u"generatePdfFailed", u"Errorea PDFa sortzean: {error}"},
+    {u"savePdfFailed", u"PDFa ez da gorde: {error}"},
     {u"searchHistory", u"Bilatu oharraren, seriearen, zenbakiaren, bezeroaren edo IFZren arabera"},
     {u"noResults", u"Emaitzarik ez."},
     {u"reportDocument", u"Laburpena dokumentuka"},

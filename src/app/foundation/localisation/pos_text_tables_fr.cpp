@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Échec de l'impression : {error}"},
     {u"emailFailed", u"Échec de l'envoi de l'e-mail : {error}"},
     {u"generatePdfFailed", u"Échec de la génération du PDF : {error}"},
+    {u"savePdfFailed", u"Le PDF n'a pas été enregistré : {error}"},
     {u"searchHistory", u"Rechercher par note, série, numéro, client ou n° de TVA"},
     {u"noResults", u"Aucun résultat."},
     {u"reportDocument", u"Récapitulatif par document"},

@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Erro ao imprimir: {error}"},
     {u"emailFailed", u"Erro ao enviar o correo: {error}"},
     {u"generatePdfFailed", u"Erro ao xerar o PDF: {error}"},
+    {u"savePdfFailed", u"O PDF non se gardou: {error}"},
     {u"searchHistory", u"Buscar por nota, serie, número, cliente ou NIF"},
     {u"noResults", u"Sen resultados."},
     {u"reportDocument", u"Resumo por documento"},
