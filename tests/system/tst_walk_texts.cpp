@@ -307,21 +307,18 @@ private Q_SLOTS:
             view->setHorizontalScrollBarPolicy(sideways);
             return view;
         };
-        QTest::newRow("an item cut at the edge of a list that does not scroll sideways") << Build([=](QWidget *w) {
-            list(w, Qt::ScrollBarAlwaysOff)->addItem(longItem);
-        }) << u"is cut short in a cell"_s;
-        QTest::newRow("an item of a list that scrolls sideways") << Build([=](QWidget *w) {
-            list(w, Qt::ScrollBarAsNeeded)->addItem(longItem);
-        }) << QString();
-        QTest::newRow("an item widget past the edge of a list that does not scroll sideways")
-            << Build([=](QWidget *w) {
-                   QListWidget *view = list(w, Qt::ScrollBarAlwaysOff);
-                   auto *item = new QListWidgetItem(view);
-                   auto *cell = new QLabel(longItem);
-                   item->setSizeHint(cell->sizeHint());
-                   view->setItemWidget(item, cell);
-               })
-            << u"is cut by the edge of"_s;
+        QTest::newRow("an item cut at the edge of a list that does not scroll sideways")
+            << Build([=](QWidget *w) { list(w, Qt::ScrollBarAlwaysOff)->addItem(longItem); })
+            << u"is cut short in a cell"_s;
+        QTest::newRow("an item of a list that scrolls sideways")
+            << Build([=](QWidget *w) { list(w, Qt::ScrollBarAsNeeded)->addItem(longItem); }) << QString();
+        QTest::newRow("an item widget past the edge of a list that does not scroll sideways") << Build([=](QWidget *w) {
+            QListWidget *view = list(w, Qt::ScrollBarAlwaysOff);
+            auto *item = new QListWidgetItem(view);
+            auto *cell = new QLabel(longItem);
+            item->setSizeHint(cell->sizeHint());
+            view->setItemWidget(item, cell);
+        }) << u"is cut by the edge of"_s;
         QTest::newRow("an item of a tree, under its open branch") << Build([=](QWidget *w) {
             auto *tree = new QTreeWidget(w);
             tree->setGeometry(10, 0, 200, 60);
@@ -342,9 +339,9 @@ private Q_SLOTS:
             field->setReadOnly(true);
             field->setGeometry(10, 10, 220, 30);
         }) << QString();
-        QTest::newRow("a field holding a value wider than itself") << Build([=](QWidget *w) {
-            (new QLineEdit(longItem, w))->setGeometry(10, 10, 220, 30);
-        }) << u"does not fit"_s;
+        QTest::newRow("a field holding a value wider than itself")
+            << Build([=](QWidget *w) { (new QLineEdit(longItem, w))->setGeometry(10, 10, 220, 30); })
+            << u"does not fit"_s;
         QTest::newRow("a number field holding a value wider than itself") << Build([](QWidget *w) {
             auto *field = new QDoubleSpinBox(w);
             field->setRange(0, 1e12);

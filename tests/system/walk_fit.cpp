@@ -428,19 +428,20 @@ TextPlace textPlace(const QWidget *w)
         option.icon = button->icon();
         option.iconSize = button->iconSize();
         const bool push = qobject_cast<const QPushButton *>(w);
-        const QStyle::SubElement element = push ? QStyle::SE_PushButtonContents
+        const QStyle::SubElement element = push                                 ? QStyle::SE_PushButtonContents
                                            : qobject_cast<const QCheckBox *>(w) ? QStyle::SE_CheckBoxContents
-                                                                                 : QStyle::SE_RadioButtonContents;
+                                                                                : QStyle::SE_RadioButtonContents;
         const QRect contents = style->subElementRect(element, &option, button);
         place.text = withoutMnemonic(button->text());
-        place.box = metrics.boundingRect(contents, int(push ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter),
-                                         place.text);
+        place.box =
+            metrics.boundingRect(contents, int(push ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter), place.text);
         oneLine = !place.text.contains(u'\n');
     } else {
         return {};
     }
     if (oneLine && !place.text.trimmed().isEmpty())
-        place.ink = metrics.tightBoundingRect(place.text).translated(place.box.left(), place.box.top() + metrics.ascent());
+        place.ink =
+            metrics.tightBoundingRect(place.text).translated(place.box.left(), place.box.top() + metrics.ascent());
     return place;
 }
 
@@ -933,13 +934,12 @@ private:
         if (place.box.isEmpty())
             return;
         if (!place.ink.isEmpty() && !QRect(w->rect()).adjusted(-1, -1, 1, 1).contains(place.ink))
-            add(u"%1 is clipped on %2: its glyphs take %3 and it is shown in %4"_s.arg(
-                quoted(place.text), where, box(place.ink), box(w->rect())));
+            add(u"%1 is clipped on %2: its glyphs take %3 and it is shown in %4"_s.arg(quoted(place.text), where,
+                                                                                       box(place.ink), box(w->rect())));
         const QRect text = place.box.intersected(w->rect());
         if (const QWidget *clipper = text.isEmpty() ? nullptr : clipperOf(w, text))
-            add(u"%1 on %2 is cut by the edge of %3"_s.arg(quoted(place.text.isEmpty() ? shownTexts(w).value(0)
-                                                                                         : place.text),
-                                                           where, describe(clipper)));
+            add(u"%1 on %2 is cut by the edge of %3"_s.arg(
+                quoted(place.text.isEmpty() ? shownTexts(w).value(0) : place.text), where, describe(clipper)));
     }
 
     // Whether what other paints itself (its own ground and drawing, not its children's) covers

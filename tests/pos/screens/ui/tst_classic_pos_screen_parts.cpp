@@ -81,8 +81,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sprite");
         QTest::addColumn<QSize>("size");
-        for (const QString &face : {u"azul"_s, u"cinza"_s, u"linha_a"_s, u"linha_b"_s, u"linha_c"_s, u"linha_d"_s,
-                                    u"linha_e"_s}) {
+        for (const QString &face :
+             {u"azul"_s, u"cinza"_s, u"linha_a"_s, u"linha_b"_s, u"linha_c"_s, u"linha_d"_s, u"linha_e"_s}) {
             const QString small = u"pos_botoes_"_s + face + u"_peq.png"_s;
             QTest::addRow("%s", qPrintable(small)) << small << QSize(75, 45);
             const QString large = u"pos_botoes_"_s + face + u".png"_s;
@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY2(faces >= 3.0, qPrintable(u"faces %1 and %2: %3:1"_s.arg(normal).arg(chosen).arg(faces)));
         const double onNormal = FaceContrast::ratio(FaceContrast::luminance(ClassicArt::captionColor()), normal);
         const double onChosen = FaceContrast::ratio(FaceContrast::luminance(ClassicArt::chosenCaptionColor()), chosen);
-        QVERIFY2(onNormal >= 4.5 && onChosen >= 4.5, qPrintable(u"captions %1:1 and %2:1"_s.arg(onNormal).arg(onChosen)));
+        QVERIFY2(onNormal >= 4.5 && onChosen >= 4.5,
+                 qPrintable(u"captions %1:1 and %2:1"_s.arg(onNormal).arg(onChosen)));
     }
 
     void buttonWithoutActionIgnoresTaps()
