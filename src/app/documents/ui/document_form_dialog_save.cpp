@@ -170,6 +170,7 @@ QWidget *VlDocumentFormDialog::_createDocumentBody()
     // At least its usual width, wider where its words need it (the French "CRÉER LE DOCUMENT").
     create->setMinimumWidth(160);
     create->setFixedHeight(48);
+    create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     create->setEnabled(!busy);
     connect(create, &QPushButton::clicked, this, [state] {
         if (state)
