@@ -265,8 +265,8 @@ private Q_SLOTS:
         // still wraps in a box of its own: every value reads whole, from its start.
         const QString name = u"Maria do Carmo Ferreira da Silva Albuquerque e Sousa"_s;
         const QString notes = QString(u"Entregar na porta das traseiras, tocar duas vezes. "_s).repeated(4);
-        VlReadOnlyPane wide(result->title,
-                            {{u"Nome"_s, name}, {u"Descricao"_s, notes}, {u"Estado"_s, u"Entregue"_s}}, {});
+        VlReadOnlyPane wide(result->title, {{u"Nome"_s, name}, {u"Descricao"_s, notes}, {u"Estado"_s, u"Entregue"_s}},
+                            {});
         wide.resize(1200, 700);
         wide.show();
         for (QLineEdit *field : wide.findChildren<QLineEdit *>()) {
