@@ -933,7 +933,8 @@ private:
         const TextPlace place = textPlace(w);
         if (place.box.isEmpty())
             return;
-        if (!place.ink.isEmpty() && !QRect(w->rect()).adjusted(-1, -1, 1, 1).contains(place.ink))
+        // Above and below: what does not fit across is told as such.
+        if (!place.ink.isEmpty() && (place.ink.top() < -1 || place.ink.bottom() > w->height()))
             add(u"%1 is clipped on %2: its glyphs take %3 and it is shown in %4"_s.arg(quoted(place.text), where,
                                                                                        box(place.ink), box(w->rect())));
         const QRect text = place.box.intersected(w->rect());
