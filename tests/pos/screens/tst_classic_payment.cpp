@@ -892,7 +892,7 @@ private Q_SLOTS:
     {
         ClassicPaymentInputs in = inputs();
         ClassicPaymentScreen page(in);
-        const QList<ClassicButton *> keys = page.findChildren<ClassicButton *>();
+        const QList<ClassicButton *> keys = page.canvas()->findChildren<ClassicButton *>();
         QVERIFY(keys.size() > 10);
         for (ClassicButton *key : keys) {
             if (key->width() < 10 || key->height() < 10)
