@@ -368,6 +368,11 @@ private Q_SLOTS:
             << Build([=](QWidget *w) { languages(w, 1); }) << u"\"Deutsch (Deutschland)\" does not fit"_s;
         QTest::newRow("a drop-down's other choice cut by its box once chosen")
             << Build([=](QWidget *w) { languages(w, 0); }) << u"\"Deutsch (Deutschland)\", a choice of"_s;
+        QTest::newRow("a drop-down whose choices act and never stay in it") << Build([=](QWidget *w) {
+            languages(w, -1);
+            w->findChild<QComboBox *>()->setPlaceholderText(u"Anteriores"_s);
+            w->findChild<QComboBox *>()->setProperty("choicesStayInList", true);
+        }) << QString();
         QTest::newRow("a button of fixed size too narrow for its text") << Build([](QWidget *w) {
             auto *button = new QPushButton(u"CRÉER LE DOCUMENT"_s, w);
             button->setStyleSheet(u"QPushButton { background: #0F766E; color: white; padding: 0 18px; }"_s);

@@ -306,11 +306,13 @@ QList<Drawn> drawnTexts(const QWidget *w)
         if (combo->isEditable())
             return out;
         // What it shows now, and each choice it shows once chosen (Qt cuts the box's text
-        // without an ellipsis).
+        // without an ellipsis); a box whose choices act and never stay in it (it marks itself
+        // so) shows only its label.
         QList<int> shown{combo->currentIndex()};
-        for (int i = 0; i < qMin(combo->count(), 200); ++i)
-            if (i != combo->currentIndex())
-                shown << i;
+        if (!combo->property("choicesStayInList").toBool())
+            for (int i = 0; i < qMin(combo->count(), 200); ++i)
+                if (i != combo->currentIndex())
+                    shown << i;
         for (const int index : std::as_const(shown)) {
             const QString text = index < 0 ? combo->placeholderText() : combo->itemText(index);
             if (text.isEmpty())
@@ -791,7 +793,9 @@ public:
         if (label && richLabel(label))
             richGlyphs(label, where);
         for (const Drawn &drawn : measured) {
-            if (drawn.choice && drawn.needs > drawn.has + 1)
+            // Qt sizes a drop-down to its longest choice with a pixel less on each side than it
+            // draws in; the blank after the last letter takes them.
+            if (drawn.choice && drawn.needs > drawn.has + 2)
                 add(u"%1, a choice of %2, does not fit its box once chosen: it needs %3 px and has %4"_s
                         .arg(quoted(drawn.text), where)
                         .arg(drawn.needs)

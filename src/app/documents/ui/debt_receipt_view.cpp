@@ -178,6 +178,8 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     _currency = new QComboBox(filters);
     _currency->setObjectName(u"debt-currency"_s);
     _currency->setMinimumHeight(40);
+    // As wide as its longest currency: Qt cuts a chosen one at the box's edge without a sign.
+    _currency->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     dates->addWidget(startLabel, 0, 0, 1, 2);
     dates->addWidget(endLabel, 0, 3, 1, 2);
     dates->addWidget(viewLabel, 0, 5);
