@@ -329,7 +329,9 @@ QList<Drawn> drawnTexts(const QWidget *w)
             int needs = metrics.horizontalAdvance(text);
             if (!option.currentIcon.isNull())
                 needs += combo->iconSize().width() + 4;
-            Drawn drawn{text, needs, field.width() - 2};
+            // Qt sizes a box to its longest choice with a pixel less than it draws in: the blank
+            // after the last letter takes it.
+            Drawn drawn{text, needs, field.width() - 1};
             drawn.choice = index != combo->currentIndex();
             out << drawn;
         }
@@ -793,9 +795,7 @@ public:
         if (label && richLabel(label))
             richGlyphs(label, where);
         for (const Drawn &drawn : measured) {
-            // Qt sizes a drop-down to its longest choice with a pixel less on each side than it
-            // draws in; the blank after the last letter takes them.
-            if (drawn.choice && drawn.needs > drawn.has + 2)
+            if (drawn.choice && drawn.needs > drawn.has + 1)
                 add(u"%1, a choice of %2, does not fit its box once chosen: it needs %3 px and has %4"_s
                         .arg(quoted(drawn.text), where)
                         .arg(drawn.needs)
