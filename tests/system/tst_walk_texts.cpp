@@ -16,12 +16,14 @@
 #include "foundation/service/velmora_session.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_list_rows.h"
 #include "shipped_assets.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -319,6 +321,22 @@ private Q_SLOTS:
             item->setSizeHint(cell->sizeHint());
             view->setItemWidget(item, cell);
         }) << u"is cut by the edge of"_s;
+        QTest::newRow("an item widget wrapped at the list's width, as the point of sale's lists do")
+            << Build([=](QWidget *w) {
+                   QListWidget *view = list(w, Qt::ScrollBarAlwaysOff);
+                   view->setGeometry(10, 0, 280, 60);
+                   auto *item = new QListWidgetItem(view);
+                   auto *cell = new QWidget;
+                   auto *row = new QHBoxLayout(cell);
+                   auto *description = new QLabel(longItem, cell);
+                   description->setWordWrap(true);
+                   row->addWidget(description, 1);
+                   row->addWidget(new QLabel(u"1,50"_s, cell));
+                   item->setSizeHint(QSize(0, 30));
+                   view->setItemWidget(item, cell);
+                   ClassicListRows::fitToWidth(view, 30);
+               })
+            << QString();
         QTest::newRow("an item of a tree, under its open branch") << Build([=](QWidget *w) {
             auto *tree = new QTreeWidget(w);
             tree->setGeometry(10, 0, 200, 60);
