@@ -4,6 +4,7 @@
 // the payment's doubt.
 #include "document_form_fixture.h"
 #include "language_check.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include "documents/document_form_state.h"
@@ -1169,6 +1170,35 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->shownText(), missing);
         QCOMPARE(list->findChild<QLabel *>(u"value-list-text"_s)->text(), missing);
+    }
+
+    // The create key is as wide as its words in every language ("CRÉER LE DOCUMENT" was cut on
+    // both sides of a 160-pixel key in French).
+    void createKeyShowsItsWholeText_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void createKeyShowsItsWholeText()
+    {
+        QFETCH(QString, language);
+        PosLocaleController::useConfiguredCode(language);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria"_s}), true));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->companyHeader().has_value());
+        form.renderNow();
+        auto *create = form.findChild<QPushButton *>(u"action-create"_s);
+        QVERIFY(create);
+        QCOMPARE(create->text(), vlTr(u"CRIAR DOCUMENTO"_s));
+        QStyleOptionButton option;
+        option.initFrom(create);
+        option.text = create->text();
+        const QRect contents = create->style()->subElementRect(QStyle::SE_PushButtonContents, &option, create);
+        QVERIFY2(create->fontMetrics().horizontalAdvance(create->text()) <= contents.width(),
+                 qPrintable(u"%1 in %2 px"_s.arg(create->text()).arg(contents.width())));
+        QVERIFY(create->width() >= 160);
     }
 
     void creationBody()

@@ -9,6 +9,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "key_sign.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_pos_screen.h"
@@ -428,6 +429,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<PosEntitySearchScreen *>(), 3000);
         QCOMPARE(workspace->screen()->canvas()->findChild<QLabel *>(u"customer-name"_s)->text(), u"Marta Reis"_s);
         QCOMPARE(workspace->lastSnackBar(), u"NIF: 501964843"_s);
+    }
+
+    // The clear key shows its sign as a line icon as large as the other keys' signs (24 pixels),
+    // not a "✕" glyph of 7 x 7 pixels on a 44-pixel key; it still clears the field.
+    void clearKeyShowsASignLargeEnoughToFind()
+    {
+        PosEntitySearchScreen screen(session());
+        screen.resize(970, 600);
+        screen.show();
+        auto *clear = screen.findChild<QToolButton *>(u"entity-search-clear"_s);
+        QVERIFY(clear);
+        QVERIFY(clear->text().isEmpty());
+        QVERIFY(!clear->accessibleName().isEmpty());
+        const QRect ink = keySignInk(clear);
+        QVERIFY2(ink.width() >= 12 && ink.height() >= 12 && ink.width() <= 26 && ink.height() <= 26,
+                 qPrintable(u"sign of %1 x %2 pixels"_s.arg(ink.width()).arg(ink.height())));
+        QVERIFY(qAbs(ink.center().x() - clear->width() / 2) <= 3);
+        QVERIFY(qAbs(ink.center().y() - clear->height() / 2) <= 3);
+        auto *field = screen.findChild<QLineEdit *>(u"entity-search-field"_s);
+        field->setText(u"ab"_s);
+        clear->click();
+        QVERIFY(field->text().isEmpty());
     }
 
     void leavingThePageChangesNothing()

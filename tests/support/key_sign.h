@@ -17,3 +17,15 @@ inline QRect keySignInk(QWidget *key)
                 ink |= QRect(x, y, 1, 1);
     return ink;
 }
+
+// The same on a key that draws a light sign on a dark ground (the scanner's bar).
+inline QRect keySignLightInk(QWidget *key)
+{
+    const QImage image = key->grab().toImage();
+    QRect ink;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (qGray(image.pixel(x, y)) > 150)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}

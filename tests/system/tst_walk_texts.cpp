@@ -1,7 +1,9 @@
 // The walk's text checks. The language check, on the shipped catalogues: which visible texts it
 // reports in which walk, and that it finds a screen text whose catalogue entry is gone or blank.
 // The fit check, on small windows of known texts: what it must report (a text cut short or
-// clipped, one running into a field, a character no font draws) and what it must leave alone.
+// clipped, one running into a field or cut by what holds it or lies over it, a value wider than
+// its field, a drop-down's choice wider than its box, a character no font draws) and what it must
+// leave alone.
 #include "walk_fit.h"
 #include "walk_texts.h"
 
@@ -14,17 +16,24 @@
 #include "foundation/service/velmora_session.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_list_rows.h"
 #include "shipped_assets.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
 #include <functional>
 
@@ -290,6 +299,141 @@ private Q_SLOTS:
         }) << u"U+F0000"_s;
         QTest::newRow("a star the fonts draw") << Build([](QWidget *w) {
             label(w, u"☆ Gostei"_s, {10, 10, 200, 30});
+        }) << QString();
+        // Lists that do not scroll sideways: Qt elides an item at the list's edge, and an item
+        // shown as a widget runs past it unseen.
+        const QString longItem = u"Água mineral com gás Pedras Salgadas 0,5 l garrafa"_s;
+        const auto list = [=](QWidget *w, Qt::ScrollBarPolicy sideways) {
+            auto *view = new QListWidget(w);
+            view->setGeometry(10, 0, 150, 60);
+            view->setHorizontalScrollBarPolicy(sideways);
+            return view;
+        };
+        QTest::newRow("an item cut at the edge of a list that does not scroll sideways")
+            << Build([=](QWidget *w) { list(w, Qt::ScrollBarAlwaysOff)->addItem(longItem); })
+            << u"is cut short in a cell"_s;
+        QTest::newRow("an item of a list that scrolls sideways")
+            << Build([=](QWidget *w) { list(w, Qt::ScrollBarAsNeeded)->addItem(longItem); }) << QString();
+        QTest::newRow("an item widget past the edge of a list that does not scroll sideways") << Build([=](QWidget *w) {
+            QListWidget *view = list(w, Qt::ScrollBarAlwaysOff);
+            auto *item = new QListWidgetItem(view);
+            auto *cell = new QLabel(longItem);
+            item->setSizeHint(cell->sizeHint());
+            view->setItemWidget(item, cell);
+        }) << u"is cut by the edge of"_s;
+        QTest::newRow("an item widget wrapped at the list's width, as the point of sale's lists do")
+            << Build([=](QWidget *w) {
+                   QListWidget *view = list(w, Qt::ScrollBarAlwaysOff);
+                   view->setGeometry(10, 0, 280, 60);
+                   auto *item = new QListWidgetItem(view);
+                   auto *cell = new QWidget;
+                   auto *row = new QHBoxLayout(cell);
+                   auto *description = new QLabel(longItem, cell);
+                   description->setWordWrap(true);
+                   row->addWidget(description, 1);
+                   row->addWidget(new QLabel(u"1,50"_s, cell));
+                   item->setSizeHint(QSize(0, 30));
+                   view->setItemWidget(item, cell);
+                   ClassicListRows::fitToWidth(view, 30);
+               })
+            << QString();
+        QTest::newRow("an item of a tree, under its open branch") << Build([=](QWidget *w) {
+            auto *tree = new QTreeWidget(w);
+            tree->setGeometry(10, 0, 200, 60);
+            tree->setHeaderHidden(true);
+            auto *top = new QTreeWidgetItem(tree, {u"Bebidas"_s});
+            new QTreeWidgetItem(top, {longItem});
+            tree->expandAll();
+        }) << u"is cut short in a cell"_s;
+        // Fields: a value the program put there is read from its start, read-only or not.
+        QTest::newRow("a read-only field holding a longer value") << Build([=](QWidget *w) {
+            auto *field = new QLineEdit(longItem, w);
+            field->setReadOnly(true);
+            field->setGeometry(10, 10, 220, 30);
+            field->setCursorPosition(0);
+        }) << u"does not fit"_s;
+        QTest::newRow("a read-only field holding its value whole") << Build([](QWidget *w) {
+            auto *field = new QLineEdit(u"Maria"_s, w);
+            field->setReadOnly(true);
+            field->setGeometry(10, 10, 220, 30);
+        }) << QString();
+        QTest::newRow("a field holding a value wider than itself")
+            << Build([=](QWidget *w) { (new QLineEdit(longItem, w))->setGeometry(10, 10, 220, 30); })
+            << u"does not fit"_s;
+        QTest::newRow("a number field holding a value wider than itself") << Build([](QWidget *w) {
+            auto *field = new QDoubleSpinBox(w);
+            field->setRange(0, 1e12);
+            field->setValue(123456789.25);
+            field->setGeometry(10, 10, 60, 30);
+        }) << u"\"123456789.25\" does not fit on QDoubleSpinBox"_s;
+        QTest::newRow("an editable drop-down holding a value wider than itself") << Build([=](QWidget *w) {
+            auto *box = new QComboBox(w);
+            box->setEditable(true);
+            box->addItem(longItem);
+            box->setGeometry(10, 10, 120, 30);
+        }) << u"does not fit"_s;
+        // A drop-down sized for twelve characters: its box cuts a longer choice, without an
+        // ellipsis, once the user picks it.
+        const auto languages = [](QWidget *w, int current) {
+            auto *box = new QComboBox(w);
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(12);
+            box->addItems({u"Nenhuma"_s, u"Deutsch (Deutschland)"_s});
+            box->setCurrentIndex(current);
+            box->setGeometry(QRect(QPoint(10, 10), box->sizeHint()));
+        };
+        QTest::newRow("a drop-down's shown choice cut by its box")
+            << Build([=](QWidget *w) { languages(w, 1); }) << u"\"Deutsch (Deutschland)\" does not fit"_s;
+        QTest::newRow("a drop-down's other choice cut by its box once chosen")
+            << Build([=](QWidget *w) { languages(w, 0); }) << u"\"Deutsch (Deutschland)\", a choice of"_s;
+        QTest::newRow("a drop-down whose choices act and never stay in it") << Build([=](QWidget *w) {
+            languages(w, -1);
+            w->findChild<QComboBox *>()->setPlaceholderText(u"Anteriores"_s);
+            w->findChild<QComboBox *>()->setProperty("choicesStayInList", true);
+        }) << QString();
+        QTest::newRow("a button of fixed size too narrow for its text") << Build([](QWidget *w) {
+            auto *button = new QPushButton(u"CRÉER LE DOCUMENT"_s, w);
+            button->setStyleSheet(u"QPushButton { background: #0F766E; color: white; padding: 0 18px; }"_s);
+            button->setGeometry(10, 5, 160, 48);
+        }) << u"\"CRÉER LE DOCUMENT\" does not fit"_s;
+        // Boxes shorter than the font's line cut the accents above capitals and the cedilla.
+        QFont tall;
+        tall.setPixelSize(20);
+        QTest::newRow("a label shorter than its font's line") << Build([=](QWidget *w) {
+            label(w, u"ÁGUA ÇÃO"_s, {10, 10, 200, 13})->setFont(tall);
+        }) << u"\"ÁGUA ÇÃO\" is clipped"_s;
+        QTest::newRow("a button shorter than its font's line") << Build([=](QWidget *w) {
+            auto *button = new QPushButton(u"ÁGUA ÇÃO"_s, w);
+            button->setFont(tall);
+            button->setGeometry(10, 10, 200, 13);
+        }) << u"\"ÁGUA ÇÃO\" is clipped"_s;
+        QTest::newRow("a label as tall as its font's line") << Build([=](QWidget *w) {
+            QLabel *l = label(w, u"ÁGUA ÇÃO"_s, {10, 10, 200, 13});
+            l->setFont(tall);
+            l->setFixedHeight(QFontMetrics(tall).height());
+        }) << QString();
+        QTest::newRow("a label wider than what holds it") << Build([](QWidget *w) {
+            auto *holder = new QWidget(w);
+            holder->setGeometry(10, 10, 100, 30);
+            label(holder, u"Transportschein Inland"_s, {0, 0, 200, 30});
+        }) << u"is cut by the edge of"_s;
+        QTest::newRow("a label on a page the user scrolls sideways") << Build([](QWidget *w) {
+            auto *area = new QScrollArea(w);
+            area->setGeometry(0, 0, 300, 60);
+            auto *page = new QWidget;
+            page->resize(600, 400);
+            label(page, u"Transportschein Inland"_s, {250, 10, 300, 30});
+            area->setWidget(page);
+        }) << QString();
+        QTest::newRow("a panel laid over a label") << Build([](QWidget *w) {
+            label(w, u"Transportschein Inland"_s, {10, 10, 200, 30});
+            auto *panel = new QFrame(w);
+            panel->setStyleSheet(u"background: #223344;"_s);
+            panel->setGeometry(120, 0, 100, 50);
+        }) << u"is covered by"_s;
+        QTest::newRow("a bare container laid over a label") << Build([](QWidget *w) {
+            label(w, u"Transportschein Inland"_s, {10, 10, 200, 30});
+            (new QWidget(w))->setGeometry(120, 0, 100, 50);
         }) << QString();
     }
     void findsTextsThatCannotBeReadWhole()

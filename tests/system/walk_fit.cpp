@@ -34,6 +34,7 @@
 #include <QTextEdit>
 #include <QTextFormat>
 #include <QToolButton>
+#include <QTreeView>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -66,6 +67,9 @@ QString quoted(const QString &text)
 // widget around it.
 QString describe(const QWidget *widget)
 {
+    // A part Qt makes inside a control (a spin box's field) is named by the control.
+    if (widget->objectName().startsWith(u"qt_"_s) && widget->parentWidget())
+        return describe(widget->parentWidget());
     QString out =
         widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
@@ -135,9 +139,18 @@ QList<QWidget *> shownWidgets(QWidget *within)
     for (QWidget *window : std::as_const(windows)) {
         QList<QWidget *> all{window};
         all += window->findChildren<QWidget *>();
-        for (QWidget *w : std::as_const(all))
-            if (w->width() > 0 && w->height() > 0 && seen(w, QRectF(w->rect()).center()))
-                out << w;
+        for (QWidget *w : std::as_const(all)) {
+            if (w->width() <= 0 || w->height() <= 0)
+                continue;
+            // Its middle, or a quarter in from either side: a label wider than what holds it
+            // is seen by the part that shows.
+            const QRectF r(w->rect());
+            for (const qreal x : {r.center().x(), r.width() / 4, r.width() * 3 / 4})
+                if (seen(w, QPointF(x, r.center().y()))) {
+                    out << w;
+                    break;
+                }
+        }
     }
     return out;
 }
@@ -217,6 +230,7 @@ struct Drawn
     int needsHeight = 0;
     int hasHeight = 0;
     int lineHeight = 0;
+    bool choice = false; // a drop-down's choice not shown now
 };
 
 QList<Drawn> drawnTexts(const QWidget *w)
@@ -291,23 +305,41 @@ QList<Drawn> drawnTexts(const QWidget *w)
     } else if (auto *combo = qobject_cast<const QComboBox *>(w)) {
         if (combo->isEditable())
             return out;
-        const QString text = combo->currentIndex() < 0 ? combo->placeholderText() : combo->currentText();
-        if (text.isEmpty())
-            return out;
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = false;
-        option.frame = combo->hasFrame();
-        option.currentText = text;
-        option.currentIcon = combo->itemIcon(combo->currentIndex());
-        option.iconSize = combo->iconSize();
-        const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-        int needs = metrics.horizontalAdvance(text);
-        if (!option.currentIcon.isNull())
-            needs += combo->iconSize().width() + 4;
-        out << Drawn{text, needs, field.width() - 2};
+        // What it shows now, and each choice it shows once chosen (Qt cuts the box's text
+        // without an ellipsis); a box whose choices act and never stay in it (it marks itself
+        // so) shows only its label.
+        QList<int> shown{combo->currentIndex()};
+        if (!combo->property("choicesStayInList").toBool())
+            for (int i = 0; i < qMin(combo->count(), 200); ++i)
+                if (i != combo->currentIndex())
+                    shown << i;
+        for (const int index : std::as_const(shown)) {
+            const QString text = index < 0 ? combo->placeholderText() : combo->itemText(index);
+            if (text.isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = false;
+            option.frame = combo->hasFrame();
+            option.currentText = text;
+            option.currentIcon = combo->itemIcon(index);
+            option.iconSize = combo->iconSize();
+            const QRect field =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            int needs = metrics.horizontalAdvance(text);
+            if (!option.currentIcon.isNull())
+                needs += combo->iconSize().width() + 4;
+            // Qt sizes a box to its longest choice with a pixel less than it draws in: the blank
+            // after the last letter takes it.
+            Drawn drawn{text, needs, field.width() - 1};
+            drawn.choice = index != combo->currentIndex();
+            out << drawn;
+        }
     } else if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
-        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+        // A field shows its value (read-only or not: one the program put there is read from its
+        // start, unscrolled), else its hint.
+        const QString shown = edit->text().isEmpty() ? edit->placeholderText() : edit->displayText();
+        if (shown.isEmpty())
             return out;
         QStyleOptionFrame option;
         option.initFrom(edit);
@@ -319,7 +351,7 @@ QList<Drawn> drawnTexts(const QWidget *w)
         for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (side->isVisible())
                 contents.setWidth(contents.width() - side->width());
-        out << Drawn{edit->placeholderText(), metrics.horizontalAdvance(edit->placeholderText()), contents.width() - 2};
+        out << Drawn{shown, metrics.horizontalAdvance(shown), contents.width() - 2};
     } else if (auto *tabs = qobject_cast<const QTabBar *>(w)) {
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())
@@ -364,6 +396,86 @@ QList<Drawn> drawnTexts(const QWidget *w)
         }
     }
     return out;
+}
+
+// Where the toolkit draws the one text of a label or a button, in the widget's coordinates: the
+// box of its lines, and the box its glyphs' ink takes (accents and descenders included), this
+// one only for a text on one line. Both empty for a widget without such a text.
+struct TextPlace
+{
+    QString text;
+    QRect box;
+    QRect ink;
+};
+
+TextPlace textPlace(const QWidget *w)
+{
+    const QFontMetrics metrics = w->fontMetrics();
+    QStyle *style = w->style();
+    TextPlace place;
+    bool oneLine = false;
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (!plainLabel(label) && !richLabel(label))
+            return {};
+        QRect contents;
+        place.text = richLabel(label) ? QString() : label->text();
+        place.box = labelTextRect(label, &contents);
+        oneLine = plainLabel(label) && !label->wordWrap() && !label->text().contains(u'\n');
+    } else if (qobject_cast<const QPushButton *>(w) || qobject_cast<const QCheckBox *>(w) ||
+               qobject_cast<const QRadioButton *>(w)) {
+        auto *button = static_cast<const QAbstractButton *>(w);
+        if (button->text().isEmpty())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool push = qobject_cast<const QPushButton *>(w);
+        const QStyle::SubElement element = push                                 ? QStyle::SE_PushButtonContents
+                                           : qobject_cast<const QCheckBox *>(w) ? QStyle::SE_CheckBoxContents
+                                                                                : QStyle::SE_RadioButtonContents;
+        const QRect contents = style->subElementRect(element, &option, button);
+        place.text = withoutMnemonic(button->text());
+        place.box =
+            metrics.boundingRect(contents, int(push ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter), place.text);
+        oneLine = !place.text.contains(u'\n');
+    } else {
+        return {};
+    }
+    if (oneLine && !place.text.trimmed().isEmpty())
+        place.ink =
+            metrics.tightBoundingRect(place.text).translated(place.box.left(), place.box.top() + metrics.ascent());
+    return place;
+}
+
+// The first widget around w that hides part of rect (in w's coordinates): one that holds it and
+// does not scroll that way (what a list or a page scrolls is seen by scrolling). Null when all
+// of it shows.
+const QWidget *clipperOf(const QWidget *w, QRect rect)
+{
+    constexpr int far = 1 << 24;
+    for (const QWidget *up = w; !up->isWindow() && up->parentWidget(); up = up->parentWidget()) {
+        rect.translate(up->pos());
+        const QWidget *parent = up->parentWidget();
+        QRect room = parent->rect();
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        if (area && area->viewport() == parent) {
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                room.setLeft(-far), room.setRight(far);
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                room.setTop(-far), room.setBottom(far);
+        }
+        const QRect kept = rect.intersected(room);
+        if (kept.width() < rect.width() - 1 || kept.height() < rect.height() - 1)
+            return parent;
+        // Scrolled to, it stands inside what scrolls it.
+        if (room.width() > parent->width())
+            rect = QRect(0, rect.top(), qMin(rect.width(), parent->width()), rect.height());
+        if (room.height() > parent->height())
+            rect = QRect(rect.left(), 0, rect.width(), qMin(rect.height(), parent->height()));
+    }
+    return nullptr;
 }
 
 // A text a widget painted: what it says, in which font, the box its glyphs' ink takes (accents
@@ -500,64 +612,79 @@ QList<Cell> toolkitCells(const QAbstractItemView *view)
     if (!model)
         return out;
     const QRect shown = view->viewport()->rect();
-    const QModelIndex root = view->rootIndex();
-    const int rows = qMin(model->rowCount(root), 1000);
-    const int columns = model->columnCount(root);
+    // A list that does not scroll sideways shows its items only as far as its edge (Qt elides them
+    // there); one that scrolls shows each whole by scrolling.
+    const bool sideways = view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int columns = model->columnCount(view->rootIndex());
     const bool wrap = view->property("wordWrap").toBool();
     QStyle *style = view->style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QModelIndex index = model->index(r, c, root);
-            const QRect rect = view->visualRect(index);
-            if (rect.isEmpty() || !rect.intersects(shown) || view->indexWidget(index))
-                continue;
-            const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
-            // Only Qt's own delegate cuts unseen; one of the program's is heard when it cuts.
-            if (!delegate || typeid(*delegate) != typeid(QStyledItemDelegate))
-                continue;
-            const QVariant value = index.data(Qt::DisplayRole);
-            if (!value.isValid())
-                continue;
-            QString text = delegate->displayText(value, view->locale());
-            if (text.trimmed().isEmpty())
-                continue;
-            QStyleOptionViewItem option;
-            option.initFrom(view->viewport());
-            option.widget = view;
-            option.rect = rect;
-            option.font = view->font();
-            if (const QVariant font = index.data(Qt::FontRole); font.isValid())
-                option.font = font.value<QFont>();
-            option.fontMetrics = QFontMetrics(option.font);
-            option.features = QStyleOptionViewItem::HasDisplay;
-            if (wrap)
-                option.features |= QStyleOptionViewItem::WrapText;
-            option.text = text;
-            option.textElideMode = view->textElideMode();
-            if (const QVariant alignment = index.data(Qt::TextAlignmentRole); alignment.isValid())
-                option.displayAlignment = Qt::Alignment(alignment.toInt());
-            if (!index.data(Qt::DecorationRole).isNull()) {
-                option.features |= QStyleOptionViewItem::HasDecoration;
-                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-            }
-            if (index.data(Qt::CheckStateRole).isValid())
-                option.features |= QStyleOptionViewItem::HasCheckIndicator;
-            const QRect box =
-                style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).adjusted(margin, 0, -margin, 0);
-            Cell cell{text, 0, box.width(), 0, box.height(), option.fontMetrics.height()};
-            text.replace(u'\n', QChar::LineSeparator);
-            if (wrap) {
-                const QRect needed =
-                    option.fontMetrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text);
-                cell.needs = needed.width();
-                cell.needsHeight = needed.height();
-            } else {
-                for (const QString &line : text.split(QChar::LineSeparator))
-                    cell.needs = qMax(cell.needs, option.fontMetrics.horizontalAdvance(line));
-            }
-            out << cell;
+    // The rows in view: a tree's items under the open branches too.
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    QList<QModelIndex> indexes;
+    QList<QModelIndex> parents{view->rootIndex()};
+    while (!parents.isEmpty() && indexes.size() < 1000) {
+        const QModelIndex parent = parents.takeFirst();
+        const int rows = qMin(model->rowCount(parent), 1000);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex first = model->index(r, 0, parent);
+            if (tree && tree->isExpanded(first) && model->hasChildren(first))
+                parents << first;
+            for (int c = 0; c < columns; ++c)
+                indexes << model->index(r, c, parent);
         }
+    }
+    for (const QModelIndex &index : std::as_const(indexes)) {
+        QRect rect = view->visualRect(index);
+        if (rect.isEmpty() || !rect.intersects(shown) || view->indexWidget(index))
+            continue;
+        if (!sideways)
+            rect.setRight(qMin(rect.right(), shown.right()));
+        const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+        // Only Qt's own delegate cuts unseen; one of the program's is heard when it cuts.
+        if (!delegate || typeid(*delegate) != typeid(QStyledItemDelegate))
+            continue;
+        const QVariant value = index.data(Qt::DisplayRole);
+        if (!value.isValid())
+            continue;
+        QString text = delegate->displayText(value, view->locale());
+        if (text.trimmed().isEmpty())
+            continue;
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.widget = view;
+        option.rect = rect;
+        option.font = view->font();
+        if (const QVariant font = index.data(Qt::FontRole); font.isValid())
+            option.font = font.value<QFont>();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        if (wrap)
+            option.features |= QStyleOptionViewItem::WrapText;
+        option.text = text;
+        option.textElideMode = view->textElideMode();
+        if (const QVariant alignment = index.data(Qt::TextAlignmentRole); alignment.isValid())
+            option.displayAlignment = Qt::Alignment(alignment.toInt());
+        if (!index.data(Qt::DecorationRole).isNull()) {
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        }
+        if (index.data(Qt::CheckStateRole).isValid())
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).adjusted(margin, 0, -margin, 0);
+        Cell cell{text, 0, box.width(), 0, box.height(), option.fontMetrics.height()};
+        text.replace(u'\n', QChar::LineSeparator);
+        if (wrap) {
+            const QRect needed =
+                option.fontMetrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text);
+            cell.needs = needed.width();
+            cell.needsHeight = needed.height();
+        } else {
+            for (const QString &line : text.split(QChar::LineSeparator))
+                cell.needs = qMax(cell.needs, option.fontMetrics.horizontalAdvance(line));
+        }
+        out << cell;
     }
     return out;
 }
@@ -668,7 +795,12 @@ public:
         if (label && richLabel(label))
             richGlyphs(label, where);
         for (const Drawn &drawn : measured) {
-            if (drawn.needs > drawn.has + 1)
+            if (drawn.choice && drawn.needs > drawn.has + 1)
+                add(u"%1, a choice of %2, does not fit its box once chosen: it needs %3 px and has %4"_s
+                        .arg(quoted(drawn.text), where)
+                        .arg(drawn.needs)
+                        .arg(drawn.has));
+            else if (drawn.needs > drawn.has + 1)
                 add(u"%1 does not fit on %2: it needs %3 px and has %4"_s.arg(quoted(drawn.text), where)
                         .arg(drawn.needs)
                         .arg(drawn.has));
@@ -678,6 +810,7 @@ public:
                         .arg(drawn.needsHeight)
                         .arg(drawn.hasHeight));
         }
+        edges(w, where);
         if (label && (plainLabel(label) || richLabel(label)))
             overlaps(label, where, shown, painted);
     }
@@ -797,6 +930,46 @@ private:
         }
     }
 
+    // A label's or a button's text inside its own box (a box shorter than the font's line cuts
+    // the accents above capitals and what hangs below the line) and inside every box around it.
+    void edges(QWidget *w, const QString &where)
+    {
+        const TextPlace place = textPlace(w);
+        if (place.box.isEmpty())
+            return;
+        // Above and below: what does not fit across is told as such.
+        if (!place.ink.isEmpty() && (place.ink.top() < -1 || place.ink.bottom() > w->height()))
+            add(u"%1 is clipped on %2: its glyphs take %3 and it is shown in %4"_s.arg(quoted(place.text), where,
+                                                                                       box(place.ink), box(w->rect())));
+        const QRect text = place.box.intersected(w->rect());
+        if (const QWidget *clipper = text.isEmpty() ? nullptr : clipperOf(w, text))
+            add(u"%1 on %2 is cut by the edge of %3"_s.arg(
+                quoted(place.text.isEmpty() ? shownTexts(w).value(0) : place.text), where, describe(clipper)));
+    }
+
+    // Whether what other paints itself (its own ground and drawing, not its children's) covers
+    // part of a rectangle of the window.
+    static bool covers(QWidget *other, const QRect &inWindow)
+    {
+        const QRect shownPart = inView(other, other->rect());
+        const QRect both = shownPart.intersected(inWindow);
+        if (both.isEmpty())
+            return false;
+        const QRect local(other->mapFrom(other->window(), both.topLeft()), both.size());
+        QImage image(both.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // Its ground only where it fills one: a bare container paints nothing.
+        const bool ground = other->autoFillBackground() || other->testAttribute(Qt::WA_StyledBackground);
+        other->render(&image, QPoint(), QRegion(local),
+                      ground ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200 && ++opaque >= 4)
+                    return true;
+        return false;
+    }
+
     void overlaps(QLabel *label, const QString &where, const QList<QWidget *> &shown, const QImage &painted)
     {
         const QRect ink = inkRect(label);
@@ -812,8 +985,12 @@ private:
             auto *text = qobject_cast<QLabel *>(other);
             if (text && !plainLabel(text) && !richLabel(text))
                 text = nullptr;
-            if (!control(other) && !text)
+            if (!control(other) && !text) {
+                // A panel laid over the label hides what it covers.
+                if (stackedAbove(other, label) && covers(other, inWindow))
+                    add(u"%1 on %2 is covered by %3"_s.arg(quoted(label->text()), where, describe(other)));
                 continue;
+            }
             // Two texts are judged once, from the one drawn over the other.
             if (text && !stackedAbove(label, other))
                 continue;

@@ -8,8 +8,10 @@ class QWidget;
 // ellipsis, or clipped by its box), none running into another control, and no character that no
 // installed font draws (shown as a box). It looks at every widget a user sees now or by scrolling
 // (not one a page stands over), those on the point of sale's scaled pages included:
-// the texts the toolkit draws (labels, buttons, check boxes, tabs, headings, drop-downs, a field's
-// hint) are measured against their boxes, and every widget is painted once on its own while the
+// the texts the toolkit draws (labels, buttons, check boxes, tabs, headings, a drop-down's every
+// choice, a field's value or hint, a list's or a tree's items) are measured against their boxes
+// and against every box around them that does not scroll, a label under a panel laid over it is
+// found by what the panel paints, and every widget is painted once on its own while the
 // program's one place of cutting (VlTextFit) is listened to, so that what a widget paints itself
 // (the point of sale's keys, a list's cells) is judged as well.
 namespace WalkFit {

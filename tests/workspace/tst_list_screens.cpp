@@ -261,6 +261,23 @@ private Q_SLOTS:
         pane.findChild<QPushButton *>(u"readonly-back"_s)->click();
         QVERIFY(back);
 
+        // A value wider than a narrow field widens it, up to the wide fields' width; one longer
+        // still wraps in a box of its own: every value reads whole, from its start.
+        const QString name = u"Maria do Carmo Ferreira da Silva Albuquerque e Sousa"_s;
+        const QString notes = QString(u"Entregar na porta das traseiras, tocar duas vezes. "_s).repeated(4);
+        VlReadOnlyPane wide(result->title, {{u"Nome"_s, name}, {u"Descricao"_s, notes}, {u"Estado"_s, u"Entregue"_s}},
+                            {});
+        wide.resize(1200, 700);
+        wide.show();
+        for (QLineEdit *field : wide.findChildren<QLineEdit *>()) {
+            const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right();
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) < room - 4, qPrintable(field->text()));
+        }
+        QCOMPARE(wide.findChild<QWidget *>(u"readonly-Estado"_s)->width(), 220);
+        QVERIFY(wide.findChild<QWidget *>(u"readonly-Nome"_s)->width() > 220);
+        QCOMPARE(wide.findChild<QWidget *>(u"readonly-Descricao"_s)->findChild<QPlainTextEdit *>()->toPlainText(),
+                 notes);
+
         // A module change before the reply: nothing opens.
         auto dropped = vlRun(VlRowDetails::_openReadOnly(&requests, VlModule::Deliveries, listRow, [] { return 2; }));
         QVERIFY(!dropped);

@@ -1,4 +1,5 @@
 #include "fake_platform.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/deferred_install.h"
@@ -146,6 +147,44 @@ private Q_SLOTS:
         QCOMPARE(splash.title(), u"Velmora Pardeno"_s);
         QCOMPARE(splash.bandRect(), QRectF(300, 237, 600, 42));
         QCOMPARE(splash.animationRect().size(), QSizeF(260, 260));
+    }
+
+    // The title goes through the program's one fitting: its own size where the band holds it,
+    // never below the readable floor where it does not (the old loop went down to 6 pixels), cut
+    // with an ellipsis that the fitting announces only when even the floor is too wide.
+    void splashTitleFitsThroughTheOneFitting_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("tablet") << QSize(1200, 720) << 30 << true;
+        QTest::newRow("narrow, stepped down") << QSize(400, 720) << -1 << true;
+        QTest::newRow("too narrow for the floor") << QSize(200, 720) << VlTextFit::readableFloor << false;
+    }
+    void splashTitleFitsThroughTheOneFitting()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, pixels);
+        QFETCH(bool, whole);
+        QStringList cuts;
+        VlTextFit::setCutWatcher([&](const QString &text, const QString &) { cuts << text; });
+        const auto restore = qScopeGuard([] { VlTextFit::setCutWatcher({}); });
+        AppStartupSplash splash;
+        splash.resize(size);
+        const VlTextFit::Fit fit = splash.titleFit();
+        QVERIFY(fit.font.pixelSize() >= VlTextFit::readableFloor);
+        if (pixels > 0)
+            QCOMPARE(fit.font.pixelSize(), pixels);
+        else
+            QVERIFY(fit.font.pixelSize() < size.height() / 24);
+        QCOMPARE(fit.whole, whole);
+        QCOMPARE(cuts.isEmpty(), whole);
+        QVERIFY(fit.size.width() <= splash.bandRect().width() - 8 || !whole);
+        if (!whole)
+            QVERIFY(fit.lines.join(QString()).endsWith(u"…"_s));
+        cuts.clear();
+        splash.grab(); // its painting goes through the same fit
+        QCOMPARE(cuts.isEmpty(), whole);
     }
 
     void pushEndsWhenThePageCloses()

@@ -1,5 +1,7 @@
+#include "face_contrast.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -882,6 +884,67 @@ private Q_SLOTS:
         QCOMPARE(caption->text(), ui(text));
         // Nothing else moves: the partial button keeps its place.
         QCOMPARE(part<ClassicButton>(page, u"payment-partial"_s)->geometry(), QRect(284, 94, 175, 45));
+    }
+
+    // Every key of the page, painted as it shows and then chosen: the chosen face stands at least
+    // 3:1 from the normal one, so "Bargeld" chosen beside "Scheck" reads at a glance.
+    void everyKeyShowsItsChoiceAtAGlance()
+    {
+        ClassicPaymentInputs in = inputs();
+        ClassicPaymentScreen page(in);
+        const QList<ClassicButton *> keys = page.canvas()->findChildren<ClassicButton *>();
+        QVERIFY(keys.size() > 10);
+        for (ClassicButton *key : keys) {
+            if (key->width() < 10 || key->height() < 10)
+                continue;
+            const bool was = key->isSelected();
+            key->setSelected(false);
+            const double normal = FaceContrast::faceLuminance(key);
+            key->setSelected(true);
+            const double chosen = FaceContrast::faceLuminance(key);
+            key->setSelected(was);
+            const double ratio = FaceContrast::ratio(normal, chosen);
+            QVERIFY2(ratio >= 3.0, qPrintable(u"%1 (%2): %3:1"_s.arg(key->objectName(), key->sprite()).arg(ratio)));
+        }
+    }
+
+    // The table's caption and the position box fit through the program's one fitting: their own
+    // size where it fits, a smaller one down to the readable floor (the old loop went to 6
+    // pixels), and past it a cut with an ellipsis that the fitting announces.
+    void positionTextsFitThroughTheOneFitting_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("cutPart");
+        QTest::newRow("own sizes") << u"Comanda"_s << u"5"_s << QString();
+        QTest::newRow("long caption") << u"Mesa da esplanada do jardim"_s << u"5"_s << u"position-label"_s;
+        QTest::newRow("long position") << u"Comanda"_s << u"Esplanada 12 junto ao jardim"_s << u"position-box"_s;
+    }
+    void positionTextsFitThroughTheOneFitting()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, position);
+        QFETCH(QString, cutPart);
+        QStringList cuts;
+        VlTextFit::setCutWatcher([&](const QString &text, const QString &) { cuts << text; });
+        const auto restore = qScopeGuard([] { VlTextFit::setCutWatcher({}); });
+        ClassicPaymentInputs in = inputs();
+        in.positionLabel = label;
+        in.position = position;
+        ClassicPaymentScreen page(in);
+        for (const QString &name : {u"position-label"_s, u"position-box"_s}) {
+            auto *shown = part<QLabel>(page, name);
+            QVERIFY(shown);
+            QVERIFY2(shown->font().pixelSize() >= VlTextFit::readableFloor, qPrintable(name));
+            const bool cut = name == cutPart;
+            QCOMPARE(shown->text().endsWith(u"…"_s), cut);
+            QCOMPARE(cuts.contains(name == u"position-label"_s ? label : position), cut);
+            QVERIFY(QFontMetrics(shown->font()).horizontalAdvance(shown->text()) <= shown->width());
+        }
+        if (cutPart.isEmpty()) {
+            QCOMPARE(part<QLabel>(page, u"position-label"_s)->font().pixelSize(), 14);
+            QCOMPARE(part<QLabel>(page, u"position-box"_s)->font().pixelSize(), 23);
+        }
     }
 
     // The page in each language the program ships, without a customer, with one that has an

@@ -171,6 +171,8 @@ QWidget *AiScreen::_filters()
     _previous = new QComboBox(box);
     _previous->setObjectName(u"ai-previous"_s);
     _previous->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Tells the walk's check that a question chosen here never shows in the box.
+    _previous->setProperty("choicesStayInList", true);
     // The label reads like the other choices' values, not like a faded hint.
     QPalette palette = _previous->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})

@@ -178,18 +178,22 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     _currency = new QComboBox(filters);
     _currency->setObjectName(u"debt-currency"_s);
     _currency->setMinimumHeight(40);
+    // As wide as its longest currency: Qt cuts a chosen one at the box's edge without a sign.
+    _currency->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     dates->addWidget(startLabel, 0, 0, 1, 2);
     dates->addWidget(endLabel, 0, 3, 1, 2);
-    dates->addWidget(viewLabel, 0, 5);
-    dates->addWidget(currencyLabel, 0, 6);
     dates->addWidget(_start, 1, 0);
     dates->addWidget(_startPick, 1, 1);
     dates->addWidget(to, 1, 2);
     dates->addWidget(_end, 1, 3);
     dates->addWidget(_endPick, 1, 4);
-    dates->addWidget(_viewMode, 1, 5);
-    dates->addWidget(_currency, 1, 6);
-    dates->setColumnStretch(7, 1);
+    // The view and the currency under the dates: beside them the column squeezed the currency
+    // box below its longest name.
+    dates->addWidget(viewLabel, 2, 0, 1, 2);
+    dates->addWidget(currencyLabel, 2, 3, 1, 2);
+    dates->addWidget(_viewMode, 3, 0, 1, 2);
+    dates->addWidget(_currency, 3, 3, 1, 2);
+    dates->setColumnStretch(5, 1);
     first->addLayout(dates);
     first->addStretch(1);
     _blocks->addLayout(first, 1);

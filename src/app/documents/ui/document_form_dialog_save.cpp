@@ -173,7 +173,10 @@ QWidget *VlDocumentFormDialog::_createDocumentBody()
                               12, available));
     layout->addWidget(rule(false));
     auto *create = filledButton(u"action-create"_s, vlTr(u"CRIAR DOCUMENTO"_s));
-    create->setFixedSize(160, 48);
+    // At least its usual width, wider where its words need it (the French "CRÉER LE DOCUMENT").
+    create->setMinimumWidth(160);
+    create->setFixedHeight(48);
+    create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     create->setEnabled(!busy);
     connect(create, &QPushButton::clicked, this, [state] {
         if (state)

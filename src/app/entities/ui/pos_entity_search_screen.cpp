@@ -121,7 +121,10 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData sessionData, QWidget *pa
     searchRow->addWidget(_field, 1);
     _clear = new QToolButton(_searchSection);
     _clear->setObjectName(u"entity-search-clear"_s);
-    _clear->setText(u"✕"_s);
+    // A drawn sign as large as the other keys' signs: the "✕" glyph was 7 x 7 pixels on the key.
+    _clear->setIcon(vlLineIcon(u"close"_s));
+    _clear->setIconSize(QSize(24, 24));
+    _clear->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _clear->setToolTip(text.ui(u"clear"_s));
     _clear->setAccessibleName(text.ui(u"clear"_s));
     _clear->setMinimumSize(kTouch, kTouch);

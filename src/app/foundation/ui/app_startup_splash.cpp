@@ -32,6 +32,14 @@ QRectF AppStartupSplash::animationRect() const
     return QRectF((width() - 260) / 2.0, (height() - 260) / 2.0, 260, 260);
 }
 
+VlTextFit::Fit AppStartupSplash::titleFit() const
+{
+    QFont font = this->font();
+    font.setWeight(QFont::ExtraBold);
+    font.setPixelSize(qMax(1, height() / 24));
+    return VlTextFit::fit(_title, font, bandRect().adjusted(4, 0, -4, 0).size());
+}
+
 void AppStartupSplash::paintEvent(QPaintEvent *)
 {
     loadPictures();
@@ -44,15 +52,8 @@ void AppStartupSplash::paintEvent(QPaintEvent *)
 
     const QRectF band = bandRect();
     p.fillRect(band, QColor(0xfa, 0xfb, 0xfc));
-    QFont font = this->font();
-    font.setWeight(QFont::ExtraBold);
-    font.setPixelSize(qMax(1, height() / 24));
-    // Shrink the title until it fits the band.
-    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(_title) > band.width() - 8)
-        font.setPixelSize(font.pixelSize() - 1);
-    p.setFont(font);
     p.setPen(QColor(0x1b, 0x2b, 0x30));
-    p.drawText(band, Qt::AlignCenter, _title);
+    VlTextFit::draw(p, band.adjusted(4, 0, -4, 0), titleFit(), Qt::AlignCenter);
 
     const QPixmap frame = _movie->currentPixmap();
     if (!frame.isNull()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/formats/vl_text_fit.h"
+
 #include <QWidget>
 
 class QMovie;
@@ -16,6 +18,8 @@ public:
     // Where the title band and the animation sit for the current size (tests).
     QRectF bandRect() const;
     QRectF animationRect() const;
+    // How the title sits in its band: the program's one fitting, from a size set by the height.
+    VlTextFit::Fit titleFit() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,15 +20,22 @@ QWidget *fieldBox(const QString &name, const QString &value)
 {
     auto *box = new QWidget;
     box->setObjectName(u"readonly-"_s + name);
-    const bool wide = name == u"Observacoes"_s || name == u"Morada"_s || name == u"Endereco"_s;
-    box->setFixedWidth(wide ? 680 : 220);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(VlRowDetails::paneLabel(name));
     caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);
-    if (name == u"Observacoes"_s) {
+    constexpr int narrow = 220;
+    constexpr int wide = 680;
+    const bool widest = name == u"Observacoes"_s || name == u"Morada"_s || name == u"Endereco"_s;
+    // A field is as wide as its value and its caption need, from the narrow width up to the wide
+    // one; a value longer still wraps in a box of its own, so that every field reads whole.
+    const int valueWidth = box->fontMetrics().horizontalAdvance(value) + 16;
+    const int needed = std::max(valueWidth, caption->sizeHint().width());
+    const bool wraps = name == u"Observacoes"_s || valueWidth > wide;
+    box->setFixedWidth(widest || wraps ? wide : std::clamp(needed, narrow, wide));
+    if (wraps) {
         auto *edit = new QPlainTextEdit(value);
         edit->setReadOnly(true);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 4 + 12);

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -192,6 +194,16 @@ private Q_SLOTS:
         auto *languages = screen->findChild<QComboBox *>(u"second-language"_s);
         QCOMPARE(languages->count(), 20);
         QCOMPARE(languages->itemText(0), u"None"_s);
+        // Each choice shows whole in the box once chosen (Qt cuts it there without an ellipsis).
+        for (int i = 0; i < languages->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(languages);
+            option.currentText = languages->itemText(i);
+            const QRect field = languages->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxEditField, languages);
+            QVERIFY2(languages->fontMetrics().horizontalAdvance(languages->itemText(i)) <= field.width() - 2,
+                     qPrintable(languages->itemText(i)));
+        }
         const auto before = screen->paper()->blocks();
         languages->setCurrentIndex(1);
         Q_EMIT languages->activated(1);

@@ -1,3 +1,4 @@
+#include "face_contrast.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/screens/ui/classic_art.h"
@@ -71,6 +72,38 @@ private Q_SLOTS:
                  qPrintable(expected.name() + u" vs "_s + actual.name()));
         const QColor other = centreOf(sprite.copy(0, selected ? 0 : frameHeight, sprite.width(), frameHeight));
         QVERIFY(other != actual);
+    }
+
+    // A chosen key reads as chosen at a glance: for every sprite the screens use, its selected
+    // face stands at least 3:1 in contrast from its normal face, and the caption keeps a text's
+    // contrast (4.5:1) on both.
+    void selectedFaceReadsAsChosen_data()
+    {
+        QTest::addColumn<QString>("sprite");
+        QTest::addColumn<QSize>("size");
+        for (const QString &face :
+             {u"azul"_s, u"cinza"_s, u"linha_a"_s, u"linha_b"_s, u"linha_c"_s, u"linha_d"_s, u"linha_e"_s}) {
+            const QString small = u"pos_botoes_"_s + face + u"_peq.png"_s;
+            QTest::addRow("%s", qPrintable(small)) << small << QSize(75, 45);
+            const QString large = u"pos_botoes_"_s + face + u".png"_s;
+            QTest::addRow("%s", qPrintable(large)) << large << QSize(91, 95);
+        }
+    }
+    void selectedFaceReadsAsChosen()
+    {
+        QFETCH(QString, sprite);
+        QFETCH(QSize, size);
+        ClassicButton button(u"Bargeld"_s, sprite, 12);
+        button.resize(size);
+        const double normal = FaceContrast::faceLuminance(&button);
+        button.setSelected(true);
+        const double chosen = FaceContrast::faceLuminance(&button);
+        const double faces = FaceContrast::ratio(normal, chosen);
+        QVERIFY2(faces >= 3.0, qPrintable(u"faces %1 and %2: %3:1"_s.arg(normal).arg(chosen).arg(faces)));
+        const double onNormal = FaceContrast::ratio(FaceContrast::luminance(ClassicArt::captionColor()), normal);
+        const double onChosen = FaceContrast::ratio(FaceContrast::luminance(ClassicArt::chosenCaptionColor()), chosen);
+        QVERIFY2(onNormal >= 4.5 && onChosen >= 4.5,
+                 qPrintable(u"captions %1:1 and %2:1"_s.arg(onNormal).arg(onChosen)));
     }
 
     void buttonWithoutActionIgnoresTaps()

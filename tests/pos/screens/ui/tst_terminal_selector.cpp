@@ -4,6 +4,7 @@
 #include "fake_pos_backoffice.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/ui/vl_page_bar.h"
@@ -624,6 +625,29 @@ private Q_SLOTS:
             QVERIFY(b->height() >= 44 && b->width() >= 44);
         scanner->session->detect({u"77"_s}); // as the camera delivers it
         QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>(u"77"_s));
+    }
+
+    // The scanner bar's back key draws its sign as a line icon as large as the other bar signs,
+    // not a "‹" glyph of about 7 x 12 pixels; the key still leaves the page with no code.
+    void scannerBackKeyShowsASignLargeEnoughToFind()
+    {
+        FakePlatformScanner::install();
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto task = ClassicCommandScannerScreen::scan(&window);
+        auto *page = window.findChild<ClassicCommandScannerScreen *>();
+        auto *back = page->findChild<QToolButton *>(u"back"_s);
+        QVERIFY(back);
+        QVERIFY(back->text().isEmpty());
+        QCOMPARE(back->accessibleName(), PosText::of().ui(u"back"_s));
+        const QRect ink = keySignLightInk(back);
+        QVERIFY2(ink.width() >= 14 && ink.height() >= 12 && ink.width() <= 26 && ink.height() <= 26,
+                 qPrintable(u"sign of %1 x %2 pixels"_s.arg(ink.width()).arg(ink.height())));
+        QVERIFY(qAbs(ink.center().x() - back->width() / 2) <= 3);
+        QVERIFY(qAbs(ink.center().y() - back->height() / 2) <= 3);
+        back->click();
+        QCOMPARE(vlRun(std::move(task), 5000), std::optional<QString>());
     }
 
     void scannerWithoutCameraControls()

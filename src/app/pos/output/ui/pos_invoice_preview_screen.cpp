@@ -101,10 +101,9 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     languageRow->addWidget(languageLabel);
     _languages = new QComboBox(this);
     _languages->setObjectName(u"second-language"_s);
-    _languages->setMaximumWidth(230);
     _languages->setMinimumHeight(kTouch - 6);
-    _languages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _languages->setMinimumContentsLength(12);
+    // As wide as its longest choice: Qt cuts the chosen text at the box's edge without a sign.
+    _languages->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const PosDocumentLanguage language : PosDocumentLanguages::values()) {
         const auto locale = PosDocumentLanguages::locale(language);
         const QString label = locale ? text.localeLabel(PosLocaleCatalog::resolveLocale(*locale)) : text.ui(u"none"_s);

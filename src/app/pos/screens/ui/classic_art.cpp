@@ -35,20 +35,38 @@ Face faceFor(const QString &name)
     return {QColor(0xf2, 0xf3, 0xf5), QColor(0xcf, 0xd3, 0xd9), QColor(0x8d, 0x94, 0x9e)};
 }
 
+// A deep shade of the face's own hue: the chosen face, dark enough to stand at least 3:1 from the
+// light normal face (a control's state, as a glance must tell it) and to carry a light caption.
+QColor chosenShade(const QColor &edge, qreal lightness)
+{
+    return QColor::fromHslF(qMax<float>(0, edge.hslHueF()), qMin<float>(0.55f, edge.hslSaturationF()), lightness);
+}
+
 void paintFrame(QPainter &p, const QRectF &r, const Face &face, int frame)
 {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     if (frame == 0) {
         g.setColorAt(0, face.top);
         g.setColorAt(1, face.bottom);
+    } else if (frame == 1) {
+        g.setColorAt(0, chosenShade(face.edge, 0.34));
+        g.setColorAt(1, chosenShade(face.edge, 0.26));
     } else {
-        // Selected and pressed faces: the gradient turned over and darkened.
-        g.setColorAt(0, face.bottom.darker(frame == 1 ? 112 : 125));
-        g.setColorAt(1, face.top.darker(frame == 1 ? 104 : 115));
+        // The pressed face (unused by the screens): the gradient turned over and darkened.
+        g.setColorAt(0, face.bottom.darker(125));
+        g.setColorAt(1, face.top.darker(115));
     }
     p.fillRect(r, g);
-    p.setPen(QPen(face.edge, frame == 1 ? 3.0 : 1.5));
     p.setBrush(Qt::NoBrush);
+    if (frame == 1) {
+        // A dark rim and a light line inside it: the chosen key stands out of its row's frame.
+        p.setPen(QPen(chosenShade(face.edge, 0.16), 3.0));
+        p.drawRect(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setPen(QPen(face.top, 1.5));
+        p.drawRect(r.adjusted(3.75, 3.75, -3.75, -3.75));
+        return;
+    }
+    p.setPen(QPen(face.edge, 1.5));
     p.drawRect(r.adjusted(0.75, 0.75, -0.75, -0.75));
     if (frame == 0) {
         p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
@@ -86,6 +104,11 @@ QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QSt
 QColor captionColor()
 {
     return QColor(0x33, 0x38, 0x40);
+}
+
+QColor chosenCaptionColor()
+{
+    return QColor(0xff, 0xff, 0xff);
 }
 
 QColor textColor()

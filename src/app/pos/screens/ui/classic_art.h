@@ -20,7 +20,8 @@ inline constexpr double canvasHeight = 600.0;
 // Paints the page background stretched into target (the brand header paints it shifted).
 void paintBase(QPainter &painter, const QRectF &target);
 
-// One sprite: three frames of the same face stacked vertically (normal, selected, pressed).
+// One sprite: three frames of the same face stacked vertically (normal, selected, pressed). The
+// selected frame is a deep shade of the face's hue, at least 3:1 in contrast with the normal one.
 QImage sprite(const QString &name);
 
 // The brand logo outline, fitted into a box of the given size and centred in it.
@@ -35,8 +36,9 @@ QFont font(double pixelSize, bool bold = false);
 QFont drawFitted(QPainter &painter, const QRectF &rect, int alignment, const QString &text, double size, bool bold,
                  Qt::TextElideMode elide = Qt::ElideRight);
 
-// Colour of the captions on the sprites.
+// Colour of the captions on the sprites: on the normal face, and on the deep selected face.
 QColor captionColor();
+QColor chosenCaptionColor();
 QColor textColor();
 
 } // namespace ClassicArt

@@ -1,5 +1,6 @@
 #include "classic_article_search_dialog.h"
 
+#include "classic_list_rows.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -153,6 +154,7 @@ void ClassicArticleSearchDialog::render()
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
+        title->setWordWrap(true);
         auto *reference = new QLabel(product.reference, cell);
         reference->setTextFormat(Qt::PlainText);
         reference->setStyleSheet(u"color: #5b6675;"_s);
@@ -168,6 +170,7 @@ void ClassicArticleSearchDialog::render()
         item->setSizeHint(QSize(0, 54));
         _list->setItemWidget(item, cell);
     }
+    ClassicListRows::fitToWidth(_list, 54);
 }
 
 QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchDialog::choose(QWidget *parent, GlobalData session,

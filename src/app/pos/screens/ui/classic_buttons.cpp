@@ -219,15 +219,15 @@ double ClassicButton::captionHeight(double fontSize, int lines)
 }
 
 void ClassicButton::paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
-                                 int maxLines)
+                                 int maxLines, bool selected)
 {
     const VlTextFit::Fit fit =
         VlTextFit::fit(label, captionFont(fontSize), captionArea(rect).size(), captionOptions(maxLines, true));
     const QRectF area = captionArea(rect);
     painter.save();
-    painter.setPen(QColor(0xf4, 0xf4, 0xf4, 200));
+    painter.setPen(selected ? QColor(0, 0, 0, 140) : QColor(0xf4, 0xf4, 0xf4, 200));
     VlTextFit::draw(painter, area.translated(1, 1), fit, Qt::AlignCenter);
-    painter.setPen(ClassicArt::captionColor());
+    painter.setPen(selected ? ClassicArt::chosenCaptionColor() : ClassicArt::captionColor());
     VlTextFit::draw(painter, area, fit, Qt::AlignCenter);
     painter.restore();
 }
@@ -237,7 +237,7 @@ void ClassicButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintFace(painter, faceRect(), _sprite, _selected);
-    paintCaption(painter, faceRect(), text(), captionSize(), captionLines());
+    paintCaption(painter, faceRect(), text(), captionSize(), captionLines(), _selected);
 }
 
 int ClassicButton::captionLines() const

@@ -66,8 +66,9 @@ public:
     // Paints a sprite face and a caption; shared with the article tile. A caption cut short is
     // announced (VlTextFit).
     static void paintFace(QPainter &painter, const QRectF &rect, const QString &sprite, bool selected);
+    // On a selected face the caption is light (the face is deep).
     static void paintCaption(QPainter &painter, const QRectF &rect, const QString &label, double fontSize,
-                             int maxLines = 0);
+                             int maxLines = 0, bool selected = false);
     // The lines paintCaption draws in rect (layoutCaption).
     static QStringList captionShown(const QRectF &rect, const QString &label, double fontSize, int maxLines = 0);
     // The height a caption of that many lines needs, its margins included.

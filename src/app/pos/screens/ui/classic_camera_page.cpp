@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "platform/barcode_scanner.h"
 #include "platform/platform_registry.h"
 #include "pos/screens/ui/classic_page_answer.h"
@@ -100,7 +101,11 @@ ClassicCameraPage::ClassicCameraPage(const QString &titleText, const QString &hi
     bar->setPalette(pal);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
-    _back = barButton(u"‹"_s, text.ui(u"back"_s), bar);
+    _back = barButton(QString(), text.ui(u"back"_s), bar);
+    // A drawn sign as large as the bar's other signs: the "‹" glyph was a few pixels wide.
+    _back->setIcon(vlLineIcon(u"back"_s, Qt::white));
+    _back->setIconSize(QSize(24, 24));
+    _back->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _back->setObjectName(u"back"_s);
     connect(_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     barLayout->addWidget(_back);

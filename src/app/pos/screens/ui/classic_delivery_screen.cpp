@@ -4,6 +4,7 @@
 #include "classic_brand_header.h"
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
+#include "classic_list_rows.h"
 #include "classic_page_answer.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -260,6 +261,7 @@ void ClassicDeliveryScreen::render()
         title->setTextFormat(Qt::PlainText);
         title->setFont(ClassicArt::font(16, true));
         title->setStyleSheet(u"color: #2f3e52;"_s);
+        title->setWordWrap(true);
         texts->addWidget(title);
         if (!entry.code.isEmpty()) {
             auto *code = new QLabel(vlTr(u"Morada"_s) + u' ' + entry.code, cell);
@@ -277,6 +279,7 @@ void ClassicDeliveryScreen::render()
         item->setSizeHint(QSize(0, entry.code.isEmpty() ? 40 : 54));
         _addresses->setItemWidget(item, cell);
     }
+    ClassicListRows::fitToWidth(_addresses, 40);
 }
 
 QCoro::Task<> ClassicDeliveryScreen::open(QWidget *host, GlobalData session,

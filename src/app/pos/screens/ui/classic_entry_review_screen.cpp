@@ -3,6 +3,7 @@
 #include "classic_art.h"
 #include "classic_brand_header.h"
 #include "classic_buttons.h"
+#include "classic_list_rows.h"
 #include "classic_page_answer.h"
 #include "foundation/localisation/pos_text.h"
 
@@ -82,17 +83,20 @@ ClassicEntryReviewScreen::ClassicEntryReviewScreen(QString number, QString user,
         texts->setSpacing(0);
         auto *description = plain(line.description, 16, false, cell);
         description->setObjectName(u"entry-line-description"_s);
+        description->setWordWrap(true);
         texts->addWidget(description);
         if (!line.details.trimmed().isEmpty()) {
             auto *details = plain(line.details, 13, false, cell);
             details->setObjectName(u"entry-line-details"_s);
             details->setStyleSheet(u"color: #5b6675;"_s);
+            details->setWordWrap(true);
             texts->addWidget(details);
         }
         row->addLayout(texts, 1);
-        item->setSizeHint(cell->sizeHint().expandedTo(QSize(0, 44)));
+        item->setSizeHint(QSize(0, 44));
         _list->setItemWidget(item, cell);
     }
+    ClassicListRows::fitToWidth(_list, 44);
     page->addWidget(_list, 1);
 
     auto *button = new ClassicButton(text.ui(u"newEntry"_s), u"pos_botoes_cinza_peq.png"_s, 12, this);

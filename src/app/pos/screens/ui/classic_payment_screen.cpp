@@ -124,15 +124,13 @@ private:
     bool _up;
 };
 
-// Font size at which the text fits the width, starting from size.
-QFont fitted(const QString &value, double size, double width, bool bold)
+// Shows value on label in the largest size from size down that fits width, through the program's
+// one fitting (its floor, and an announced cut for a text that fits at no readable size).
+void showFitted(QLabel *label, const QString &value, double size, double width, bool bold)
 {
-    QFont font = ClassicArt::font(size, bold);
-    while (size > 6 && QFontMetricsF(font).horizontalAdvance(value) > width) {
-        size -= 1;
-        font.setPixelSize(qRound(size));
-    }
-    return font;
+    const VlTextFit::Fit fit = VlTextFit::fit(value, ClassicArt::font(size, bold), QSizeF(width, 0));
+    label->setFont(fit.font);
+    label->setText(fit.lines.join(u' '));
 }
 
 // A text up to its first "@" (sellers are often e-mail addresses).
@@ -525,10 +523,8 @@ void ClassicPaymentScreen::render()
     const QString kind = in.positionLabel == u"Comanda"_s   ? ui(u"command"_s)
                          : in.positionLabel == u"Posição"_s ? ui(u"position"_s)
                                                             : in.positionLabel;
-    _positionLabel->setText(kind);
-    _positionLabel->setFont(fitted(kind, 14, 65, true));
-    _positionBox->setText(in.position);
-    _positionBox->setFont(fitted(in.position, 23, _positionBox->width() - 4, false));
+    showFitted(_positionLabel, kind, 14, _positionLabel->width(), true);
+    showFitted(_positionBox, in.position, 23, _positionBox->width() - 4, false);
     _missing->setText(ui(u"missing"_s));
     _missingValue->setText(ClassicPaymentModel::money(m.remainingAmount()));
     _partial->setSelected(!m.partialLines().isEmpty());
