@@ -113,10 +113,11 @@ FakeAgendaBackoffice::FakeAgendaBackoffice(QDate weekOf) : _d(std::make_shared<D
     seed(3, "16:30", 60, "1", "2", u"Construções Almeida & Filhos"_s, "936 112 908", "M", u"Entrega dos estores"_s);
     seed(4, "08:30", 60, "2", "1", u"Pedro Antunes"_s, "911 908 442", "F", u"Porta de varanda"_s);
     seed(4, "13:00", 60, "1", "3", u"Maria do Carmo Ferreira"_s, "912 345 678", "M", u"Confirmar instalação"_s);
+    // Each quote follows its day's first appointment, so that any weekday opens on an appointment.
     _d->quotes = {
         {u"1038"_s, monday.addDays(1).toString(u"yyyy-MM-dd"_s) + u" 11:00:00"_s,
          u"Construções Almeida & Filhos, Lda"_s, false},
-        {u"1040"_s, monday.addDays(3).toString(u"yyyy-MM-dd"_s) + u" 10:00:00"_s, u"Hotel Miradouro do Sado"_s, false},
+        {u"1040"_s, monday.addDays(3).toString(u"yyyy-MM-dd"_s) + u" 17:30:00"_s, u"Hotel Miradouro do Sado"_s, false},
     };
 }
 
