@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("series");
         QTest::newRow("an open invoice") << u"1000"_s << u"C0300"_s << u"Fatura"_s << u"Série A 2026 (FT)"_s;
         QTest::newRow("a closed invoice-receipt")
-            << u"999"_s << u"C0299"_s << u"Fatura-recibo"_s << u"Série A 2026 (FR)"_s;
+            << u"999"_s << u"4"_s << u"Fatura-recibo"_s << u"Série A 2026 (FR)"_s;
         QTest::newRow("a delivery note") << u"997"_s << u"C0300"_s << u"Guia de transporte"_s << u"Série A 2026 (GT)"_s;
     }
     void headerIsDescribed()
