@@ -135,14 +135,15 @@ QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
         if (field(d, u"Entidade"_s) != entity || field(d, u"Anulado"_s) == u"1"_s)
             continue;
         const QString total = field(d, u"Valor_Total"_s);
-        const bool credit = total.startsWith(u'-');
+        const bool receipt = field(d, u"Tipo_Documento"_s) == u"RC"_s;
+        const bool credit = total.startsWith(u'-') || receipt;
         const QString name = field(d, u"Tipo_Documento"_s) + u" A/"_s + field(d, u"Numero_Documento"_s);
         rows.append({{u"Documento"_s, field(d, u"Documento"_s)},
                      {u"Data_Movimento"_s, field(d, u"Data_Documento"_s)},
                      {u"Data"_s, field(d, u"Data_Documento"_s)},
                      {u"Descricao"_s, field(d, u"Descricao"_s) + u" "_s + name},
                      {u"Valor_Debito"_s, credit ? u"0.00"_s : total},
-                     {u"Valor_Credito"_s, credit ? total.mid(1) : u"0.00"_s},
+                     {u"Valor_Credito"_s, receipt ? total : credit ? total.mid(1) : u"0.00"_s},
                      {u"Abatido"_s, field(d, u"Valor_Divida"_s) == u"0.00"_s ? u"1"_s : u"0"_s}});
         // A settled invoice has its receipt; one finalised but still owed has none yet.
         if (field(d, u"Fechado"_s) == u"1"_s && !credit && field(d, u"Tipo_Documento"_s) != u"FR"_s &&
