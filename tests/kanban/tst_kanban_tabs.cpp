@@ -636,7 +636,7 @@ private Q_SLOTS:
     // turn, and the Wait check's read-back of the Data tab keeps what was typed.
     void dataEditSurvivesTheMapsSave()
     {
-        FakeComponents fakes = installFakeComponents();
+        [[maybe_unused]] FakeComponents fakes = installFakeComponents();
         open(_KanbanCardDialogState::Maps);
         auto *tabs = dialog->findChild<QTabBar *>();
         tabs->setCurrentIndex(_KanbanCardDialogState::Data);
@@ -685,7 +685,7 @@ private Q_SLOTS:
         QVERIFY(finished.isEmpty());
         QVERIFY(dialog->isVisible());
         // The system's back action asks too; "Continuar" leaves without writing.
-        dialog->reject();
+        static_cast<QDialog *>(dialog.get())->reject();
         QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);
         QTest::mouseClick(box->findChild<QPushButton *>(u"kanban-card-leave-continue"_s), Qt::LeftButton);
         QTRY_COMPARE(finished.size(), 1);

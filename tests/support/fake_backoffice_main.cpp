@@ -827,7 +827,7 @@ qint64 centsOf(const QString &text)
     if (negative)
         value.remove(0, 1);
     const QString units = value.section(u'.', 0, 0);
-    const QString decimals = (value.section(u'.', 1, 1) + u"00"_s).left(2);
+    const QString decimals = QString(value.section(u'.', 1, 1) + u"00"_s).left(2);
     const qint64 cents = units.toLongLong() * 100 + decimals.toLongLong();
     return negative ? -cents : cents;
 }

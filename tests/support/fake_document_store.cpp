@@ -129,8 +129,14 @@ std::optional<FakeRow> readRecord(const FakeDocumentStore::Data &data, const QSt
                              .toString(u"yyyy-MM-dd"_s));
             if (field(row, u"Vendedor"_s).isEmpty())
                 setField(row, u"Vendedor"_s, u"demo"_s);
-            if (field(row, u"Codigo_Morada"_s).isEmpty() && field(row, u"Morada"_s).isEmpty())
-                setField(row, u"Codigo_Morada"_s, u"1"_s);
+            // The customer's first address, as the server files a document without one.
+            if (field(row, u"Codigo_Morada"_s).isEmpty() && field(row, u"Morada"_s).isEmpty()) {
+                QString address = u"1"_s;
+                if (data.addresses)
+                    if (const auto known = data.addresses(field(row, u"Entidade"_s)); known && !known->isEmpty())
+                        address = field(known->first(), u"Codigo_Morada"_s);
+                setField(row, u"Codigo_Morada"_s, address);
+            }
             setField(row, u"Fechado"_s, field(row, u"Estado"_s) == u"Fechado"_s ? u"1"_s : u"0"_s);
             return row;
         }

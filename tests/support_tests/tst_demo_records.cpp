@@ -44,7 +44,7 @@ class TestDemoRecords : public QObject
     static qint64 cents(const QString &amount)
     {
         const QString units = amount.section(u'.', 0, 0);
-        const QString decimals = (amount.section(u'.', 1, 1) + u"00"_s).left(2);
+        const QString decimals = QString(amount.section(u'.', 1, 1) + u"00"_s).left(2);
         return units.toLongLong() * 100 + decimals.toLongLong();
     }
 
