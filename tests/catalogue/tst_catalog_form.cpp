@@ -376,25 +376,33 @@ private Q_SLOTS:
         QTRY_COMPARE(state()->currentTab(), 1);
         type(u"Stock_Minimo"_s, u"5"_s);
         type(u"Stock_Maximo"_s, u"40"_s);
+        type(u"Ponto_Encomenda"_s, u"10"_s);
         if (savedOn == 0) {
             QTest::mouseClick(form()->tabButton(0), Qt::LeftButton);
             QTRY_COMPARE(state()->currentTab(), 0);
         }
         const int before = int(server->requestsFor(u"Catalog.Save"_s).size());
         QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(body->openPaneKey(), QString());
+        QTRY_VERIFY2(body->openPaneKey().isEmpty(),
+                     qPrintable(form() ? state()->message().value_or(u"-"_s) + u" / "_s +
+                                             QString::number(server->requestsFor(u"Catalog.Save"_s).size() - before)
+                                       : QString()));
 
         const QList<FakeSoapRequest> saves = server->requestsFor(u"Catalog.Save"_s).mid(before);
         QCOMPARE(saves.size(), 2);
         QCOMPARE(pairs(saves.at(0)),
-                 (QStringList{u"Stock_Maximo"_s, u"40"_s, u"Stock_Minimo"_s, u"5"_s, u"Referencia"_s, u"CAFE"_s,
+                 (QStringList{u"Stock_Minimo"_s, u"5"_s, u"Stock_Maximo"_s, u"40"_s, u"Ponto_Encomenda"_s, u"10"_s,
+                              u"Referencia"_s, u"CAFE"_s,
                               u"Section"_s, u"Extended"_s, u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp,
                               u"Data_Extenso"_s, kExtendedStamp, u"Extenso_Codigo"_s, u"X-CAFE"_s, u"Extenso"_s,
                               u"1"_s}));
+        // The Ficha goes with the Complemento's renewed stamp.
+        const QString renewed = saves.at(1).field(u"Data_Extenso"_s);
+        QVERIFY(renewed != kExtendedStamp);
         QCOMPARE(pairs(saves.at(1)),
                  (QStringList{u"Preco_Venda"_s, u"1,55"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s, u"Base"_s,
-                              u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, kExtendedStamp,
-                              u"Extenso"_s, u"1"_s}));
+                              u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, renewed, u"Extenso"_s,
+                              u"1"_s}));
         QCOMPARE(FakeListData::field(records->articles().first(), u"Preco_Venda"_s), u"1,55"_s);
     }
 

@@ -676,10 +676,12 @@ private Q_SLOTS:
 
         // The close button asks; "Cancelar" keeps the card open with the text.
         QSignalSpy finished(dialog.get(), &QDialog::finished);
-        dialog->findChild<QToolButton *>(u"kanban-card-close"_s)->click();
+        auto *close = dialog->findChild<QToolButton *>(u"kanban-card-close"_s);
+        QTRY_VERIFY(close->isEnabled());
+        close->click();
         QMessageBox *box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);
-        QCOMPARE(box->text(), u"Existem alterações por gravar. Continuar sem as guardar?"_s);
+        QCOMPARE(box->text(), vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
         QTest::mouseClick(box->findChild<QPushButton *>(u"kanban-card-leave-cancel"_s), Qt::LeftButton);
         QTRY_VERIFY(!dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s));
         QVERIFY(finished.isEmpty());

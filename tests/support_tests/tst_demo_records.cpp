@@ -3,6 +3,7 @@
 // of the customer list; a document created and finalised through the server's writes shows in
 // the document search of its day, on the dashboard and on its report page; a customer's contact
 // methods are its own, each with its description.
+#include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "test_helpers.h"
 
@@ -29,7 +30,13 @@ class TestDemoRecords : public QObject
 
     VelmoraRows execute(const QString &action, const QString &query, const VelmoraFields &fields = {})
     {
-        return vlRun(_service.execute(_session, action, VelmoraExecuteOptions().withQuery(query).withFields(fields)));
+        try {
+            return vlRun(
+                _service.execute(_session, action, VelmoraExecuteOptions().withQuery(query).withFields(fields)));
+        } catch (const VelmoraException &error) {
+            qWarning("%s: %s", qPrintable(action), qPrintable(error.text()));
+            throw;
+        }
     }
 
     // The dashboard's figure of an indicator.
@@ -87,18 +94,14 @@ private Q_SLOTS:
     void pickersKnowTheListsCodes()
     {
         QFETCH(QString, action);
-        QHash<QString, QString> list;
-        VelmoraFields limit;
-        limit.insert(u"Limite"_s, u"500"_s);
-        for (const VelmoraRow &row : execute(u"Entity.Query"_s, QString(), limit))
-            list.insert(row.value(u"Entidade"_s, row.value(u"Codigo"_s)), row.value(u"Nome"_s));
-        QVERIFY(list.size() > 10);
         const VelmoraRows offered = execute(action, QString());
         QVERIFY(!offered.isEmpty());
         for (const VelmoraRow &row : offered) {
             const QString code = row.value(u"Entidade"_s);
-            QVERIFY2(list.contains(code), qPrintable(code + u" is not in the customer list"_s));
-            QCOMPARE(row.value(u"Nome"_s), list.value(code));
+            // The customer record the list opens for that code.
+            const VelmoraRows record = vlRun(_service.query(_session, u"Entity.Read"_s, code));
+            QVERIFY2(!record.isEmpty(), qPrintable(code + u" is not in the customer list"_s));
+            QCOMPARE(row.value(u"Nome"_s), record.first().value(u"Nome"_s));
         }
     }
 
