@@ -4,6 +4,7 @@
 #include "foundation/ui/vl_run_dialog.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
+#include "plugins/save_place.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,11 +89,12 @@ QCoro::Task<std::optional<PickedFile>> QtFileDialogs::openFile(QStringList exten
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QString suggestedName, QByteArray bytes)
 {
-    auto *dialog = new QFileDialog(QApplication::activeWindow(), title);
+    const QString folder = SavePlace::startFolder();
+    auto *dialog = new SavePlace::Dialog(QApplication::activeWindow(), title, folder);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     // The suggestion is a name only; folders in it are not followed.
-    dialog->selectFile(QFileInfo(suggestedName).fileName());
+    dialog->selectFile(SavePlace::suggestedName(suggestedName, QString(), folder, u"ficheiro"_s));
     const QString path = co_await runDialog(dialog);
     if (path.isEmpty())
         co_return std::nullopt;
@@ -104,5 +106,6 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QStr
             vlSourceText(u"Não foi possível guardar o ficheiro {p0}."_s, {{u"p0"_s, QDir::toNativeSeparators(path)}}),
             file.errorString());
     }
+    SavePlace::remember(path);
     co_return path;
 }

@@ -1,12 +1,107 @@
+#include "component_plugins.h"
+#include "fake_platform.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/vl_translations.h"
 #include "platform/platform_error.h"
+#include "platform/platform_registry.h"
+#include "pos/output/receipt_case.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "qt_file_dialogs.h"
 #include "test_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSettings>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QFileDialog *openFileDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+QLineEdit *nameField(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+}
+
+// Presses the dialog's Save, from inside the event loop as a tap is.
+void pressSaveButton(QFileDialog *dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] {
+        for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+    });
+}
+
+void typeName(QFileDialog *dialog, const QString &text)
+{
+    // The folder's listing comes from a thread; a person reads it before typing.
+    QTest::qWait(500);
+    QLineEdit *edit = nameField(dialog);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->insert(text);
+    QTest::qWait(300);
+    if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+}
+
+// Saves under a path as a person does: the whole path typed, Save pressed.
+void saveAs(QFileDialog *dialog, const QString &path)
+{
+    typeName(dialog, path);
+    pressSaveButton(dialog);
+}
+
+// Presses Save on what the dialog suggests, as it stands.
+void pressSave(QFileDialog *dialog)
+{
+    typeName(dialog, nameField(dialog)->text());
+    pressSaveButton(dialog);
+}
+
+QByteArray onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(200, 400), u"Fatura"_s);
+    painter.end();
+    return bytes;
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// The remembered folder forgotten, as on a first run.
+void forgetTheLastFolder()
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s).clear();
+}
+
+} // namespace
 
 // Reading a chosen file: a largest size is enforced before the file is read whole.
 class TestHostFileDialogs : public QObject
@@ -105,7 +200,151 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(PlatformError, QtFileDialogs::readPicked(u"/nonexistent/x.pdf"_s, 10));
     }
+
+    // Both saves of the program (the file dialogs' and the PDF's) open in the documents folder the
+    // first time, then where the user last saved, whichever of the two saved there.
+    void saveStartsInDocumentsThenTheLastFolder()
+    {
+        forgetTheLastFolder();
+        const QString documents = documentsFolder();
+        QVERIFY(QDir().mkpath(documents + u"/Faturas"_s));
+        QtFileDialogs dialogs;
+        LazyPdfPrinting pdf;
+
+        auto saving = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("a;b\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents).canonicalPath());
+        // Into a folder of the documents, typed before the name.
+        typeName(dialog, u"Faturas/resposta.csv"_s);
+        pressSaveButton(dialog);
+        QCOMPARE(vlRun(std::move(saving), 10000), std::optional<QString>(documents + u"/Faturas/resposta.csv"_s));
+        QTRY_VERIFY(!openFileDialog());
+
+        auto sharing = pdf.share(onePagePdf(), u"FT A/2026/118"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents + u"/Faturas"_s).canonicalPath());
+        QCOMPARE(nameField(dialog)->text(), u"FT A-2026-118.pdf"_s);
+        pressSave(dialog);
+        QVERIFY(vlRun(std::move(sharing), 10000));
+        QVERIFY(QFile::exists(documents + u"/Faturas/FT A-2026-118.pdf"_s));
+        QTRY_VERIFY(!openFileDialog());
+
+        // A remembered folder that is gone gives way to the documents folder.
+        QVERIFY(QDir(documents + u"/Faturas"_s).removeRecursively());
+        auto gone = dialogs.saveBytes(u"Guardar"_s, u"resposta.csv"_s, QByteArray("c\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(documents).canonicalPath());
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        QVERIFY(!vlRun(std::move(gone), 10000).has_value());
+        QTRY_VERIFY(!openFileDialog());
+    }
+
+    void suggestedNameIsOneFileNameTheFolderTakes_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<int>("length"); // the most bytes the name may have; 0: the name is expectedStart
+        const QString customer = u"Sociedade de Transportes e Logística do Norte e Centro, Lda. "_s;
+        QTest::newRow("a number with slashes") << u"FT A/2026/118"_s << u"FT A-2026-118.pdf"_s << 0;
+        QTest::newRow("a quote's name") << u"Orcamento_2026/1041.pdf"_s << u"Orcamento_2026-1041.pdf"_s << 0;
+        QTest::newRow("folders before it") << u"../../etc/Fatura:FT*7"_s << u"etc-Fatura_FT_7.pdf"_s << 0;
+        QTest::newRow("longer than the file system takes")
+            << u"FT A/2026/118 "_s + customer.repeated(6) << u"FT A-2026-118 Sociedade de Transportes"_s << 255;
+        QTest::newRow("long, in letters of two bytes")
+            << u"Fatura "_s + QString(300, QChar(0x00E7)) << u"Fatura \u00E7\u00E7"_s << 255;
+    }
+
+    // The PDF's save dialog suggests the name whole, within the folder's limit, and Save then
+    // saves it (a name over the limit made Save do nothing and say nothing).
+    void suggestedNameIsOneFileNameTheFolderTakes()
+    {
+        QFETCH(QString, suggested);
+        QFETCH(QString, expectedStart);
+        QFETCH(int, length);
+        QTemporaryDir dir;
+        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
+            .setValue(u"save/folder"_s, dir.path());
+        LazyPdfPrinting pdf;
+        const QByteArray bytes = onePagePdf();
+        auto sharing = pdf.share(bytes, suggested);
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        const QString name = nameField(dialog)->text();
+        if (length == 0) {
+            QCOMPARE(name, expectedStart);
+        } else {
+            QVERIFY2(name.startsWith(expectedStart), qPrintable(name));
+            QVERIFY2(name.endsWith(u".pdf"_s), qPrintable(name));
+            const qsizetype bytes = QFile::encodeName(name).size();
+            QVERIFY2(bytes <= length && bytes > length - 8, qPrintable(QString::number(bytes)));
+        }
+        pressSave(dialog);
+        QVERIFY2(vlRun(std::move(sharing), 10000), "Save did not save");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        QFile saved(dir.filePath(name));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+    }
+
+    // On the invoice page, a PDF the file system refuses reads as a save that failed, in the
+    // user's words, not as a PDF that could not be made.
+    void invoiceSaveThatFailsReadsAsASaveFailure_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("en") << u"en-GB"_s << u"The PDF was not saved: "_s;
+        QTest::newRow("pt") << u"pt-PT"_s << u"O PDF não foi guardado: "_s;
+        QTest::newRow("de") << u"de-DE"_s << u"Das PDF wurde nicht gespeichert: "_s;
+    }
+
+    void invoiceSaveThatFailsReadsAsASaveFailure()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        PlatformRegistry::instance().clear();
+        [[maybe_unused]] const FakePlatform platform = FakePlatform::install();
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::PdfPrinting), new LazyPdfPrinting(this));
+        PosLocaleController::useConfiguredCode(language);
+        vlRun(VlTranslations::load());
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            PlatformRegistry::instance().clear();
+        });
+        PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        PosInvoicePreviewScreen screen(invoice, GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s,
+                                                           u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s, u"Café Central"_s,
+                                                           QString(), QString(), u"1"_s, QString(),
+                                                           u"https://127.0.0.1"_s));
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.findChild<QPushButton *>(u"pill-pdf"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        // No file can be made in /sys, whoever the user is.
+        saveAs(openFileDialog(), u"/sys/fatura.pdf"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.lastSnackBar().isEmpty(), 10000);
+        QVERIFY2(screen.lastSnackBar().startsWith(said), qPrintable(screen.lastSnackBar()));
+        QVERIFY2(screen.lastSnackBar().contains(u"/sys/fatura.pdf"_s), qPrintable(screen.lastSnackBar()));
+        QTRY_VERIFY(!openFileDialog());
+    }
 };
 
-QTEST_MAIN(TestHostFileDialogs)
+// The dialogs start in the user's documents folder: a home of the test's own, so that neither
+// the real documents folder nor remembered settings are read or written.
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    TestHostFileDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_host_file_dialogs.moc"

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -154,8 +155,10 @@ private Q_SLOTS:
             << u"Orcamento_1041.pdf"_s << u"Orcamento_1041.pdf"_s << QString() << u"{folder}/Orcamento 1041"_s
             << u"Orcamento 1041.pdf"_s;
         QTest::newRow("a suggestion with folders and odd characters")
-            << u"../../etc/Fatura:FT*7"_s << u"Fatura_FT_7.pdf"_s << u"{folder}/"_s << QString()
-            << u"Fatura_FT_7.pdf"_s;
+            << u"../../etc/Fatura:FT*7"_s << u"etc-Fatura_FT_7.pdf"_s << u"{folder}/"_s << QString()
+            << u"etc-Fatura_FT_7.pdf"_s;
+        QTest::newRow("a document's number with slashes")
+            << u"FT A/2026/118"_s << u"FT A-2026-118.pdf"_s << u"{folder}/"_s << QString() << u"FT A-2026-118.pdf"_s;
     }
 
     void shareSavesWhereTheUserSays()
@@ -282,13 +285,39 @@ private Q_SLOTS:
         QTRY_VERIFY(noDialogLeft<QPrintDialog>());
     }
 
+    // The print dialog proposes, for printing to a file, the document's plain name: the job is
+    // named after it, not after a path that a number with slashes would make.
+    void printSuggestsThePlainName_data()
+    {
+        QTest::addColumn<QString>("jobName");
+        QTest::addColumn<QString>("docName");
+        QTest::newRow("a quote") << u"Orcamento_2026/1041.pdf"_s << u"Orcamento_2026-1041"_s;
+        QTest::newRow("an invoice") << u"FT A/2026/118"_s << u"FT A-2026-118"_s;
+    }
+
+    void printSuggestsThePlainName()
+    {
+        QFETCH(QString, jobName);
+        QFETCH(QString, docName);
+        auto task = _pdf->print(pdfOf(1), jobName);
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<QPrintDialog>(), 10000);
+        QPrintDialog *dialog = openDialog<QPrintDialog>();
+        QCOMPARE(dialog->printer()->docName(), docName);
+        // Where the platform builds the file's name from the job (X11), it is that name.
+        if (auto *file = dialog->findChild<QLineEdit *>(u"filename"_s); file && file->text().endsWith(u".pdf"_s))
+            QCOMPARE(QFileInfo(file->text()).fileName(), docName + u".pdf"_s);
+        QVERIFY(press(dialog, QDialogButtonBox::RejectRole));
+        QVERIFY(!vlRun(std::move(task), 10000));
+        QTRY_VERIFY(noDialogLeft<QPrintDialog>());
+    }
+
     // The preview writes a private copy under a safe name and hands it to the desktop's viewer.
     void previewWritesAPrivateCopy_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
         QTest::newRow("a document's title") << u"Orçamento 1041"_s << u"Orçamento 1041.pdf"_s;
-        QTest::newRow("folders in the title") << u"../../tmp/Fatura FS A-6.pdf"_s << u"Fatura FS A-6.pdf"_s;
+        QTest::newRow("folders in the title") << u"../../tmp/Fatura FS A-6.pdf"_s << u"tmp-Fatura FS A-6.pdf"_s;
         QTest::newRow("no title") << QString() << u"document.pdf"_s;
     }
 

@@ -1,4 +1,7 @@
 #include "component_plugins.h"
+#ifdef VELMORA_DEMO_TRUST
+#include "webview/demo_trust.h"
+#endif
 #include "documents/ui/document_preview_dialog.h"
 #include "entities/entity_map_utils.h"
 #include "fake_backoffice.h"
@@ -56,20 +59,28 @@ struct LoopbackPki
                     u"-subj"_s, u"/CN=Velmora Report CA %1 %2"_s.arg(name).arg(++serial), u"-addext"_s,
                     u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
     }
-    bool server(const QString &name, const QString &altNames)
+    // A server certificate issued by the demo CA: its alternative names (none: empty), the key
+    // ("ec" or "rsa:BITS"), the signature's digest and the subject's common name.
+    bool server(const QString &name, const QString &altNames, const QString &key = u"ec"_s,
+                const QString &digest = u"-sha256"_s, const QString &commonName = u"report"_s)
     {
         QFile ext(dir.filePath(name + u".ext"_s));
         if (!ext.open(QIODevice::WriteOnly))
             return false;
         ext.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth\nsubjectAltName=" +
-                  altNames.toLatin1() + "\n");
+                  "extendedKeyUsage=serverAuth\n");
+        if (!altNames.isEmpty())
+            ext.write("subjectAltName=" + altNames.toLatin1() + "\n");
         ext.close();
-        return run({u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s,
-                    u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".csr"_s, u"-subj"_s, u"/CN=report"_s}) &&
+        QStringList request{u"req"_s, u"-newkey"_s, key};
+        if (key == u"ec"_s)
+            request << u"-pkeyopt"_s << u"ec_paramgen_curve:prime256v1"_s;
+        request << u"-nodes"_s << u"-keyout"_s << name + u".key"_s << u"-out"_s << name + u".csr"_s << u"-subj"_s
+                << u"/CN="_s + commonName;
+        return run(request) &&
                run({u"x509"_s, u"-req"_s, u"-in"_s, name + u".csr"_s, u"-CA"_s, u"demo.pem"_s, u"-CAkey"_s,
                     u"demo.key"_s, u"-set_serial"_s, QString::number(QDateTime::currentMSecsSinceEpoch()), u"-days"_s,
-                    u"30"_s, u"-sha256"_s, u"-extfile"_s, name + u".ext"_s, u"-out"_s, name + u".pem"_s});
+                    u"30"_s, digest, u"-extfile"_s, name + u".ext"_s, u"-out"_s, name + u".pem"_s});
     }
     bool make()
     {
@@ -548,7 +559,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("said");
-        const bool demo = LoginController::demoAvailable();
+#ifdef VELMORA_DEMO_TRUST
+        const bool demo = true;
+#else
+        const bool demo = false;
+#endif
         const QString untrusted = u"O documento não pode ser mostrado: o certificado do servidor não é de confiança."_s;
         QTest::newRow("issued by the demo CA")
             << u"demo"_s << u"loopback"_s << u"pt-PT"_s << demo << (demo ? QString() : untrusted);
@@ -598,6 +613,57 @@ private Q_SLOTS:
             QCOMPARE(server.gets, 0);
         }
     }
+
+#ifdef VELMORA_DEMO_TRUST
+    // The demo trust takes a certificate of the demo CA only where the web engine would take it
+    // from a CA it knew: names from the alternative names alone, a wildcard only as a whole
+    // label, a SHA-256 signature and a key of 112 bits at least.
+    void demoTrustIsNoLooserThanTheEngine_data()
+    {
+        QTest::addColumn<QString>("altNames");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<QString>("commonName");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("trusted");
+        const QString name = u"report.velmora.example"_s;
+        QTest::newRow("the host's name") << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << true;
+        QTest::newRow("the loopback address")
+            << u"IP:127.0.0.1"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"127.0.0.1"_s << true;
+        QTest::newRow("a whole-label wildcard")
+            << u"DNS:*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << true;
+        QTest::newRow("an RSA-2048 key")
+            << u"DNS:"_s + name << u"rsa:2048"_s << u"-sha256"_s << u"report"_s << name << true;
+        QTest::newRow("no alternative name, the host as common name")
+            << QString() << u"ec"_s << u"-sha256"_s << u"localhost"_s << u"localhost"_s << false;
+        QTest::newRow("a partial wildcard")
+            << u"DNS:r*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << false;
+        QTest::newRow("a SHA-1 signature")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha1"_s << u"report"_s << name << false;
+        QTest::newRow("an RSA-1024 key")
+            << u"DNS:"_s + name << u"rsa:1024"_s << u"-sha256"_s << u"report"_s << name << false;
+    }
+
+    void demoTrustIsNoLooserThanTheEngine()
+    {
+        QFETCH(QString, altNames);
+        QFETCH(QString, key);
+        QFETCH(QString, digest);
+        QFETCH(QString, commonName);
+        QFETCH(QString, host);
+        QFETCH(bool, trusted);
+        LoopbackPki pki;
+        QVERIFY2(pki.dir.isValid() && pki.ca(u"demo"_s), qPrintable(pki.error));
+        QVERIFY2(pki.server(u"served"_s, altNames, key, digest, commonName), qPrintable(pki.error));
+        const QList<QSslCertificate> chain = QSslCertificate::fromPath(pki.path(u"served"_s));
+        QCOMPARE(chain.size(), 1);
+        qputenv("VELMORA_DEMO_CA", QFile::encodeName(pki.path(u"demo"_s)));
+        const auto unset = qScopeGuard([] { qunsetenv("VELMORA_DEMO_CA"); });
+        const QList<QSslCertificate> anchors = DemoTrust::anchors();
+        QCOMPARE(anchors.size(), 1);
+        QCOMPARE(DemoTrust::verifies(chain, host, anchors), trusted);
+    }
+#endif
 
     // A page that does not load is reported as such, and a certificate refusal of a page too.
     void failedLoadIsReported()

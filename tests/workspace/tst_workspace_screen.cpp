@@ -399,6 +399,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(_server->requests().constLast().action(), u"Catalog.Query"_s, 5000);
         QTRY_VERIFY(!body->loader()->rows().isEmpty());
         QVERIFY(body->isVisible());
+        // The assistant's key is absent on both tabs of the catalogue's section, and back elsewhere.
+        auto *ai = screen.findChild<QAbstractButton *>(u"workspace-ai"_s);
+        QVERIFY(ai);
+        QVERIFY(!ai->isVisible());
+        screen.state()->_select(WorkspaceModules::Categories);
+        QTRY_VERIFY(!ai->isVisible());
+        screen.state()->_select(WorkspaceModules::Customers);
+        QTRY_VERIFY(ai->isVisible());
 
         // Back home: the list body goes, the dashboard comes back.
         screen.state()->_select(WorkspaceModules::Home);

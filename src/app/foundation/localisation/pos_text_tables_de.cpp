@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Drucken fehlgeschlagen: {error}"},
     {u"emailFailed", u"E-Mail-Versand fehlgeschlagen: {error}"},
     {u"generatePdfFailed", u"PDF-Erstellung fehlgeschlagen: {error}"},
+    {u"savePdfFailed", u"Das PDF wurde nicht gespeichert: {error}"},
     {u"searchHistory", u"Nach Notiz, Serie, Nummer, Kunde oder Steuernummer suchen"},
     {u"noResults", u"Keine Ergebnisse."},
     {u"reportDocument", u"Übersicht nach Beleg"},

@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Printing failed: {error}"},
     {u"emailFailed", u"Email failed: {error}"},
     {u"generatePdfFailed", u"PDF generation failed: {error}"},
+    {u"savePdfFailed", u"The PDF was not saved: {error}"},
     {u"searchHistory", u"Search by note, series, number, customer or tax number"},
     {u"noResults", u"No results."},
     {u"reportDocument", u"Summary by document"},

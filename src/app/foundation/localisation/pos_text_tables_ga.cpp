@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Theip ar an bpriontáil: {error}"},
     {u"emailFailed", u"Theip ar an ríomhphost: {error}"},
     {u"generatePdfFailed", u"Theip ar chruthú an PDF: {error}"},
+    {u"savePdfFailed", u"Níor sábháladh an PDF: {error}"},
     {u"searchHistory", u"Cuardaigh de réir nóta, sraithe, uimhreach, custaiméara nó uimhir chánach"},
     {u"noResults", u"Gan torthaí."},
     {u"reportDocument", u"Achoimre de réir doiciméid"},

@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Stampa non riuscita: {error}"},
     {u"emailFailed", u"Invio e-mail non riuscito: {error}"},
     {u"generatePdfFailed", u"Creazione del PDF non riuscita: {error}"},
+    {u"savePdfFailed", u"Il PDF non è stato salvato: {error}"},
     {u"searchHistory", u"Cerca per nota, serie, numero, cliente o partita IVA"},
     {u"noResults", u"Nessun risultato."},
     {u"reportDocument", u"Riepilogo per documento"},

@@ -128,6 +128,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Afdrukken mislukt: {error}"},
     {u"emailFailed", u"E-mail mislukt: {error}"},
     {u"generatePdfFailed", u"Pdf maken mislukt: {error}"},
+    {u"savePdfFailed", u"De pdf is niet opgeslagen: {error}"},
     {u"searchHistory", u"Zoeken op notitie, reeks, nummer, klant of btw-nummer"},
     {u"noResults", u"Geen resultaten."},
     {u"reportDocument", u"Overzicht per document"},

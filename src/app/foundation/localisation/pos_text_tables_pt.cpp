@@ -129,6 +129,7 @@ const PosTextEntry kUi[] = {
     {u"printFailed", u"Falha ao imprimir: {error}"},
     {u"emailFailed", u"Falha ao enviar email: {error}"},
     {u"generatePdfFailed", u"Falha ao gerar PDF: {error}"},
+    {u"savePdfFailed", u"O PDF não foi guardado: {error}"},
     {u"searchHistory", u"Pesquisar por nota, série, número, cliente ou NIF"},
     {u"noResults", u"Sem resultados."},
     {u"reportDocument", u"Resumo por documento"},

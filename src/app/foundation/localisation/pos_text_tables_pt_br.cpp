@@ -8,6 +8,7 @@ const PosTextEntry kLogin[] = {
 };
 
 const PosTextEntry kUi[] = {
+    {u"savePdfFailed", u"O PDF não foi salvo: {error}"},
     {u"closeRecordUnavailable", u"Não é possível fechar: falta o chaveiro do sistema (Secret Service) onde o fechamento fica registrado. Nada foi enviado. Veja no README como disponibilizá-lo."},
     {u"closeRecordNotWritable", u"Não é possível fechar: o chaveiro do sistema (Secret Service) não aceita salvar o registro do fechamento. Nada foi enviado. Desbloqueie o chaveiro e feche novamente."},
     {u"closeRecordFailed", u"Não foi possível fechar: o chaveiro do sistema deixou de aceitar o registro do fechamento. O documento não foi emitido. Desbloqueie o chaveiro e feche novamente."},

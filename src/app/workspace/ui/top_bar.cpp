@@ -134,7 +134,8 @@ void WorkspaceTopBar::setCurrentModule(int index)
     _title->setMaximumWidth(limit);
     _title->setText(VlTextFit::elided(_title->fontMetrics(), title, Qt::ElideRight, limit));
     _title->setToolTip(title);
-    _ai->setVisible(index != WorkspaceModules::Catalogue);
+    // The catalogue keeps the assistant out of its section, on both of its tabs alike.
+    _ai->setVisible(index != WorkspaceModules::Catalogue && index != WorkspaceModules::Categories);
 }
 
 void WorkspaceTopBar::setLoading(bool loading)

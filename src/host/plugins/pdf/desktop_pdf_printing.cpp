@@ -4,6 +4,7 @@
 #include "platform/pdf_printing.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
+#include "save_place.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -51,22 +52,6 @@ std::unique_ptr<Poppler::Document> openPdf(const QByteArray &pdf)
     return document;
 }
 
-// A plain file name ending in .pdf: folders and odd characters in the caller's name are dropped.
-QString safePdfName(const QString &wanted)
-{
-    QString name = QFileInfo(wanted).fileName();
-    static const QRegularExpression unsafe(u"[^\\w .()-]"_s, QRegularExpression::UseUnicodePropertiesOption);
-    name.replace(unsafe, u"_"_s);
-    name = name.trimmed();
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    if (name.isEmpty())
-        name = u"document"_s;
-    if (!name.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        name += u".pdf"_s;
-    return name;
-}
-
 [[noreturn]] void failToSave(const QString &path, const QString &detail)
 {
     fail(vlSourceText(u"Não foi possível guardar o ficheiro {p0}."_s, {{u"p0"_s, QDir::toNativeSeparators(path)}}),
@@ -105,7 +90,11 @@ public:
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        printer->setDocName(jobName);
+        // The job's name is also what the dialog proposes for printing to a file: the same plain
+        // name the save dialog suggests, never a path built from a number with slashes.
+        QString docName = SavePlace::suggestedName(jobName, u".pdf"_s, SavePlace::startFolder());
+        docName.chop(4);
+        printer->setDocName(docName);
         printer->setFromTo(1, document->numPages());
         auto *dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
         dialog->setMinMax(1, document->numPages());
@@ -146,11 +135,12 @@ public:
     QCoro::Task<bool> share(QByteArray pdf, QString fileName) override
     {
         openPdf(pdf);
-        auto *dialog = new QFileDialog(QApplication::activeWindow());
+        const QString folder = SavePlace::startFolder();
+        auto *dialog = new SavePlace::Dialog(QApplication::activeWindow(), QString(), folder);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(u"PDF (*.pdf)"_s);
         dialog->setDefaultSuffix(u"pdf"_s);
-        dialog->selectFile(safePdfName(fileName));
+        dialog->selectFile(SavePlace::suggestedName(fileName, u".pdf"_s, folder));
         auto chosen = std::make_shared<QString>();
         auto choosing = runDialog(dialog, [dialog, chosen](int result) {
             if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
@@ -159,6 +149,7 @@ public:
         if (co_await std::move(choosing) != QDialog::Accepted || chosen->isEmpty())
             co_return false;
         writeFile(*chosen, pdf);
+        SavePlace::remember(*chosen);
         co_return true;
     }
 
@@ -170,7 +161,7 @@ public:
         if (!QDir().mkpath(folder))
             failToSave(folder, u"cannot create the folder"_s);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString path = folder + u'/' + safePdfName(title);
+        const QString path = folder + u'/' + SavePlace::suggestedName(title, u".pdf"_s, folder);
         writeFile(path, pdf);
         co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }

@@ -6,12 +6,13 @@
 
 // The demonstration's CA for the web engine. The demo server's certificate is issued by a
 // throw-away CA that scripts/demo-session hands to the program (VELMORA_DEMO_CA, a PEM file);
-// the engine's own trust store never holds it. In a demonstration build, and only there, a
+// the engine's own trust store never holds it. Built only with the demo trust option: there, a
 // certificate the engine refused for its unknown issuer is accepted when its chain verifies
-// against that CA alone, for the host of the address; everything else stays refused.
+// against that CA alone, for the host of the address, under rules no looser than the engine's;
+// everything else stays refused.
 namespace DemoTrust {
 
-// The CA certificates handed over; none outside a demonstration build or when none was given.
+// The CA certificates handed over; none when none was given.
 QList<QSslCertificate> anchors();
 
 // Whether `chain` (the server's certificate first, then what it sent along) verifies against

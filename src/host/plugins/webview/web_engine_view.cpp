@@ -1,6 +1,8 @@
 #include "web_engine_view.h"
 
+#ifdef VELMORA_DEMO_TRUST
 #include "demo_trust.h"
+#endif
 #include "host_component_plugin.h"
 #include "platform/platform_registry.h"
 #include "platform/url_opener.h"
@@ -209,6 +211,7 @@ WebEngineView::WebEngineView(QWidget *parent) : WebView(nullptr)
 void WebEngineView::_watch(QWebEnginePage *page)
 {
     connect(page, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+#ifdef VELMORA_DEMO_TRUST
         // Only the demonstration's own CA is added, and only for what the engine found no issuer
         // for; any other fault of a certificate stays the engine's refusal.
         if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable() &&
@@ -216,6 +219,7 @@ void WebEngineView::_watch(QWebEnginePage *page)
             error.acceptCertificate();
             return;
         }
+#endif
         error.rejectCertificate();
         Q_EMIT refused(Refusal::Certificate, error.url());
     });

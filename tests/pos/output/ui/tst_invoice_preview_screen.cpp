@@ -176,12 +176,13 @@ private Q_SLOTS:
         QVERIFY(screen->lastSnackBar().isEmpty());
     }
 
+    // The PDF was made; saving it is what failed, and that is what the page says.
     void pdfShareFails()
     {
         _fakes.pdfPrinting->fail = true;
         const auto screen = open();
         pill(screen.get(), u"pill-pdf"_s)->click();
-        QTRY_VERIFY(screen->lastSnackBar().startsWith(u"PDF generation failed: "_s));
+        QTRY_VERIFY(screen->lastSnackBar().startsWith(u"The PDF was not saved: "_s));
     }
 
     // Portuguese as second language changes no label; English adds its own.

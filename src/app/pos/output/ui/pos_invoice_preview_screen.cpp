@@ -296,11 +296,14 @@ QCoro::Task<> PosInvoicePreviewScreen::_openPdf()
 {
     QPointer<PosInvoicePreviewScreen> self(this);
     std::optional<QString> failure;
+    // A PDF that cannot be made and one that cannot be saved read differently.
+    QString failed = u"generatePdfFailed"_s;
     try {
         auto building = _buildPdf();
         const QByteArray pdf = co_await std::move(building);
         if (!self || !self->_shown())
             co_return;
+        failed = u"savePdfFailed"_s;
         auto *sharing = PlatformRegistry::pdfPrinting();
         if (!sharing)
             throw PlatformError(PlatformError::Kind::MissingComponent, QLatin1String(PlatformComponent::PdfPrinting));
@@ -312,7 +315,7 @@ QCoro::Task<> PosInvoicePreviewScreen::_openPdf()
     }
     if (!self || !self->_shown() || !failure)
         co_return;
-    self->showSnackBar(PosText::of().ui(u"generatePdfFailed"_s, {{u"error"_s, *failure}}));
+    self->showSnackBar(PosText::of().ui(failed, {{u"error"_s, *failure}}));
 }
 
 QCoro::Task<> PosInvoicePreviewScreen::_sendPdfByEmail()

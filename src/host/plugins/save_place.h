@@ -1,0 +1,141 @@
+#pragma once
+
+#include "foundation/localisation/vl_translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+// Where a save dialog starts and what name it suggests, shared by the file dialogs and the PDF
+// component: the user's documents folder the first time, then the folder last saved to
+// (remembered across runs); a suggestion that a program made from a document's number ("FT
+// A/2026/118") kept whole as one file name, within the length the folder's file system takes.
+namespace SavePlace {
+
+inline QString settingsOrganisation()
+{
+    const QString organisation = QCoreApplication::organizationName();
+    return organisation.isEmpty() ? QStringLiteral("Velmora") : organisation;
+}
+
+inline QString folderKey()
+{
+    return QStringLiteral("save/folder");
+}
+
+// The folder a save dialog opens in.
+inline QString startFolder()
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, settingsOrganisation(),
+                             QStringLiteral("file-dialogs"));
+    const QString last = settings.value(folderKey()).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+// Remembers the folder of a file just saved, for the next dialog.
+inline void remember(const QString &savedFile)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, settingsOrganisation(),
+                       QStringLiteral("file-dialogs"));
+    settings.setValue(folderKey(), QFileInfo(savedFile).absolutePath());
+}
+
+// The longest file name, in bytes, that `folder` takes.
+inline int nameLimit(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(std::min<long>(limit, 4096)) : 255;
+}
+
+// `name` cut to at most `limit` bytes on disk, its extension kept: a name the dialog would
+// otherwise refuse without a word.
+inline QString capped(QString name, int limit)
+{
+    if (QFile::encodeName(name).size() <= limit)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    while (!stem.isEmpty() && QFile::encodeName(stem + extension).size() > limit) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    while (!stem.isEmpty() && (stem.back().isSpace() || stem.back() == u'.'))
+        stem.chop(1);
+    return stem + extension;
+}
+
+// The suggestion as one plain file name for `folder`: the parts of a number written with
+// slashes joined by hyphens ("FT A/2026/118" is "FT A-2026-118"), characters a file name should
+// not hold replaced, `suffix` (".pdf") added when missing, and the whole within the folder's limit.
+inline QString suggestedName(const QString &wanted, const QString &suffix, const QString &folder,
+                             const QString &fallback = QStringLiteral("document"))
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList parts;
+    for (const QString &part : wanted.split(separators, Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty() && trimmed != QStringLiteral(".") && trimmed != QStringLiteral(".."))
+            parts << trimmed;
+    }
+    QString name = parts.join(u'-');
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w .()-]"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    name.replace(unsafe, QStringLiteral("_"));
+    name = name.trimmed();
+    while (name.startsWith(u'.') || name.startsWith(u'-'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = fallback;
+    if (!suffix.isEmpty() && !name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
+    return capped(name, nameLimit(folder));
+}
+
+// A save dialog that says so when the name typed is longer than the folder takes: Qt's own
+// dialog then leaves Save without a word.
+class Dialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo info(files.constFirst());
+            if (!info.exists() && QFile::encodeName(info.fileName()).size() > nameLimit(info.absolutePath())) {
+                auto *box = new QMessageBox(
+                    QMessageBox::Warning, windowTitle(),
+                    vlTr(QStringLiteral(
+                        "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
+                    QMessageBox::Ok, this);
+                box->setObjectName(QStringLiteral("save-name-too-long"));
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace SavePlace
