@@ -350,41 +350,166 @@ private Q_SLOTS:
         QCOMPARE(FakeListData::field(records->articles().first(), u"Preco_Venda"_s), u"0,85"_s);
     }
 
-    void extendedFirst()
+    // A change typed on one tab survives the save pressed on the other: the save sends both
+    // sections in turn, the Complemento first (a confirmed Ficha save closes the form).
+    void editOnOneTabSurvivesTheSaveOfAnother_data()
     {
+        QTest::addColumn<int>("savedOn");
+        QTest::newRow("saved on the Complemento") << 1;
+        QTest::newRow("saved on the Ficha") << 0;
+    }
+    void editOnOneTabSurvivesTheSaveOfAnother()
+    {
+        QFETCH(int, savedOn);
         openBody();
         openArticle(u"CAFE"_s);
         QVERIFY(state()->_extendedWritable());
-        state()->setText(u"Fabricante"_s, u"Delta"_s);
-        const int saves = int(server->requestsFor(u"Catalog.Save"_s).size());
-        save();
-        // Ficha sends nothing while the Complemento holds a change.
-        QCOMPARE(int(server->requestsFor(u"Catalog.Save"_s).size()), saves);
-        QCOMPARE(state()->currentTab(), 1);
-        QCOMPARE(state()->message().value_or(QString()), u"GRAVAR: Complemento → Ficha"_s);
+        const auto type = [this](const QString &key, const QString &text) {
+            QLineEdit *edit = form()->lineEdit(key);
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        QTest::mouseClick(form()->tabButton(0), Qt::LeftButton);
+        type(u"Preco_Venda"_s, u"1,55"_s);
+        QTest::mouseClick(form()->tabButton(1), Qt::LeftButton);
+        QTRY_COMPARE(state()->currentTab(), 1);
+        type(u"Stock_Minimo"_s, u"5"_s);
+        type(u"Stock_Maximo"_s, u"40"_s);
+        type(u"Ponto_Encomenda"_s, u"10"_s);
+        if (savedOn == 0) {
+            QTest::mouseClick(form()->tabButton(0), Qt::LeftButton);
+            QTRY_COMPARE(state()->currentTab(), 0);
+        }
+        const int before = int(server->requestsFor(u"Catalog.Save"_s).size());
+        QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY2(body->openPaneKey().isEmpty(),
+                     qPrintable(form() ? state()->message().value_or(u"-"_s) + u" / "_s +
+                                             QString::number(server->requestsFor(u"Catalog.Save"_s).size() - before)
+                                       : QString()));
 
+        const QList<FakeSoapRequest> saves = server->requestsFor(u"Catalog.Save"_s).mid(before);
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(pairs(saves.at(0)),
+                 (QStringList{u"Stock_Minimo"_s, u"5"_s, u"Stock_Maximo"_s, u"40"_s, u"Ponto_Encomenda"_s, u"10"_s,
+                              u"Referencia"_s, u"CAFE"_s,
+                              u"Section"_s, u"Extended"_s, u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp,
+                              u"Data_Extenso"_s, kExtendedStamp, u"Extenso_Codigo"_s, u"X-CAFE"_s, u"Extenso"_s,
+                              u"1"_s}));
+        // The Ficha goes with the Complemento's renewed stamp.
+        const QString renewed = saves.at(1).field(u"Data_Extenso"_s);
+        QVERIFY(renewed != kExtendedStamp);
+        QCOMPARE(pairs(saves.at(1)),
+                 (QStringList{u"Preco_Venda"_s, u"1,55"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s, u"Base"_s,
+                              u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, renewed, u"Extenso"_s,
+                              u"1"_s}));
+        QCOMPARE(FakeListData::field(records->articles().first(), u"Preco_Venda"_s), u"1,55"_s);
+    }
+
+    // The exact bytes of an Extended save; a second one carries the renewed stamp.
+    void extendedSaveStaysOpen()
+    {
+        openBody();
+        openArticle(u"CAFE"_s);
+        vlRun(state()->_selectCatalogTab(1));
+        state()->setText(u"Fabricante"_s, u"Delta"_s);
         save();
         const FakeSoapRequest extended = server->requestsFor(u"Catalog.Save"_s).last();
-        QCOMPARE(pairs(extended),
-                 (QStringList{u"Fabricante"_s, u"Delta"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s, u"Extended"_s,
-                              u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, kExtendedStamp,
-                              u"Extenso_Codigo"_s, u"X-CAFE"_s, u"Extenso"_s, u"1"_s}));
         QCOMPARE(withoutComId(extended.rawBody), golden(u"save_extended.xml"_s));
         QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
-        QCOMPARE(state()->savedSection(), u"Extended"_s);
         QTRY_COMPARE(form()->savedMarkLabel()->text(), u"Complemento ✓"_s);
         QVERIFY(state()->extendedStamp() != kExtendedStamp);
+        QVERIFY(!state()->hasUnsavedChanges());
 
-        // The renewed stamp goes with the next Extended save; then the Ficha saves.
         state()->setText(u"Prateleira"_s, u"B2"_s);
         const QString renewed = state()->extendedStamp();
         save();
         QCOMPARE(server->requestsFor(u"Catalog.Save"_s).last().field(u"Data_Extenso"_s), renewed);
         QCOMPARE(state()->message(), std::nullopt);
-        vlRun(state()->_selectCatalogTab(0));
+    }
+
+    // With two sections in one save, the one that failed is named and the form stays open with
+    // what was typed; the other keeps its confirmation.
+    void aFailedSectionIsNamed()
+    {
+        openBody();
+        openArticle(u"CAFE"_s);
+        state()->setText(u"Preco_Venda"_s, u"1,55"_s);
+        vlRun(state()->_selectCatalogTab(1));
+        state()->setText(u"Fabricante"_s, u"Delta"_s);
+        const int before = int(server->requestsFor(u"Catalog.Save"_s).size());
+        server->failOn(u"Catalog.Save"_s, before + 2, FakeSoapReply::fault(u"Base bloqueada"_s));
+        save();
+        QCOMPARE(int(server->requestsFor(u"Catalog.Save"_s).size()), before + 2);
+        QVERIFY(state()->message().value_or(QString()).startsWith(u"Ficha: "_s));
+        QCOMPARE(state()->savedSection(), u"Extended"_s);
+        QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
+        QCOMPARE(state()->text(u"Preco_Venda"_s), u"1,55"_s);
+        QVERIFY(state()->hasUnsavedChanges());
+        // The next save sends only what is still unsaved.
         save();
         QCOMPARE(server->requestsFor(u"Catalog.Save"_s).last().field(u"Section"_s), u"Base"_s);
         QTRY_COMPARE(body->openPaneKey(), QString());
+    }
+
+    // VOLTAR with something typed and not saved asks first; nothing typed leaves at once.
+    // What the form fills in itself (a country of manufacture from the session) is a pending
+    // change of the Complemento, but nothing the user typed: leaving does not ask for it.
+    void formsOwnDefaultsAreNoUnsavedChange()
+    {
+        CatalogFormDialogState state(offlineInputs({{u"Referencia"_s, u"CAFE"_s},
+                                                    {u"Descricao"_s, u"Café"_s},
+                                                    {u"Data"_s, kBaseStamp},
+                                                    {u"Data_Extenso"_s, kExtendedStamp},
+                                                    {u"Extenso_Codigo"_s, u"X-CAFE"_s},
+                                                    {u"Activo_Extenso"_s, u"1"_s}},
+                                                   false));
+        QVERIFY(!catalogSectionChanges(state._values(), state.originalValues(), u"Extended"_s).isEmpty());
+        QVERIFY(!state.hasUnsavedChanges());
+        state.setText(u"Descricao"_s, u"Café curto"_s);
+        QVERIFY(state.hasUnsavedChanges());
+        state.setText(u"Descricao"_s, u"Café"_s);
+        QVERIFY(!state.hasUnsavedChanges());
+    }
+
+    void leavingWithUnsavedChangesAsks_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("nothing typed") << false << QString() << true;
+        QTest::newRow("typed, stays") << true << u"catalog-leave-cancel"_s << false;
+        QTest::newRow("typed, leaves") << true << u"catalog-leave-continue"_s << true;
+    }
+    void leavingWithUnsavedChangesAsks()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        QFETCH(bool, left);
+        openBody();
+        openArticle(u"CAFE"_s);
+        if (typed) {
+            vlRun(state()->_selectCatalogTab(1));
+            form()->lineEdit(u"Prateleira"_s)->setFocus();
+            QTest::keyClicks(form()->lineEdit(u"Prateleira"_s), u"B2"_s);
+        }
+        const int saves = int(server->requestsFor(u"Catalog.Save"_s).size());
+        QPointer<CatalogFormDialog> shown = form();
+        QTest::mouseClick(form()->backButton(), Qt::LeftButton);
+        if (!answer.isEmpty()) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY((box = shown->findChild<QMessageBox *>(u"catalog-leave-question"_s)));
+            QCOMPARE(box->text(), u"Existem alterações por gravar. Continuar sem as guardar?"_s);
+            QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
+        }
+        if (left) {
+            QTRY_COMPARE(body->openPaneKey(), QString());
+        } else {
+            QTRY_VERIFY(!shown->findChild<QMessageBox *>(u"catalog-leave-question"_s));
+            QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
+            QCOMPARE(state()->text(u"Prateleira"_s), u"B2"_s);
+        }
+        QCOMPARE(int(server->requestsFor(u"Catalog.Save"_s).size()), saves);
     }
 
     void staleStamp()

@@ -63,10 +63,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("series");
-        QTest::newRow("an open invoice") << u"1000"_s << u"C0300"_s << u"Fatura"_s << u"Série A 2026 (FT)"_s;
+        QTest::addColumn<QString>("address");
+        // The customers are those of the customer list: their addresses are the list's.
+        QTest::newRow("an open invoice") << u"1000"_s << u"C0300"_s << u"Fatura"_s << u"Série A 2026 (FT)"_s
+                                         << u"Rua da Prata"_s;
         QTest::newRow("a closed invoice-receipt")
-            << u"999"_s << u"C0299"_s << u"Fatura-recibo"_s << u"Série A 2026 (FR)"_s;
-        QTest::newRow("a delivery note") << u"997"_s << u"C0300"_s << u"Guia de transporte"_s << u"Série A 2026 (GT)"_s;
+            << u"999"_s << u"4"_s << u"Fatura-recibo"_s << u"Série A 2026 (FR)"_s << u"Rua Ferreira Borges"_s;
+        QTest::newRow("a delivery note") << u"997"_s << u"C0300"_s << u"Guia de transporte"_s << u"Série A 2026 (GT)"_s
+                                         << u"Rua da Prata"_s;
     }
     void headerIsDescribed()
     {
@@ -74,6 +78,7 @@ private Q_SLOTS:
         QFETCH(QString, customer);
         QFETCH(QString, type);
         QFETCH(QString, series);
+        QFETCH(QString, address);
         VelmoraService service;
         service.setUri(QUrl(_address));
         const VelmoraSession session = vlRun(service.login());
@@ -99,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(shown(u"Tipo"_s), type);
         QCOMPARE(shown(u"Serie"_s), series);
         QCOMPARE(shown(u"Vendedor"_s), u"demo"_s);
-        QTRY_COMPARE(shown(u"Morada"_s), u"Loja principal"_s);
+        QTRY_COMPARE(shown(u"Morada"_s), address);
     }
 
     // Each line of a demo document opens in the line editor: the demo reads the article the way

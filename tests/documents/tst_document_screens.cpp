@@ -615,8 +615,8 @@ private Q_SLOTS:
         QVERIFY(fiscalPrintUri(metadata).toString().startsWith(server.baseUrl() + u"relatorios/fiscal.aspx?"_s));
         const QStringList recipients = vlRun(loadFiscalEmailRecipients(
             metadata, [&printer](QString action, QString text) { return printer._queryFiscalPrint(action, text); }));
-        QCOMPARE(recipients,
-                 (QStringList{u"demo@velmora-demo.pt"_s, u"cliente3@example.com"_s, u"faturacao4@example.com"_s}));
+        // The customer's own contact methods (the book's main contact has a phone only).
+        QCOMPARE(recipients, (QStringList{u"demo@velmora-demo.pt"_s, u"cliente3@example.com"_s}));
     }
 
     // The workspace shows the fiscal view for "EFactura" and hands it the print hooks.

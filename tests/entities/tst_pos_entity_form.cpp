@@ -440,6 +440,81 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), 1, 3000);
     }
 
+    // A change typed on the Ficha survives a contact saved through its tab's row editor: the
+    // customer's save, pressed afterwards, still sends it; leaving before that asks first.
+    void anEditOnTheFichaSurvivesAContactSaved()
+    {
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        PosEntityForm *formWidget = screen.form();
+        QVERIFY(formWidget);
+        PosEntityFormModel *form = formWidget->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingLookups(), 3000);
+        QVERIFY(!form->hasUnsavedChanges());
+        form->setText(u"Alias"_s, u"Café do Rossio"_s);
+        form->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(form->tabRows(1).has_value(), 3000);
+        auto opening = formWidget->_openTabDialog(1);
+        PosEntityTabDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = formWidget->window()->findChild<PosEntityTabDialog *>()) != nullptr, 3000);
+        dialog->findChild<QLineEdit *>(u"tab-field-Nome"_s)->setText(u"Rita"_s);
+        dialog->findChild<QPushButton *>(u"tab-save"_s)->click();
+        vlRun(std::move(opening));
+        QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), 2, 3000);
+        QCOMPARE(form->text(u"Alias"_s), u"Café do Rossio"_s);
+
+        // Leaving asks, in the form's language; staying keeps the change.
+        screen.findChild<QPushButton *>(u"entity-form-back"_s)->click();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = formWidget->findChild<QMessageBox *>(u"entity-form-leave-question"_s)), 3000);
+        QCOMPARE(box->text(), u"Existem alterações por gravar. Continuar sem as guardar?"_s);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"entity-form-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!formWidget->findChild<QMessageBox *>(u"entity-form-leave-question"_s));
+        QCOMPARE(screen.form(), formWidget);
+
+        form->_selectTab(0);
+        fillRequired(*form);
+        screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(u"Entity.Update"_s).size(), 1, 3000);
+        QCOMPARE(_server.requestsFor(u"Entity.Update"_s).first().field(u"Alias"_s), u"Café do Rossio"_s);
+    }
+
+    // Back with nothing changed leaves at once; with a change, "Continuar" leaves without saving.
+    void leavingWithUnsavedChangesAsks_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("typed, leaves") << true;
+    }
+    void leavingWithUnsavedChangesAsks()
+    {
+        QFETCH(bool, typed);
+        PosLocaleController::useConfiguredCode(u"fr-FR"_s);
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        QPointer<PosEntityForm> formWidget = screen.form();
+        QVERIFY(formWidget);
+        QTRY_VERIFY_WITH_TIMEOUT(!formWidget->model()->loadingLookups(), 3000);
+        if (typed)
+            formWidget->model()->setPrivate(true);
+        screen.findChild<QPushButton *>(u"entity-form-back"_s)->click();
+        if (typed) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = formWidget->findChild<QMessageBox *>(u"entity-form-leave-question"_s)),
+                                     3000);
+            QCOMPARE(box->text(), u"Des modifications ne sont pas enregistrées. Continuer sans les enregistrer ?"_s);
+            QCOMPARE(box->findChild<QPushButton *>(u"entity-form-leave-continue"_s)->text(), u"Continuer"_s);
+            QTest::mouseClick(box->findChild<QPushButton *>(u"entity-form-leave-continue"_s), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 3000);
+        QVERIFY(_server.requestsFor(u"Entity.Update"_s).isEmpty());
+    }
+
     // Writes the server never answers fail in the interface language: the contact write's
     // source text is translated where it is shown, the save's point-of-sale text (already in
     // the cashier's language) is shown as it is, in Galician too, where the error-text rules

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -626,6 +628,70 @@ private Q_SLOTS:
         QCOMPARE(table()->columnCount(), 3);
         QCOMPARE(table()->horizontalHeaderItem(1)->text(), VlTranslations::translate(u"O que fez"_s));
         QCOMPARE(table()->item(0, 1)->text(), u"Cartão criado"_s);
+    }
+
+    // ---------------------------------------------------------------- unsaved changes
+
+    // A field typed on the Data tab survives the Maps tab's "Guardar": the two sections go in
+    // turn, and the Wait check's read-back of the Data tab keeps what was typed.
+    void dataEditSurvivesTheMapsSave()
+    {
+        [[maybe_unused]] FakeComponents fakes = installFakeComponents();
+        open(_KanbanCardDialogState::Maps);
+        auto *tabs = dialog->findChild<QTabBar *>();
+        tabs->setCurrentIndex(_KanbanCardDialogState::Data);
+        QLineEdit *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((label = dialog->findChild<QLineEdit *>(u"kanban-field-label"_s)), 5000);
+        label->setText(u"Migração de e-mail"_s);
+        Q_EMIT label->textEdited(label->text());
+        tabs->setCurrentIndex(_KanbanCardDialogState::Maps);
+        QLineEdit *latitude = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((latitude = dialog->findChild<QLineEdit *>(u"kanban-map-latitude"_s)), 5000);
+        latitude->clear();
+        QTest::keyClicks(latitude, u"41.1406"_s);
+        QVERIFY(dialog->state()->hasUnsavedChanges());
+        dialog->findChild<QPushButton *>(u"kanban-map-save"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Save"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        QCOMPARE(server->requestsFor(u"Kanban.Maps.Save"_s).size(), 1);
+        QVERIFY(server->requestsFor(u"Kanban.Maps.Save"_s).first().field(u"X"_s) == u"41.1406"_s);
+        QCOMPARE(kanban.value(Email, u"label"_s), u"Migração de e-mail"_s);
+        QVERIFY(!dialog->state()->hasUnsavedChanges());
+        QVERIFY(dialog->state()->sectionErrors.isEmpty());
+    }
+
+    void waitKeepsTypedFieldsAndLeavingAsks()
+    {
+        open(_KanbanCardDialogState::Users);
+        auto *tabs = dialog->findChild<QTabBar *>();
+        tabs->setCurrentIndex(_KanbanCardDialogState::Data);
+        QLineEdit *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((label = dialog->findChild<QLineEdit *>(u"kanban-field-label"_s)), 5000);
+        label->setText(u"Migração de e-mail"_s);
+        Q_EMIT label->textEdited(label->text());
+        vlRun(dialog->state()->setWait(true));
+        QCOMPARE(server->requestsFor(u"Kanban.Wait"_s).size(), 1);
+        QCOMPARE(dialog->state()->editors.value(u"label"_s), u"Migração de e-mail"_s);
+        QVERIFY(dialog->state()->hasUnsavedChanges());
+
+        // The close button asks; "Cancelar" keeps the card open with the text.
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        auto *close = dialog->findChild<QToolButton *>(u"kanban-card-close"_s);
+        QTRY_VERIFY(close->isEnabled());
+        close->click();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);
+        QCOMPARE(box->text(), vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+        QTest::mouseClick(box->findChild<QPushButton *>(u"kanban-card-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(dialog->isVisible());
+        // The system's back action asks too; "Continuar" leaves without writing.
+        static_cast<QDialog *>(dialog.get())->reject();
+        QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"kanban-card-leave-continue"_s), Qt::LeftButton);
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(server->requestsFor(u"Kanban.Save"_s).isEmpty());
     }
 };
 

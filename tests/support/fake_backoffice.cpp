@@ -821,6 +821,11 @@ void FakeBackoffice::setHandler(const QString &actionOrOperation, FakeSoapHandle
     d->handlers.insert(actionOrOperation, std::move(handler));
 }
 
+bool FakeBackoffice::hasHandler(const QString &actionOrOperation) const
+{
+    return d->handlers.contains(actionOrOperation);
+}
+
 void FakeBackoffice::clearHandlers()
 {
     d->handlers.clear();

@@ -158,6 +158,7 @@ public:
     // Handler for an action of VL/Mob ("Entity.Query") or for an operation ("Access").
     // An operation handler ("VL", "Mob") also answers every action of it without its own handler.
     void setHandler(const QString &actionOrOperation, FakeSoapHandler handler);
+    bool hasHandler(const QString &actionOrOperation) const;
     void clearHandlers();
     // Passes every answer to the action through the rewrite, after its handler ran (the state
     // has changed as usual); cleared with the handlers.

@@ -768,6 +768,136 @@ QList<FakeRow> demoCustomers(QList<FakeRow> rows)
     return rows;
 }
 
+// The customers of the demo's documents (the Documento list, the document search, the current
+// accounts, the stock movements), in the customer list under the codes their documents carry, so
+// that every picker and the list know one customer by one code.
+void addDocumentCustomers(FakeListData::CustomerBook &book)
+{
+    struct Extra
+    {
+        const char16_t *code, *name, *taxNumber, *town, *street, *number, *postal, *phone, *email;
+    };
+    const QString mercearia = portugueseTaxNumber(50765432);
+    const QString forno = portugueseTaxNumber(50987654);
+    const Extra extras[] = {
+        {u"C0300", u"Padaria Lusitana, Lda", u"508332214", u"Lisboa", u"Rua da Prata", u"112", u"1100-419",
+         u"213 456 780", u"compras@padaria-lusitana.pt"},
+        {u"C0298", u"Mercearia Avenida", nullptr, u"Porto", u"Avenida dos Aliados", u"58", u"4000-065", u"222 345 671",
+         u"geral@mercearia-avenida.pt"},
+        {u"C0297", u"Restaurante O Forno", nullptr, u"Braga", u"Rua do Souto", u"21", u"4700-329", u"253 123 456",
+         u"reservas@oforno.pt"},
+    };
+    for (const Extra &extra : extras) {
+        const QString code = QString::fromUtf16(extra.code);
+        const QString town = QString::fromUtf16(extra.town);
+        const QString taxNumber = extra.taxNumber ? QString::fromUtf16(extra.taxNumber)
+                                  : code == u"C0298"_s ? mercearia
+                                                       : forno;
+        FakeRow row{{u"Codigo"_s, code},
+                    {u"Entidade"_s, code},
+                    {u"Nome"_s, QString::fromUtf16(extra.name)},
+                    {u"Contribuinte"_s, taxNumber},
+                    {u"Localidade"_s, town},
+                    {u"Pais"_s, u"PT"_s},
+                    {u"Pais_Descricao"_s, u"Portugal"_s},
+                    {u"Telefone"_s, QString::fromUtf16(extra.phone)},
+                    {u"Email"_s, QString::fromUtf16(extra.email)},
+                    {u"Morada1"_s, QString::fromUtf16(extra.street)},
+                    {u"Numero"_s, QString::fromUtf16(extra.number)},
+                    {u"Codigo_Postal"_s, QString::fromUtf16(extra.postal)},
+                    {u"Descricao_Postal"_s, town},
+                    {u"Tipo_Entidade"_s, u"C"_s},
+                    {u"Activo"_s, u"1"_s}};
+        for (const auto &[state, stateName] : FakeListData::demoStates())
+            if (stateName == town && state.startsWith(u"PT|"_s)) {
+                row.append({u"Estado"_s, state.mid(3)});
+                for (const auto &[city, cityName] : FakeListData::demoCities().value(state))
+                    if (cityName == town)
+                        row.append({u"Municipio"_s, city});
+            }
+        book.append(row);
+    }
+}
+
+// Whole cents of an amount as the server writes it ("-16.24", "48213.5").
+qint64 centsOf(const QString &text)
+{
+    QString value = text.trimmed();
+    const bool negative = value.startsWith(u'-');
+    if (negative)
+        value.remove(0, 1);
+    const QString units = value.section(u'.', 0, 0);
+    const QString decimals = QString(value.section(u'.', 1, 1) + u"00"_s).left(2);
+    const qint64 cents = units.toLongLong() * 100 + decimals.toLongLong();
+    return negative ? -cents : cents;
+}
+
+QString amountOf(qint64 cents)
+{
+    const qint64 whole = cents < 0 ? -cents : cents;
+    return (cents < 0 ? u"-"_s : QString()) + QString::number(whole / 100) + u'.' +
+           QString::number(whole % 100).rightJustified(2, u'0');
+}
+
+// A document of the store as the document search lists it: an invoice's debt stays until it is
+// settled (an invoice-receipt and a simplified invoice are paid at once; quotes and delivery
+// notes owe nothing); a voided document owes nothing.
+FakeRow searchRow(const FakeRow &document)
+{
+    static const QHash<QString, QString> typeNames{
+        {u"FT"_s, u"Fatura"_s},           {u"FR"_s, u"Fatura-recibo"_s},     {u"FS"_s, u"Fatura simplificada"_s},
+        {u"NC"_s, u"Nota de crédito"_s},  {u"ND"_s, u"Nota de débito"_s},    {u"GT"_s, u"Guia de transporte"_s},
+        {u"OR"_s, u"Orçamento"_s},        {u"RC"_s, u"Recibo"_s}};
+    const auto first = [&document](std::initializer_list<const char16_t *> keys) {
+        for (const char16_t *key : keys) {
+            const QString value = FakeListData::field(document, QString::fromUtf16(key)).trimmed();
+            if (!value.isEmpty())
+                return value;
+        }
+        return QString();
+    };
+    const QString type = first({u"Tipo_Documento", u"Tipo"});
+    const QString state = first({u"Estado"});
+    const bool annulled = state == u"Anulado"_s;
+    const bool closed = state == u"Fechado"_s || first({u"Fechado"}) == u"1"_s;
+    const QString total = amountOf(centsOf(first({u"Valor_Total", u"Valor", u"Total"})));
+    const bool owes = !annulled && (type == u"FT"_s || type == u"ND"_s || type == u"NC"_s);
+    return {{u"Documento"_s, first({u"Documento"})},
+            {u"Tipo_Documento"_s, type},
+            {u"Descricao"_s, typeNames.value(type, type)},
+            {u"Serie"_s, first({u"Serie"})},
+            {u"Numero_Documento"_s, first({u"Numero_Documento", u"Documento"})},
+            {u"Entidade"_s, first({u"Entidade"})},
+            {u"Nome_Entidade"_s, first({u"Nome", u"Nome_Entidade"})},
+            {u"Data_Documento"_s, first({u"Data_Documento", u"Data"})},
+            {u"Data_Vencimento"_s, first({u"Data_Vencimento"})},
+            {u"Valor_Total"_s, total},
+            {u"Valor_Divida"_s, owes ? total : u"0.00"_s},
+            {u"Moeda"_s, first({u"Moeda"}).isEmpty() ? u"EUR"_s : first({u"Moeda"})},
+            {u"Anulado"_s, annulled ? u"1"_s : u"0"_s},
+            {u"Fechado"_s, closed ? u"1"_s : u"0"_s},
+            {u"Interno"_s, u"0"_s}};
+}
+
+// A receipt of "Dívida / Recibo" (its description "RC A/2026/9001") as a document of the day.
+FakeRow receiptRow(const FakeRow &receipt, const FakeListData::CustomerBook &customers)
+{
+    const QString description = FakeListData::field(receipt, u"Descricao"_s);
+    const QString numbered = description.section(u' ', 1);
+    const QString entity = FakeListData::field(receipt, u"Entidade"_s);
+    const auto customer = customers.find(entity);
+    return {{u"Documento"_s, FakeListData::field(receipt, u"Documento"_s)},
+            {u"Tipo_Documento"_s, description.section(u' ', 0, 0)},
+            {u"Descricao"_s, u"Recibo"_s},
+            {u"Serie"_s, numbered.section(u'/', 0, 0)},
+            {u"Numero_Documento"_s, numbered.section(u'/', 1)},
+            {u"Entidade"_s, entity},
+            {u"Nome"_s, customer ? FakeListData::field(*customer, u"Nome"_s) : entity},
+            {u"Data_Documento"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+            {u"Valor_Total"_s, FakeListData::field(receipt, u"Valor_Total"_s)},
+            {u"Estado"_s, u"Fechado"_s}};
+}
+
 QList<FakePosProduct> demoMenu(FakeBackoffice &server)
 {
     static const QHash<QString, QString> categories = {{u"CAF"_s, u"Cafetaria"_s},
@@ -892,6 +1022,7 @@ int main(int argc, char *argv[])
     pointOfSale.setProducts(menu);
     // One customer list for the workspace, the POS customer form and the payment's VAT look-up.
     FakeListData::CustomerBook customers(demoCustomers(server.demoData().customers));
+    addDocumentCustomers(customers);
     FakeListData::installCustomerRecords(server, customers, [&server](const QString &session) {
         for (const FakeRow &row : server.demoData().sessions)
             if (FakeListData::field(row, u"Sessao"_s) == session)
@@ -939,8 +1070,7 @@ int main(int argc, char *argv[])
     pointOfSale.addSeller(u"2"_s, u"rui.lopes@velmora-demo.pt"_s);
     pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);
     pointOfSale.addWarehouse(u"A2"_s, u"Armazém central"_s);
-    pointOfSale.addCustomer(u"2042"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s,
-                            u"compras@padaria-lusitana.pt"_s);
+    // (Padaria Lusitana, tax number 508332214, is customer C0300 of the customer list.)
     pointOfSale.install(server);
     // Document types with their series and the demo user's own settings.
     FakeTabletAdmin administration;
@@ -968,7 +1098,7 @@ int main(int argc, char *argv[])
                              {u"Tipo_Documento"_s, u"NC"_s},
                              {u"Serie"_s, u"A"_s},
                              {u"Data_Documento"_s, u"2026-12-15"_s},
-                             {u"Entidade"_s, u"C0299"_s},
+                             {u"Entidade"_s, u"4"_s},
                              {u"Nome"_s, u"Café Central"_s},
                              {u"Valor"_s, u"-16.24"_s},
                              {u"Moeda"_s, u"EUR"_s},
@@ -989,8 +1119,7 @@ int main(int argc, char *argv[])
                                        {u"Nivel"_s, u"1"_s},
                                        {u"POS"_s, u"1"_s},
                                        {u"Pais"_s, u"ES"_s}});
-    // The documents' customers (C0297 to C0300) are not in the customer book: they keep the
-    // document store's own addresses.
+    // The documents' customers are in the customer book: their addresses are the book's.
     documentStore.setAddressSource([customers](const QString &code) -> std::optional<QList<FakeRow>> {
         if (!customers.find(code))
             return std::nullopt;
@@ -1042,17 +1171,78 @@ int main(int argc, char *argv[])
     // Customers with open documents, the document search and the current accounts.
     FakeDocumentFinder finder;
     finder.install(server);
+    // The pickers know the documents' customers as the customer list does, and the search lists
+    // the Documento list's documents and every document the workspace creates.
+    QList<FakeRow> pickerCustomers;
+    for (const QString &code : {u"C0300"_s, u"4"_s, u"C0298"_s, u"C0297"_s})
+        if (const auto row = customers.find(code))
+            pickerCustomers.append({{u"Entidade"_s, code},
+                                    {u"Nome"_s, FakeListData::field(*row, u"Nome"_s)},
+                                    {u"Contribuinte"_s, FakeListData::field(*row, u"Contribuinte"_s)}});
+    finder.setCustomers(pickerCustomers);
+    finder.setDocumentSource([documentStore, debts, customers] {
+        QList<FakeRow> rows;
+        for (const FakeRow &document : documentStore.records())
+            rows.append(searchRow(document));
+        for (const FakeRow &receipt : debts.receipts())
+            rows.append(searchRow(receiptRow(receipt, customers)));
+        return rows;
+    });
+    // The dashboard counts what the user adds: a document created today, and the sales of an
+    // invoice finalised, on top of the day's figures.
+    QSet<QString> storedAtStart;
+    for (const FakeRow &document : documentStore.records())
+        storedAtStart.insert(FakeListData::field(document, u"Documento"_s));
+    server.setHandler(u"Home.Read"_s, [documentStore, storedAtStart](const FakeSoapRequest &) {
+        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+        int createdToday = 0;
+        qint64 sales = 0;
+        for (const FakeRow &document : documentStore.records()) {
+            const FakeRow row = searchRow(document);
+            if (storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) ||
+                FakeListData::field(row, u"Anulado"_s) == u"1"_s)
+                continue;
+            if (FakeListData::field(row, u"Data_Documento"_s) == today)
+                ++createdToday;
+            const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
+            if (FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
+                QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
+                sales += centsOf(FakeListData::field(row, u"Valor_Total"_s));
+        }
+        QList<FakeRow> rows = FakeWorkspaceData::homeRows();
+        const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
+        for (FakeRow &row : rows)
+            for (auto &entry : row) {
+                if (entry.first != u"Valor"_s)
+                    continue;
+                const QString code = FakeListData::field(row, u"Codigo"_s);
+                if (code == u"DocumentosHoje"_s)
+                    entry.second = QString::number(entry.second.toInt() + createdToday);
+                else if (code == u"VendasTotal"_s ||
+                         (code == u"VendasMensaisData"_s && FakeListData::field(row, u"Etiqueta"_s) == lastMonth))
+                    entry.second = amountOf(centsOf(entry.second) + sales);
+            }
+        return FakeSoapReply::rows(rows);
+    });
     // Each document's report page shows that document: as the search lists it, else as the
     // document store holds it; any other keeps the report page's stand-in.
-    server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore](const QUrlQuery &query) {
+    server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore, debts,
+                                                          customers](const QUrlQuery &query) {
         const QString document = query.queryItemValue(u"d"_s, QUrl::FullyDecoded);
         if (document.isEmpty())
             return QByteArray();
         for (const FakeRow &row : finder.documents())
             if (FakeListData::field(row, u"Documento"_s) == document)
                 return FakeDocumentPrint::documentReport(row);
-        const FakeRow header = documentStore.header(document);
-        return header.isEmpty() ? QByteArray() : FakeDocumentPrint::documentReport(header);
+        // As Document.Read answers it: a created document's amounts come from its lines.
+        const FakeRow header = documentStore.record(document);
+        if (!header.isEmpty())
+            return FakeDocumentPrint::documentReport(header);
+        // A receipt issued by "Dívida / Recibo": its own number, customer and amount.
+        for (const FakeRow &receipt : debts.receipts())
+            if (FakeListData::field(receipt, u"Documento"_s) == document)
+                return FakeDocumentPrint::documentReport(receiptRow(receipt, customers));
+        return QByteArray();
     });
     // The sign-in sessions' picture path: this server's picture folder.
     for (FakeRow &session : server.demoData().sessions)

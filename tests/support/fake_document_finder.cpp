@@ -14,8 +14,9 @@ struct Customer
     QString vat;
 };
 
+// The demo's customers of the same names (Café Central is customer 4 of the demo data).
 const QList<Customer> kCustomers{{u"C0300"_s, u"Padaria Lusitana, Lda"_s, u"508332214"_s},
-                                 {u"C0299"_s, u"Café Central"_s, u"501234560"_s},
+                                 {u"4"_s, u"Café Central"_s, u"501234560"_s},
                                  {u"C0298"_s, u"Mercearia Avenida"_s, u"507654321"_s},
                                  {u"C0297"_s, u"Restaurante O Forno"_s, u"509876543"_s}};
 
@@ -37,6 +38,22 @@ struct FakeDocumentFinder::State
 {
     QDate today;
     QList<FakeRow> documents;
+    QList<Customer> customers = kCustomers;
+    std::function<QList<FakeRow>()> source;
+    // Its own documents, then the source's.
+    QList<FakeRow> all() const
+    {
+        QList<FakeRow> rows = documents;
+        if (source)
+            rows += source();
+        for (FakeRow &row : rows)
+            for (const Customer &c : customers)
+                if (field(row, u"Entidade"_s) == c.code)
+                    for (auto &entry : row)
+                        if (entry.first == u"Nome_Entidade"_s)
+                            entry.second = c.name;
+        return rows;
+    }
     bool lookupsUnknown = false;
     int pageSize = 10;
 };
@@ -86,7 +103,20 @@ void FakeDocumentFinder::setSearchPageSize(int size) const
 
 QList<FakeRow> FakeDocumentFinder::documents() const
 {
-    return _state->documents;
+    return _state->all();
+}
+
+void FakeDocumentFinder::setDocumentSource(std::function<QList<FakeRow>()> source) const
+{
+    _state->source = std::move(source);
+}
+
+void FakeDocumentFinder::setCustomers(const QList<FakeRow> &rows) const
+{
+    _state->customers.clear();
+    for (const FakeRow &row : rows)
+        _state->customers.append(
+            {field(row, u"Entidade"_s), field(row, u"Nome"_s), field(row, u"Contribuinte"_s)});
 }
 
 void FakeDocumentFinder::setDocuments(const QList<FakeRow> &rows) const
@@ -99,21 +129,25 @@ QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
     // The customer's documents, oldest first: invoices as debits, credit notes and the
     // settled invoices' receipts as credits.
     QList<FakeRow> rows;
-    for (auto it = _state->documents.crbegin(); it != _state->documents.crend(); ++it) {
+    const QList<FakeRow> documents = _state->all();
+    for (auto it = documents.crbegin(); it != documents.crend(); ++it) {
         const FakeRow &d = *it;
         if (field(d, u"Entidade"_s) != entity || field(d, u"Anulado"_s) == u"1"_s)
             continue;
         const QString total = field(d, u"Valor_Total"_s);
-        const bool credit = total.startsWith(u'-');
+        const bool receipt = field(d, u"Tipo_Documento"_s) == u"RC"_s;
+        const bool credit = total.startsWith(u'-') || receipt;
         const QString name = field(d, u"Tipo_Documento"_s) + u" A/"_s + field(d, u"Numero_Documento"_s);
         rows.append({{u"Documento"_s, field(d, u"Documento"_s)},
                      {u"Data_Movimento"_s, field(d, u"Data_Documento"_s)},
                      {u"Data"_s, field(d, u"Data_Documento"_s)},
                      {u"Descricao"_s, field(d, u"Descricao"_s) + u" "_s + name},
                      {u"Valor_Debito"_s, credit ? u"0.00"_s : total},
-                     {u"Valor_Credito"_s, credit ? total.mid(1) : u"0.00"_s},
+                     {u"Valor_Credito"_s, receipt ? total : credit ? total.mid(1) : u"0.00"_s},
                      {u"Abatido"_s, field(d, u"Valor_Divida"_s) == u"0.00"_s ? u"1"_s : u"0"_s}});
-        if (field(d, u"Fechado"_s) == u"1"_s && !credit && field(d, u"Tipo_Documento"_s) != u"FR"_s)
+        // A settled invoice has its receipt; one finalised but still owed has none yet.
+        if (field(d, u"Fechado"_s) == u"1"_s && !credit && field(d, u"Tipo_Documento"_s) != u"FR"_s &&
+            field(d, u"Valor_Divida"_s) == u"0.00"_s && field(d, u"Tipo_Documento"_s) != u"RC"_s)
             rows.append({{u"Documento"_s, QString::number(field(d, u"Documento"_s).toInt() + 1000)},
                          {u"Data_Movimento"_s, QDate::fromString(field(d, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
                                                    .addDays(20)
@@ -139,8 +173,9 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
     server.setHandler(u"Document.OpenEntity.Query"_s, [state](const FakeSoapRequest &request) {
         const QString text = request.job.value(u"Query"_s).trimmed();
         QList<FakeRow> rows;
-        for (const Customer &c : kCustomers) {
-            const bool open = std::any_of(state->documents.begin(), state->documents.end(), [&c](const FakeRow &d) {
+        const QList<FakeRow> documents = state->all();
+        for (const Customer &c : std::as_const(state->customers)) {
+            const bool open = std::any_of(documents.begin(), documents.end(), [&c](const FakeRow &d) {
                 return field(d, u"Entidade"_s) == c.code && field(d, u"Fechado"_s) != u"1"_s &&
                        field(d, u"Anulado"_s) != u"1"_s;
             });
@@ -157,7 +192,8 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
             return wanted.isEmpty() || wanted == u"%"_s || field(d, rowKey) == wanted;
         };
         QList<FakeRow> found;
-        for (const FakeRow &d : std::as_const(state->documents)) {
+        const QList<FakeRow> documents = state->all();
+        for (const FakeRow &d : documents) {
             const QString date = field(d, u"Data_Documento"_s);
             if (matches(d, u"Entidade"_s, u"Entidade"_s) && matches(d, u"Tipo_Documento"_s, u"Tipo_Documento"_s) &&
                 matches(d, u"Numero_Documento"_s, u"Numero_Documento"_s) && matches(d, u"Moeda"_s, u"Moeda"_s) &&
@@ -181,16 +217,16 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
                       unknownOr({{{u"Tipo_Documento"_s, u"FT"_s}, {u"Descricao"_s, u"Fatura"_s}},
                                  {{u"Tipo_Documento"_s, u"FR"_s}, {u"Descricao"_s, u"Fatura-recibo"_s}},
                                  {{u"Tipo_Documento"_s, u"NC"_s}, {u"Descricao"_s, u"Nota de crédito"_s}}}));
-    server.setHandler(u"Document.Search.Entity.Query"_s, [](const FakeSoapRequest &) {
+    server.setHandler(u"Document.Search.Entity.Query"_s, [state](const FakeSoapRequest &) {
         QList<FakeRow> rows;
-        for (const Customer &c : kCustomers)
+        for (const Customer &c : std::as_const(state->customers))
             rows.append({{u"Entidade"_s, c.code}, {u"Nome"_s, c.name}});
         return FakeSoapReply::rows(rows);
     });
 
-    server.setHandler(u"CurrentAccount.Entity.Query"_s, [](const FakeSoapRequest &) {
+    server.setHandler(u"CurrentAccount.Entity.Query"_s, [state](const FakeSoapRequest &) {
         QList<FakeRow> rows;
-        for (const Customer &c : kCustomers)
+        for (const Customer &c : std::as_const(state->customers))
             rows.append({{u"Entidade"_s, c.code}, {u"Nome"_s, c.name}});
         return FakeSoapReply::rows(rows);
     });

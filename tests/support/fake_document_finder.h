@@ -3,6 +3,7 @@
 #include "fake_backoffice.h"
 
 #include <QDate>
+#include <functional>
 #include <memory>
 
 // The back office's answers for finding documents: the customers with open documents, the
@@ -25,9 +26,16 @@ public:
     void setSearchLookupsUnknown(bool unknown) const;
     // Rows per Document.Search page (10 by default).
     void setSearchPageSize(int size) const;
-    // Every document of the search, in the order the server lists them.
+    // Every document of the search, in the order the server lists them: its own, then those
+    // of the document source.
     QList<FakeRow> documents() const;
     void setDocuments(const QList<FakeRow> &rows) const;
+    // Documents kept elsewhere (the documents the workspace creates), as search rows; the
+    // search, the customers with open documents and the current accounts list them too.
+    void setDocumentSource(std::function<QList<FakeRow>()> source) const;
+    // The customers the pickers offer (Entidade, Nome, Contribuinte), replacing the four of
+    // its own documents; a document of a customer listed here takes the customer's name.
+    void setCustomers(const QList<FakeRow> &rows) const;
     // The current-account movements of a customer, in date order.
     QList<FakeRow> movements(const QString &entity) const;
 

@@ -1,5 +1,6 @@
 #include "fake_document_print.h"
 
+#include <QHash>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -72,15 +73,20 @@ QByteArray FakeDocumentPrint::documentReport(const FakeRow &row)
         }
         return QString();
     };
-    const QString type = first({u"Tipo_Documento"});
-    const QString description = first({u"Descricao"});
+    const QString type = first({u"Tipo_Documento", u"Tipo"});
+    static const QHash<QString, QString> typeNames{{u"FT"_s, u"Fatura"_s},           {u"FR"_s, u"Fatura-recibo"_s},
+                                                   {u"FS"_s, u"Fatura simplificada"_s}, {u"NC"_s, u"Nota de crédito"_s},
+                                                   {u"ND"_s, u"Nota de débito"_s},   {u"RC"_s, u"Recibo"_s},
+                                                   {u"GT"_s, u"Guia de transporte"_s}, {u"OR"_s, u"Orçamento"_s}};
+    // A document read from the store has no description: the type's name stands for it.
+    const QString description = first({u"Descricao"}).isEmpty() ? typeNames.value(type) : first({u"Descricao"});
     const QString number = first({u"Numero_Documento", u"Numero", u"Documento"});
     const QString title = (description.isEmpty() ? u"Documento"_s : description) + u' ' + type + u' ' +
                           first({u"Serie"}) + u'/' + number;
-    QString total = first({u"Valor_Total", u"Valor"});
+    QString total = first({u"Valor_Total", u"Valor", u"Total"});
     total.replace(u'.', u',');
     return smallPdf({u"Velmora Demo Restaurante"_s, title.simplified(), first({u"Nome_Entidade", u"Nome"}),
-                     u"Data: "_s + first({u"Data_Documento"}), u"Total: "_s + total + u" EUR"_s});
+                     u"Data: "_s + first({u"Data_Documento", u"Data"}), u"Total: "_s + total + u" EUR"_s});
 }
 
 QList<FakeRow> FakeDocumentPrint::fiscalRecords()
@@ -164,9 +170,19 @@ void FakeDocumentPrint::install(FakeBackoffice &server)
         return FakeSoapReply::rows({{{u"Documentos"_s, request.field(u"Documentos"_s)}, {u"Confirmado"_s, u"1"_s}}});
     });
     server.setHandler(u"Document.Email.Send"_s, &echoEmail);
-    server.setHandler(u"Entity.ContactMethod.Query"_s, [](const FakeSoapRequest &request) {
-        const QString entity = request.job.value(u"Query"_s).section(u'|', 0, 0).toLower();
-        return FakeSoapReply::rows({{{u"Tipo"_s, u"Email"_s}, {u"Numero"_s, u"faturacao" + entity + u"@example.com"_s}},
-                                    {{u"Tipo"_s, u"Telefone"_s}, {u"Numero"_s, u"+351 912 345 678"_s}}});
-    });
+    // A customer book installed first answers the contact methods from its own records.
+    if (!server.hasHandler(u"Entity.ContactMethod.Query"_s))
+        server.setHandler(u"Entity.ContactMethod.Query"_s, [](const FakeSoapRequest &request) {
+            const QString query = request.job.value(u"Query"_s);
+            const QString entity = query.section(u'|', 0, 0).toLower();
+            const int contact = query.section(u'|', 1, 1).toInt();
+            // The main contact (the lowest number) takes the invoices; the others have a phone.
+            if (contact <= 1)
+                return FakeSoapReply::rows({{{u"Tipo_Contacto"_s, u"EML"_s},
+                                             {u"Descricao"_s, u"Email"_s},
+                                             {u"Numero"_s, u"faturacao" + entity + u"@example.com"_s}}});
+            return FakeSoapReply::rows({{{u"Tipo_Contacto"_s, u"TEL"_s},
+                                         {u"Descricao"_s, u"Telefone"_s},
+                                         {u"Numero"_s, u"+351 912 345 %1"_s.arg(600 + contact % 400)}}});
+        });
 }

@@ -100,6 +100,51 @@ QString queryOf(const FakeSoapRequest &request)
 
 } // namespace
 
+namespace {
+
+// A document as Document.Read answers it: the header kept, its amounts worked out from its
+// lines, its due date, seller, address and closed flag filled as the server fills them.
+std::optional<FakeRow> readRecord(const FakeDocumentStore::Data &data, const QString &number)
+{
+    for (const Row &kept : data.book.documents())
+        if (field(kept, u"Documento"_s) == number) {
+            FakeRow row = kept;
+            const QList<FakeRow> lines = data.lines.value(number);
+            if (!lines.isEmpty()) {
+                mpq_class net, tax;
+                for (const FakeRow &line : lines) {
+                    const Amounts a = amountsOf(line);
+                    net += a.net;
+                    tax += a.tax;
+                }
+                setField(row, u"Valor_Debito"_s, serverAmount(PosInvoiceAmount::cents(net)));
+                setField(row, u"Valor_Credito"_s, u"0.00"_s);
+                setField(row, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(tax)));
+                setField(row, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(net + tax)));
+            }
+            if (field(row, u"Data_Vencimento"_s).isEmpty() && !field(row, u"Data_Documento"_s).isEmpty())
+                setField(row, u"Data_Vencimento"_s,
+                         QDate::fromString(field(row, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
+                             .addDays(30)
+                             .toString(u"yyyy-MM-dd"_s));
+            if (field(row, u"Vendedor"_s).isEmpty())
+                setField(row, u"Vendedor"_s, u"demo"_s);
+            // The customer's first address, as the server files a document without one.
+            if (field(row, u"Codigo_Morada"_s).isEmpty() && field(row, u"Morada"_s).isEmpty()) {
+                QString address = u"1"_s;
+                if (data.addresses)
+                    if (const auto known = data.addresses(field(row, u"Entidade"_s)); known && !known->isEmpty())
+                        address = field(known->first(), u"Codigo_Morada"_s);
+                setField(row, u"Codigo_Morada"_s, address);
+            }
+            setField(row, u"Fechado"_s, field(row, u"Estado"_s) == u"Fechado"_s ? u"1"_s : u"0"_s);
+            return row;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
 FakeDocumentStore::FakeDocumentStore(FakeListData::RecordBook book) : _d(std::make_shared<Data>())
 {
     _d->book = std::move(book);
@@ -112,6 +157,19 @@ FakeDocumentStore::FakeDocumentStore(FakeListData::RecordBook book) : _d(std::ma
 FakeListData::RecordBook FakeDocumentStore::book() const
 {
     return _d->book;
+}
+
+FakeRow FakeDocumentStore::record(const QString &document) const
+{
+    return readRecord(*_d, document).value_or(FakeRow());
+}
+
+QList<FakeRow> FakeDocumentStore::records() const
+{
+    QList<FakeRow> rows;
+    for (const Row &row : _d->book.documents())
+        rows.append(record(field(row, u"Documento"_s)));
+    return rows;
 }
 
 FakeRow FakeDocumentStore::header(const QString &document) const
@@ -342,37 +400,7 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                                      {u"Codigo_Postal"_s, u"7005-123"_s},
                                      {u"Localidade"_s, u"Évora"_s}}});
     });
-    const auto readHeader = [d](const QString &number) -> std::optional<FakeRow> {
-        for (const Row &kept : d->book.documents())
-            if (field(kept, u"Documento"_s) == number) {
-                FakeRow row = kept;
-                const QList<FakeRow> lines = d->lines.value(number);
-                if (!lines.isEmpty()) {
-                    mpq_class net, tax;
-                    for (const FakeRow &line : lines) {
-                        const Amounts a = amountsOf(line);
-                        net += a.net;
-                        tax += a.tax;
-                    }
-                    setField(row, u"Valor_Debito"_s, serverAmount(PosInvoiceAmount::cents(net)));
-                    setField(row, u"Valor_Credito"_s, u"0.00"_s);
-                    setField(row, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(tax)));
-                    setField(row, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(net + tax)));
-                }
-                if (field(row, u"Data_Vencimento"_s).isEmpty() && !field(row, u"Data_Documento"_s).isEmpty())
-                    setField(row, u"Data_Vencimento"_s,
-                             QDate::fromString(field(row, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
-                                 .addDays(30)
-                                 .toString(u"yyyy-MM-dd"_s));
-                if (field(row, u"Vendedor"_s).isEmpty())
-                    setField(row, u"Vendedor"_s, u"demo"_s);
-                if (field(row, u"Codigo_Morada"_s).isEmpty() && field(row, u"Morada"_s).isEmpty())
-                    setField(row, u"Codigo_Morada"_s, u"1"_s);
-                setField(row, u"Fechado"_s, field(row, u"Estado"_s) == u"Fechado"_s ? u"1"_s : u"0"_s);
-                return row;
-            }
-        return std::nullopt;
-    };
+    const auto readHeader = [d](const QString &number) { return readRecord(*d, number); };
     handler(u"Document.Read"_s, [readHeader](const FakeSoapRequest &request) {
         const auto row = readHeader(queryOf(request));
         return FakeSoapReply::rows(row ? QList<FakeRow>{*row} : QList<FakeRow>{});
@@ -542,6 +570,15 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                                      {u"Ultimo_Documento_Data"_s, u"2026-12-02"_s}}});
     });
     handler(u"Document.Create"_s, [d](const FakeSoapRequest &request) {
+        // A number the store already holds (a document put there by hand) is not given again.
+        const auto taken = [d](const QString &number) {
+            for (const Row &row : d->book.documents())
+                if (field(row, u"Documento"_s) == number)
+                    return true;
+            return false;
+        };
+        while (taken(QString::number(d->nextNumber)))
+            ++d->nextNumber;
         const QString number = QString::number(d->nextNumber++);
         FakeRow header{{u"Documento"_s, number}};
         QList<FakeRow> lines;

@@ -35,6 +35,10 @@ public:
     FakeListData::RecordBook book() const;
     // A document's header as kept (empty when unknown).
     FakeRow header(const QString &document) const;
+    // A document as Document.Read answers it (amounts from its lines), empty when unknown; and
+    // every document of the store so.
+    FakeRow record(const QString &document) const;
+    QList<FakeRow> records() const;
     void putHeader(const FakeRow &row) const;
     QList<FakeRow> lines(const QString &document) const;
     void setLines(const QString &document, const QList<FakeRow> &lines) const;

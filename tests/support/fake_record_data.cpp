@@ -316,7 +316,7 @@ QList<Row> RecordBook::demoDocuments()
     return {
         documentRow(u"1000"_s, u"FT"_s, u"2026-12-14"_s, u"C0300"_s, u"Padaria Lusitana, Lda"_s, u"184.50"_s,
                     u"Aberto"_s),
-        documentRow(u"999"_s, u"FR"_s, u"2026-12-12"_s, u"C0299"_s, u"Café Central"_s, u"23.40"_s, u"Fechado"_s),
+        documentRow(u"999"_s, u"FR"_s, u"2026-12-12"_s, u"4"_s, u"Café Central"_s, u"23.40"_s, u"Fechado"_s),
         documentRow(u"998"_s, u"OR"_s, u"2026-12-10"_s, u"C0298"_s, u"Mercearia Avenida"_s, u"612.00"_s, u"Aberto"_s),
         documentRow(u"997"_s, u"GT"_s, u"2026-12-09"_s, u"C0300"_s, u"Padaria Lusitana, Lda"_s, u"0.00"_s,
                     u"Fechado"_s),

@@ -36,7 +36,7 @@ struct Party
 const QList<Party> &customers()
 {
     static const QList<Party> list{{u"C0300"_s, u"Padaria Lusitana, Lda"_s},
-                                   {u"C0299"_s, u"Café Central"_s},
+                                   {u"4"_s, u"Café Central"_s},
                                    {u"C0298"_s, u"Mercearia Avenida"_s},
                                    {u"C0297"_s, u"Restaurante O Forno"_s},
                                    {u"C0001"_s, u"Consumidor final"_s}};

@@ -704,6 +704,67 @@ private Q_SLOTS:
         form->state()->_selectTab(0);
         QCOMPARE(form->state()->currentTab(), 0);
     }
+
+    // ---------------------------------------------------------------- unsaved changes
+
+    // A change typed on the Ficha survives a contact saved on its own tab: the record's save,
+    // pressed on that tab, still sends it.
+    void anEditOnTheFichaSurvivesAnotherTabsSave()
+    {
+        openBody();
+        _EntityFormDialog *form = openCustomer(u"C1"_s);
+        QVERIFY(form);
+        form->state()->setText(u"Nome"_s, u"Padaria Lisboeta do Chiado"_s);
+        form->state()->_selectTab(1);
+        QTRY_VERIFY(form->state()->tabRows(1).has_value());
+        VelmoraFields contact;
+        contact.insert(u"Nome"_s, u"Rita Gomes"_s);
+        vlRun(form->state()->_executeTab(1, u"Criar"_s, contact));
+        QCOMPARE(server->requestsFor(u"Entity.Contact.Create"_s).size(), 1);
+        QCOMPARE(form->state()->text(u"Nome"_s), u"Padaria Lisboeta do Chiado"_s);
+        QVERIFY(form->state()->hasUnsavedChanges());
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
+        QTRY_COMPARE(server->requestsFor(u"Entity.Update"_s).size(), 1);
+        QCOMPARE(server->requestsFor(u"Entity.Update"_s).first().field(u"Nome"_s), u"Padaria Lisboeta do Chiado"_s);
+        QTRY_VERIFY(body->openPane() == nullptr);
+    }
+
+    // "Voltar" with a change not saved asks first, in the real question box answered as a person
+    // would; with nothing changed it leaves at once.
+    void leavingWithUnsavedChangesAsks_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("nothing typed") << false << QString() << true;
+        QTest::newRow("typed, stays") << true << u"entity-form-leave-cancel"_s << false;
+        QTest::newRow("typed, leaves") << true << u"entity-form-leave-continue"_s << true;
+    }
+    void leavingWithUnsavedChangesAsks()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        QFETCH(bool, left);
+        openBody();
+        QPointer<_EntityFormDialog> form = openCustomer(u"C1"_s);
+        QVERIFY(form);
+        if (typed)
+            form->state()->setActive(false);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-back"_s), Qt::LeftButton);
+        if (!answer.isEmpty()) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY((box = form->findChild<QMessageBox *>(u"entity-form-leave-question"_s)));
+            QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
+        }
+        if (left) {
+            QTRY_VERIFY(body->openPane() == nullptr);
+        } else {
+            QTRY_VERIFY(!form->findChild<QMessageBox *>(u"entity-form-leave-question"_s));
+            QCOMPARE(body->openPane(), form.data());
+            QVERIFY(!form->state()->active());
+        }
+        QVERIFY(server->requestsFor(u"Entity.Update"_s).isEmpty());
+    }
 };
 
 QTEST_MAIN(TestEntityForm)

@@ -183,6 +183,14 @@ void CatalogFormDialogState::setText(const QString &key, const QString &text)
 {
     if (!_texts.contains(key) || _texts.value(key) == text)
         return;
+    _touched.insert(key);
+    putText(key, text);
+}
+
+void CatalogFormDialogState::putText(const QString &key, const QString &text)
+{
+    if (!_texts.contains(key) || _texts.value(key) == text)
+        return;
     _texts.insert(key, text);
     Q_EMIT textChanged(key);
     Q_EMIT changed();
@@ -192,6 +200,7 @@ void CatalogFormDialogState::setSwitch(const QString &key, bool on)
 {
     if (!_switches.contains(key) || _switches.value(key) == on)
         return;
+    _touched.insert(key);
     _switches.insert(key, on);
     if (key == u"Servico"_s && on && _tab == Complemento)
         _tab = Ficha;
@@ -284,6 +293,30 @@ void CatalogFormDialogState::close()
         _inputs.close();
 }
 
+bool CatalogFormDialogState::hasUnsavedChanges() const
+{
+    const VelmoraFields values = _values();
+    for (const QString &section : {u"Base"_s, u"Extended"_s})
+        for (const auto &[key, value] : catalogSectionChanges(values, _originalValues, section))
+            if (_touched.contains(key))
+                return true;
+    return false;
+}
+
+QCoro::Task<> CatalogFormDialogState::leave()
+{
+    if (_busy)
+        co_return;
+    if (hasUnsavedChanges() && askLeaveUnsaved) {
+        QPointer<CatalogFormDialogState> self(this);
+        auto asking = askLeaveUnsaved();
+        const bool leaving = co_await std::move(asking);
+        if (!self || !leaving || _busy)
+            co_return;
+    }
+    close();
+}
+
 // ---------------------------------------------------------------- lookups
 
 void CatalogFormDialogState::startLookups()
@@ -348,7 +381,7 @@ QCoro::Task<> CatalogFormDialogState::_loadLookups()
     }
 
     if (_texts.value(u"Pais_Fabricacao"_s).trimmed().isEmpty() && !header.isEmpty())
-        setText(u"Pais_Fabricacao"_s, vlFirstText(header.first(), {u"Pais"_s, u"Pais_Empresa"_s}));
+        putText(u"Pais_Fabricacao"_s, vlFirstText(header.first(), {u"Pais"_s, u"Pais_Empresa"_s}));
 
     _companyCountry = country;
     const QStringList unitCodes{u"Unidade"_s, u"Codigo"_s, u"Code"_s};
@@ -442,17 +475,21 @@ QCoro::Task<> CatalogFormDialogState::_save()
     if ((_isNew && _lookupsLoading) || _busy)
         co_return;
     const VelmoraFields values = _values();
-    const QString section = _tab == Complemento ? u"Extended"_s : u"Base"_s;
-    if (section == u"Extended"_s && !_extendedWritable()) {
+    const QString shown = _tab == Complemento ? u"Extended"_s : u"Base"_s;
+    if (shown == u"Extended"_s && !_extendedWritable()) {
         setMessage(saveFichaFirstText());
         co_return;
     }
-    const VelmoraFields pending = catalogSectionChanges(values, _originalValues, u"Extended"_s);
-    if (section == u"Base"_s && _extendedWritable() && !pending.isEmpty()) {
-        _tab = Complemento;
-        setMessage(saveComplementoFirstText());
-        co_return;
-    }
+    // The server takes one section per save: the shown one, and the other one too when it holds
+    // changes, so that nothing typed on the other tab is left behind. The Complemento goes
+    // first, because a confirmed Ficha save of an existing article closes the form. When the
+    // Extended section is not writable, its changes cannot go and do not hold the Ficha back.
+    QStringList sections;
+    if (_extendedWritable() &&
+        (shown == u"Extended"_s || !catalogSectionChanges(values, _originalValues, u"Extended"_s).isEmpty()))
+        sections.append(u"Extended"_s);
+    if (shown == u"Base"_s || !catalogSectionChanges(values, _originalValues, u"Base"_s).isEmpty())
+        sections.append(u"Base"_s);
     const bool service = switchOn(u"Servico"_s);
     // The fields' own rules: the two required texts, and each number's limits.
     _fieldErrors.clear();
@@ -477,35 +514,48 @@ QCoro::Task<> CatalogFormDialogState::_save()
     _savedSection.clear();
     Q_EMIT changed();
     const bool create = _isNew;
-    try {
-        VelmoraFields payload = catalogSectionChanges(values, _originalValues, section, create);
-        if (_companyCountry != u"BR"_s)
-            payload.remove(u"Grupo_Imposto"_s);
-        payload.insert(u"Referencia"_s, values.value(u"Referencia"_s));
-        payload.insert(u"Section"_s, section);
-        payload.insert(u"Create"_s, create ? u"1"_s : u"0"_s);
-        payload.insert(u"Data"_s, _data);
-        payload.insert(u"Data_Extenso"_s, _extensoData);
-        if (section == u"Extended"_s)
-            payload.insert(u"Extenso_Codigo"_s, _extensoCode);
-        payload.insert(u"Extenso"_s, service ? u"0"_s : u"1"_s);
-        auto saving = _inputs.save(std::move(payload));
-        const VlRow reply = co_await std::move(saving);
-        if (!self)
-            co_return;
-        applyConfirmation(values, section, reply, create);
-        if (create) {
-            auto reading = _readCreatedArticle();
-            co_await std::move(reading);
-        } else if (section == u"Base"_s) {
-            _busy = false;
-            if (_inputs.close)
-                _inputs.close();
-            co_return;
+    QStringList failures;
+    bool baseSaved = false;
+    for (const QString &section : std::as_const(sections)) {
+        try {
+            VelmoraFields payload = catalogSectionChanges(values, _originalValues, section, create);
+            if (_companyCountry != u"BR"_s)
+                payload.remove(u"Grupo_Imposto"_s);
+            payload.insert(u"Referencia"_s, values.value(u"Referencia"_s));
+            payload.insert(u"Section"_s, section);
+            payload.insert(u"Create"_s, create ? u"1"_s : u"0"_s);
+            payload.insert(u"Data"_s, _data);
+            payload.insert(u"Data_Extenso"_s, _extensoData);
+            if (section == u"Extended"_s)
+                payload.insert(u"Extenso_Codigo"_s, _extensoCode);
+            payload.insert(u"Extenso"_s, service ? u"0"_s : u"1"_s);
+            auto saving = _inputs.save(std::move(payload));
+            const VlRow reply = co_await std::move(saving);
+            if (!self)
+                co_return;
+            applyConfirmation(values, section, reply, create);
+            baseSaved = baseSaved || section == u"Base"_s;
+        } catch (...) {
+            if (!self)
+                co_return;
+            const QString error = VelmoraErrorText::forDisplay(std::current_exception());
+            // With two sections in one save, the message names the one that failed.
+            failures.append(sections.size() > 1
+                                ? vlTr(section == u"Extended"_s ? u"Complemento"_s : u"Ficha"_s) + u": "_s + error
+                                : error);
         }
-    } catch (...) {
-        if (self)
-            _message = VelmoraErrorText::forDisplay(std::current_exception());
+    }
+    if (!failures.isEmpty()) {
+        // A section saved beside a failed one keeps its mark; the form stays open.
+        _message = failures.join(u'\n');
+    } else if (create) {
+        auto reading = _readCreatedArticle();
+        co_await std::move(reading);
+    } else if (baseSaved) {
+        _busy = false;
+        if (_inputs.close)
+            _inputs.close();
+        co_return;
     }
     if (self) {
         _busy = false;

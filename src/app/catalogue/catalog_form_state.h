@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -110,13 +111,21 @@ public:
     // Starts _loadLookups without waiting (the form's opening).
     void startLookups();
     [[nodiscard]] QCoro::Task<> _selectCatalogTab(int index);
-    // SALVAR: saves the section of the current tab.
+    // SALVAR: saves the section of the current tab and, in turn, the other section when it
+    // holds changes (the Complemento first: a confirmed Ficha save of an existing article
+    // closes the form). A section that fails is named in the message.
     [[nodiscard]] QCoro::Task<> _save();
     // Reads a created article back for its stamps and extended record; true on success.
     [[nodiscard]] QCoro::Task<bool> _readCreatedArticle();
     void _setExtendedNumericDefaults();
-    // VOLTAR.
+    // VOLTAR: asks first (askLeaveUnsaved) when a field the user changed is not saved.
+    [[nodiscard]] QCoro::Task<> leave();
+    // Closes at once (no question).
     void close();
+    // A field or switch the user changed holds a value not yet saved.
+    bool hasUnsavedChanges() const;
+    // Set by the widget: asks whether to leave unsaved changes; true to leave.
+    std::function<QCoro::Task<bool>()> askLeaveUnsaved;
 
     // The save-first messages: "GRAVAR: Ficha → Complemento" and its reverse.
     static QString saveFichaFirstText();
@@ -131,6 +140,8 @@ private:
     QString _value(const QString &key) const;
     bool _bool(const QString &key, bool fallback = false) const;
     void setMessage(std::optional<QString> text);
+    // Writes a field for the form itself (a default, a read-back): not a change of the user's.
+    void putText(const QString &key, const QString &text);
     void applyConfirmation(const VelmoraFields &values, const QString &section, const VlRow &reply, bool create);
 
     CatalogFormInputs _inputs;
@@ -154,4 +165,6 @@ private:
     bool _extensoActive = false;
     VelmoraFields _originalValues;
     bool _readBackPending = false;
+    // The fields and switches the user has changed since the form opened.
+    QSet<QString> _touched;
 };

@@ -37,6 +37,7 @@ PosEntityFormModel::PosEntityFormModel(VelmoraRow row, bool isNew, PosEntityForm
     _type = _isNew || type.isEmpty() ? u"C"_s : type;
     _active = boolValue(_row, u"Activo"_s, true);
     _private = boolValue(_row, u"Privado"_s, false);
+    _openedValues = _values();
     (void)_loadLookups();
 }
 
@@ -435,6 +436,32 @@ void PosEntityFormModel::cancel()
         return;
     if (_callbacks.cancel)
         _callbacks.cancel();
+}
+
+bool PosEntityFormModel::hasUnsavedChanges() const
+{
+    const PosVlEntityService::Fields now = _values();
+    if (now.size() != _openedValues.size())
+        return true;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (now.at(i).first != _openedValues.at(i).first ||
+            now.at(i).second.trimmed() != _openedValues.at(i).second.trimmed())
+            return true;
+    return false;
+}
+
+QCoro::Task<> PosEntityFormModel::leave()
+{
+    if (_saving)
+        co_return;
+    if (hasUnsavedChanges() && askLeaveUnsaved) {
+        QPointer<PosEntityFormModel> self(this);
+        auto asking = askLeaveUnsaved();
+        const bool leaving = co_await std::move(asking);
+        if (!self || !leaving)
+            co_return;
+    }
+    cancel();
 }
 
 // ---------------------------------------------------------------- VAT check of new customers

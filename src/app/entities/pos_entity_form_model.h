@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class EntityTaxIdService;
@@ -112,7 +113,14 @@ public:
     void taxIdFocusLost();
     // Save: the VAT check of a new record, the required fields, then the search's save.
     QCoro::Task<> _save();
+    // Closes the form at once.
     void cancel();
+    // Back: asks first (askLeaveUnsaved) when the record holds changes not saved.
+    QCoro::Task<> leave();
+    // A field, the type or a flag differs from what the form opened with.
+    bool hasUnsavedChanges() const;
+    // Set by the widget: asks whether to leave unsaved changes; true to leave.
+    std::function<QCoro::Task<bool>()> askLeaveUnsaved;
 
 Q_SIGNALS:
     void changed();
@@ -138,6 +146,8 @@ private:
     bool _loadingLookups = false;
     bool _splittingPostal = false;
     QHash<QString, QString> _fieldErrors;
+    // The values the form opened with: what leaving would lose is measured against them.
+    PosVlEntityService::Fields _openedValues;
     int _tab = 0;
     QMap<int, VelmoraRows> _tabRows;
     bool _tabLoading = false;

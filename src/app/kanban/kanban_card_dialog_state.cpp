@@ -4,6 +4,7 @@
 #include "entities/entity_address_rules.h"
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/service/velmora_exception.h"
 #include "platform/platform_error.h"
@@ -109,12 +110,19 @@ QCoro::Task<> _KanbanCardDialogState::load(int tab, bool force)
             QList<KanbanField> read = co_await _api.fields(_card.id());
             if (!self || _closed)
                 co_return;
+            // A read-back after another write (the Wait check) keeps what the user typed;
+            // only the Data save's own read-back takes the server's values.
+            QMap<QString, QString> typed;
+            if (!_takeSavedData)
+                for (const QString &id : pendingDataEdits())
+                    typed.insert(id, editors.value(id));
             editors.clear();
             fieldErrors.clear();
             fields = std::move(read);
             for (const KanbanField &field : std::as_const(fields))
                 if (!field.object())
-                    editors.insert(field.id(), field.value());
+                    editors.insert(field.id(),
+                                   field.editable() && typed.contains(field.id()) ? typed.value(field.id()) : field.value());
         } else {
             VelmoraRows rows = co_await _api.call(QString::fromLatin1(actions[tab]), _card.id());
             if (!self || _closed)
@@ -125,6 +133,10 @@ QCoro::Task<> _KanbanCardDialogState::load(int tab, bool force)
                 latitude = first.value(u"X", u"0"_s);
                 longitude = first.value(u"Y", u"0"_s);
                 mapAddressShown = mapAddress == "-"_L1 ? QString() : mapAddress;
+                _readMapAddress = mapAddress;
+                _readLatitude = latitude;
+                _readLongitude = longitude;
+                _mapRead = true;
             }
             tabRows.insert(tab, std::move(rows));
         }
@@ -287,13 +299,63 @@ QCoro::Task<> _KanbanCardDialogState::deleteFile(VelmoraRow row)
     co_await perform(u"File.Delete"_s, std::move(fields_), Files);
 }
 
-QCoro::Task<> _KanbanCardDialogState::saveMap()
+QCoro::Task<bool> _KanbanCardDialogState::saveMapOnly()
 {
     VelmoraFields fields_;
     fields_.insert(u"Morada"_s, mapAddress);
     fields_.insert(u"X"_s, latitude);
     fields_.insert(u"Y"_s, longitude);
-    co_await perform(u"Maps.Save"_s, std::move(fields_), Maps);
+    co_return co_await perform(u"Maps.Save"_s, std::move(fields_), Maps);
+}
+
+QCoro::Task<> _KanbanCardDialogState::saveMap()
+{
+    if (busy || _closed)
+        co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    const bool data = formShown() && saveEnabled() && !pendingDataEdits().isEmpty();
+    sectionErrors.clear();
+    const bool mapSaved = co_await saveMapOnly();
+    if (!self || _closed || !data)
+        co_return;
+    const std::optional<QString> mapError = error;
+    const bool dataSaved = co_await saveData();
+    if (!self || _closed)
+        co_return;
+    // Two sections in one save: each failure is named by its tab.
+    if (!mapSaved && mapError)
+        sectionErrors.append(u"Maps: "_s + *mapError);
+    if (!dataSaved) {
+        QString text = error.value_or(QString());
+        if (text.isEmpty() && !fieldErrors.isEmpty())
+            text = vlTr(fieldErrors.first());
+        sectionErrors.append(u"Data: "_s + text);
+    }
+    if (!sectionErrors.isEmpty()) {
+        error.reset();
+        Q_EMIT changed();
+    }
+}
+
+QStringList _KanbanCardDialogState::pendingDataEdits() const
+{
+    QStringList out;
+    for (const KanbanField &field : fields)
+        if (field.editable() && !field.object() && editors.contains(field.id()) &&
+            editors.value(field.id()).trimmed() != field.value().trimmed())
+            out.append(field.id());
+    return out;
+}
+
+bool _KanbanCardDialogState::mapPending() const
+{
+    return _mapRead &&
+           (mapAddress != _readMapAddress || latitude != _readLatitude || longitude != _readLongitude);
+}
+
+bool _KanbanCardDialogState::hasUnsavedChanges() const
+{
+    return !pendingDataEdits().isEmpty() || mapPending();
 }
 
 void _KanbanCardDialogState::showMap()
@@ -368,6 +430,31 @@ QCoro::Task<> _KanbanCardDialogState::save()
 {
     if (!formShown() || busy || _closed)
         co_return;
+    QPointer<_KanbanCardDialogState> self(this);
+    const bool map = mapPending();
+    sectionErrors.clear();
+    const bool dataSaved = co_await saveData();
+    if (!self || _closed || !map || !fieldErrors.isEmpty())
+        co_return;
+    const std::optional<QString> dataError = error;
+    const bool mapSaved = co_await saveMapOnly();
+    if (!self || _closed)
+        co_return;
+    // Two sections in one save: each failure is named by its tab.
+    if (!dataSaved && dataError)
+        sectionErrors.append(u"Data: "_s + *dataError);
+    if (!mapSaved)
+        sectionErrors.append(u"Maps: "_s + error.value_or(QString()));
+    if (!sectionErrors.isEmpty()) {
+        error.reset();
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<bool> _KanbanCardDialogState::saveData()
+{
+    if (!formShown() || busy || _closed)
+        co_return false;
     fieldErrors.clear();
     for (const KanbanField &field : shownFields()) {
         const QString type = field.type();
@@ -378,7 +465,7 @@ QCoro::Task<> _KanbanCardDialogState::save()
     }
     if (!fieldErrors.isEmpty()) {
         Q_EMIT changed();
-        co_return;
+        co_return false;
     }
     for (const KanbanField &field : std::as_const(fields)) {
         if (!field.editable())
@@ -388,7 +475,7 @@ QCoro::Task<> _KanbanCardDialogState::save()
             error = VelmoraErrorText::localize(u"Preencha o campo "_s + field.label() + u"."_s,
                                                QString(VelmoraErrorCode::InvalidRequest));
             Q_EMIT changed();
-            co_return;
+            co_return false;
         }
         if (field.numeric())
             editors.insert(field.id(), QString(trimmed).replace(u',', u'.'));
@@ -400,15 +487,20 @@ QCoro::Task<> _KanbanCardDialogState::save()
     } catch (...) {
         error = VelmoraErrorText::forDisplay(std::current_exception());
         Q_EMIT changed();
-        co_return;
+        co_return false;
     }
     if (document == "<fields></fields>"_L1) {
         Q_EMIT changed();
-        co_return;
+        co_return true;
     }
     VelmoraFields values;
     values.insert(u"Values"_s, document);
-    co_await perform(u"Save"_s, std::move(values), Data);
+    QPointer<_KanbanCardDialogState> self(this);
+    _takeSavedData = true;
+    const bool saved = co_await perform(u"Save"_s, std::move(values), Data);
+    if (self)
+        _takeSavedData = false;
+    co_return saved;
 }
 
 QCoro::Task<> _KanbanCardDialogState::setWait(bool on)

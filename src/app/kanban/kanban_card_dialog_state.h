@@ -49,6 +49,9 @@ public:
     bool waiting = false;
     int currentTab = Data;
     std::optional<QString> error;
+    // After a save that wrote two sections (Data and Maps), the one that failed: its tab's
+    // name, ": " and its text in the interface language. Shown as it stands.
+    QStringList sectionErrors;
 
     bool canceled() const;
     bool isClosed() const { return _closed; }
@@ -100,8 +103,15 @@ public:
     static QString contentType(const QString &fileName);
     // Whether a Users row is a single user (not "All"): it may be removed and has a matrix.
     static bool singleUser(const VelmoraRow &row);
-    // GRAVAR: checks, rewrites numbers, sends the changed fields.
+    // GRAVAR: checks, rewrites numbers, sends the changed fields; then, in turn, the Maps
+    // editors when they hold changes (and "Guardar" of Maps sends the changed fields after
+    // the map), so that a save leaves nothing typed behind.
     QCoro::Task<> save();
+    // Fields of the Data tab whose editor differs from the value read, and whether the Maps
+    // editors differ from what was read; either means leaving would lose something.
+    QStringList pendingDataEdits() const;
+    bool mapPending() const;
+    bool hasUnsavedChanges() const;
     // The Wait check: sends Kanban.Wait and takes the new state once confirmed.
     QCoro::Task<> setWait(bool on);
     void selectTab(int tab);
@@ -130,4 +140,12 @@ private:
     KanbanCard _card;
     VelmoraRows _lookup;
     bool _closed = false;
+    // The Maps editors as last read.
+    QString _readMapAddress, _readLatitude, _readLongitude;
+    bool _mapRead = false;
+    // Set while a Data save's own read-back runs: the server's values replace the editors.
+    bool _takeSavedData = false;
+    // The confirmed write of the changed Data fields: true when saved or nothing to send.
+    QCoro::Task<bool> saveData();
+    QCoro::Task<bool> saveMapOnly();
 };

@@ -187,6 +187,7 @@ _EntityFormDialogState::_EntityFormDialogState(VlEntityFormArgs args, QObject *p
     _entityType = type.isEmpty() ? u"C"_s : type;
     _active = _boolValue(u"Activo"_s, true);
     _private = _boolValue(u"Privado"_s);
+    _openedValues = _values();
     (void)_loadLookups();
 }
 
@@ -530,4 +531,27 @@ void _EntityFormDialogState::cancel()
         return;
     if (_args.cancel)
         _args.cancel();
+}
+
+bool _EntityFormDialogState::hasUnsavedChanges() const
+{
+    const VelmoraFields now = _values();
+    for (const auto &[key, value] : now)
+        if (value.trimmed() != _openedValues.value(key).trimmed())
+            return true;
+    return false;
+}
+
+QCoro::Task<> _EntityFormDialogState::leave()
+{
+    if (_saving)
+        co_return;
+    if (hasUnsavedChanges() && askLeaveUnsaved) {
+        QPointer<_EntityFormDialogState> self(this);
+        auto asking = askLeaveUnsaved();
+        const bool leaving = co_await std::move(asking);
+        if (!self || !leaving)
+            co_return;
+    }
+    cancel();
 }

@@ -169,8 +169,14 @@ public:
     QCoro::Task<> _save();
     // What the save button runs: _save with every failure shown in the error box.
     QCoro::Task<> saveFromButton();
-    // "Voltar".
+    // Closes the form at once.
     void cancel();
+    // "Voltar": asks first (askLeaveUnsaved) when the record holds changes not saved.
+    QCoro::Task<> leave();
+    // A field, the type or a flag differs from what the form opened with.
+    bool hasUnsavedChanges() const;
+    // Set by the widget: asks whether to leave unsaved changes; true to leave.
+    std::function<QCoro::Task<bool>()> askLeaveUnsaved;
 
 Q_SIGNALS:
     void changed();
@@ -209,4 +215,6 @@ private:
     bool _saving = false;
     std::optional<QString> _saveError;
     QHash<QString, QString> _fieldErrors;
+    // The values the form opened with: what leaving would lose is measured against them.
+    VelmoraFields _openedValues;
 };

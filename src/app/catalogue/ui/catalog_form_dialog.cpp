@@ -8,6 +8,8 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
+#include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -165,7 +167,13 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
     vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
-    connect(_back, &QPushButton::clicked, this, [this] { _state->close(); });
+    connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
+    _state->askLeaveUnsaved = [self = QPointer<CatalogFormDialog>(this)]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking = vlAskLeaveUnsaved(self, u"catalog"_s);
+        co_return co_await std::move(asking);
+    };
     buttons->addWidget(_back);
     _save = new QPushButton;
     _save->setObjectName(u"catalog-save"_s);

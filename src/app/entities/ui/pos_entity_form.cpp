@@ -7,6 +7,8 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCheckBox>
@@ -111,7 +113,15 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     _back = new QPushButton(u"✕ "_s + PosEntityFormModel::vlText(u"back"_s), this);
     _back->setObjectName(u"entity-form-back"_s);
     _back->setMinimumHeight(kTouch);
-    connect(_back, &QPushButton::clicked, this, [this] { _model->cancel(); });
+    connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_model->leave()); });
+    _model->askLeaveUnsaved = [self = QPointer<PosEntityForm>(this)]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        const auto t = [](const QString &key) { return PosEntityFormModel::vlText(key); };
+        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s,
+                                        {t(u"leaveUnsaved"_s), PosText::of().ui(u"cancel"_s), t(u"leaveContinue"_s)});
+        co_return co_await std::move(asking);
+    };
     buttons->addWidget(_back);
     _save = new QPushButton(PosEntityFormModel::vlText(isNew ? u"createCustomer"_s : u"editCustomer"_s), this);
     _save->setObjectName(u"entity-form-save"_s);

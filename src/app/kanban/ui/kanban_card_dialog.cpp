@@ -1,5 +1,7 @@
 #include "kanban/ui/kanban_card_dialog.h"
 
+#include "foundation/ui/vl_leave_question.h"
+
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/kanban_colors.h"
@@ -13,6 +15,7 @@
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_kept_focus.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
@@ -110,7 +113,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     _user->setWordWrap(false);
     header->addWidget(_user);
     _cancel = actionButton(u"CANCELAR"_s, this);
-    connect(_cancel, &QPushButton::clicked, this, &KanbanCardDialog::finishWithChanged);
+    connect(_cancel, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
     header->addWidget(_cancel);
     _save = actionButton(u"GRAVAR"_s, this);
     _save->setObjectName(u"kanban-card-save"_s);
@@ -121,7 +124,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     _close->setObjectName(u"kanban-card-close"_s);
     _close->setIcon(vlLineIcon(u"close"_s));
     _close->setToolTip(vlTr(u"Fechar"_s));
-    connect(_close, &QToolButton::clicked, this, &KanbanCardDialog::finishWithChanged);
+    connect(_close, &QToolButton::clicked, this, [this] { vlDetach(leave()); });
     header->addWidget(_close);
     column->addLayout(header);
     _bar = new QProgressBar(this);
@@ -168,6 +171,28 @@ void KanbanCardDialog::reject()
     // The system's back action: refused while a write runs, else a close without an answer.
     if (_state->busy)
         return;
+    vlDetach(leave(false));
+}
+
+QCoro::Task<> KanbanCardDialog::leave(bool withChanged)
+{
+    if (_state->busy || _asking)
+        co_return;
+    QPointer<KanbanCardDialog> self(this);
+    if (_state->hasUnsavedChanges()) {
+        _asking = true;
+        auto asking = vlAskLeaveUnsaved(this, u"kanban-card"_s);
+        const bool leaving = co_await std::move(asking);
+        if (!self)
+            co_return;
+        _asking = false;
+        if (!leaving || _state->busy)
+            co_return;
+    }
+    if (withChanged) {
+        finishWithChanged();
+        co_return;
+    }
     _state->close();
     QDialog::reject();
 }
@@ -184,9 +209,11 @@ void KanbanCardDialog::render()
     _close->setEnabled(!s.busy);
     _save->setEnabled(s.headerSaveEnabled());
     _bar->setVisible(s.busy);
-    _banner->setVisible(s.error.has_value());
+    _banner->setVisible(s.error.has_value() || !s.sectionErrors.isEmpty());
     if (s.error)
         _banner->setText(VelmoraErrorText::localize(*s.error));
+    else if (!s.sectionErrors.isEmpty())
+        _banner->setText(s.sectionErrors.join(u'\n'));
     // The page is rebuilt when what it shows changes, not at each keystroke.
     QString key = QString::number(s.currentTab) + u'|' + QString::number(s.reading.contains(s.currentTab)) + u'|' +
                   s.tabErrors.value(s.currentTab, u"-"_s) + u'|' + QString::number(s.waiting);
@@ -688,11 +715,7 @@ QWidget *KanbanCardDialog::dataTab()
         auto *row = new QHBoxLayout;
         row->addStretch();
         auto *cancel = actionButton(u"CANCELAR"_s, form);
-        connect(cancel, &QPushButton::clicked, this, [this] {
-            const bool changed = _state->changedFlag;
-            _state->close();
-            done(changed ? QDialog::Accepted : QDialog::Rejected);
-        });
+        connect(cancel, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
         row->addWidget(cancel);
         auto *save = actionButton(u"GRAVAR"_s, form);
         save->setObjectName(u"kanban-data-save"_s);

@@ -27,8 +27,11 @@ public:
     _KanbanCardDialogState *state() const { return _state; }
     // The header's GRAVAR (tests press it).
     QPushButton *saveButton() const { return _save; }
-    // Closes with the changed flag, as CANCELAR does.
+    // Closes with the changed flag at once.
     void finishWithChanged();
+    // CANCELAR and the close button: asks first when something typed is not saved, then
+    // closes with the changed flag (or, for the system's back action, without an answer).
+    [[nodiscard]] QCoro::Task<> leave(bool withChanged = true);
 
     // What the tabs build their pages with.
     // A question titled "Confirmar" with "Cancelar" (no) and "Confirmar" (yes); any other close is no.
@@ -77,6 +80,7 @@ private:
                     std::function<void(QString)> change, int width, bool enabled, QWidget *parent);
 
     _KanbanCardDialogState *_state;
+    bool _asking = false;
     VlNextTurn _render{[this] { render(); }};
     QString _pageKey;
     // The user's place in a page that a reading of its tab took away, until the page is back.

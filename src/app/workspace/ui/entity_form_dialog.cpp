@@ -9,9 +9,11 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
@@ -131,7 +133,13 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     _back->setObjectName(u"entity-form-back"_s);
     vlRetranslate(_back, [this] { _back->setText(vlTr(u"Voltar"_s)); });
     _back->setMinimumHeight(44);
-    connect(_back, &QPushButton::clicked, this, [this] { _state->cancel(); });
+    connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
+    _state->askLeaveUnsaved = [self = QPointer<_EntityFormDialog>(this)]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s);
+        co_return co_await std::move(asking);
+    };
     _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
     vlRetranslate(_save, [this] { _save->setText(vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s)); });
