@@ -1,4 +1,5 @@
 #include "close_fixture.h"
+#include "pos/core/pos_sale_close.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
@@ -537,7 +538,7 @@ private Q_SLOTS:
         ClassicPaymentRequest partial = request(u"FS"_s, u"1.50"_s);
         partial.partialLines = {PosPartialCloseLine::fromLinha(controller->ticketRows().at(1), 1)};
         host.answers = {partial};
-        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit), 2);
+        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
@@ -554,13 +555,20 @@ private Q_SLOTS:
         again.series = u"A"_s;
         again.table = u"5"_s;
         again.ticket = controller->ticketNumber();
-        const auto ack = vlRun(PosService::partialClosePOS(
-            session(), again, u"classic-partial|"_s + controller->_paymentTicketSnapshot()));
-        QVERIFY(ack && !ack->talaoEmitido.isEmpty());
+        PosCloseKind kind;
+        kind.part = again;
+        kind.scope = u"classic-partial|"_s + controller->_paymentTicketSnapshot();
+        kind.check.partial = true;
+        kind.check.place = {again.ticket, u"5"_s, false};
+        for (const PosPartialCloseLine &l : std::as_const(again.lines))
+            kind.check.lines.append({l.numeroLinhaDocumento, l.originalQuantity, l.selectedQuantity});
+        const PosCloseOutcome outcome = vlRun(PosSaleClose::send(session(), kind, true, PosText::fromCode(u"pt"_s)));
+        QCOMPARE(outcome.kind, PosCloseOutcomeKind::issued);
+        QVERIFY(!outcome.issued.isEmpty());
         const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
-        QCOMPARE(sends.size(), 3);
-        QCOMPARE(sends.at(2).job.value(u"ComId"_s), sends.at(0).job.value(u"ComId"_s));
-        QCOMPARE(sends.at(2).job.value(u"Session"_s), _sessionId);
+        QCOMPARE(sends.size(), 2);
+        QCOMPARE(sends.at(1).job.value(u"ComId"_s), sends.at(0).job.value(u"ComId"_s));
+        QCOMPARE(sends.at(1).job.value(u"Session"_s), _sessionId);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
         QCOMPARE(closedDocuments(), 1);
     }
