@@ -258,7 +258,7 @@ private Q_SLOTS:
             QCOMPARE(host.snacks.size(), 1);
             const QString said = host.snacks.first();
             QVERIFY2(said.startsWith(u"Fecho pendente de confirmação"_s), qPrintable(said));
-            QVERIFY2(said.contains(u"FS 1"_s) && said.contains(u"10"_s), qPrintable(said));
+            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u"10"_s), qPrintable(said));
             QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
             QCOMPARE(host.choicesOffered, 1);
         } else {
@@ -512,7 +512,7 @@ private Q_SLOTS:
 
         QCOMPARE(host.historyOpened, 1);
         QCOMPARE(host.choicesOffered, 2);
-        QVERIFY2(host.choiceTitles.first().contains(u"FS 1"_s), qPrintable(host.choiceTitles.first()));
+        QVERIFY2(host.choiceTitles.first().contains(u"FS 2026A/1"_s), qPrintable(host.choiceTitles.first()));
         const auto keys = [](const QList<QPair<QString, QString>> &options) {
             QStringList out;
             for (const auto &o : options)

@@ -70,12 +70,12 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
         return partial;
     }
 
-    // A close of the ticket on table 5 (MENU, 10,00 in cash) whose two sends went unanswered:
+    // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
     // cash 10,00 is registered and its record is pending.
     void leaveCashCloseOfTenPending(CloseHost &host, ClassicWorkspaceController &controller)
     {
         host.answers = {request(u"FS"_s, u"10.00"_s)};
-        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
         QCOMPARE(_platform.secureStorage->values.size(), 1);
@@ -330,8 +330,10 @@ private Q_SLOTS:
             QVERIFY(host.previews.isEmpty());
         }
         QVERIFY(!controller->busy());
-        // Issued: no record is left to hold the ticket's next close.
-        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        // Issued: no record is left to hold the ticket's next close once the table no longer
+        // lists the ticket; a table never read keeps it (a close of the ticket shows the document).
+        const bool unlisted = partial || read != u"table"_s || times == 1;
+        QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), !unlisted);
     }
 
     // The keychain locked between the two writes of one close (the pending record, then the

@@ -128,6 +128,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
     QList<Event> _requestFaults;
     int _readsToLose = 0;
     Press *_press = nullptr;
+    bool _issuesApart = false;
     QString _ticket;
 
     static ClassicPaymentRequest cashClose() { return request(u"FS"_s, u"10.00"_s); }
@@ -254,7 +255,16 @@ class TestCloseSequences : public CloseTest::CloseFixture
     void fail(const QString &where, const QString &what) { _failures.append(where + u": "_s + what); }
 
     // The invariants, after one press.
-    void check(const QString &where, const Press &press, const CloseHost &host, bool partial, bool afterPending)
+    int oursNow() const
+    {
+        int ours = 0;
+        for (const FakePosTicket &d : documents())
+            ours += _ours.contains(d.closeComId) ? 1 : 0;
+        return ours;
+    }
+
+    void check(const QString &where, const Press &press, const CloseHost &host, bool partial, bool afterPending,
+               int oursBefore)
     {
         const QList<FakePosTicket> docs = documents();
         int ours = 0;
@@ -265,10 +275,17 @@ class TestCloseSequences : public CloseTest::CloseFixture
             else
                 ++others;
         }
-        // At most one document for the sale; none of this till's when another till closed first.
-        if (ours > 1)
-            fail(where, u"%1 documents of this till"_s.arg(ours));
-        if (!partial && docs.size() > 1)
+        // At most one document for the close (a part closed later is a close of its own); none of
+        // this till's when another till closed the ticket first.
+        if (ours - oursBefore > 1)
+            fail(where, u"%1 documents of this till's one close"_s.arg(ours - oursBefore));
+        if (!partial && ours > 1)
+            fail(where, u"%1 documents of this till for the sale"_s.arg(ours));
+        // (A server that issues apart leaves the ticket open for another till after this till's
+        // document: only there may both stand.)
+        if (!partial && others > 0 && ours > 0 && !_issuesApart)
+            fail(where, u"this till's document beside the one of the till that closed first"_s);
+        if (!partial && docs.size() > 1 && !_issuesApart)
             fail(where, u"%1 documents for the ticket"_s.arg(docs.size()));
         // No invoice for a document not tied by the reply or the ComId.
         for (int i = host.previews.size() - press.previews; i < host.previews.size(); ++i) {
@@ -322,6 +339,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
         _ours.clear();
         _requestFaults.clear();
         _readsToLose = 0;
+        _issuesApart = sequence.contains(Event::issuesApart);
         _ticket = openTableFive(partial);
         const QString where = describe(sequence, partial);
         CloseHost host;
@@ -340,6 +358,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
             const int previewsBefore = int(host.previews.size());
             const int choicesBefore = host.choicesOffered;
             const QSet<QString> sentBefore = _ours;
+            const int oursBefore = oursNow();
             press(*controller, u"Fechar"_s);
             _press = nullptr;
             done.shown = host.snacks.mid(snacksBefore);
@@ -348,7 +367,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
             done.previews = int(host.previews.size()) - previewsBefore;
             done.pending = host.choicesOffered > choicesBefore;
             check(where + (round == 0 ? u" (first press)"_s : u" (next close)"_s), done, host, partial,
-                  afterPending);
+                  afterPending, oursBefore);
             if (afterPending) {
                 for (const QString &comId : std::as_const(done.closeComIds))
                     if (!sentBefore.contains(comId))

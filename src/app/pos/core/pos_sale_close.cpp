@@ -15,6 +15,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QtDebug>
 #include <algorithm>
 #include <cmath>
 
@@ -62,10 +63,34 @@ QString PosSaleClose::partIssuedTicket(const QString &reply)
 
 // A full close's refusal in the point of sale's words for its codes; a part's as the server words
 // it, or a plain sentence when it words nothing.
+QString PosSaleClose::consoleExcerpt(const QString &reply)
+{
+    // Bounded and without control characters: a reply could otherwise flood the console or drive
+    // the terminal with escape sequences.
+    constexpr qsizetype maxChars = 500;
+    QString excerpt;
+    excerpt.reserve(qMin(reply.size(), maxChars));
+    for (const QChar c : reply) {
+        if (excerpt.size() >= maxChars)
+            break;
+        const char32_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029)
+            excerpt += u' ';
+        else
+            excerpt += c;
+    }
+    excerpt = excerpt.simplified();
+    if (reply.size() > maxChars)
+        excerpt += u"…"_s;
+    return excerpt;
+}
+
 QString PosSaleClose::refusalText(const PosCloseKind &kind, const QString &reply, const PosText &text)
 {
-    if (!kind.partial())
+    if (!kind.partial()) {
+        qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
         return PosSaleClose::fullRefusalText(reply, text);
+    }
     const QString words = PosCloseReply::refusal(reply).value_or(QString()).trimmed();
     if (words.isEmpty())
         return text.ui(u"partialCloseRefused"_s);

@@ -147,6 +147,8 @@ public:
     static QString fullRefusalText(const QString &reply, const PosText &text);
     // "FS 2026A/7" from a reply's fiscal fields; empty when it names no document number.
     static QString issuedLabel(const PosFiscalData &fiscal);
+    // What of a refused reply goes to the console: a bounded excerpt without control characters.
+    static QString consoleExcerpt(const QString &reply);
     // The document an acknowledged part names; empty when it names none.
     static QString partIssuedTicket(const QString &reply);
 

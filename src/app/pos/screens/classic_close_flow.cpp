@@ -44,35 +44,13 @@ QString pointAmount(const std::optional<mpz_class> &cents)
     *read = true;
 }
 
-// What of a refused reply goes to the console: a bounded excerpt, without control characters
-// (a reply could otherwise flood the console or drive the terminal with escape sequences).
-QString consoleExcerpt(const QString &reply)
-{
-    constexpr qsizetype maxChars = 500;
-    QString excerpt;
-    excerpt.reserve(qMin(reply.size(), maxChars));
-    for (const QChar c : reply) {
-        if (excerpt.size() >= maxChars)
-            break;
-        const char32_t u = c.unicode();
-        if (c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029)
-            excerpt += u' ';
-        else
-            excerpt += c;
-    }
-    excerpt = excerpt.simplified();
-    if (reply.size() > maxChars)
-        excerpt += u"…"_s;
-    return excerpt;
-}
-
 } // namespace
 
 void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
 {
     if (!_temErroFecho(reply))
         return;
-    qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
+    qWarning().noquote() << u"Classic POS.Close erro: "_s + PosSaleClose::consoleExcerpt(reply);
     // Already in the cashier's language: shown as it is.
     throw PosStateException(VlShownText(_mensagemErroFecho(reply, text)));
 }
