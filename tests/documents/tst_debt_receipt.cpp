@@ -139,6 +139,8 @@ private Q_SLOTS:
     void addressesOfTheLastCustomerOnly();
     void gridFollowsTheViewMode();
     void refusedAmountBlocksProcessing();
+    void amountsInTheInterfaceLanguage_data();
+    void amountsInTheInterfaceLanguage();
     void openingBalance();
     void processSendsTheSelection();
     void processRefusals();
@@ -202,29 +204,44 @@ void TestDebtReceipt::cents()
 
 void TestDebtReceipt::writesAmounts_data()
 {
+    // The amount fields write in the interface language's form, as the read-only amounts beside
+    // them (blanks of any width written as a plain blank here).
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("cents");
     QTest::addColumn<QString>("decimal");
     QTest::addColumn<QString>("money");
-    QTest::newRow("one unit") << u"100"_s << u"1.00"_s << u"1,00"_s;
-    QTest::newRow("largest field") << u"99999999"_s << u"999999.99"_s << u"999.999,99"_s;
-    QTest::newRow("negative thousands") << u"-123456"_s << u"-1234.56"_s << u"-1.234,56"_s;
-    QTest::newRow("negative cents") << u"-5"_s << u"-0.05"_s << u"-0,05"_s;
-    QTest::newRow("exact thousand") << u"100000"_s << u"1000.00"_s << u"1.000,00"_s;
-    QTest::newRow("millions") << u"123456789"_s << u"1234567.89"_s << u"1.234.567,89"_s;
-    QTest::newRow("zero") << u"0"_s << u"0.00"_s << u"0,00"_s;
+    QTest::newRow("one unit") << u"pt-PT"_s << u"100"_s << u"1.00"_s << u"1,00"_s;
+    QTest::newRow("largest field") << u"pt-PT"_s << u"99999999"_s << u"999999.99"_s << u"999 999,99"_s;
+    QTest::newRow("negative thousands") << u"pt-PT"_s << u"-123456"_s << u"-1234.56"_s << u"-1 234,56"_s;
+    QTest::newRow("negative cents") << u"pt-PT"_s << u"-5"_s << u"-0.05"_s << u"-0,05"_s;
+    QTest::newRow("exact thousand") << u"pt-PT"_s << u"100000"_s << u"1000.00"_s << u"1 000,00"_s;
+    QTest::newRow("millions") << u"pt-PT"_s << u"123456789"_s << u"1234567.89"_s << u"1 234 567,89"_s;
+    QTest::newRow("zero") << u"pt-PT"_s << u"0"_s << u"0.00"_s << u"0,00"_s;
+    QTest::newRow("French") << u"fr-FR"_s << u"123456"_s << u"1234.56"_s << u"1 234,56"_s;
+    QTest::newRow("French millions") << u"fr-FR"_s << u"-123456789"_s << u"-1234567.89"_s << u"-1 234 567,89"_s;
+    QTest::newRow("Spanish") << u"es-ES"_s << u"123456"_s << u"1234.56"_s << u"1.234,56"_s;
+    QTest::newRow("Spanish millions") << u"es-ES"_s << u"123456789"_s << u"1234567.89"_s << u"1.234.567,89"_s;
+    QTest::newRow("English") << u"en-GB"_s << u"123456"_s << u"1234.56"_s << u"1,234.56"_s;
 }
 
 void TestDebtReceipt::writesAmounts()
 {
+    QFETCH(QString, language);
     QFETCH(QString, cents);
     QFETCH(QString, decimal);
     QFETCH(QString, money);
+    PosLocaleController::useConfiguredCode(language);
     const mpz_class value(cents.toStdString(), 10);
     QCOMPARE(debtDecimal(value), decimal);
-    QCOMPARE(debtMoney(value), money);
-    // Both forms read back to the same amount.
-    QVERIFY(debtCents(money) == value);
+    const QString written = debtMoney(value);
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    QCOMPARE(QString(written).replace(QChar(0x202F), u' ').replace(QChar(0xA0), u' '), money);
+    // What the field shows, typed back, and the server's form read back to the same amount.
+    PosLocaleController::useConfiguredCode(language);
+    QVERIFY(debtTypedCents(written) == value);
+    QVERIFY(debtTypedCents(money) == value);
     QVERIFY(debtCents(decimal) == value);
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
 }
 
 void TestDebtReceipt::setAmount_data()
@@ -433,6 +450,7 @@ void TestDebtReceipt::init()
 
 void TestDebtReceipt::cleanup()
 {
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     VlTimings::reset();
     delete service;
     VlClock::install(nullptr);
@@ -574,6 +592,55 @@ void TestDebtReceipt::refusedAmountBlocksProcessing()
     state->finishAmount(row);
     QTRY_COMPARE(edit->text(), u"12,50"_s);
     QVERIFY(state->selection().total() == 1250);
+}
+
+void TestDebtReceipt::amountsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("open");   // the open amount as the field shows it (plain blanks)
+    QTest::addColumn<QString>("typed");  // a part of it as a user of the language types it
+    QTest::addColumn<QString>("settled"); // the part as the field writes it back
+    QTest::newRow("French") << u"fr-FR"_s << u"1 234,56"_s << u"1 000,5"_s << u"1 000,50"_s;
+    QTest::newRow("Spanish") << u"es-ES"_s << u"1.234,56"_s << u"1.000,5"_s << u"1.000,50"_s;
+}
+
+void TestDebtReceipt::amountsInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, open);
+    QFETCH(QString, typed);
+    QFETCH(QString, settled);
+    const auto plain = [](QString text) { return text.replace(QChar(0x202F), u' ').replace(QChar(0xA0), u' '); };
+    debts->addItem(u"4"_s, {{u"Ver"_s, u"documentos"_s},
+                            {u"Documento"_s, u"7120"_s},
+                            {u"Data"_s, u"2024-06-01"_s},
+                            {u"Data_Documento"_s, u"2024-06-01"_s},
+                            {u"Valor_Total"_s, u"1234.56"_s},
+                            {u"Valor_Divida"_s, u"1234.56"_s}});
+    PosLocaleController::useConfiguredCode(language);
+    DebtReceiptView view(service, signedIn(), {});
+    view.resize(1280, 900);
+    view.show();
+    DebtReceiptViewState *state = view.state();
+    QTRY_VERIFY(!state->loading());
+    QCOMPARE(only<QLineEdit>(&view, u"debt-distribute"_s)->text(), u"0,00"_s);
+    vlRun(state->chooseEntity(u"4"_s));
+    vlRun(state->search());
+    auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
+    const int row = indexOf(state->selection(), u"7120"_s);
+    QTRY_VERIFY(row >= 0 && grid->cellWidget(row, 5));
+    // Editable and read-only, one form.
+    auto *edit = grid->cellWidget(row, 5)->findChild<QLineEdit *>();
+    QCOMPARE(plain(edit->text()), open);
+    QCOMPARE(plain(grid->item(row, 4)->text()), open);
+    // Typed in the language's form, read as the amount it means.
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QVERIFY(!grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QVERIFY(state->selection().amount(row) == 100050);
+    state->finishAmount(row);
+    QTRY_COMPARE(plain(edit->text()), settled);
+    PosLocaleController::useConfiguredCode(u"pt-PT"_s);
 }
 
 void TestDebtReceipt::openingBalance()

@@ -101,6 +101,35 @@ private Q_SLOTS:
         QCOMPARE(shown(u"Vendedor"_s), u"demo"_s);
         QTRY_COMPARE(shown(u"Morada"_s), u"Loja principal"_s);
     }
+
+    // Each line of a demo document opens in the line editor: the demo reads the article the way
+    // the form asks for it (Catalog.Read by the query text).
+    void everyLineOpensItsEditor()
+    {
+        VelmoraService service;
+        service.setUri(QUrl(_address));
+        const VelmoraSession session = vlRun(service.login());
+        VlListLoader loader(nullptr);
+        loader.setModule(VlModule::Documents);
+        VlRecordHost host(&service, session, &loader);
+        vlRun(host._openDocument({{u"Documento"_s, u"1000"_s}, {u"Entidade"_s, u"C0300"_s}}));
+        VlDocumentFormDialog form(host.documentArgs());
+        form.resize(1280, 800);
+        form.show();
+        VlDocumentFormState *state = form.state();
+        QTRY_VERIFY_WITH_TIMEOUT(state->companyHeader().has_value() && state->lines().size() >= 2, 10000);
+        QStringList opened;
+        state->setLineEditor([&opened](VlRow line, bool) -> QCoro::Task<std::optional<VlRow>> {
+            opened.append(line.value(u"Referencia"_s));
+            co_return std::nullopt;
+        });
+        for (const VlRow &line : state->lines()) {
+            vlRun(state->_openLine(line));
+            QVERIFY2(!state->errorText(), qPrintable(line.value(u"Referencia"_s) + u": "_s +
+                                                     state->errorText().value_or(QString())));
+        }
+        QCOMPARE(opened.size(), state->lines().size());
+    }
 };
 
 QTEST_MAIN(TestDemoDocuments)

@@ -69,24 +69,44 @@ class TestDocumentComplement : public DocumentTest::DocumentFormFixture
             5000);
     }
 
-    std::unique_ptr<VlDocumentFormState> openState()
+    // The rows of one test share one fixture: the server, its store and one form of document
+    // 57, opened once (its opening reads are most of a case's time). Each test starts afresh.
+    QString _fixtureOf;
+    std::unique_ptr<VlDocumentFormState> _state;
+    std::unique_ptr<VlDocumentFormDialog> _form;
+
+    void dropForms()
     {
-        auto state = std::make_unique<VlDocumentFormState>(args57());
-        state->open();
-        return ready(state.get()) ? std::move(state) : nullptr;
+        _form.reset();
+        _state.reset();
+    }
+
+    VlDocumentFormState *openState()
+    {
+        if (!_state) {
+            auto state = std::make_unique<VlDocumentFormState>(args57());
+            state->open();
+            if (!ready(state.get()))
+                return nullptr;
+            _state = std::move(state);
+        }
+        return _state.get();
     }
 
     // The form drawn on a tab of the complementary view.
-    std::unique_ptr<VlDocumentFormDialog> openForm(int tab)
+    VlDocumentFormDialog *openForm(int tab)
     {
-        auto form = std::make_unique<VlDocumentFormDialog>(args57());
-        form->resize(1280, 900);
-        form->show();
-        if (!ready(form->state()))
-            return nullptr;
-        form->state()->setTabKey(tab);
-        form->renderNow();
-        return form;
+        if (!_form) {
+            auto form = std::make_unique<VlDocumentFormDialog>(args57());
+            form->resize(1280, 900);
+            form->show();
+            if (!ready(form->state()))
+                return nullptr;
+            _form = std::move(form);
+        }
+        _form->state()->setTabKey(tab);
+        _form->renderNow();
+        return _form.get();
     }
 
 private Q_SLOTS:
@@ -96,9 +116,25 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    void init() { setUpDocuments(document57()); }
+    void init()
+    {
+        const QString test = QString::fromLatin1(QTest::currentTestFunction());
+        if (test == _fixtureOf)
+            return;
+        if (!_fixtureOf.isEmpty()) {
+            dropForms();
+            tearDownDocuments();
+        }
+        setUpDocuments(document57());
+        _fixtureOf = test;
+    }
 
-    void cleanup() { tearDownDocuments(); }
+    void cleanupTestCase()
+    {
+        dropForms();
+        if (!_fixtureOf.isEmpty())
+            tearDownDocuments();
+    }
 
     // ---------------------------------------------------------------- frame, summary, AEAT
 
@@ -252,7 +288,7 @@ private Q_SLOTS:
         // Address and moment side by side, the summary beside the totals.
         const auto top = [&form](const QString &name) {
             auto *label = form->findChild<QLabel *>(name);
-            return label->mapTo(form.get(), QPoint(0, 0));
+            return label->mapTo(form, QPoint(0, 0));
         };
         QVERIFY(std::abs(top(u"summary-departure"_s).y() - top(u"summary-departure-when"_s).y()) < 10);
         QVERIFY(top(u"summary-departure-when"_s).x() > top(u"summary-departure"_s).x() + 400);
@@ -364,6 +400,8 @@ private Q_SLOTS:
         QFETCH(bool, sent);
         auto state = openState();
         QVERIFY(state);
+        server.clearRequests();
+        const qsizetype payments = state->payments().size();
         state->setValue(u"Pagamento_Forma"_s, u"TB"_s);
         state->setValue(u"Pagamento_Conta"_s, u"BCP"_s);
         state->setValue(u"Pagamento_Valor"_s, amount);
@@ -386,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(state->value(u"Pagamento_Forma"_s), u"TB"_s);
         QCOMPARE(state->value(u"Pagamento_Conta"_s), u"BCP"_s);
         QCOMPARE(state->value(u"Pagamento_Data"_s), u"2026-12-15"_s);
-        QCOMPARE(state->payments().size(), 1);
+        QCOMPARE(state->payments().size(), payments + 1);
     }
 
     void paymentsPanel()
@@ -434,9 +472,9 @@ private Q_SLOTS:
         server.clearRequests();
         // Mover without a destination: the message, no dialog, nothing sent.
         form->findChild<QPushButton *>(u"command-move"_s)->click();
-        QTest::qWait(50);
-        QVERIFY(!form->findChild<QDialog *>(u"confirm-dialog"_s));
+        // Refused before any dialog: the message is there as the click returns.
         QCOMPARE(state->errorText().value_or(QString()), u"Selecione a entidade de destino."_s);
+        QVERIFY(!form->findChild<QDialog *>(u"confirm-dialog"_s));
         // Eliminar linhas answered Cancelar: nothing sent.
         form->renderNow();
         form->findChild<QPushButton *>(u"command-delete-lines"_s)->click();
@@ -445,7 +483,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), u"Eliminar todas as linhas"_s);
         dialog->findChild<QPushButton *>(u"confirm-no"_s)->click();
         QTRY_VERIFY(!form->findChild<QDialog *>(u"confirm-dialog"_s));
-        QTest::qWait(50);
+        // The answer is taken and the command dropped without a request.
+        QCoreApplication::processEvents();
+        QVERIFY(server.requests().isEmpty());
         QVERIFY(store->commands().isEmpty());
         // Confirmed: sent with the form's values, and the document read back.
         form->renderNow();
@@ -522,6 +562,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         auto state = openState();
         QVERIFY(state);
+        server.clearRequests();
+        // The inputs as the form opened with them; the amount follows the total.
+        state->setValue(u"Duplicata_Inicio"_s, u"2026-12-10"_s);
+        state->setValue(u"Duplicata_Quantidade"_s, u"2"_s);
+        state->setValue(u"Duplicata_Espacamento"_s, u"15"_s);
+        state->setValue(u"Duplicata_Protesto"_s, u"4"_s);
+        state->_fillDuplicateValue();
         QCOMPARE(state->value(u"Duplicata_Valor"_s), u"25,87"_s);
         for (qsizetype i = 0; i + 1 < inputs.size(); i += 2)
             state->setValue(inputs.at(i), inputs.at(i + 1));

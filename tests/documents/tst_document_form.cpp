@@ -1117,10 +1117,11 @@ private Q_SLOTS:
         QVERIFY(!form.findChild<QWidget *>(u"line-row-2"_s));
         QCOMPARE(form.findChild<QLabel *>(u"total-Total"_s)->text(), u"25,87"_s);
         QCOMPARE(form.findChild<QLabel *>(u"customer-name"_s)->text(), u"Padaria Lusitana, Lda"_s);
-        // The complementary view: the same header, editable; "Hoje" only while the document is open.
+        // The complementary view: the same header, editable while the document is open; "Hoje"
+        // only then.
         form.findChild<QPushButton *>(u"top-tab-2"_s)->click();
         form.renderNow();
-        QVERIFY(!form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
+        QCOMPARE(!form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly(), editable);
         QCOMPARE(form.findChild<QPushButton *>(u"action-today"_s) != nullptr, editable);
         // A narrow window puts the tabs above the buttons.
         form.resize(900, 800);

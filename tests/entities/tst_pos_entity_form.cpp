@@ -443,7 +443,7 @@ private Q_SLOTS:
     // Writes the server never answers fail in the interface language: the contact write's
     // source text is translated where it is shown, the save's point-of-sale text (already in
     // the cashier's language) is shown as it is, in Galician too, where the error-text rules
-    // would take its "entidade" for an unreadable server reply.
+    // would take a Portuguese-looking text for an unreadable server reply.
     void unansweredWritesFailInTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QTest::newRow("en") << u"en-GB"_s << u"No response from Soap_Vl."_s << u"Could not save the customer."_s;
         QTest::newRow("de") << u"de-DE"_s << u"Keine Antwort von Soap_Vl."_s
                             << u"Der Kunde konnte nicht gespeichert werden."_s;
-        QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar a entidade."_s;
+        QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar o cliente."_s;
         QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar a entidade."_s;
     }
     void unansweredWritesFailInTheInterfaceLanguage()

@@ -235,6 +235,31 @@ private Q_SLOTS:
             << false;
         QTest::newRow("a name without a code is the record's")
             << Reply::rowsXmlOf({{{u"Nome"_s, u"Exception Lda"_s}}}, u"Table"_s) << true;
+        // A row that carries the record's code may still carry the server's exception beside it.
+        QTest::newRow("a code and an exception in one row")
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: deadlock victim"_s}}})
+            << false;
+        QTest::newRow("a code, a name and an exception in one Table row")
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s},
+                                  {u"Nome"_s, u"Exception Lda"_s},
+                                  {u"Resultado"_s, u"SqlException (0x80131904): Timeout expired"_s}}},
+                                u"Table"_s)
+            << false;
+        QTest::newRow("a code and an exception in one row, escaped")
+            << escaped(u"<NewDataSet>"_s +
+                           Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: x"_s}}},
+                                            u"Table"_s) +
+                           u"</NewDataSet>"_s,
+                       2)
+            << false;
+        QTest::newRow("an exception in the description of a row without a code")
+            << Reply::rowsXmlOf({{{u"Descricao"_s, u"System.Exception: deadlock victim"_s}}}, u"Table"_s) << false;
+        QTest::newRow("an exception in the name of a row with a code")
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"System.InvalidOperationException"_s}}})
+            << false;
+        QTest::newRow("a description called Exception Lda with a code")
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Descricao"_s, u"Exception Lda"_s}}}, u"Table"_s)
+            << true;
     }
     void writesFailWhenTheReplySaysSo()
     {

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QTextStream>
 #include <QtMath>
@@ -1005,6 +1006,33 @@ int main(int argc, char *argv[])
         },
         {u"Lookup.DocumentType"_s, u"Lookup.DocumentSeries"_s, u"Lookup.PaymentTerm"_s, u"DebtReceipt.Lookup"_s,
          u"Lookup.Vat"_s, u"Lookup.Currency"_s, u"Lookup.Seller"_s, u"Lookup.Warehouse"_s, u"Company.Header"_s});
+    // Every article a demo document's line names is in the catalogue, so that a line's edit
+    // reads its article (Catalog.Read) as it would on a company's server.
+    {
+        QList<FakeRow> articles = records.articles();
+        QSet<QString> known;
+        for (const FakeRow &article : std::as_const(articles))
+            known.insert(FakeListData::field(article, u"Referencia"_s));
+        for (const FakeRow &header : records.documents()) {
+            const QString number = FakeListData::field(header, u"Documento"_s);
+            for (const FakeRow &line : documentStore.lines(number)) {
+                const QString reference = FakeListData::field(line, u"Referencia"_s);
+                if (reference.isEmpty() || known.contains(reference))
+                    continue;
+                known.insert(reference);
+                QString price = FakeListData::field(line, u"Preco"_s);
+                price.replace(u'.', u',');
+                articles.append({{u"Referencia"_s, reference},
+                                 {u"Descricao"_s, FakeListData::field(line, u"Descricao"_s)},
+                                 {u"Unidade"_s, u"UN"_s},
+                                 {u"Preco_Venda"_s, price},
+                                 {u"Codigo_Iva_Empresa"_s, FakeListData::field(line, u"Codigo_Iva_Empresa"_s)},
+                                 {u"Servico"_s, u"0"_s},
+                                 {u"Activo"_s, u"1"_s}});
+            }
+        }
+        records.setArticles(articles);
+    }
     // Open items, receipts and statements of "Dívida / Recibo".
     FakeDebtReceipt debts;
     debts.install(server);

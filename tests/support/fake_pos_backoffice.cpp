@@ -2,6 +2,8 @@
 
 #include "fake_customer_book.h"
 
+#include "pos/core/invoice/pos_invoice_amount.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -157,9 +159,12 @@ std::optional<qint64> parseCents(const QString &text)
 }
 
 // Net and tax of a VAT-inclusive amount.
+// The net of an amount with VAT, in whole cents, halves away from zero (exact integer arithmetic).
 qint64 netOf(qint64 gross, int rate)
 {
-    return qint64(std::llround(double(gross) * 100.0 / (100.0 + rate)));
+    const qint64 numerator = 200 * std::llabs(gross) + (100 + rate);
+    const qint64 net = numerator / (2 * (100 + rate));
+    return gross < 0 ? -net : net;
 }
 
 QString dateText(const QDateTime &when)
@@ -921,7 +926,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
                           if (!t || t->closed || t->lines.isEmpty())
                               return refusal(u"ERRO_SEM_TALAO"_s);
-                          const double percent = req.field(u"Discount"_s).toDouble();
+                          const mpq_class percent = PosInvoiceAmount::read(req.field(u"Discount"_s));
                           const qint64 amount = parseCents(req.field(u"Amount"_s)).value_or(0);
                           qint64 gross = 0;
                           for (const auto &l : std::as_const(t->lines))
@@ -936,7 +941,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                               const qint64 share =
                                   i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
                               spread += share;
-                              l.discountCents = std::llround(double(lineGross) * percent / 100.0) + share;
+                              l.discountCents =
+                                  PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000).get_si() + share;
                           }
                           commit(u"POS.Discount"_s);
                           return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});

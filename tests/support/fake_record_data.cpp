@@ -121,8 +121,12 @@ template <typename Handler> void installCatalogue(std::shared_ptr<RecordBook::Da
             page(d->categories, request.job.value(u"Page"_s).toInt(), limit > 0 ? limit : kPageSize));
     });
     // The Base row, then the Extended row in a numbered element, as the server sends them.
+    // The article form names the article in a Referencia field; the document form's line edit
+    // reads it by the query text alone. Both are answered.
     handler(u"Catalog.Read"_s, [d](const FakeSoapRequest &request) {
-        const QString reference = request.field(u"Referencia"_s);
+        QString reference = request.field(u"Referencia"_s);
+        if (!request.hasField(u"Referencia"_s))
+            reference = request.job.value(u"Query"_s).trimmed();
         const Row *article = articleOf(*d, reference);
         if (!article)
             return FakeSoapReply::rows({});

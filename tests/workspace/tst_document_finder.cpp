@@ -360,6 +360,59 @@ private Q_SLOTS:
         QCOMPARE(server->requestsFor(u"Document.OpenEntity.Query"_s).size(), before + 1);
     }
 
+    // Back from a document, opened from the list or created, the list asks with the filters the
+    // user left: every customer after "Limpar cliente", the type chosen.
+    void documentoKeepsTheUsersFilters()
+    {
+        server->setHandler(u"Document.OpenEntity.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows(
+                {{{u"Entidade"_s, u"C1"_s}, {u"Nome"_s, u"Um"_s}}, {{u"Entidade"_s, u"C2"_s}, {u"Nome"_s, u"Dois"_s}}});
+        });
+        server->setHandler(u"Lookup.DocumentType"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Tipo"_s, u"FT"_s}, {u"Descricao"_s, u"Fatura"_s}},
+                                        {{u"Tipo"_s, u"FR"_s}, {u"Descricao"_s, u"Fatura-recibo"_s}}});
+        });
+        openBody(VlModule::Documents);
+        auto *documents = panel<VlDocumentFilterPanel>(VlModule::Documents);
+        QVERIFY(documents);
+        QTRY_COMPARE(server->requestsFor(u"Document.Query"_s).size(), 1);
+        QTRY_VERIFY(!body->loader()->loading());
+        const auto lastQuery = [this] {
+            const FakeSoapRequest query = server->requestsFor(u"Document.Query"_s).last();
+            return QStringList{query.field(u"Entidade"_s), query.field(u"Ver"_s), query.field(u"Tipo"_s)};
+        };
+        const auto settle = [this](int queries) {
+            QTRY_COMPARE(server->requestsFor(u"Document.Query"_s).size(), queries);
+            QTRY_VERIFY(!body->loader()->loading());
+        };
+        // Every customer, and the type FR.
+        documents->clearButton()->click();
+        settle(2);
+        documents->filters()->chooseType(u"FR"_s);
+        settle(3);
+        const QStringList chosen{QString(), u"<Todos>"_s, u"FR"_s};
+        QCOMPARE(lastQuery(), chosen);
+        // A document opened from the list and left.
+        body->records()->_documentEditor(rowOf({{u"Documento"_s, u"1000"_s}, {u"Entidade"_s, u"C2"_s}}), false);
+        body->records()->_closeDocumentForm();
+        settle(4);
+        QCOMPARE(lastQuery(), chosen);
+        // A new document of another customer, of the first type, created and left.
+        documents->filters()->pick = [](VlDocumentFilters::PickRequest) -> QCoro::Task<std::optional<VlRow>> {
+            co_return rowOf({{u"Codigo"_s, u"C2"_s}, {u"Nome"_s, u"Dois"_s}});
+        };
+        documents->filters()->chooseType(u"<Todos>"_s);
+        settle(5);
+        vlRun(documents->filters()->_newDocument());
+        QCOMPARE(body->records()->panes().document->value(u"Tipo"_s), u"FT"_s);
+        QCOMPARE(body->records()->panes().document->value(u"Entidade"_s), u"C2"_s);
+        body->records()->_closeDocumentForm();
+        settle(6);
+        QCOMPARE(lastQuery(), (QStringList{QString(), u"<Todos>"_s, QString()}));
+        QCOMPARE(documents->customerField()->value(), std::nullopt);
+        QCOMPARE(documents->typeField()->value(), std::optional<QString>(u"<Todos>"_s));
+    }
+
     // A refused customer search shows the server's own words in the picker, for both pickers
     // of Documento: customers with open documents and the entity of a new document.
     void documentoPickersShowTheServersWords_data()
@@ -494,7 +547,8 @@ private Q_SLOTS:
         for (const auto &entry : *seeded)
             got.append({entry.first, entry.second});
         QCOMPARE(got, expected);
-        QCOMPARE(documents->filters()->typeText(), u"FT"_s);
+        // The new document's type and customer are its own: the list's filters stay the user's.
+        QCOMPARE(documents->filters()->typeText(), u"<Todos>"_s);
 
         // Two letters search nothing.
         server->clearRequests();

@@ -181,7 +181,7 @@ QCoro::Task<> DebtReceiptDialogState::add()
     QPointer<DebtReceiptDialogState> self(this);
     std::exception_ptr error;
     try {
-        const mpz_class amount = debtCents(_texts.value(u"Valor"_s));
+        const mpz_class amount = debtTypedCents(_texts.value(u"Valor"_s));
         const mpz_class left = remaining();
         if (_paymentType.isEmpty() || amount <= 0 || amount > left)
             throw VlFormatException(u"Indique a forma de pagamento e um valor positivo não superior ao restante."_s);

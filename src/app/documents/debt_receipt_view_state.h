@@ -44,7 +44,8 @@ public:
 
     QString startDate() const { return _startDate; }
     QString endDate() const { return _endDate; }
-    QString distributeText() const { return _distributeText; }
+    // Zero in the interface language's form until the user types an amount.
+    QString distributeText() const { return _distributeText.isNull() ? debtMoney(0) : _distributeText; }
     QString entity() const { return _entity; }
     QString address() const { return _address; }
     QString currency() const { return _currency; }
@@ -125,7 +126,7 @@ private:
     ReceiptOpener _openReceipt;
     QString _startDate;
     QString _endDate;
-    QString _distributeText = QStringLiteral("0,00");
+    QString _distributeText;
     QString _entity;
     QString _address = QStringLiteral("%");
     QString _currency = QStringLiteral("EUR");

@@ -1,5 +1,7 @@
 #include "documents/debt_selection.h"
 
+#include "documents/document_form_values.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/service/vl_format_exception.h"
 
 #include <QRegularExpression>
@@ -71,14 +73,14 @@ QString debtDecimal(const mpz_class &cents)
     return (cents < 0 ? u"-"_s : QString()) + digits.left(digits.size() - 2) + u'.' + digits.right(2);
 }
 
+mpz_class debtTypedCents(const QString &typed)
+{
+    return debtCents(VlDocumentValues::typedNumber(typed));
+}
+
 QString debtMoney(const mpz_class &cents)
 {
-    const QString decimal = debtDecimal(cents);
-    const qsizetype point = decimal.indexOf(u'.');
-    QString whole = decimal.left(point);
-    static const QRegularExpression groups(u"\\B(?=(\\d{3})+(?!\\d))"_s);
-    whole.replace(groups, u"."_s);
-    return whole + u',' + decimal.mid(point + 1);
+    return vlFormatCents(cents);
 }
 
 QList<mpz_class> debtSubtotals(const VelmoraRows &rows)
@@ -196,7 +198,7 @@ void DebtSelection::select(int index, bool on)
 
 void DebtSelection::setAmount(int index, const QString &text)
 {
-    const mpz_class amount = debtCents(text);
+    const mpz_class amount = debtTypedCents(text);
     const mpz_class bound = limit(index);
     const bool inside = bound >= 0 ? (amount >= 0 && amount <= bound) : (amount >= bound && amount <= 0);
     if (!inside)
@@ -206,7 +208,7 @@ void DebtSelection::setAmount(int index, const QString &text)
 
 void DebtSelection::distribute(const QString &text)
 {
-    mpz_class budget = abs(debtCents(text));
+    mpz_class budget = abs(debtTypedCents(text));
     if (budget == 0)
         throw VlFormatException(kZeroBudget);
     _selected.clear();

@@ -18,7 +18,11 @@
 mpz_class debtCents(const QString &text);
 // "-0.05", "1234.56": what the server reads.
 QString debtDecimal(const mpz_class &cents);
-// "-1.234,56": what the amount fields show, the same in every language.
+// What the user typed in an amount field, read in the interface language's form ("1 234,56" in
+// French, "1,234.56" in English), to cents by debtCents' rule.
+mpz_class debtTypedCents(const QString &typed);
+// An amount as the amount fields show it: two decimals in the interface language's form, as the
+// read-only amounts beside them.
 QString debtMoney(const mpz_class &cents);
 // Running sub-totals, one per row; a server Sub_Total (or Subtotal, SubTotal) resets the sum.
 QList<mpz_class> debtSubtotals(const VelmoraRows &rows);

@@ -55,11 +55,42 @@ void VlDocumentFormState::open()
         (void)_loadAddresses(customer);
 }
 
+bool VlDocumentFormState::documentField(const QString &key)
+{
+    static const QStringList inputs{u"Linha"_s,   u"Comando"_s,   u"Lacre_"_s,     u"Pagamento_"_s,
+                                    u"Ficheiro_"_s, u"Duplicata_"_s, u"Imposto_"_s};
+    if (std::any_of(inputs.cbegin(), inputs.cend(), [&key](const QString &prefix) { return key.startsWith(prefix); }))
+        return false;
+    static const QSet<QString> fixed{u"Documento"_s,  u"Estado"_s,    u"Sub_Total"_s, u"Credito_Total"_s,
+                                     u"Desconto_Global"_s, u"IVA_Total"_s, u"Total"_s};
+    return !fixed.contains(key);
+}
+
+void VlDocumentFormState::edit(const QString &key, const QString &text)
+{
+    if (_fields.value(key) == text)
+        return;
+    _fields.insert(key, text);
+    if (documentField(key))
+        _edited.insert(key);
+}
+
+void VlDocumentFormState::settleEdits(const VelmoraFields &sent)
+{
+    for (auto it = _edited.begin(); it != _edited.end();) {
+        const QString *value = sent.find(*it);
+        if (value && *value == _fields.value(*it))
+            it = _edited.erase(it);
+        else
+            ++it;
+    }
+}
+
 void VlDocumentFormState::setValue(const QString &key, const QString &text, bool redraw)
 {
     if (!_fields.contains(key) || _fields.value(key) == text)
         return;
-    _fields.insert(key, text);
+    edit(key, text);
     if (key == u"Total"_s)
         _fillDuplicateValue();
     if (redraw)
@@ -93,6 +124,11 @@ bool VlDocumentFormState::locked() const
 {
     const QString state = _fields.value(u"Estado"_s);
     return state == u"Fechado"_s || state == u"Anulado"_s;
+}
+
+bool VlDocumentFormState::changesDocument(const QString &action)
+{
+    return action != u"Document.Copy"_s && action != u"Document.Duplicate"_s;
 }
 
 // ---------------------------------------------------------------- reads
@@ -319,7 +355,8 @@ void VlDocumentFormState::_applyServerValues(const VlRow &row, const std::option
                                   _fields.value(u"Duplicata_Inicio"_s) == _fields.value(u"Data"_s);
     for (const QString &key : V::fieldKeys()) {
         const QString server = V::serverValue(row, key);
-        if (!server.isEmpty())
+        // What the user changed and no save has sent stays as they left it.
+        if (!server.isEmpty() && !_edited.contains(key))
             _fields.insert(key, server);
     }
     if (startFollowsDate && V::serverValue(row, u"Duplicata_Inicio"_s).isEmpty())

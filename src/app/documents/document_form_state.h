@@ -50,6 +50,13 @@ public:
     // redraw false: the text is kept without drawing the form again.
     void setValue(const QString &key, const QString &text, bool redraw = true);
     const VlRows &lines() const { return _lines; }
+    // Whether the user changed a field of the document (header, complementary panels) that no
+    // save has sent yet. A read of the document keeps those values: a line saved or a command
+    // run meanwhile loses none of them, and the next save sends them all.
+    bool hasUnsavedChanges() const { return !_edited.isEmpty(); }
+    // The document's own fields, which a save writes (not the inputs of the line creator, the
+    // commands, the seals, the payments, the files or the instalments).
+    static bool documentField(const QString &key);
     bool isNew() const { return _args.isNew; }
     const VlRow &row() const { return _args.row; }
     const VlDocumentFormArgs &args() const { return _args; }
@@ -133,8 +140,12 @@ public:
     // ---- header
     bool _canSetDocumentToday() const;
     [[nodiscard]] QCoro::Task<> _setDocumentToday();
-    // Whether the document is closed or cancelled (GRAVAR and FINALIZAR disabled).
+    // Whether the document is closed or cancelled: nothing that writes to it is offered (save,
+    // finalise, the lines, the panels' inputs and operations), and every write refuses to start.
     bool locked() const;
+    // Whether a document action changes this document (all but a copy or a duplicate, which
+    // make another one from it).
+    static bool changesDocument(const QString &action);
 
     // ---- complementary panels
     // `_showAeat`: the AEAT rectification reason is offered (Spanish company, type NC or ND).
@@ -191,6 +202,12 @@ private:
     std::optional<QString> _errorText;
     bool _busy = false;
     bool _paymentPending = false;
+    // The document fields the user changed since the last save or close that sent them.
+    QSet<QString> _edited;
+    // Sets a field the user changed (typed, picked, AGORA, Hoje), noting an edit of the document.
+    void edit(const QString &key, const QString &text);
+    // After a save or a close that the server took: the edits it sent are no longer pending.
+    void settleEdits(const VelmoraFields &sent);
     // Numero_Linha_Documento of the lines whose delete is on its way.
     QSet<QString> _deletingLines;
     int _tabKey = 0;

@@ -24,14 +24,16 @@ bool VlDocumentFormState::_showAeat() const
 
 void VlDocumentFormState::_setDeliveryNow()
 {
+    if (locked())
+        return;
     // One moment for all four: at 23:57 the departure is tomorrow at 00:02, not today.
     const QDateTime moment = VlClock::current().now().addSecs(300);
     const QString date = moment.date().toString(u"yyyy-MM-dd"_s);
     const QString time = moment.time().toString(u"HH:mm"_s);
-    _fields.insert(u"Data_Carga"_s, date);
-    _fields.insert(u"Data_Entrega"_s, date);
-    _fields.insert(u"Hora_Carga"_s, time);
-    _fields.insert(u"Hora_Entrega"_s, time);
+    edit(u"Data_Carga"_s, date);
+    edit(u"Data_Entrega"_s, date);
+    edit(u"Hora_Carga"_s, time);
+    edit(u"Hora_Entrega"_s, time);
     Q_EMIT changed();
 }
 
@@ -45,7 +47,7 @@ QCoro::Task<> VlDocumentFormState::_saveSeal()
 {
     const QString number = documentNumber();
     const QString seal = _fields.value(u"Lacre_Numero"_s).trimmed();
-    if (number.isEmpty() || seal.isEmpty() || _busy)
+    if (number.isEmpty() || seal.isEmpty() || _busy || locked())
         co_return;
     QPointer<VlDocumentFormState> self(this);
     _errorText.reset();
@@ -121,7 +123,7 @@ std::optional<QString> duplicateInputError(const VlRow &fields, qint64 &quantity
 QCoro::Task<> VlDocumentFormState::_createDuplicate()
 {
     const QString number = documentNumber();
-    if (number.isEmpty() || _busy)
+    if (number.isEmpty() || _busy || locked())
         co_return;
     qint64 quantity = 0;
     if (const auto message = duplicateInputError(_fields, quantity)) {
@@ -169,7 +171,7 @@ QCoro::Task<> VlDocumentFormState::_loadImports()
 
 QCoro::Task<> VlDocumentFormState::_confirmCommand(QString action, QString title)
 {
-    if (_busy)
+    if (_busy || (locked() && changesDocument(action)))
         co_return;
     if ((action == u"Document.Move"_s || action == u"Document.Copy"_s) &&
         _fields.value(u"ComandoEntidadeDestino"_s).trimmed().isEmpty()) {
@@ -202,6 +204,8 @@ QCoro::Task<> VlDocumentFormState::_loadDocumentFiles()
 
 QCoro::Task<> VlDocumentFormState::_selectDocumentFile()
 {
+    if (locked())
+        co_return;
     QPointer<VlDocumentFormState> self(this);
     std::optional<PickedFile> picked;
     try {
@@ -233,7 +237,7 @@ QCoro::Task<> VlDocumentFormState::_selectDocumentFile()
 
 QCoro::Task<> VlDocumentFormState::_saveDocumentFile()
 {
-    if (_busy)
+    if (_busy || locked())
         co_return;
     const QString number = documentNumber();
     if (number.isEmpty() || !_chosenFile) {

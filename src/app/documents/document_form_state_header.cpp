@@ -118,8 +118,8 @@ QCoro::Task<> VlDocumentFormState::_setDocumentToday()
         if (_canSetDocumentToday() && _fields.value(u"Entidade"_s).trimmed() == customer &&
             _fields.value(u"Documento"_s) == number && _fields.value(u"Data"_s) == date &&
             _fields.value(u"Data_Vencimento"_s) == due) {
-            _fields.insert(u"Data"_s, answer.first);
-            _fields.insert(u"Data_Vencimento"_s, answer.second);
+            edit(u"Data"_s, answer.first);
+            edit(u"Data_Vencimento"_s, answer.second);
         }
     } catch (...) {
         if (self)

@@ -21,7 +21,7 @@ void VlDocumentFormState::_recalculateTotals()
 
 QCoro::Task<> VlDocumentFormState::_openLine(VlRow line)
 {
-    if (_busy)
+    if (_busy || locked())
         co_return;
     QPointer<VlDocumentFormState> self(this);
     bool stockArticle = false;
@@ -65,6 +65,8 @@ QCoro::Task<> VlDocumentFormState::_openLine(VlRow line)
 
 QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
 {
+    if (locked())
+        co_return;
     const QString number = documentNumber();
     if (_args.isNew || number.isEmpty()) {
         // Held in the form: the next number follows the highest, so a removal never repeats one,
@@ -233,7 +235,7 @@ bool VlDocumentFormState::lineDeleting(const VlRow &line) const
 
 QCoro::Task<> VlDocumentFormState::_deleteLine(int index)
 {
-    if (index < 0 || index >= _lines.size())
+    if (index < 0 || index >= _lines.size() || locked())
         co_return;
     const QString number = documentNumber();
     if (number.isEmpty()) {

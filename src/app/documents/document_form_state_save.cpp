@@ -74,18 +74,20 @@ bool VlDocumentFormState::validate()
 
 QCoro::Task<> VlDocumentFormState::_save()
 {
-    if (_busy || !validate())
+    if (_busy || (!_args.isNew && locked()) || !validate())
         co_return;
     QPointer<VlDocumentFormState> self(this);
     const bool wasNew = _args.isNew;
     _errorText.reset();
     setBusy(true);
     try {
-        auto saving = _args.save(_saveRequest());
+        const VelmoraFields request = _saveRequest();
+        auto saving = _args.save(request);
         const VlRow answer = co_await std::move(saving);
         // A created document reopens as its own form; this one is done.
         if (!self || (wasNew && !vlFirstText(answer, {u"Documento"_s, u"Numero"_s, u"Codigo"_s}).isEmpty()))
             co_return;
+        settleEdits(request);
         _applyServerValues(answer);
         auto reloading = _reloadDocument();
         co_await std::move(reloading);
@@ -100,7 +102,7 @@ QCoro::Task<> VlDocumentFormState::_save()
 QCoro::Task<> VlDocumentFormState::_documentAction(QString action)
 {
     const QString number = documentNumber();
-    if (number.isEmpty() || _busy)
+    if (number.isEmpty() || _busy || (locked() && changesDocument(action)))
         co_return;
     const bool payment = action == u"Document.Payment.Save"_s;
     const bool close = action == u"Document.Close"_s;
@@ -157,6 +159,8 @@ QCoro::Task<> VlDocumentFormState::_documentAction(QString action)
                 closed = closed || (row.value(u"Documento"_s) == number && V::flag(row.value(u"Fechado"_s)));
             if (!closed)
                 throw serviceError(u"O servidor não confirmou o fecho do documento."_s);
+            // The close carried every field: the server holds them now.
+            settleEdits(fields);
         }
         auto reloading = _reloadDocument();
         co_await std::move(reloading);

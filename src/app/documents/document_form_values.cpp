@@ -383,6 +383,65 @@ QString displayNumber(const QString &text, int decimals)
     return vlFormatDecimal(number(plain), decimals);
 }
 
+QString editNumber(const QString &stored, int minDecimals)
+{
+    static const QRegularExpression plain(u"^\\s*[+-]?\\d+(?:[.,]\\d*)?\\s*$"_s);
+    if (!plain.match(stored).hasMatch())
+        return stored;
+    return vlFormatServerNumber(stored, minDecimals, std::max(minDecimals, 10));
+}
+
+QString typedNumber(const QString &typed)
+{
+    const VlNumberSymbols symbols =
+        VlNumberSymbolSource::current().symbols(vlNumberLocale()).value_or(VlNumberSymbols{});
+    QString text;
+    const char16_t zero = symbols.zeroDigit <= 0xFFFF ? char16_t(symbols.zeroDigit) : u'0';
+    for (const QChar c : typed) {
+        // Blanks of every width (French groups with a narrow no-break space) carry nothing.
+        if (c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009))
+            continue;
+        if (zero != u'0' && c.unicode() >= zero && c.unicode() <= zero + 9)
+            text.append(QChar(u'0' + (c.unicode() - zero)));
+        else if (c == QChar(0x2212))
+            text.append(u'-');
+        else
+            text.append(c);
+    }
+    QString decimal = symbols.decimalSeparator.isEmpty() ? u","_s : symbols.decimalSeparator;
+    QString group = symbols.groupingSeparator.trimmed();
+    if (group.size() == 1 && (group.at(0) == QChar(0x00A0) || group.at(0) == QChar(0x202F)))
+        group.clear();
+    const QString mark = decimal == u","_s ? u","_s : u"."_s;
+    if (!group.isEmpty() && text.contains(group)) {
+        const QRegularExpression grouped(u"^[+-]?\\d{1,3}(?:"_s + QRegularExpression::escape(group) +
+                                         u"\\d{3})+(?:"_s + QRegularExpression::escape(decimal) + u"\\d*)?$"_s);
+        if (grouped.match(text).hasMatch()) {
+            text.remove(group);
+            text.replace(decimal, mark);
+            return text;
+        }
+    }
+    if (decimal != u"."_s && decimal != u","_s)
+        text.replace(decimal, mark);
+    // Both marks, well placed: the last one is the decimal mark ("1.234,56", "1,234.56").
+    static const QRegularExpression pointGroups(u"^[+-]?\\d{1,3}(?:\\.\\d{3})+,\\d*$"_s);
+    static const QRegularExpression commaGroups(u"^[+-]?\\d{1,3}(?:,\\d{3})+\\.\\d*$"_s);
+    if (pointGroups.match(text).hasMatch() || commaGroups.match(text).hasMatch()) {
+        const QChar last = text.at(std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u',')));
+        text.remove(last == u',' ? u'.' : u',');
+        text.replace(last, mark.at(0));
+        return text;
+    }
+    // One point or one comma is the decimal mark, whichever the language writes.
+    static const QRegularExpression number(u"^[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)$"_s);
+    if (!number.match(text).hasMatch())
+        return typed;
+    text.replace(u'.', mark);
+    text.replace(u',', mark);
+    return text;
+}
+
 QList<VlLookupValue> parseLookup(const VlRows &rows, const QStringList &codeKeys, const QStringList &descriptionKeys)
 {
     QList<VlLookupValue> out;

@@ -72,6 +72,18 @@ QPair<int, int> pickerTime(const QString &text, const QTime &now);
 // not a number as given; "—" when empty.
 QString displayNumber(const QString &text, int decimals);
 
+// A number field's text as an editable field shows it: a number as the server or the user left
+// it (digits and one point or comma, no grouping) written in the interface language's form with
+// the decimals it carries and at least `minDecimals`; any other text as it is.
+QString editNumber(const QString &stored, int minDecimals);
+// What the user typed in a number field, read in the interface language's form (its grouping,
+// its decimal mark; the other mark is taken as a decimal mark when it cannot be a grouping):
+// the number without grouping, with a decimal comma in a language that writes one and a point
+// otherwise ("1 234,5" in French and "1.234,5" in Spanish give "1234,5", "1,234.5" in English
+// "1234.5"). A text that does not read as a number comes back as it was typed, for the checks
+// to refuse.
+QString typedNumber(const QString &typed);
+
 // `_parseLookup`: rows to code and description pairs, the first row of each code kept.
 QList<VlLookupValue> parseLookup(const VlRows &rows, const QStringList &codeKeys, const QStringList &descriptionKeys);
 // `_withCurrent`: choices without blank or repeated codes, the current code added when absent.

@@ -51,6 +51,8 @@ public:
 
     static const QStringList &formKeys();
     static QString vlText(const QString &key);
+    // The label of a field of the customer record in the cashier's language, by its meaning.
+    static QString fieldLabel(const QString &key);
     // The form's own value of a key: the row's value, else its alias keys' (Part of the form's reading rules).
     static QString valueOf(const VelmoraRow &row, const QString &key);
     static bool boolValue(const VelmoraRow &row, const QString &key, bool fallback);

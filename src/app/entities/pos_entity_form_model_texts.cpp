@@ -1,6 +1,7 @@
 // The POS entity form's fixed tables: its keys, alias keys, own texts and tab columns.
 #include "pos_entity_form_model.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -215,6 +216,13 @@ QString PosEntityFormModel::vlText(const QString &key)
     return key;
 }
 
+QString PosEntityFormModel::fieldLabel(const QString &key)
+{
+    if (const std::optional<VlField> field = vlCustomerField(key))
+        return vlFieldLabel(*field, PosText::of().translationCode());
+    return key;
+}
+
 QString PosVlColumn::value(const VelmoraRow &row) const
 {
     for (const QString &key : keys) {
@@ -229,19 +237,20 @@ const QList<PosVlColumn> &PosEntityFormModel::columns(int tab)
 {
     static const QHash<int, QList<PosVlColumn>> table = {
         {1,
-         {{u"Nome contacto"_s, {u"Nome"_s, u"Nome_Contacto"_s, u"Contacto"_s}},
-          {u"Observações"_s, {u"Observacoes"_s, u"Observação"_s}},
-          {u"Data"_s, {u"Data"_s}}}},
+         {{vlFieldSource(VlField::ContactName), {u"Nome"_s, u"Nome_Contacto"_s, u"Contacto"_s}},
+          {vlFieldSource(VlField::Notes), {u"Observacoes"_s, u"Observação"_s}},
+          {vlFieldSource(VlField::Date), {u"Data"_s}}}},
+        // Headed by the words the address editor and the customer's main tab give these fields.
         {2,
          {{u"#"_s, {u"Codigo_Morada"_s, u"Morada"_s}},
-          {u"Morada"_s, {u"Morada1"_s, u"Morada"_s}},
-          {u"N.º"_s, {u"Numero"_s, u"N"_s}},
-          {u"Morada 2"_s, {u"Morada2"_s}},
-          {u"Localidade"_s, {u"Localidade"_s}},
-          {u"País"_s, {u"Pais_Descricao"_s, u"Pais"_s}},
-          {u"Cód. Postal"_s, {u"Codigo_Postal"_s}},
-          {u"Descrição Postal"_s, {u"Descricao_Postal"_s}},
-          {u"Correspondência"_s, {u"Correspondencia"_s}}}},
+          {vlFieldSource(VlField::Street), {u"Morada1"_s, u"Morada"_s}},
+          {vlFieldSource(VlField::DoorNumber), {u"Numero"_s, u"N"_s}},
+          {vlFieldSource(VlField::AddressComplement), {u"Morada2"_s}},
+          {vlFieldSource(VlField::Locality), {u"Localidade"_s}},
+          {vlFieldSource(VlField::Country), {u"Pais_Descricao"_s, u"Pais"_s}},
+          {vlFieldSource(VlField::PostalCode), {u"Codigo_Postal"_s}},
+          {vlFieldSource(VlField::PostalTown), {u"Descricao_Postal"_s}},
+          {vlFieldSource(VlField::Mailing), {u"Correspondencia"_s}}}},
         {3,
          {{u"Marca e Modelo"_s, {u"Marca_Modelo"_s, u"Marca"_s, u"Modelo"_s}},
           {u"Observações"_s, {u"Observacoes"_s}},
@@ -251,7 +260,7 @@ const QList<PosVlColumn> &PosEntityFormModel::columns(int tab)
           {u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}},
           {u"Preço"_s, {u"Preco"_s, u"Preço"_s}},
           {u"Data"_s, {u"Data"_s}}}},
-        {9, {{u"Morada"_s, {u"Morada"_s}}, {u"X"_s, {u"X"_s}}, {u"Y"_s, {u"Y"_s}}}},
+        {9, {{vlFieldSource(VlField::Street), {u"Morada"_s}}, {u"X"_s, {u"X"_s}}, {u"Y"_s, {u"Y"_s}}}},
     };
     static const QList<PosVlColumn> none;
     const auto it = table.constFind(tab);

@@ -3,6 +3,7 @@
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_xml_tree.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -57,18 +58,19 @@ VelmoraRows rowsAt(const PosXmlTree &tree, int depth, bool entity)
     return {};
 }
 
-// A row that a write returns as data: it carries a code or one of the record's own fields. A row
-// without them that holds an exception is the server's message, not a customer's name.
-bool isDataRow(const PosXmlTree &tree, int index)
+// The record's own fields in a row that a write returns: a customer may well be called
+// "Exception Lda", so their texts fail the write only in the form the server writes its
+// exceptions (see holdsServerException). Every other column of a row, such as Resultado, is read
+// like any text outside the rows.
+bool isRecordField(const PosXmlTree &tree, int index)
 {
-    static const QSet<QStringView> dataFields{u"Entidade",  u"Codigo",   u"Entity",          u"Nome",
-                                              u"Descricao", u"Name",     u"Contribuinte",    u"VatNumber",
-                                              u"NIF",       u"Contacto", u"Codigo_Contacto", u"Codigo_Morada",
-                                              u"Morada"};
-    for (int child : tree.elements()[index].children)
-        if (dataFields.contains(tree.elements()[child].localName) && !tree.textContent(child).trimmed().isEmpty())
-            return true;
-    return false;
+    static const QSet<QStringView> recordFields{u"Entidade",  u"Codigo",   u"Entity",          u"Nome",
+                                                u"Descricao", u"Name",     u"Contribuinte",    u"VatNumber",
+                                                u"NIF",       u"Contacto", u"Codigo_Contacto", u"Codigo_Morada",
+                                                u"Morada"};
+    const PosXmlTree::Element &element = tree.elements()[index];
+    return element.children.isEmpty() && element.parent >= 0 && isRow(tree.elements()[element.parent]) &&
+           recordFields.contains(element.localName);
 }
 
 // The words by which the legacy service reports a failure in a reply that carries no status.
@@ -80,6 +82,18 @@ bool holdsFailureWords(const QString &text)
         if (lower.contains(marker))
             return true;
     return false;
+}
+
+// An exception as the server writes it, wherever it stands: a dotted type name ending in
+// "Exception" ("System.Exception", "System.Data.SqlClient.SqlException"), a type name followed by
+// its message ("SqlException: timeout", "SqlException (0x80131904): ..."), "Exception of type",
+// or the database's argument error. A name that merely holds the word is not one.
+bool holdsServerException(const QString &text)
+{
+    static const QRegularExpression form(
+        uR"((?:[A-Za-z_]\w*\.)+\w*Exception\b|\b\w*Exception\s*(?:\(0x[0-9A-Fa-f]+\)\s*)?:|\bException of type\b|too many arguments|<(?:soap:)?fault)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return form.match(text).hasMatch();
 }
 
 bool isErrorFlag(const QString &value)
@@ -113,8 +127,8 @@ std::optional<QString> errorRowText(const PosXmlTree &tree)
 // The failure that a write's reply reports outside the rows it returns, read as the search's
 // fault test reads a reply: an error row's text (empty when it has none), or an empty text for a
 // fault or the server's failure words in an element's name or text, also inside an escaped
-// document. Rows with a code or the record's fields are data: a customer may well be called
-// "Exception Lda"; a row without them is read like any other text.
+// document. Only the record's own fields of a row are data, read for the server's exception form
+// alone; every other column of a row, with a code or without, is read like any other text.
 std::optional<QString> failureOutsideRows(const PosXmlTree &tree, int depth)
 {
     if (std::optional<QString> refused = errorRowText(tree))
@@ -130,9 +144,10 @@ std::optional<QString> failureOutsideRows(const PosXmlTree &tree, int depth)
     };
     for (int i = 0; i < elements.size(); ++i) {
         const PosXmlTree::Element &element = elements[i];
-        if (isRow(element) && isDataRow(tree, i)) {
+        if (isRecordField(tree, i)) {
+            if (holdsServerException(tree.textContent(i)))
+                return QString();
             leaveOut(element);
-            i = element.lastDescendant;
             continue;
         }
         if (holdsFailureWords(u'<' + element.localName))

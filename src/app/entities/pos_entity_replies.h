@@ -25,8 +25,10 @@ public:
     // A write that failed, by the fault test of _isSoapFault: the error text of its error row (an
     // empty text when the row has none, and for a SOAP fault or the server's exception texts), or
     // nothing when the reply reports no failure. The legacy writes answer no status, so their
-    // failures are known only by those words; the texts of the rows a write returns are data and
-    // are not read for them. Throws PosFormatException when the reply is not XML.
+    // failures are known only by those words, wherever they stand, also in a column of a row that
+    // carries a code; only the record's own fields of a row (its code, name, number, address) are
+    // data, failing the write only with an exception in the server's form ("System.Exception: ...").
+    // Throws PosFormatException when the reply is not XML.
     static std::optional<QString> _writeError(const QString &reply);
 
     // The value of the first of the keys that the row holds, even blank; empty when none.

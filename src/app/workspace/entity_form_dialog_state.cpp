@@ -2,6 +2,7 @@
 
 #include "entities/entity_map_utils.h"
 #include "foundation/formats/velmora_edition.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
@@ -51,44 +52,46 @@ std::optional<_EntityFormDialogState::List> _EntityFormDialogState::listOfKey(co
 
 const QList<VlEntityField> &_EntityFormDialogState::fields()
 {
+    // Each field's label is its one word of every screen, by its meaning.
+    const auto label = [](const QString &key) { return vlFieldSource(*vlCustomerField(key)); };
     static const QList<VlEntityField> table{
-        {u"Entidade"_s, vlTrNoop(u"Entidade"_s), {u"Codigo"_s, u"Entity"_s}},
-        {u"Nome"_s, vlTrNoop(u"Nome"_s), {u"Descricao"_s, u"Name"_s}},
-        {u"Alias"_s, vlTrNoop(u"Nome Fantasia"_s), {}},
-        {u"Contribuinte"_s, vlTrNoop(u"NIF/DNI/VAT"_s), {u"VatNumber"_s, u"NIF"_s}},
-        {u"Pais"_s, vlTrNoop(u"País"_s), {u"Country"_s}},
-        {u"Actividade"_s, vlTrNoop(u"Atividade"_s), {u"Activity"_s}},
-        {u"Tipo_Preco"_s, vlTrNoop(u"Tipo de Preço"_s), {}},
-        {u"Morada1"_s, vlTrNoop(u"Morada"_s), {u"Morada"_s, u"Address"_s}},
-        {u"Numero"_s, vlTrNoop(u"Número"_s), {}},
-        {u"Morada2"_s, vlTrNoop(u"Complemento"_s), {u"Address_"_s}},
-        {u"Localidade"_s, vlTrNoop(u"Localidade"_s), {u"District"_s}},
-        {u"Estado"_s, vlTrNoop(u"Estado / Província"_s), {u"State"_s}},
-        {u"Municipio"_s, vlTrNoop(u"Município"_s), {u"City"_s}},
-        {u"Codigo_Postal"_s, vlTrNoop(u"Código Postal"_s), {u"ZipCode"_s, u"CP"_s}},
-        {u"Descricao_Postal"_s, vlTrNoop(u"Descrição postal"_s), {u"Zip"_s}},
-        {u"Nome_Contacto"_s, vlTrNoop(u"Contacto"_s), {u"Contact"_s}},
-        {u"Telefone"_s, vlTrNoop(u"Telefone"_s), {u"Phone"_s}},
-        {u"Telemovel"_s, vlTrNoop(u"Telemovel"_s), {u"Mobile"_s}},
-        {u"Fax"_s, vlTrNoop(u"Fax"_s), {}},
-        {u"E_Mail"_s, vlTrNoop(u"E-mail"_s), {u"Email"_s}},
-        {u"Prazo_Pagamento"_s, vlTrNoop(u"Prazo Pagamento"_s), {}},
-        {u"Codigo_Iva_Empresa"_s, vlTrNoop(u"IVA da Empresa"_s), {u"IVA_Empresa"_s}},
-        {u"Tipo_Entidade"_s, vlTrNoop(u"Tipo"_s), {u"Type"_s}},
-        {u"Cor"_s, vlTrNoop(u"Cor"_s), {u"Color"_s}},
-        {u"Limite_Credito"_s, vlTrNoop(u"Limite Crédito"_s), {}},
-        {u"Desconto1"_s, vlTrNoop(u"Desc. 1 Geral (%)"_s), {}},
-        {u"Desconto2"_s, vlTrNoop(u"Desc. 2 Geral (%)"_s), {}},
+        {u"Entidade"_s, label(u"Entidade"_s), {u"Codigo"_s, u"Entity"_s}},
+        {u"Nome"_s, label(u"Nome"_s), {u"Descricao"_s, u"Name"_s}},
+        {u"Alias"_s, label(u"Alias"_s), {}},
+        {u"Contribuinte"_s, label(u"Contribuinte"_s), {u"VatNumber"_s, u"NIF"_s}},
+        {u"Pais"_s, label(u"Pais"_s), {u"Country"_s}},
+        {u"Actividade"_s, label(u"Actividade"_s), {u"Activity"_s}},
+        {u"Tipo_Preco"_s, label(u"Tipo_Preco"_s), {}},
+        {u"Morada1"_s, label(u"Morada1"_s), {u"Morada"_s, u"Address"_s}},
+        {u"Numero"_s, label(u"Numero"_s), {}},
+        {u"Morada2"_s, label(u"Morada2"_s), {u"Address_"_s}},
+        {u"Localidade"_s, label(u"Localidade"_s), {u"District"_s}},
+        {u"Estado"_s, label(u"Estado"_s), {u"State"_s}},
+        {u"Municipio"_s, label(u"Municipio"_s), {u"City"_s}},
+        {u"Codigo_Postal"_s, label(u"Codigo_Postal"_s), {u"ZipCode"_s, u"CP"_s}},
+        {u"Descricao_Postal"_s, label(u"Descricao_Postal"_s), {u"Zip"_s}},
+        {u"Nome_Contacto"_s, label(u"Nome_Contacto"_s), {u"Contact"_s}},
+        {u"Telefone"_s, label(u"Telefone"_s), {u"Phone"_s}},
+        {u"Telemovel"_s, label(u"Telemovel"_s), {u"Mobile"_s}},
+        {u"Fax"_s, label(u"Fax"_s), {}},
+        {u"E_Mail"_s, label(u"E_Mail"_s), {u"Email"_s}},
+        {u"Prazo_Pagamento"_s, label(u"Prazo_Pagamento"_s), {}},
+        {u"Codigo_Iva_Empresa"_s, label(u"Codigo_Iva_Empresa"_s), {u"IVA_Empresa"_s}},
+        {u"Tipo_Entidade"_s, label(u"Tipo_Entidade"_s), {u"Type"_s}},
+        {u"Cor"_s, label(u"Cor"_s), {u"Color"_s}},
+        {u"Limite_Credito"_s, label(u"Limite_Credito"_s), {}},
+        {u"Desconto1"_s, label(u"Desconto1"_s), {}},
+        {u"Desconto2"_s, label(u"Desconto2"_s), {}},
         {u"Vendedor"_s, {}, {}},
-        {u"Zona"_s, vlTrNoop(u"Área"_s), {}},
-        {u"Suframa"_s, vlTrNoop(u"BI/Etc"_s), {}},
-        {u"Codigo_Regime_Tributario"_s, vlTrNoop(u"CRT"_s), {}},
+        {u"Zona"_s, label(u"Zona"_s), {}},
+        {u"Suframa"_s, label(u"Suframa"_s), {}},
+        {u"Codigo_Regime_Tributario"_s, label(u"Codigo_Regime_Tributario"_s), {}},
         {u"Data"_s, {}, {}},
-        {u"IE"_s, vlTrNoop(u"IE"_s), {}},
-        {u"Numero_Estadual"_s, vlTrNoop(u"IM"_s), {}},
+        {u"IE"_s, label(u"IE"_s), {}},
+        {u"Numero_Estadual"_s, label(u"Numero_Estadual"_s), {}},
         {u"X"_s, {}, {}},
         {u"Y"_s, {}, {}},
-        {u"Observacoes"_s, vlTrNoop(u"Observações"_s), {u"Note"_s}}};
+        {u"Observacoes"_s, label(u"Observacoes"_s), {u"Note"_s}}};
     return table;
 }
 

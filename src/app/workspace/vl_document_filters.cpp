@@ -179,6 +179,7 @@ void VlDocumentFilters::_setDocumentEntity(const QString &code, const QString &n
     _entityCode = c;
     _entityName = n.isEmpty() ? c : n;
     _view = c;
+    _entityCleared = false;
     if (row) {
         _entityRow = *row;
     } else {
@@ -196,13 +197,14 @@ void VlDocumentFilters::_clearDocumentEntity()
     _entityCode.clear();
     _entityName = kAll;
     _view = kAll;
+    _entityCleared = true;
     sync();
     reload();
 }
 
 void VlDocumentFilters::_ensureDocumentEntitySelection()
 {
-    if (_entityCode.trimmed().isEmpty() && !_entities.isEmpty())
+    if (_entityCode.trimmed().isEmpty() && !_entities.isEmpty() && !_entityCleared)
         _setDocumentEntity(_entities.first().code, _entities.first().description);
 }
 
@@ -335,6 +337,10 @@ QCoro::Task<> VlDocumentFilters::_newDocument()
     QPointer<VlDocumentFilters> self(this);
     _newDocumentRunning = true;
     Q_EMIT changed();
+    // The new document's customer and type are its own: the list keeps the user's filters.
+    const QString entityCode = _entityCode, entityName = _entityName, view = _view, typeText = _typeText;
+    const std::optional<VlRow> entityRow = _entityRow;
+    const bool entityCleared = _entityCleared;
     std::exception_ptr failure;
     try {
         do {
@@ -343,7 +349,8 @@ QCoro::Task<> VlDocumentFilters::_newDocument()
                     co_await _loadDocumentEntities();
                 if (!self)
                     co_return;
-                _ensureDocumentEntitySelection();
+                if (_entityCode.trimmed().isEmpty() && !_entities.isEmpty())
+                    _setDocumentEntity(_entities.first().code, _entities.first().description);
             }
             const bool picked = co_await _pickDocumentEntity(true, true);
             if (!self)
@@ -419,8 +426,14 @@ QCoro::Task<> VlDocumentFilters::_newDocument()
     }
     if (!self)
         co_return;
+    _entityCode = entityCode;
+    _entityName = entityName;
+    _view = view;
+    _typeText = typeText;
+    _entityRow = entityRow;
+    _entityCleared = entityCleared;
     _newDocumentRunning = false;
-    Q_EMIT changed();
+    sync();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -89,4 +89,6 @@ private:
     QList<VlLookupValue> _types;
     bool _typesLoading = false;
     bool _newDocumentRunning = false;
+    // The user chose every customer ("Limpar cliente"): no customer is chosen for them again.
+    bool _entityCleared = false;
 };

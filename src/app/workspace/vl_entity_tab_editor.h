@@ -49,6 +49,7 @@ public:
     const VlEntityTabDialogArgs &args() const { return _args; }
     const QString &label() const { return _args.label; }
     bool isAddress() const { return _args.label == QLatin1String("Morada"); }
+    bool isContact() const { return _args.label == QLatin1String("Contacto"); }
     // The dialog's nominal width for its label (900 or 520).
     int nominalWidth() const;
 

@@ -1,5 +1,6 @@
 #include "workspace/vl_module_table.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/vl_translations.h"
@@ -25,8 +26,8 @@ QList<VlTableColumn> buildColumns(int module)
     case VlModule::Documents:
         return {
             col(vlTrNoop(u"Nr."_s), {u"Documento"_s, u"Numero"_s, u"Codigo"_s}, 126, 1),
-            col(vlTrNoop(u"Cliente"_s), {u"Cliente"_s, u"Entidade"_s, u"Nome_Entidade"_s, u"Nome_Cliente"_s, u"Nome"_s},
-                none, 2),
+            col(vlFieldSource(VlField::DocumentCustomer),
+                {u"Cliente"_s, u"Entidade"_s, u"Nome_Entidade"_s, u"Nome_Cliente"_s, u"Nome"_s}, none, 2),
             col(vlTrNoop(u"Tipo"_s), {u"Tipo"_s, u"Tipo_Documento"_s}, 76, 1),
             col(vlTrNoop(u"Descrição do documento"_s),
                 {u"Descricao"_s, u"Descricao_Tipo_Documento"_s, u"Tipo_Documento_Descricao"_s, u"Descricao_Documento"_s,

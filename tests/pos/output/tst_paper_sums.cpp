@@ -1,20 +1,32 @@
 // The paper adds up after a discount: a sale discounted at the payment page, closed through the
-// real close flow on the stateful fake back-office, printed on every form of paper (32-column
-// receipt text, 58 and 80 mm tickets, the PDF read back with poppler), as the close shows it and
-// as the sales history rebuilds it. Each reads gross - discounts = subtotal,
-// subtotal + VAT = total, and its VAT rows add up to its subtotal and its VAT.
+// real close flow on the stateful fake back-office, on every form of paper a person reads (the
+// screen paper, the PDF and the copy the e-mail attaches, read back with poppler; the 32-column
+// receipt text; the 58 and 80 mm tickets), as the close shows it and as the sales history
+// rebuilds it. On each, a reader goes from the printed lines (quantity x price = amount) through
+// the printed discount to the printed total, the VAT rows add up to the printed subtotal and VAT,
+// and the payment rows to what was paid and the change.
 #include "close_fixture.h"
 #include "fake_receipt_printer.h"
+#include "smtp_sink.h"
 
 #include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/output/pos_email_delivery_service.h"
 #include "pos/output/pos_invoice_pdf.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/thermal_invoice_ticket.h"
+#include "pos/output/ui/pos_document_paper.h"
+#include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/pos_history_model.h"
 
 #include <poppler-qt6.h>
 
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
@@ -26,15 +38,30 @@ using namespace CloseTest;
 
 namespace {
 
-// The sums a paper shows, in cents; a label the paper does not show stays empty.
+constexpr auto SmtpPassword = "s3cret-Pw!";
+
+// One line of goods as printed: quantity, unit price and amount.
+struct PrintedLine
+{
+    mpq_class quantity;
+    qint64 price = 0;
+    qint64 amount = 0;
+};
+
+// What a paper prints, in cents; a figure the paper does not show stays empty.
 struct Figures
 {
-    std::optional<qint64> gross;
-    std::optional<qint64> discounts;
+    QList<PrintedLine> lines;
+    std::optional<qint64> gross;     // "Total bruto": what the lines come to
+    std::optional<qint64> discounts; // "Descontos"
+    std::optional<qint64> fee;       // "Taxa servico"
     std::optional<qint64> subtotal;
     std::optional<qint64> vat;
     std::optional<qint64> total;
     QList<QPair<qint64, qint64>> vatRows; // taxable base, VAT
+    QList<qint64> paymentRows;            // the amounts under the payment heading before "Valor pago"
+    std::optional<qint64> paid;
+    std::optional<qint64> change;
 };
 
 const QRegularExpression &moneyPattern()
@@ -43,40 +70,58 @@ const QRegularExpression &moneyPattern()
     return pattern;
 }
 
-qint64 centsOf(QString text)
+qint64 centsOf(const QString &text)
 {
-    text.remove(u' ').remove(QChar(0x00A0)).remove(u'.').replace(u',', u'.');
-    return qRound64(text.toDouble() * 100);
+    return PosInvoiceAmount::cents(text).get_si();
 }
 
-// Every amount on a line, left to right, with where it starts.
-QList<QPair<qsizetype, qint64>> amountsOf(const QString &line)
+// Every amount on a line, left to right.
+QList<qint64> amountsOf(const QString &line)
 {
-    QList<QPair<qsizetype, qint64>> out;
+    QList<qint64> out;
     auto it = moneyPattern().globalMatch(line);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        out.append({match.capturedStart(), centsOf(match.captured())});
-    }
+    while (it.hasNext())
+        out.append(centsOf(it.next().captured()));
     return out;
 }
 
 std::optional<qint64> lastAmount(const QString &line)
 {
     const auto amounts = amountsOf(line);
-    return amounts.isEmpty() ? std::nullopt : std::optional<qint64>(amounts.last().second);
+    return amounts.isEmpty() ? std::nullopt : std::optional<qint64>(amounts.last());
 }
 
-// Reads the totals and the VAT table of a paper given as lines of text. The VAT table's columns
-// are told apart by the header over them ("Incid." or "Incidência", "Taxa", "IVA"), in whatever order the form puts
-// them; its rows are the lines under it that carry one amount per column.
+// Reads a paper given as lines of text. Lines of goods are "Qtd. q ... Preco p" then
+// "[IVA r%] ... Valor a" on the receipts, and one row "q p r% a" on the paper and the PDF. The VAT
+// table's columns are told apart by the header over them ("Incid." or "Incidência", "Taxa",
+// "IVA"), in whatever order the form puts them.
 Figures figuresOf(const QStringList &lines)
 {
     Figures f;
+    static const QRegularExpression receiptQty(u"^Qtd\\. (\\S+) .*Preco (\\S+)$"_s);
+    static const QRegularExpression receiptAmount(u"^(?:IVA \\S+%)? *Valor (\\S+)$"_s);
+    static const QRegularExpression paperRow(u"^([\\d.,]+) ([\\d.,]+) [\\d.,]+% ([\\d.,]+)$"_s);
     QList<QString> columns; // "base", "rate", "vat", in the header's order
     bool inTable = false;
+    bool inPayment = false;
+    std::optional<PrintedLine> pending;
     for (const QString &raw : lines) {
-        const QString line = raw.simplified();
+        QString line = raw.simplified();
+        line.remove(u" €"_s);
+        if (const auto m = receiptQty.match(line); m.hasMatch()) {
+            pending = PrintedLine{PosInvoiceAmount::read(m.captured(1)), centsOf(m.captured(2)), 0};
+            continue;
+        }
+        if (const auto m = receiptAmount.match(line); m.hasMatch() && pending) {
+            pending->amount = centsOf(m.captured(1));
+            f.lines.append(*pending);
+            pending.reset();
+            continue;
+        }
+        if (const auto m = paperRow.match(line); m.hasMatch() && !inTable) {
+            f.lines.append({PosInvoiceAmount::read(m.captured(1)), centsOf(m.captured(2)), centsOf(m.captured(3))});
+            continue;
+        }
         if (line.contains(u"Incid"_s)) {
             columns.clear();
             static const QRegularExpression word(u"Incid\\S*|Taxa|IVA"_s);
@@ -91,8 +136,11 @@ Figures figuresOf(const QStringList &lines)
         const auto amounts = amountsOf(line);
         if (inTable && !columns.isEmpty() && amounts.size() == columns.size() && !line.contains(u"Total"_s) &&
             !line.startsWith(u"IVA"_s) && !line.startsWith(u"Sub"_s)) {
-            f.vatRows.append(
-                {amounts.at(columns.indexOf(u"base"_s)).second, amounts.at(columns.indexOf(u"vat"_s)).second});
+            f.vatRows.append({amounts.at(columns.indexOf(u"base"_s)), amounts.at(columns.indexOf(u"vat"_s))});
+            continue;
+        }
+        if (line.startsWith(u"PAGAMENTO"_s)) {
+            inPayment = true;
             continue;
         }
         if (amounts.isEmpty())
@@ -102,6 +150,8 @@ Figures figuresOf(const QStringList &lines)
             f.gross = lastAmount(line);
         else if (line.startsWith(u"Descontos"_s))
             f.discounts = lastAmount(line);
+        else if (line.startsWith(u"Taxa servico"_s))
+            f.fee = lastAmount(line);
         else if (line.startsWith(u"Sub Total"_s) || line.startsWith(u"Subtotal"_s))
             f.subtotal = lastAmount(line);
         else if ((line.startsWith(u"IVA"_s) || line.startsWith(u"Impostos"_s)) && !line.contains(u'%') &&
@@ -109,11 +159,17 @@ Figures figuresOf(const QStringList &lines)
             f.vat = lastAmount(line);
         else if (line.startsWith(u"TOTAL"_s) && !f.total)
             f.total = lastAmount(line);
+        else if (inPayment && line.startsWith(u"Valor pago"_s))
+            f.paid = lastAmount(line);
+        else if (inPayment && line.startsWith(u"Troco"_s))
+            f.change = lastAmount(line);
+        else if (inPayment && !f.paid && amounts.size() == 1)
+            f.paymentRows.append(amounts.first());
     }
     return f;
 }
 
-// The words of a PDF page as lines: words whose boxes share a baseline, left to right.
+// The words of a PDF as lines: words whose boxes share a baseline, left to right.
 QStringList pdfLines(const QByteArray &pdf)
 {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
@@ -148,21 +204,40 @@ QStringList pdfLines(const QByteArray &pdf)
     return out;
 }
 
-// The items of an invoice (line amounts with VAT) net of their VAT rates, each line to the cent
-// (halves away from zero), as the back-office rounds them.
-qint64 netOfItems(const PosInvoice &invoice)
+// The screen paper as the preview draws it, painted into a PDF page so that its words can be
+// read back like the PDF's.
+QStringList screenPaperLines(const PosInvoice &invoice, bool narrow)
 {
-    qint64 sum = 0;
-    for (const PosInvoiceItem &item : invoice.items) {
-        const mpq_class net = PosInvoiceAmount::read(item.total) * 100 / (100 + PosInvoiceAmount::read(item.vatRate));
-        sum += PosInvoiceAmount::cents(net).get_si();
+    PosDocumentPaper paper(invoice, narrow, PosDocumentLanguage::none);
+    // Its shadow would turn the drawing into a picture; the words are the paper's own.
+    paper.setGraphicsEffect(nullptr);
+    const int width = 338;
+    const int height = paper.heightForWidth(width);
+    paper.resize(width, height);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        QPainter painter(&writer);
+        paper.render(&painter);
     }
-    return sum;
+    return pdfLines(buffer.data());
 }
 
 QString shown(const std::optional<qint64> &cents)
 {
-    return cents ? QString::number(double(*cents) / 100, 'f', 2) : u"(none)"_s;
+    return cents ? PosInvoiceAmount::formatCents(mpz_class(static_cast<long>(*cents))) : u"(none)"_s;
+}
+
+QString headerOf(const QJsonObject &message, const QString &name)
+{
+    for (const QJsonValue &h : message.value(u"headers"_s).toArray())
+        if (h.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return h.toArray().at(1).toString();
+    return {};
 }
 
 } // namespace
@@ -180,16 +255,27 @@ class TestPaperSums : public CloseFixture
         qint64 discountedTotal = 0;
     };
 
-    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount)
+    // Sells the articles with the discount; paid in cash, or split between a card (2,00) and
+    // cash that overpays by 0,50.
+    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount,
+                             bool split)
     {
         const QString ticket = _pos->openTicket(u"1"_s, articles);
         CloseHost host;
         std::optional<ClassicTicketUpdate> discounted;
-        // The page applies the discount, then pays the new total in cash.
+        // The page applies the discount, then pays the new total.
         host.onPayment = [&](const ClassicPaymentInputs &in) {
             discounted = vlRun(in.onDiscount(percent, amount));
             const mpz_class cents = discounted ? discounted->totalCents : mpz_class(0);
-            host.answers = {request(u"FS"_s, PosInvoiceAmount::formatCents(cents).replace(u',', u'.'))};
+            const auto point = [](const mpz_class &c) { return PosInvoiceAmount::formatCents(c).replace(u',', u'.'); };
+            if (!split) {
+                host.answers = {request(u"FS"_s, point(cents))};
+                return;
+            }
+            ClassicPaymentRequest paid = request(u"FS"_s, point(cents + 50), u"M"_s);
+            paid.paymentParts = {{u"M"_s, u"Cartao debito"_s, u"2.00"_s},
+                                 {u"N"_s, u"Dinheiro"_s, point(cents - 200 + 50)}};
+            host.answers = {paid};
         };
         auto controller = controllerFor(host, u"1"_s);
         press(*controller, u"Fechar"_s);
@@ -210,8 +296,46 @@ class TestPaperSums : public CloseFixture
         return std::nullopt;
     }
 
+    // The PDF the preview's e-mail attaches, for the layout chosen on the preview, delivered to a
+    // real SMTP server: the bytes read back are the ones the message carried.
+    QByteArray mailedPdf(const PosInvoice &invoice, bool wide)
+    {
+        PosInvoicePreviewScreen screen(invoice, session());
+        // The device settings' paper size is read first; then the cashier taps the width.
+        QCoreApplication::processEvents();
+        for (QPushButton *button : screen.findChildren<QPushButton *>())
+            if (button->text() == (wide ? u"80mm"_s : u"58mm"_s))
+                button->click();
+        if ((screen.layout() == PosInvoicePreviewScreen::_PreviewLayout::mm80) != wide)
+            return {};
+        const QByteArray pdf = vlRun(screen._buildPdf());
+        SmtpSink sink;
+        if (!sink.start(SmtpSink::Tls::StartTls, _server.serverSslConfiguration(), u"pos@velmora-demo.pt"_s,
+                        QString::fromLatin1(SmtpPassword))) {
+            qWarning() << sink.errorString();
+            return {};
+        }
+        FakeSmtpAccount account;
+        account.port = sink.port();
+        account.password = QString::fromLatin1(SmtpPassword);
+        _pos->setSmtpAccount(account);
+        vlRun(PosEmailDeliveryService::sendInvoice(session(), invoice, u"PT"_s, pdf, screen._pdfFileName(),
+                                                   u"cliente@example.pt"_s),
+              30000);
+        const QList<QJsonObject> messages = sink.messages();
+        if (messages.size() != 1 || headerOf(messages.first(), u"To"_s) != u"cliente@example.pt"_s)
+            return {};
+        for (const QJsonValue &part : messages.first().value(u"parts"_s).toArray()) {
+            if (part[u"type"_s].toString() == u"application/pdf"_s &&
+                part[u"sha256"_s].toString() ==
+                    QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()))
+                return pdf;
+        }
+        return {};
+    }
+
     // Every paper of an invoice, as lines of text, by name.
-    static QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice)
+    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice)
     {
         const auto ticket = [&invoice](PrinterPaperSize paper, int dots) {
             return FakeReceiptPrinter::renderText(
@@ -221,11 +345,15 @@ class TestPaperSums : public CloseFixture
         const auto pdf = [&invoice](PosInvoicePdfPaperSize paper) {
             return pdfLines(vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, paper, PosDocumentLanguage::none)));
         };
-        return {{u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
+        return {{u"screen paper 58 mm"_s, screenPaperLines(invoice, true)},
+                {u"screen paper 80 mm"_s, screenPaperLines(invoice, false)},
+                {u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
                 {u"58 mm ticket"_s, ticket(PrinterPaperSize::mm58, 384)},
                 {u"80 mm ticket"_s, ticket(PrinterPaperSize::mm80, 576)},
                 {u"58 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm58)},
-                {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)}};
+                {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)},
+                {u"mailed 58 mm PDF"_s, pdfLines(mailedPdf(invoice, false))},
+                {u"mailed 80 mm PDF"_s, pdfLines(mailedPdf(invoice, true))}};
     }
 
 private Q_SLOTS:
@@ -245,37 +373,45 @@ private Q_SLOTS:
     }
     void cleanup() { tearDownClose(); }
 
-    // The figures the sample sale must print, where they are known by hand (-1: only the sums
-    // are checked).
+    // The figures the sample sale must print, where they are known by hand (empty: only the
+    // sums are checked).
     void paperAddsUp_data()
     {
         QTest::addColumn<QStringList>("articles");
         QTest::addColumn<QString>("percent");
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<QList<qint64>>("expected"); // gross, discounts, subtotal, VAT, total
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QList<qint64>>("expected"); // lines, discounts, subtotal, VAT, total
 
         const QStringList sample{u"CAFE"_s, u"GALAO"_s, u"CAPPUCCINO"_s};
-        // 4,40 with VAT is 0,71 + 1,24 + 1,95 = 3,90 net; 10 % off the lines leaves
-        // 0,72 + 1,26 + 1,98 = 3,96, that is 0,64 + 1,12 + 1,75 = 3,51 net and 0,45 VAT.
-        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << QList<qint64>{390, 39, 351, 45, 396};
+        // The lines come to 0,80 + 1,40 + 2,20 = 4,40; 10 % off each leaves 0,72 + 1,26 + 1,98 =
+        // 3,96, that is 0,64 + 1,12 + 1,75 = 3,51 net and 0,45 VAT: 0,44 off.
+        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << false << QList<qint64>{440, 44, 351, 45, 396};
         // 1,00 off spread over the lines: 0,62 + 1,09 + 1,69 = 3,40, that is 0,55 + 0,96 + 1,50 net.
-        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << QList<qint64>{390, 89, 301, 39, 340};
+        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << false << QList<qint64>{440, 100, 301, 39, 340};
+        // 0,80 + 2,85 + 0,95 + 2,85 = 7,45 at 13, 23 and 6 %; 10 % off takes 0,08 + 0,29 + 0,10 + 0,29,
+        // leaving 0,72 + 2,56 + 0,85 + 2,56 = 6,69, that is 0,64 + 2,08 + 0,80 + 2,08 = 5,60 net.
+        QTest::newRow("10 % off, three rates, split payment")
+            << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"10"_s << u"0"_s << true
+            << QList<qint64>{745, 76, 560, 109, 669};
         QTest::newRow("12,5 % off, three rates")
-            << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"12.5"_s << u"0"_s << QList<qint64>{};
-        QTest::newRow("0,37 off, three rates")
-            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << QList<qint64>{};
+            << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"12.5"_s << u"0"_s << false
+            << QList<qint64>{};
+        QTest::newRow("0,37 off, three rates, split payment")
+            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << true << QList<qint64>{};
         QTest::newRow("5 % and 0,50 off")
-            << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s << QList<qint64>{};
+            << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s << false << QList<qint64>{};
     }
     void paperAddsUp()
     {
         QFETCH(QStringList, articles);
         QFETCH(QString, percent);
         QFETCH(QString, amount);
+        QFETCH(bool, split);
         QFETCH(QList<qint64>, expected);
 
         const std::optional<Sale> sale =
-            sell(articles, PosInvoiceAmount::read(percent), PosInvoiceAmount::read(amount));
+            sell(articles, PosInvoiceAmount::read(percent), PosInvoiceAmount::read(amount), split);
         QVERIFY(sale);
         QCOMPARE(sale->closed.total,
                  PosInvoiceAmount::formatCents(mpz_class(static_cast<long>(sale->discountedTotal))));
@@ -284,22 +420,26 @@ private Q_SLOTS:
             for (const auto &[paper, lines] : papersOf(invoice)) {
                 const QString where = source + u", "_s + paper + u":\n"_s + lines.join(u'\n');
                 const Figures f = figuresOf(lines);
-                const bool pdf = paper.endsWith(u"PDF"_s);
                 QVERIFY2(f.subtotal && f.vat && f.total, qPrintable(where));
                 QVERIFY2(!f.vatRows.isEmpty(), qPrintable(where));
-                // The PDF shows neither the gross subtotal nor the discounts; the rest shows both.
-                QVERIFY2(pdf ? !f.gross && !f.discounts : f.gross && f.discounts, qPrintable(where));
-                // The gross is what the lines printed above it come to before the discount, net
-                // of VAT: so a discount shows as the part of that sum it took.
-                if (f.gross)
-                    QVERIFY2(*f.gross == netOfItems(invoice),
-                             qPrintable(shown(f.gross) + u" != "_s + shown(netOfItems(invoice)) + u" in "_s + where));
-                if (f.gross)
-                    QVERIFY2(*f.gross - *f.discounts == *f.subtotal,
-                             qPrintable(shown(f.gross) + u" - "_s + shown(f.discounts) + u" != "_s + shown(f.subtotal) +
-                                        u" in "_s + where));
-                QVERIFY2(*f.subtotal + *f.vat == *f.total, qPrintable(where));
                 QCOMPARE(*f.total, sale->discountedTotal);
+
+                // Each line of goods reads quantity x price = amount, and there is one per article.
+                QVERIFY2(f.lines.size() == articles.size(), qPrintable(where));
+                qint64 sum = 0;
+                for (const PrintedLine &line : f.lines) {
+                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() == line.amount,
+                             qPrintable(where));
+                    sum += line.amount;
+                }
+                // From the lines through the printed discount to the printed total.
+                QVERIFY2(f.gross && f.discounts, qPrintable(where));
+                QVERIFY2(*f.gross == sum, qPrintable(shown(f.gross) + u" != "_s + shown(sum) + u" in "_s + where));
+                QVERIFY2(sum - *f.discounts + f.fee.value_or(0) == *f.total,
+                         qPrintable(shown(sum) + u" - "_s + shown(f.discounts) + u" != "_s + shown(f.total) +
+                                    u" in "_s + where));
+                // The VAT rows to the printed subtotal and VAT, and those to the total.
+                QVERIFY2(*f.subtotal + *f.vat + f.fee.value_or(0) == *f.total, qPrintable(where));
                 qint64 bases = 0;
                 qint64 taxes = 0;
                 for (const auto &[base, tax] : f.vatRows) {
@@ -307,12 +447,45 @@ private Q_SLOTS:
                     taxes += tax;
                 }
                 QVERIFY2(bases == *f.subtotal && taxes == *f.vat, qPrintable(where));
+                // The payment rows to what was paid, and that less the change to the total. The
+                // history rebuilds a split payment from the document's one payment type and
+                // amount, without its parts: its payment block is not checked here.
+                if (invoice.payment && !(split && source == u"history"_s)) {
+                    QVERIFY2(f.paid, qPrintable(where));
+                    if (!f.paymentRows.isEmpty()) {
+                        qint64 parts = 0;
+                        for (const qint64 part : f.paymentRows)
+                            parts += part;
+                        QVERIFY2(parts == *f.paid, qPrintable(where));
+                    }
+                    QVERIFY2(*f.paid - f.change.value_or(0) == *f.total, qPrintable(where));
+                }
+                if (split && source == u"close"_s) {
+                    QVERIFY2(f.change == 50, qPrintable(where));
+                    QVERIFY2(f.paymentRows.isEmpty() || f.paymentRows == (QList<qint64>{200, *f.total - 150}),
+                             qPrintable(where));
+                }
                 if (!expected.isEmpty()) {
-                    const QList<qint64> read{f.gross.value_or(expected.at(0)), f.discounts.value_or(expected.at(1)),
-                                             *f.subtotal, *f.vat, *f.total};
+                    const QList<qint64> read{*f.gross, *f.discounts, *f.subtotal, *f.vat, *f.total};
                     QVERIFY2(read == expected, qPrintable(where));
                 }
             }
+        }
+    }
+
+    // Without a discount no discount is printed, and the lines alone come to the total.
+    void undiscountedSaleShowsNoDiscount()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s}, 0, 0, false);
+        QVERIFY(sale);
+        for (const auto &[paper, lines] : papersOf(sale->closed)) {
+            const Figures f = figuresOf(lines);
+            const QString where = paper + u":\n"_s + lines.join(u'\n');
+            QVERIFY2(!f.gross && !f.discounts, qPrintable(where));
+            qint64 sum = 0;
+            for (const PrintedLine &line : f.lines)
+                sum += line.amount;
+            QVERIFY2(f.lines.size() == 2 && sum == 365 && f.total == 365, qPrintable(where));
         }
     }
 };

@@ -164,15 +164,14 @@ private Q_SLOTS:
     void fiftyEightMillimetres()
     {
         PosInvoice inv = invoice();
-        inv.total = u"8,3"_s;
+        // The lines come to 8,30: 1,00 off them.
+        inv.total = u"7,3"_s;
         inv.items.append({QString(), u"TOTAL MENU DO DIA"_s, u"1"_s, u"0,00"_s, u"13"_s, u"0,00"_s, {}, {}});
-        inv.discounts = u"1,00"_s;
-        inv.grossSubtotal = u"9,30"_s;
         const QByteArray bytes =
             ThermalInvoiceTicket::buildInvoice(inv, PrinterPaperSize::mm58, PosDocumentLanguage::none);
         QCOMPARE(bytes.count(tallOn), 2); // the total and the item, not "Total bruto"
-        QVERIFY(bytes.contains("8,30 EUR"));
-        QVERIFY(!bytes.contains("8,3 EUR"));
+        QVERIFY(bytes.contains("7,30 EUR"));
+        QVERIFY(!bytes.contains("7,3 EUR"));
         QVERIFY(bytes.contains(EscPosProfile::encodeCp1252(u"Total bruto"_s)));
         QCOMPARE(bytes.count(qrCommand), 4);
         QVERIFY(bytes.contains(qrModule(8)));

@@ -1,6 +1,7 @@
 #include "agenda/ui/agenda_editor.h"
 
 #include "documents/debt_selection.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -93,7 +94,7 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     auto *key = new QLineEdit(_state->agendaKey(), body);
     key->setObjectName(u"agenda-editor-key"_s);
     key->setReadOnly(true);
-    column->addLayout(pair(attendantBox, captioned(u"Agenda"_s, key)));
+    column->addLayout(pair(attendantBox, captioned(vlFieldSource(VlField::AppointmentNumber), key)));
 
     auto *nameBox = new QVBoxLayout;
     field(u"Nome"_s, &_state->name, 50, nameBox);

@@ -1,6 +1,7 @@
 #include "documents/ui/document_filter_panel.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -67,7 +68,7 @@ VlDocumentFilterPanel::VlDocumentFilterPanel(const VlModulePanelContext &context
     flow->addWidget(_search);
 
     const QPointer<VlDocumentFilters> filters(_filters);
-    _customer = new VlValueList(vlTrNoop(u"Cliente"_s), std::nullopt, {}, {});
+    _customer = new VlValueList(vlFieldSource(VlField::DocumentCustomer), std::nullopt, {}, {});
     _customer->setObjectName(u"document-customer"_s);
     _customerRefresh = new QToolButton;
     _customerRefresh->setObjectName(u"document-customer-refresh"_s);

@@ -18,6 +18,7 @@
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -81,7 +82,78 @@ VlDocumentFormDialog::VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *par
     // Drawn now, and again at once whenever the language changes: the drawing keeps the field
     // being typed in, its cursor and every keystroke, as it does when a reply arrives.
     vlRetranslate(this, [this] { renderNow(); });
+    qApp->installEventFilter(this);
     _state->open();
+}
+
+bool VlDocumentFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin || type == QEvent::KeyPress) &&
+        watched->isWidgetType() && _content) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (_content->isAncestorOf(widget)) {
+            _pressed.clear();
+            for (QWidget *at = widget; at && at != _content; at = at->parentWidget())
+                if (!at->objectName().isEmpty())
+                    _pressed.append(at->objectName());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VlDocumentFormDialog::placeError()
+{
+    const std::optional<QString> &error = _state->errorText();
+    const bool fresh = error && error != _shownError;
+    _shownError = error;
+    auto *label = _content ? _content->findChild<QLabel *>(u"document-error"_s) : nullptr;
+    if (!label)
+        return;
+    // The innermost block of the press that the drawing holds once: a line's row, the creator,
+    // a panel, the header or the creation body.
+    static const QStringList blocks{u"line-row-"_s, u"line-creator"_s, u"panel-"_s, u"document-header"_s,
+                                    u"create-body"_s};
+    QWidget *anchor = nullptr;
+    for (const QString &name : std::as_const(_pressed)) {
+        if (std::none_of(blocks.cbegin(), blocks.cend(), [&name](const QString &b) { return name.startsWith(b); }))
+            continue;
+        const QList<QWidget *> found = _content->findChildren<QWidget *>(name);
+        if (found.size() == 1) {
+            anchor = found.first();
+            break;
+        }
+    }
+    // Under the anchor, in the first column of blocks that holds it directly.
+    QVBoxLayout *column = nullptr;
+    while (anchor && anchor != _content) {
+        QWidget *parent = anchor->parentWidget();
+        column = parent ? qobject_cast<QVBoxLayout *>(parent->layout()) : nullptr;
+        if (column && column->indexOf(anchor) >= 0)
+            break;
+        column = nullptr;
+        anchor = parent;
+    }
+    if (column && anchor != label) {
+        QWidget *parent = anchor->parentWidget();
+        label->setParent(parent);
+        column->insertWidget(column->indexOf(anchor) + 1, label);
+    }
+    if (!fresh)
+        return;
+    // Every scrolling page it sits in shows it, once the drawing has its geometry.
+    QPointer<QLabel> shown(label);
+    QTimer::singleShot(0, this, [shown] {
+        if (!shown)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *at = shown->parentWidget(); at; at = at->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(at)) {
+                if (QWidget *inner = scroll->widget(); inner && inner->layout())
+                    inner->layout()->activate();
+                scroll->ensureWidgetVisible(shown, 20, 40);
+            }
+    });
 }
 
 void VlDocumentFormDialog::scheduleRender()
@@ -119,6 +191,7 @@ void VlDocumentFormDialog::renderNow()
     if (old)
         old->deleteLater();
     _content = _documentForm();
+    placeError();
     _scroll->setWidget(_content);
     _scroll->verticalScrollBar()->setValue(scrollY);
     kept.restore(this);
@@ -229,7 +302,10 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     }
     QPointer<VlDocumentFormState> state(_state);
     VlValueList::OnChanged onChanged;
-    if (!_state->busy())
+    // Without a callback the list is disabled: while busy, and on a closed or cancelled document
+    // (but for the destination of Copiar, which makes another document from this one).
+    const bool frozen = _state->locked() && key != u"ComandoEntidadeDestino"_s;
+    if (!_state->busy() && !frozen)
         onChanged = [state, key, extra = options.onChangedExtra](const QString &value) {
             if (!state)
                 return;
@@ -273,17 +349,36 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     if (options.maxLines > 1) {
         auto *edit = new QPlainTextEdit(_state->value(key));
         edit->setFixedHeight(22 * options.maxLines + 14);
-        edit->setReadOnly(options.readOnly);
+        edit->setReadOnly(options.readOnly || _state->locked());
         connect(edit, &QPlainTextEdit::textChanged, this, [state, key, edit] {
             if (state)
                 state->setValue(key, edit->toPlainText(), false);
+        });
+        control = edit;
+    } else if (options.keyboard & Qt::ImhFormattedNumbersOnly) {
+        // Amounts, quantities and percentages in the interface language's form, both ways.
+        const QString stored = _state->value(key);
+        const auto typed = _typedNumbers.constFind(key);
+        const bool asTyped = typed != _typedNumbers.cend() && V::typedNumber(typed.value()) == stored;
+        auto *edit = new QLineEdit(asTyped ? typed.value() : V::editNumber(stored, numberDecimals(key)));
+        if (!asTyped)
+            _typedNumbers.remove(key);
+        edit->setMinimumHeight(36);
+        edit->setInputMethodHints(options.keyboard);
+        edit->setReadOnly(options.readOnly || _state->locked());
+        QPointer<VlDocumentFormDialog> self(this);
+        connect(edit, &QLineEdit::textEdited, this, [self, state, key](const QString &text) {
+            if (!self || !state)
+                return;
+            self->_typedNumbers.insert(key, text);
+            state->setValue(key, V::typedNumber(text), false);
         });
         control = edit;
     } else {
         auto *edit = new QLineEdit(_state->value(key));
         edit->setMinimumHeight(36);
         edit->setInputMethodHints(options.keyboard);
-        edit->setReadOnly(options.readOnly);
+        edit->setReadOnly(options.readOnly || _state->locked());
         connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
             if (state)
                 state->setValue(key, text, false);
@@ -295,9 +390,19 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     return captioned(vlTr(label), control, fieldError(key), width >= kFullWidth ? width : fit(width));
 }
 
+int VlDocumentFormDialog::numberDecimals(const QString &key)
+{
+    // Money and percentages show their cents; quantities, weights and volumes what they carry.
+    static const QSet<QString> twoDecimals{u"DescontoGeral1"_s,       u"DescontoGeral2"_s, u"LinhaPreco"_s,
+                                           u"LinhaDesconto"_s,        u"ComandoDesconto"_s, u"ComandoValorDesconto"_s,
+                                           u"Duplicata_Valor"_s,      u"Pagamento_Valor"_s};
+    return twoDecimals.contains(key) ? 2 : 0;
+}
+
 QWidget *VlDocumentFormDialog::pickerField(const QString &key, const QString &label, double width, bool date,
                                            bool readOnly)
 {
+    readOnly = readOnly || _state->locked();
     QPointer<VlDocumentFormState> state(_state);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);

@@ -60,14 +60,23 @@ public:
     bool productSearchOpen() const { return _productSearchOpen; }
     [[nodiscard]] QCoro::Task<> _pickTime(QString key);
 
+    // VOLTAR and DOCUMENTOS: back to the document list, asking first when the user changed a
+    // field that no save has sent.
+    [[nodiscard]] QCoro::Task<> leave();
+
     // As tall as its drawing: inside the workspace's scrolling page the form is read whole.
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Notes where the user last pressed inside the form, so that an error shows beside it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleRender();
+    // The form's error line: beside the control the user last pressed when the new drawing
+    // still has it (under its row or block), else at the top; a new error is scrolled into view.
+    void placeError();
     QWidget *_documentForm();
     QWidget *_documentActions();
     QWidget *_tabs();
@@ -109,10 +118,13 @@ private:
     QWidget *_taxesTab();
     QWidget *_taxTable(bool internal, const QString &title);
     QWidget *_impExpTab();
-    // A button of a panel that starts an operation: disabled while the form is busy.
+    // A button of a panel that starts an operation: disabled while the form is busy, and on a
+    // closed or cancelled document when the operation changes it (`writes`).
     QPushButton *panelButton(const QString &name, const QString &label, int width, bool filled,
-                             std::function<void()> run);
+                             std::function<void()> run, bool writes = true);
     QWidget *fieldError(const QString &key);
+    // The decimals a number field shows at least.
+    static int numberDecimals(const QString &key);
     // A date or time text with its picker button.
     QWidget *pickerField(const QString &key, const QString &label, double width, bool date, bool readOnly);
     double fit(double width) const;
@@ -128,6 +140,13 @@ private:
     bool _productSearchOpen = false;
     VlSnackBar *_snack = nullptr;
     int _lastWidth = 0;
+    // The names of the widget last pressed and of its named ancestors, innermost first.
+    QStringList _pressed;
+    // What the user typed in each number field, shown again as typed while it still reads as
+    // the field's value (a drawing rewrites no keystroke).
+    QMap<QString, QString> _typedNumbers;
+    // The error text last drawn, to tell a new error from one drawn again.
+    std::optional<QString> _shownError;
     // The map of the MAPA tab lives across renders: its web page is built once per address and
     // only while the tab shows.
     QPointer<EntityGoogleMap> _map;

@@ -71,13 +71,13 @@ QLabel *note(const QString &name, const QString &text)
 } // namespace
 
 QPushButton *VlDocumentFormDialog::panelButton(const QString &name, const QString &label, int width, bool filled,
-                                               std::function<void()> run)
+                                               std::function<void()> run, bool writes)
 {
     QPushButton *button = filled ? filledButton(name, vlTr(label)) : outlinedButton(name, vlTr(label));
     // As wide as asked, or as its label needs in the language shown.
     if (width > 0)
         button->setFixedWidth(std::max(width, button->sizeHint().width()));
-    button->setEnabled(!_state->busy());
+    button->setEnabled(!_state->busy() && !(writes && _state->locked()));
     connect(button, &QPushButton::clicked, this, std::move(run));
     return button;
 }
@@ -343,10 +343,13 @@ QWidget *VlDocumentFormDialog::_lacresTab()
                                             if (state)
                                                 DocumentsWidgets::start(state->_saveSeal());
                                         }),
-                            panelButton(u"seal-refresh"_s, u"ATUALIZAR"_s, 140, false, [state] {
-                                if (state)
-                                    DocumentsWidgets::start(state->_loadSeals());
-                            })});
+                            panelButton(
+                                u"seal-refresh"_s, u"ATUALIZAR"_s, 140, false,
+                                [state] {
+                                    if (state)
+                                        DocumentsWidgets::start(state->_loadSeals());
+                                },
+                                false)});
     return _paper(u"panel-seals"_s, column({titleLabel(vlTr(u"Lacres"_s)), inputs, table}));
 }
 
@@ -357,7 +360,7 @@ QWidget *VlDocumentFormDialog::_paymentAccountLookup()
         items.append({account.code, account.description});
     QPointer<VlDocumentFormState> state(_state);
     VlValueList::OnChanged onChanged;
-    if (!_state->busy())
+    if (!_state->busy() && !_state->locked())
         onChanged = [state](const QString &value) {
             if (state)
                 state->setValue(u"Pagamento_Conta"_s, value);
@@ -378,7 +381,7 @@ QWidget *VlDocumentFormDialog::_paymentsTab()
         if (state)
             DocumentsWidgets::start(state->_documentAction(u"Document.Payment.Save"_s));
     });
-    save->setEnabled(!_state->busy() && !_state->paymentPending());
+    save->setEnabled(!_state->busy() && !_state->paymentPending() && !_state->locked());
     QWidget *inputs = flow({_lookup(u"Pagamento_Forma"_s, u"Forma de pagamento"_s, methods, 260, {}),
                             _dateInput(u"Pagamento_Data"_s, u"Data"_s, 150, false, false),
                             _input(u"Pagamento_Valor"_s, u"Valor"_s, 150, {.keyboard = Qt::ImhFormattedNumbersOnly}),
@@ -433,10 +436,13 @@ QWidget *VlDocumentFormDialog::_filesTab()
                                                     if (state)
                                                         DocumentsWidgets::start(state->_saveDocumentFile());
                                                 })),
-                            centred(panelButton(u"file-refresh"_s, u"ATUALIZAR"_s, 140, false, [state] {
-                                if (state)
-                                    DocumentsWidgets::start(state->_loadDocumentFiles());
-                            }))});
+                            centred(panelButton(
+                                u"file-refresh"_s, u"ATUALIZAR"_s, 140, false,
+                                [state] {
+                                    if (state)
+                                        DocumentsWidgets::start(state->_loadDocumentFiles());
+                                },
+                                false))});
     QList<QStringList> rows;
     for (const VlRow &row : _state->files())
         rows.append(cells(row, {u"Nome_Ficheiro"_s, u"Descricao"_s, u"Tipo_Ficheiro"_s, u"Tamanho_Ficheiro"_s,
@@ -460,10 +466,13 @@ QWidget *VlDocumentFormDialog::_commandsTab()
     const VlDocumentFormState::Lookups &lookups = _state->lookups();
     const auto command = [this, state](const QString &name, const QString &label, const QString &action,
                                        const QString &title, int width) {
-        return panelButton(name, label, width, false, [state, action, title] {
-            if (state)
-                DocumentsWidgets::start(state->_confirmCommand(action, title));
-        });
+        return panelButton(
+            name, label, width, false,
+            [state, action, title] {
+                if (state)
+                    DocumentsWidgets::start(state->_confirmCommand(action, title));
+            },
+            VlDocumentFormState::changesDocument(action));
     };
     const auto section = [](const QString &text) {
         auto *label = plainLabel(vlTr(text));
@@ -644,10 +653,13 @@ QWidget *VlDocumentFormDialog::_taxesTab()
 QWidget *VlDocumentFormDialog::_impExpTab()
 {
     QPointer<VlDocumentFormState> state(_state);
-    auto *refresh = panelButton(u"imports-refresh"_s, u"ATUALIZAR"_s, 140, false, [state] {
-        if (state)
-            DocumentsWidgets::start(state->_loadImports());
-    });
+    auto *refresh = panelButton(
+        u"imports-refresh"_s, u"ATUALIZAR"_s, 140, false,
+        [state] {
+            if (state)
+                DocumentsWidgets::start(state->_loadImports());
+        },
+        false);
     // Reading again is harmless while the form is busy.
     refresh->setEnabled(true);
     QList<QStringList> rows;

@@ -133,11 +133,12 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     customer->setStyleSheet(u"font-size: 20px; font-weight: 700; color: #0F172A;"_s);
     right->addWidget(customer);
     right->addWidget(_addressLookup(u"Morada"_s, u"Morada"_s, 2000, locked));
-    right->addWidget(_input(u"Referencia"_s, u"- Referência externa"_s, 2000,
+    right->addWidget(_input(u"Referencia"_s, u"Referência externa"_s, 2000,
                             {.keyboard = Qt::ImhNone, .maxLines = 1, .readOnly = locked}));
-    const auto percent = [this](const QString &key) {
-        const QString value = _state->value(key);
-        return value.isEmpty() ? u"0,00%"_s : value + u'%';
+    // In the interface language's form, as the amounts beside them.
+    const auto percent = [this](const QString &key) -> QString {
+        const QString value = _state->value(key).trimmed();
+        return V::displayNumber(value.isEmpty() ? u"0"_s : value, 2) + u'%';
     };
     auto *discounts = smallLabel(vlTr(u"Desc. 1"_s) + u" "_s + percent(u"DescontoGeral1"_s) + u"   "_s +
                                  vlTr(u"Desc. 2"_s) + u" "_s + percent(u"DescontoGeral2"_s));

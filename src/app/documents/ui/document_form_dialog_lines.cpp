@@ -70,10 +70,7 @@ QWidget *VlDocumentFormDialog::_linesTable()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *title = plainLabel(vlTr(u"Linhas do documento"_s));
-    title->setStyleSheet(u"font-size: 16px; font-weight: 600; color: #0F172A;"_s);
-    layout->addWidget(title);
-    layout->addSpacing(8);
+    // Its title stands once, above the creator (the main view's).
     auto *header = new QWidget;
     header->setObjectName(u"lines-header"_s);
     header->setAttribute(Qt::WA_StyledBackground);
@@ -125,7 +122,8 @@ QWidget *VlDocumentFormDialog::_linesTable()
                 cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             place(row, cell, columns.at(c));
         }
-        const bool enabled = !_state->busy() && !_state->lineDeleting(line);
+        // A closed or cancelled document's lines stay as they are.
+        const bool enabled = !_state->busy() && !_state->locked() && !_state->lineDeleting(line);
         auto *buttons = new QWidget;
         auto *buttonRow = new QHBoxLayout(buttons);
         buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +159,9 @@ QWidget *VlDocumentFormDialog::_linesTable()
 
 QWidget *VlDocumentFormDialog::_lineCreatorInline()
 {
-    const bool busy = _state->busy();
+    // On a closed or cancelled document the creator is drawn but takes nothing: its inputs are
+    // read-only (the field builders) and its buttons off.
+    const bool busy = _state->busy() || _state->locked();
     QPointer<VlDocumentFormState> state(_state);
     auto *box = new QWidget;
     box->setObjectName(u"line-creator"_s);
@@ -248,7 +248,7 @@ void VlDocumentFormDialog::_scheduleInlineProductSearch(const QString &text)
 
 QCoro::Task<> VlDocumentFormDialog::_pickInlineProduct()
 {
-    if (_productSearchOpen)
+    if (_productSearchOpen || _state->locked())
         co_return;
     const QString text = _state->value(u"LinhaProduto"_s).trimmed();
     if (text.size() < 3) {

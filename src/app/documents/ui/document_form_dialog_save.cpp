@@ -31,6 +31,22 @@ QPushButton *VlDocumentFormDialog::_vlTopTab(const QString &label, int key)
     return button;
 }
 
+QCoro::Task<> VlDocumentFormDialog::leave()
+{
+    QPointer<VlDocumentFormDialog> self(this);
+    if (_state->hasUnsavedChanges() && !_state->locked()) {
+        auto asking = DocumentFormParts::confirm(this, vlTr(u"Documento"_s),
+                                                 vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+        const bool leaving = co_await std::move(asking);
+        if (!self || !leaving)
+            co_return;
+    }
+    // Closing removes this form: nothing of it is touched afterwards.
+    const auto close = _state->args().close;
+    if (close)
+        close();
+}
+
 QWidget *VlDocumentFormDialog::_tabs()
 {
     auto *box = new QWidget;
@@ -49,12 +65,7 @@ QWidget *VlDocumentFormDialog::_documentActions()
     QPointer<VlDocumentFormState> state(_state);
     auto *back = outlinedButton(u"action-back"_s, vlTr(u"VOLTAR"_s));
     back->setEnabled(!busy);
-    connect(back, &QPushButton::clicked, this, [state] {
-        if (state && state->args().close) {
-            const auto close = state->args().close;
-            close();
-        }
-    });
+    connect(back, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(leave()); });
     auto *save = filledButton(u"action-save"_s, vlTr(u"GRAVAR"_s));
     save->setEnabled(!busy && !_state->locked());
     connect(save, &QPushButton::clicked, this, [state] {
@@ -125,12 +136,7 @@ QWidget *VlDocumentFormDialog::_createDocumentBody()
     top->addStretch(1);
     auto *documents = outlinedButton(u"action-documents"_s, vlTr(u"DOCUMENTOS"_s));
     documents->setEnabled(!busy);
-    connect(documents, &QPushButton::clicked, this, [state] {
-        if (state && state->args().close) {
-            const auto close = state->args().close;
-            close();
-        }
-    });
+    connect(documents, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(leave()); });
     top->addWidget(documents);
     layout->addLayout(top);
 

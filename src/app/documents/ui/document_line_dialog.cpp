@@ -219,13 +219,17 @@ QWidget *VlDocumentLineDialog::_input(const QString &key, const QString &label, 
         connect(edit, &QPlainTextEdit::textChanged, this, [this, key, edit] { setValue(key, edit->toPlainText()); });
         control = edit;
     } else {
-        auto *edit = new QLineEdit(_values.value(key));
+        // A number in the interface language's form, read back in it.
+        auto *edit =
+            new QLineEdit(decimal ? V::editNumber(_values.value(key), key == u"Quantidade"_s ? 0 : 2) : _values.value(key));
         edit->setMinimumHeight(36);
         edit->setReadOnly(readOnly);
         if (decimal)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         edit->setStyleSheet(u"QLineEdit[readOnly=\"true\"] { background: #F8FAFC; color: #334155; }"_s);
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { setValue(key, text); });
+        connect(edit, &QLineEdit::textEdited, this, [this, key, decimal](const QString &text) {
+            setValue(key, decimal ? V::typedNumber(text) : text);
+        });
         control = edit;
     }
     control->setObjectName(u"line-input-"_s + key);

@@ -319,7 +319,8 @@ QCoro::Task<> DocumentPreviewDialog::_send()
     if (failure)
         setMessage(failure, true);
     else
-        setMessage(u"Pedido de envio registado."_s, false);
+        // In the interface language, as the quotes say it.
+        setMessage(vlTr(u"Pedido de envio registado."_s), false);
 }
 
 QCoro::Task<> DocumentPreviewDialog::_openInBrowser()

@@ -3,6 +3,7 @@
 #include "documents/finance_rows.h"
 #include "documents/ui/document_search_company_header.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/document_amount_label.h"
 #include "foundation/localisation/velmora_error_text.h"
@@ -260,8 +261,9 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         return t;
     };
     _table = table(u"document-search-table"_s);
-    // Always there, so the fixed part beside it keeps the same height.
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Only when the columns do not fit; the table then grows by the bar's height, so that its
+    // rows stay level with the fixed part beside it.
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _table->setColumnCount(int(kWidths.size()));
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->viewport()->installEventFilter(this);
@@ -502,7 +504,9 @@ void DocumentSearchResults::render()
     _progress->setVisible(isBusy);
     const QStringList labels = DocumentSearch::resultColumns();
     for (int c = 0; c < labels.size(); ++c) {
-        QString text = documentAmountLabel(labels.at(c));
+        // The document's customer reads the word of the document list and of the filters.
+        QString text =
+            labels.at(c) == u"Entidade"_s ? vlFieldLabel(VlField::DocumentCustomer) : documentAmountLabel(labels.at(c));
         if (c == _sortColumn)
             text += _ascending ? u" ▲"_s : u" ▼"_s;
         auto *header = new QTableWidgetItem(text);
@@ -572,9 +576,6 @@ void DocumentSearchResults::render()
         _fixed->setCellWidget(r, 1, pdfCell);
     }
     fitColumns();
-    const int scroll = _table->horizontalScrollBar()->sizeHint().height();
-    _table->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + scroll + 2);
-    _fixed->setFixedHeight(kHeaderHeight + int(rows.size()) * kRowHeight + 2);
 
     _pageSizeField->setEnabled(!isBusy);
     {
@@ -632,6 +633,14 @@ void DocumentSearchResults::fitColumns()
         if (_table->columnWidth(c) != width)
             _table->setColumnWidth(c, width);
     }
+    // The sideways bar shows only when the columns do not fit, and the table's height holds it.
+    int total = 0;
+    for (int c = 0; c < kWidths.size(); ++c)
+        total += _table->columnWidth(c);
+    const int bar = total > _table->viewport()->width() ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    const int rows = _table->rowCount();
+    _table->setFixedHeight(kHeaderHeight + rows * kRowHeight + bar + 2);
+    _fixed->setFixedHeight(kHeaderHeight + rows * kRowHeight + 2);
 }
 
 // ---------------------------------------------------------------- panel
@@ -646,7 +655,7 @@ VlDocumentSearchPanel::VlDocumentSearchPanel(const VlModulePanelContext &context
     QWidget *end = dateField(_end, vlTrNoop(u"Data final"_s), &VlDocumentSearchFilters::endDate);
     _currency = new VlValueList(vlTrNoop(u"Moeda"_s), std::nullopt, {}, {});
     _currency->setObjectName(u"document-search-currency"_s);
-    _customer = new VlValueList(vlTrNoop(u"Cliente"_s), std::nullopt, {}, {});
+    _customer = new VlValueList(vlFieldSource(VlField::DocumentCustomer), std::nullopt, {}, {});
     _customer->setObjectName(u"document-search-customer"_s);
     _type = new VlValueList(vlTrNoop(u"Tipo de documento"_s), std::nullopt, {}, {});
     _type->setObjectName(u"document-search-type"_s);

@@ -3,6 +3,7 @@
 #include "documents/fiscal_texts.h"
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -49,7 +50,7 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     filters->setSpacing(12);
     // The searchable list of the other finance views: every customer with fiscal records can be
     // a long list to scroll on a tablet. Its caption sits in the field and goes through vlTr there.
-    _entity = new VlValueList(_state->_t(u"Entidade"_s), u"0"_s, {}, {}, this);
+    _entity = new VlValueList(vlFieldSource(VlField::DocumentCustomer), u"0"_s, {}, {}, this);
     _entity->setObjectName(u"fiscal-entity"_s);
     auto *entityColumn = new QVBoxLayout;
     entityColumn->addWidget(_entity);

@@ -2,6 +2,7 @@
 
 #include "entities/pos_entity_form_model.h"
 #include "entities/ui/pos_entity_tab_dialog.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
@@ -219,7 +220,8 @@ QWidget *PosEntityForm::pair(QWidget *left, QWidget *right)
 QWidget *PosEntityForm::buildFicha()
 {
     const auto t = [](const QString &key) { return PosEntityFormModel::vlText(key); };
-    const PosText text = PosText::of();
+    // Every field's label by its meaning, the same word the workspace's form and the row editors show.
+    const auto f = [](const QString &key) { return PosEntityFormModel::fieldLabel(key); };
     const bool isNew = _model->isNew();
 
     auto *scroll = new QScrollArea;
@@ -238,16 +240,16 @@ QWidget *PosEntityForm::buildFicha()
     QFrame *identity = panel(content);
     auto *id = new QVBoxLayout(identity);
     if (!isNew)
-        id->addWidget(field(u"Entidade"_s, t(u"entity"_s), false, true));
+        id->addWidget(field(u"Entidade"_s, f(u"Entidade"_s), false, true));
     auto *flags = new QHBoxLayout;
-    _activeBox = new QCheckBox(t(u"active"_s), identity);
+    _activeBox = new QCheckBox(f(u"Activo"_s), identity);
     _activeBox->setObjectName(u"entity-active"_s);
     _activeBox->setLayoutDirection(Qt::RightToLeft);
     connect(_activeBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
             _model->setActive(on);
     });
-    _privateBox = new QCheckBox(t(u"private"_s), identity);
+    _privateBox = new QCheckBox(f(u"Privado"_s), identity);
     _privateBox->setObjectName(u"entity-private"_s);
     _privateBox->setLayoutDirection(Qt::RightToLeft);
     connect(_privateBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -262,27 +264,32 @@ QWidget *PosEntityForm::buildFicha()
     auto *typeLayout = new QVBoxLayout(typeBox);
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(2);
-    typeLayout->addWidget(new QLabel(t(u"type"_s), typeBox));
+    auto *typeCaption = new QLabel(f(u"Tipo_Entidade"_s), typeBox);
+    typeLayout->addWidget(typeCaption);
     if (isNew) {
         _typeFixed = new QLineEdit(t(u"customer"_s), typeBox);
         _typeFixed->setObjectName(u"entity-type-fixed"_s);
         _typeFixed->setReadOnly(true);
         typeLayout->addWidget(_typeFixed);
+        typeCaption->setBuddy(_typeFixed);
     } else {
         _typeBox = new QComboBox(typeBox);
         _typeBox->setObjectName(u"entity-type"_s);
         connect(_typeBox, &QComboBox::activated, this,
                 [this](int index) { _model->setType(_typeBox->itemData(index).toString()); });
         typeLayout->addWidget(_typeBox);
+        typeCaption->setBuddy(_typeBox);
     }
     id->addWidget(typeBox);
-    id->addWidget(field(u"Nome"_s, t(u"name"_s), true));
+    id->addWidget(field(u"Nome"_s, f(u"Nome"_s), true));
     auto *colourBox = new QWidget(identity);
     auto *colourLayout = new QVBoxLayout(colourBox);
     colourLayout->setContentsMargins(0, 0, 0, 0);
     colourLayout->setSpacing(2);
-    colourLayout->addWidget(new QLabel(t(u"color"_s), colourBox));
+    auto *colourCaption = new QLabel(f(u"Cor"_s), colourBox);
+    colourLayout->addWidget(colourCaption);
     _colour = new QComboBox(colourBox);
+    colourCaption->setBuddy(_colour);
     _colour->setObjectName(u"entity-colour"_s);
     for (const auto &[label, value] :
          {std::pair{u"Azul"_s, u"Blue"_s}, std::pair{u"Vermelho"_s, u"Red"_s}, std::pair{u"Verde"_s, u"Green"_s},
@@ -291,8 +298,8 @@ QWidget *PosEntityForm::buildFicha()
     connect(_colour, &QComboBox::activated, this,
             [this](int index) { _model->setText(u"Cor"_s, _colour->itemData(index).toString()); });
     colourLayout->addWidget(_colour);
-    id->addWidget(pair(field(u"Alias"_s, t(u"shortName"_s)), colourBox));
-    QWidget *taxId = field(u"Contribuinte"_s, text.ui(u"taxId"_s));
+    id->addWidget(pair(field(u"Alias"_s, f(u"Alias"_s)), colourBox));
+    QWidget *taxId = field(u"Contribuinte"_s, f(u"Contribuinte"_s));
     _taxIdSpinner = new QProgressBar(taxId);
     _taxIdSpinner->setObjectName(u"taxid-checking"_s);
     _taxIdSpinner->setRange(0, 0);
@@ -306,44 +313,44 @@ QWidget *PosEntityForm::buildFicha()
     _taxIdHelp->setStyleSheet(u"color: #546e7a; font-size: 12px;"_s);
     taxId->layout()->addWidget(_taxIdHelp);
     _edits.value(u"Contribuinte"_s)->installEventFilter(this);
-    id->addWidget(pair(lookupField(u"Pais"_s, t(u"country"_s)), taxId));
-    id->addWidget(lookupField(u"Actividade"_s, t(u"activity"_s)));
+    id->addWidget(pair(lookupField(u"Pais"_s, f(u"Pais"_s)), taxId));
+    id->addWidget(lookupField(u"Actividade"_s, f(u"Actividade"_s)));
     id->addStretch(1);
     grid->addWidget(identity, 0, 0, Qt::AlignTop);
 
     // Contacts.
     QFrame *contacts = panel(content);
     auto *ct = new QVBoxLayout(contacts);
-    ct->addWidget(field(u"Nome_Contacto"_s, t(u"contact"_s)));
-    ct->addWidget(pair(field(u"Telefone"_s, t(u"phone"_s)), field(u"Telemovel"_s, t(u"mobile"_s))));
-    ct->addWidget(pair(field(u"Fax"_s, vlTr(u"Fax"_s)), field(u"E_Mail"_s, vlTr(u"E-mail"_s))));
+    ct->addWidget(field(u"Nome_Contacto"_s, f(u"Nome_Contacto"_s)));
+    ct->addWidget(pair(field(u"Telefone"_s, f(u"Telefone"_s)), field(u"Telemovel"_s, f(u"Telemovel"_s))));
+    ct->addWidget(pair(field(u"Fax"_s, f(u"Fax"_s)), field(u"E_Mail"_s, f(u"E_Mail"_s))));
     ct->addStretch(1);
     grid->addWidget(contacts, 0, 1, Qt::AlignTop);
 
     // Address.
     QFrame *address = panel(content);
     auto *ad = new QVBoxLayout(address);
-    ad->addWidget(pair(field(u"Morada1"_s, t(u"address"_s), true), field(u"Numero"_s, t(u"number"_s))));
-    ad->addWidget(field(u"Morada2"_s, t(u"addressComplement"_s)));
-    ad->addWidget(field(u"Localidade"_s, t(u"locality"_s), true));
+    ad->addWidget(pair(field(u"Morada1"_s, f(u"Morada1"_s), true), field(u"Numero"_s, f(u"Numero"_s))));
+    ad->addWidget(field(u"Morada2"_s, f(u"Morada2"_s)));
+    ad->addWidget(field(u"Localidade"_s, f(u"Localidade"_s), true));
     ad->addWidget(
-        pair(lookupField(u"Estado"_s, t(u"state"_s)), field(u"Inscricao_Estadual"_s, vlTr(u"Inscrição estadual"_s))));
-    ad->addWidget(pair(lookupField(u"Municipio"_s, t(u"city"_s)),
-                       field(u"Inscricao_Municipal"_s, vlTr(u"Inscrição municipal"_s))));
-    ad->addWidget(pair(field(u"Codigo_Postal"_s, t(u"zipCode"_s), true),
-                       field(u"Descricao_Postal"_s, t(u"zipDescription"_s), true)));
+        pair(lookupField(u"Estado"_s, f(u"Estado"_s)), field(u"Inscricao_Estadual"_s, f(u"Inscricao_Estadual"_s))));
+    ad->addWidget(pair(lookupField(u"Municipio"_s, f(u"Municipio"_s)),
+                       field(u"Inscricao_Municipal"_s, f(u"Inscricao_Municipal"_s))));
+    ad->addWidget(pair(field(u"Codigo_Postal"_s, f(u"Codigo_Postal"_s), true),
+                       field(u"Descricao_Postal"_s, f(u"Descricao_Postal"_s), true)));
     ad->addStretch(1);
     grid->addWidget(address, 1, 0, Qt::AlignTop);
 
     // Commercial terms.
     QFrame *commercial = panel(content);
     auto *cm = new QVBoxLayout(commercial);
-    cm->addWidget(lookupField(u"Tipo_Preco"_s, t(u"priceType"_s)));
-    cm->addWidget(pair(field(u"Desconto1"_s, t(u"discount1"_s)), field(u"Desconto2"_s, t(u"discount2"_s))));
-    cm->addWidget(lookupField(u"Prazo_Pagamento"_s, t(u"paymentTerm"_s)));
-    cm->addWidget(lookupField(u"Codigo_Iva_Empresa"_s, t(u"companyVat"_s)));
-    cm->addWidget(field(u"Limite_Credito"_s, t(u"creditLimit"_s)));
-    cm->addWidget(field(u"Observacoes"_s, t(u"notes"_s)));
+    cm->addWidget(lookupField(u"Tipo_Preco"_s, f(u"Tipo_Preco"_s)));
+    cm->addWidget(pair(field(u"Desconto1"_s, f(u"Desconto1"_s)), field(u"Desconto2"_s, f(u"Desconto2"_s))));
+    cm->addWidget(lookupField(u"Prazo_Pagamento"_s, f(u"Prazo_Pagamento"_s)));
+    cm->addWidget(lookupField(u"Codigo_Iva_Empresa"_s, f(u"Codigo_Iva_Empresa"_s)));
+    cm->addWidget(field(u"Limite_Credito"_s, f(u"Limite_Credito"_s)));
+    cm->addWidget(field(u"Observacoes"_s, f(u"Observacoes"_s)));
     cm->addStretch(1);
     grid->addWidget(commercial, 1, 1, Qt::AlignTop);
     grid->setRowStretch(2, 1);
@@ -504,7 +511,7 @@ void PosEntityForm::renderTable()
     _table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
-            const QString value = tab == 2 && columns[c].label == u"País"_s
+            const QString value = tab == 2 && columns[c].label == vlFieldSource(VlField::Country)
                                       ? _model->_countryDescription(rows[r].value(u"Pais"_s))
                                       : columns[c].value(rows[r]);
             _table->setItem(r, c, new QTableWidgetItem(value));

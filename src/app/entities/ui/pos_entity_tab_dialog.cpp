@@ -41,6 +41,10 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
     auto *content = new QWidget;
     auto *form = new QFormLayout(content);
     static const QStringList readOnly{u"Entidade"_s, u"Sistema"_s, u"Data"_s};
+    // A contact's and an address's fields read the words of their tables and of the customer's form.
+    const auto labelOf = [tab = editor.tab](const QString &name) {
+        return tab == 1 ? vlContactFieldLabel(name) : vlAddressFieldLabel(name);
+    };
     for (const auto &[name, initial] : editor.fields) {
         Field field{name, nullptr, nullptr, initial};
         const bool fixed = readOnly.contains(name);
@@ -62,12 +66,12 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
             connect(field.box, &QComboBox::activated, this, [this, index](int chosen) {
                 _fields[index].text = chosen < 0 ? QString() : _fields[index].box->itemData(chosen).toString();
             });
-            form->addRow(vlEntityFieldLabel(name), field.box);
+            form->addRow(labelOf(name), field.box);
         } else {
             field.edit = new QLineEdit(initial, content);
             field.edit->setObjectName(u"tab-field-"_s + name);
             field.edit->setReadOnly(fixed);
-            form->addRow(vlEntityFieldLabel(name), field.edit);
+            form->addRow(labelOf(name), field.edit);
         }
         _fields.append(field);
     }

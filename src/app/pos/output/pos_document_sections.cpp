@@ -1,6 +1,7 @@
 #include "pos/output/pos_document_sections.h"
 
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
@@ -115,6 +116,21 @@ private:
             }
             gap(6);
         }
+        discount();
+    }
+
+    // What the lines (with VAT) come to and what was taken off, right under them: the reader
+    // goes from the lines through the discount to the total.
+    void discount()
+    {
+        if (_delivery)
+            return;
+        const auto discount = PosInvoicePaperSums::discount(_invoice);
+        if (!discount)
+            return;
+        row(Kind::amountRow, Style::body, {u"Total bruto"_s, T::_money(discount->lines)}, 0b10);
+        row(Kind::amountRow, Style::body, {u"Descontos"_s, T::_money(discount->discount)}, 0b10);
+        gap(6);
     }
 
     void taxesAndTotals()
@@ -139,6 +155,9 @@ private:
             text(label(u"Lei"_s, u"invoiceLaw"_s) + u": "_s + law, Style::small);
         row(Kind::amountRow, Style::body, {_labels.subtotal(), T::_money(_invoice.netSubtotal)}, 0b10);
         row(Kind::amountRow, Style::body, {_labels.taxes(), T::_money(_invoice.taxes)}, 0b10);
+        // A fee the total carries is printed, or the lines would not lead to the total.
+        if (T::_number(_invoice.serviceFee) > 0)
+            row(Kind::amountRow, Style::body, {u"Taxa servico"_s, T::_money(_invoice.serviceFee)}, 0b10);
         gap(4);
         mark(Kind::totalRule);
         gap(4);

@@ -3,6 +3,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/core/pos_errors.h"
 
 #include <QRegularExpression>
@@ -102,6 +103,7 @@ public:
         addRuleLine(_lines);
         for (const PosInvoiceItem &item : _invoice.items)
             itemLines(item);
+        discount();
         if (F::_hasValue(_invoice.notes)) {
             addRuleLine(_lines);
             addWrappedLabel(_lines, u"Obs."_s, _invoice.notes);
@@ -232,12 +234,20 @@ private:
         _lines.append(QString());
     }
 
+    // Right under the lines, on their basis (with VAT): what they come to and what was taken
+    // off, so the reader goes from the lines through the discount to the total.
+    void discount()
+    {
+        const auto discount = PosInvoicePaperSums::discount(_invoice);
+        if (!discount)
+            return;
+        addRuleLine(_lines);
+        _lines.append(amount(u"Total bruto"_s, discount->lines));
+        _lines.append(amount(u"Descontos"_s, discount->discount));
+    }
+
     void totals()
     {
-        if (F::_isPositive(_invoice.discounts)) {
-            _lines.append(amount(u"Total bruto"_s, _invoice.grossSubtotal));
-            _lines.append(amount(u"Descontos"_s, _invoice.discounts));
-        }
         addAmount(_lines, _bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
         addAmount(_lines, _bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
         if (F::_isPositive(_invoice.serviceFee))

@@ -2,6 +2,7 @@
 
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 
@@ -167,6 +168,12 @@ public:
         customer();
         for (const PosInvoiceItem &item : _invoice.items)
             itemRows(item);
+        // What the lines (with VAT) come to and what was taken off, right under them.
+        if (const auto discount = PosInvoicePaperSums::discount(_invoice)) {
+            shortRule();
+            amountRow(u"Total bruto"_s, discount->lines);
+            amountRow(u"Descontos"_s, discount->discount);
+        }
         if (F::_hasValue(_invoice.notes)) {
             shortRule();
             _out.text(u"Obs.: "_s + _invoice.notes.trimmed(), left);
@@ -311,10 +318,6 @@ private:
     {
         if (!_invoice.taxRows.isEmpty())
             taxSummary();
-        if (PosInvoiceAmount::read(_invoice.discounts) > 0) {
-            amountRow(u"Total bruto"_s, _invoice.grossSubtotal);
-            amountRow(u"Descontos"_s, _invoice.discounts);
-        }
         amountRow(_bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
         amountRow(_bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
         if (PosInvoiceAmount::read(_invoice.serviceFee) > 0)

@@ -2,6 +2,7 @@
 
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_text_fit.h"
@@ -363,12 +364,12 @@ QWidget *_EntityFormDialog::_fichaPanel()
     layout->setContentsMargins(14, 14, 14, 0);
     layout->setSpacing(0);
 
-    _active = static_cast<QCheckBox *>(_boolBox(u"Ativo"_s, u"entity-active"_s));
+    _active = static_cast<QCheckBox *>(_boolBox(vlFieldSource(VlField::Active), u"entity-active"_s));
     connect(_active, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
             _state->setActive(on);
     });
-    _private = static_cast<QCheckBox *>(_boolBox(u"Privado"_s, u"entity-private"_s));
+    _private = static_cast<QCheckBox *>(_boolBox(vlFieldSource(VlField::Private), u"entity-private"_s));
     connect(_private, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
             _state->setPrivate(on);

@@ -134,7 +134,8 @@ void WorkspaceTopBar::setCurrentModule(int index)
     _title->setMaximumWidth(limit);
     _title->setText(VlTextFit::elided(_title->fontMetrics(), title, Qt::ElideRight, limit));
     _title->setToolTip(title);
-    _ai->setVisible(index != WorkspaceModules::Catalogue);
+    // The assistant is at hand on every module, both tabs of the catalogue alike.
+    _ai->setVisible(true);
 }
 
 void WorkspaceTopBar::setLoading(bool loading)

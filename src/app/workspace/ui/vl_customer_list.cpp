@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_customer_list.h"
 
 #include "entities/ui/entity_cells_painter.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -202,9 +203,10 @@ void VlCustomerList::refresh()
         QPushButton *header = _headers.at(i);
         header->setChecked(current);
         const QString arrow = current ? (_model->ascending() ? u" \u2191"_s : u" \u2193"_s) : u" \u21c5"_s;
-        static const QStringList sources{vlTrNoop(u"Entidade"_s), vlTrNoop(u"Nome"_s), vlTrNoop(u"Contribuinte"_s),
-                                         vlTrNoop(u"Morada"_s)};
-        header->setText((i == 0 ? u"#"_s : QString()) + vlTr(sources.at(i)) + arrow);
+        // The customer's fields under the words its form gives them.
+        static const QList<VlField> fields{VlField::CustomerCode, VlField::CustomerName, VlField::TaxNumber,
+                                           VlField::Street};
+        header->setText(vlFieldLabel(fields.at(i)) + arrow);
     }
     const bool empty = _model->rowCount() == 0;
     _empty->setVisible(empty);

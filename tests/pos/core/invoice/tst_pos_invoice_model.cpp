@@ -1,5 +1,6 @@
 #include "pos/core/invoice/pos_invoice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/invoice/pos_invoice_paper_sums.h"
 
 #include <QtTest>
 
@@ -84,6 +85,42 @@ private Q_SLOTS:
         PosInvoice invoice;
         invoice.total = u"12,30"_s;
         QCOMPARE(invoice.cashChange(), std::nullopt);
+    }
+
+    // The paper prints the lines at their own price and the discount that leads to the total.
+    void paperDiscount_data()
+    {
+        QTest::addColumn<QStringList>("lineTotals");
+        QTest::addColumn<QString>("serviceFee");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expected"); // "lines discount", empty: none
+
+        const QStringList sample{u"0,80"_s, u"1,40"_s, u"2,20"_s};
+        QTest::newRow("10 % off") << sample << u"0,00"_s << u"3,96"_s << u"FS"_s << u"4,40 0,44"_s;
+        QTest::newRow("no discount") << sample << u"0,00"_s << u"4,40"_s << u"FS"_s << QString();
+        QTest::newRow("lines below the total") << sample << u"0,00"_s << u"4,50"_s << u"FS"_s << QString();
+        QTest::newRow("service fee on top") << sample << u"0,50"_s << u"4,46"_s << u"FS"_s << u"4,40 0,44"_s;
+        QTest::newRow("fee and no discount") << sample << u"0,50"_s << u"4,90"_s << u"FS"_s << QString();
+        QTest::newRow("amounts as the server writes them")
+            << QStringList{u"1.234,50"_s, u"0,5"_s} << u""_s << u"1200"_s << u"VB"_s << u"1235,00 35,00"_s;
+        QTest::newRow("delivery note") << sample << u"0,00"_s << u"0,00"_s << u"TL"_s << QString();
+    }
+    void paperDiscount()
+    {
+        QFETCH(QStringList, lineTotals);
+        QFETCH(QString, serviceFee);
+        QFETCH(QString, total);
+        QFETCH(QString, type);
+        QFETCH(QString, expected);
+        PosInvoice invoice;
+        for (const QString &lineTotal : lineTotals)
+            invoice.items.append({u"R"_s, u"Artigo"_s, u"1"_s, lineTotal, u"13"_s, lineTotal, {}, {}});
+        invoice.serviceFee = serviceFee;
+        invoice.total = total;
+        invoice.documentType = type;
+        const auto discount = PosInvoicePaperSums::discount(invoice);
+        QCOMPARE(discount ? discount->lines + u' ' + discount->discount : QString(), expected);
     }
 
     void amountReading_data()

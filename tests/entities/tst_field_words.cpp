@@ -1,0 +1,432 @@
+// One word per field, in every language the program ships: the customer's fields as the
+// workspace's customer form, the point of sale's customer form, their contact and address tables
+// and their contact and address editors show them, read off the widgets a user sees. A field that
+// reads two words on two of these pages fails, and so do two fields of one page that read one word.
+#include "entities/pos_entity_form_model.h"
+#include "entities/pos_entity_search_model.h"
+#include "entities/ui/pos_entity_form.h"
+#include "entities/ui/pos_entity_search_screen.h"
+#include "entities/ui/pos_entity_tab_dialog.h"
+#include "entities/ui/vl_value_list.h"
+#include "fake_backoffice.h"
+#include "fake_components.h"
+#include "fake_customer_book.h"
+#include "fake_list_data.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_service.h"
+#include "pos_test_fixture.h"
+#include "shipped_assets.h"
+#include "test_helpers.h"
+#include "workspace/entity_form_dialog_state.h"
+#include "workspace/ui/entity_form_dialog.h"
+#include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_entity_tab_dialog.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_list_modules.h"
+#include "workspace/vl_record_forms.h"
+#include "workspace/vl_record_host.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000ee"_s;
+
+// What a field is, whatever the page calls its server name: the test's own reading of the
+// server's record, so that a page that labels a field by another table is caught.
+const QHash<QString, QString> &customerMeanings()
+{
+    static const QHash<QString, QString> map{
+        {u"Entidade"_s, u"customer number"_s},
+        {u"Nome"_s, u"customer name"_s},
+        {u"Alias"_s, u"trade name"_s},
+        {u"Contribuinte"_s, u"tax number"_s},
+        {u"Pais"_s, u"country"_s},
+        {u"Actividade"_s, u"activity"_s},
+        {u"Tipo_Entidade"_s, u"customer type"_s},
+        {u"Cor"_s, u"colour"_s},
+        {u"Activo"_s, u"active"_s},
+        {u"Privado"_s, u"private"_s},
+        {u"Suframa"_s, u"identity document"_s},
+        {u"Nome_Contacto"_s, u"contact person"_s},
+        {u"Telefone"_s, u"phone"_s},
+        {u"Telemovel"_s, u"mobile"_s},
+        {u"Fax"_s, u"fax"_s},
+        {u"E_Mail"_s, u"e-mail"_s},
+        {u"Morada1"_s, u"street"_s},
+        {u"Numero"_s, u"door number"_s},
+        {u"Morada2"_s, u"address complement"_s},
+        {u"Localidade"_s, u"locality"_s},
+        {u"Estado"_s, u"region"_s},
+        {u"Municipio"_s, u"municipality"_s},
+        {u"Inscricao_Estadual"_s, u"state registration"_s},
+        {u"IE"_s, u"state registration"_s},
+        {u"Inscricao_Municipal"_s, u"municipal registration"_s},
+        {u"Numero_Estadual"_s, u"municipal registration"_s},
+        {u"Codigo_Postal"_s, u"postal code"_s},
+        {u"Descricao_Postal"_s, u"postal town"_s},
+        {u"Tipo_Preco"_s, u"price type"_s},
+        {u"Prazo_Pagamento"_s, u"payment term"_s},
+        {u"Desconto1"_s, u"discount 1"_s},
+        {u"Desconto2"_s, u"discount 2"_s},
+        {u"Codigo_Iva_Empresa"_s, u"company VAT"_s},
+        {u"Zona"_s, u"zone"_s},
+        {u"Codigo_Regime_Tributario"_s, u"tax regime"_s},
+        {u"Limite_Credito"_s, u"credit limit"_s},
+        {u"Observacoes"_s, u"notes"_s},
+    };
+    return map;
+}
+
+const QHash<QString, QString> &contactMeanings()
+{
+    static const QHash<QString, QString> map{
+        {u"Entidade"_s, u"customer number"_s},
+        {u"Contacto"_s, u"contact number"_s},
+        {u"Codigo_Contacto"_s, u"contact number"_s},
+        {u"Nome"_s, u"contact name"_s},
+        {u"Nome_Contacto"_s, u"contact name"_s},
+        {u"Observacoes"_s, u"notes"_s},
+        {u"Data"_s, u"date"_s},
+        {u"Sistema"_s, u"system row"_s},
+    };
+    return map;
+}
+
+const QHash<QString, QString> &addressMeanings()
+{
+    static const QHash<QString, QString> map{
+        {u"Entidade"_s, u"customer number"_s},
+        {u"Codigo_Morada"_s, u"address number"_s},
+        {u"Morada"_s, u"street"_s},
+        {u"Morada1"_s, u"street"_s},
+        {u"Numero"_s, u"door number"_s},
+        {u"Morada2"_s, u"address complement"_s},
+        {u"Localidade"_s, u"locality"_s},
+        {u"Pais"_s, u"country"_s},
+        {u"Pais_Descricao"_s, u"country"_s},
+        {u"Estado"_s, u"region"_s},
+        {u"Municipio"_s, u"municipality"_s},
+        {u"Codigo_Postal"_s, u"postal code"_s},
+        {u"Descricao_Postal"_s, u"postal town"_s},
+        {u"Contribuinte"_s, u"tax number"_s},
+        {u"Vendedor"_s, u"seller"_s},
+        {u"Correspondencia"_s, u"mailing"_s},
+        {u"Data"_s, u"date"_s},
+        {u"Sistema"_s, u"system row"_s},
+    };
+    return map;
+}
+
+// With VELMORA_FIELD_WORDS_PICTURES set, each page is also saved there as a picture, to be
+// looked at in its language.
+void shoot(const QString &page, QWidget *widget)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_FIELD_WORDS_PICTURES");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    QString name = VlTranslations::code() + u'-' + page;
+    name.replace(u", "_s, u"-"_s).replace(u' ', u'-');
+    widget->grab().save(folder + u'/' + name + u".png"_s);
+}
+
+// One page's labels: field meaning -> the words it reads there.
+struct Page
+{
+    QString name;
+    QList<QPair<QString, QString>> labels; // meaning, word
+};
+
+// A label as a reader takes it: without the required mark and the sort arrows.
+QString word(QString text)
+{
+    text = text.trimmed();
+    for (const QString &tail : {u"*"_s, u"\u2191"_s, u"\u2193"_s, u"\u21c5"_s, u"▲"_s, u"▼"_s})
+        if (text.endsWith(tail))
+            text = text.chopped(tail.size()).trimmed();
+    return text;
+}
+
+// The server name behind a control, by the names the pages give their controls.
+QString keyOf(const QWidget *control)
+{
+    if (!control)
+        return {};
+    const QVariant entityKey = control->property("entityKey");
+    if (entityKey.isValid())
+        return entityKey.toString();
+    const QString name = control->objectName();
+    static const QHash<QString, QString> fixed{{u"entity-type"_s, u"Tipo_Entidade"_s},
+                                               {u"entity-type-fixed"_s, u"Tipo_Entidade"_s},
+                                               {u"entity-colour"_s, u"Cor"_s},
+                                               {u"entity-active"_s, u"Activo"_s},
+                                               {u"entity-private"_s, u"Privado"_s}};
+    if (fixed.contains(name))
+        return fixed.value(name);
+    for (const QString &prefix :
+         {u"entity-tab-field-"_s, u"entity-field-"_s, u"tab-field-"_s, u"field-"_s, u"lookup-"_s})
+        if (name.startsWith(prefix))
+            return name.mid(prefix.size());
+    return {};
+}
+
+// Every field caption of a page: labels with a buddy, check boxes and value lists.
+Page captionsOf(const QString &name, const QWidget *page, const QHash<QString, QString> &meanings)
+{
+    Page result{name, {}};
+    // A field outside the customer's own (an address's EDI code, its latitude) still may not
+    // share its page's words: it is named by its server name.
+    const auto add = [&](const QString &key, const QString &text) {
+        if (!key.isEmpty() && !word(text).isEmpty())
+            result.labels.append({meanings.value(key, name + u": "_s + key), word(text)});
+    };
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        if (label->buddy() && !qobject_cast<VlValueList *>(label->buddy()))
+            add(keyOf(label->buddy()), label->text());
+    for (const QCheckBox *box : page->findChildren<QCheckBox *>())
+        add(keyOf(box), box->text());
+    for (const VlValueList *list : page->findChildren<VlValueList *>()) {
+        const QList<QLabel *> own = list->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        if (!own.isEmpty())
+            add(keyOf(list), own.first()->text());
+    }
+    return result;
+}
+
+// The headings of a sub-record table, by the row keys of its columns.
+Page headingsOf(const QString &name, const QTableWidget *table, int tab, const QHash<QString, QString> &meanings)
+{
+    Page result{name, {}};
+    const QList<PosVlColumn> &columns = PosEntityFormModel::columns(tab);
+    for (int c = 0; c < table->columnCount() && c < columns.size(); ++c) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(c);
+        const QString key = columns.at(c).keys.value(0);
+        // "#" is the table's mark for the row's own number, not a word.
+        if (item && item->text() != u"#"_s && meanings.contains(key))
+            result.labels.append({meanings.value(key), word(item->text())});
+    }
+    return result;
+}
+
+// The faults of one language's pages: a field under two words, two fields under one word.
+QStringList faultsOf(const QList<Page> &pages)
+{
+    QStringList faults;
+    QMap<QString, QMap<QString, QStringList>> wordsOfField; // meaning -> word -> pages
+    for (const Page &page : pages) {
+        QHash<QString, QString> fieldOfWord;
+        for (const auto &[meaning, text] : page.labels) {
+            wordsOfField[meaning][text].append(page.name);
+            const QString folded = text.toCaseFolded();
+            if (fieldOfWord.contains(folded) && fieldOfWord.value(folded) != meaning)
+                faults << u"%1: \"%2\" names both %3 and %4"_s.arg(page.name, text, fieldOfWord.value(folded), meaning);
+            fieldOfWord.insert(folded, meaning);
+        }
+    }
+    for (auto field = wordsOfField.cbegin(); field != wordsOfField.cend(); ++field)
+        if (field->size() > 1) {
+            QStringList readings;
+            for (auto it = field->cbegin(); it != field->cend(); ++it)
+                readings << u"\"%1\" (%2)"_s.arg(it.key(), it->join(u", "_s));
+            faults << u"%1 reads %2"_s.arg(field.key(), readings.join(u" and "_s));
+        }
+    return faults;
+}
+
+} // namespace
+
+class TestFieldWords : public QObject
+{
+    Q_OBJECT
+    FakeBackoffice _server;
+    FakeComponents _fakes{};
+    FakePlatform _platform{};
+    std::unique_ptr<FakeListData::CustomerBook> _book;
+    VelmoraService *_service = nullptr;
+
+    GlobalData posSession() const
+    {
+        return GlobalData(u"E1"_s, u"11111111-aaaa-bbbb-cccc-000000000001"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s,
+                          u"Loja"_s, {}, {}, u"1"_s, {}, _server.baseUrl());
+    }
+
+    static VelmoraSession workspaceSession()
+    {
+        return VelmoraSession::fromRow(
+            {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
+            u"demo"_s);
+    }
+
+    // The point of sale's customer form: its main tab, both tables and both row editors.
+    QList<Page> pointOfSalePages()
+    {
+        QList<Page> pages;
+        PosEntitySearchScreen screen(posSession());
+        screen.resize(1280, 800);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        PosEntityForm *formWidget = screen.form();
+        if (!formWidget)
+            return pages;
+        PosEntityFormModel *form = formWidget->model();
+        (void)QTest::qWaitFor([form] { return !form->loadingLookups(); }, 5000);
+        pages << captionsOf(u"point of sale, main tab"_s, formWidget, customerMeanings());
+        shoot(pages.last().name, &screen);
+        for (const int tab : {1, 2}) {
+            form->_selectTab(tab);
+            (void)QTest::qWaitFor([form, tab] { return form->tabRows(tab).has_value(); }, 5000);
+            const VelmoraRows rows = form->tabRows(tab).value_or(VelmoraRows());
+            QTableWidget *table = formWidget->findChild<QTableWidget *>();
+            if (table) {
+                QCoreApplication::processEvents();
+                pages << headingsOf(tab == 1 ? u"point of sale, contacts table"_s : u"point of sale, addresses table"_s,
+                                    table, tab, tab == 1 ? contactMeanings() : addressMeanings());
+                shoot(pages.last().name, &screen);
+            }
+            auto opening = formWidget->_openTabDialog(tab, rows.value(0));
+            PosEntityTabDialog *dialog = nullptr;
+            (void)QTest::qWaitFor(
+                [&] { return (dialog = formWidget->window()->findChild<PosEntityTabDialog *>()) != nullptr; }, 5000);
+            if (dialog) {
+                pages << captionsOf(tab == 1 ? u"point of sale, contact editor"_s : u"point of sale, address editor"_s,
+                                    dialog, tab == 1 ? contactMeanings() : addressMeanings());
+                shoot(pages.last().name, dialog);
+                dialog->reject();
+            }
+            vlRun(std::move(opening));
+        }
+        return pages;
+    }
+
+    // The workspace's customer list and customer form: its main tab and both row editors.
+    QList<Page> workspacePages()
+    {
+        QList<Page> pages;
+        std::unique_ptr<VlWorkspaceListBody> body(
+            makeWorkspaceListBody(VlModule::Customers, _service, workspaceSession()));
+        body->resize(1280, 800);
+        body->show();
+        (void)QTest::qWaitFor([&body] { return !body->loader()->loading(); }, 5000);
+        if (auto *list = body->findChild<VlCustomerList *>()) {
+            Page heading{u"workspace, customer list"_s, {}};
+            static const QHash<QString, QString> sortKeys{{u"entity-sort-code"_s, u"Entidade"_s},
+                                                          {u"entity-sort-name"_s, u"Nome"_s},
+                                                          {u"entity-sort-tax"_s, u"Contribuinte"_s},
+                                                          {u"entity-sort-address"_s, u"Morada1"_s}};
+            for (const QPushButton *header : list->findChildren<QPushButton *>())
+                if (sortKeys.contains(header->objectName()))
+                    heading.labels.append(
+                        {customerMeanings().value(sortKeys.value(header->objectName())), word(header->text())});
+            pages << heading;
+            shoot(heading.name, body.get());
+        }
+        vlRun(body->records()->_openEntity(VlRow{{u"Codigo"_s, u"4"_s}}));
+        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
+        if (!form)
+            return pages;
+        (void)QTest::qWaitFor([form] { return !form->state()->lookupsLoading(); }, 5000);
+        pages << captionsOf(u"workspace, customer form"_s, form, customerMeanings());
+        shoot(pages.last().name, form);
+        for (const int tab : {1, 2}) {
+            form->state()->_selectTab(tab);
+            (void)QTest::qWaitFor([form, tab] { return form->state()->tabRows(tab).has_value(); }, 5000);
+            // An address of the tab when it has one, else a new row (a tap on a contact picks it).
+            if (tab == 2 && !form->state()->tabRows(tab).value_or(VlRows()).isEmpty())
+                form->tapRow(tab, 0);
+            else if (auto *newRow = form->findChild<QPushButton *>(u"entity-tab-new-row"_s))
+                newRow->click();
+            _VlEntityTabDialog *dialog = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    dialog = form->findChild<_VlEntityTabDialog *>();
+                    return dialog && dialog->isVisible();
+                },
+                5000);
+            if (!dialog)
+                continue;
+            QCoreApplication::processEvents();
+            pages << captionsOf(tab == 1 ? u"workspace, contact editor"_s : u"workspace, address editor"_s, dialog,
+                                tab == 1 ? contactMeanings() : addressMeanings());
+            shoot(pages.last().name, dialog);
+            QPointer<_VlEntityTabDialog> closing(dialog);
+            dialog->reject();
+            (void)QTest::qWaitFor([&closing] { return !closing || !closing->isVisible(); }, 5000);
+        }
+        return pages;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(PosTestFixture::start(_server));
+        _fakes = installFakeComponents();
+        _platform = FakePlatform::install();
+        VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) { return new _EntityFormDialog(args); });
+        FakeListData::install(_server);
+        _book = std::make_unique<FakeListData::CustomerBook>(FakeListData::customers());
+        FakeListData::installCustomerRecords(_server, *_book);
+        _service = new VelmoraService(this);
+        _service->setUri(QUrl(_server.serviceUrl()));
+        VlTimings::current().posRequest = std::chrono::milliseconds(3000);
+    }
+
+    void cleanupTestCase()
+    {
+        VlRecordFormFactories::clear();
+        PosLocaleController::followDevice();
+        PosTranslationAssets::clear();
+        VlTranslations::clear();
+    }
+
+    void oneWordPerFieldOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void oneWordPerFieldOnEveryPage()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QList<Page> pages = pointOfSalePages() + workspacePages();
+        // Every page was seen, each with the fields it is known to show.
+        QStringList seen;
+        for (const Page &page : pages)
+            seen << page.name;
+        const QStringList expected{
+            u"point of sale, main tab"_s,        u"point of sale, contacts table"_s, u"point of sale, contact editor"_s,
+            u"point of sale, addresses table"_s, u"point of sale, address editor"_s, u"workspace, customer list"_s,
+            u"workspace, customer form"_s,       u"workspace, contact editor"_s,     u"workspace, address editor"_s};
+        QVERIFY2(seen == expected, qPrintable(seen.join(u"; "_s)));
+        for (const Page &page : pages)
+            QVERIFY2(page.labels.size() >= 2, qPrintable(page.name));
+        const QStringList faults = faultsOf(pages);
+        QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+    }
+
+    // The checker itself: the faults it must see, on pages made up for it.
+    void theCheckerSeesBothFaults()
+    {
+        const Page main{u"main"_s, {{u"locality"_s, u"Cidade"_s}, {u"municipality"_s, u"Município"_s}}};
+        const Page till{u"till"_s, {{u"locality"_s, u"Bairro"_s}, {u"municipality"_s, u"Cidade"_s}}};
+        const QStringList twoWords = faultsOf({main, till});
+        QCOMPARE(twoWords.size(), 2);
+        QVERIFY(twoWords.first().startsWith(u"locality reads \"Bairro\" (till) and \"Cidade\" (main)"_s));
+        const Page sameWord{u"editor"_s, {{u"customer number"_s, u"Kontakt"_s}, {u"contact person"_s, u"Kontakt"_s}}};
+        QCOMPARE(faultsOf({sameWord}),
+                 QStringList{u"editor: \"Kontakt\" names both customer number and contact person"_s});
+        QVERIFY(faultsOf({main, main}).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFieldWords)
+#include "tst_field_words.moc"
