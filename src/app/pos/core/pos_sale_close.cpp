@@ -224,6 +224,7 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::send(GlobalData data, PosCloseKind ki
         case V::issued: {
             PosCloseOutcome outcome = outcomeOf(PosCloseOutcomeKind::issued);
             outcome.again = !posted.posted;
+            outcome.comId = posted.comId;
             if (reply == PosCloseReplyKind::accepted) {
                 outcome.reply = *posted.reply;
                 outcome.issued = named;

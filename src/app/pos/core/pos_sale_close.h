@@ -92,6 +92,7 @@ struct PosCloseOutcome
     QString issued;  // issued: the ticket whose fiscal data the invoice reads
     QString text;    // refused, not sent: what the cashier reads, in the interface language
     bool again = false; // issued before and shown again: nothing was sent now
+    QString comId;      // issued: the ComId the close went under, when known
     PosCloseSeen seen;  // pending: what the read found
 };
 

@@ -98,9 +98,10 @@ struct Kept
     }
 }
 
-PosCloseOutcome issuedAgain(QString reply, QString issued)
+PosCloseOutcome issuedAgain(QString reply, QString issued, QString comId)
 {
     PosCloseOutcome outcome;
+    outcome.comId = std::move(comId);
     outcome.kind = PosCloseOutcomeKind::issued;
     outcome.reply = std::move(reply);
     outcome.issued = std::move(issued);
@@ -190,11 +191,11 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::begin(GlobalData data, PosCloseKind k
                                      .partial;
             const QString issued = partial ? partIssuedTicket(reply) : kind.ticket();
             if (!issued.isEmpty())
-                co_return issuedAgain(reply, issued);
+                co_return issuedAgain(reply, issued, comId);
         }
         if (const std::optional<Noted> noted = notedIn(record)) {
             if (!noted->refused)
-                co_return issuedAgain(QString(), noted->issued);
+                co_return issuedAgain(QString(), noted->issued, comId);
             // Refused under its own ComId, kept only because the keychain refused its release.
             if (asked == 0) {
                 auto releasing = release(data, kind.ticket());
@@ -223,7 +224,7 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::begin(GlobalData data, PosCloseKind k
                 co_await std::move(noting);
             } catch (const PlatformError &) {
             }
-            co_return issuedAgain(QString(), pending.seen.documentTicket);
+            co_return issuedAgain(QString(), pending.seen.documentTicket, comId);
         }
         co_return pending;
     }

@@ -102,7 +102,7 @@ QString issuedLabelOf(const QString &reply)
                                        ClassicCloseValues values, QString ticket, QString issued, QString issuedLabel,
                                        QList<LinhaPos> invoiceLines, std::optional<mpz_class> subtotal,
                                        std::optional<mpz_class> tax, std::optional<mpz_class> total, bool again,
-                                       bool taken = false)
+                                       QString comId, bool taken = false)
 {
     const GlobalData data = controller->data();
     const bool partial = values.partial();
@@ -139,6 +139,12 @@ QString issuedLabelOf(const QString &reply)
             throw;
         unread = std::current_exception();
     }
+    // The document read under the ticket answers another request's ComId (a server that issued
+    // this close apart, the ticket since closed by another till): it is not shown as this close's.
+    const QString echoed =
+        PosFiscalParser::_first(prepared.fiscal.fields, {u"ComId"_s, u"CommandId"_s}).value_or(QString()).trimmed();
+    if (!unread && !comId.isEmpty() && !echoed.isEmpty() && echoed != comId.trimmed())
+        throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
     if (unread) {
         // The part is issued all the same: the sales screen shows the rest as the server holds
         // it, and the cashier reads where the document prints from.
@@ -346,7 +352,8 @@ struct ClassicCloseEnd
         co_return end;
     const QString issuedLabel = end.outcome.reply.isEmpty() ? QString() : issuedLabelOf(end.outcome.reply);
     auto finishing = afterClose(controller, host, values, end.ticket, end.outcome.issued, issuedLabel,
-                                end.invoiceLines, end.subtotal, end.tax, end.total, end.outcome.again);
+                                end.invoiceLines, end.subtotal, end.tax, end.total, end.outcome.again,
+                                end.outcome.comId);
     co_await std::move(finishing);
     co_return std::nullopt;
 }
@@ -375,7 +382,7 @@ struct ClassicCloseEnd
     const PosCloseSeen &seen = end.outcome.seen;
     auto finishing = afterClose(controller, host, end.values, end.ticket, seen.documentTicket, seen.document,
                                 end.invoiceLines, end.subtotal, end.tax, seen.total ? seen.total : end.total, false,
-                                true);
+                                QString(), true);
     co_await std::move(finishing);
 }
 
