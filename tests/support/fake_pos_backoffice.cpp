@@ -589,6 +589,7 @@ QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &doc
     if (!t || t->closed || t->annulled)
         return {};
     _state->close(*t, documentType, QString(), paymentType, money(t->totalCents()));
+    t->closeComId = u"E2OUTROPOSTO"_s + t->number; // another till's own request
     return t->documentNumber;
 }
 
@@ -843,6 +844,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             if (FakePosTicket *t = s->ticket(req.job.value(u"Query"_s)); t && !t->closed && !t->annulled) {
                 t->payments = {{paymentType, money(t->totalCents()), QString()}};
                 s->close(*t, s->documentType, QString(), paymentType, money(t->totalCents()));
+                t->closeComId = u"E2OUTROPOSTO"_s + t->number; // the other till's own request
                 if (s->listingLags)
                     s->listedAfterClose.insert(t->number);
             }
