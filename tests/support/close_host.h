@@ -25,6 +25,10 @@ public:
     QList<PosInvoice> previews;
     std::function<void()> onPreview;
     std::optional<QString> pendingChoice;
+    QList<std::optional<QString>> laterChoices; // answered after the first choice, before pendingChoice
+    int choicesOffered = 0;
+    QStringList choiceTitles;
+    QList<QList<QPair<QString, QString>>> offered; // the options of each choice
     bool confirmRelease = false;
     QStringList questions; // what each confirmation asked
     int historyOpened = 0;
@@ -51,10 +55,15 @@ public:
             onPreview();
         co_return;
     }
-    QCoro::Task<std::optional<QString>> chooseOption(QString, QList<QPair<QString, QString>>) override
+    QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options) override
     {
-        // A copy: co_return moves from an lvalue it is handed.
-        std::optional<QString> answer = pendingChoice;
+        ++choicesOffered;
+        choiceTitles.append(title);
+        offered.append(options);
+        // The first choice takes pendingChoice, the next ones the later answers while there are
+        // any; a copy: co_return moves from an lvalue it is handed.
+        std::optional<QString> answer =
+            choicesOffered > 1 && !laterChoices.isEmpty() ? laterChoices.takeFirst() : pendingChoice;
         co_return answer;
     }
     QCoro::Task<bool> confirm(QString question, QString, QString) override

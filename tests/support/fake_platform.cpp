@@ -60,7 +60,8 @@ QCoro::Task<> FakeSecureStorage::write(QString key, QString value)
 
 QCoro::Task<> FakeSecureStorage::remove(QString key)
 {
-    if (failWrites || (lockAfterWrites && writesTaken >= *lockAfterWrites))
+    const bool refused = !failRemoveKeyPrefix.isEmpty() && key.startsWith(failRemoveKeyPrefix);
+    if (failWrites || refused || (lockAfterWrites && writesTaken >= *lockAfterWrites))
         throw PlatformError(PlatformError::Kind::Failed, u"secure_storage"_s, u"write failed"_s);
     values.remove(key);
     co_return;

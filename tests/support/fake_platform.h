@@ -33,6 +33,7 @@ public:
     bool failReads = false;
     bool failWrites = false;
     QString failWriteKeyPrefix;
+    QString failRemoveKeyPrefix; // removals of matching keys fail, writes do not
     // After this many writes the keychain locks: every later write and removal fails (as a
     // desktop keychain locked between two writes of one close). Unset: it never locks.
     std::optional<int> lockAfterWrites;

@@ -58,6 +58,9 @@ struct FakePosBackoffice::State
     QSet<QString> leftOpenAfterClose;              // tickets whose close leaves them open
     bool closedByStateOnly = false;                // closed rows: Estado "F" and no Fechado
     bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
+    bool repeatedCloseIgnored = false;             // a repeated POS.Close: taken as a new close
+    bool listingLags = false;                      // closes from now on stay listed on their table
+    QSet<QString> listedAfterClose;                // tickets closed while the listing lags
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
     int entryCommitsTakenAsReads = 0;              // entry commits answered as reads, nothing committed
@@ -76,6 +79,20 @@ struct FakePosBackoffice::State
         FakePosTicket *found = nullptr;
         for (auto &t : tickets) {
             if (!t.closed && !t.annulled && t.table == table)
+                found = &t;
+        }
+        return found;
+    }
+    // As the table listings show it: a closed ticket still listed while the listing lags.
+    bool listedOpen(const FakePosTicket &t) const
+    {
+        return !t.annulled && (!t.closed || listedAfterClose.contains(t.number));
+    }
+    const FakePosTicket *listedTicketOf(const QString &table) const
+    {
+        const FakePosTicket *found = nullptr;
+        for (const auto &t : tickets) {
+            if (listedOpen(t) && t.table == table)
                 found = &t;
         }
         return found;
@@ -271,6 +288,8 @@ FakeRow fiscalRow(const FakePosTicket &t, bool withIdentity, bool closedByStateO
                 {u"Tipo_Pagamento"_s, t.paymentType},
                 {u"Valor_Pago"_s, t.amountPaid},
                 {u"Certificacao"_s, u"Processado por programa certificado n.º 9027/AT"_s}});
+    if (!t.closeComId.isEmpty())
+        row.append({u"ComId"_s, t.closeComId});
     if (!t.creditOrigin.isEmpty()) {
         row.append({u"Documento_Origem"_s, t.creditOrigin});
         row.append({u"Motivo"_s, t.creditReason});
@@ -454,6 +473,18 @@ void FakePosBackoffice::setEntryCommitsTakenAsReads(int count)
     _state->entryCommitsTakenAsReads = count;
 }
 
+void FakePosBackoffice::setRepeatedCloseComIdIgnored(bool ignored)
+{
+    _state->repeatedCloseIgnored = ignored;
+}
+
+void FakePosBackoffice::setTableListingLags(bool lags)
+{
+    _state->listingLags = lags;
+    if (!lags)
+        _state->listedAfterClose.clear();
+}
+
 void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
                                                      int closeRequest)
 {
@@ -531,6 +562,26 @@ void FakePosBackoffice::State::close(FakePosTicket &t, const QString &type, cons
     t.fiscalReads = 0;
 }
 
+QString FakePosBackoffice::partialCloseFromAnotherTill(const QString &ticket, int lineNumber, int quantity)
+{
+    FakePosTicket *t = _state->ticket(ticket);
+    if (!t || t->closed || t->annulled)
+        return {};
+    auto it = std::find_if(t->lines.begin(), t->lines.end(), [&](const FakePosLine &l) { return l.number == lineNumber; });
+    if (it == t->lines.end() || quantity <= 0 || quantity > it->quantity || it->discountCents != 0)
+        return {};
+    FakePosLine taken = *it;
+    taken.quantity = quantity;
+    it->quantity -= quantity;
+    if (it->quantity == 0)
+        t->lines.erase(it);
+    const QString table = t->table;
+    FakePosTicket &issued = _state->newTicket(table);
+    issued.lines = {taken};
+    _state->close(issued, _state->documentType, QString(), u"N"_s, money(issued.totalCents()));
+    return issued.number;
+}
+
 QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &documentType,
                                       const QString &paymentType)
 {
@@ -538,6 +589,7 @@ QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &doc
     if (!t || t->closed || t->annulled)
         return {};
     _state->close(*t, documentType, QString(), paymentType, money(t->totalCents()));
+    t->closeComId = u"E2OUTROPOSTO"_s + t->number; // another till's own request
     return t->documentNumber;
 }
 
@@ -577,8 +629,12 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         if (query == u"%"_s || query.startsWith(u'-')) {
             const QString table = query.mid(1);
             for (const auto &t : std::as_const(s->tickets)) {
-                if (!t.closed && !t.annulled && (query == u"%"_s || t.table == table))
-                    rows.append(ticketRow(t));
+                if (s->listedOpen(t) && (query == u"%"_s || t.table == table)) {
+                    // A lagging listing shows a closed ticket as it was while open.
+                    FakePosTicket listed = t;
+                    listed.closed = false;
+                    rows.append(ticketRow(listed));
+                }
             }
             return FakeSoapReply::xml(rowsXml(rows));
         }
@@ -603,7 +659,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
 
     server.setHandler(u"POS.Lines"_s, [s](const FakeSoapRequest &req) {
         QList<FakeRow> rows;
-        if (const FakePosTicket *t = s->openTicketOf(tableOf(req))) {
+        if (const FakePosTicket *t = s->listedTicketOf(tableOf(req))) {
             for (const auto &l : t->lines)
                 rows.append(lineRow(*t, l));
         }
@@ -761,11 +817,15 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                               issued.number = issuedNumber;
                               closeTicket(issued, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
                                           req.field(u"Amount"_s));
+                              issued.closeComId = req.job.value(u"ComId"_s);
                               commit(u"POS.Close"_s);
                               return status(u"OK"_s, {{u"Talao"_s, t->number}});
                           }
                           closeTicket(*t, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
                                       req.field(u"Amount"_s));
+                          t->closeComId = req.job.value(u"ComId"_s);
+                          if (s->listingLags)
+                              s->listedAfterClose.insert(t->number);
                           const QString number = t->number;
                           if (type == u"VM"_s) {
                               // A table preview leaves a copy of the ticket open on the table.
@@ -784,10 +844,15 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             if (FakePosTicket *t = s->ticket(req.job.value(u"Query"_s)); t && !t->closed && !t->annulled) {
                 t->payments = {{paymentType, money(t->totalCents()), QString()}};
                 s->close(*t, s->documentType, QString(), paymentType, money(t->totalCents()));
+                t->closeComId = u"E2OUTROPOSTO"_s + t->number; // the other till's own request
+                if (s->listingLags)
+                    s->listedAfterClose.insert(t->number);
             }
         }
         if (s->repeatedCloseRefused && s->answered.contains(req.job.value(u"ComId"_s)))
             return FakeSoapReply::xml(refusal(u"ERRO_TALAO_FECHADO"_s));
+        if (s->repeatedCloseIgnored)
+            s->answered.remove(req.job.value(u"ComId"_s));
         return closeOnce(req);
     });
 
@@ -827,6 +892,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           issued.customerName = req.field(u"Nome"_s).trimmed();
                           closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
                                       req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
+                          issued.closeComId = req.job.value(u"ComId"_s);
                           commit(u"POS.PartialClose"_s);
                           const QString comId =
                               s->partialReplyComId.isEmpty() ? req.job.value(u"ComId"_s) : s->partialReplyComId;

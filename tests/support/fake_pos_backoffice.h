@@ -74,6 +74,7 @@ struct FakePosTicket
     QString creditOrigin; // "<type> <series>/<number>" of a credit note's origin
     QString creditReason;
     int fiscalReads = 0; // POS.Get 2.0 reads of the closed document so far
+    QString closeComId;  // the ComId of the request that issued the document (empty: another till)
 
     qint64 totalCents() const;
 };
@@ -140,6 +141,13 @@ public:
     // A POS.Close repeated with a ComId already answered is refused as "ticket already closed"
     // (ERRO_TALAO_FECHADO) instead of being answered its first reply again; nothing changes.
     void setRepeatedCloseAnsweredClosed(bool refused);
+    // A POS.Close repeated with a ComId already answered is taken as a new close, as a server that
+    // does not recognise a repeated request: a ticket already closed is refused as such, an open
+    // one is closed again (its own read stays current).
+    void setRepeatedCloseComIdIgnored(bool ignored);
+    // The table listings (POS.Get by table and POS.Lines) keep listing, as open, the tickets closed
+    // from now on until this is turned off, while a ticket's own read is current.
+    void setTableListingLags(bool lags);
     // Another till closes the ticket (paid in full in the given payment type, its payment replacing
     // those registered) just before this till's n-th POS.Close of it arrives, which is then refused
     // as already closed (ERRO_TALAO_FECHADO) and commits nothing.
@@ -150,6 +158,9 @@ public:
     // The next `count` entry commits are taken for reads: nothing is committed, and the answer
     // (Status OK, the request's ComId and table) names the operation Read and the lines still waiting.
     void setEntryCommitsTakenAsReads(int count);
+    // Another till closes `quantity` units of the ticket's line `lineNumber` as a document of its own
+    // (the rest stays open); answers that document's ticket, empty when the units are not there.
+    QString partialCloseFromAnotherTill(const QString &ticket, int lineNumber, int quantity);
     // Closes an open ticket into a document of that type paid in full (the sales history and
     // reports of a demo); answers the document number, empty when the ticket is not open.
     QString closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType);

@@ -8,6 +8,7 @@
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_soap_rows.h"
 #include "test_helpers.h"
@@ -300,18 +301,26 @@ private Q_SLOTS:
         request.ticket = ticket;
         request.lines = {PosPartialCloseLine::fromLinha(LinhaPos::fromRow(lines.at(1)), 2)};
 
+        PosCloseKind kind;
+        kind.part = request;
+        kind.scope = u"classic-partial|1"_s;
+        kind.check.partial = true;
+        kind.check.place = {ticket, u"7"_s, false};
+        for (const PosPartialCloseLine &l : std::as_const(request.lines))
+            kind.check.lines.append({l.numeroLinhaDocumento, l.originalQuantity, l.selectedQuantity});
+        const PosText text = PosText::fromCode(u"pt"_s);
+        // The units gone say nothing of who took them: pending until the same request goes again.
         _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
-        QVERIFY_THROWS_EXCEPTION(PosCloseUncertainException,
-                                 vlRun(PosService::partialClosePOS(session(), request, u"classic-partial|1"_s)));
+        QCOMPARE(vlRun(PosSaleClose::send(session(), kind, false, text)).kind, PosCloseOutcomeKind::pending);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
-        const auto ack = vlRun(PosService::partialClosePOS(session(), request, u"classic-partial|1"_s));
-        QVERIFY(ack);
+        const PosCloseOutcome ack = vlRun(PosSaleClose::send(session(), kind, true, text));
+        QCOMPARE(ack.kind, PosCloseOutcomeKind::issued);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
 
         const TicketView remaining = viewOf(vlRun(PosService::getMesaLinhas(session(), u"7"_s)));
         QCOMPARE(remaining.quantities, (QMap<QString, QString>{{u"CAFE"_s, u"1"_s}, {u"PAO01"_s, u"1"_s}}));
         const PosFiscalData issued =
-            PosFiscalParser::parse(*vlRun(PosService::getTalaoCompleto(session(), ack->talaoEmitido, u"2.0"_s)));
+            PosFiscalParser::parse(*vlRun(PosService::getTalaoCompleto(session(), ack.issued, u"2.0"_s)));
         QVERIFY(issued.hasFiscalIdentity());
         QCOMPARE(issued.total.value_or(QString()), u"3,00"_s);
     }

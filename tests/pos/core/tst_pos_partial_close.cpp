@@ -5,6 +5,7 @@
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_partial_close_contract.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "test_helpers.h"
 
@@ -73,10 +74,22 @@ class TestPosPartialClose : public QObject
         return GlobalData(u"E1"_s, sessionId, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Loja"_s, {}, {}, u"1"_s, {},
                           _server.baseUrl());
     }
-    std::optional<PosPartialCloseAck> close(const GlobalData &data, const PosPartialCloseRequest &r,
-                                            const QString &scope = u"classic-partial|snap"_s)
+    static PosCloseKind kindOf(const PosPartialCloseRequest &r, const QString &scope)
     {
-        return vlRun(PosService::partialClosePOS(data, r, scope));
+        PosCloseKind kind;
+        kind.part = r;
+        kind.scope = scope;
+        kind.check.partial = true;
+        kind.check.place = {r.ticket, r.table, false};
+        for (const PosPartialCloseLine &l : r.lines)
+            kind.check.lines.append({l.numeroLinhaDocumento, l.originalQuantity, l.selectedQuantity});
+        return kind;
+    }
+    // The partial close through the close's one component; `repeat`: its own record was met.
+    PosCloseOutcome close(const GlobalData &data, const PosPartialCloseRequest &r,
+                          const QString &scope = u"classic-partial|snap"_s, bool repeat = false)
+    {
+        return vlRun(PosSaleClose::send(data, kindOf(r, scope), repeat, PosText::fromCode(u"pt"_s)));
     }
 
 private Q_SLOTS:
@@ -91,6 +104,7 @@ private Q_SLOTS:
         PlatformRegistry::instance().clear();
         _platform = FakePlatform::install();
         VlTimings::reset();
+        VlTimings::current().closeFiscalRetry = std::chrono::milliseconds(10);
         _server.clearRequests();
         _closes = 0;
         _acks.clear();
@@ -226,11 +240,15 @@ private Q_SLOTS:
         QCOMPARE(PosPartialCloseLine::fromLinha(ticketLine, chosen).toLinhaPos().valorLinhaTotal, expected);
     }
 
+    // A reply lost after the server closed: the close stays pending under its record; another
+    // close of the ticket sends nothing; the same close, after a new sign-in, goes again with the
+    // stored ComId and the new session; once accepted the stored reply is answered without
+    // posting; the release lets a new close of the ticket go as a new request.
     void lostReplyNewSignInSameClose()
     {
         const GlobalData first = session(u"11111111-aaaa-bbbb-cccc-000000000001"_s);
         _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
-        QVERIFY_THROWS_EXCEPTION(PosCloseUncertainException, close(first, request()));
+        QCOMPARE(close(first, request()).kind, PosCloseOutcomeKind::pending);
         QCOMPARE(_closes, 1); // the server did the work; the client saw nothing
         const auto sent = _server.requestsFor(u"POS.PartialClose"_s);
         QCOMPARE(sent.size(), 1);
@@ -238,15 +256,15 @@ private Q_SLOTS:
         QCOMPARE(_platform.secureStorage->values.size(), 1);
 
         // A different close of the same ticket while the first is unconfirmed is refused, unsent.
-        QVERIFY_THROWS_EXCEPTION(PosCloseUncertainException, close(first, request(1)));
-        QVERIFY_THROWS_EXCEPTION(PosCloseUncertainException, close(first, request(), u"classic-partial|other"_s));
+        QCOMPARE(close(first, request(1)).kind, PosCloseOutcomeKind::pending);
+        QCOMPARE(close(first, request(), u"classic-partial|other"_s).kind, PosCloseOutcomeKind::pending);
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
 
-        // After a new sign-in the same close goes out again with the stored ComId and the new session.
         const GlobalData second = session(u"22222222-aaaa-bbbb-cccc-000000000002"_s);
-        const auto accepted = close(second, request());
-        QVERIFY(accepted);
-        QCOMPARE(accepted->talaoEmitido, u"201"_s);
+        const PosCloseOutcome accepted = close(second, request(), u"classic-partial|snap"_s, true);
+        QCOMPARE(accepted.kind, PosCloseOutcomeKind::issued);
+        QCOMPARE(accepted.issued, u"201"_s);
+        QVERIFY(!accepted.again);
         QCOMPARE(_closes, 1);
         const auto resent = _server.requestsFor(u"POS.PartialClose"_s);
         QCOMPARE(resent.size(), 2);
@@ -254,15 +272,14 @@ private Q_SLOTS:
         QCOMPARE(resent.last().job.value(u"Session"_s), second.sessionId());
         QCOMPARE(resent.last().fields, sent.first().fields);
 
-        // Once accepted, the stored reply is answered without posting.
-        const auto again = close(second, request());
-        QCOMPARE(again->raw, accepted->raw);
+        const PosCloseOutcome again = close(second, request(), u"classic-partial|snap"_s, true);
+        QCOMPARE(again.reply, accepted.reply);
+        QVERIFY(again.again);
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 2);
 
-        // confirm releases the record: a new close of the ticket is a new request.
-        vlRun(PosCloseAttemptStore::confirm(second, u"120"_s));
+        QVERIFY(vlRun(PosSaleClose::release(second, u"120"_s)));
         QVERIFY(_platform.secureStorage->values.isEmpty());
-        QVERIFY(close(second, request(1)));
+        QCOMPARE(close(second, request(1)).kind, PosCloseOutcomeKind::issued);
         QCOMPARE(_closes, 2);
     }
 
@@ -294,40 +311,38 @@ private Q_SLOTS:
         QCOMPARE(_server.requests().size(), 0);
     }
 
-    void refusedReplyKeepsRecordPending()
+    // A well-formed refusal of this close committed nothing: final, in the server's words, and the
+    // record goes, so that the next close of the ticket is a new request.
+    void refusedReplyReleasesTheRecord()
     {
         _server.setHandler(u"POS.PartialClose"_s, [](const FakeSoapRequest &req) {
             return Reply::xml(ack(u"ERRO"_s, req.job.value(u"ComId"_s)));
         });
         const GlobalData data = session(u"s"_s);
-        QCOMPARE(messageOf([&] { close(data, request()); }), u"POS.PartialClose retornou ERRO."_s);
-        const QString stored = _platform.secureStorage->values.first();
-        QVERIFY(stored.startsWith(u"{\"fingerprint\":\""_s) && !stored.contains(u"response"_s));
-        // The same close may be sent again; it carries the same ComId.
-        QCOMPARE(messageOf([&] { close(data, request()); }), u"POS.PartialClose retornou ERRO."_s);
+        const PosCloseOutcome refused = close(data, request());
+        QCOMPARE(refused.kind, PosCloseOutcomeKind::refused);
+        QCOMPARE(refused.text, u"O servidor recusou o fecho parcial: ERRO. Nada foi emitido."_s);
+        QVERIFY(_platform.secureStorage->values.isEmpty());
+        QCOMPARE(close(data, request()).kind, PosCloseOutcomeKind::refused);
         const auto sent = _server.requestsFor(u"POS.PartialClose"_s);
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.at(0).job.value(u"ComId"_s), sent.at(1).job.value(u"ComId"_s));
+        QVERIFY(sent.at(0).job.value(u"ComId"_s) != sent.at(1).job.value(u"ComId"_s));
     }
 
     void secondSendWhileInFlightIsRefused()
     {
         _server.failNext(Reply::withMode(Reply::Mode::Delay, 300));
         const GlobalData data = session(u"s"_s);
+        const PosCloseKind kind = kindOf(request(), u"x"_s);
         auto both = [&]() -> QCoro::Task<QStringList> {
-            auto attempt = [&]() -> QCoro::Task<QString> {
-                try {
-                    const auto result = co_await PosService::partialClosePOS(data, request(), u"x"_s);
-                    co_return result ? u"ok"_s : u"none"_s;
-                } catch (const PosCloseUncertainException &) {
-                    co_return u"uncertain"_s;
-                }
+            auto a = PosSaleClose::send(data, kind, false, PosText::fromCode(u"pt"_s));
+            auto b = PosSaleClose::send(data, kind, false, PosText::fromCode(u"pt"_s));
+            const PosCloseOutcome first = co_await std::move(a);
+            const PosCloseOutcome second = co_await std::move(b);
+            const auto name = [](const PosCloseOutcome &o) {
+                return o.kind == PosCloseOutcomeKind::issued ? u"ok"_s : u"uncertain"_s;
             };
-            auto a = attempt();
-            auto b = attempt();
-            QStringList outcome;
-            outcome << co_await std::move(a) << co_await std::move(b);
-            co_return outcome;
+            co_return QStringList{name(first), name(second)};
         };
         QCOMPARE(vlRun(both()), (QStringList{u"ok"_s, u"uncertain"_s}));
         QCOMPARE(_closes, 1);

@@ -1,4 +1,5 @@
 #include "close_fixture.h"
+#include "pos/core/pos_sale_close.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
@@ -446,15 +447,19 @@ private Q_SLOTS:
         QCOMPARE(_platform.secureStorage->values.size(), 0);
     }
 
-    void closeRequestLostIsResentOnce_data()
+    // Only a close that got no answer at all (a gateway's page) goes again, as the very same
+    // request; a body that is no XML may follow a commit: pending, sent once.
+    void closeRequestLostIsResentOnlyWithoutAnAnswer_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("not XML") << int(Reply::Mode::NotXml200);
-        QTest::newRow("gateway page") << int(Reply::Mode::Html502);
+        QTest::addColumn<bool>("resent");
+        QTest::newRow("not XML") << int(Reply::Mode::NotXml200) << false;
+        QTest::newRow("gateway page") << int(Reply::Mode::Html502) << true;
     }
-    void closeRequestLostIsResentOnce()
+    void closeRequestLostIsResentOnlyWithoutAnAnswer()
     {
         QFETCH(int, mode);
+        QFETCH(bool, resent);
         _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         host.answers = {request(u"FS"_s, u"10.00"_s)};
@@ -462,11 +467,14 @@ private Q_SLOTS:
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode(mode)));
         press(*controller, u"Fechar"_s);
         const auto closes = _server.requestsFor(u"POS.Close"_s);
-        QCOMPARE(closes.size(), 2);
-        QCOMPARE(closes.at(1).job.value(u"ComId"_s), closes.at(0).job.value(u"ComId"_s));
-        QCOMPARE(closes.at(1).rawBody, closes.at(0).rawBody);
-        QCOMPARE(closedDocuments(), 1);
-        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(closes.size(), resent ? 2 : 1);
+        if (resent) {
+            QCOMPARE(closes.at(1).job.value(u"ComId"_s), closes.at(0).job.value(u"ComId"_s));
+            QCOMPARE(closes.at(1).rawBody, closes.at(0).rawBody);
+        }
+        QCOMPARE(closedDocuments(), resent ? 1 : 0);
+        QCOMPARE(host.previews.size(), resent ? 1 : 0);
+        QCOMPARE(host.snacks, resent ? QStringList() : QStringList{pendingText});
     }
 
     void bothLostLeavesThePendingRecordUntilReleased()
@@ -477,7 +485,7 @@ private Q_SLOTS:
                         request(u"FS"_s, u"10.00"_s, u"M"_s)};
         host.pendingChoice = u"history"_s;
         auto controller = controllerFor(host, u"5"_s);
-        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(host.historyOpened, 1);
@@ -489,7 +497,7 @@ private Q_SLOTS:
         host.confirmRelease = false;
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(1), pendingText);
-        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 2);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
         QCOMPARE(_platform.secureStorage->values.size(), 1);
 
         // Released after the confirmation: the next close goes through.
@@ -503,7 +511,9 @@ private Q_SLOTS:
         QCOMPARE(host.previews.size(), 1);
     }
 
-    void partialCloseLostAfterCommitIssuesOnePart()
+    // A part's reply lost after the commit: its units gone from the ticket say nothing of who
+    // took them, so it is not sent again on its own; it stays pending with its record.
+    void partialCloseLostAfterCommitStaysPending()
     {
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s, u"IMP"_s});
         CloseHost host;
@@ -515,17 +525,13 @@ private Q_SLOTS:
         host.answers = {partial};
         failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
         press(*controller, u"Fechar"_s);
-        const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
-        QCOMPARE(sends.size(), 2);
-        QCOMPARE(sends.at(1).job.value(u"ComId"_s), sends.at(0).job.value(u"ComId"_s));
+        QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
         QCOMPARE(closedDocuments(), 1);
-        QCOMPARE(host.previews.size(), 1);
-        QCOMPARE(host.previews.first().total, u"1,50"_s);
-        // The rest stays open and shown; the record is gone.
+        QVERIFY(host.previews.isEmpty());
+        QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(controller->ticketNumber(), ticket);
-        QCOMPARE(controller->lines().size(), 1);
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(_platform.secureStorage->values.size(), 1);
     }
 
     void partialCloseAfterANewSignInIsTheSameClose()
@@ -537,7 +543,7 @@ private Q_SLOTS:
         ClassicPaymentRequest partial = request(u"FS"_s, u"1.50"_s);
         partial.partialLines = {PosPartialCloseLine::fromLinha(controller->ticketRows().at(1), 1)};
         host.answers = {partial};
-        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit), 2);
+        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
@@ -554,13 +560,20 @@ private Q_SLOTS:
         again.series = u"A"_s;
         again.table = u"5"_s;
         again.ticket = controller->ticketNumber();
-        const auto ack = vlRun(PosService::partialClosePOS(
-            session(), again, u"classic-partial|"_s + controller->_paymentTicketSnapshot()));
-        QVERIFY(ack && !ack->talaoEmitido.isEmpty());
+        PosCloseKind kind;
+        kind.part = again;
+        kind.scope = u"classic-partial|"_s + controller->_paymentTicketSnapshot();
+        kind.check.partial = true;
+        kind.check.place = {again.ticket, u"5"_s, false};
+        for (const PosPartialCloseLine &l : std::as_const(again.lines))
+            kind.check.lines.append({l.numeroLinhaDocumento, l.originalQuantity, l.selectedQuantity});
+        const PosCloseOutcome outcome = vlRun(PosSaleClose::send(session(), kind, true, PosText::fromCode(u"pt"_s)));
+        QCOMPARE(outcome.kind, PosCloseOutcomeKind::issued);
+        QVERIFY(!outcome.issued.isEmpty());
         const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
-        QCOMPARE(sends.size(), 3);
-        QCOMPARE(sends.at(2).job.value(u"ComId"_s), sends.at(0).job.value(u"ComId"_s));
-        QCOMPARE(sends.at(2).job.value(u"Session"_s), _sessionId);
+        QCOMPARE(sends.size(), 2);
+        QCOMPARE(sends.at(1).job.value(u"ComId"_s), sends.at(0).job.value(u"ComId"_s));
+        QCOMPARE(sends.at(1).job.value(u"Session"_s), _sessionId);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
         QCOMPARE(closedDocuments(), 1);
     }

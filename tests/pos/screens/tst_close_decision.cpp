@@ -3,12 +3,13 @@
 #include "fake_pos_backoffice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_close_attempt_store.h"
-#include "pos/screens/classic_close_send.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -99,34 +100,36 @@ private Q_SLOTS:
     // The decision itself, row by row.
     void decisionTable_data()
     {
-        using R = ClassicCloseReply;
-        using B = ClassicReadBack;
-        using V = ClassicCloseVerdict;
+        using R = PosCloseReplyKind;
+        using B = PosCloseReadBack;
+        using V = PosCloseVerdict;
         QTest::addColumn<int>("reply");
         QTest::addColumn<int>("read"); // -1: not read yet
         QTest::addColumn<bool>("resend");
+        QTest::addColumn<bool>("named");
         QTest::addColumn<int>("verdict");
-        const auto row = [](const char *name, R reply, int read, bool resend, V verdict) {
-            QTest::newRow(name) << int(reply) << read << resend << int(verdict);
+        const auto row = [](const char *name, R reply, int read, bool resend, V verdict, bool named = true) {
+            QTest::newRow(name) << int(reply) << read << resend << named << int(verdict);
         };
         row("accepted", R::accepted, -1, false, V::issued);
         row("accepted resend", R::accepted, -1, true, V::issued);
+        row("a part accepted without its document", R::accepted, -1, false, V::pending, false);
         row("refusal of a first send: final, no read", R::refused, -1, false, V::refused);
         row("refusal of a first send, whatever a read says", R::refused, int(B::issuedTied), false, V::refused);
         row("refusal of a resend: read first", R::refused, -1, true, V::readFirst);
         row("refusal of a resend, this close's document", R::refused, int(B::issuedTied), true, V::issued);
-        row("refusal of a resend, another document", R::refused, int(B::issuedNotTied), true, V::refused);
-        row("refusal of a resend, still listed", R::refused, int(B::open), true, V::pending);
+        row("refusal of a resend, a document not tied", R::refused, int(B::issuedNotTied), true, V::pending);
+        row("refusal of a resend, open", R::refused, int(B::open), true, V::pending);
         row("refusal of a resend, no answer", R::refused, int(B::unknown), true, V::pending);
         row("fault: read first", R::mayHaveCommitted, -1, false, V::readFirst);
         row("fault, this close's document", R::mayHaveCommitted, int(B::issuedTied), false, V::issued);
-        row("fault, another document", R::mayHaveCommitted, int(B::issuedNotTied), false, V::refused);
-        row("fault, still listed", R::mayHaveCommitted, int(B::open), false, V::pending);
+        row("fault, a document not tied", R::mayHaveCommitted, int(B::issuedNotTied), false, V::pending);
+        row("fault, open", R::mayHaveCommitted, int(B::open), false, V::pending);
         row("fault, no answer", R::mayHaveCommitted, int(B::unknown), false, V::pending);
-        row("fault of a resend, still listed", R::mayHaveCommitted, int(B::open), true, V::pending);
+        row("fault of a resend, open", R::mayHaveCommitted, int(B::open), true, V::pending);
         row("no reply: read first", R::none, -1, false, V::readFirst);
         row("no reply, this close's document", R::none, int(B::issuedTied), false, V::issued);
-        row("no reply, another document", R::none, int(B::issuedNotTied), false, V::refused);
+        row("no reply, a document not tied", R::none, int(B::issuedNotTied), false, V::pending);
         row("no reply, open: the same request again", R::none, int(B::open), false, V::sendAgain);
         row("no reply to the resend, open", R::none, int(B::open), true, V::pending);
         row("no reply, no answer", R::none, int(B::unknown), false, V::pending);
@@ -137,10 +140,11 @@ private Q_SLOTS:
         QFETCH(int, reply);
         QFETCH(int, read);
         QFETCH(bool, resend);
+        QFETCH(bool, named);
         QFETCH(int, verdict);
-        const std::optional<ClassicReadBack> seen =
-            read < 0 ? std::nullopt : std::optional<ClassicReadBack>(ClassicReadBack(read));
-        QCOMPARE(int(ClassicCloseSend::decide(ClassicCloseReply(reply), seen, resend)), verdict);
+        const std::optional<PosCloseReadBack> seen =
+            read < 0 ? std::nullopt : std::optional<PosCloseReadBack>(PosCloseReadBack(read));
+        QCOMPARE(int(PosSaleClose::decide(PosCloseReplyKind(reply), seen, resend, named)), verdict);
     }
 
     // The table against the back-office, for a card close of 10,00 on table 5.
@@ -148,47 +152,50 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("readsLost");  // reads by number lost after the close
-        QTest::addColumn<bool>("tableLags"); // the server's table still lists the ticket once closed
+        QTest::addColumn<bool>("issuedApart"); // the server issues the document apart, the ticket left open
         QTest::addColumn<int>("sends");
         QTest::addColumn<int>("documents"); // documents the server holds
         QTest::addColumn<int>("commits");   // of this till's close
-        QTest::addColumn<QString>("shown"); // empty: the invoice shown
+        QTest::addColumn<QString>("shown"); // empty: the invoice shown; "found": pending with the document found
         QTest::addColumn<bool>("kept");     // the keychain keeps the close's record
         const QString refusedText = ui(u"closeConfirmFailed"_s);
+        const QString serverError = ui(u"serverCloseError"_s);
         const QString elsewhere = ui(u"closeIssuedElsewhere"_s);
         QTest::newRow("accepted") << u"none"_s << 0 << false << 1 << 1 << 1 << QString() << false;
         QTest::newRow("refused: final at once") << u"refusal"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
         QTest::newRow("refused, a read would be lost")
             << u"refusal"_s << 1000 << false << 1 << 0 << 0 << refusedText << false;
+        QTest::newRow("refused under a server error: final at once, its words shown")
+            << u"refusal under 500"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
+        QTest::newRow("an error row under a server error: final at once")
+            << u"error row under 500"_s << 0 << false << 1 << 0 << 0 << serverError << false;
         QTest::newRow("another till closed it first, refused")
             << u"another till"_s << 0 << false << 1 << 1 << 0 << elsewhere << false;
         QTest::newRow("fault after the commit, its document read")
             << u"fault after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
-        QTest::newRow("fault after the commit, the table still lists it")
+        QTest::newRow("fault after the commit, the document issued apart")
             << u"fault after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
         QTest::newRow("fault after the commit, then a lost read")
             << u"fault after commit"_s << 1 << false << 1 << 1 << 1 << pendingText << true;
-        QTest::newRow("a 500 reading as a refusal after the commit, its document read")
-            << u"refusal row after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
-        QTest::newRow("a 500 reading as a refusal after the commit, the table still lists it")
-            << u"refusal row after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
         QTest::newRow("fault, nothing committed") << u"fault"_s << 0 << false << 1 << 0 << 0 << pendingText << true;
+        QTest::newRow("a body that is no XML after the commit, its document read")
+            << u"not xml after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
         QTest::newRow("no reply after the commit, its document read")
             << u"lost after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
         QTest::newRow("no reply after the commit, every read lost")
             << u"lost after commit"_s << 1000 << false << 1 << 1 << 1 << pendingText << true;
         QTest::newRow("no reply, nothing committed: the same request again")
             << u"request lost"_s << 0 << false << 2 << 1 << 1 << QString() << false;
-        QTest::newRow("no reply, another till closed it meanwhile")
-            << u"request lost, another till"_s << 0 << false << 1 << 1 << 0 << elsewhere << false;
+        QTest::newRow("no reply, another till closed it meanwhile: pending, the document found said")
+            << u"request lost, another till"_s << 0 << false << 1 << 1 << 0 << u"found"_s << true;
         QTest::newRow("no reply, the resend refused: another till closed it between")
-            << u"request lost, another till on the resend"_s << 0 << false << 2 << 1 << 0 << elsewhere << false;
+            << u"request lost, another till on the resend"_s << 0 << false << 2 << 1 << 0 << u"found"_s << true;
     }
     void everyOutcomeOfAClose()
     {
         QFETCH(QString, fault);
         QFETCH(int, readsLost);
-        QFETCH(bool, tableLags);
+        QFETCH(bool, issuedApart);
         QFETCH(int, sends);
         QFETCH(int, documents);
         QFETCH(int, commits);
@@ -198,16 +205,25 @@ private Q_SLOTS:
         CloseHost host;
         host.answers = {cardClose()};
         auto controller = controllerFor(host, u"5"_s);
-        if (tableLags)
+        if (issuedApart)
             _pos->setLeftOpenAfterClose(ticket);
-        if (fault == u"refusal"_s)
+        Reply underError;
+        underError.status = 500;
+        if (fault == u"refusal"_s) {
             failNextOf(u"POS.Close"_s, Reply::xml(refusalRows(u"ERRO_TALAO_BLOQUEADO"_s)));
-        else if (fault == u"another till"_s)
+        } else if (fault == u"refusal under 500"_s) {
+            underError.rowsXml = refusalRows(u"ERRO_TALAO_BLOQUEADO"_s);
+            failNextOf(u"POS.Close"_s, underError);
+        } else if (fault == u"error row under 500"_s) {
+            underError.rowsXml = u"<Resultado><Status>ERRO</Status><Error>ERRO_LINHA_PARCIAL</Error></Resultado>"_s;
+            failNextOf(u"POS.Close"_s, underError);
+        } else if (fault == u"not xml after commit"_s) {
+            failNextOf(u"POS.Close"_s, Reply::rowsAfterCommit(200, u"<Resultado><Status>OK"_s));
+        }
+        if (fault == u"another till"_s)
             _pos->setClosedByAnotherTillBefore(ticket, u"N"_s);
         else if (fault == u"fault after commit"_s)
             failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
-        else if (fault == u"refusal row after commit"_s)
-            failNextOf(u"POS.Close"_s, Reply::rowsAfterCommit(500, refusalRows(u"ERRO_INTERNO"_s)));
         else if (fault == u"fault"_s)
             failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
         else if (fault == u"lost after commit"_s)
@@ -236,7 +252,18 @@ private Q_SLOTS:
             QCOMPARE(comIdOf(closes.at(1)), comIdOf(closes.at(0)));
         QCOMPARE(closedDocuments(), documents);
         QCOMPARE(_pos->commits(u"POS.Close"_s), commits);
-        QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
+        if (shown == u"found"_s) {
+            // Pending, and what the read found is said: the other till's document and its total;
+            // never an invoice, never "nothing issued".
+            QCOMPARE(host.snacks.size(), 1);
+            const QString said = host.snacks.first();
+            QVERIFY2(said.startsWith(u"Fecho pendente de confirmação"_s), qPrintable(said));
+            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u"10"_s), qPrintable(said));
+            QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
+            QCOMPARE(host.choicesOffered, 1);
+        } else {
+            QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
+        }
         QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
         QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), kept);
         if (fault == u"refusal"_s)
@@ -298,10 +325,11 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // A refusal stood while the keychain refused to let the record go (two faults in a row). Once
-    // unlocked, the same close is no pending close: it goes anew, and a second refusal reaches the
-    // cashier in the server's words, never as the pending text.
-    void refusalWhileTheKeychainLockedLeavesNothingPending_data()
+    // A refusal stood while the keychain refused to let the record go and to note it there.
+    // Once unlocked, the same close goes again under its ComId; the server's refusal of that
+    // repeat says nothing of a send it repeats, so it stays pending and offers the way out; the
+    // release lets the ticket go, and the next close goes anew and is refused in the server's words.
+    void refusalWhileTheKeychainLockedStaysUntilReleased_data()
     {
         QTest::addColumn<bool>("partial");
         QTest::addColumn<QString>("shown");
@@ -309,7 +337,7 @@ private Q_SLOTS:
         QTest::newRow("partial close")
             << true << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s;
     }
-    void refusalWhileTheKeychainLockedLeavesNothingPending()
+    void refusalWhileTheKeychainLockedStaysUntilReleased()
     {
         QFETCH(bool, partial);
         QFETCH(QString, shown);
@@ -319,7 +347,7 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         const ClassicPaymentRequest close = partial ? partialOf(*controller, 1) : cardClose();
         host.answers = {close};
-        failNextOf(action, Reply::xml(refusalRows(u"ERRO_LINHA_PARCIAL"_s)), 2);
+        failNextOf(action, Reply::xml(refusalRows(u"ERRO_LINHA_PARCIAL"_s)), 3);
         // The probe and the record are written; then the keychain locks.
         _platform.secureStorage->lockAfterWrites = 2;
         press(*controller, u"Fechar"_s);
@@ -328,6 +356,17 @@ private Q_SLOTS:
         const QString first = comIdOf(_server.requestsFor(action).first());
 
         _platform.secureStorage->lockAfterWrites.reset();
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {close};
+        host.pendingChoice = u"release"_s;
+        host.confirmRelease = true;
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(_server.requestsFor(action).size(), 1);
+        QCOMPARE(comIdOf(_server.requestsFor(action).first()), first);
+        QCOMPARE(host.choicesOffered, 1);
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {close};
@@ -341,69 +380,227 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // A part accepted and printed while the keychain locked leaves its record. Once unlocked, the
-    // record is settled (the part is issued) without a question: a discount on the rest and the
-    // close of the rest go through.
-    void partPrintedWhileTheKeychainLockedFreesTheRest_data()
+    // What the record remembers lives in the record, under its own ComId. A refusal whose release
+    // the keychain refused is noted there: the next close lets it go without a question. A later
+    // close (a fault, released; then a commit whose reply faults while the table still lists the
+    // ticket) is never let go by that note: the cashier's repeat shows its document again and
+    // sends nothing, and the server holds one document.
+    void rememberedOutcomeBelongsToItsRecord()
     {
-        QTest::addColumn<QString>("next");
-        QTest::newRow("a discount on the rest") << u"discount"_s;
-        QTest::newRow("the close of the rest") << u"close"_s;
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        const QString key = keyOf(ticket);
+        host.answers = {cardClose()};
+        failNextOf(u"POS.Close"_s, Reply::xml(refusalRows(u"ERRO_TALAO_BLOQUEADO"_s)));
+        _platform.secureStorage->failRemoveKeyPrefix = QString::fromLatin1(PosCloseAttemptStore::keyPrefix);
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{ui(u"closeConfirmFailed"_s)});
+        QVERIFY(_platform.secureStorage->values.value(key).contains(u"\"outcome\""_s));
+        _platform.secureStorage->failRemoveKeyPrefix.clear();
+
+        // The same close: the noted refusal goes, the close goes anew and faults before its commit.
+        host.snacks.clear();
+        host.answers = {cardClose()};
+        host.pendingChoice = u"release"_s;
+        host.confirmRelease = true;
+        failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(host.questions.size(), 1);
+        QVERIFY(!_platform.secureStorage->values.contains(key));
+
+        // Anew: it commits, its reply faults, the table lags behind the ticket's own read.
+        host.snacks.clear();
+        host.pendingChoice.reset();
+        host.answers = {cardClose()};
+        _pos->setTableListingLags(true);
+        failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{u"Fecho pendente de confirmação. Consulte o histórico."_s});
+        QVERIFY(_platform.secureStorage->values.contains(key));
+        QCOMPARE(controller->ticketNumber(), ticket);
+
+        // The cashier's repeat of that very close.
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {cardClose()};
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList());
+        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(closedDocuments(), 1);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
+        QVERIFY(_platform.secureStorage->values.contains(key)); // the table still lists the ticket
+        QVERIFY(!controller->busy());
     }
-    void partPrintedWhileTheKeychainLockedFreesTheRest()
+
+    // An issued close keeps its record while the table still lists its ticket: a reply lost after
+    // the commit of a server that issues the document apart (the ticket's own read shows it open,
+    // so the same request goes again and is answered again), or an acceptance at once while the
+    // listing lags. The confirmation says the close is pending confirmation; the cashier's next
+    // close shows the issued document again and sends nothing: the server holds one document.
+    void issuedCloseKeepsItsRecordWhileTheTableListsIt_data()
     {
-        QFETCH(QString, next);
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("lost after the commit, the document issued apart") << true;
+        QTest::newRow("accepted at once, the table listing lags") << false;
+    }
+    void issuedCloseKeepsItsRecordWhileTheTableListsIt()
+    {
+        QFETCH(bool, apart);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {cardClose()};
+        if (apart) {
+            _pos->setLeftOpenAfterClose(ticket);
+            failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        } else {
+            _pos->setTableListingLags(true);
+        }
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList{u"Fecho pendente de confirmação. Consulte o histórico."_s});
+        QCOMPARE(closedDocuments(), 1);
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), apart ? 2 : 1);
+
+        host.snacks.clear();
+        _server.clearRequests();
+        host.answers = {cardClose()};
+        host.pendingChoice = u"release"_s;
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList());
+        QCOMPARE(closedDocuments(), 1);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
+        QCOMPARE(host.choicesOffered, 0);
+        if (!apart) {
+            // The issued document, shown again.
+            QCOMPARE(host.previews.size(), 1);
+            QVERIFY(host.previews.first().number.has_value());
+        }
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY(!controller->busy());
+    }
+
+    // The document a read finds closing the ticket is not called this close's and not called
+    // another's: the pending choice says its number and total; once the history showed it, the
+    // cashier may take it for this sale's (its invoice is shown, the record goes) or release.
+    void documentFoundIsTakenOnlyByTheCashier_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("taken for this sale's") << u"take"_s;
+        QTest::newRow("left as it is") << QString();
+    }
+    void documentFoundIsTakenOnlyByTheCashier()
+    {
+        QFETCH(QString, choice);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
+        auto done = std::make_shared<bool>(false);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.Close"_s && !*done) {
+                *done = true;
+                _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
+            }
+        });
+        host.pendingChoice = u"history"_s;
+        host.laterChoices = {choice.isEmpty() ? std::nullopt : std::optional<QString>(choice)};
+        press(*controller, u"Fechar"_s);
+
+        QCOMPARE(host.historyOpened, 1);
+        QCOMPARE(host.choicesOffered, 2);
+        QVERIFY2(host.choiceTitles.first().contains(u"FS 2026A/1"_s), qPrintable(host.choiceTitles.first()));
+        const auto keys = [](const QList<QPair<QString, QString>> &options) {
+            QStringList out;
+            for (const auto &o : options)
+                out.append(o.first);
+            return out;
+        };
+        QCOMPARE(keys(host.offered.at(0)), (QStringList{u"history"_s, u"release"_s}));
+        QCOMPARE(keys(host.offered.at(1)), (QStringList{u"history"_s, u"take"_s, u"release"_s}));
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
+        QCOMPARE(closedDocuments(), 1);
+        for (const QString &said : std::as_const(host.snacks))
+            QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
+        if (choice == u"take"_s) {
+            QCOMPARE(host.previews.size(), 1);
+            QCOMPARE(host.previews.first().total, u"10,00"_s);
+            QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        } else {
+            QVERIFY(host.previews.isEmpty());
+            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
+        }
+        QVERIFY(!controller->busy());
+    }
+
+    // A close committed whose reply faults is this close's by its ComId alone, whatever the server
+    // records as paid: 20,00 handed over for 10,00 is its invoice, never "this close issued no
+    // document".
+    void documentTiedByItsComIdWhateverItsPayments()
+    {
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {request(u"FS"_s, u"20.00"_s)};
+        failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        press(*controller, u"Fechar"_s);
+        QCOMPARE(host.snacks, QStringList());
+        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(closedDocuments(), 1);
+        QCOMPARE(_pos->ticket(ticket)->amountPaid, u"20,00"_s);
+        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+    }
+
+    // A part whose units another till closed meanwhile is read a few times, not until the close's
+    // time limit, and stays pending: nothing sent again, the cashier checks the history.
+    void partWhoseUnitsAnotherTillClosedEndsPendingSoon()
+    {
         const QString ticket = openTableFive(true);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partialOf(*controller, 1)};
-        _platform.secureStorage->lockAfterWrites = 2;
+        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::RequestLost));
+        auto done = std::make_shared<bool>(false);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.PartialClose"_s && !*done) {
+                *done = true;
+                QVERIFY(!_pos->partialCloseFromAnotherTill(ticket, 2, 1).isEmpty());
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
         press(*controller, u"Fechar"_s);
-        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-        QCOMPARE(host.previews.size(), 1);
-        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-
-        _platform.secureStorage->lockAfterWrites.reset();
-        _server.clearRequests();
-        QString failure;
-        if (next == u"discount"_s) {
-            host.onPayment = [&](const ClassicPaymentInputs &in) {
-                failure = failureOf(in.onDiscount(mpq_class(10), mpq_class(0)));
-            };
-            press(*controller, u"Fechar"_s);
-            QCOMPARE(failure, u"<done>"_s);
-            QCOMPARE(_pos->commits(u"POS.Discount"_s), 1);
-            QCOMPARE(_pos->ticket(ticket)->totalCents(), qint64(900));
-        } else {
-            host.answers = {request(u"FS"_s, u"10.00"_s)};
-            press(*controller, u"Fechar"_s);
-            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(host.previews.size(), 2);
-            QCOMPARE(closedDocuments(), 2);
-            QVERIFY(_pos->ticket(ticket)->closed);
-        }
-        QVERIFY(host.questions.isEmpty());
-        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        int reads = 0;
+        for (const FakeSoapRequest &r : _server.requestsFor(u"POS.Get"_s))
+            reads += r.job.value(u"Query"_s) == ticket && r.job.value(u"Version"_s) == u"1.0"_s ? 1 : 0;
+        QVERIFY2(reads <= 6, qPrintable(QString::number(reads)));
+        QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
+        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(host.choicesOffered, 1);
         QVERIFY(!controller->busy());
     }
 
-    // A record left by an earlier run of the program (nothing of it in memory) is settled by one
-    // read of what it keeps: its part gone from the ticket lets it go without a question; a read
-    // that proves nothing keeps the pending choice, whose release question never calls the
-    // ticket "not closed" when what is pending is a part of it.
-    void recordLeftByAnEarlierRunIsSettledByOneRead_data()
+    // A record left by an earlier run of the program is read once: a part's units gone or still
+    // there tie nothing, so the pending choice is offered, and its release question never calls
+    // the ticket "not closed" when what is pending is a part of it.
+    void recordLeftByAnEarlierRunWaitsForTheCashier_data()
     {
         QTest::addColumn<bool>("partGone");
         QTest::newRow("its part gone from the ticket") << true;
         QTest::newRow("its part still on the ticket") << false;
     }
-    void recordLeftByAnEarlierRunIsSettledByOneRead()
+    void recordLeftByAnEarlierRunWaitsForTheCashier()
     {
         QFETCH(bool, partGone);
         // The part kept in the record is one IMP (document line 2); gone, the ticket holds only MENU.
         const QString ticket =
             _pos->openTicket(u"5"_s, partGone ? QStringList{u"MENU"_s} : QStringList{u"MENU"_s, u"IMP"_s});
-        ClassicCloseCheck check;
+        PosCloseCheck check;
         check.partial = true;
         check.place = {ticket, u"5"_s, false};
         check.lines = {{u"2"_s, 1, 1}};
@@ -416,21 +613,12 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         press(*controller, u"Fechar"_s);
 
-        if (partGone) {
-            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(host.previews.size(), 1);
-            QVERIFY(_pos->ticket(ticket)->closed);
-            QVERIFY(host.questions.isEmpty());
-            QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
-        } else {
-            QCOMPARE(writesSent(), QStringList());
-            QCOMPARE(host.snacks.value(0), pendingText);
-            QCOMPARE(host.questions.size(), 1);
-            QVERIFY2(!host.questions.first().contains(u"não foi fechado"_s), qPrintable(host.questions.first()));
-            QVERIFY2(host.questions.first().contains(u"não emitiu nenhum documento"_s),
-                     qPrintable(host.questions.first()));
-            QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
-        }
+        QCOMPARE(writesSent(), QStringList());
+        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(host.questions.size(), 1);
+        QVERIFY2(!host.questions.first().contains(u"não foi fechado"_s), qPrintable(host.questions.first()));
+        QVERIFY2(host.questions.first().contains(u"não emitiu nenhum documento"_s), qPrintable(host.questions.first()));
+        QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
         QVERIFY(!controller->busy());
     }
 
@@ -475,24 +663,25 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // The same words under a server error may follow the server's commit: the part is not called
-    // refused; the read finds its units gone, and the same request under its ComId names the
-    // document the invoice shows, with no second commit.
-    void partialRefusalUnderAServerErrorIsSettledByReading()
+    // The same words under a server error are a refusal all the same: final at once, in the
+    // server's words, with no read and no second send.
+    void partialRefusalUnderAServerErrorIsFinal()
     {
         const QString ticket = openTableFive(true);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partialOf(*controller, 1)};
-        failNextOf(u"POS.PartialClose"_s, Reply::rowsAfterCommit(500, refusalRows(u"ERRO_LINHA_PARCIAL"_s)));
+        Reply refused;
+        refused.status = 500;
+        refused.rowsXml = refusalRows(u"ERRO_LINHA_PARCIAL"_s);
+        failNextOf(u"POS.PartialClose"_s, refused);
         press(*controller, u"Fechar"_s);
 
-        const auto sends = _server.requestsFor(u"POS.PartialClose"_s);
-        QCOMPARE(sends.size(), 2);
-        QCOMPARE(comIdOf(sends.at(1)), comIdOf(sends.at(0)));
-        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
-        QCOMPARE(host.snacks, QStringList());
-        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
+        QCOMPARE(host.snacks,
+                 QStringList{u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s});
+        QVERIFY(host.previews.isEmpty());
         QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
         QVERIFY(!controller->busy());
     }

@@ -70,12 +70,12 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
         return partial;
     }
 
-    // A close of the ticket on table 5 (MENU, 10,00 in cash) whose two sends went unanswered:
+    // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
     // cash 10,00 is registered and its record is pending.
     void leaveCashCloseOfTenPending(CloseHost &host, ClassicWorkspaceController &controller)
     {
         host.answers = {request(u"FS"_s, u"10.00"_s)};
-        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
         QCOMPARE(_platform.secureStorage->values.size(), 1);
@@ -145,8 +145,8 @@ private Q_SLOTS:
     // once. The server that committed and then failed (an unhandled error after the commit) issued
     // the document: it is shown. A ticket still open on its table proves nothing of a close that
     // may have committed, and neither does a read without an answer: the close stays pending with
-    // its record. A partial close whose chosen units left the ticket was issued: the same request
-    // goes once more under its ComId to name the document, which is shown, and the rest is free.
+    // its record. A partial close whose chosen units left the ticket is not tied by that: whoever
+    // took them, only the server's words would say; it stays pending, sent once.
     void everyRefusalOfACloseIsReadBack_data()
     {
         QTest::addColumn<bool>("partial");
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
         QTest::newRow("close refused by a fault") << false << false << false << pendingText << true;
         QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
-        QTest::newRow("partial committed, then a fault") << true << true << false << QString() << false;
+        QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
         QTest::newRow("partial refused by a fault") << true << false << false << pendingText << true;
     }
     void everyRefusalOfACloseIsReadBack()
@@ -177,25 +177,12 @@ private Q_SLOTS:
             failReadsAfterTheClose(u"2.0"_s, Reply::withMode(Reply::Mode::RequestLost), 1);
         press(*controller, u"Fechar"_s);
 
-        // The part read back issued goes once more under its ComId, to learn its document.
-        QCOMPARE(_server.requestsFor(action).size(), partial && committed ? 2 : 1);
+        QCOMPARE(_server.requestsFor(action).size(), 1);
         QCOMPARE(_pos->commits(action), committed ? 1 : 0);
         QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
         QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
         QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), kept);
         QVERIFY(!controller->busy());
-        if (!partial || !committed)
-            return;
-
-        // The rest of the ticket is still open, and nothing is pending: a second part goes.
-        host.snacks.clear();
-        _server.clearRequests();
-        host.answers = {partialOf(*controller, 0)};
-        press(*controller, u"Fechar"_s);
-        QCOMPARE(writesSent(), QStringList{action});
-        QCOMPARE(_pos->commits(action), 2);
-        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-        QCOMPARE(host.previews.size(), 2);
     }
 
     // A refusal that stands (the ticket read back open on its table) is said in the cashier's
@@ -343,8 +330,10 @@ private Q_SLOTS:
             QVERIFY(host.previews.isEmpty());
         }
         QVERIFY(!controller->busy());
-        // Issued: no record is left to hold the ticket's next close.
-        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        // Issued: no record is left to hold the ticket's next close once the table no longer
+        // lists the ticket; a table never read keeps it (a close of the ticket shows the document).
+        const bool unlisted = partial || read != u"table"_s || times == 1;
+        QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), !unlisted);
     }
 
     // The keychain locked between the two writes of one close (the pending record, then the

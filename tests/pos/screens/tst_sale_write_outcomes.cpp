@@ -240,7 +240,8 @@ private Q_SLOTS:
     }
 
     // A partial close's record goes only when the server refuses this very close. A reply under
-    // another request's ComId answers that request, and a record that cannot be read is another
+    // another request's ComId answers that request (and the units gone say nothing of who took
+    // them: it is not sent again on its own), and a record that cannot be read is another
     // close's: both leave the close pending with the record as it was.
     void partialCloseRecordGoesOnlyOnARefusal_data()
     {
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("issued");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("reply under another ComId") << u"another"_s << 2 << 1 << pendingText << true;
+        QTest::newRow("reply under another ComId") << u"another"_s << 1 << 1 << pendingText << true;
         QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << pendingText << true;
         QTest::newRow("refused by the server")
             << u"refused"_s << 1 << 0 << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s

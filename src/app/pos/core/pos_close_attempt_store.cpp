@@ -109,7 +109,9 @@ QCoro::Task<QString> PosCloseAttemptStore::send(GlobalData data, QString ticket,
 
     QString comId;
     std::optional<QString> response;
-    auto reading = store->read(key); // named: see PosService::partialClosePOS
+    // A named task: g++ 12 destroys a temporary awaited task twice when its result initialises a
+    // variable and the task throws.
+    auto reading = store->read(key);
     const std::optional<QString> stored = co_await std::move(reading);
     if (stored) {
         const std::optional<QJsonObject> record = parsedRecord(*stored);
@@ -213,6 +215,44 @@ QCoro::Task<PosCloseRecordStanding> PosCloseAttemptStore::ticketStanding(GlobalD
     if (!kept.readable)
         co_return PosCloseRecordStanding::unavailable;
     co_return kept.text ? PosCloseRecordStanding::other : PosCloseRecordStanding::free;
+}
+
+QCoro::Task<std::optional<QJsonObject>> PosCloseAttemptStore::record(GlobalData data, QString ticket,
+                                                                     SecureStorage *storage)
+{
+    SecureStorage *store = storageOr(storage);
+    const QString key = co_await _key(data, ticket);
+    auto reading = store->read(key);
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (!stored)
+        co_return std::nullopt;
+    co_return parsedRecord(*stored).value_or(QJsonObject());
+}
+
+QCoro::Task<> PosCloseAttemptStore::remember(GlobalData data, QString ticket, QJsonObject outcome,
+                                             SecureStorage *storage)
+{
+    SecureStorage *store = storageOr(storage);
+    const QString key = co_await _key(data, ticket);
+    auto reading = store->read(key);
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (!stored)
+        co_return;
+    const std::optional<QJsonObject> kept = parsedRecord(*stored);
+    if (!kept)
+        co_return;
+    // Appended, so that the members keep their order: fingerprint, comId, response, check, outcome.
+    QJsonObject without = *kept;
+    without.remove(u"outcome"_s);
+    QString text = recordText(without.value(u"fingerprint"_s).toString(), without.value(u"comId"_s).toString(),
+                              without.value(u"response"_s).isString()
+                                  ? std::optional<QString>(without.value(u"response"_s).toString())
+                                  : std::nullopt,
+                              without.value(u"check"_s).toObject());
+    text.chop(1);
+    text += u",\"outcome\":"_s + QString::fromUtf8(QJsonDocument(outcome).toJson(QJsonDocument::Compact)) + u'}';
+    auto writing = store->write(key, text);
+    co_await std::move(writing);
 }
 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData data, QString ticket, SecureStorage *storage)

@@ -58,5 +58,13 @@ public:
     // the keychain.
     [[nodiscard]] static QCoro::Task<PosCloseRecordStanding> ticketStanding(GlobalData data, QString ticket,
                                                                             SecureStorage *storage = nullptr);
+    // The ticket's record as kept: none without one, an empty object for one that is no JSON
+    // object. Raises PlatformError when there is no keychain or it cannot be read.
+    [[nodiscard]] static QCoro::Task<std::optional<QJsonObject>> record(GlobalData data, QString ticket,
+                                                                        SecureStorage *storage = nullptr);
+    // Notes what became of the close in its record (member "outcome"), the rest kept as it is.
+    // Raises PlatformError when the keychain refuses; does nothing without a record.
+    [[nodiscard]] static QCoro::Task<> remember(GlobalData data, QString ticket, QJsonObject outcome,
+                                                SecureStorage *storage = nullptr);
     [[nodiscard]] static QCoro::Task<QString> _key(GlobalData data, QString ticket);
 };

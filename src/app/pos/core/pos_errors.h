@@ -55,14 +55,6 @@ public:
     using PosException::PosException;
 };
 
-// The server refused this very close: its reply says so by its structure and answers this request.
-// Only this lets the close's record go; any other error of a close leaves the record in place.
-class PosCloseRefusedException : public PosFormatException
-{
-public:
-    using PosFormatException::PosFormatException;
-};
-
 // The server answered this entry request (its ComId and table, Status OK) as another operation:
 // what was asked was not done.
 class PosEntryOtherOperationException : public PosFormatException

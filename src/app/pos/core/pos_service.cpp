@@ -73,25 +73,6 @@ QCoro::Task<std::optional<QString>> sendIndented(GlobalData data, QString action
                             timeout, kind);
 }
 
-bool isWellFormedXml(const QString &text)
-{
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
-}
-
-// Posts a close (120 s). A cut or garbled reply says nothing about the close: it counts as none.
-QCoro::Task<std::optional<QString>> postClose(std::optional<QString> address, QString body)
-{
-    auto posting = SharedFunctions().soapPostWrite(SharedFunctions::mobSoapAction(), body, address,
-                                                   VlTimings::current().posCloseRequest);
-    std::optional<QString> reply = co_await std::move(posting);
-    if (reply && !isWellFormedXml(*reply))
-        co_return std::nullopt;
-    co_return reply;
-}
-
 QString orDefault(const QString &text, const QString &fallback)
 {
     const QString trimmed = text.trimmed();
@@ -237,18 +218,14 @@ bool PosService::closeReplyHasError(const QString &reply)
     return PosCloseReply::refuses(reply);
 }
 
-namespace {
-
-// The body of a full close for a ComId and session, as its record is kept.
-PosCloseAttemptStore::BodyBuilder closeBody(const PosCloseRequest &request)
+PosCloseAttemptStore::BodyBuilder PosService::closeBody(const PosCloseRequest &request)
 {
     return [request](const QString &comId, const QString &sessionId) {
         return PosService::closeEnvelope(request, comId, sessionId);
     };
 }
 
-// A partial close as it is sent: refused before anything is stored when its rules say no.
-PosPartialCloseRequest checkedPartial(PosPartialCloseRequest request)
+PosPartialCloseRequest PosService::partialCloseChecked(PosPartialCloseRequest request)
 {
     if (!CustomerDocumentPolicy::canIssue(request.documentType, request.contribuinte))
         throw PosFormatException(u"TAX_ID_REQUIRED"_s);
@@ -256,18 +233,12 @@ PosPartialCloseRequest checkedPartial(PosPartialCloseRequest request)
     return request;
 }
 
-// The body of a partial close for a ComId and session; the last ComId built is noted.
-PosCloseAttemptStore::BodyBuilder partialBody(const PosPartialCloseRequest &request,
-                                              std::shared_ptr<QString> lastComId = nullptr)
+PosCloseAttemptStore::BodyBuilder PosService::partialCloseBody(const PosPartialCloseRequest &request)
 {
-    return [request, lastComId](const QString &comId, const QString &sessionId) {
-        if (lastComId)
-            *lastComId = comId;
+    return [request](const QString &comId, const QString &sessionId) {
         return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
     };
 }
-
-} // namespace
 
 QCoro::Task<PosCloseRecordStanding> PosService::closeStanding(GlobalData data, PosCloseRequest request, QString scope)
 {
@@ -278,69 +249,9 @@ QCoro::Task<PosCloseRecordStanding> PosService::closeStanding(GlobalData data, P
 QCoro::Task<PosCloseRecordStanding> PosService::partialCloseStanding(GlobalData data, PosPartialCloseRequest request,
                                                                      QString scope)
 {
-    request = checkedPartial(std::move(request));
-    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, partialBody(request));
+    request = partialCloseChecked(std::move(request));
+    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, partialCloseBody(request));
     co_return co_await std::move(asking);
-}
-
-QCoro::Task<QString> PosService::closePOSOnce(GlobalData data, PosCloseRequest request, QString scope)
-{
-    // Built once before anything is stored: a request the rules refuse leaves no record.
-    (void)closeEnvelope(request, QString(), QString());
-    const std::optional<QString> address = _apiOverride(data);
-    auto sending = PosCloseAttemptStore::send(
-        data, request.ticket, scope, closeBody(request), [data] { return newComId(data); },
-        [address](QString body) { return postClose(address, std::move(body)); },
-        [](const QString &reply, const QString &) { return PosCloseReply::accepts(reply); });
-    co_return co_await std::move(sending);
-}
-
-QCoro::Task<std::optional<PosPartialCloseAck>>
-PosService::partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope)
-{
-    request = checkedPartial(std::move(request));
-
-    auto lastComId = std::make_shared<QString>();
-    const std::optional<QString> address = _apiOverride(data);
-    // A named task: g++ 12 destroys a temporary awaited task twice when its result initialises
-    // a variable and the task throws.
-    auto sending = PosCloseAttemptStore::send(
-        data, request.ticket, scope, partialBody(request, lastComId), [data] { return newComId(data); },
-        [address](QString body) { return postClose(address, std::move(body)); },
-        [](const QString &text, const QString &comId) {
-            // Kept once it acknowledges this close, complete or not: the part was issued.
-            const PosPartialCloseStanding standing = PosPartialCloseContract::standing(text, comId);
-            return standing == PosPartialCloseStanding::Accepted || standing == PosPartialCloseStanding::Incomplete;
-        });
-    const QString reply = co_await std::move(sending);
-    if (reply.trimmed().isEmpty())
-        co_return std::nullopt;
-    switch (PosPartialCloseContract::standing(reply, *lastComId)) {
-    case PosPartialCloseStanding::Accepted:
-        break;
-    case PosPartialCloseStanding::Incomplete: {
-        PosPartialCloseAck ack;
-        ack.talaoEmitido =
-            PosPartialCloseContract::_first(PosFiscalParser::parseFields(reply.trimmed()),
-                                            {u"Talao_Emitido"_s, u"TalaoEmitido"_s, u"Novo_Talao"_s, u"NovoTalao"_s});
-        ack.raw = reply;
-        ack.incomplete = true;
-        co_return ack;
-    }
-    case PosPartialCloseStanding::Refused:
-        // The contract's own text of the refusal; every field present and yet an error row is
-        // refused all the same.
-        try {
-            (void)PosPartialCloseContract::parseAck(reply, *lastComId);
-        } catch (const PosFormatException &e) {
-            throw PosCloseRefusedException(e.message());
-        }
-        throw PosCloseRefusedException(u"Resposta POS.PartialClose inválida."_s);
-    case PosPartialCloseStanding::Unknown:
-        // Says neither yes nor no: like a lost reply, the record stays for the same request.
-        throw PosCloseUncertainException();
-    }
-    co_return PosPartialCloseContract::parseAck(reply, *lastComId);
 }
 
 QCoro::Task<std::optional<QString>> PosService::getMesasAbertas(GlobalData data)
@@ -500,7 +411,8 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
     if (action != u"POS.Copy"_s && action != u"POS.Discount"_s)
         throw PosArgumentException(u"action"_s, action, u"Invalid argument (action): "_s + action);
     const QString mesa = _formatMesa(table);
-    // Named tasks: see partialClosePOS.
+    // Named tasks: g++ 12 destroys a temporary awaited task twice when its result initialises a
+    // variable and the task throws.
     auto sending = send(data, comId, action, u"1.0"_s,
                         {{u"Query"_s, ticket},
                          {u"Table"_s, mesa},

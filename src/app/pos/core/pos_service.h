@@ -112,11 +112,6 @@ public:
     // POS.Close (120 s). Raises "TAX_ID_REQUIRED" and "CREDIT_NOTE_REFERENCE_REQUIRED"
     // (PosFormatException) before anything is sent.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> closePOS(GlobalData data, PosCloseRequest request);
-    // POS.Close through the attempt store under the given scope: the record is written before
-    // sending, a repeat resends the same ComId and body, an accepted reply is answered again
-    // without posting. No reply, a cut one or one that is not XML raises
-    // PosCloseUncertainException; a refusal is answered (the caller releases the record).
-    [[nodiscard]] static QCoro::Task<QString> closePOSOnce(GlobalData data, PosCloseRequest request, QString scope);
     // What the keychain holds for the ticket against this close (full or partial) under the given
     // scope, and whether a record can be kept: asked before the close's first write. The close's
     // rules raise here as they would at the send.
@@ -128,11 +123,12 @@ public:
     static QString closeEnvelope(const PosCloseRequest &request, const QString &comId, const QString &sessionId);
     // Whether a close reply refuses the close by its structure (a fault, an error row, a status).
     static bool closeReplyHasError(const QString &reply);
-    // The close goes through the attempt store: safe to call again after a lost reply. A reply
-    // that refuses this very close raises PosCloseRefusedException with the contract's text; one
-    // that says nothing of it (another request's ComId among them) PosCloseUncertainException.
-    [[nodiscard]] static QCoro::Task<std::optional<PosPartialCloseAck>>
-    partialClosePOS(GlobalData data, PosPartialCloseRequest request, QString scope);
+    // The body of a close for a ComId and session, as its record's fingerprint is taken: the one
+    // builder of the standing and of the send.
+    static PosCloseAttemptStore::BodyBuilder closeBody(const PosCloseRequest &request);
+    static PosCloseAttemptStore::BodyBuilder partialCloseBody(const PosPartialCloseRequest &request);
+    // A partial close as it is sent (its table formatted); raises when its rules refuse it.
+    static PosPartialCloseRequest partialCloseChecked(PosPartialCloseRequest request);
 
     // POS.Copy or POS.Discount with the caller's ComId. Answers the reply's fields when the server
     // confirms exactly this request; PosFormatException otherwise (also when no reply came).

@@ -5,15 +5,14 @@
 #include "classic_workspace_controller.h"
 #include "classic_workspace_host.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "platform/platform_error.h"
 #include "pos/core/customer_document_policy.h"
 #include "pos/core/invoice/pos_close_preview.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_builder.h"
 #include "pos/core/invoice/pos_table_preview_contract.h"
-#include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
@@ -45,35 +44,13 @@ QString pointAmount(const std::optional<mpz_class> &cents)
     *read = true;
 }
 
-// What of a refused reply goes to the console: a bounded excerpt, without control characters
-// (a reply could otherwise flood the console or drive the terminal with escape sequences).
-QString consoleExcerpt(const QString &reply)
-{
-    constexpr qsizetype maxChars = 500;
-    QString excerpt;
-    excerpt.reserve(qMin(reply.size(), maxChars));
-    for (const QChar c : reply) {
-        if (excerpt.size() >= maxChars)
-            break;
-        const char32_t u = c.unicode();
-        if (c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029)
-            excerpt += u' ';
-        else
-            excerpt += c;
-    }
-    excerpt = excerpt.simplified();
-    if (reply.size() > maxChars)
-        excerpt += u"…"_s;
-    return excerpt;
-}
-
 } // namespace
 
 void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
 {
     if (!_temErroFecho(reply))
         return;
-    qWarning().noquote() << u"Classic POS.Close erro: "_s + consoleExcerpt(reply);
+    qWarning().noquote() << u"Classic POS.Close erro: "_s + PosSaleClose::consoleExcerpt(reply);
     // Already in the cashier's language: shown as it is.
     throw PosStateException(VlShownText(_mensagemErroFecho(reply, text)));
 }
@@ -112,26 +89,40 @@ namespace {
 QString issuedLabelOf(const QString &reply)
 {
     try {
-        return ClassicCloseFlow::_issuedLabel(PosFiscalParser::parse(reply));
+        return PosSaleClose::issuedLabel(PosFiscalParser::parse(reply));
     } catch (const std::exception &) {
         return {};
     }
 }
 
-// The steps after an accepted close, up to the closed document on screen.
+// The steps after an accepted close, up to the closed document on screen. `again`: a document
+// issued before and shown again (the table may still list its ticket); `taken`: a document the
+// cashier took for this sale's after the history showed it (its payments are the server's).
 [[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
                                        ClassicCloseValues values, QString ticket, QString issued, QString issuedLabel,
                                        QList<LinhaPos> invoiceLines, std::optional<mpz_class> subtotal,
-                                       std::optional<mpz_class> tax, std::optional<mpz_class> total)
+                                       std::optional<mpz_class> tax, std::optional<mpz_class> total, bool again,
+                                       QString comId, bool taken = false)
 {
     const GlobalData data = controller->data();
     const bool partial = values.partial();
     const bool preview = values.tablePreview;
-    PosCloseConfirmation confirmation = [controller, ticket, preview, partial]() -> QCoro::Task<> {
+    // The record of a full close goes once the table no longer lists its ticket.
+    if (partial) {
+        // The part is named by its acknowledgement: nothing of it is left to repeat.
+        auto releasing = PosSaleClose::release(data, ticket, true);
+        co_await std::move(releasing);
+        if (!controller)
+            co_return;
+    }
+    PosCloseConfirmation confirmation = [controller, data, ticket, preview, partial, again]() -> QCoro::Task<> {
         if (partial)
             co_return;
-        auto confirming = ClassicCloseFlow::_confirmarFechoNaMesa(controller, ticket, preview);
-        co_await std::move(confirming);
+        auto confirming = ClassicCloseFlow::_confirmarFechoNaMesa(controller, ticket, preview, again);
+        if (!co_await std::move(confirming))
+            co_return;
+        auto releasing = PosSaleClose::release(data, ticket, true);
+        co_await std::move(releasing);
     };
     auto preparing = preparePosClosePreview(
         confirmation,
@@ -148,6 +139,12 @@ QString issuedLabelOf(const QString &reply)
             throw;
         unread = std::current_exception();
     }
+    // The document read under the ticket answers another request's ComId (a server that issued
+    // this close apart, the ticket since closed by another till): it is not shown as this close's.
+    const QString echoed =
+        PosFiscalParser::_first(prepared.fiscal.fields, {u"ComId"_s, u"CommandId"_s}).value_or(QString()).trimmed();
+    if (!unread && !comId.isEmpty() && !echoed.isEmpty() && echoed != comId.trimmed())
+        throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
     if (unread) {
         // The part is issued all the same: the sales screen shows the rest as the server holds
         // it, and the cashier reads where the document prints from.
@@ -168,7 +165,8 @@ QString issuedLabelOf(const QString &reply)
         totalText = PosInvoiceAmount::format(sum).replace(u',', u'.');
     }
     PosInvoiceNamedInputs named;
-    named.paymentParts = values.paymentParts;
+    if (!taken)
+        named.paymentParts = values.paymentParts;
     const PosInvoice invoice = PosInvoiceBuilder::fromPedido(
         values.vatNumber, data, u"0"_s, preview ? u"VM"_s : values.documentType, prepared.fiscal, taxes,
         prepared.ivaRows, invoiceLines, controller ? controller->_activeMesa() : QString(), values.amountText,
@@ -194,7 +192,7 @@ struct PlannedClose
 {
     bool paid = false;
     QList<PosInvoicePaymentPart> parts;
-    ClassicCloseKind kind; // the request, its record's scope and what ties a document to it
+    PosCloseKind kind; // the request, its record's scope and what a read needs of it
 };
 
 // What a full close records beyond its body: every payment part (type, method, amount) and the
@@ -210,8 +208,8 @@ QString paymentsRecorded(const QList<PosInvoicePaymentPart> &parts, const QStrin
 }
 
 // Registered parts make the close's payment type the first part's.
-PlannedClose planClose(ClassicCloseValues &values, const ClassicReadBackPlace &place, const mpz_class &total,
-                       const QString &snapshot, const PosText &text)
+PlannedClose planClose(ClassicCloseValues &values, const PosClosePlace &place, const QString &snapshot,
+                       const PosText &text)
 {
     const QString &ticket = place.ticket;
     const QString &table = place.table;
@@ -228,7 +226,7 @@ PlannedClose planClose(ClassicCloseValues &values, const ClassicReadBackPlace &p
             values.paymentType = plan.parts.first().typeCode;
         amountSent = u"0"_s;
     }
-    ClassicCloseCheck &check = plan.kind.check;
+    PosCloseCheck &check = plan.kind.check;
     check.partial = values.partial();
     check.place = place;
     if (values.partial()) {
@@ -268,149 +266,167 @@ PlannedClose planClose(ClassicCloseValues &values, const ClassicReadBackPlace &p
     close.originNumber = values.originNumber;
     close.reason = values.reason;
     plan.kind.scope = u"classic-close|"_s + snapshot + u'|' + paymentsRecorded(plan.parts, values.amountText);
-    // What the document read back must record to be this close's: its payment type, the ticket's
-    // total, and what its payment parts (or its amount) pay.
-    check.paymentType = close.paymentType;
-    check.total = total;
-    check.paid = 0;
-    try {
-        if (plan.paid) {
-            for (const PosInvoicePaymentPart &part : std::as_const(plan.parts))
-                check.paid += PosInvoiceAmount::cents(part.amount);
-        } else {
-            check.paid = PosInvoiceAmount::cents(close.amount);
-        }
-    } catch (const std::exception &) {
-        check.paid = -1; // an amount that is none: no document read back records it
-    }
     return plan;
 }
 
-// Everything a close needs is ready before its first write: its rules (raised while its body is
-// built), a keychain that can keep its record, and no other close of the ticket pending. Answers
-// whether it repeats its own pending close, which went out before with this customer and these
-// payments, so that only the close itself goes again.
-[[nodiscard]] QCoro::Task<bool> readyToWrite(GlobalData data, PlannedClose plan, std::shared_ptr<ClassicCloseRun> run,
-                                             PosText text)
+// How a main close ended when its outcome is the screen's to show: refused or not sent (the
+// text), or pending (the way out), with what an accepted close would have shown.
+struct ClassicCloseEnd
 {
-    // A record met here (another close of the ticket) is settled by one read first.
-    auto asking = ClassicCloseRecord::standing(data, plan.kind);
-    const PosCloseRecordStanding standing = co_await std::move(asking);
-    switch (standing) {
-    case PosCloseRecordStanding::unavailable:
-        throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
-    case PosCloseRecordStanding::readOnly:
-        throw PosStateException(VlShownText(text.ui(u"closeRecordNotWritable"_s)));
-    case PosCloseRecordStanding::other:
-        // Its payments and customer are not rewritten under a document it may have issued.
-        run->pending = true;
-        throw PosCloseUncertainException();
-    case PosCloseRecordStanding::same:
-    case PosCloseRecordStanding::free:
-        break;
-    }
-    co_return standing == PosCloseRecordStanding::same;
-}
+    PosCloseOutcome outcome;
+    ClassicCloseValues values;
+    QString ticket;
+    QList<LinhaPos> invoiceLines;
+    std::optional<mpz_class> subtotal;
+    std::optional<mpz_class> tax;
+    std::optional<mpz_class> total;
+};
 
-// The main close, inside the workspace's guarded runner.
-[[nodiscard]] QCoro::Task<> mainClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
-                                      std::shared_ptr<ClassicCloseRun> run,
-                                      std::optional<ClassicPaymentRequest> request)
+// The main close, inside the workspace's guarded runner. Answers the outcome the screen shows;
+// none when the close ended on its own (issued and shown, or the ticket changed).
+[[nodiscard]] QCoro::Task<std::optional<ClassicCloseEnd>> mainClose(QPointer<ClassicWorkspaceController> controller,
+                                                                    ClassicWorkspaceHost *host,
+                                                                    std::shared_ptr<ClassicCloseRun> run,
+                                                                    std::optional<ClassicPaymentRequest> request)
 {
     if (!controller)
-        co_return;
+        co_return std::nullopt;
     auto reading = controller->_ticket();
     co_await std::move(reading);
     if (!controller)
-        co_return;
+        co_return std::nullopt;
     if (controller->_paymentTicketSnapshot() != run->snapshot) {
         run->changed = true;
         host->showSnackBar(
             vlTr(u"O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: "_s) +
             PosInvoiceAmount::formatCents(controller->total().value_or(mpz_class(0))) + u'.');
-        co_return;
+        co_return std::nullopt;
     }
-    ClassicCloseValues values = ClassicCloseFlow::_derive(*controller, request);
+    ClassicCloseEnd end;
+    end.values = ClassicCloseFlow::_derive(*controller, request);
+    ClassicCloseValues &values = end.values;
     ClassicCloseFlow::_applyDocumentRules(values);
 
-    QList<LinhaPos> invoiceLines;
     if (values.partial()) {
         for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
-            invoiceLines.append(line.toLinhaPos());
+            end.invoiceLines.append(line.toLinhaPos());
     } else {
-        invoiceLines = controller->ticketRows();
+        end.invoiceLines = controller->ticketRows();
     }
-    const std::optional<mpz_class> subtotal = controller->subtotal();
-    const std::optional<mpz_class> tax = controller->tax();
-    const std::optional<mpz_class> total = controller->total();
+    end.subtotal = controller->subtotal();
+    end.tax = controller->tax();
+    end.total = controller->total();
     const GlobalData data = controller->data();
-    const QString ticket = controller->ticketNumber();
-    run->ticket = ticket;
+    end.ticket = controller->ticketNumber();
+    run->ticket = end.ticket;
     const PosText text = controller->_text();
 
-    const ClassicReadBackPlace place{ticket, controller->_activeMesa(), controller->commandCard()};
-    const PlannedClose plan = planClose(values, place, total.value_or(mpz_class(0)), run->snapshot, text);
-    auto checking = readyToWrite(data, plan, run, text);
-    const bool repeat = co_await std::move(checking);
+    const PosClosePlace place{end.ticket, controller->_activeMesa(), controller->commandCard()};
+    const PlannedClose plan = planClose(values, place, run->snapshot, text);
+    // Everything a close needs is ready before its first write: its rules (raised while its body
+    // is built), a keychain that can keep its record, and no other close of the ticket pending.
+    auto beginning = PosSaleClose::begin(data, plan.kind, text);
+    end.outcome = co_await std::move(beginning);
+    if (!controller)
+        co_return std::nullopt;
+    if (end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat) {
+        // A repeat went out before with this customer and these payments: only the close goes again.
+        const bool repeat = end.outcome.kind == PosCloseOutcomeKind::repeat;
+        const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
+        if (!repeat && !values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
+            auto confirming = confirmCustomerOnTicket(controller, values);
+            co_await std::move(confirming);
+            if (!controller)
+                co_return std::nullopt;
+        }
+        if (!repeat && plan.paid) {
+            auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, end.ticket);
+            co_await std::move(paying);
+            if (!controller)
+                co_return std::nullopt;
+        }
+        auto sending = PosSaleClose::send(data, plan.kind, repeat, text);
+        end.outcome = co_await std::move(sending);
+    }
+    if (end.outcome.kind != PosCloseOutcomeKind::issued || !controller)
+        co_return end;
+    const QString issuedLabel = end.outcome.reply.isEmpty() ? QString() : issuedLabelOf(end.outcome.reply);
+    auto finishing = afterClose(controller, host, values, end.ticket, end.outcome.issued, issuedLabel,
+                                end.invoiceLines, end.subtotal, end.tax, end.total, end.outcome.again,
+                                end.outcome.comId);
+    co_await std::move(finishing);
+    co_return std::nullopt;
+}
+
+[[nodiscard]] QCoro::Task<> runMainClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                         std::shared_ptr<ClassicCloseRun> run,
+                                         std::optional<ClassicPaymentRequest> request,
+                                         std::shared_ptr<std::optional<ClassicCloseEnd>> ended)
+{
+    auto closing = mainClose(controller, host, run, request);
+    *ended = co_await std::move(closing);
+}
+
+[[nodiscard]] QCoro::Task<> takeDocument(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                         ClassicCloseEnd end)
+{
     if (!controller)
         co_return;
-
-    const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
-    if (!repeat && !values.tablePreview && (!values.vatNumber.isEmpty() || hasCustomer)) {
-        auto confirming = confirmCustomerOnTicket(controller, values);
-        co_await std::move(confirming);
-        if (!controller)
-            co_return;
-    }
-    if (!repeat && plan.paid) {
-        auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, ticket);
-        co_await std::move(paying);
-        if (!controller)
-            co_return;
-    }
-
-    auto sending = ClassicCloseSend::send(data, plan.kind, repeat, text);
-    const ClassicCloseOutcome outcome = co_await std::move(sending);
-    switch (outcome.kind) {
-    case ClassicCloseOutcomeKind::issued:
-        break;
-    case ClassicCloseOutcomeKind::refused:
-    case ClassicCloseOutcomeKind::notSent:
-        // Already in the cashier's language.
-        throw PosStateException(VlShownText(outcome.text));
-    case ClassicCloseOutcomeKind::pending:
-        run->pending = true;
-        throw PosCloseUncertainException();
-    }
-    const QString issued = outcome.issued;
-    const QString issuedLabel = outcome.reply.isEmpty() ? QString() : issuedLabelOf(outcome.reply);
+    const GlobalData data = controller->data();
+    // The cashier's word that the document found is this sale's: its record goes, and the
+    // invoice is that document's, as after an accepted close.
+    auto releasing = PosSaleClose::release(data, end.ticket, true);
+    co_await std::move(releasing);
     if (!controller)
         co_return;
-    auto finishing =
-        afterClose(controller, host, values, ticket, issued, issuedLabel, invoiceLines, subtotal, tax, total);
+    const PosCloseSeen &seen = end.outcome.seen;
+    auto finishing = afterClose(controller, host, end.values, end.ticket, seen.documentTicket, seen.document,
+                                end.invoiceLines, end.subtotal, end.tax, seen.total ? seen.total : end.total, false,
+                                QString(), true);
     co_await std::move(finishing);
 }
 
-// After a close left pending: the sales history, or (confirmed) the ticket's record released.
+// After a close left pending: the sales history, the document found taken for this sale's (once
+// the history showed it), or (confirmed) the ticket's record released.
 [[nodiscard]] QCoro::Task<> offerPendingWayOut(QPointer<ClassicWorkspaceController> controller,
-                                               ClassicWorkspaceHost *host, QString ticket)
+                                               ClassicWorkspaceHost *host, ClassicCloseEnd end)
 {
     const PosText text = controller->_text();
     const GlobalData data = controller->data();
-    auto choosing = host->chooseOption(vlTr(u"Fecho pendente de confirmação"_s),
-                                       {{u"history"_s, vlTr(u"Ver o histórico de vendas"_s)},
-                                        {u"release"_s, vlTr(u"Libertar o talão para um novo fecho"_s)}});
-    const std::optional<QString> chosen = co_await std::move(choosing);
-    if (!controller || !chosen)
-        co_return;
-    if (*chosen == u"history"_s) {
+    const QString ticket = end.ticket;
+    const PosCloseSeen seen = end.outcome.seen;
+    const bool found = !seen.document.isEmpty();
+    std::optional<QString> chosen;
+    bool historyShown = false;
+    for (;;) {
+        QList<QPair<QString, QString>> options{{u"history"_s, vlTr(u"Ver o histórico de vendas"_s)}};
+        if (found && historyShown)
+            options.append({u"take"_s, vlTr(u"O documento {documento} é desta venda"_s,
+                                            VlTrOptions{std::nullopt, {{u"documento"_s, QVariant(seen.document)}}})});
+        options.append({u"release"_s, vlTr(u"Libertar o talão para um novo fecho"_s)});
+        const QString title = found ? ClassicCloseFlow::_pendingText(seen, ticket)
+                                    : vlTr(u"Fecho pendente de confirmação"_s);
+        auto choosing = host->chooseOption(title, options);
+        chosen = co_await std::move(choosing);
+        if (!controller || !chosen)
+            co_return;
+        if (*chosen != u"history"_s)
+            break;
         auto opening = host->openHistory(data);
         co_await std::move(opening);
+        // Once shown, a document found may be taken for this sale's: the choice comes again.
+        if (!controller || !found || historyShown)
+            co_return;
+        historyShown = true;
+    }
+    if (*chosen == u"take"_s) {
+        auto taking = controller->_run([controller, host, end] { return takeDocument(controller, host, end); });
+        co_await std::move(taking);
         co_return;
     }
     // A pending part (or a record that does not say what it keeps) is never called "not closed":
     // a part of the ticket may be issued while the rest stays open.
-    auto telling = ClassicCloseRecord::keepsFullClose(data, ticket);
+    auto telling = PosSaleClose::keepsFullClose(data, ticket);
     const std::optional<bool> full = co_await std::move(telling);
     if (!controller)
         co_return;
@@ -429,20 +445,29 @@ PlannedClose planClose(ClassicCloseValues &values, const ClassicReadBackPlace &p
         co_return;
     // A keychain that refuses the release changes nothing: the record stays, and the cashier reads
     // why in the interface language.
-    bool released = true;
-    try {
-        auto releasing = PosCloseAttemptStore::confirm(data, ticket);
-        co_await std::move(releasing);
-    } catch (const PlatformError &) {
-        released = false;
-    }
+    auto releasing = PosSaleClose::release(data, ticket);
+    const bool released = co_await std::move(releasing);
+    if (!controller)
+        co_return;
     if (!released)
-        throw PosStateException(VlShownText(text.ui(u"pendingCloseReleaseFailed"_s)));
-    if (controller)
+        controller->_fail(text.ui(u"pendingCloseReleaseFailed"_s));
+    else
         host->showSnackBar(vlTr(u"Talão libertado para um novo fecho."_s));
 }
 
 } // namespace
+
+QString ClassicCloseFlow::_pendingText(const PosCloseSeen &seen, const QString &ticket)
+{
+    if (seen.document.isEmpty())
+        return vlTr(PosCloseUncertainException().message());
+    return vlTr(u"Fecho pendente de confirmação: o talão {talao} está fechado com o documento {documento} de "
+                u"{total}, que nada liga a este fecho. Consulte o histórico de vendas."_s,
+                VlTrOptions{std::nullopt,
+                            {{u"talao"_s, QVariant(ticket)},
+                             {u"documento"_s, QVariant(seen.document)},
+                             {u"total"_s, QVariant(seen.total ? vlFormatCents(*seen.total) : u"?"_s)}}});
+}
 
 ClassicPaymentInputs ClassicCloseFlow::paymentInputs(QPointer<ClassicWorkspaceController> controller,
                                                      ClassicWorkspaceHost *host, const QString &positionText,
@@ -552,14 +577,22 @@ QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> cont
             if (!controller || !request)
                 co_return;
         }
-        auto closing =
-            controller->_run([controller, host, run, request] { return mainClose(controller, host, run, request); });
+        auto ended = std::make_shared<std::optional<ClassicCloseEnd>>();
+        auto closing = controller->_run(
+            [controller, host, run, request, ended] { return runMainClose(controller, host, run, request, ended); });
         co_await std::move(closing);
         if (!controller)
             co_return;
-        if (run->pending) {
-            auto offering = offerPendingWayOut(controller, host, run->ticket);
-            co_await std::move(offering);
+        if (*ended) {
+            const ClassicCloseEnd end = **ended;
+            if (end.outcome.kind == PosCloseOutcomeKind::pending) {
+                controller->_fail(_pendingText(end.outcome.seen, end.ticket));
+                auto offering = offerPendingWayOut(controller, host, end);
+                co_await std::move(offering);
+            } else if (!end.outcome.text.isEmpty()) {
+                // Refused or not sent: already in the cashier's language.
+                controller->_fail(end.outcome.text);
+            }
             co_return;
         }
         if (!run->changed || controller->ticketNumber().isEmpty() || controller->lines().isEmpty())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "classic_close_send.h"
 #include "classic_payment_request.h"
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_invoice_parts.h"
@@ -8,6 +7,7 @@
 #include "pos/core/pos_fiscal_data.h"
 #include "pos/core/pos_iva_summary.h"
 #include "pos/core/pos_partial_close_line.h"
+#include "pos/core/pos_sale_close.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -49,15 +49,15 @@ struct ClassicCloseRun
     // A point-of-sale text, already in the cashier's language.
     QString fallbackFailure;
     bool changed = false; // the ticket changed elsewhere: the run starts again from the payment page
-    bool pending = false; // the close (or one met on the ticket) is pending: the way out is offered
     QString ticket;
 };
 
 // The sale close of the classic point of sale, from the "Fechar" and "Quick" keys to the closed
 // document on screen: the line changes drained, the ticket read and compared around the payment
 // page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
-// registered, the close sent once through ClassicCloseSend (whose one outcome says issued,
-// refused, pending or not sent), and after an issued close the table confirmed,
+// registered, the close sent through PosSaleClose (whose one outcome says issued, refused,
+// pending or not sent: the refusal shown, the pending way out offered), and after an issued close
+// the table confirmed (the close's record let go once it no longer lists the ticket),
 // the fiscal data read, the invoice built and shown while the workspace stays busy.
 class ClassicCloseFlow
 {
@@ -83,6 +83,9 @@ public:
     // A reply that reports an error: a short clean excerpt on the console (never the request),
     // its message to the cashier (PosStateException).
     static void throwIfRefused(const QString &reply, const PosText &text);
+    // What the cashier reads of a pending close: with the document a read found closing the
+    // ticket (its number and total, in the interface language) when there is one.
+    static QString _pendingText(const PosCloseSeen &seen, const QString &ticket);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
     // The server's own words of a refused write (its error row, fault or status); the reply as
     // received when it refuses nothing that can be read; "no reply" in the interface language
@@ -105,8 +108,11 @@ public:
     // Reads the open ticket again; whether it could be read. A failed read (a gateway's page, no
     // answer) is never the close's failure: the document is issued. An ended session still ends.
     [[nodiscard]] static QCoro::Task<bool> _readTicketAfterClose(QPointer<ClassicWorkspaceController> controller);
-    [[nodiscard]] static QCoro::Task<> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
-                                                             QString ticket, bool tablePreview);
+    // Whether a read confirmed that the table no longer lists the closed ticket. Not confirmed
+    // after the reads: fails with the pending text, unless `lenient` (a document shown again).
+    [[nodiscard]] static QCoro::Task<bool> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
+                                                                 QString ticket, bool tablePreview,
+                                                                 bool lenient = false);
     // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at
     // all, fails with a text that says the document was issued (its label when known, else the
     // ticket) and that it prints from the sales history.

@@ -7,7 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "pos/core/pos_close_attempt_store.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
@@ -44,7 +44,7 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 {
     for (const QString &ticket : std::as_const(tickets)) {
         // A record met here is settled by one read first: only a pending close stops the write.
-        auto asking = ClassicCloseRecord::ticketStanding(data, ticket);
+        auto asking = PosSaleClose::ticketStanding(data, ticket);
         const PosCloseRecordStanding standing = co_await std::move(asking);
         if (standing == PosCloseRecordStanding::unavailable)
             throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
@@ -67,20 +67,7 @@ bool ClassicCloseFlow::_temErroFecho(const QString &reply)
 
 QString ClassicCloseFlow::_mensagemErroFecho(const QString &reply, const PosText &text)
 {
-    const QString l = lower(reply);
-    if (l.contains(u"erro_talao_contribuinte_obrigatorio"_s))
-        return text.ui(u"taxId"_s) + u": "_s + text.ui(u"required"_s);
-    if (l.contains(u"erro_nota_credito_referencia_obrigatoria"_s))
-        return text.ui(u"documentType"_s) + u", "_s + text.ui(u"series"_s) + u", "_s + text.ui(u"number"_s) + u", "_s +
-               text.ui(u"reason"_s) + u": "_s + text.ui(u"required"_s);
-    if (l.contains(u"erro_alterar_documento_erro_numeracao"_s) || l.contains(u"erro_talao_serie_nula"_s))
-        return text.ui(u"serverCloseNumberingError"_s);
-    // Closed before this close arrived (by another till): nothing of this close was issued.
-    if (l.contains(u"erro_talao_fechado"_s))
-        return text.ui(u"closeIssuedElsewhere"_s);
-    if (l.contains(u"fault"_s) || l.contains(u"error"_s) || l.contains(u"exception"_s))
-        return text.ui(u"serverCloseError"_s);
-    return text.ui(u"closeConfirmFailed"_s);
+    return PosSaleClose::fullRefusalText(reply, text);
 }
 
 QString ClassicCloseFlow::_paymentLabel(const QString &paymentType, const PosText &text)
@@ -192,8 +179,8 @@ QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorksp
     co_return true;
 }
 
-QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller, QString ticket,
-                                                      bool tablePreview)
+QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
+                                                          QString ticket, bool tablePreview, bool lenient)
 {
     const VlTimings timings = VlTimings::current();
     bool confirmed = false;
@@ -202,36 +189,30 @@ QCoro::Task<> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceC
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeTableRetry);
         if (!controller)
-            co_return;
+            co_return false;
         // A read that fails confirms nothing and is read again.
         auto reading = _readTicketAfterClose(controller);
         const bool read = co_await std::move(reading);
         if (!controller)
-            co_return;
+            co_return false;
         anyRead = anyRead || read;
         confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
     }
-    // No read answered: nothing contradicts the accepted close, which issued the document.
-    if (!anyRead)
-        co_return;
+    // No read answered: nothing contradicts the accepted close, which issued the document; but
+    // nothing shows the table without it either.
+    if (!anyRead || lenient)
+        co_return confirmed;
     if (!confirmed)
         throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
     if (tablePreview && (controller->ticketNumber().isEmpty() || controller->lines().isEmpty()))
         throw PosStateException(u"A visualização foi emitida, mas não foi possível confirmar a cópia aberta na mesa. "
                                 u"Consulte o histórico antes de repetir."_s);
+    co_return true;
 }
 
 QString ClassicCloseFlow::_issuedLabel(const PosFiscalData &fiscal)
 {
-    const QString number = fiscal.number.value_or(QString()).trimmed();
-    if (number.isEmpty())
-        return {};
-    const QString type = fiscal.documentType.value_or(QString()).trimmed();
-    const QString series = fiscal.series.value_or(QString()).trimmed();
-    QString label = series.isEmpty() || number.contains(u'/') ? number : series + u'/' + number;
-    if (!type.isEmpty() && !label.startsWith(type))
-        label = type + u' ' + label;
-    return label;
+    return PosSaleClose::issuedLabel(fiscal);
 }
 
 QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,

@@ -126,6 +126,8 @@ public:
     // --- used by the other flows of the workspace
     QCoro::Task<> _run(Action operation);
     QCoro::Task<> _notice(QString title, QString text);
+    // Shows a failure's text (or an outcome a flow answered) in the status line and a snack bar.
+    void _fail(const QString &text);
     // Reads the open ticket of the active table and publishes it; raises on failure.
     QCoro::Task<> _ticket();
     // Waits for the queued line changes (under a hold: those queued before it); whether the caller
@@ -197,8 +199,6 @@ Q_SIGNALS:
 private:
     bool _shown() const { return !_disposed; }
     void _redraw();
-    // Shows a failure's text in the status line and a snack bar.
-    void _fail(const QString &text);
     // Runs a flow outside the runner, showing any failure as the runner does.
     QCoro::Task<> _guarded(Action flow);
     QString _failureText(std::exception_ptr error) const;

@@ -1,4 +1,5 @@
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
@@ -478,6 +479,44 @@ private Q_SLOTS:
         screen.setInputs(in);
         QVERIFY(part<QLabel>(screen, u"status-line"_s)->isHidden());
         QCOMPARE(part<QLabel>(screen, u"user"_s)->text(), u"POS"_s);
+    }
+
+    // A refusal too long for the status line keeps its instruction there, in every language:
+    // the line draws the beginning cut and the last sentence whole. Drawn with another last
+    // sentence, the line looks different (a line that draws only what fits from the start would
+    // not); the text it holds stays the whole message.
+    void statusLineKeepsTheInstruction_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"pt", "pt-BR", "en", "es", "es-419", "fr", "de", "it", "nl", "ca", "gl", "eu", "ga"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void statusLineKeepsTheInstruction()
+    {
+        QFETCH(QString, language);
+        const QString refusal = PosText::fromCode(language).ui(u"closeRecordNotWritable"_s);
+        const qsizetype cut = refusal.lastIndexOf(u". "_s, refusal.size() - 2);
+        QVERIFY2(cut > 0, qPrintable(refusal));
+        const QString instruction = refusal.mid(cut + 2);
+        Calls calls;
+        ClassicPosScreen screen;
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.status = refusal;
+        screen.setInputs(in);
+        screen.resize(970, 600);
+        auto *line = part<QLabel>(screen, u"status-line"_s);
+        QCOMPARE(line->text(), refusal);
+        const QFontMetrics metrics = line->fontMetrics();
+        QVERIFY(metrics.horizontalAdvance(refusal) > line->contentsRect().width());
+        const QString shown = ClassicPosScreen::_statusShown(metrics, refusal, line->contentsRect().width());
+        QVERIFY2(shown.endsWith(instruction), qPrintable(shown));
+        QVERIFY(metrics.horizontalAdvance(shown) <= line->contentsRect().width());
+
+        const QImage drawn = line->grab().toImage();
+        QString other = refusal.left(cut + 2) + QString(instruction.size(), u'W');
+        in.status = other;
+        screen.setInputs(in);
+        QVERIFY2(line->grab().toImage() != drawn, "the last sentence is not drawn");
     }
 
     // Names and messages come from the server and the user: shown as written, no picture read.

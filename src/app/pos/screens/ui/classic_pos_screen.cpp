@@ -39,6 +39,23 @@ QLabel *canvasLabel(QWidget *parent, const QRect &rect, double size, bool bold, 
     return label;
 }
 
+// The status line: its text as it came (plain text), drawn by the rule of _statusShown.
+class StatusLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        const QRect area = contentsRect();
+        painter.drawText(area, int(alignment()), ClassicPosScreen::_statusShown(fontMetrics(), text(), area.width()));
+    }
+};
+
 // A tap target drawn by a function: field labels and values, the position box, the customer box.
 class TapArea : public QAbstractButton
 {
@@ -305,7 +322,13 @@ void ClassicPosScreen::buildCanvas()
             _inputs.onInsert(index, _keypad, _position);
     });
 
-    _status = canvasLabel(_canvas, QRect(480, 586, 475, 12), 10, false, Qt::AlignLeft | Qt::AlignVCenter);
+    _status = new StatusLine(_canvas);
+    _status->setTextFormat(Qt::PlainText);
+    _status->setGeometry(QRect(480, 586, 475, 12));
+    _status->setFont(arial(10, false));
+    _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _status->setStyleSheet(u"color: #2f3e52; background: transparent;"_s);
+    _status->setAttribute(Qt::WA_TransparentForMouseEvents);
     _status->setObjectName(u"status-line"_s);
     render();
     // Embedded last, so that every control above is shown with the page.
@@ -603,4 +626,20 @@ void ClassicPosScreen::render()
     _status->setVisible(_inputs.status.has_value());
     _status->setText(_inputs.status.value_or(QString()));
     _ticketPanel->retranslate();
+}
+
+QString ClassicPosScreen::_statusShown(const QFontMetrics &metrics, const QString &text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // The last sentence: what follows the last ". " before the text's own end.
+    const QString trimmed = text.trimmed();
+    const qsizetype cut = trimmed.lastIndexOf(u". "_s, trimmed.size() - 2);
+    if (cut < 0)
+        return metrics.elidedText(trimmed, Qt::ElideRight, width);
+    const QString last = trimmed.mid(cut + 2);
+    const int room = width - metrics.horizontalAdvance(u' ' + last);
+    if (room < metrics.horizontalAdvance(u"MMMM…"_s))
+        return metrics.elidedText(last, Qt::ElideRight, width);
+    return metrics.elidedText(trimmed.left(cut + 1), Qt::ElideRight, room) + u' ' + last;
 }
