@@ -992,7 +992,11 @@ private:
                     walker.add(refused, u"the refused save closed the form"_s);
                 walker.look(refused);
             }
-            walker.closeBy(u"entity-form-back"_s, u"entity-form-new"_s, form);
+            // What was typed is not saved, so leaving asks first; the walk looks at the question and leaves.
+            if (walker.tap(u"entity-form-back"_s, form) && walker.waitShown(u"entity-form-leave-question"_s, form)) {
+                walker.look(form + u" leave question"_s);
+                walker.closeBy(u"entity-form-leave-continue"_s, u"entity-form-new"_s, form);
+            }
         }
         walker.closeBy(u"back"_s, u"pos-entity-search"_s, where);
     }

@@ -207,6 +207,9 @@ void VlCustomerList::refresh()
         static const QList<VlField> fields{VlField::CustomerCode, VlField::CustomerName, VlField::TaxNumber,
                                            VlField::Street};
         header->setText(vlFieldLabel(fields.at(i)) + arrow);
+        // The code's heading keeps the column's width unless its words need more.
+        if (i == 0)
+            header->setFixedWidth(std::max(kCodeWidth + 10, header->sizeHint().width()));
     }
     const bool empty = _model->rowCount() == 0;
     _empty->setVisible(empty);
