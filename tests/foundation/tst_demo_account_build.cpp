@@ -5,38 +5,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "bootstrap_run.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
+using BootstrapRun::bootstrap;
+using BootstrapRun::repositoryRoot;
+
 const QStringList kDemoSettings{u"VELMORA_DEMO_USER"_s, u"VELMORA_DEMO_PASSWORD"_s, u"VELMORA_DEMO_COMPANY"_s,
                                 u"VELMORA_DEMO_USERNAMES"_s};
-
-QString repositoryRoot()
-{
-    return QDir(QStringLiteral(VELMORA_TEST_DATA_DIR "/../..")).canonicalPath();
-}
-
-// Runs scripts/bootstrap on a build folder with the given CMake arguments; the error output
-// when it fails.
-QString bootstrap(const QString &buildDir, const QString &cmakeArgs)
-{
-    QProcess process;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"VELMORA_BUILD_DIR"_s, buildDir);
-    if (cmakeArgs.isEmpty())
-        env.remove(u"VELMORA_CMAKE_ARGS"_s);
-    else
-        env.insert(u"VELMORA_CMAKE_ARGS"_s, cmakeArgs);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(repositoryRoot() + u"/scripts/bootstrap"_s, {});
-    if (!process.waitForFinished(120000))
-        return u"bootstrap did not finish"_s;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString::fromUtf8(process.readAll());
-    return {};
-}
 
 QHash<QString, QString> cachedDemoSettings(const QString &buildDir)
 {
