@@ -1,7 +1,11 @@
 #include "main_window.h"
 
 #include "native_components.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "shell/ui/velmora_application_view.h"
+
+#include <QCloseEvent>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -27,4 +31,26 @@ void MainWindow::awakeFromNib(ComponentRegistrarProvider *registrars)
     setGeometry(frame);
     registerNativeComponents(registrars ? *registrars : static_cast<ComponentRegistrarProvider &>(*_view));
     _view->start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (_leaveAnswered || !vlUnsavedForm(this)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    [](QPointer<MainWindow> self) -> QCoro::Task<> {
+        bool leave = false;
+        try {
+            auto asking = vlMayLeaveForms(QPointer<QWidget>(self.data()));
+            leave = co_await std::move(asking);
+        } catch (...) {
+            leave = false;
+        }
+        if (!self || !leave)
+            co_return;
+        self->_leaveAnswered = true;
+        self->close();
+    }(this);
 }

@@ -21,7 +21,12 @@ public:
 
     VelmoraApplicationView *applicationView() const { return _view; }
 
+protected:
+    // A form with unsaved changes asks first; the window closes only on "Continuar".
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void awakeFromNib(ComponentRegistrarProvider *registrars);
     VelmoraApplicationView *_view = nullptr;
+    bool _leaveAnswered = false;
 };

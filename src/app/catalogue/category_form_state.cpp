@@ -40,6 +40,21 @@ VlCategoryFormState::VlCategoryFormState(VlCategoryFormInputs inputs, QObject *p
         const QString value = rowText(row, lookup.field);
         _selected.insert(lookup.field, value == u"0"_s ? QString() : value);
     }
+    _openedTexts = _texts;
+    _openedSelected = _selected;
+    _openedActive = _active;
+    _openedPos = _pos;
+}
+
+bool VlCategoryFormState::hasUnsavedChanges() const
+{
+    for (auto it = _texts.cbegin(); it != _texts.cend(); ++it)
+        if (it.value().trimmed() != _openedTexts.value(it.key()).trimmed())
+            return true;
+    for (auto it = _selected.cbegin(); it != _selected.cend(); ++it)
+        if (it.value() != _openedSelected.value(it.key()))
+            return true;
+    return _active != _openedActive || _pos != _openedPos;
 }
 
 const QStringList &VlCategoryFormState::textFields()

@@ -72,6 +72,8 @@ public:
     bool saving() const { return _saving; }
     std::optional<QString> error() const { return _error; }
     bool saveEnabled() const { return !_loading && !_saving && !_error; }
+    // A text, flag or choice differs from what the form opened with.
+    bool hasUnsavedChanges() const;
     // The message of each field that failed at the last save (translated).
     const QHash<QString, QString> &fieldErrors() const { return _fieldErrors; }
 
@@ -97,6 +99,11 @@ private:
     QHash<QString, QString> _selected;
     bool _active = true;
     bool _pos = false;
+    // What the form opened with, for hasUnsavedChanges.
+    QHash<QString, QString> _openedTexts;
+    QHash<QString, QString> _openedSelected;
+    bool _openedActive = true;
+    bool _openedPos = false;
     bool _loading = true;
     bool _saving = false;
     std::optional<QString> _error;

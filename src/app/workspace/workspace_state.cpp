@@ -83,7 +83,22 @@ void WorkspaceScreenState::_select(int index, bool drawer)
     default:
         break;
     }
+    leaveForm([self = QPointer<WorkspaceScreenState>(this), index] {
+        if (self)
+            self->selectModule(index);
+    });
+}
 
+void WorkspaceScreenState::leaveForm(std::function<void()> step)
+{
+    if (leaveFormThen)
+        leaveFormThen(std::move(step));
+    else
+        step();
+}
+
+void WorkspaceScreenState::selectModule(int index)
+{
     _list->cancelDebounce();
     _list->clearSearchFields();
 
@@ -130,13 +145,34 @@ void WorkspaceScreenState::_openShortcut(const WorkspaceTopShortcut &shortcut)
 
 void WorkspaceScreenState::_logout(bool drawer)
 {
+    // The drawer goes first, so the question about an open form is not asked under it.
+    if (drawer)
+        Q_EMIT closeDrawerRequested();
+    leaveForm([self = QPointer<WorkspaceScreenState>(this)] {
+        if (self)
+            self->logoutNow();
+    });
+}
+
+void WorkspaceScreenState::logoutNow()
+{
     if (clearEntitySessionLists)
         clearEntitySessionLists();
     _list->raiseGeneration();
     _list->cancelDebounce();
-    if (drawer)
-        Q_EMIT closeDrawerRequested();
     Q_EMIT closeRequested();
+}
+
+void WorkspaceScreenState::_openQuoteDocument(const VelmoraRow &row)
+{
+    if (row.isEmpty())
+        return;
+    leaveForm([self = QPointer<WorkspaceScreenState>(this), row] {
+        if (!self)
+            return;
+        self->selectModule(WorkspaceModules::Documents);
+        self->_list->openDocument(row);
+    });
 }
 
 void WorkspaceScreenState::_sessionEnded()

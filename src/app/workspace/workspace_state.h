@@ -105,14 +105,23 @@ public:
     // Three calendar months before today, the document search's first day.
     static QDate documentSearchDefaultStart(const QDate &today);
 
+    // A module choice drops the open record form: one with unsaved changes is asked first
+    // (leaveFormThen), and the choice happens only once the user lets it go. Choices that open
+    // a screen over the workspace leave the form in place and ask nothing.
     void _select(int index, bool drawer = false);
     void _openShortcut(const WorkspaceTopShortcut &shortcut);
     void _logout(bool drawer = false);
+    // The quote history's created invoice: Documento, then that document in its form.
+    void _openQuoteDocument(const VelmoraRow &row);
     // Drops the cached entity lists and asks the screen for the session-ended dialog.
     void _sessionEnded();
 
     // Supplied by the screen: drops the cached initial entity lists of every session.
     std::function<void()> clearEntitySessionLists;
+    // Supplied by the screen: runs step once the open form may be dropped (at once when it holds
+    // nothing unsaved, after the user's "Continuar" otherwise, never when the user stays in it).
+    // Without it every step runs at once.
+    std::function<void(std::function<void()> step)> leaveFormThen;
 
 Q_SIGNALS:
     void changed();
@@ -131,6 +140,10 @@ Q_SIGNALS:
     void sessionEndedDialogRequested();
 
 private:
+    void leaveForm(std::function<void()> step);
+    void selectModule(int index);
+    void logoutNow();
+
     WorkspaceListBody *_list;
     int _currentModule = WorkspaceModules::Home;
     int _resultsGeneration = 0;

@@ -193,6 +193,11 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _state->startLookups();
 }
 
+QCoro::Task<bool> CatalogFormDialog::askLeave()
+{
+    return vlAskLeaveUnsaved(this, u"catalog"_s);
+}
+
 // ---------------------------------------------------------------- field builders
 
 QWidget *CatalogFormDialog::_fichaPanel(const QList<QWidget *> &controls)

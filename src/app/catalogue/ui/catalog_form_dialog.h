@@ -2,6 +2,7 @@
 
 #include "catalogue/catalog_form_state.h"
 #include "foundation/runtime/vl_next_turn.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QColor>
 #include <QHash>
@@ -22,11 +23,15 @@ class VlValueList;
 // Preços, C/C), the fields of the shown section, the saved-section mark, the message line and
 // VOLTAR / SALVAR. It renders its state after every change (queued, so no control is rebuilt
 // while its own callback runs) and forwards edits and taps to it.
-class CatalogFormDialog : public QWidget
+class CatalogFormDialog : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
     explicit CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent = nullptr);
+
+    // The workspace asks before it drops the form: the question of VOLTAR.
+    bool hasUnsavedChanges() const override { return _state->hasUnsavedChanges(); }
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     CatalogFormDialogState *state() const { return _state; }
     // The controls by field key (tests and the demo).

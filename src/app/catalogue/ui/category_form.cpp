@@ -4,6 +4,7 @@
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_flow_layout.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -186,7 +188,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
     vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
-    connect(_back, &QPushButton::clicked, this, [this] { _state->close(); });
+    connect(_back, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
     _save = new QPushButton;
     _save->setObjectName(u"category-save"_s);
     _save->setMinimumSize(140, 40);
@@ -287,4 +289,24 @@ void VlCategoryForm::placeWidths()
         list->setFixedWidth(lookupWidth);
     _parentBox->setFixedWidth(w);
     _notes->setFixedWidth(w);
+}
+
+QCoro::Task<bool> VlCategoryForm::askLeave()
+{
+    return vlAskLeaveUnsaved(this, u"category-form"_s);
+}
+
+QCoro::Task<> VlCategoryForm::leave()
+{
+    if (_state->saving())
+        co_return;
+    if (hasUnsavedChanges()) {
+        QPointer<VlCategoryForm> self(this);
+        auto asking = askLeave();
+        const bool leaving = co_await std::move(asking);
+        if (!self || !leaving)
+            co_return;
+    }
+    // Closing removes this form: nothing of it is touched afterwards.
+    _state->close();
 }

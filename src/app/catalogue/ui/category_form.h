@@ -2,6 +2,7 @@
 
 #include "catalogue/category_form_state.h"
 #include "foundation/runtime/vl_next_turn.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QHash>
 #include <QWidget>
@@ -18,11 +19,15 @@ class VlValueList;
 // and POS boxes, the order and the POS name, the parent box, the four lookups, the notes, the
 // loading bar or the error with "Tentar novamente", then VOLTAR and CRIAR / SALVAR. It renders
 // its state after every change (queued, so no control is rebuilt inside its own callback).
-class VlCategoryForm : public QWidget
+class VlCategoryForm : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
     explicit VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent = nullptr);
+
+    // VOLTAR, and the workspace before it drops the form, ask first when a field changed.
+    bool hasUnsavedChanges() const override { return _state->hasUnsavedChanges(); }
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     VlCategoryFormState *state() const { return _state; }
     // The controls (tests and the demo).
@@ -45,6 +50,7 @@ private:
     void queueRender();
     void render();
     void placeWidths();
+    [[nodiscard]] QCoro::Task<> leave();
 
     VlCategoryFormState *_state = nullptr;
     QHash<QString, QLineEdit *> _lines;

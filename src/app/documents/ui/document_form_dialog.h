@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/document_form_state.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,11 +24,16 @@ class VlSnackBar;
 // in keeps its focus, cursor and selection across a drawing. Its code follows the form's
 // sections: document_form_dialog.cpp (drawing and field builders), _header, _lines (main
 // view), _complement (the complementary view) and _save (creation body and action bar).
-class VlDocumentFormDialog : public QWidget
+class VlDocumentFormDialog : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
     explicit VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *parent = nullptr);
+
+    // A field changed that no save has sent (a closed document has nothing to keep). The
+    // workspace asks before it drops the form, with the question of VOLTAR.
+    bool hasUnsavedChanges() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     VlDocumentFormState *state() const { return _state; }
     // Draws the form now (tests).

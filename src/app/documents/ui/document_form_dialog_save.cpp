@@ -31,12 +31,22 @@ QPushButton *VlDocumentFormDialog::_vlTopTab(const QString &label, int key)
     return button;
 }
 
+bool VlDocumentFormDialog::hasUnsavedChanges() const
+{
+    return _state->hasUnsavedChanges() && !_state->locked();
+}
+
+QCoro::Task<bool> VlDocumentFormDialog::askLeave()
+{
+    return DocumentFormParts::confirm(this, vlTr(u"Documento"_s),
+                                      vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+}
+
 QCoro::Task<> VlDocumentFormDialog::leave()
 {
     QPointer<VlDocumentFormDialog> self(this);
-    if (_state->hasUnsavedChanges() && !_state->locked()) {
-        auto asking = DocumentFormParts::confirm(this, vlTr(u"Documento"_s),
-                                                 vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+    if (hasUnsavedChanges()) {
+        auto asking = askLeave();
         const bool leaving = co_await std::move(asking);
         if (!self || !leaving)
             co_return;

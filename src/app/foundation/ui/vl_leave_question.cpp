@@ -36,3 +36,49 @@ QCoro::Task<bool> vlAskLeaveUnsaved(QWidget *form, QString name, VlLeaveTexts te
     co_await std::move(running);
     co_return *accepted;
 }
+
+VlLeaveGuard::~VlLeaveGuard() = default;
+
+namespace {
+bool &leaveQuestionOpen()
+{
+    static bool open = false;
+    return open;
+}
+} // namespace
+
+QWidget *vlUnsavedForm(const QWidget *scope)
+{
+    if (!scope)
+        return nullptr;
+    QList<QWidget *> widgets{const_cast<QWidget *>(scope)};
+    widgets += scope->findChildren<QWidget *>();
+    for (QWidget *widget : std::as_const(widgets)) {
+        // A form hidden on purpose is already on its way out (a pane being replaced).
+        if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->testAttribute(Qt::WA_WState_Hidden))
+            continue;
+        if (const auto *guard = dynamic_cast<const VlLeaveGuard *>(widget); guard && guard->hasUnsavedChanges())
+            return widget;
+    }
+    return nullptr;
+}
+
+QCoro::Task<bool> vlMayLeaveForms(QPointer<QWidget> scope)
+{
+    QPointer<QWidget> form = vlUnsavedForm(scope);
+    if (!form)
+        co_return true;
+    if (leaveQuestionOpen())
+        co_return false;
+    leaveQuestionOpen() = true;
+    bool leave = false;
+    try {
+        auto asking = dynamic_cast<VlLeaveGuard *>(form.data())->askLeave();
+        leave = co_await std::move(asking);
+    } catch (...) {
+        leave = false;
+    }
+    leaveQuestionOpen() = false;
+    // A form that went away while the user read the question was not left by this answer.
+    co_return leave && form && scope;
+}

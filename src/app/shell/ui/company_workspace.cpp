@@ -133,6 +133,13 @@ QCoro::Task<> CompanyWorkspace::_select(QString companyCode)
     if (companyCode.isEmpty() || companyCode == _current.company() || _switching)
         co_return;
     QPointer<CompanyWorkspace> self(this);
+    // Another company's workspace replaces this one: an open form with unsaved changes asks first.
+    if (_workspace) {
+        auto asking = _workspace->mayBeLeft();
+        const bool leave = co_await std::move(asking);
+        if (!self || !leave || _switching)
+            co_return;
+    }
     setSwitching(true);
     const QString language = PosLocaleController::configuredCode().value_or(_current.uiLanguageCode());
     try {

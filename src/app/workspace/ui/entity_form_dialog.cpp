@@ -177,6 +177,16 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
 
 _EntityFormDialog::~_EntityFormDialog() = default;
 
+bool _EntityFormDialog::hasUnsavedChanges() const
+{
+    return _state->hasUnsavedChanges();
+}
+
+QCoro::Task<bool> _EntityFormDialog::askLeave()
+{
+    return vlAskLeaveUnsaved(this, u"entity-form"_s);
+}
+
 int _EntityFormDialog::fit(int width) const
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/service/vl_row.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "workspace/vl_record_forms.h"
 
 #include <functional>
@@ -30,12 +31,16 @@ class _EntityFormDialogState;
 // error box and "Voltar" / "Criar cliente" or "Alterar cliente". The widgets are built once
 // and follow the state at each change, and the language at once when it changes, so typing
 // keeps its focus.
-class _EntityFormDialog : public QWidget
+class _EntityFormDialog : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
     explicit _EntityFormDialog(VlEntityFormArgs args, QWidget *parent = nullptr);
     ~_EntityFormDialog() override;
+
+    // The workspace asks before it drops the form: the question of "Voltar".
+    bool hasUnsavedChanges() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     _EntityFormDialogState *state() const { return _state; }
     // The list field of a key (its "entityKey" property), or nullptr.

@@ -7,6 +7,7 @@
 #include "foundation/runtime/vl_await_end.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "workspace/module_table.h"
@@ -163,6 +164,7 @@ WorkspaceScreen::WorkspaceScreen(VelmoraService *service, VelmoraSession session
         if (service)
             service->clearEntitySessionLists();
     };
+    _state->leaveFormThen = [this](std::function<void()> step) { leaveFormThen(std::move(step)); };
 
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
@@ -754,11 +756,7 @@ void WorkspaceScreen::startOpenQuoteHistory()
         }
         if (!self || !answer.canConvert<VelmoraRow>())
             co_return;
-        const VelmoraRow row = answer.value<VelmoraRow>();
-        if (row.isEmpty())
-            co_return;
-        self->_state->_select(WorkspaceModules::Documents);
-        self->_list->openDocument(row);
+        self->_state->_openQuoteDocument(answer.value<VelmoraRow>());
     }(this);
 }
 
@@ -792,4 +790,28 @@ void WorkspaceScreen::startPasswordChange()
         if (changed && self)
             self->_state->_logout();
     }(this);
+}
+
+QCoro::Task<bool> WorkspaceScreen::mayBeLeft()
+{
+    return vlMayLeaveForms(QPointer<QWidget>(this));
+}
+
+void WorkspaceScreen::leaveFormThen(std::function<void()> step)
+{
+    // Only the workspace's own body: the screens opened over it are not dropped by its steps.
+    if (!vlUnsavedForm(_main)) {
+        step();
+        return;
+    }
+    [](QPointer<WorkspaceScreen> self, std::function<void()> next) -> QCoro::Task<> {
+        try {
+            auto asking = vlMayLeaveForms(QPointer<QWidget>(self->_main));
+            const bool leave = co_await std::move(asking);
+            if (self && leave)
+                next();
+        } catch (...) {
+            // The user stays in the form; nothing was dropped.
+        }
+    }(this, std::move(step));
 }

@@ -65,6 +65,9 @@ public:
     WorkspacePrinter *printer() const { return _printer; }
     // The text of the message bar at the foot of the screen (the last one shown).
     QString lastMessage() const;
+    // Whether the workspace may be replaced (another company's): true at once when no open form
+    // holds unsaved changes, else the user's answer to the form's question.
+    [[nodiscard]] QCoro::Task<bool> mayBeLeft();
 
 Q_SIGNALS:
     // The workspace's route closed: back to the sign-in screen.
@@ -98,6 +101,8 @@ private:
     [[nodiscard]] static QCoro::Task<QVariant> pushRouteOf(QPointer<WorkspaceScreen> self, WorkspaceScreenKind kind,
                                                            WorkspaceScreenArgs args);
     void createPrinter();
+    // Runs step once the form open in the body may be dropped (the state's leaveFormThen).
+    void leaveFormThen(std::function<void()> step);
 
     VelmoraService *_service;
     VelmoraSession _session;

@@ -1,0 +1,430 @@
+// Every way the running program replaces or drops a record form open in the workspace (a module
+// choice from the drawer, a section tab or the "Início" shortcut, the quote history's invoice, a
+// sign-out from the rail, the top bar or the drawer, a company switch, the window closing) asks
+// first when the form holds a change: "Cancelar" keeps the form and what was typed, "Continuar"
+// goes on as before, and a form without changes is left without a word. The whole program in
+// its window against the demo back-office, signed in with the real forms.
+#include "main_window.h"
+#include "program_fixture.h"
+
+#include "catalogue/ui/catalog_form_dialog.h"
+#include "catalogue/ui/category_form.h"
+#include "documents/document_form_state.h"
+#include "documents/ui/document_form_dialog.h"
+#include "foundation/localisation/vl_translations.h"
+#include "shell/ui/company_workspace.h"
+#include "workspace/module_table.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/ui/vl_workspace_list_state.h"
+#include "workspace/ui/workspace_screen.h"
+#include "workspace/vl_list_loader.h"
+#include "workspace/vl_record_host.h"
+#include "workspace/ui/entity_form_dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The host's own components are not needed here: the platform stays faked.
+class DiscardingRegistrars : public ComponentRegistrarProvider, public ComponentRegistrar
+{
+public:
+    ComponentRegistrar *registrarFor(const QString &) override { return this; }
+    void registerComponent(QObject *component) override { delete component; }
+};
+
+enum class Form { Customer, Article, Category, Document };
+
+// Where the user goes from the open form.
+enum class Entry {
+    DrawerModule,
+    DrawerSameModule,
+    SectionTab,
+    HomeShortcut,
+    QuoteDocument,
+    RailSignOut,
+    TopBarSignOut,
+    DrawerSignOut,
+    CompanySwitch,
+    WindowClose,
+};
+
+int moduleOf(Form form)
+{
+    switch (form) {
+    case Form::Customer:
+        return WorkspaceModules::Customers;
+    case Form::Article:
+        return WorkspaceModules::Catalogue;
+    case Form::Category:
+        return WorkspaceModules::Categories;
+    case Form::Document:
+        return WorkspaceModules::Documents;
+    }
+    return -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(Entry)
+
+class TestLeaveForm : public ProgramFixture
+{
+    Q_OBJECT
+
+    DiscardingRegistrars _registrars;
+    MainWindow *_window = nullptr;
+    VelmoraRow _invoice; // a document of the list, as the quote history answers one
+
+    CompanyWorkspace *company() const { return qobject_cast<CompanyWorkspace *>(app()->navigator()->top()); }
+    WorkspaceScreen *workspace() const { return company() ? company()->workspace() : nullptr; }
+    VlWorkspaceListBody *body() const
+    {
+        return static_cast<VlWorkspaceListState *>(workspace()->state()->list())->body();
+    }
+
+    void startWindow()
+    {
+        _window = new MainWindow(&_registrars, QRect(0, 0, 1280, 800));
+        _view = _window->applicationView();
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
+        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
+        login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
+        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
+    }
+
+    void tap(const QString &name)
+    {
+        auto *button = workspace()->findChild<QAbstractButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTRY_VERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void selectModule(int module)
+    {
+        workspace()->state()->_select(module);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
+    }
+
+    // Opens the form as its module's list does and waits for it on screen.
+    QWidget *openForm(Form form)
+    {
+        selectModule(moduleOf(form));
+        VlRecordHost *records = body()->records();
+        switch (form) {
+        case Form::Customer:
+            records->_newEntity();
+            break;
+        case Form::Article:
+            records->_newCatalog();
+            break;
+        case Form::Category:
+            records->_newCategory();
+            break;
+        case Form::Document: {
+            // A document still open to changes, on its complementary tab.
+            const VelmoraRows rows = body()->loader()->rows();
+            const auto open = std::find_if(rows.cbegin(), rows.cend(), [](const VelmoraRow &row) {
+                const QString state = row.value(u"Estado"_s);
+                return state != u"Fechado"_s && state != u"Anulado"_s;
+            });
+            if (open == rows.cend())
+                return nullptr;
+            (void)records->_openDocument(*open);
+            break;
+        }
+        }
+        QWidget *pane = nullptr;
+        const auto shown = [&] {
+            pane = body()->openPane();
+            return pane && pane->isVisible() && dynamic_cast<VlLeaveGuard *>(pane);
+        };
+        if (!QTest::qWaitFor(shown, 10000))
+            return nullptr;
+        if (auto *document = qobject_cast<VlDocumentFormDialog *>(pane)) {
+            if (document->state()->locked())
+                return nullptr;
+            auto *complement = document->findChild<QPushButton *>(u"top-tab-2"_s);
+            if (!complement)
+                return nullptr;
+            QTest::mouseClick(complement, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return typedField(pane, Form::Document) != nullptr; }, 5000))
+                return nullptr;
+        }
+        return pane;
+    }
+
+    // A field of the form, typed into as a person would.
+    static QLineEdit *typedField(QWidget *form, Form kind)
+    {
+        QString name;
+        switch (kind) {
+        case Form::Customer:
+            name = u"entity-field-Nome"_s;
+            break;
+        case Form::Article:
+            name = u"catalog-field-Descricao"_s;
+            break;
+        case Form::Category:
+            name = u"category-field-Descricao"_s;
+            break;
+        case Form::Document:
+            name = u"input-Referencia"_s;
+            break;
+        }
+        return form->findChild<QLineEdit *>(name);
+    }
+
+    // Starts the entry point; the drawer is opened first where it is the way in.
+    void leaveBy(Entry entry, Form form)
+    {
+        switch (entry) {
+        case Entry::DrawerModule:
+            tap(u"workspace-menu"_s);
+            tap(u"drawer-module-%1"_s.arg(form == Form::Customer ? WorkspaceModules::Catalogue
+                                                                 : WorkspaceModules::Customers));
+            break;
+        case Entry::DrawerSameModule:
+            tap(u"workspace-menu"_s);
+            tap(u"drawer-module-%1"_s.arg(moduleOf(form) == WorkspaceModules::Categories ? WorkspaceModules::Catalogue
+                                                                                          : moduleOf(form)));
+            break;
+        case Entry::SectionTab:
+            tap(u"workspace-tab-%1"_s.arg(form == Form::Category ? WorkspaceModules::Catalogue
+                                                                 : WorkspaceModules::Categories));
+            break;
+        case Entry::HomeShortcut:
+            tap(u"workspace-shortcut-0"_s);
+            break;
+        case Entry::QuoteDocument:
+            // What the quote history answers once an invoice was made from a quote.
+            workspace()->state()->_openQuoteDocument(_invoice);
+            break;
+        case Entry::RailSignOut:
+            tap(u"workspace-rail-logout"_s);
+            break;
+        case Entry::TopBarSignOut:
+            tap(u"workspace-logout"_s);
+            break;
+        case Entry::DrawerSignOut:
+            tap(u"workspace-menu"_s);
+            tap(u"menu-logout"_s);
+            break;
+        case Entry::CompanySwitch: {
+            QComboBox *selector = company()->selector();
+            QVERIFY(selector);
+            const int other = selector->findData(u"DEMO2"_s);
+            QVERIFY(other >= 0);
+            // A choice in the drop-down, as its list reports it.
+            Q_EMIT selector->activated(other);
+            break;
+        }
+        case Entry::WindowClose:
+            QTimer::singleShot(0, _window, &QWidget::close);
+            break;
+        }
+    }
+
+    // Whether the entry point's work was done: the form is gone and what replaces it shows.
+    bool left(Entry entry, int moduleBefore, const QString &sessionBefore) const
+    {
+        switch (entry) {
+        case Entry::DrawerModule:
+        case Entry::SectionTab:
+        case Entry::HomeShortcut:
+            return workspace() && workspace()->state()->currentModuleIndex() != moduleBefore;
+        case Entry::DrawerSameModule:
+            return workspace() && !body()->openPane();
+        case Entry::QuoteDocument:
+            return workspace() && workspace()->state()->currentModuleIndex() == WorkspaceModules::Documents &&
+                   body()->openPaneKey().startsWith(u"document-form-"_s) && body()->openPane()->isVisible();
+        case Entry::RailSignOut:
+        case Entry::TopBarSignOut:
+        case Entry::DrawerSignOut:
+            return app()->navigator()->top() == login();
+        case Entry::CompanySwitch:
+            return company() && company()->current().sessionId() != sessionBefore;
+        case Entry::WindowClose:
+            return !_window->isVisible();
+        }
+        return false;
+    }
+
+    // The question, wherever it shows (the form's own box, or the document form's dialog).
+    static QDialog *question()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    static QAbstractButton *answer(QDialog *box, bool leave)
+    {
+        for (const QString &name : leave ? QStringList{u"-leave-continue"_s, u"confirm-yes"_s}
+                                         : QStringList{u"-leave-cancel"_s, u"confirm-no"_s})
+            for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+                if (button->objectName().endsWith(name))
+                    return button;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpProcess();
+        // The window closes in some cases; the test goes on.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void init()
+    {
+        setUpProgram();
+        startWindow();
+    }
+    void cleanup()
+    {
+        // Whatever a failed case left open goes with the window.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                dialog->reject();
+        _view = nullptr;
+        delete _window;
+        _window = nullptr;
+        tearDownProgram();
+    }
+
+    void asksBeforeDroppingAChangedForm_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<bool>("changed");
+        const QList<std::pair<const char *, Entry>> entries{
+            {"drawer module", Entry::DrawerModule},       {"drawer, same module", Entry::DrawerSameModule},
+            {"section tab", Entry::SectionTab},           {"Início shortcut", Entry::HomeShortcut},
+            {"quote history's invoice", Entry::QuoteDocument}, {"rail sign-out", Entry::RailSignOut},
+            {"top bar sign-out", Entry::TopBarSignOut},   {"drawer sign-out", Entry::DrawerSignOut},
+            {"company switch", Entry::CompanySwitch},     {"window close", Entry::WindowClose},
+        };
+        for (const auto &[name, entry] : entries)
+            if (entry != Entry::SectionTab)
+                QTest::newRow(qPrintable(u"customer, "_s + QLatin1StringView(name))) << Form::Customer << entry << true;
+        // Each hosted form answers through the same hook (section tabs join Catálogo and Categorias).
+        QTest::newRow("article, section tab") << Form::Article << Entry::SectionTab << true;
+        QTest::newRow("article, Início shortcut") << Form::Article << Entry::HomeShortcut << true;
+        QTest::newRow("category, section tab") << Form::Category << Entry::SectionTab << true;
+        QTest::newRow("document, drawer module") << Form::Document << Entry::DrawerModule << true;
+        QTest::newRow("document, window close") << Form::Document << Entry::WindowClose << true;
+        // Nothing changed: nothing asks.
+        QTest::newRow("unchanged customer, drawer sign-out") << Form::Customer << Entry::DrawerSignOut << false;
+        QTest::newRow("unchanged article, section tab") << Form::Article << Entry::SectionTab << false;
+        QTest::newRow("unchanged category, window close") << Form::Category << Entry::WindowClose << false;
+        QTest::newRow("unchanged document, company switch") << Form::Document << Entry::CompanySwitch << false;
+    }
+    void asksBeforeDroppingAChangedForm()
+    {
+        QFETCH(Form, form);
+        QFETCH(Entry, entry);
+        QFETCH(bool, changed);
+        if (entry == Entry::QuoteDocument) {
+            selectModule(WorkspaceModules::Documents);
+            _invoice = body()->loader()->rows().value(0);
+            QVERIFY(!_invoice.isEmpty());
+        }
+        QPointer<QWidget> pane = openForm(form);
+        QVERIFY(pane);
+        const QString typed = u"Alterado à mão"_s;
+        if (changed) {
+            QLineEdit *field = typedField(pane, form);
+            QVERIFY(field);
+            QTRY_VERIFY(field->isVisible() && !field->isReadOnly());
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+            QTRY_VERIFY(dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+        } else {
+            QVERIFY(!dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+        }
+        const int moduleBefore = workspace()->state()->currentModuleIndex();
+        const QString sessionBefore = company()->current().sessionId();
+
+        if (!changed) {
+            leaveBy(entry, form);
+            QTRY_VERIFY_WITH_TIMEOUT(left(entry, moduleBefore, sessionBefore), 10000);
+            QVERIFY(!question());
+            return;
+        }
+
+        // Cancelar: still in the form, with what was typed.
+        leaveBy(entry, form);
+        QDialog *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        QVERIFY(box->findChildren<QWidget *>().size() > 0);
+        const QString text = vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s);
+        const auto labels = box->findChildren<QLabel *>();
+        QVERIFY2(std::any_of(labels.cbegin(), labels.cend(), [&](QLabel *l) { return l->text() == text; }) ||
+                     (qobject_cast<QMessageBox *>(box) && qobject_cast<QMessageBox *>(box)->text() == text),
+                 "the question of the form's own back key");
+        QAbstractButton *stay = answer(box, false);
+        QVERIFY(stay);
+        QTest::mouseClick(stay, Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QTest::qWait(50); // nothing may follow the answer on a later turn
+        QVERIFY(!left(entry, moduleBefore, sessionBefore));
+        QVERIFY(pane);
+        QCOMPARE(body()->openPane(), pane.data());
+        QCOMPARE(workspace()->state()->currentModuleIndex(), moduleBefore);
+        QCOMPARE(typedField(pane, form)->text(), typed);
+        QVERIFY(_window->isVisible());
+
+        // Continuar: the entry point does what it did before.
+        leaveBy(entry, form);
+        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        QAbstractButton *go = answer(box, true);
+        QVERIFY(go);
+        QTest::mouseClick(go, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(left(entry, moduleBefore, sessionBefore), 10000);
+        QTRY_VERIFY(!pane);
+        QVERIFY(!question());
+    }
+
+    // Screens opened over the workspace leave the form where it is: they ask nothing, and the
+    // form is there with its change when they close. A language switch relabels the form in place.
+    void screensOverTheFormAskNothing()
+    {
+        QPointer<QWidget> pane = openForm(Form::Customer);
+        QVERIFY(pane);
+        QLineEdit *field = typedField(pane, Form::Customer);
+        QTest::keyClicks(field, u"Novo nome"_s);
+        QVERIFY(dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+        tap(u"workspace-menu"_s);
+        tap(u"menu-help"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace()->topRoute(), 5000);
+        QVERIFY(!question());
+        QCOMPARE(body()->openPane(), pane.data());
+
+        PosLocaleController::useConfiguredCode(u"en-GB"_s);
+        QTRY_COMPARE(body()->openPane(), pane.data());
+        QVERIFY(!question());
+        QCOMPARE(typedField(pane, Form::Customer)->text(), u"Novo nome"_s);
+        QVERIFY(dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+    }
+};
+
+QTEST_MAIN(TestLeaveForm)
+#include "tst_leave_form.moc"
