@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -96,6 +97,7 @@ class TestLeaveForm : public ProgramFixture
 
     void startWindow()
     {
+        storeSettings(u"pt-PT"_s);
         _window = new MainWindow(&_registrars, QRect(0, 0, 1280, 800));
         _view = _window->applicationView();
         _window->show();
@@ -123,6 +125,19 @@ class TestLeaveForm : public ProgramFixture
         QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
     }
 
+    static FakeRow invoiceFields()
+    {
+        return {{u"Documento"_s, u"9001"_s}, {u"Numero"_s, u"FT A/9001"_s}, {u"Estado"_s, u"Aberto"_s},
+                {u"Entidade"_s, u"4"_s}, {u"Nome"_s, u"Café Central"_s}};
+    }
+    static VelmoraRow openInvoice()
+    {
+        VelmoraRow row;
+        for (const auto &[key, value] : invoiceFields())
+            row.insert(key, value);
+        return row;
+    }
+
     // Opens the form as its module's list does and waits for it on screen.
     QWidget *openForm(Form form)
     {
@@ -138,18 +153,10 @@ class TestLeaveForm : public ProgramFixture
         case Form::Category:
             records->_newCategory();
             break;
-        case Form::Document: {
-            // A document still open to changes, on its complementary tab.
-            const VelmoraRows rows = body()->loader()->rows();
-            const auto open = std::find_if(rows.cbegin(), rows.cend(), [](const VelmoraRow &row) {
-                const QString state = row.value(u"Estado"_s);
-                return state != u"Fechado"_s && state != u"Anulado"_s;
-            });
-            if (open == rows.cend())
-                return nullptr;
-            (void)records->_openDocument(*open);
+        case Form::Document:
+            // An invoice still open to changes, on its complementary tab.
+            (void)records->_openDocument(openInvoice());
             break;
-        }
         }
         QWidget *pane = nullptr;
         const auto shown = [&] {
@@ -163,6 +170,8 @@ class TestLeaveForm : public ProgramFixture
                 return nullptr;
             auto *complement = document->findChild<QPushButton *>(u"top-tab-2"_s);
             if (!complement)
+                return nullptr;
+            if (!QTest::qWaitFor([&] { return !document->state()->busy(); }, 5000))
                 return nullptr;
             QTest::mouseClick(complement, Qt::LeftButton);
             if (!QTest::qWaitFor([&] { return typedField(pane, Form::Document) != nullptr; }, 5000))
@@ -295,6 +304,9 @@ private Q_SLOTS:
     void init()
     {
         setUpProgram();
+        // The invoice the document form opens, as the back-office reads it.
+        _server->setHandler(u"Document.Read"_s,
+                            [](const FakeSoapRequest &) { return FakeSoapReply::rows({invoiceFields()}); });
         startWindow();
     }
     void cleanup()
@@ -316,7 +328,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
         const QList<std::pair<const char *, Entry>> entries{
             {"drawer module", Entry::DrawerModule},       {"drawer, same module", Entry::DrawerSameModule},
-            {"section tab", Entry::SectionTab},           {"Início shortcut", Entry::HomeShortcut},
+            {"section tab", Entry::SectionTab},           {"home shortcut", Entry::HomeShortcut},
             {"quote history's invoice", Entry::QuoteDocument}, {"rail sign-out", Entry::RailSignOut},
             {"top bar sign-out", Entry::TopBarSignOut},   {"drawer sign-out", Entry::DrawerSignOut},
             {"company switch", Entry::CompanySwitch},     {"window close", Entry::WindowClose},
@@ -326,7 +338,7 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(u"customer, "_s + QLatin1StringView(name))) << Form::Customer << entry << true;
         // Each hosted form answers through the same hook (section tabs join Catálogo and Categorias).
         QTest::newRow("article, section tab") << Form::Article << Entry::SectionTab << true;
-        QTest::newRow("article, Início shortcut") << Form::Article << Entry::HomeShortcut << true;
+        QTest::newRow("article, home shortcut") << Form::Article << Entry::HomeShortcut << true;
         QTest::newRow("category, section tab") << Form::Category << Entry::SectionTab << true;
         QTest::newRow("document, drawer module") << Form::Document << Entry::DrawerModule << true;
         QTest::newRow("document, window close") << Form::Document << Entry::WindowClose << true;
@@ -341,18 +353,16 @@ private Q_SLOTS:
         QFETCH(Form, form);
         QFETCH(Entry, entry);
         QFETCH(bool, changed);
-        if (entry == Entry::QuoteDocument) {
-            selectModule(WorkspaceModules::Documents);
-            _invoice = body()->loader()->rows().value(0);
-            QVERIFY(!_invoice.isEmpty());
-        }
+        if (entry == Entry::QuoteDocument)
+            _invoice = openInvoice();
         QPointer<QWidget> pane = openForm(form);
         QVERIFY(pane);
-        const QString typed = u"Alterado à mão"_s;
+        const QString typed = u"Alterado pela mao"_s;
         if (changed) {
-            QLineEdit *field = typedField(pane, form);
-            QVERIFY(field);
-            QTRY_VERIFY(field->isVisible() && !field->isReadOnly());
+            // The form draws again as its reads answer: the field is taken once it is there.
+            QPointer<QLineEdit> field;
+            QTRY_VERIFY_WITH_TIMEOUT((field = typedField(pane, form)) && field->isVisible() && !field->isReadOnly(),
+                                     5000);
             field->setFocus();
             field->selectAll();
             QTest::keyClicks(field, typed);
@@ -399,7 +409,9 @@ private Q_SLOTS:
         QVERIFY(go);
         QTest::mouseClick(go, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(left(entry, moduleBefore, sessionBefore), 10000);
-        QTRY_VERIFY(!pane);
+        // A closed window ends the program; here it is only hidden, with what it held.
+        if (entry != Entry::WindowClose)
+            QTRY_VERIFY(!pane);
         QVERIFY(!question());
     }
 
