@@ -393,12 +393,50 @@ private Q_SLOTS:
         QCOMPARE(int(server->requestsFor(u"Category.Update"_s).size()), writes); // nothing repeated
     }
 
-    // VOLTAR closes the pane without saving.
+    // VOLTAR closes the pane without saving; after a change it asks first, and "Cancelar"
+    // keeps the form with what was typed.
+    void backCloses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("erased"); // typed, then taken back with the backspace key
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("unchanged") << QString() << false << QString() << true;
+        QTest::newRow("typed, stays") << u" nova"_s << false << u"category-form-leave-cancel"_s << false;
+        QTest::newRow("typed, leaves") << u" nova"_s << false << u"category-form-leave-continue"_s << true;
+        QTest::newRow("typed and erased") << u"x"_s << true << QString() << true;
+    }
     void backCloses()
     {
+        QFETCH(QString, typed);
+        QFETCH(bool, erased);
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
         openCategory(u"CAT1"_s);
-        form()->backButton()->click();
-        QTRY_COMPARE(body->openPaneKey(), QString());
+        QLineEdit *description = form()->lineEdit(u"Descricao"_s);
+        const QString before = description->text();
+        description->setFocus();
+        description->end(false);
+        QTest::keyClicks(description, typed);
+        if (erased)
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                QTest::keyClick(description, Qt::Key_Backspace);
+        QPointer<VlCategoryForm> shown = form();
+        QCOMPARE(shown->hasUnsavedChanges(), !answer.isEmpty());
+        shown->backButton()->click();
+        if (!answer.isEmpty()) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY((box = shown->findChild<QMessageBox *>(u"category-form-leave-question"_s)));
+            QCOMPARE(box->text(), u"Existem alterações por gravar. Continuar sem as guardar?"_s);
+            QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
+        }
+        if (closes) {
+            QTRY_COMPARE(body->openPaneKey(), QString());
+        } else {
+            QTRY_VERIFY(!shown->findChild<QMessageBox *>(u"category-form-leave-question"_s));
+            QCOMPARE(body->openPaneKey(), u"category-form-CAT1"_s);
+            QCOMPARE(form()->lineEdit(u"Descricao"_s)->text(), before + typed);
+        }
         QVERIFY(server->requestsFor(u"Category.Update"_s).isEmpty());
     }
 };
