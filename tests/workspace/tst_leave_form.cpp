@@ -105,6 +105,8 @@ class TestLeaveForm : public ProgramFixture
         QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
         login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->busy() && !login()->controller()->loading(), 5000);
+        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
         login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
         QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
@@ -413,6 +415,37 @@ private Q_SLOTS:
         if (entry != Entry::WindowClose)
             QTRY_VERIFY(!pane);
         QVERIFY(!question());
+    }
+
+    // The session ends while the user reads the question: the workspace closes with its form,
+    // and the answer that never came resumes nothing.
+    void aQuestionOutlivedByItsWorkspace()
+    {
+        QPointer<QWidget> pane = openForm(Form::Customer);
+        QVERIFY(pane);
+        QTest::keyClicks(typedField(pane, Form::Customer), u"Novo nome"_s);
+        tap(u"workspace-rail-logout"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(question(), 5000);
+        QPointer<WorkspaceScreen> screen = workspace();
+        screen->state()->_sessionEnded();
+        QDialog *ended = nullptr;
+        QTRY_VERIFY((ended = screen->findChild<QDialog *>(u"session-ended-dialog"_s)));
+        ended->findChild<QPushButton *>(u"session-ended-ok"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen, 5000);
+        QTRY_COMPARE(app()->navigator()->top(), static_cast<QWidget *>(login()));
+        QTRY_VERIFY(!question());
+        QVERIFY(!pane);
+        // A later question is asked again: the one that went unanswered holds nothing back.
+        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->busy() && !login()->controller()->loading(), 5000);
+        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
+        login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
+        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
+        pane = openForm(Form::Customer);
+        QVERIFY(pane);
+        QTest::keyClicks(typedField(pane, Form::Customer), u"Outro nome"_s);
+        tap(u"workspace-shortcut-0"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(question(), 5000);
     }
 
     // Screens opened over the workspace leave the form where it is: they ask nothing, and the
