@@ -14,12 +14,12 @@
 #include "foundation/localisation/vl_translations.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/module_table.h"
+#include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_record_host.h"
-#include "workspace/ui/entity_form_dialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -129,8 +129,11 @@ class TestLeaveForm : public ProgramFixture
 
     static FakeRow invoiceFields()
     {
-        return {{u"Documento"_s, u"9001"_s}, {u"Numero"_s, u"FT A/9001"_s}, {u"Estado"_s, u"Aberto"_s},
-                {u"Entidade"_s, u"4"_s}, {u"Nome"_s, u"Café Central"_s}};
+        return {{u"Documento"_s, u"9001"_s},
+                {u"Numero"_s, u"FT A/9001"_s},
+                {u"Estado"_s, u"Aberto"_s},
+                {u"Entidade"_s, u"4"_s},
+                {u"Nome"_s, u"Café Central"_s}};
     }
     static VelmoraRow openInvoice()
     {
@@ -215,7 +218,7 @@ class TestLeaveForm : public ProgramFixture
         case Entry::DrawerSameModule:
             tap(u"workspace-menu"_s);
             tap(u"drawer-module-%1"_s.arg(moduleOf(form) == WorkspaceModules::Categories ? WorkspaceModules::Catalogue
-                                                                                          : moduleOf(form)));
+                                                                                         : moduleOf(form)));
             break;
         case Entry::SectionTab:
             tap(u"workspace-tab-%1"_s.arg(form == Form::Category ? WorkspaceModules::Catalogue
@@ -329,11 +332,16 @@ private Q_SLOTS:
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<bool>("changed");
         const QList<std::pair<const char *, Entry>> entries{
-            {"drawer module", Entry::DrawerModule},       {"drawer, same module", Entry::DrawerSameModule},
-            {"section tab", Entry::SectionTab},           {"home shortcut", Entry::HomeShortcut},
-            {"quote history's invoice", Entry::QuoteDocument}, {"rail sign-out", Entry::RailSignOut},
-            {"top bar sign-out", Entry::TopBarSignOut},   {"drawer sign-out", Entry::DrawerSignOut},
-            {"company switch", Entry::CompanySwitch},     {"window close", Entry::WindowClose},
+            {"drawer module", Entry::DrawerModule},
+            {"drawer, same module", Entry::DrawerSameModule},
+            {"section tab", Entry::SectionTab},
+            {"home shortcut", Entry::HomeShortcut},
+            {"quote history's invoice", Entry::QuoteDocument},
+            {"rail sign-out", Entry::RailSignOut},
+            {"top bar sign-out", Entry::TopBarSignOut},
+            {"drawer sign-out", Entry::DrawerSignOut},
+            {"company switch", Entry::CompanySwitch},
+            {"window close", Entry::WindowClose},
         };
         for (const auto &[name, entry] : entries)
             if (entry != Entry::SectionTab)
