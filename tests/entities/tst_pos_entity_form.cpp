@@ -9,6 +9,8 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
@@ -502,6 +504,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!formWidget->model()->loadingLookups(), 3000);
         if (typed)
             formWidget->model()->setPrivate(true);
+        // The window closing looks for a changed form in it and asks that form's own question.
+        QCOMPARE(vlUnsavedForm(&screen), typed ? static_cast<QWidget *>(formWidget.data()) : nullptr);
+        if (typed) {
+            std::optional<bool> leave;
+            auto asking = [](QPointer<QWidget> scope, std::optional<bool> *answer) -> QCoro::Task<> {
+                *answer = co_await vlMayLeaveForms(scope);
+            };
+            vlDetach(asking(&screen, &leave));
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = formWidget->findChild<QMessageBox *>(u"entity-form-leave-question"_s)),
+                                     3000);
+            QTest::mouseClick(box->findChild<QPushButton *>(u"entity-form-leave-cancel"_s), Qt::LeftButton);
+            QTRY_VERIFY(leave.has_value());
+            QVERIFY(!*leave);
+            QCOMPARE(screen.form(), formWidget.data());
+        }
         screen.findChild<QPushButton *>(u"entity-form-back"_s)->click();
         if (typed) {
             QMessageBox *box = nullptr;

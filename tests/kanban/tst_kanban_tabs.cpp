@@ -8,6 +8,8 @@
 #include "fake_components.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
 #include "kanban_fixture.h"
@@ -686,6 +688,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s));
         QVERIFY(finished.isEmpty());
         QVERIFY(dialog->isVisible());
+        // The window closing looks for a changed form in it and asks the card's own question.
+        QCOMPARE(vlUnsavedForm(dialog.get()), static_cast<QWidget *>(dialog.get()));
+        std::optional<bool> leave;
+        auto asking = [](QPointer<QWidget> scope, std::optional<bool> *answer) -> QCoro::Task<> {
+            *answer = co_await vlMayLeaveForms(scope);
+        };
+        vlDetach(asking(dialog.get(), &leave));
+        QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"kanban-card-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(leave.has_value());
+        QVERIFY(!*leave);
+        QVERIFY(finished.isEmpty());
         // The system's back action asks too; "Continuar" leaves without writing.
         static_cast<QDialog *>(dialog.get())->reject();
         QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox *>(u"kanban-card-leave-question"_s)), 5000);

@@ -138,6 +138,19 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
 
 PosEntityForm::~PosEntityForm() = default;
 
+bool PosEntityForm::hasUnsavedChanges() const
+{
+    return _model->hasUnsavedChanges();
+}
+
+QCoro::Task<bool> PosEntityForm::askLeave()
+{
+    if (!_model->askLeaveUnsaved)
+        co_return true;
+    auto asking = _model->askLeaveUnsaved();
+    co_return co_await std::move(asking);
+}
+
 QWidget *PosEntityForm::field(const QString &key, const QString &label, bool required, bool readOnly)
 {
     auto *box = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "entities/pos_entity_search_model.h"
 #include "foundation/service/velmora_row.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -23,7 +24,7 @@ class QToolButton;
 // The point of sale's entity form, shown by the customer search in place of its list: a card
 // with the title, the tab bar (Ficha and the sub-record tabs), the current tab's panel and the
 // Back and Save buttons. It renders PosEntityFormModel and forwards the user's input to it.
-class PosEntityForm : public QWidget
+class PosEntityForm : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
@@ -33,6 +34,9 @@ public:
     PosEntityFormModel *model() const { return _model; }
     // Opens the row editor of a tab for a row (a new row when empty); completes when it closes.
     QCoro::Task<> _openTabDialog(int tab, VelmoraRow row = {});
+    // The window closing asks as Back does.
+    bool hasUnsavedChanges() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -174,6 +174,16 @@ void KanbanCardDialog::reject()
     vlDetach(leave(false));
 }
 
+bool KanbanCardDialog::hasUnsavedChanges() const
+{
+    return _state->hasUnsavedChanges();
+}
+
+QCoro::Task<bool> KanbanCardDialog::askLeave()
+{
+    return vlAskLeaveUnsaved(this, u"kanban-card"_s);
+}
+
 QCoro::Task<> KanbanCardDialog::leave(bool withChanged)
 {
     if (_state->busy || _asking)

@@ -2,6 +2,7 @@
 
 #include "foundation/runtime/vl_next_turn.h"
 #include "foundation/ui/vl_kept_focus.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "kanban/kanban_card_dialog_state.h"
 
 #include <QDialog>
@@ -17,7 +18,7 @@ class QVBoxLayout;
 // The card dialog: a header with CANCELAR and GRAVAR, seven tabs, and the Data tab's field
 // editors. It renders _KanbanCardDialogState; its result is the changed flag (Accepted) when
 // CANCELAR or the close button ends it.
-class KanbanCardDialog : public QDialog
+class KanbanCardDialog : public QDialog, public VlLeaveGuard
 {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
     // CANCELAR and the close button: asks first when something typed is not saved, then
     // closes with the changed flag (or, for the system's back action, without an answer).
     [[nodiscard]] QCoro::Task<> leave(bool withChanged = true);
+    // The window closing asks as CANCELAR does.
+    bool hasUnsavedChanges() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     // What the tabs build their pages with.
     // A question titled "Confirmar" with "Cancelar" (no) and "Confirmar" (yes); any other close is no.
