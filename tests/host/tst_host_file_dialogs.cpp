@@ -18,8 +18,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSettings>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +76,64 @@ void pressSave(QFileDialog *dialog)
 {
     typeName(dialog, nameField(dialog)->text());
     pressSaveButton(dialog);
+}
+
+// Types into the dialog's name field key by key, as a person does, and closes the completer's
+// list if it opened.
+[[nodiscard]] bool typeByKeys(QFileDialog *dialog, const QString &text)
+{
+    // In the active dialog with the field in focus, as a person types: the dialog follows what is
+    // typed (its list's selection) only while the field has focus.
+    QLineEdit *edit = nameField(dialog);
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return false;
+    edit->setFocus();
+    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, 5000))
+        return false;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (const QChar letter : text) {
+        if (letter.unicode() < 0x80)
+            QTest::keyClick(edit, letter.toLatin1());
+        else // a letter of its own key, as on a Portuguese keyboard's "ç"
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(letter.toUpper().unicode()), QString(letter),
+                                Qt::NoModifier);
+    }
+    if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    return true;
+}
+
+// A click on the dialog's Save where it stands, whether or not Save takes it.
+void clickSave(QFileDialog *dialog)
+{
+    for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QMessageBox *shownMessage()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// Saves through one of the program's two save dialogs: the PDF component's or the file dialogs'.
+QCoro::Task<bool> saveThrough(bool pdfDialog, QByteArray bytes)
+{
+    if (pdfDialog) {
+        LazyPdfPrinting pdf;
+        auto sharing = pdf.share(bytes, u"Fatura"_s);
+        co_return co_await std::move(sharing);
+    }
+    QtFileDialogs files;
+    auto saving = files.saveBytes(u"Guardar"_s, u"resposta.csv"_s, bytes);
+    const std::optional<QString> saved = co_await std::move(saving);
+    co_return saved.has_value();
 }
 
 QByteArray onePagePdf()
@@ -278,8 +336,8 @@ private Q_SLOTS:
         } else {
             QVERIFY2(name.startsWith(expectedStart), qPrintable(name));
             QVERIFY2(name.endsWith(u".pdf"_s), qPrintable(name));
-            const qsizetype bytes = QFile::encodeName(name).size();
-            QVERIFY2(bytes <= length && bytes > length - 8, qPrintable(QString::number(bytes)));
+            const qsizetype onDisk = QFile::encodeName(name).size();
+            QVERIFY2(onDisk <= length && onDisk > length - 8, qPrintable(QString::number(onDisk)));
         }
         pressSave(dialog);
         QVERIFY2(vlRun(std::move(sharing), 10000), "Save did not save");
@@ -287,6 +345,88 @@ private Q_SLOTS:
         QFile saved(dir.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), bytes);
+    }
+
+    // A name typed longer than the folder takes: Save, pressed as a person presses it, says so in
+    // the interface language and writes nothing; the dialog stays, and a shorter name then saves.
+    void typedNameTooLongIsTold_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("pdfDialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("fitting");
+        QTest::newRow("a file, 300 letters, pt-PT")
+            << u"pt-PT"_s << false << QString(296, u'a') + u".csv"_s
+            << u"O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto."_s << u"curto.csv"_s;
+        QTest::newRow("a PDF, 300 letters, de-DE")
+            << u"de-DE"_s << true << QString(300, u'b')
+            << u"Der Dateiname ist für diesen Ordner zu lang. Wählen Sie einen kürzeren Namen."_s << u"kurz.pdf"_s;
+        // 150 letters, so Qt, which counts letters, lets Save through: the file system counts bytes.
+        QTest::newRow("a PDF, 300 bytes in letters of two, pt-BR")
+            << u"pt-BR"_s << true << QString(150, QChar(0x00E7))
+            << u"O nome do arquivo é longo demais para esta pasta. Escolha um nome mais curto."_s << u"curta.pdf"_s;
+    }
+
+    void typedNameTooLongIsTold()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, pdfDialog);
+        QFETCH(QString, typed);
+        QFETCH(QString, told);
+        QFETCH(QString, fitting);
+        PosLocaleController::useConfiguredCode(language);
+        vlRun(VlTranslations::load());
+        // A row that fails leaves nothing open for the next.
+        const auto restore = qScopeGuard([] {
+            if (QMessageBox *box = shownMessage())
+                box->reject();
+            while (QFileDialog *left = openFileDialog())
+                left->reject();
+            PosLocaleController::followDevice();
+        });
+        QTemporaryDir dir;
+        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
+            .setValue(u"save/folder"_s, dir.path());
+        const QByteArray bytes = pdfDialog ? onePagePdf() : QByteArray("a;b\n");
+        auto saving = saveThrough(pdfDialog, bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+        QVERIFY(typeByKeys(dialog, typed));
+        QVERIFY(QFile::encodeName(nameField(dialog)->text()).size() >= 300);
+        clickSave(dialog);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownMessage(), "Save said nothing", 5000);
+        QMessageBox *box = shownMessage();
+        QCOMPARE(box->text(), told);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // Read, the message goes; the name is made shorter and Save saves it.
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!shownMessage());
+        QVERIFY(typeByKeys(dialog, fitting));
+        QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
+        QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fitting});
+        QFile saved(dir.filePath(fitting));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        QTRY_VERIFY(!openFileDialog());
+    }
+
+    // Every language the program speaks has the message in its own words.
+    void tooLongMessageIsInEveryLanguage()
+    {
+        vlRun(VlTranslations::load());
+        const QString source = u"O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto."_s;
+        for (const QString &code : {u"pt"_s, u"pt-BR"_s, u"en"_s, u"es"_s, u"es-419"_s, u"fr"_s, u"de"_s, u"it"_s,
+                                    u"nl"_s, u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s}) {
+            QVERIFY2(VlTranslations::hasTranslation(source, code), qPrintable(code));
+            const QString said = vlTr(source, {.languageCode = code, .values = {}});
+            QVERIFY2(code == u"pt"_s || said != source, qPrintable(code));
+        }
     }
 
     // On the invoice page, a PDF the file system refuses reads as a save that failed, in the
@@ -314,10 +454,10 @@ private Q_SLOTS:
             PlatformRegistry::instance().clear();
         });
         PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
-        PosInvoicePreviewScreen screen(invoice, GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s,
-                                                           u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s, u"Café Central"_s,
-                                                           QString(), QString(), u"1"_s, QString(),
-                                                           u"https://127.0.0.1"_s));
+        PosInvoicePreviewScreen screen(invoice,
+                                       GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s, u"PT"_s,
+                                                  u"PT"_s, u"demo"_s, u"1"_s, u"Café Central"_s, QString(), QString(),
+                                                  u"1"_s, QString(), u"https://127.0.0.1"_s));
         screen.resize(1024, 700);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -18,6 +18,7 @@
 
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -472,9 +473,20 @@ private Q_SLOTS:
             " var hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
             " return [id, Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height),"
             " hit === b, r.bottom <= window.innerHeight]; }))"_s;
+        // The page is read once its view has taken the screen's current layout: the page's own
+        // scripts can answer before the view's new size has reached the page.
+        const auto settled = [&] {
+            if (QLayout *layout = editor.screen->layout())
+                layout->activate();
+            const QWidget *shown = view->widget();
+            return run(u"window.innerWidth + 'x' + window.innerHeight"_s).toString() ==
+                   u"%1x%2"_s.arg(shown->width()).arg(shown->height());
+        };
+        QVERIFY(waitFor(settled, 10000));
         const QString first = run(place).toString();
         QVERIFY2(!first.contains(u"false"_s), qPrintable(first));
         const auto still = [&](const QString &step) {
+            QVERIFY2(waitFor(settled, 10000), qPrintable(step + u": the view never took its size"_s));
             const QString now = run(place).toString();
             QVERIFY2(now == first, qPrintable(step + u": "_s + now + u" was "_s + first));
         };
@@ -500,9 +512,16 @@ private Q_SLOTS:
         addWindow(900, 1300);
         QCOMPARE(run(u"quoteItems.length"_s).toInt(), opened + 1);
         still(u"window added"_s);
+        // Saved, with the server's answer held back a moment: the buttons stay still while the
+        // screen shows it is busy, and after.
+        editor.server.failOn(u"Quote.Save"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 3000));
         run(u"document.getElementById('save').click(); true"_s);
+        QVERIFY(waitFor([&] { return editor.screen->state()->busy; }, 10000));
+        still(u"saving"_s);
+        QVERIFY(editor.screen->state()->busy);
         QVERIFY(waitFor([&] { return !statusText().isEmpty() && !statusText().contains(u"…"_s); }, 10000));
         QVERIFY(waitFor([&] { return !run(u"document.getElementById('save').disabled"_s).toBool(); }, 10000));
+        QVERIFY(!editor.screen->state()->busy);
         still(u"saved"_s);
         if (const QString pictures = qEnvironmentVariable("VELMORA_WEBVIEW_PICTURES"); !pictures.isEmpty()) {
             // As the program shows it: in its theme, with no field in focus.

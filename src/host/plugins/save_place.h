@@ -3,11 +3,14 @@
 #include "foundation/localisation/vl_translations.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -109,8 +112,9 @@ inline QString suggestedName(const QString &wanted, const QString &suffix, const
     return capped(name, nameLimit(folder));
 }
 
-// A save dialog that says so when the name typed is longer than the folder takes: Qt's own
-// dialog then leaves Save without a word.
+// A save dialog that says so when the name typed is longer than the folder takes. Qt's own
+// dialog greys Save out over such a name, so a person pressing it got no word why: here Save
+// stays pressable over it, and pressing it tells.
 class Dialog : public QFileDialog
 {
 public:
@@ -118,23 +122,69 @@ public:
 
     void accept() override
     {
-        const QStringList files = selectedFiles();
-        if (!files.isEmpty()) {
-            const QFileInfo info(files.constFirst());
-            if (!info.exists() && QFile::encodeName(info.fileName()).size() > nameLimit(info.absolutePath())) {
-                auto *box = new QMessageBox(
-                    QMessageBox::Warning, windowTitle(),
-                    vlTr(QStringLiteral(
-                        "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
-                    QMessageBox::Ok, this);
-                box->setObjectName(QStringLiteral("save-name-too-long"));
-                box->setTextFormat(Qt::PlainText);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
-                return;
-            }
+        // Only over this dialog's own field: a desktop's dialog has closed by now, and a word
+        // over it would leave nothing to correct; its choice goes on and a failed write is told.
+        if (typedHere() && typedNameTooLong()) {
+            auto *box = new QMessageBox(
+                QMessageBox::Warning, windowTitle(),
+                vlTr(QStringLiteral(
+                    "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
+                QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("save-name-too-long"));
+            box->setTextFormat(Qt::PlainText);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
         }
         QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The buttons are made anew whenever the accept mode is set, so the current one is
+        // watched once the dialog shows.
+        if (QPushButton *save = saveButton()) {
+            save->installEventFilter(this);
+            keepPressable(save);
+        }
+        QFileDialog::showEvent(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && watched == saveButton())
+            keepPressable(static_cast<QPushButton *>(watched));
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *saveButton() const
+    {
+        const auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    }
+
+    bool typedHere() const
+    {
+        const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        return edit && edit->isVisible();
+    }
+
+    bool typedNameTooLong() const
+    {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty())
+            return false;
+        const QFileInfo info(files.constFirst());
+        return !info.exists() && QFile::encodeName(info.fileName()).size() > nameLimit(info.absolutePath());
+    }
+
+    // Qt disables Save for a name too long; any other reason it gives stands.
+    void keepPressable(QPushButton *save)
+    {
+        if (!save->isEnabled() && acceptMode() == AcceptSave && typedNameTooLong())
+            save->setEnabled(true);
     }
 };
 

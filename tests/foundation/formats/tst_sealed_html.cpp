@@ -560,6 +560,9 @@ private Q_SLOTS:
             << repeatedTo(u"a\u05D0"_s, most) << true << QString();
         QTest::newRow("no tag, 128 K of mixed bidirectional text")
             << repeatedTo(u"a\u05D0"_s, 4 * most) << false << QString();
+        // Found by the fuzzer: a line of one-letter runs of two directions, four tables deep.
+        QTest::newRow("mixed bidirectional text four tables deep")
+            << u"<table><tr><td>"_s.repeated(4) + repeatedTo(u"a\u05D0"_s, 17 * 1024) << false << QString();
         QTest::newRow("no tag, 1 MB of words") << repeatedTo(u"palavra "_s, 1024 * 1024) << false << QString();
         QString names = u"<p"_s;
         for (int i = 0; names.size() < 64 * 1024; ++i)

@@ -447,23 +447,27 @@ private Q_SLOTS:
                     taxes += tax;
                 }
                 QVERIFY2(bases == *f.subtotal && taxes == *f.vat, qPrintable(where));
-                // The payment rows to what was paid, and that less the change to the total. The
-                // history rebuilds a split payment from the document's one payment type and
-                // amount, without its parts: its payment block is not checked here.
-                if (invoice.payment && !(split && source == u"history"_s)) {
-                    QVERIFY2(f.paid, qPrintable(where));
-                    if (!f.paymentRows.isEmpty()) {
-                        qint64 parts = 0;
-                        for (const qint64 part : f.paymentRows)
-                            parts += part;
-                        QVERIFY2(parts == *f.paid, qPrintable(where));
-                    }
-                    QVERIFY2(*f.paid - f.change.value_or(0) == *f.total, qPrintable(where));
+                // The payment rows to what was paid, and that less the change to the total.
+                QVERIFY2(invoice.payment && f.paid, qPrintable(where));
+                if (!f.paymentRows.isEmpty()) {
+                    qint64 parts = 0;
+                    for (const qint64 part : f.paymentRows)
+                        parts += part;
+                    QVERIFY2(parts == *f.paid, qPrintable(where));
                 }
-                if (split && source == u"close"_s) {
+                QVERIFY2(*f.paid - f.change.value_or(0) == *f.total,
+                         qPrintable(shown(f.paid) + u" - "_s + shown(f.change) + u" != "_s + shown(f.total) +
+                                    u" in "_s + where));
+                if (split) {
+                    // The 0,50 handed back. The close prints the parts entered at the till; the
+                    // history has only the document's one payment type and paid amount, and shows
+                    // no parts it was not given.
                     QVERIFY2(f.change == 50, qPrintable(where));
-                    QVERIFY2(f.paymentRows.isEmpty() || f.paymentRows == (QList<qint64>{200, *f.total - 150}),
-                             qPrintable(where));
+                    const QList<qint64> parts =
+                        source == u"close"_s ? QList<qint64>{200, *f.total - 150} : QList<qint64>{*f.paid};
+                    QVERIFY2(f.paymentRows.isEmpty() || f.paymentRows == parts, qPrintable(where));
+                } else {
+                    QVERIFY2(!f.change, qPrintable(where));
                 }
                 if (!expected.isEmpty()) {
                     const QList<qint64> read{*f.gross, *f.discounts, *f.subtotal, *f.vat, *f.total};

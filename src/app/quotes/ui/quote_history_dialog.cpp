@@ -49,6 +49,10 @@ QuoteHistoryDialog::QuoteHistoryDialog(QuoteHistoryActions actions, QWidget *par
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
+    // Its room is kept while hidden, so the search and the list do not jump as a load starts and ends.
+    QSizePolicy keepRoom = _progress->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(keepRoom);
     column->addWidget(_progress);
     _search = new QLineEdit(this);
     _search->setObjectName(u"quote-history-search"_s);

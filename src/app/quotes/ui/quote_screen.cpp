@@ -56,6 +56,11 @@ QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool h
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
+    // Its room is kept while hidden: the page below would otherwise change height as a save or a
+    // load starts and ends, and the buttons at its foot would move under a tap.
+    QSizePolicy keepRoom = _progress->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(keepRoom);
     page.column->addWidget(_progress);
 
     auto *layers = new QStackedWidget(this);

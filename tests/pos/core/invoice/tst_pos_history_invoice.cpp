@@ -111,8 +111,23 @@ private Q_SLOTS:
         QCOMPARE(invoice.total, u"12,30"_s);
         QVERIFY(invoice.payment);
         QCOMPARE(*invoice.payment,
-                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}}));
+                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}, true}));
         QCOMPARE(invoice.cashChange(), std::optional<QString>(u"7,70"_s));
+    }
+
+    // A sale split between a card and cash, as its history row records it: the first part's type
+    // and what was handed over. The reprint gives back what was paid beyond the total and shows
+    // no parts it was not given.
+    void splitRecordedUnderOneType()
+    {
+        PosHistoryDocument document = entry(u"345"_s);
+        document.raw.insert(u"Tipo_Pagamento"_s, u"M"_s);
+        document.raw.insert(u"Valor_Pago"_s, u"15,00"_s);
+        const PosInvoice invoice = load(document);
+        QVERIFY(invoice.payment);
+        QCOMPARE(*invoice.payment,
+                 (PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"15,00"_s, u"Totalmente pago"_s, {}, true}));
+        QCOMPARE(invoice.cashChange(), std::optional<QString>(u"2,70"_s));
     }
 
     void blankVatReplyFallsBackToTheTicketReply()

@@ -80,6 +80,43 @@ private Q_SLOTS:
             QCOMPARE(result, std::optional<QString>(change));
     }
 
+    // A document rebuilt from the server's record: one payment type and what was handed over.
+    // Paid beyond the total is change whatever the type (a sale split between a card and cash is
+    // recorded under the card); never on a document whose total is not above zero.
+    void recordedPaymentChange_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("typeCode");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("change"); // empty: no change
+
+        QTest::newRow("split recorded under the card")
+            << u"3,96"_s << u"M"_s << u"Cartao debito"_s << u"6,00"_s << u"2,04"_s;
+        QTest::newRow("recorded in cash") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"20,00"_s << u"7,70"_s;
+        QTest::newRow("paid exactly") << u"3,96"_s << u"M"_s << u"Cartao debito"_s << u"3,96"_s << u""_s;
+        QTest::newRow("underpaid") << u"3,96"_s << u"V"_s << u"Cartao credito"_s << u"3,00"_s << u""_s;
+        QTest::newRow("nothing to pay") << u"0,00"_s << u"M"_s << u"Cartao debito"_s << u"6,00"_s << u""_s;
+        QTest::newRow("refund") << u"-3,96"_s << u"M"_s << u"Cartao debito"_s << u"3,96"_s << u""_s;
+    }
+    void recordedPaymentChange()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, typeCode);
+        QFETCH(QString, method);
+        QFETCH(QString, paid);
+        QFETCH(QString, change);
+
+        PosInvoice invoice;
+        invoice.total = total;
+        invoice.payment = PosInvoicePayment{typeCode, method, paid, u"Totalmente pago"_s, {}, true};
+        const std::optional<QString> result = invoice.cashChange();
+        if (change.isEmpty())
+            QCOMPARE(result, std::nullopt);
+        else
+            QCOMPARE(result, std::optional<QString>(change));
+    }
+
     void cashChangeWithoutPayment()
     {
         PosInvoice invoice;

@@ -31,7 +31,7 @@ std::optional<QString> PosInvoice::cashChange() const
         }
     } else {
         paid = PosInvoiceAmount::cents(payment->paidAmount);
-        if (isCash(payment->typeCode, payment->method))
+        if ((payment->excessHandedBack && totalCents > 0) || isCash(payment->typeCode, payment->method))
             cash = paid;
     }
     const mpz_class excess = paid - totalCents;

@@ -42,7 +42,8 @@ struct PosInvoice
     QString atSubmissionText;               // empty when none
 
     // The change to give back in cash, in whole cents and never more than what was
-    // paid in cash ("7,70"); absent when there is none.
+    // paid in cash ("7,70"); absent when there is none. On a document rebuilt from the
+    // server's record, all that was paid beyond the total.
     std::optional<QString> cashChange() const;
 
     bool operator==(const PosInvoice &) const = default;

@@ -275,7 +275,7 @@ QString paymentStatus(const mpq_class &paid, const QString &total)
 
 std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const QString &callerPaid,
                                               const QList<PosInvoicePaymentPart> &parts,
-                                              const QString &callerType, const QString &total)
+                                              const QString &callerType, const QString &total, bool recorded)
 {
     if (!parts.isEmpty()) {
         mpq_class paid = 0;
@@ -299,7 +299,7 @@ std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const
     const mpq_class paid = Amount::read(paidText);
     if (label.isEmpty() && paid <= 0)
         return std::nullopt;
-    return PosInvoicePayment{methodText, label, formatMoney(paid), paymentStatus(paid, total), {}};
+    return PosInvoicePayment{methodText, label, formatMoney(paid), paymentStatus(paid, total), {}, recorded};
 }
 
 QString formatDateTime(const QDateTime &date)
@@ -443,7 +443,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
     invoice.atcud = fiscal.atcud;
     if (!deliveryNote && !tablePreview) {
         invoice.qrData = fiscal.qrData;
-        invoice.payment = buildPayment(fiscal, paidAmount, named.paymentParts, paymentType, totalText);
+        invoice.payment = buildPayment(fiscal, paidAmount, named.paymentParts, paymentType, totalText,
+                                       named.recordedPayment);
     }
     invoice.thanksText = u"Obrigado pela sua visita"_s;
     invoice.certificationText =

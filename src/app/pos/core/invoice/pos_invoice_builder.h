@@ -17,6 +17,9 @@ struct PosInvoiceNamedInputs
     std::optional<QString> creditReference;
     std::optional<QString> creditReason;
     QList<PosInvoicePaymentPart> paymentParts;
+    // The paid amount and type are the server's record of a past document, not what was
+    // entered at the till: without parts, what it shows paid beyond the total prints as change.
+    bool recordedPayment = false;
 };
 
 // Turns what is known of a closed document (ticket lines, fiscal reply, VAT summary,

@@ -51,6 +51,10 @@ struct PosInvoicePayment
     QString paidAmount;
     QString status; // "Totalmente pago" or "Pagamento parcial"
     QList<PosInvoicePaymentPart> parts;
+    // The server's record of a past document (one type and what was paid, no parts): what it
+    // shows paid beyond the total was handed back, whatever its one type says, as a sale split
+    // between a card and cash is recorded under the first part's type.
+    bool excessHandedBack = false;
 
     bool operator==(const PosInvoicePayment &) const = default;
 };
