@@ -245,6 +245,35 @@ private Q_SLOTS:
         QTRY_VERIFY(inView(error));
     }
 
+    // A document whose lines were all taken away, its external reference set: the header's
+    // reference is no line, so the form shows none, offers none to edit or delete, and its save
+    // sends none.
+    void aDocumentWithoutLinesShowsNone()
+    {
+        FakeRow header = DocumentTest::document57();
+        header.append({u"Referencia"_s, u"BC-2217"_s});
+        header.append({u"Referencia_Externa"_s, u"BC-2217"_s});
+        store->putHeader(header);
+        store->setLines(u"57"_s, {});
+        auto form = std::make_unique<VlDocumentFormDialog>(
+            argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s, u"Referencia"_s, u"BC-2217"_s}), false));
+        form->resize(1280, 900);
+        form->show();
+        VlDocumentFormState *state = form->state();
+        QTRY_VERIFY(!server.requestsFor(u"Document.Tax.Query"_s).isEmpty() && !state->value(u"Data"_s).isEmpty());
+        QTRY_VERIFY(state->lines().isEmpty());
+        form->renderNow();
+        QCOMPARE(state->value(u"Referencia"_s), u"BC-2217"_s);
+        QVERIFY(!form->findChild<QWidget *>(u"line-row-1"_s));
+        QVERIFY(!form->findChild<QToolButton *>(u"line-edit"_s));
+        vlRun(state->_save());
+        QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+        const FakeSoapRequest update = server.requestsFor(u"Document.Update"_s).last();
+        QCOMPARE(update.field(u"Total_Linhas"_s), u"0"_s);
+        QVERIFY(!update.hasField(u"Referencia_1"_s));
+        QVERIFY(state->lines().isEmpty());
+    }
+
     // ---------------------------------------------------------------- numbers
 
     void numbersInTheInterfaceLanguage_data()

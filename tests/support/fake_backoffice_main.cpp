@@ -1197,6 +1197,7 @@ int main(int argc, char *argv[])
         const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
         int createdToday = 0;
         qint64 sales = 0;
+        qint64 owed = 0;
         for (const FakeRow &document : documentStore.records()) {
             const FakeRow row = searchRow(document);
             if (storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) ||
@@ -1208,6 +1209,9 @@ int main(int argc, char *argv[])
             if (FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
                 QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
                 sales += centsOf(FakeListData::field(row, u"Valor_Total"_s));
+            // What a finalised document still owes is due from now on, as the search shows it.
+            if (FakeListData::field(row, u"Fechado"_s) == u"1"_s)
+                owed += centsOf(FakeListData::field(row, u"Valor_Divida"_s));
         }
         QList<FakeRow> rows = FakeWorkspaceData::homeRows();
         const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
@@ -1221,6 +1225,9 @@ int main(int argc, char *argv[])
                 else if (code == u"VendasTotal"_s ||
                          (code == u"VendasMensaisData"_s && FakeListData::field(row, u"Etiqueta"_s) == lastMonth))
                     entry.second = amountOf(centsOf(entry.second) + sales);
+                else if (code == u"ValorAberto"_s ||
+                         (code == u"DividasMensaisData"_s && FakeListData::field(row, u"Etiqueta"_s) == lastMonth))
+                    entry.second = amountOf(centsOf(entry.second) + owed);
             }
         return FakeSoapReply::rows(rows);
     });

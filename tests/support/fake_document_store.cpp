@@ -54,14 +54,30 @@ struct Amounts
     mpq_class tax;
 };
 
-Amounts amountsOf(const FakeRow &line)
+Amounts amountsOf(const FakeRow &line, const mpq_class &kept = 1)
 {
     const mpq_class quantity = PosInvoiceAmount::read(field(line, u"Quantidade"_s));
     const mpq_class price = PosInvoiceAmount::read(field(line, u"Preco"_s));
     const mpq_class discount = PosInvoiceAmount::read(field(line, u"Desconto"_s));
     const mpq_class rate = PosInvoiceAmount::read(field(line, u"Taxa_IVA"_s));
-    const mpq_class net = quantity * price * (1 - discount / 100);
+    const mpq_class net = quantity * price * (1 - discount / 100) * kept;
     return {net, net * rate / 100};
+}
+
+// What the document's two global discounts leave of each line's net, one after the other, as
+// the server takes them off before its VAT; the lines themselves keep their own amounts.
+mpq_class keptAfterGlobalDiscounts(const FakeRow &header)
+{
+    mpq_class kept = 1;
+    for (const auto &[sent, formKey] : {std::pair{u"Desconto_Geral1"_s, u"DescontoGeral1"_s},
+                                        std::pair{u"Desconto_Geral2"_s, u"DescontoGeral2"_s}}) {
+        QString text = field(header, sent).trimmed();
+        if (text.isEmpty())
+            text = field(header, formKey).trimmed();
+        text.replace(u',', u'.');
+        kept *= 1 - PosInvoiceAmount::read(text) / 100;
+    }
+    return kept;
 }
 
 // The line with its amounts worked out as the server lists it.
@@ -111,9 +127,10 @@ std::optional<FakeRow> readRecord(const FakeDocumentStore::Data &data, const QSt
             FakeRow row = kept;
             const QList<FakeRow> lines = data.lines.value(number);
             if (!lines.isEmpty()) {
+                const mpq_class share = keptAfterGlobalDiscounts(row);
                 mpq_class net, tax;
                 for (const FakeRow &line : lines) {
-                    const Amounts a = amountsOf(line);
+                    const Amounts a = amountsOf(line, share);
                     net += a.net;
                     tax += a.tax;
                 }
@@ -409,8 +426,12 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
             [d](const FakeSoapRequest &request) { return FakeSoapReply::rows(d->lines.value(queryOf(request))); });
     handler(u"Document.Tax.Query"_s, [d](const FakeSoapRequest &request) {
         QMap<QString, Amounts> byRate;
+        mpq_class kept = 1;
+        for (const Row &header : d->book.documents())
+            if (field(header, u"Documento"_s) == queryOf(request))
+                kept = keptAfterGlobalDiscounts(header);
         for (const FakeRow &line : d->lines.value(queryOf(request))) {
-            const Amounts a = amountsOf(line);
+            const Amounts a = amountsOf(line, kept);
             Amounts &sum = byRate[field(line, u"Taxa_IVA"_s)];
             sum.net += a.net;
             sum.tax += a.tax;

@@ -105,13 +105,15 @@ private Q_SLOTS:
         }
     }
 
-    // An invoice created and finalised today: the search of the day lists it with its total, the
-    // dashboard counts it and its sales, and its report page shows its amount.
+    // An invoice with two global discounts created and finalised today: the search of the day
+    // lists it with its total after those discounts, the dashboard counts it, its sales and what
+    // it owes, and its report page shows its amount.
     void aCreatedInvoiceShowsEverywhere()
     {
         const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
         const int documentsBefore = indicator(u"DocumentosHoje"_s).toInt();
         const qint64 salesBefore = cents(indicator(u"VendasTotal"_s));
+        const qint64 dueBefore = cents(indicator(u"ValorAberto"_s));
 
         VelmoraFields header;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{u"Tipo"_s, u"FT"_s},
@@ -122,6 +124,8 @@ private Q_SLOTS:
                                                                       {u"Moeda"_s, u"EUR"_s},
                                                                       {u"Tipo_Documento"_s, u"FT"_s},
                                                                       {u"Data_Documento"_s, today},
+                                                                      {u"Desconto_Geral1"_s, u"10"_s},
+                                                                      {u"Desconto_Geral2"_s, u"5"_s},
                                                                       {u"Total_Linhas"_s, u"2"_s},
                                                                       {u"Referencia_1"_s, u"CAFE"_s},
                                                                       {u"Descricao_1"_s, u"Café"_s},
@@ -140,8 +144,9 @@ private Q_SLOTS:
         QCOMPARE(created.size(), 1);
         const QString number = created.first().value(u"Documento"_s);
         QVERIFY(!number.isEmpty());
-        // 3 × 0,80 at 23 % and 4 × 1,10 less 10 % at 13 %: 6,36 net, 1,07 VAT, 7,43.
-        const QString total = u"7.43"_s;
+        // 3 × 0,80 at 23 % and 4 × 1,10 less 10 % at 13 %: 6,36 net before the document's 10 %
+        // and then 5 % (× 0,855), 5,44 net after them, 0,91 VAT, 6,35.
+        const QString total = u"6.35"_s;
         execute(u"Document.Close"_s, number);
 
         VelmoraFields search;
@@ -163,7 +168,16 @@ private Q_SLOTS:
         QCOMPARE(found.value(u"Valor_Divida"_s), total);
 
         QCOMPARE(indicator(u"DocumentosHoje"_s).toInt(), documentsBefore + 1);
-        QCOMPARE(cents(indicator(u"VendasTotal"_s)), salesBefore + 743);
+        QCOMPARE(cents(indicator(u"VendasTotal"_s)), salesBefore + 635);
+        QCOMPARE(cents(indicator(u"ValorAberto"_s)), dueBefore + 635);
+        const VelmoraRows read = execute(u"Document.Read"_s, number);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().value(u"Valor_Debito"_s), u"5.44"_s);
+        QCOMPARE(read.first().value(u"Valor_Impostos"_s), u"0.91"_s);
+        qint64 taxed = 0;
+        for (const VelmoraRow &row : execute(u"Document.Tax.Query"_s, number))
+            taxed += cents(row.value(u"Incidencia"_s));
+        QCOMPARE(taxed, 544);
 
         // The report page of the document, as the A4 preview loads it.
         QNetworkAccessManager network;
@@ -173,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         const QByteArray page = reply->readAll();
-        QVERIFY2(page.contains("Total: 7,43 EUR"), page.constData());
+        QVERIFY2(page.contains("Total: 6,35 EUR"), page.constData());
         QVERIFY(page.contains("Padaria Lusitana, Lda"));
     }
 

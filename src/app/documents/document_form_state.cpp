@@ -369,7 +369,9 @@ void VlDocumentFormState::_applyServerValues(const VlRow &row, const std::option
         }
     }
     _lines.clear();
-    if (serverLines && !serverLines->isEmpty()) {
+    // The line query's answer holds even when it lists none: a header row names no line (its
+    // `Referencia` is the external reference), and a document without lines shows none.
+    if (serverLines) {
         for (const VlRow &line : *serverLines)
             _lines.append(V::normaliseServerLine(line));
     } else {

@@ -5,6 +5,7 @@
 #include "foundation/formats/vl_plain_decimal.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
 
 #include <QtTest>
 
@@ -162,6 +163,28 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const VlTrOptions pt{u"pt-PT"_s, {}};
         QCOMPARE(address ? vlAddressFieldLabel(name) : vlEntityFieldLabel(name), vlTr(expected, pt));
+    }
+
+    // The address editor's agent picker is labelled in the interface language, as the seller's.
+    void addressLabelsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("agent fr") << u"Comissionista"_s << u"fr-FR"_s << u"Agent"_s;
+        QTest::newRow("agent es") << u"Comissionista"_s << u"es-ES"_s << u"Comisionista"_s;
+        QTest::newRow("agent pt-BR") << u"Comissionista"_s << u"pt-BR"_s << u"Representante"_s;
+        QTest::newRow("agent's share fr") << u"Comissionista_Percentagem"_s << u"fr-FR"_s
+                                          << u"Commission de l'agent (%)"_s;
+        QTest::newRow("seller fr") << u"Vendedor"_s << u"fr-FR"_s << u"Vendeur"_s;
+    }
+    void addressLabelsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        const auto shipped = vlShippedCatalogueIn(code);
+        QCOMPARE(vlAddressFieldLabel(name), expected);
     }
 
     void monthLabels_data()

@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/deferred_install.h"
 #include "foundation/runtime/vl_next_turn.h"
@@ -16,6 +17,7 @@
 #include "foundation/ui/vl_theme.h"
 #include "platform/application_information.h"
 #include "platform/platform_registry.h"
+#include "shipped_assets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,20 @@ private Q_SLOTS:
         const QUrl uri = VelmoraPrivacyFooter::uri(language);
         QCOMPARE(uri.scheme(), u"https"_s);
         QVERIFY2(uri.path() == u'/' + page + u'/', qPrintable(uri.toString()));
+    }
+
+    // The footer speaks the session's language, then the interface language chosen meanwhile.
+    void privacyFooterFollowsALanguageSwitch()
+    {
+        vlLoadShippedTranslations();
+        const auto restore = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        PosLocaleController::useConfiguredCode(u"fr-FR"_s);
+        VelmoraPrivacyFooter footer(u"fr-FR"_s);
+        auto *policy = footer.findChild<QPushButton *>(u"privacy-footer-policy"_s);
+        QCOMPARE(policy->text(), u"Protection des données et confidentialité"_s);
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        QCOMPARE(policy->text(), PosText::fromCode(u"es-ES"_s).privacyTitle());
+        QVERIFY(policy->text() != PosText::fromCode(u"fr-FR"_s).privacyTitle());
     }
 
     void versionText()

@@ -182,6 +182,7 @@ const QHash<QString, QString> &addressLabels()
         {u"Nome"_s, vlTrNoop(u"Nome da morada"_s)},
         {u"Tipo_Morada"_s, vlTrNoop(u"Tipo de morada"_s)},
         {u"GLN_Entrega"_s, vlTrNoop(u"GLN de entrega"_s)},
+        {u"Comissionista"_s, vlTrNoop(u"Comissionista"_s)},
         {u"Vendedor_Percentagem"_s, vlTrNoop(u"Comissão do vendedor (%)"_s)},
         {u"Comissionista_Percentagem"_s, vlTrNoop(u"Comissão do comissionista (%)"_s)},
         {u"X"_s, vlTrNoop(u"Latitude"_s)},

@@ -1,6 +1,7 @@
 #include "velmora_privacy_footer.h"
 
 #include "foundation/localisation/pos_locale_catalog.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "velmora_links.h"
 
@@ -46,8 +47,15 @@ VelmoraPrivacyFooter::VelmoraPrivacyFooter(QString languageCode, QWidget *parent
     layout->addWidget(privacy);
     layout->addWidget(mail);
     layout->addStretch(1);
-    const QString code = _languageCode;
-    connect(privacy, &QPushButton::clicked, this, [code] { VelmoraLinks::openQuietly(uri(code)); });
+    connect(privacy, &QPushButton::clicked, this, [this] { VelmoraLinks::openQuietly(uri(_languageCode)); });
+    // The interface language chosen while the workspace is open is the footer's from then on.
+    connect(&PosLocaleController::instance(), &PosLocaleController::currentChanged, privacy, [this, privacy] {
+        const std::optional<QString> chosen = PosLocaleController::configuredCode();
+        if (!chosen)
+            return;
+        _languageCode = *chosen;
+        privacy->setText(PosText::fromCode(_languageCode).privacyTitle());
+    });
     connect(mail, &QPushButton::clicked, this,
             [] { VelmoraLinks::openQuietly(QUrl(u"mailto:"_s + VelmoraLinks::contactMail())); });
 }

@@ -3,7 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
-// Foot of the workspace: the privacy policy in the session's language and the contact mail.
+// Foot of the workspace: the privacy policy in the session's language, then in each interface
+// language chosen while it is shown, and the contact mail.
 class VelmoraPrivacyFooter : public QWidget
 {
     Q_OBJECT
