@@ -30,7 +30,11 @@ VlDocumentFormState::VlDocumentFormState(VlDocumentFormArgs args, QObject *paren
     _fields.reserve(V::fieldKeys().size());
     for (const QString &key : V::fieldKeys())
         _fields.appendNew(key, V::initialValue(_args.row, key, _args.isNew, today));
-    _lines = V::extractLines(_args.row);
+    // A new document brings its lines in its row. A list row of a stored one names no line (its
+    // `Referencia` is the external reference): its lines are the line query's, once it answers.
+    if (_args.isNew)
+        _lines = V::extractLines(_args.row);
+    _linesKnown = _args.isNew;
     if (_fields.value(u"Duplicata_Inicio"_s).isEmpty())
         _fields.insert(u"Duplicata_Inicio"_s, _fields.value(u"Data"_s));
     if (_args.isNew)
@@ -306,6 +310,7 @@ QCoro::Task<> VlDocumentFormState::_reloadDocument()
                 _lines.clear();
                 for (const VlRow &row : std::as_const(lineRows))
                     _lines.append(V::normaliseServerLine(row));
+                _linesKnown = true;
                 Q_EMIT changed();
             }
             auto series = _reloadSeriesForType();
@@ -368,15 +373,18 @@ void VlDocumentFormState::_applyServerValues(const VlRow &row, const std::option
             break;
         }
     }
-    _lines.clear();
     // The line query's answer holds even when it lists none: a header row names no line (its
     // `Referencia` is the external reference), and a document without lines shows none.
     if (serverLines) {
+        _lines.clear();
         for (const VlRow &line : *serverLines)
             _lines.append(V::normaliseServerLine(line));
-    } else {
-        _lines = V::extractLines(row);
+        _linesKnown = true;
+    } else if (VlRows embedded = V::embeddedLines(row); !embedded.isEmpty()) {
+        _lines = std::move(embedded);
     }
+    // A header row without numbered lines (a save's answer) says nothing of the lines: those
+    // held stay until the read that follows answers.
     const QStringList totalKeys{u"Valor_Debito"_s, u"Valor_Credito"_s, u"Valor_Impostos"_s, u"Valor_Total"_s};
     const bool serverTotals = !vlFirstText(row, totalKeys).isEmpty();
     bool allZero = true;

@@ -50,6 +50,9 @@ public:
     // redraw false: the text is kept without drawing the form again.
     void setValue(const QString &key, const QString &text, bool redraw = true);
     const VlRows &lines() const { return _lines; }
+    // Whether the lines are the server's (a new document: its own); false while the line query of
+    // an opened document has not answered.
+    bool linesKnown() const { return _linesKnown; }
     // Whether the user changed a field of the document (header, complementary panels) that no
     // save has sent yet. A read of the document keeps those values: a line saved or a command
     // run meanwhile loses none of them, and the next save sends them all.
@@ -189,6 +192,7 @@ private:
     VlDocumentFormArgs _args;
     VlRow _fields;
     VlRows _lines;
+    bool _linesKnown = false;
     Lookups _lookups;
     QList<VlLookupValue> _customerAddresses;
     QMap<QString, QString> _addressMap;

@@ -178,7 +178,7 @@ QString initialValue(const VlRow &row, const QString &key, bool isNew, QDate tod
     return {};
 }
 
-VlRows extractLines(const VlRow &row)
+VlRows embeddedLines(const VlRow &row)
 {
     static const QRegularExpression lineKey(
         u"^(Linha|Referencia|Descricao|Quantidade|Unidade|Preco|Desconto|IVA|Armazem|Lote|Observacoes|Total_Linha|Taxa_IVA)[_.]([0-9]+)$"_s);
@@ -194,19 +194,23 @@ VlRows extractLines(const VlRow &row)
         byNumber[n].insert(match.captured(1), entry.second);
     }
     VlRows lines;
-    if (!byNumber.isEmpty()) {
-        for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-            VlRow line;
-            line.insert(u"Linha"_s,
-                        it.value().contains(u"Linha"_s) ? it.value().value(u"Linha"_s) : QString::number(it.key()));
-            for (const auto &entry : it.value())
-                if (entry.first != u"Linha"_s)
-                    line.insert(entry.first, entry.second);
-            lines.append(line);
-        }
-        return lines;
+    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
+        VlRow line;
+        line.insert(u"Linha"_s,
+                    it.value().contains(u"Linha"_s) ? it.value().value(u"Linha"_s) : QString::number(it.key()));
+        for (const auto &entry : it.value())
+            if (entry.first != u"Linha"_s)
+                line.insert(entry.first, entry.second);
+        lines.append(line);
     }
-    if (vlFirstText(row, {u"Numero_Linha_Documento"_s, u"Numero_Linha"_s, u"Linha"_s, u"Referencia"_s}).isEmpty())
+    return lines;
+}
+
+VlRows extractLines(const VlRow &row)
+{
+    VlRows lines = embeddedLines(row);
+    if (!lines.isEmpty() ||
+        vlFirstText(row, {u"Numero_Linha_Documento"_s, u"Numero_Linha"_s, u"Linha"_s, u"Referencia"_s}).isEmpty())
         return lines;
     VlRow line;
     for (const QString &key : lineKeys()) {

@@ -31,6 +31,9 @@ QString initialValue(const VlRow &row, const QString &key, bool isNew, QDate tod
 // `_extractLines`: lines embedded in a header row (`Referencia_1`, `Quantidade.2`, ...), else
 // the row itself as one line when it names one, else none.
 VlRows extractLines(const VlRow &row);
+// The numbered lines of a header row alone (`Referencia_1`, ...): none for a row that merely
+// names one line.
+VlRows embeddedLines(const VlRow &row);
 // `_normaliseServerLine`: one Document.Line.Query row on the form's line keys.
 VlRow normaliseServerLine(const VlRow &row);
 

@@ -85,6 +85,9 @@ QWidget *VlDocumentFormDialog::_linesTable()
     }
     layout->addWidget(header);
     const VlRows &lines = _state->lines();
+    // Until the line query answers nothing is known of the lines: neither a line nor "none".
+    if (lines.isEmpty() && !_state->linesKnown())
+        return box;
     if (lines.isEmpty()) {
         auto *empty = plainLabel(vlTr(u"Nenhuma linha criada."_s));
         empty->setObjectName(u"lines-empty"_s);

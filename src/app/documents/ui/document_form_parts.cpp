@@ -19,7 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace DocumentFormParts {
 
-const QString kReadOnlyEdit = u"QLineEdit[readOnly=\"true\"] { background: #F8FAFC; color: #334155; }"_s;
+// The frame and ground of the form's read-only boxes (a chosen value, the departure summary), so
+// that a field that takes nothing does not pass for one that does.
+const QString kReadOnlyEdit =
+    u"QLineEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"] { border: 1px solid #CBD5E1;"
+    u" border-radius: 4px; padding: 0 6px; background: #F8FAFC; color: #1F2937; }"_s;
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {

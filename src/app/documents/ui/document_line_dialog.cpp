@@ -1,6 +1,7 @@
 #include "documents/ui/document_line_dialog.h"
 
 #include "documents/document_form_values.h"
+#include "documents/ui/document_form_parts.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
@@ -50,6 +51,9 @@ std::optional<DecimalRule> decimalRule(const QString &key)
     return std::nullopt;
 }
 
+// The card's width inside its margins.
+constexpr int kContentWidth = 820;
+
 } // namespace
 
 VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<VlLookupValue> vatCodes,
@@ -91,11 +95,29 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
     layout->addLayout(
         row({_input(u"Linha"_s, vlTr(u"Linha"_s), 90, true), _input(u"Referencia"_s, vlTr(u"Referência"_s), 170, true),
              article, _input(u"Descricao"_s, vlTr(u"Descrição"_s), 390, _stockArticle)}));
-    layout->addLayout(
-        row({_input(u"Quantidade"_s, vlTr(u"Qtd."_s), 100, false, true),
-             _input(u"Unidade"_s, vlTr(u"Un."_s), 90, false), _input(u"Preco"_s, vlTr(u"Preço"_s), 110, false, true),
-             _input(u"Desconto"_s, vlTr(u"Desc."_s), 90, false, true), _vatLookup(), _lookupLine(warehouses)}));
-    layout->addLayout(row({_input(u"Observacoes"_s, vlTr(u"Observações"_s), 760, false, false, 3)}));
+    // The VAT choices are the server's words: the list grows to show the longest whole, and when
+    // that leaves the row no room it stands with the warehouse on a line of their own.
+    QList<QWidget *> amounts{_input(u"Quantidade"_s, vlTr(u"Qtd."_s), 100, false, true),
+                             _input(u"Unidade"_s, vlTr(u"Un."_s), 90, false),
+                             _input(u"Preco"_s, vlTr(u"Preço"_s), 110, false, true),
+                             _input(u"Desconto"_s, vlTr(u"Desc."_s), 90, false, true)};
+    QWidget *vat = _vatLookup();
+    QWidget *warehouse = _lookupLine(warehouses);
+    const auto taken = [](const QList<QWidget *> &items) {
+        int width = 12 * int(items.size());
+        for (const QWidget *item : items)
+            width += item->maximumWidth();
+        return width;
+    };
+    const int vatNeeds = vat->minimumWidth();
+    if (taken(amounts) + taken({warehouse}) + vatNeeds <= kContentWidth) {
+        layout->addLayout(row(amounts + QList<QWidget *>{vat, warehouse}));
+    } else {
+        vat->setFixedWidth(std::min(vatNeeds, kContentWidth - taken({warehouse})));
+        layout->addLayout(row(amounts));
+        layout->addLayout(row({vat, warehouse}));
+    }
+    layout->addLayout(row({_input(u"Observacoes"_s, vlTr(u"Observações"_s), kContentWidth - 60, false, false, 3)}));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -112,7 +134,7 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
     buttons->addWidget(back);
     buttons->addWidget(save);
     layout->addLayout(buttons);
-    card->setFixedWidth(820 + 40);
+    card->setFixedWidth(kContentWidth + 40);
 }
 
 QCoro::Task<std::optional<VlRow>> VlDocumentLineDialog::edit(QWidget *parent, VlRow line, bool stockArticle,
@@ -226,7 +248,7 @@ QWidget *VlDocumentLineDialog::_input(const QString &key, const QString &label, 
         edit->setReadOnly(readOnly);
         if (decimal)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        edit->setStyleSheet(u"QLineEdit[readOnly=\"true\"] { background: #F8FAFC; color: #334155; }"_s);
+        edit->setStyleSheet(DocumentFormParts::kReadOnlyEdit);
         connect(edit, &QLineEdit::textEdited, this, [this, key, decimal](const QString &text) {
             setValue(key, decimal ? V::typedNumber(text) : text);
         });
@@ -255,7 +277,11 @@ QWidget *VlDocumentLineDialog::_vatLookup()
                                  [this](const QString &value) { setValue(u"IVA"_s, value); });
     list->setObjectName(u"line-lookup-IVA"_s);
     list->setSearchable(false);
-    list->setFixedWidth(160);
+    // Wide enough for every choice whole: the list keeps 48 beside its text for its frame and arrow.
+    int widest = list->fontMetrics().horizontalAdvance(vlTr(u"IVA"_s));
+    for (const VlValueListItem &item : std::as_const(items))
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.label));
+    list->setFixedWidth(std::max(160, widest + 48 + 2));
     return list;
 }
 
