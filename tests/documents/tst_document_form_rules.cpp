@@ -1,5 +1,7 @@
 // The document form's rules that hold across its views, against the stateful fake back-office
-// over TLS: a closed or cancelled document offers nothing that changes it and sends no write;
+// over TLS: a closed or cancelled document offers nothing that changes it, sends no write and
+// its read-only fields look it; an opened document shows only the lines the server listed;
+// the line editor shows the server's VAT choices whole;
 // a line's edit reads its article as the fake answers it, and an error shows beside the line;
 // numbers in the interface language's form, shown and typed; an edit that no save has sent
 // survives the reads of other operations, and leaving asks first.
@@ -13,6 +15,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "fake_record_data.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "system/walk_fit.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -94,6 +97,7 @@ private Q_SLOTS:
     {
         const QString failure = DocumentTest::start(server);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        WalkFit::watch();
     }
 
     void init() { setUpDocuments(); }
@@ -190,6 +194,34 @@ private Q_SLOTS:
         QCOMPARE(store->lines(u"57"_s).size(), 2);
     }
 
+    // The creator's fields on a closed document wear the frame and ground of the form's other
+    // read-only boxes (the chosen series beside them), not the white of a field that takes input.
+    void closedDocumentFieldsLookReadOnly()
+    {
+        const auto edgeAndGround = [](QWidget *widget) {
+            const QImage image = widget->grab().toImage();
+            const int middle = image.height() / 2;
+            return std::pair{image.pixelColor(0, middle).name(), image.pixelColor(image.width() - 3, middle).name()};
+        };
+        auto open = openForm();
+        QVERIFY(open);
+        const auto editable = edgeAndGround(open->findChild<QLineEdit *>(u"input-LinhaPreco"_s));
+        open.reset();
+        auto form = openForm({{u"Estado"_s, u"Fechado"_s}});
+        QVERIFY(form);
+        auto *series = form->findChild<QLabel *>(u"lookup-Serie"_s); // a read-only choice
+        QVERIFY(series);
+        const auto readOnly = edgeAndGround(series);
+        QCOMPARE(readOnly.first, u"#cbd5e1"_s);
+        QVERIFY(readOnly.second != editable.second);
+        for (const QString &key : {u"LinhaEAN"_s, u"LinhaProduto"_s, u"LinhaDescricao"_s, u"LinhaQuantidade"_s,
+                                   u"LinhaPreco"_s, u"LinhaDesconto"_s}) {
+            auto *edit = form->findChild<QLineEdit *>(u"input-"_s + key);
+            QVERIFY2(edit->isReadOnly(), qPrintable(key));
+            QCOMPARE(edgeAndGround(edit), readOnly);
+        }
+    }
+
     // ---------------------------------------------------------------- a line's edit
 
     // The line edit reads the article by the query text alone; the fake answers it as the
@@ -272,6 +304,98 @@ private Q_SLOTS:
         QCOMPARE(update.field(u"Total_Linhas"_s), u"0"_s);
         QVERIFY(!update.hasField(u"Referencia_1"_s));
         QVERIFY(state->lines().isEmpty());
+    }
+
+    // A document opened from its list row, whose `Referencia` is its external reference: until
+    // the line query answers the form shows no line (nor says there is none), then the server's.
+    void anOpenedDocumentShowsOnlyTheServersLines()
+    {
+        FakeRow header = DocumentTest::document57();
+        header.append({u"Referencia"_s, u"BC-2217"_s});
+        store->putHeader(header);
+        server.failOn(u"Document.Line.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 1500));
+        auto form = std::make_unique<VlDocumentFormDialog>(
+            argsFor(rowOf({u"Documento"_s, u"57"_s, u"Entidade"_s, u"300"_s, u"Referencia"_s, u"BC-2217"_s}), false));
+        form->resize(1280, 900);
+        form->show();
+        VlDocumentFormState *state = form->state();
+        const auto noLineShown = [&form, state] {
+            form->renderNow();
+            return state->lines().isEmpty() && !form->findChild<QWidget *>(u"line-row-0"_s) &&
+                   !form->findChild<QLabel *>(u"lines-empty"_s);
+        };
+        QVERIFY(noLineShown());
+        QTRY_VERIFY(!server.requestsFor(u"Document.Line.Query"_s).isEmpty());
+        // Other reads answer and redraw the form meanwhile.
+        QTRY_VERIFY(!state->lookups().vatCodes.isEmpty());
+        QVERIFY(noLineShown());
+        QTRY_COMPARE(state->lines().size(), 2);
+        form->renderNow();
+        QCOMPARE(state->value(u"Referencia"_s), u"BC-2217"_s);
+        QCOMPARE(form->findChild<QWidget *>(u"line-row-0"_s)->findChild<QLabel *>(u"line-cell-2"_s)->text(),
+                 u"PAO"_s);
+        QVERIFY(!form->findChild<QWidget *>(u"line-row-2"_s));
+    }
+
+    // ---------------------------------------------------------------- the line editor's VAT choices
+
+    void lineEditorShowsVatChoicesWhole_data()
+    {
+        QTest::addColumn<QStringList>("choices"); // code, description, ...
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("ownRow"); // the list stands apart from the amounts
+        const QStringList rates{u"NOR"_s, u"Taxa normal (23%)"_s, u"INT"_s, u"Taxa intermédia (13%)"_s,
+                                u"RED"_s, u"Taxa reduzida (6%)"_s};
+        QTest::newRow("reduced") << rates << u"RED"_s << false;
+        QTest::newRow("intermediate") << rates << u"INT"_s << false;
+        QTest::newRow("an exemption's long words")
+            << rates + QStringList{u"ISE"_s, u"Isento ao abrigo do artigo 9.º do Código do IVA (0%)"_s} << u"RED"_s
+            << true;
+    }
+    void lineEditorShowsVatChoicesWhole()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(QString, chosen);
+        QFETCH(bool, ownRow);
+        QList<VlLookupValue> vatCodes;
+        for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
+            vatCodes.append({choices.at(i), choices.at(i + 1)});
+        VlDocumentLineDialog dialog(rowOf({u"Linha"_s, u"1"_s, u"Referencia"_s, u"PAO"_s, u"Descricao"_s, u"Pão"_s,
+                                           u"Quantidade"_s, u"2"_s, u"Preco"_s, u"1.35"_s, u"IVA"_s, chosen,
+                                           u"Armazem"_s, u"A2"_s}),
+                                    false, vatCodes, {{u"A1"_s, u"Loja"_s}, {u"A2"_s, u"Armazém central"_s}});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *vat = dialog.findChild<VlValueList *>(u"line-lookup-IVA"_s);
+        const QString whole = choices.at(choices.indexOf(chosen) + 1);
+        QCOMPARE(vat->shownText(), whole);
+        QCOMPARE(vat->findChild<QLabel *>(u"value-list-text"_s)->text(), whole);
+        QStringList faults = WalkFit::faults(&dialog);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // Where it stands: beside the price while the row has room, else on a line of its own.
+        auto *price = dialog.findChild<QLineEdit *>(u"line-input-Preco"_s);
+        const int priceTop = price->parentWidget()->parentWidget()->mapTo(&dialog, QPoint()).y();
+        QCOMPARE(vat->mapTo(&dialog, QPoint()).y() > priceTop + price->height(), ownRow);
+        // Every choice, once chosen, shows whole; so does the open list.
+        QList<VlValueListItem> items;
+        for (const VlLookupValue &v : std::as_const(vatCodes))
+            items.append({v.code, v.description});
+        for (const VlValueListItem &item : std::as_const(items)) {
+            vat->rebuild(item.value, items);
+            QCOMPARE(vat->findChild<QLabel *>(u"value-list-text"_s)->text(), item.label);
+        }
+        auto choosing = vat->choose();
+        QTRY_VERIFY(vat->openDialog());
+        QVERIFY(QTest::qWaitForWindowExposed(vat->openDialog()));
+        faults = WalkFit::faults(vat->openDialog());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QStringList listed;
+        for (const VlLookupValue &v : std::as_const(vatCodes))
+            listed << v.description;
+        QCOMPARE(vat->openDialog()->visibleLabels(), listed);
+        vat->openDialog()->reject();
+        QTRY_VERIFY(!vat->openDialog());
+        QTRY_VERIFY(choosing.isReady());
     }
 
     // ---------------------------------------------------------------- numbers

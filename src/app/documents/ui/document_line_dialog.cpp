@@ -51,6 +51,17 @@ std::optional<DecimalRule> decimalRule(const QString &key)
     return std::nullopt;
 }
 
+// At least `minimum`, and wide enough for the caption and every choice whole (the server's
+// words): the list keeps 48 beside its text for its frame and arrow.
+int choicesWidth(const VlValueList *list, const QList<VlValueListItem> &items, int minimum)
+{
+    const QFontMetrics metrics = list->fontMetrics();
+    int widest = 0;
+    for (const VlValueListItem &item : items)
+        widest = std::max(widest, metrics.horizontalAdvance(item.label));
+    return std::max(minimum, widest + 48 + 2);
+}
+
 // The card's width inside its margins.
 constexpr int kContentWidth = 820;
 
@@ -95,8 +106,8 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
     layout->addLayout(
         row({_input(u"Linha"_s, vlTr(u"Linha"_s), 90, true), _input(u"Referencia"_s, vlTr(u"Referência"_s), 170, true),
              article, _input(u"Descricao"_s, vlTr(u"Descrição"_s), 390, _stockArticle)}));
-    // The VAT choices are the server's words: the list grows to show the longest whole, and when
-    // that leaves the row no room it stands with the warehouse on a line of their own.
+    // The VAT and warehouse lists grow to show their longest choice whole; when that leaves the
+    // row no room they stand on a line of their own.
     QList<QWidget *> amounts{_input(u"Quantidade"_s, vlTr(u"Qtd."_s), 100, false, true),
                              _input(u"Unidade"_s, vlTr(u"Un."_s), 90, false),
                              _input(u"Preco"_s, vlTr(u"Preço"_s), 110, false, true),
@@ -109,11 +120,12 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
             width += item->maximumWidth();
         return width;
     };
-    const int vatNeeds = vat->minimumWidth();
-    if (taken(amounts) + taken({warehouse}) + vatNeeds <= kContentWidth) {
+    if (taken(amounts) + taken({vat, warehouse}) - 12 <= kContentWidth) {
         layout->addLayout(row(amounts + QList<QWidget *>{vat, warehouse}));
     } else {
-        vat->setFixedWidth(std::min(vatNeeds, kContentWidth - taken({warehouse})));
+        // Past the card's width a choice is cut as announced, its whole text in the tip.
+        warehouse->setFixedWidth(std::min(warehouse->maximumWidth(), kContentWidth / 3));
+        vat->setFixedWidth(std::min(vat->maximumWidth(), kContentWidth - taken({warehouse})));
         layout->addLayout(row(amounts));
         layout->addLayout(row({vat, warehouse}));
     }
@@ -277,11 +289,7 @@ QWidget *VlDocumentLineDialog::_vatLookup()
                                  [this](const QString &value) { setValue(u"IVA"_s, value); });
     list->setObjectName(u"line-lookup-IVA"_s);
     list->setSearchable(false);
-    // Wide enough for every choice whole: the list keeps 48 beside its text for its frame and arrow.
-    int widest = list->fontMetrics().horizontalAdvance(vlTr(u"IVA"_s));
-    for (const VlValueListItem &item : std::as_const(items))
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.label));
-    list->setFixedWidth(std::max(160, widest + 48 + 2));
+    list->setFixedWidth(choicesWidth(list, items, 160));
     return list;
 }
 
@@ -297,6 +305,6 @@ QWidget *VlDocumentLineDialog::_lookupLine(const QList<VlLookupValue> &warehouse
     list->setSearchable(false);
     const QScreen *screen = this->screen();
     const double screenWidth = screen ? screen->availableGeometry().width() : 1280;
-    list->setFixedWidth(int(VlFormHelpers::_vlFitWidth(screenWidth, 150, 170)));
+    list->setFixedWidth(choicesWidth(list, items, int(VlFormHelpers::_vlFitWidth(screenWidth, 150, 170))));
     return list;
 }
