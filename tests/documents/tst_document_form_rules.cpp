@@ -28,15 +28,15 @@ namespace {
 using DocumentTest::rowOf;
 
 // The writes the form can send about a document.
-const QStringList kWrites{u"Document.Update"_s,        u"Document.Close"_s,          u"Document.Line.Create"_s,
-                          u"Document.Line.Update"_s,   u"Document.Line.Delete"_s,    u"Document.Lines.Delete"_s,
-                          u"Document.Line.Copy"_s,     u"Document.Discount.Save"_s,  u"Document.Move"_s,
-                          u"Document.Seal.Save"_s,     u"Document.Payment.Save"_s,   u"Document.File.Save"_s,
+const QStringList kWrites{u"Document.Update"_s,          u"Document.Close"_s,         u"Document.Line.Create"_s,
+                          u"Document.Line.Update"_s,     u"Document.Line.Delete"_s,   u"Document.Lines.Delete"_s,
+                          u"Document.Line.Copy"_s,       u"Document.Discount.Save"_s, u"Document.Move"_s,
+                          u"Document.Seal.Save"_s,       u"Document.Payment.Save"_s,  u"Document.File.Save"_s,
                           u"Document.Duplicate.Create"_s};
 
 // The controls that stay on for a closed document: the views, reading again, and the commands
 // that make another document from this one.
-const QStringList kStayOn{u"action-back"_s,   u"action-a4"_s,     u"seal-refresh"_s, u"file-refresh"_s,
+const QStringList kStayOn{u"action-back"_s,     u"action-a4"_s,    u"seal-refresh"_s,     u"file-refresh"_s,
                           u"imports-refresh"_s, u"command-copy"_s, u"command-duplicate"_s};
 
 QString plain(QString text)
@@ -132,7 +132,8 @@ private Q_SLOTS:
                                    u"LinhaPreco"_s, u"LinhaDesconto"_s})
             QVERIFY2(form->findChild<QLineEdit *>(u"input-"_s + key)->isReadOnly(), qPrintable(key));
         QVERIFY(!form->findChild<VlValueList *>(u"lookup-LinhaIVA"_s)->isEnabled());
-        const QList<QToolButton *> lineButtons = form->findChild<QWidget *>(u"lines-table"_s)->findChildren<QToolButton *>();
+        const QList<QToolButton *> lineButtons =
+            form->findChild<QWidget *>(u"lines-table"_s)->findChildren<QToolButton *>();
         QCOMPARE(lineButtons.size(), 4);
         for (QToolButton *button : lineButtons)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
@@ -178,8 +179,8 @@ private Q_SLOTS:
         vlRun(state->_openLine(state->lines().first()));
         vlRun(state->_saveSeal());
         vlRun(state->_createDuplicate());
-        for (const QString &action : {u"Document.Line.Copy"_s, u"Document.Discount.Save"_s, u"Document.Lines.Delete"_s,
-                                      u"Document.Move"_s})
+        for (const QString &action :
+             {u"Document.Line.Copy"_s, u"Document.Discount.Save"_s, u"Document.Lines.Delete"_s, u"Document.Move"_s})
             vlRun(state->_confirmCommand(action, action));
         vlRun(state->_documentAction(u"Document.Payment.Save"_s));
         vlRun(state->_documentAction(u"Document.Close"_s));
@@ -332,8 +333,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->lines().size(), 2);
         form->renderNow();
         QCOMPARE(state->value(u"Referencia"_s), u"BC-2217"_s);
-        QCOMPARE(form->findChild<QWidget *>(u"line-row-0"_s)->findChild<QLabel *>(u"line-cell-2"_s)->text(),
-                 u"PAO"_s);
+        QCOMPARE(form->findChild<QWidget *>(u"line-row-0"_s)->findChild<QLabel *>(u"line-cell-2"_s)->text(), u"PAO"_s);
         QVERIFY(!form->findChild<QWidget *>(u"line-row-2"_s));
     }
 
@@ -360,10 +360,10 @@ private Q_SLOTS:
         QList<VlLookupValue> vatCodes;
         for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
             vatCodes.append({choices.at(i), choices.at(i + 1)});
-        VlDocumentLineDialog dialog(rowOf({u"Linha"_s, u"1"_s, u"Referencia"_s, u"PAO"_s, u"Descricao"_s, u"Pão"_s,
-                                           u"Quantidade"_s, u"2"_s, u"Preco"_s, u"1.35"_s, u"IVA"_s, chosen,
-                                           u"Armazem"_s, u"A2"_s}),
-                                    false, vatCodes, {{u"A1"_s, u"Loja"_s}, {u"A2"_s, u"Armazém central"_s}});
+        VlDocumentLineDialog dialog(
+            rowOf({u"Linha"_s, u"1"_s, u"Referencia"_s, u"PAO"_s, u"Descricao"_s, u"Pão"_s, u"Quantidade"_s, u"2"_s,
+                   u"Preco"_s, u"1.35"_s, u"IVA"_s, chosen, u"Armazem"_s, u"A2"_s}),
+            false, vatCodes, {{u"A1"_s, u"Loja"_s}, {u"A2"_s, u"Armazém central"_s}});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *vat = dialog.findChild<VlValueList *>(u"line-lookup-IVA"_s);
@@ -403,7 +403,7 @@ private Q_SLOTS:
     void numbersInTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("typed");       // a price as a user of the language types it
+        QTest::addColumn<QString>("typed");         // a price as a user of the language types it
         QTest::addColumn<QString>("discountShown"); // the header's first discount
         QTest::newRow("French") << u"fr-FR"_s << u"1 234,5"_s << u"12,50%"_s;
         QTest::newRow("Spanish") << u"es-ES"_s << u"1.234,5"_s << u"12,50%"_s;
@@ -432,8 +432,7 @@ private Q_SLOTS:
         state->setValue(u"LinhaPreco"_s, u"2500.5"_s);
         form->renderNow();
         QCOMPARE(form->findChild<QLineEdit *>(u"input-LinhaPreco"_s)->text(), V::displayNumber(u"2500.5"_s, 2));
-        QVERIFY(!form->findChild<QLineEdit *>(u"input-LinhaPreco"_s)->text().contains(u'.') ||
-                language == u"es-ES"_s);
+        QVERIFY(!form->findChild<QLineEdit *>(u"input-LinhaPreco"_s)->text().contains(u'.') || language == u"es-ES"_s);
         // The new document's discounts, as the workspace seeds them.
         VlDocumentFormDialog created(argsFor(rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria"_s,
                                                     u"DescontoGeral1"_s, u"0.00"_s, u"DescontoGeral2"_s, u"7.5"_s}),
@@ -446,8 +445,7 @@ private Q_SLOTS:
                                            u"Quantidade"_s, u"1250.5"_s, u"Preco"_s, u"0.80"_s, u"Desconto"_s, u"5"_s}),
                                     false, {}, {});
         QCOMPARE(dialog.findChild<QLineEdit *>(u"line-input-Preco"_s)->text(), u"0,80"_s);
-        QCOMPARE(dialog.findChild<QLineEdit *>(u"line-input-Quantidade"_s)->text(),
-                 V::editNumber(u"1250.5"_s, 0));
+        QCOMPARE(dialog.findChild<QLineEdit *>(u"line-input-Quantidade"_s)->text(), V::editNumber(u"1250.5"_s, 0));
         QVERIFY(dialog.findChild<QLineEdit *>(u"line-input-Quantidade"_s)->text().endsWith(u",5"_s));
         auto *quantity = dialog.findChild<QLineEdit *>(u"line-input-Quantidade"_s);
         quantity->clear();
