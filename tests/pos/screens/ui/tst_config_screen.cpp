@@ -269,7 +269,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(child<QToolButton>(screen, u"config-back"_s), Qt::LeftButton);
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox *>(u"config-leave-question"_s)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(guard && (box = guard->findChild<QMessageBox *>(u"config-leave-question"_s)), 3000);
         QCOMPARE(box->text(), u"Des modifications ne sont pas enregistrées. Continuer sans les enregistrer ?"_s);
         QCOMPARE(box->findChild<QPushButton *>(u"config-leave-cancel"_s)->text(), u"Annuler"_s);
         QCOMPARE(box->findChild<QPushButton *>(u"config-leave-continue"_s)->text(), u"Continuer"_s);
