@@ -10,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,17 @@ AppConfig comparable(AppConfig config)
     return config;
 }
 
+// Puts back an interface language (none: following the device).
+void restoreLanguage(const std::optional<QString> &code)
+{
+    if (PosLocaleController::configuredCode() == code)
+        return;
+    if (code)
+        PosLocaleController::useConfiguredCode(*code);
+    else
+        PosLocaleController::followDevice();
+}
+
 // The error text a failing store gave, for the snack bar.
 QString failureDetail(const std::exception &error)
 {
@@ -52,8 +64,16 @@ ConfigScreenState::ConfigScreenState(QObject *parent) : QObject(parent)
 ConfigScreenState::~ConfigScreenState()
 {
     // However the page went (a caller's own back control, a sign-out, the window), a language
-    // that was only previewed does not outlive it.
-    _dropLanguagePreview();
+    // that was only previewed does not outlive it. Not from here: relabelling the application
+    // reaches every page, and the page may be going with whatever holds it. Whoever applied a
+    // language since (a caller reading the stored settings) keeps it.
+    if (_languageBeforePreview) {
+        QTimer::singleShot(0, &PosLocaleController::instance(),
+                           [before = *_languageBeforePreview, previewed = _previewedCode] {
+                               if (PosLocaleController::configuredCode() == previewed)
+                                   restoreLanguage(before);
+                           });
+    }
     if (SpeechEngine *engine = PlatformRegistry::speech())
         engine->stop();
 }
@@ -438,6 +458,7 @@ void ConfigScreenState::setLanguageCode(const QString &code)
         _languageBeforePreview = PosLocaleController::configuredCode();
     changeState([&] { _languageCode = code; });
     PosLocaleController::useConfiguredCode(code);
+    _previewedCode = PosLocaleController::configuredCode();
     auto loading = _loadVoices(true);
     Q_UNUSED(loading);
 }
@@ -717,12 +738,7 @@ void ConfigScreenState::_dropLanguagePreview()
         return;
     const std::optional<QString> before = *_languageBeforePreview;
     _languageBeforePreview.reset();
-    if (PosLocaleController::configuredCode() == before)
-        return;
-    if (before)
-        PosLocaleController::useConfiguredCode(*before);
-    else
-        PosLocaleController::followDevice();
+    restoreLanguage(before);
 }
 
 // ---------------------------------------------------------------- configuration PIN

@@ -174,5 +174,7 @@ private:
     // The interface language in force before this page first applied a choice (none = following
     // the device); absent while no choice is previewed.
     std::optional<std::optional<QString>> _languageBeforePreview;
+    // The language this page applied last, as the application holds it.
+    std::optional<QString> _previewedCode;
     bool _leaving = false;
 };

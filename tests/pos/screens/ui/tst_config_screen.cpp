@@ -5,10 +5,10 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/app_lifecycle.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/login_screen.h"
-#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/velmora_app.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_navigator.h"
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
         VlNavigator::close(screen);
         QTRY_VERIFY(!guard);
-        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"pt-PT"_s));
+        QTRY_COMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"pt-PT"_s));
         QCOMPARE(vlRun(ConfigService().load()), std::optional<AppConfig>(storedConfig()));
     }
 
@@ -374,6 +374,23 @@ private Q_SLOTS:
         auto *login = qobject_cast<LoginScreen *>(app->navigator()->widget(0));
         QVERIFY(login);
         QTRY_VERIFY_WITH_TIMEOUT(!login->controller()->loading(), 5000);
+
+        // Sign-in: a language tried and left by the back arrow, after the question, leaves the
+        // sign-in screen in the language it had.
+        auto *configureButton = login->findChild<QPushButton *>(u"login-configure"_s);
+        QCOMPARE(configureButton->text(), u"Configuração"_s);
+        QTest::mouseClick(configureButton, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ConfigScreen *>(app->navigator()->top()));
+        QPointer<ConfigScreen> tried = static_cast<ConfigScreen *>(app->navigator()->top());
+        QTRY_VERIFY(showing(tried, u"config-form"_s));
+        chooseLanguage(tried, u"fr-FR"_s);
+        QCOMPARE(configureButton->text(), u"Configuration"_s);
+        QTest::mouseClick(child<QToolButton>(tried, u"config-back"_s), Qt::LeftButton);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY(tried && (question = tried->findChild<QMessageBox *>(u"config-leave-question"_s)));
+        QTest::mouseClick(question->findChild<QPushButton *>(u"config-leave-continue"_s), Qt::LeftButton);
+        QTRY_COMPARE(app->navigator()->top(), static_cast<QWidget *>(login));
+        QTRY_COMPARE(configureButton->text(), u"Configuração"_s);
 
         // Sign-in: the screen is a page of the stack; a save closes it and the sign-in screen
         // shows the new active connection.
