@@ -166,8 +166,17 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!openDialog());
 
-        // The locked view's back control leaves the page without any setting shown.
+        // The locked view's back control leaves the page without any setting shown; a change
+        // made before the lock is not dropped without the question.
         QPointer<ConfigScreen> guard(screen);
+        screen->state()->setShowUpdates(false);
+        QTest::mouseClick(child<QPushButton>(screen, u"config-locked-back"_s), Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY(guard && (box = guard->findChild<QMessageBox *>(u"config-leave-question"_s)));
+        QTest::mouseClick(box->findChild<QPushButton *>(u"config-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!screen->findChild<QMessageBox *>(u"config-leave-question"_s));
+        QVERIFY(showing(screen, u"config-locked"_s));
+        screen->state()->setShowUpdates(true);
         QTest::mouseClick(child<QPushButton>(screen, u"config-locked-back"_s), Qt::LeftButton);
         QTRY_VERIFY(!guard);
     }
