@@ -450,6 +450,16 @@ private Q_SLOTS:
         QVERIFY(fromPos);
         QTRY_VERIFY(showing(fromPos, u"config-form"_s));
         QVERIFY(!showing(fromPos, u"config-back"_s)); // the page's bar has the way back
+        // That way back asks, as the page's own does, once a setting changed; "Cancelar" stays.
+        QTest::mouseClick(child<QPushButton>(fromPos, u"config-add-api"_s), Qt::LeftButton);
+        QTest::keyClicks(child<QLineEdit>(fromPos, u"config-server"_s), u"caixa3.example"_s);
+        QWidget *posPage = app->navigator()->top();
+        QTest::mouseClick(child<QToolButton>(posPage, u"embedded-pos-configuration-back"_s), Qt::LeftButton);
+        QMessageBox *stay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((stay = fromPos->findChild<QMessageBox *>(u"config-leave-question"_s)), 5000);
+        QTest::mouseClick(stay->findChild<QPushButton *>(u"config-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!fromPos->findChild<QMessageBox *>(u"config-leave-question"_s));
+        QCOMPARE(app->navigator()->top(), posPage);
         child<QPushButton>(fromPos, u"config-save"_s)->click();
         QTRY_COMPARE(app->navigator()->top()->objectName(), u"embedded-pos-screen"_s);
         QTRY_COMPARE(built, 2);
