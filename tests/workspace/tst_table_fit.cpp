@@ -11,6 +11,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_column_fit.h"
 #include "shell/ui/company_workspace.h"
+#include "workspace/entity_form_dialog_state.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_customer_list.h"
@@ -18,7 +19,6 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
-#include "workspace/entity_form_dialog_state.h"
 #include "workspace/vl_list_loader.h"
 
 #include <QHeaderView>
@@ -196,23 +196,20 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("fixed");
         QTest::addColumn<bool>("spread");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("room left to the last") << QList<int>{50, 50} << QList<int>{100, 100} << 300 << QList<int>{}
-                                               << false << QList<int>{100, 200};
-        QTest::newRow("room left shared, the fixed kept")
-            << QList<int>{50, 50, 40} << QList<int>{100, 100, 40} << 341 << QList<int>{2} << true
-            << QList<int>{150, 151, 40};
-        QTest::newRow("exactly the room") << QList<int>{50, 50} << QList<int>{100, 100} << 200 << QList<int>{}
-                                          << false << QList<int>{100, 100};
-        QTest::newRow("short: each gives by its share")
-            << QList<int>{50, 50, 40} << QList<int>{150, 100, 40} << 240 << QList<int>{2} << false
-            << QList<int>{116, 84, 40};
-        QTest::newRow("short to the least") << QList<int>{50, 50} << QList<int>{150, 100} << 100 << QList<int>{}
-                                            << false << QList<int>{50, 50};
-        QTest::newRow("below the least: the table scrolls")
-            << QList<int>{80, 60, 40} << QList<int>{150, 100, 40} << 120 << QList<int>{2} << false
-            << QList<int>{80, 60, 40};
-        QTest::newRow("wanted under the least") << QList<int>{90, 50} << QList<int>{40, 50} << 140 << QList<int>{}
-                                                << false << QList<int>{90, 50};
+        QTest::newRow("room left to the last")
+            << QList<int>{50, 50} << QList<int>{100, 100} << 300 << QList<int>{} << false << QList<int>{100, 200};
+        QTest::newRow("room left shared, the fixed kept") << QList<int>{50, 50, 40} << QList<int>{100, 100, 40} << 341
+                                                          << QList<int>{2} << true << QList<int>{150, 151, 40};
+        QTest::newRow("exactly the room")
+            << QList<int>{50, 50} << QList<int>{100, 100} << 200 << QList<int>{} << false << QList<int>{100, 100};
+        QTest::newRow("short: each gives by its share") << QList<int>{50, 50, 40} << QList<int>{150, 100, 40} << 240
+                                                        << QList<int>{2} << false << QList<int>{116, 84, 40};
+        QTest::newRow("short to the least")
+            << QList<int>{50, 50} << QList<int>{150, 100} << 100 << QList<int>{} << false << QList<int>{50, 50};
+        QTest::newRow("below the least: the table scrolls") << QList<int>{80, 60, 40} << QList<int>{150, 100, 40} << 120
+                                                            << QList<int>{2} << false << QList<int>{80, 60, 40};
+        QTest::newRow("wanted under the least")
+            << QList<int>{90, 50} << QList<int>{40, 50} << 140 << QList<int>{} << false << QList<int>{90, 50};
     }
     void widthsForTheRoom()
     {
@@ -258,6 +255,8 @@ private Q_SLOTS:
         auto *customers = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
         QTRY_VERIFY(customers->isVisible() && customers->model()->rowCount() > 0);
         barFollowsTheColumns(customers, false);
+        if (QTest::currentTestFailed())
+            return;
 
         for (const int module : {WorkspaceModules::Catalogue, WorkspaceModules::Categories}) {
             selectModule(module);
@@ -265,9 +264,13 @@ private Q_SLOTS:
             QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
             QTest::qWait(50);
             barFollowsTheColumns(results, false);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY2(columnsWidth(results) <= results->viewport()->width(),
                      qPrintable(u"%1 > %2"_s.arg(columnsWidth(results)).arg(results->viewport()->width())));
             headingsWhole(results);
+            if (QTest::currentTestFailed())
+                return;
             const QStringList faults = faultsOf(results, _window);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         }
@@ -276,8 +279,14 @@ private Q_SLOTS:
             QTableWidget *table = openCustomerTab(tab);
             QVERIFY(table);
             barFollowsTheColumns(table, false);
+            if (QTest::currentTestFailed())
+                return;
             headingsWhole(table);
+            if (QTest::currentTestFailed())
+                return;
             actionsInView(table);
+            if (QTest::currentTestFailed())
+                return;
             const QStringList faults = faultsOf(table, _window);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         }
@@ -299,8 +308,14 @@ private Q_SLOTS:
         QPointer<QTableWidget> table = openCustomerTab(kPrices);
         QVERIFY(table);
         barFollowsTheColumns(table, true);
+        if (QTest::currentTestFailed())
+            return;
         headingsWhole(table);
+        if (QTest::currentTestFailed())
+            return;
         actionsInView(table);
+        if (QTest::currentTestFailed())
+            return;
 
         // The catalogue scrolls too, from its left edge, when its columns are wider than the table.
         selectModule(WorkspaceModules::Catalogue);
@@ -308,7 +323,11 @@ private Q_SLOTS:
         QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
         QTest::qWait(50);
         barFollowsTheColumns(results, columnsWidth(results) > results->viewport()->width());
+        if (QTest::currentTestFailed())
+            return;
         headingsWhole(results);
+        if (QTest::currentTestFailed())
+            return;
 
         // Widened, the same table fits again and its buttons go back to the row's end.
         table = openCustomerTab(kPrices);
@@ -316,9 +335,13 @@ private Q_SLOTS:
         _window->resize(1280, 800);
         QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
         barFollowsTheColumns(table, false);
+        if (QTest::currentTestFailed())
+            return;
         const int actions = table->columnCount() - 1;
         QCOMPARE(table->horizontalHeader()->visualIndex(actions), actions);
         actionsInView(table);
+        if (QTest::currentTestFailed())
+            return;
     }
 };
 

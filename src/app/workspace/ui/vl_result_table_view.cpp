@@ -151,17 +151,17 @@ void VlResultTableView::fitColumns()
     _wanted.clear();
     for (int c = 0; c < columns.size(); ++c) {
         // A column is never narrower than its heading, in any language, and an amount is never
-        // cut: a column of amounts is as wide as its widest value. Other texts keep their width
-        // up to the column's own; only room nothing fills is given up before the table scrolls.
+        // cut: a column of amounts is as wide as its widest value. Other texts are shown whole
+        // where there is room, and keep their width up to the column's own before it scrolls.
         const int designed = columns.at(c).cellWidth();
         int text = 0;
         for (int r = 0; r < _model->rowCount(); ++r)
             text = std::max(text,
                             VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
-        const int least = std::max(header->sectionSizeHint(c) + arrow, columns.at(c).numeric ? text
-                                                                                                : std::min(text, designed));
+        const int least =
+            std::max(header->sectionSizeHint(c) + arrow, columns.at(c).numeric ? text : std::min(text, designed));
         _least.append(least);
-        _wanted.append(std::max(least, designed));
+        _wanted.append(std::max({least, designed, text}));
     }
     VlColumnFit::apply(_table, _least, _wanted);
 }
