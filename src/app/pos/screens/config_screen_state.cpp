@@ -10,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,25 @@ QString normVoiceCode(const QString &code)
 QString languagePart(const QString &normalized)
 {
     return normalized.section(u'-', 0, 0);
+}
+
+// The record as far as the user edits it: the printer's name follows the chosen address and
+// the paired list, which may be read after the page opened.
+AppConfig comparable(AppConfig config)
+{
+    config.bluetoothPrinterName.reset();
+    return config;
+}
+
+// Puts back an interface language (none: following the device).
+void restoreLanguage(const std::optional<QString> &code)
+{
+    if (PosLocaleController::configuredCode() == code)
+        return;
+    if (code)
+        PosLocaleController::useConfiguredCode(*code);
+    else
+        PosLocaleController::followDevice();
 }
 
 // The error text a failing store gave, for the snack bar.
@@ -43,6 +63,17 @@ ConfigScreenState::ConfigScreenState(QObject *parent) : QObject(parent)
 
 ConfigScreenState::~ConfigScreenState()
 {
+    // However the page went (a caller's own back control, a sign-out, the window), a language
+    // that was only previewed does not outlive it. Not from here: relabelling the application
+    // reaches every page, and the page may be going with whatever holds it. Whoever applied a
+    // language since (a caller reading the stored settings) keeps it.
+    if (_languageBeforePreview) {
+        QTimer::singleShot(0, &PosLocaleController::instance(),
+                           [before = *_languageBeforePreview, previewed = _previewedCode] {
+                               if (PosLocaleController::configuredCode() == previewed)
+                                   restoreLanguage(before);
+                           });
+    }
     if (SpeechEngine *engine = PlatformRegistry::speech())
         engine->stop();
 }
@@ -121,6 +152,7 @@ QCoro::Task<> ConfigScreenState::_loadConfig()
         _ttsVoiceName = c.ttsVoiceName;
         _ttsVoiceLocale = c.ttsVoiceLocale;
     }
+    _loadedConfig = comparable(_buildConfig());
     changeState([&] {
         _pinEnabled = pinEnabled;
         _unlocked = !pinEnabled;
@@ -422,8 +454,11 @@ void ConfigScreenState::setLanguageCode(const QString &code)
 {
     if (code.isEmpty() || code == _languageCode)
         return;
+    if (!_languageBeforePreview)
+        _languageBeforePreview = PosLocaleController::configuredCode();
     changeState([&] { _languageCode = code; });
     PosLocaleController::useConfiguredCode(code);
+    _previewedCode = PosLocaleController::configuredCode();
     auto loading = _loadVoices(true);
     Q_UNUSED(loading);
 }
@@ -657,8 +692,53 @@ QCoro::Task<> ConfigScreenState::_save()
     PosLocaleController::useConfiguredCode(language);
     if (!self)
         co_return;
+    _languageBeforePreview.reset();
+    _loadedConfig = comparable(config);
     changeState([&] { _saving = false; });
     Q_EMIT closeRequested();
+}
+
+// ---------------------------------------------------------------- leaving
+
+bool ConfigScreenState::hasUnsavedChanges() const
+{
+    if (_loading || !_loadedConfig)
+        return false;
+    return comparable(_buildConfig()) != *_loadedConfig;
+}
+
+QCoro::Task<> ConfigScreenState::_leave()
+{
+    // A second tap while the question is open is not a second question.
+    if (_leaving || _saving)
+        co_return;
+    QPointer<ConfigScreenState> self(this);
+    if (hasUnsavedChanges() && askLeaveUnsaved) {
+        _leaving = true;
+        bool leave = false;
+        try {
+            auto asking = askLeaveUnsaved();
+            leave = co_await std::move(asking);
+        } catch (const std::exception &) {
+            leave = false;
+        }
+        if (!self)
+            co_return;
+        _leaving = false;
+        if (!leave)
+            co_return;
+    }
+    _dropLanguagePreview();
+    Q_EMIT closeRequested();
+}
+
+void ConfigScreenState::_dropLanguagePreview()
+{
+    if (!_languageBeforePreview)
+        return;
+    const std::optional<QString> before = *_languageBeforePreview;
+    _languageBeforePreview.reset();
+    restoreLanguage(before);
 }
 
 // ---------------------------------------------------------------- configuration PIN

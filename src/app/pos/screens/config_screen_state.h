@@ -93,6 +93,17 @@ public:
     // Validates, writes, applies the language and asks to close; a failing store keeps the page.
     [[nodiscard]] QCoro::Task<> _save();
 
+    // Leaving without a save.
+    // Whether the record a save would write differs from the one read when the page opened.
+    bool hasUnsavedChanges() const;
+    // The page's back controls: with unsaved changes asks first (askLeaveUnsaved: true to leave
+    // them); leaving puts back the interface language and asks to close.
+    [[nodiscard]] QCoro::Task<> _leave();
+    std::function<QCoro::Task<bool>()> askLeaveUnsaved;
+    // A language chosen here relabels the application before any save; without one the
+    // language in force before that choice returns (also when the page simply goes away).
+    void _dropLanguagePreview();
+
     // Configuration PIN.
     [[nodiscard]] QCoro::Task<> _unlockConfiguration();
     [[nodiscard]] QCoro::Task<> _setConfigurationPinEnabled(bool value);
@@ -158,4 +169,12 @@ private:
     std::optional<QString> _storedPrinterName;
     // Only the newest voice reading may fill the list.
     int _voiceGeneration = 0;
+    // What a save would have written when the page was read, to tell unsaved changes.
+    std::optional<AppConfig> _loadedConfig;
+    // The interface language in force before this page first applied a choice (none = following
+    // the device); absent while no choice is previewed.
+    std::optional<std::optional<QString>> _languageBeforePreview;
+    // The language this page applied last, as the application holds it.
+    std::optional<QString> _previewedCode;
+    bool _leaving = false;
 };

@@ -3,8 +3,10 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/sign_in_routes.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_navigator.h"
 #include "pos/core/pos_access_policy.h"
@@ -238,7 +240,15 @@ QCoro::Task<> EmbeddedPosScreen::_configure()
     back->setIconSize(QSize(24, 24));
     back->setToolTip(vlTr(u"Voltar ao POS"_s));
     back->setMinimumSize(44, 44);
-    connect(back, &QToolButton::clicked, page, [page] { VlNavigator::close(page); });
+    // Settings changed on the page are not dropped without a word: the page asks, as its own back does.
+    connect(back, &QToolButton::clicked, page, [page] {
+        vlDetach([](QPointer<QWidget> shown) -> QCoro::Task<> {
+            auto asking = vlMayLeaveForms(shown);
+            const bool leave = co_await std::move(asking);
+            if (shown && leave)
+                VlNavigator::close(shown);
+        }(page));
+    });
     bar->addWidget(back);
     bar->addWidget(new QLabel(vlTr(u"Configuração POS"_s)), 1);
     layout->addLayout(bar);

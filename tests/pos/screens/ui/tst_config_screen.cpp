@@ -3,11 +3,14 @@
 #include "foundation/connections/login_controller.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/app_lifecycle.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/login_screen.h"
 #include "foundation/ui/velmora_app.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_navigator.h"
 #include "platform/platform_registry.h"
 #include "pos/core/configuration_pin_service.h"
@@ -55,6 +58,29 @@ VelmoraSession session()
     return VelmoraSession::fromRow(row, u"ana"_s);
 }
 
+// A device set up before: one server named "Loja", in Portuguese.
+AppConfig storedConfig()
+{
+    AppConfig config;
+    config.apiConfigurations = {ApiConfiguration(u"api_1"_s, u"Loja"_s, u"caixa.example"_s, true)};
+    config.activeApiId = u"api_1"_s;
+    config.server = u"caixa.example"_s;
+    config.speechLocale = u"pt-PT"_s;
+    return config;
+}
+
+void chooseLanguage(QWidget *screen, const QString &code)
+{
+    QComboBox *language = nullptr;
+    for (QComboBox *box : screen->findChildren<QComboBox *>())
+        if (box->objectName().startsWith(u"language-"_s))
+            language = box;
+    QVERIFY(language);
+    language->setCurrentIndex(language->findData(code));
+    QVERIFY(language->currentIndex() >= 0);
+    Q_EMIT language->activated(language->currentIndex());
+}
+
 } // namespace
 
 class TestConfigScreen : public QObject
@@ -89,6 +115,7 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         PosLocaleController::overrideDeviceLocale(QLocale(u"pt_PT"_s));
+        vlRun(VlTranslations::load());
     }
     void init()
     {
@@ -139,8 +166,17 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!openDialog());
 
-        // The locked view's back control leaves the page without any setting shown.
+        // The locked view's back control leaves the page without any setting shown; a change
+        // made before the lock is not dropped without the question.
         QPointer<ConfigScreen> guard(screen);
+        screen->state()->setShowUpdates(false);
+        QTest::mouseClick(child<QPushButton>(screen, u"config-locked-back"_s), Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY(guard && (box = guard->findChild<QMessageBox *>(u"config-leave-question"_s)));
+        QTest::mouseClick(box->findChild<QPushButton *>(u"config-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!screen->findChild<QMessageBox *>(u"config-leave-question"_s));
+        QVERIFY(showing(screen, u"config-locked"_s));
+        screen->state()->setShowUpdates(true);
         QTest::mouseClick(child<QPushButton>(screen, u"config-locked-back"_s), Qt::LeftButton);
         QTRY_VERIFY(!guard);
     }
@@ -209,6 +245,131 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(screen, u"config-server-error"_s)->text(), u"Informe o servidor da API"_s);
     }
 
+    // Settings changed and not saved are left only on the user's word, in the page's language;
+    // leaving puts back the interface language that was in force and stores nothing.
+    void changedSettingsAskBeforeLeaving_data()
+    {
+        QTest::addColumn<QString>("inForce");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("cancel") << u"pt-PT"_s << false;
+        QTest::newRow("continue") << u"pt-PT"_s << true;
+        // The workspace may speak the user's language rather than the device's stored one.
+        QTest::newRow("continue, English in force") << u"en-GB"_s << true;
+    }
+    void changedSettingsAskBeforeLeaving()
+    {
+        QFETCH(QString, inForce);
+        QFETCH(bool, leave);
+        vlRun(ConfigService().save(storedConfig()));
+        PosLocaleController::useConfiguredCode(inForce);
+        ConfigScreen *screen = open();
+        QPointer<ConfigScreen> guard(screen);
+        QTRY_VERIFY(showing(screen, u"config-form"_s));
+        QVERIFY(!screen->hasUnsavedChanges());
+
+        auto *description = child<QLineEdit>(screen, u"config-description"_s);
+        description->selectAll();
+        QTest::keyClicks(description, u"Caixa 2"_s);
+        chooseLanguage(screen, u"fr-FR"_s);
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"fr-FR"_s));
+        QCOMPARE(child<QPushButton>(screen, u"config-save"_s)->text(),
+                 PosText::fromCode(u"fr-FR"_s).config(u"saveEnter"_s));
+        QCOMPARE(vlUnsavedForm(_navigator), static_cast<QWidget *>(screen));
+
+        QTest::mouseClick(child<QToolButton>(screen, u"config-back"_s), Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(guard && (box = guard->findChild<QMessageBox *>(u"config-leave-question"_s)), 3000);
+        QCOMPARE(box->text(), u"Des modifications ne sont pas enregistrées. Continuer sans les enregistrer ?"_s);
+        QCOMPARE(box->findChild<QPushButton *>(u"config-leave-cancel"_s)->text(), u"Annuler"_s);
+        QCOMPARE(box->findChild<QPushButton *>(u"config-leave-continue"_s)->text(), u"Continuer"_s);
+        QCOMPARE(_navigator->top(), screen);
+
+        if (!leave) {
+            QTest::mouseClick(box->findChild<QPushButton *>(u"config-leave-cancel"_s), Qt::LeftButton);
+            QTRY_VERIFY(!screen->findChild<QMessageBox *>(u"config-leave-question"_s));
+            QTest::qWait(20);
+            QCOMPARE(_navigator->top(), screen);
+            QCOMPARE(description->text(), u"Caixa 2"_s);
+            QVERIFY(screen->findChild<QComboBox *>(u"language-fr-FR"_s));
+            QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"fr-FR"_s));
+            QVERIFY(screen->hasUnsavedChanges());
+            // What stayed can still be saved.
+            child<QPushButton>(screen, u"config-save"_s)->click();
+            QTRY_VERIFY(!guard);
+            const std::optional<AppConfig> saved = vlRun(ConfigService().load());
+            QVERIFY(saved);
+            QCOMPARE(saved->activeApi().description(), u"Caixa 2"_s);
+            QCOMPARE(saved->speechLocale, u"fr-FR"_s);
+            QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"fr-FR"_s));
+            return;
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>(u"config-leave-continue"_s), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(inForce));
+        QCOMPARE(vlRun(ConfigService().load()), std::optional<AppConfig>(storedConfig()));
+    }
+
+    // Leaving with nothing changed closes at once, as before; so does a change undone.
+    void unchangedSettingsLeaveAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("untouched") << QString();
+        QTest::newRow("typed and erased") << u"typed"_s;
+        QTest::newRow("language chosen back") << u"language"_s;
+    }
+    void unchangedSettingsLeaveAtOnce()
+    {
+        QFETCH(QString, change);
+        vlRun(ConfigService().save(storedConfig()));
+        ConfigScreen *screen = open();
+        QPointer<ConfigScreen> guard(screen);
+        QTRY_VERIFY(showing(screen, u"config-form"_s));
+        if (change == u"typed"_s) {
+            auto *description = child<QLineEdit>(screen, u"config-description"_s);
+            QTest::keyClicks(description, u"x"_s);
+            QVERIFY(screen->hasUnsavedChanges());
+            QTest::keyClick(description, Qt::Key_Backspace);
+        } else if (change == u"language"_s) {
+            chooseLanguage(screen, u"de-DE"_s);
+            QTRY_VERIFY(showing(screen, u"config-form"_s));
+            chooseLanguage(screen, u"pt-PT"_s);
+        }
+        QVERIFY(!screen->hasUnsavedChanges());
+        QTest::mouseClick(child<QToolButton>(screen, u"config-back"_s), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"pt-PT"_s));
+        QCOMPARE(vlRun(ConfigService().load()), std::optional<AppConfig>(storedConfig()));
+    }
+
+    // A caller that closes the page by its own bar (the point of sale's) or the window's close
+    // gets the same answer; a previewed language never outlives the page, however it went.
+    void aPreviewEndsWithThePage()
+    {
+        vlRun(ConfigService().save(storedConfig()));
+        ConfigScreen *screen = open();
+        QPointer<ConfigScreen> guard(screen);
+        QTRY_VERIFY(showing(screen, u"config-form"_s));
+        chooseLanguage(screen, u"es-ES"_s);
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"es-ES"_s));
+
+        std::optional<bool> leave;
+        auto asking = [](QPointer<QWidget> scope, std::optional<bool> *answer) -> QCoro::Task<> {
+            *answer = co_await vlMayLeaveForms(scope);
+        };
+        vlDetach(asking(_navigator, &leave));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = screen->findChild<QMessageBox *>(u"config-leave-question"_s)), 3000);
+        QCOMPARE(box->text(), u"Hay cambios sin guardar. ¿Continuar sin guardarlos?"_s);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"config-leave-continue"_s), Qt::LeftButton);
+        QTRY_VERIFY(leave.has_value());
+        QVERIFY(*leave);
+
+        VlNavigator::close(screen);
+        QTRY_VERIFY(!guard);
+        QTRY_COMPARE(PosLocaleController::configuredCode(), std::optional<QString>(u"pt-PT"_s));
+        QCOMPARE(vlRun(ConfigService().load()), std::optional<AppConfig>(storedConfig()));
+    }
+
     void theThreeRoutesOpenTheScreen()
     {
         // The program's own routes, as the host installs them.
@@ -222,6 +383,23 @@ private Q_SLOTS:
         auto *login = qobject_cast<LoginScreen *>(app->navigator()->widget(0));
         QVERIFY(login);
         QTRY_VERIFY_WITH_TIMEOUT(!login->controller()->loading(), 5000);
+
+        // Sign-in: a language tried and left by the back arrow, after the question, leaves the
+        // sign-in screen in the language it had.
+        auto *configureButton = login->findChild<QPushButton *>(u"login-configure"_s);
+        QCOMPARE(configureButton->text(), u"Configuração"_s);
+        QTest::mouseClick(configureButton, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ConfigScreen *>(app->navigator()->top()));
+        QPointer<ConfigScreen> tried = static_cast<ConfigScreen *>(app->navigator()->top());
+        QTRY_VERIFY(showing(tried, u"config-form"_s));
+        chooseLanguage(tried, u"fr-FR"_s);
+        QCOMPARE(configureButton->text(), u"Configuration"_s);
+        QTest::mouseClick(child<QToolButton>(tried, u"config-back"_s), Qt::LeftButton);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY(tried && (question = tried->findChild<QMessageBox *>(u"config-leave-question"_s)));
+        QTest::mouseClick(question->findChild<QPushButton *>(u"config-leave-continue"_s), Qt::LeftButton);
+        QTRY_COMPARE(app->navigator()->top(), static_cast<QWidget *>(login));
+        QTRY_COMPARE(configureButton->text(), u"Configuração"_s);
 
         // Sign-in: the screen is a page of the stack; a save closes it and the sign-in screen
         // shows the new active connection.
@@ -272,6 +450,16 @@ private Q_SLOTS:
         QVERIFY(fromPos);
         QTRY_VERIFY(showing(fromPos, u"config-form"_s));
         QVERIFY(!showing(fromPos, u"config-back"_s)); // the page's bar has the way back
+        // That way back asks, as the page's own does, once a setting changed; "Cancelar" stays.
+        QTest::mouseClick(child<QPushButton>(fromPos, u"config-add-api"_s), Qt::LeftButton);
+        QTest::keyClicks(child<QLineEdit>(fromPos, u"config-server"_s), u"caixa3.example"_s);
+        QWidget *posPage = app->navigator()->top();
+        QTest::mouseClick(child<QToolButton>(posPage, u"embedded-pos-configuration-back"_s), Qt::LeftButton);
+        QMessageBox *stay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((stay = fromPos->findChild<QMessageBox *>(u"config-leave-question"_s)), 5000);
+        QTest::mouseClick(stay->findChild<QPushButton *>(u"config-leave-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!fromPos->findChild<QMessageBox *>(u"config-leave-question"_s));
+        QCOMPARE(app->navigator()->top(), posPage);
         child<QPushButton>(fromPos, u"config-save"_s)->click();
         QTRY_COMPARE(app->navigator()->top()->objectName(), u"embedded-pos-screen"_s);
         QTRY_COMPARE(built, 2);

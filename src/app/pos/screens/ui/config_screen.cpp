@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/ui/configuration_pin_dialog.h"
@@ -154,6 +155,12 @@ ConfigScreen::ConfigScreen(QWidget *parent)
     connect(_state, &ConfigScreenState::changed, this, &ConfigScreen::render);
     connect(_state, &ConfigScreenState::snackRequested, _snackBar, &VlSnackBar::showText);
     connect(_state, &ConfigScreenState::closeRequested, this, &ConfigScreen::closeRequested);
+    _state->askLeaveUnsaved = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking = self->askLeave();
+        co_return co_await std::move(asking);
+    };
     render();
     // Reading starts once the page exists; the task runs on by itself.
     QMetaObject::invokeMethod(
@@ -165,6 +172,20 @@ ConfigScreen::~ConfigScreen() = default;
 QString ConfigScreen::lastSnackBar() const
 {
     return _snackBar->text();
+}
+
+bool ConfigScreen::hasUnsavedChanges() const
+{
+    return _state->hasUnsavedChanges();
+}
+
+QCoro::Task<bool> ConfigScreen::askLeave()
+{
+    // In the language the page speaks, which is the one being edited.
+    const VlTrOptions language{_state->_languageCode, {}};
+    return vlAskLeaveUnsaved(this, u"config"_s,
+                             {vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s, language),
+                              vlTr(u"Cancelar"_s, language), vlTr(u"Continuar"_s, language)});
 }
 
 void ConfigScreen::showEvent(QShowEvent *event)
@@ -238,7 +259,7 @@ void ConfigScreen::buildLocked()
     _lockedBack->setObjectName(u"config-locked-back"_s);
     _lockedBack->setFlat(true);
     _lockedBack->setMinimumHeight(44);
-    connect(_lockedBack, &QPushButton::clicked, this, &ConfigScreen::closeRequested);
+    connect(_lockedBack, &QPushButton::clicked, this, [this] { vlDetach(_state->_leave()); });
     layout->addWidget(_lockedBack);
     outer->addStretch(1);
     outer->addWidget(column, 0, Qt::AlignHCenter);
@@ -274,7 +295,7 @@ void ConfigScreen::buildForm()
     _back->setObjectName(u"config-back"_s);
     _back->setArrowType(Qt::LeftArrow);
     _back->setMinimumSize(44, 44);
-    connect(_back, &QToolButton::clicked, this, &ConfigScreen::closeRequested);
+    connect(_back, &QToolButton::clicked, this, [this] { vlDetach(_state->_leave()); });
     header->addWidget(_back, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     _title = new QLabel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ui/vl_leave_question.h"
 #include "pos/screens/config_screen_state.h"
 
 #include <QWidget>
@@ -20,8 +21,9 @@ class VlSnackBar;
 
 // The device settings page: servers, printer, voice and AI, terminal, security and updates,
 // behind the configuration PIN when one is set. It asks to close (closeRequested) after a
-// save and from its back controls; whoever opened it decides how it closes.
-class ConfigScreen : public QWidget
+// save and from its back controls; whoever opened it decides how it closes. Settings changed
+// and not saved are not dropped without the user's word.
+class ConfigScreen : public QWidget, public VlLeaveGuard
 {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
 
     ConfigScreenState *state() const { return _state; }
     QString lastSnackBar() const;
+
+    bool hasUnsavedChanges() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
 Q_SIGNALS:
     void closeRequested();
