@@ -57,7 +57,13 @@ int VlCellDelegate::neededWidth(const QAbstractItemView *view, const QString &te
     option.features = QStyleOptionViewItem::HasDisplay;
     option.text = text;
     option.rect = QRect(0, 0, 1000, 40);
-    const int margins = option.rect.width() - textBox(option).width();
+    // A style sheet's item padding lays the text box around the text itself, aligned in the cell:
+    // the margins are read at each side, with the text put against that side.
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const int left = textBox(option).left() - option.rect.left();
+    option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    const int right = option.rect.right() - textBox(option).right();
+    const int margins = std::max(0, left) + std::max(0, right);
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margins + 1;
 }
 

@@ -12,8 +12,9 @@
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
@@ -44,6 +45,8 @@ namespace {
 using State = _EntityFormDialogState;
 
 const QString kAccent = u"#1565C0"_s;
+// A sub-record column is never laid narrower than this, short headings and texts included.
+constexpr int kLeastCellWidth = 90;
 
 QFrame *borderedPanel(const QString &name)
 {
@@ -565,17 +568,26 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     const int data = table->columnCount() - 1;
     if (data <= 0)
         return;
-    const int each = std::max(125, (table->viewport()->width() - actionWidth) / data);
-    int total = actionWidth;
+    // Each heading whole; the cells' text where there is room for it, the rest shared.
+    QList<int> least;
+    QList<int> wanted;
     for (int c = 0; c < data; ++c) {
-        // Never narrower than its heading, in any language.
-        const int width = std::max(each, table->horizontalHeader()->sectionSizeHint(c));
-        table->setColumnWidth(c, width);
-        total += width;
+        least.append(VlColumnFit::headingWidth(table, c));
+        int text = kLeastCellWidth;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (const QTableWidgetItem *item = table->item(r, c))
+                text = std::max(text, VlCellDelegate::neededWidth(table, item->text(), table->font()));
+        wanted.append(text);
     }
-    table->setColumnWidth(data, actionWidth);
+    least.append(actionWidth);
+    wanted.append(actionWidth);
+    const bool scrolls = VlColumnFit::apply(table, least, wanted, {data}, VlColumnFit::Room::Spread);
+    // The row's buttons stay in view: where the columns scroll sideways they stand first.
+    QHeaderView *header = table->horizontalHeader();
+    const int place = scrolls ? 0 : data;
+    if (header->visualIndex(data) != place)
+        header->moveSection(header->visualIndex(data), place);
     // The whole table shows; a sideways scroll bar adds its own height.
-    const bool scrolls = total > table->viewport()->width();
     table->setFixedHeight(table->property("rowsHeight").toInt() +
                           (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
 }
@@ -637,6 +649,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     table->verticalHeader()->setDefaultSectionSize(40);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(40);
     QStringList labels;
@@ -648,7 +661,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     bold.setBold(true);
     header->setFont(bold);
     table->setProperty("actionWidth", actionWidth);
-    // The data columns share the width, never narrower than 125: a narrow screen scrolls sideways.
+    // The columns follow the table's width.
     table->viewport()->installEventFilter(this);
     const bool deleting = _state->rowDeleting();
     for (int r = 0; r < rows.size(); ++r) {

@@ -50,10 +50,10 @@ class CustomerRowDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        return {option.rect.width(), 56};
-    }
+    // A row is as wide as the list shows it (its columns share that width), so it asks for no
+    // width of its own: the option's box is the whole list, frame and scroll bar included, and
+    // asking for it would make the list scroll sideways by their width.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, 56}; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -178,6 +178,8 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows' columns share the list's width, like the heading band above them, which does not scroll.
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(_list->viewport(), QScroller::LeftMouseButtonGesture);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         Q_EMIT entityTapped(_model->rowAt(index.row()), _model->customerOpenGeneration());

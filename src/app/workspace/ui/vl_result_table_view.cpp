@@ -3,6 +3,7 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_column_fit.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScroller>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -96,6 +98,8 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     _table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
                           u"QTableView::item { padding: 0 10px; }"_s);
     QScroller::grabGesture(_table->viewport(), QScroller::LeftMouseButtonGesture);
+    // The columns follow the table's width.
+    _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (_model->headerSortEnabled())
             _model->toggleSort(section);
@@ -131,6 +135,8 @@ void VlResultTableView::syncRows()
     if (_model->module() != _loader->module())
         _model->setModule(_loader->module());
     _model->setRows(_loader->rows());
+    // New rows are read from their left edge.
+    _table->horizontalScrollBar()->setValue(0);
     fitColumns();
     refresh();
 }
@@ -141,19 +147,30 @@ void VlResultTableView::fitColumns()
     QHeaderView *header = _table->horizontalHeader();
     // The sort arrow stands at the right of a heading that sorts.
     const int arrow = _model->headerSortEnabled() ? static_cast<SortHeader *>(header)->arrowRoom() : 0;
-    int width = 0;
+    _least.clear();
+    _wanted.clear();
     for (int c = 0; c < columns.size(); ++c) {
         // A column is never narrower than its heading, in any language, and an amount is never
-        // cut: a column of amounts is as wide as its widest value.
-        int fitted = std::max(columns.at(c).cellWidth(), header->sectionSizeHint(c) + arrow);
-        if (columns.at(c).numeric)
-            for (int r = 0; r < _model->rowCount(); ++r)
-                fitted = std::max(
-                    fitted, VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
-        _table->setColumnWidth(c, fitted);
-        width += fitted;
+        // cut: a column of amounts is as wide as its widest value. Other texts are shown whole
+        // where there is room, and keep their width up to the column's own before it scrolls.
+        const int designed = columns.at(c).cellWidth();
+        int text = 0;
+        for (int r = 0; r < _model->rowCount(); ++r)
+            text = std::max(text,
+                            VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
+        const int least =
+            std::max(header->sectionSizeHint(c) + arrow, columns.at(c).numeric ? text : std::min(text, designed));
+        _least.append(least);
+        _wanted.append(std::max({least, designed, text}));
     }
-    header->setStretchLastSection(width < 1040);
+    VlColumnFit::apply(_table, _least, _wanted);
+}
+
+bool VlResultTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+        VlColumnFit::apply(_table, _least, _wanted);
+    return QWidget::eventFilter(watched, event);
 }
 
 void VlResultTableView::refresh()

@@ -29,6 +29,9 @@ Q_SIGNALS:
     // A data row was tapped (the row as shown, after sorting).
     void rowTapped(const VlRow &row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void syncRows();
     void fitColumns();
@@ -39,4 +42,7 @@ private:
     QLabel *_count = nullptr;
     QTableView *_table = nullptr;
     QPushButton *_more = nullptr;
+    // The columns' least and wanted widths, measured when the rows change.
+    QList<int> _least;
+    QList<int> _wanted;
 };

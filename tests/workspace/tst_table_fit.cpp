@@ -1,0 +1,349 @@
+// The workspace's tables in the running program against the demo back-office, as a person meets
+// them in a 1280x800 window and in a narrow one: a sideways scroll bar only when the columns do
+// not fit, and then starting at the left with the headings over their columns; every heading
+// whole; a row's buttons in view without scrolling sideways.
+#include "fake_customer_book.h"
+#include "fake_list_data.h"
+#include "main_window.h"
+#include "program_fixture.h"
+#include "system/walk_fit.h"
+
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_column_fit.h"
+#include "shell/ui/company_workspace.h"
+#include "workspace/entity_form_dialog_state.h"
+#include "workspace/module_table.h"
+#include "workspace/ui/entity_form_dialog.h"
+#include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_result_table_view.h"
+#include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/ui/vl_workspace_list_state.h"
+#include "workspace/ui/workspace_screen.h"
+#include "workspace/vl_list_loader.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The host's own components are not needed here: the platform stays faked.
+class DiscardingRegistrars : public ComponentRegistrarProvider, public ComponentRegistrar
+{
+public:
+    ComponentRegistrar *registrarFor(const QString &) override { return this; }
+    void registerComponent(QObject *component) override { delete component; }
+};
+
+// The customer form's tabs with the most columns: the addresses and the prices.
+constexpr int kAddresses = 2;
+constexpr int kPrices = 8;
+
+} // namespace
+
+class TestTableFit : public ProgramFixture
+{
+    Q_OBJECT
+
+    DiscardingRegistrars _registrars;
+    MainWindow *_window = nullptr;
+
+    CompanyWorkspace *company() const { return qobject_cast<CompanyWorkspace *>(app()->navigator()->top()); }
+    WorkspaceScreen *workspace() const { return company() ? company()->workspace() : nullptr; }
+    VlWorkspaceListBody *body() const
+    {
+        return static_cast<VlWorkspaceListState *>(workspace()->state()->list())->body();
+    }
+
+    // Signs in to the demo in language with the window width wide.
+    void startWindow(const QString &language, int width)
+    {
+        storeSettings(language);
+        _window = new MainWindow(&_registrars, QRect(0, 0, width, 800));
+        _view = _window->applicationView();
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->busy() && !login()->controller()->loading(), 5000);
+        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
+        login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
+        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
+    }
+
+    void selectModule(int module)
+    {
+        workspace()->state()->_select(module);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
+    }
+
+    // The walk's faults about the texts of view (its headings and cells), none expected.
+    static QStringList faultsOf(const QWidget *view, QWidget *window)
+    {
+        QStringList found;
+        for (const QString &fault : WalkFit::faults(window))
+            if (fault.contains(view->objectName()))
+                found.append(fault);
+        return found;
+    }
+
+    // Every heading as wide as its words need, in the header's own font.
+    static void headingsWhole(const QTableView *view)
+    {
+        QHeaderView *header = view->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+            if (heading.isEmpty())
+                continue;
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(heading));
+        }
+    }
+
+    // The sideways bar shows only when the columns are wider than the table, and it stands
+    // where the table does: at the left, headings over their columns.
+    static void barFollowsTheColumns(const QAbstractItemView *view, bool wide)
+    {
+        QScrollBar *bar = view->horizontalScrollBar();
+        QCOMPARE(bar->maximum() > 0, wide);
+        QCOMPARE(bar->isVisible(), wide);
+        QCOMPARE(bar->value(), 0);
+        if (auto *table = qobject_cast<const QTableView *>(view)) {
+            QCOMPARE(table->horizontalHeader()->offset(), 0);
+            QCOMPARE(table->columnViewportPosition(table->horizontalHeader()->logicalIndexAt(0)), 0);
+        }
+    }
+
+    static int columnsWidth(const QTableView *view)
+    {
+        int total = 0;
+        for (int c = 0; c < view->horizontalHeader()->count(); ++c)
+            total += view->columnWidth(c);
+        return total;
+    }
+
+    // Opens the list's first customer as a tap on its row does, then its tab.
+    QTableWidget *openCustomerTab(int tab)
+    {
+        selectModule(WorkspaceModules::Customers);
+        auto *list = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
+        if (!QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount() > 0; }, 10000))
+            return nullptr;
+        if (!qobject_cast<_EntityFormDialog *>(body()->openPane())) {
+            const QModelIndex first = list->model()->index(0, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+        }
+        _EntityFormDialog *form = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    form = qobject_cast<_EntityFormDialog *>(body()->openPane());
+                    return form && form->isVisible() && !form->state()->lookupsLoading();
+                },
+                10000))
+            return nullptr;
+        auto *button = form->findChild<QPushButton *>(u"entity-tab-%1"_s.arg(tab));
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!QTest::qWaitFor(
+                [&] {
+                    QTableWidget *table = form->tabTable();
+                    return form->state()->tabRows(tab).has_value() && table && table->isVisible() &&
+                           table->rowCount() > 0;
+                },
+                10000))
+            return nullptr;
+        QTest::qWait(50); // the layout's resize events
+        return form->tabTable();
+    }
+
+    // The row's buttons stand inside the table as it shows, unscrolled.
+    static void actionsInView(QTableWidget *table)
+    {
+        const int actions = table->columnCount() - 1;
+        const QRect cell = table->visualRect(table->model()->index(0, actions));
+        QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(u"%1 %2"_s.arg(cell.x()).arg(cell.right())));
+        auto *edit = table->cellWidget(0, actions)->findChild<QToolButton *>(u"entity-row-edit"_s);
+        QVERIFY(edit && edit->isVisible());
+        const QRect button(edit->mapTo(table->viewport(), QPoint()), edit->size());
+        QVERIFY(table->viewport()->rect().contains(button));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpProcess();
+        WalkFit::watch();
+    }
+
+    // The rule itself: room left over is handed out, a shortfall is taken from what the
+    // columns that may give way hold above their least, and below the least widths the
+    // columns keep them (the table scrolls).
+    void widthsForTheRoom_data()
+    {
+        QTest::addColumn<QList<int>>("least");
+        QTest::addColumn<QList<int>>("wanted");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("fixed");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("room left to the last")
+            << QList<int>{50, 50} << QList<int>{100, 100} << 300 << QList<int>{} << false << QList<int>{100, 200};
+        QTest::newRow("room left shared, the fixed kept") << QList<int>{50, 50, 40} << QList<int>{100, 100, 40} << 341
+                                                          << QList<int>{2} << true << QList<int>{150, 151, 40};
+        QTest::newRow("exactly the room")
+            << QList<int>{50, 50} << QList<int>{100, 100} << 200 << QList<int>{} << false << QList<int>{100, 100};
+        QTest::newRow("short: each gives by its share") << QList<int>{50, 50, 40} << QList<int>{150, 100, 40} << 240
+                                                        << QList<int>{2} << false << QList<int>{116, 84, 40};
+        QTest::newRow("short to the least")
+            << QList<int>{50, 50} << QList<int>{150, 100} << 100 << QList<int>{} << false << QList<int>{50, 50};
+        QTest::newRow("below the least: the table scrolls") << QList<int>{80, 60, 40} << QList<int>{150, 100, 40} << 120
+                                                            << QList<int>{2} << false << QList<int>{80, 60, 40};
+        QTest::newRow("wanted under the least")
+            << QList<int>{90, 50} << QList<int>{40, 50} << 140 << QList<int>{} << false << QList<int>{90, 50};
+    }
+    void widthsForTheRoom()
+    {
+        QFETCH(QList<int>, least);
+        QFETCH(QList<int>, wanted);
+        QFETCH(int, room);
+        QFETCH(QList<int>, fixed);
+        QFETCH(bool, spread);
+        QFETCH(QList<int>, expected);
+        QCOMPARE(VlColumnFit::widths(least, wanted, room, fixed,
+                                     spread ? VlColumnFit::Room::Spread : VlColumnFit::Room::ToLast),
+                 expected);
+    }
+    void init()
+    {
+        setUpProgram();
+        // The customers with their sub-records (addresses, prices) as the demo keeps them.
+        FakeListData::installCustomerRecords(*_server, FakeListData::CustomerBook(FakeListData::customers()));
+    }
+    void cleanup()
+    {
+        _view = nullptr;
+        delete _window;
+        _window = nullptr;
+        tearDownProgram();
+    }
+
+    void tablesFitTheWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("pt") << u"pt-PT"_s;
+        QTest::newRow("es") << u"es-ES"_s;
+        QTest::newRow("fr") << u"fr-FR"_s;
+    }
+    // At 1280x800 every table's columns fit: no sideways bar, every heading whole, the
+    // address's and the price's edit button in view.
+    void tablesFitTheWindow()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 1280);
+
+        selectModule(WorkspaceModules::Customers);
+        auto *customers = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
+        QTRY_VERIFY(customers->isVisible() && customers->model()->rowCount() > 0);
+        barFollowsTheColumns(customers, false);
+        if (QTest::currentTestFailed())
+            return;
+
+        for (const int module : {WorkspaceModules::Catalogue, WorkspaceModules::Categories}) {
+            selectModule(module);
+            auto *results = body()->findChild<QTableView *>(u"result-table"_s);
+            QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
+            QTest::qWait(50);
+            barFollowsTheColumns(results, false);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(columnsWidth(results) <= results->viewport()->width(),
+                     qPrintable(u"%1 > %2"_s.arg(columnsWidth(results)).arg(results->viewport()->width())));
+            headingsWhole(results);
+            if (QTest::currentTestFailed())
+                return;
+            const QStringList faults = faultsOf(results, _window);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
+
+        for (const int tab : {kAddresses, kPrices}) {
+            QTableWidget *table = openCustomerTab(tab);
+            QVERIFY(table);
+            barFollowsTheColumns(table, false);
+            if (QTest::currentTestFailed())
+                return;
+            headingsWhole(table);
+            if (QTest::currentTestFailed())
+                return;
+            actionsInView(table);
+            if (QTest::currentTestFailed())
+                return;
+            const QStringList faults = faultsOf(table, _window);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
+    }
+
+    void narrowTablesScrollFromTheLeft_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("pt") << u"pt-PT"_s;
+        QTest::newRow("es") << u"es-ES"_s;
+        QTest::newRow("fr") << u"fr-FR"_s;
+    }
+    // In a window too narrow for the prices' columns the table scrolls sideways from its left
+    // edge, its headings whole, and the edit button still in view without scrolling.
+    void narrowTablesScrollFromTheLeft()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 760);
+        QPointer<QTableWidget> table = openCustomerTab(kPrices);
+        QVERIFY(table);
+        barFollowsTheColumns(table, true);
+        if (QTest::currentTestFailed())
+            return;
+        headingsWhole(table);
+        if (QTest::currentTestFailed())
+            return;
+        actionsInView(table);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The catalogue scrolls too, from its left edge, when its columns are wider than the table.
+        selectModule(WorkspaceModules::Catalogue);
+        auto *results = body()->findChild<QTableView *>(u"result-table"_s);
+        QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
+        QTest::qWait(50);
+        barFollowsTheColumns(results, columnsWidth(results) > results->viewport()->width());
+        if (QTest::currentTestFailed())
+            return;
+        headingsWhole(results);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Widened, the same table fits again and its buttons go back to the row's end.
+        table = openCustomerTab(kPrices);
+        QVERIFY(table);
+        _window->resize(1280, 800);
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        barFollowsTheColumns(table, false);
+        if (QTest::currentTestFailed())
+            return;
+        const int actions = table->columnCount() - 1;
+        QCOMPARE(table->horizontalHeader()->visualIndex(actions), actions);
+        actionsInView(table);
+        if (QTest::currentTestFailed())
+            return;
+    }
+};
+
+QTEST_MAIN(TestTableFit)
+#include "tst_table_fit.moc"
