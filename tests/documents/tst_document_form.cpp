@@ -1047,6 +1047,42 @@ private Q_SLOTS:
         QCOMPARE(state->value(u"LinhaDescricao"_s), QString());
     }
 
+    // The line creator of a document just opened starts at one unit, as after each line; its VAT
+    // list is as wide as its longest choice, so that choosing a rate moves none of the fields
+    // beside it and shows the rate whole.
+    void inlineCreatorStartsSteady()
+    {
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().vatCodes.isEmpty());
+        form.renderNow();
+        QCOMPARE(form.findChild<QLineEdit *>(u"input-LinhaQuantidade"_s)->text(), u"1"_s);
+
+        const auto placed = [&form](const QString &name) {
+            auto *widget = form.findChild<QWidget *>(name);
+            return widget ? QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size()) : QRect();
+        };
+        const QStringList beside{u"input-LinhaDescricao"_s, u"input-LinhaQuantidade"_s, u"input-LinhaPreco"_s,
+                                 u"input-LinhaDesconto"_s, u"lookup-LinhaIVA"_s};
+        QList<QRect> first;
+        for (const VlLookupValue &choice : form.state()->lookups().vatCodes) {
+            form.state()->setValue(u"LinhaIVA"_s, choice.code);
+            form.renderNow();
+            QApplication::processEvents();
+            auto *list = form.findChild<VlValueList *>(u"lookup-LinhaIVA"_s);
+            QVERIFY(list);
+            QVERIFY2(list->width() >= list->fontMetrics().horizontalAdvance(choice.description) + 48,
+                     qPrintable(choice.description));
+            QList<QRect> now;
+            for (const QString &name : beside)
+                now.append(placed(name));
+            if (first.isEmpty())
+                first = now;
+            QCOMPARE(now, first);
+        }
+    }
+
     void inlineCreateAndClear()
     {
         VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));

@@ -202,6 +202,64 @@ private Q_SLOTS:
         QTRY_COMPARE(send->y() > box->y(), buttonsBelow);
     }
 
+    // The recipient list changes only by the user's choice. Its open list drops below the field
+    // and never covers it: a tap on the field, as on what the user typed there, closes the list
+    // and picks nothing (over the field, the tap landed on the first address, the customer's);
+    // a send then asks for an address. A pick from the list is what the field shows and is sent.
+    void previewRecipientOnlyByChoice()
+    {
+        QStringList sent;
+        auto *dialog = new DocumentPreviewDialog(
+            QUrl(u"https://print.example.pt/doc.aspx"_s),
+            []() -> QCoro::Task<QStringList> { co_return QStringList{u"ana@cafe.pt"_s, u"rui@cafe.pt"_s}; },
+            [&sent](QString address) -> QCoro::Task<> {
+                sent.append(address);
+                co_return;
+            });
+        std::unique_ptr<DocumentPreviewDialog> owner(dialog);
+        dialog->resize(1000, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(dialog->recipients().size(), 2);
+        auto *box = only<QComboBox>(dialog, u"document-preview-recipient"_s);
+        QTRY_VERIFY(box->isEnabled());
+        QAbstractItemView *list = box->view();
+        const QPoint onField = box->rect().center();
+        QTest::mouseClick(box, Qt::LeftButton, {}, onField);
+        QTRY_VERIFY(list->isVisible());
+        const QRect popup(list->window()->mapToGlobal(QPoint(0, 0)), list->window()->size());
+        QVERIFY2(!popup.contains(box->mapToGlobal(onField)), "the open list covers the recipient field");
+        // The pointer rests where the user tapped, and the tap that closes the list lands there,
+        // a moment later (the list ignores a release straight after it opened).
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const QPoint global = box->mapToGlobal(onField);
+        QWidget *under = QApplication::widgetAt(global);
+        if (under && under->window() == list->window()) {
+            const QPoint local = under->mapFromGlobal(global);
+            QTest::mouseMove(under, local);
+            QTest::mouseClick(under, Qt::LeftButton, {}, local);
+        } else {
+            box->hidePopup();
+        }
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(dialog->selectedRecipient(), std::nullopt);
+        only<QPushButton>(dialog, u"document-preview-send"_s)->click();
+        QTRY_COMPARE(dialog->message(), std::optional<QString>(u"Indique um endereço de e-mail válido."_s));
+        QVERIFY(sent.isEmpty());
+
+        // The user's own pick, by the keyboard in the open list.
+        QTest::mouseClick(box, Qt::LeftButton, {}, onField);
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentText(), u"rui@cafe.pt"_s);
+        QCOMPARE(dialog->selectedRecipient(), std::optional<QString>(u"rui@cafe.pt"_s));
+        only<QPushButton>(dialog, u"document-preview-send"_s)->click();
+        QTRY_COMPARE(sent, QStringList{u"rui@cafe.pt"_s});
+    }
+
     // A failed load offers the retry; a retry that succeeds fills the list and enables sending.
     void previewRetriesRecipients()
     {

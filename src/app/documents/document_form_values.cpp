@@ -167,6 +167,9 @@ QString initialValue(const VlRow &row, const QString &key, bool isNew, QDate tod
         return firstPresent(row, {u"Moeda"_s}).value_or(u"EUR"_s);
     if (key == u"Pagamento_Data"_s)
         return todayText;
+    // The line creator starts at one unit, as after each line it adds.
+    if (key == u"LinhaQuantidade"_s)
+        return u"1"_s;
     if (key == u"Duplicata_Quantidade"_s)
         return u"2"_s;
     if (key == u"Duplicata_Espacamento"_s)

@@ -44,6 +44,8 @@ public:
     {
         std::function<void()> onChangedExtra;
         bool readOnly = false;
+        // As wide as the longest choice, so that choosing one never moves the fields beside it.
+        bool widestChoice = false;
     };
     QWidget *_lookup(const QString &key, const QString &label, const QList<VlLookupValue> &choices, double width,
                      LookupOptions options);

@@ -219,7 +219,9 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     QWidget *discount = _input(u"LinhaDesconto"_s, u"Desconto"_s, kFullWidth, {.keyboard = decimal});
     discount->setFixedWidth(90);
     row->addWidget(discount, 0, Qt::AlignBottom);
-    row->addWidget(_lookup(u"LinhaIVA"_s, u"IVA"_s, _state->lookups().vatCodes, 120, {}), 0, Qt::AlignBottom);
+    row->addWidget(_lookup(u"LinhaIVA"_s, u"IVA"_s, _state->lookups().vatCodes, 120,
+                           {.onChangedExtra = {}, .readOnly = false, .widestChoice = true}),
+                   0, Qt::AlignBottom);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -117,6 +117,9 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
     _recipientBox = new RecipientBox(_bar);
     _recipientBox->setObjectName(u"document-preview-recipient"_s);
     _recipientBox->setMinimumHeight(44);
+    // The open list drops below the field instead of over it: laid over it, its first address
+    // (the customer's) sat where the user had just tapped, and the next tap on the field chose it.
+    _recipientBox->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
     vlRetranslate(_recipientBox, [box = _recipientBox] {
         box->setPlaceholderText(vlTr(PosText::of().ui(u"recipientEmail"_s)));
         box->setAccessibleName(box->placeholderText());
