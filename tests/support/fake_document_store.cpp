@@ -118,27 +118,34 @@ QString queryOf(const FakeSoapRequest &request)
 
 namespace {
 
+// The header with its amounts worked out from its lines, after its global discounts: the
+// same figures on the list, the read and the report.
+FakeRow withAmounts(const FakeDocumentStore::Data &data, FakeRow row)
+{
+    const QList<FakeRow> lines = data.lines.value(field(row, u"Documento"_s));
+    if (lines.isEmpty())
+        return row;
+    const mpq_class share = keptAfterGlobalDiscounts(row);
+    mpq_class net, tax;
+    for (const FakeRow &line : lines) {
+        const Amounts a = amountsOf(line, share);
+        net += a.net;
+        tax += a.tax;
+    }
+    setField(row, u"Valor_Debito"_s, serverAmount(PosInvoiceAmount::cents(net)));
+    setField(row, u"Valor_Credito"_s, u"0.00"_s);
+    setField(row, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(tax)));
+    setField(row, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(net + tax)));
+    return row;
+}
+
 // A document as Document.Read answers it: the header kept, its amounts worked out from its
 // lines, its due date, seller, address and closed flag filled as the server fills them.
 std::optional<FakeRow> readRecord(const FakeDocumentStore::Data &data, const QString &number)
 {
     for (const Row &kept : data.book.documents())
         if (field(kept, u"Documento"_s) == number) {
-            FakeRow row = kept;
-            const QList<FakeRow> lines = data.lines.value(number);
-            if (!lines.isEmpty()) {
-                const mpq_class share = keptAfterGlobalDiscounts(row);
-                mpq_class net, tax;
-                for (const FakeRow &line : lines) {
-                    const Amounts a = amountsOf(line, share);
-                    net += a.net;
-                    tax += a.tax;
-                }
-                setField(row, u"Valor_Debito"_s, serverAmount(PosInvoiceAmount::cents(net)));
-                setField(row, u"Valor_Credito"_s, u"0.00"_s);
-                setField(row, u"Valor_Impostos"_s, serverAmount(PosInvoiceAmount::cents(tax)));
-                setField(row, u"Valor_Total"_s, serverAmount(PosInvoiceAmount::cents(net + tax)));
-            }
+            FakeRow row = withAmounts(data, kept);
             if (field(row, u"Data_Vencimento"_s).isEmpty() && !field(row, u"Data_Documento"_s).isEmpty())
                 setField(row, u"Data_Vencimento"_s,
                          QDate::fromString(field(row, u"Data_Documento"_s), u"yyyy-MM-dd"_s)
@@ -589,6 +596,20 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                                      {u"Cliente_Valor_Divida"_s, u"245.80"_s},
                                      {u"Moeda_Divida"_s, u"EUR"_s},
                                      {u"Ultimo_Documento_Data"_s, u"2026-12-02"_s}}});
+    });
+    // The Documento list: the record book's rows, each with the amounts its read answers.
+    handler(u"Document.Query"_s, [d](const FakeSoapRequest &request) {
+        const QString text = queryOf(request);
+        const QString customer = request.field(u"Entidade"_s).trimmed();
+        QList<Row> found;
+        for (const Row &row : d->book.documents()) {
+            bool hit = text.isEmpty();
+            for (const auto &entry : row)
+                hit = hit || entry.second.contains(text, Qt::CaseInsensitive);
+            if (hit && (customer.isEmpty() || field(row, u"Entidade"_s) == customer))
+                found.append(withAmounts(*d, row));
+        }
+        return FakeSoapReply::rows(FakeListData::page(found, request.job.value(u"Page"_s).toInt()));
     });
     handler(u"Document.Create"_s, [d](const FakeSoapRequest &request) {
         // A number the store already holds (a document put there by hand) is not given again.

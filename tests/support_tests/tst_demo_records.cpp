@@ -1,8 +1,9 @@
 // The demo back-office as scripts/run --demo starts it (its own process, over TLS): one set of
 // records behind every screen. The customer pickers know each customer under the code and name
 // of the customer list; a document created and finalised through the server's writes shows in
-// the document search of its day, on the dashboard and on its report page; a customer's contact
-// methods are its own, each with its description.
+// the document search of its day, in the Documento list, on the dashboard and on its report page
+// with the same amounts as its read; a customer's contact methods are its own, each with its
+// description.
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "test_helpers.h"
@@ -174,6 +175,13 @@ private Q_SLOTS:
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first().value(u"Valor_Debito"_s), u"5.44"_s);
         QCOMPARE(read.first().value(u"Valor_Impostos"_s), u"0.91"_s);
+        // The Documento list shows it with the read's amounts.
+        VelmoraRow listed;
+        for (const VelmoraRow &row : execute(u"Document.Query"_s, number))
+            if (row.value(u"Documento"_s) == number)
+                listed = row;
+        QCOMPARE(listed.value(u"Valor_Impostos"_s), u"0.91"_s);
+        QCOMPARE(listed.value(u"Valor_Total"_s), total);
         qint64 taxed = 0;
         for (const VelmoraRow &row : execute(u"Document.Tax.Query"_s, number))
             taxed += cents(row.value(u"Incidencia"_s));
@@ -189,6 +197,22 @@ private Q_SLOTS:
         const QByteArray page = reply->readAll();
         QVERIFY2(page.contains("Total: 6,35 EUR"), page.constData());
         QVERIFY(page.contains("Padaria Lusitana, Lda"));
+    }
+
+    // Every row of the Documento list carries the amounts its document's read answers.
+    void theListAgreesWithEachRead()
+    {
+        const VelmoraRows listed = execute(u"Document.Query"_s, QString());
+        QVERIFY(listed.size() >= 5);
+        for (const VelmoraRow &row : listed) {
+            const QString number = row.value(u"Documento"_s);
+            const VelmoraRows read = execute(u"Document.Read"_s, number);
+            QCOMPARE(read.size(), 1);
+            for (const QString &amount : {u"Valor_Debito"_s, u"Valor_Impostos"_s, u"Valor_Total"_s})
+                QVERIFY2(row.value(amount) == read.first().value(amount),
+                         qPrintable(number + u' ' + amount + u": "_s + row.value(amount) + u" listed, "_s +
+                                    read.first().value(amount) + u" read"_s));
+        }
     }
 
     // A customer's contact methods are its own, each described.
