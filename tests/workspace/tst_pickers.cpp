@@ -228,6 +228,48 @@ private Q_SLOTS:
         QCOMPARE(field.value(), std::optional<QString>(u"CO"_s));
     }
 
+    // The open list marks the field's value as the choice, and only that one; filtering keeps the
+    // mark on it while it is listed. A field without a value marks nothing.
+    void openListMarksTheChosenItem_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("searchable");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("last but one, a plain list") << u"BR"_s << false << u"Brasil "_s;
+        QTest::newRow("second, a searchable list") << u"ES"_s << true << u"España"_s;
+        QTest::newRow("no value") << QString() << false << QString();
+    }
+    void openListMarksTheChosenItem()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, searchable);
+        QFETCH(QString, marked);
+        VlValueList field(u"País"_s, value.isEmpty() ? std::nullopt : std::optional<QString>(value), countries(),
+                          [](const QString &) {});
+        field.setSearchable(searchable);
+        field.show();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTRY_VERIFY(field.openDialog());
+        QListView *view = field.openDialog()->listView();
+        QTRY_VERIFY(view->isVisible());
+        const auto markedLabels = [view] {
+            QStringList labels;
+            for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
+                labels.append(index.data().toString());
+            return labels;
+        };
+        QCOMPARE(markedLabels(), marked.isEmpty() ? QStringList() : QStringList{marked});
+        QCOMPARE(view->currentIndex().data().toString(), marked);
+        if (searchable) {
+            field.openDialog()->setFilterText(u"a"_s);
+            QCOMPARE(markedLabels(), QStringList{marked});
+            field.openDialog()->setFilterText(u"bra"_s);
+            QCOMPARE(markedLabels(), QStringList());
+        }
+        field.openDialog()->findChild<QPushButton *>(u"value-list-close"_s)->click();
+        QTRY_VERIFY(!field.openDialog());
+    }
+
     void valueListWithoutOnChangedIgnoresTaps()
     {
         VlValueList field(u""_s, u"ES"_s, countries(), {});
