@@ -92,6 +92,37 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(u"pt_PT"_s));
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     }
+    // A field keeps its frame whatever a screen names it (forms name theirs lookup-…), enabled or not.
+    void fieldKeepsItsFrameUnderAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("as built") << QString() << true;
+        QTest::newRow("named by a form") << u"lookup-LinhaIVA"_s << true;
+        QTest::newRow("named by a form, disabled") << u"lookup-LinhaIVA"_s << false;
+    }
+    void fieldKeepsItsFrameUnderAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        QWidget page;
+        page.setStyleSheet(u"background: #FFFFFF;"_s);
+        // A field without a change handler is read-only, and drawn disabled.
+        VlValueList::OnChanged onChanged;
+        if (enabled)
+            onChanged = [](const QString &) {};
+        auto *field = new VlValueList(u"IVA"_s, u"PT"_s, countries(), onChanged, &page);
+        if (!name.isEmpty())
+            field->setObjectName(name);
+        field->setGeometry(10, 10, 240, 56);
+        page.resize(260, 80);
+        const QImage shot = page.grab().toImage();
+        const QColor edge = shot.pixelColor(10, 10 + 28);
+        const QColor inside = shot.pixelColor(10 + 120, 10 + 50);
+        QVERIFY2(qAbs(edge.red() - 0x9C) < 24 && qAbs(edge.green() - 0xA3) < 24 && qAbs(edge.blue() - 0xAF) < 24,
+                 qPrintable(u"the field's left edge is "_s + edge.name()));
+        QCOMPARE(inside.name(), enabled ? u"#ffffff"_s : u"#f3f4f6"_s);
+    }
     void init()
     {
         VlTimings::reset();

@@ -162,8 +162,9 @@ VlValueList::VlValueList(const QString &label, std::optional<QString> initialVal
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(u"QFrame#value-list { border: 1px solid #9CA3AF; border-radius: 6px; background: white; }"
-                  u"QFrame#value-list:disabled { background: #F3F4F6; }"_s);
+    // By class, not by name: screens rename their fields (lookup-…) and the frame must stay.
+    setStyleSheet(u"VlValueList { border: 1px solid #9CA3AF; border-radius: 6px; background: white; }"
+                  u"VlValueList:disabled { background: #F3F4F6; }"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 6, 8, 6);
     outer->setSpacing(2);
