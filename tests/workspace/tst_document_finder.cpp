@@ -440,8 +440,8 @@ private Q_SLOTS:
             return FakeSoapReply::rows({{{u"Entidade"_s, u"C0300"_s}, {u"Nome"_s, u"Padaria Lusitana, Lda"_s}}});
         });
         const auto document = [](const QString &number, const QString &total) {
-            return FakeListData::Row{{u"Documento"_s, number}, {u"Tipo_Documento"_s, u"FT"_s},
-                                     {u"Serie"_s, u"A"_s},     {u"Data_Documento"_s, u"2026-12-14"_s},
+            return FakeListData::Row{{u"Documento"_s, number},    {u"Tipo_Documento"_s, u"FT"_s},
+                                     {u"Serie"_s, u"A"_s},        {u"Data_Documento"_s, u"2026-12-14"_s},
                                      {u"Entidade"_s, u"C0300"_s}, {u"Valor"_s, total}};
         };
         auto first = document(u"1000"_s, u"184.50"_s);
