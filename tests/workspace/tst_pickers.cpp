@@ -371,6 +371,39 @@ private Q_SLOTS:
         QCOMPARE(dialog.selectedIndex(), -1);
     }
 
+    // An article's price and stock in the interface language's form; its reference as sent.
+    void articlePriceAndStockInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("pt") << u"pt-PT"_s << u"Café moído · 1\u00a0234,50 · 12,5 · n/d"_s;
+        QTest::newRow("en") << u"en-GB"_s << u"Café moído · 1,234.50 · 12.5 · n/d"_s;
+    }
+    void articlePriceAndStockInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, detail);
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        ManualSearch search;
+        VlDocumentSearchOptions o = options(search);
+        o.columns = {PosVlColumn{u"Referência"_s, {u"Referencia"_s}}, PosVlColumn{u"Descrição"_s, {u"Descricao"_s}},
+                     PosVlColumn{u"Preço"_s, {u"Preco"_s}}, PosVlColumn{u"Existência"_s, {u"Existencia"_s}},
+                     PosVlColumn{u"Unidade"_s, {u"Unidade"_s}}};
+        o.initialRows = {{{u"Referencia"_s, u"1000.5"_s},
+                          {u"Descricao"_s, u"Café moído"_s},
+                          {u"Preco"_s, u"1234.5"_s},
+                          {u"Existencia"_s, u"12.500"_s},
+                          {u"Unidade"_s, u"n/d"_s}}};
+        VlDocumentSearchDialog dialog(o);
+        QCOMPARE(dialog.listWidget()->count(), 1);
+        QWidget *entry = dialog.listWidget()->itemWidget(dialog.listWidget()->item(0));
+        QStringList texts;
+        for (const QLabel *label : entry->findChildren<QLabel *>())
+            texts.append(label->text());
+        QCOMPARE(texts, (QStringList{u"1000.5"_s, detail}));
+    }
+
     void answersApplyOnlyForTheFieldText()
     {
         ManualSearch search;
