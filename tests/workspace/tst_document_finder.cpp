@@ -34,6 +34,7 @@
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_module_table.h"
 #include "workspace/vl_record_host.h"
+#include "workspace/vl_result_table_model.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -411,6 +412,61 @@ private Q_SLOTS:
         QCOMPARE(lastQuery(), (QStringList{QString(), u"<Todos>"_s, QString()}));
         QCOMPARE(documents->customerField()->value(), std::nullopt);
         QCOMPARE(documents->typeField()->value(), std::optional<QString>(u"<Todos>"_s));
+    }
+
+    // The list's amounts are written in the interface language's form, grouped as the dashboard
+    // and the document form group them; a value that is not a number stays as the server sent it.
+    void documentoAmountsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("totals");
+        QTest::addColumn<QString>("tax");
+        const QString nbsp(QChar(0x00a0)), narrow(QChar(0x202f));
+        QTest::newRow("pt") << u"pt-PT"_s << QStringList{u"184,50"_s, u"1"_s + nbsp + u"290,75"_s, u"n/d"_s}
+                            << u"34,50"_s;
+        QTest::newRow("es") << u"es-ES"_s << QStringList{u"184,50"_s, u"1.290,75"_s, u"n/d"_s} << u"34,50"_s;
+        QTest::newRow("fr") << u"fr-FR"_s << QStringList{u"184,50"_s, u"1"_s + narrow + u"290,75"_s, u"n/d"_s}
+                            << u"34,50"_s;
+        QTest::newRow("en") << u"en-GB"_s << QStringList{u"184.50"_s, u"1,290.75"_s, u"n/d"_s} << u"34.50"_s;
+    }
+    void documentoAmountsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, totals);
+        QFETCH(QString, tax);
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        server->setHandler(u"Document.OpenEntity.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Entidade"_s, u"C0300"_s}, {u"Nome"_s, u"Padaria Lusitana, Lda"_s}}});
+        });
+        const auto document = [](const QString &number, const QString &total) {
+            return FakeListData::Row{{u"Documento"_s, number},    {u"Tipo_Documento"_s, u"FT"_s},
+                                     {u"Serie"_s, u"A"_s},        {u"Data_Documento"_s, u"2026-12-14"_s},
+                                     {u"Entidade"_s, u"C0300"_s}, {u"Valor"_s, total}};
+        };
+        auto first = document(u"1000"_s, u"184.50"_s);
+        first.append({u"Imposto"_s, u"34.5"_s});
+        records->setDocuments({first, document(u"1001"_s, u"1290.75"_s), document(u"1002"_s, u"n/d"_s)});
+        openBody(VlModule::Documents);
+        QTRY_COMPARE(body->resultModel()->rowCount(), 3);
+        QTRY_VERIFY(!body->loader()->loading());
+
+        const VlResultTableModel *model = body->resultModel();
+        const auto columnOf = [model](const QString &label) {
+            for (int c = 0; c < model->columns().size(); ++c)
+                if (model->columns().at(c).label == label)
+                    return c;
+            return -1;
+        };
+        const int total = columnOf(u"Total"_s), taxes = columnOf(u"Imposto"_s), number = columnOf(u"Nr."_s);
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QCOMPARE(model->index(r, number).data().toString(), u"100"_s + QString::number(r));
+            shown.append(model->index(r, total).data().toString());
+        }
+        QCOMPARE(shown, totals);
+        QCOMPARE(model->index(0, taxes).data().toString(), tax);
+        QCOMPARE(model->index(1, taxes).data().toString(), QString());
     }
 
     // A refused customer search shows the server's own words in the picker, for both pickers

@@ -226,13 +226,17 @@ private Q_SLOTS:
     void detailsDialog()
     {
         const VlRow row{{u"Codigo"_s, u"A1"_s}, {u"Iva_Incluido"_s, u"0"_s}, {u"Total"_s, u"9"_s},
-                        {u"Unidade"_s, u"  "_s}, {u"Nota"_s, u""_s}};
+                        {u"Unidade"_s, u"  "_s}, {u"Nota"_s, u""_s}, {u"Preco"_s, u"1234.125"_s},
+                        {u"Valor"_s, u"n/d"_s}};
         VlDetailsDialog dialog(row);
         QCOMPARE(dialog.windowTitle(), vlTr(u"Detalhes"_s));
         QCOMPARE(dialog.findChild<QLabel *>(u"details-Iva_Incluido"_s)->text(), vlTr(u"Não"_s));
         QVERIFY(dialog.findChild<QLabel *>(u"details-Unidade"_s)); // blanks are shown
         QVERIFY(!dialog.findChild<QLabel *>(u"details-Total"_s));
         QVERIFY(!dialog.findChild<QLabel *>(u"details-Nota"_s));
+        // Money in the interface language's form; a value that is not a number as sent.
+        QCOMPARE(dialog.findChild<QLabel *>(u"details-Preco"_s)->text(), u"1\u00a0234,125"_s);
+        QCOMPARE(dialog.findChild<QLabel *>(u"details-Valor"_s)->text(), u"n/d"_s);
         QCOMPARE(VlRowDetails::dialogValue(u"Iva_Incluido"_s, u"true"_s), vlTr(u"Sim"_s));
         QCOMPARE(VlRowDetails::dialogTitle({{u"Descricao"_s, u""_s}}), QString());
         QCOMPARE(VlRowDetails::_details(VlModule::Home), VlRowDetails::Target::Dialog);
@@ -277,6 +281,12 @@ private Q_SLOTS:
         QVERIFY(wide.findChild<QWidget *>(u"readonly-Nome"_s)->width() > 220);
         QCOMPARE(wide.findChild<QWidget *>(u"readonly-Descricao"_s)->findChild<QPlainTextEdit *>()->toPlainText(),
                  notes);
+
+        // A balance in the interface language's form; a document number is no amount.
+        VlReadOnlyPane money(result->title, {{u"Saldo"_s, u"-1234.1"_s}, {u"Documento"_s, u"1234.1"_s}}, {});
+        QCOMPARE(money.findChild<QWidget *>(u"readonly-Saldo"_s)->findChild<QLineEdit *>()->text(),
+                 u"-1\u00a0234,10"_s);
+        QCOMPARE(money.findChild<QWidget *>(u"readonly-Documento"_s)->findChild<QLineEdit *>()->text(), u"1234.1"_s);
 
         // A module change before the reply: nothing opens.
         auto dropped = vlRun(VlRowDetails::_openReadOnly(&requests, VlModule::Deliveries, listRow, [] { return 2; }));

@@ -228,6 +228,48 @@ private Q_SLOTS:
         QCOMPARE(field.value(), std::optional<QString>(u"CO"_s));
     }
 
+    // The open list marks the field's value as the choice, and only that one; filtering keeps the
+    // mark on it while it is listed. A field without a value marks nothing.
+    void openListMarksTheChosenItem_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("searchable");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("last but one, a plain list") << u"BR"_s << false << u"Brasil "_s;
+        QTest::newRow("second, a searchable list") << u"ES"_s << true << u"España"_s;
+        QTest::newRow("no value") << QString() << false << QString();
+    }
+    void openListMarksTheChosenItem()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, searchable);
+        QFETCH(QString, marked);
+        VlValueList field(u"País"_s, value.isEmpty() ? std::nullopt : std::optional<QString>(value), countries(),
+                          [](const QString &) {});
+        field.setSearchable(searchable);
+        field.show();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTRY_VERIFY(field.openDialog());
+        QListView *view = field.openDialog()->listView();
+        QTRY_VERIFY(view->isVisible());
+        const auto markedLabels = [view] {
+            QStringList labels;
+            for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
+                labels.append(index.data().toString());
+            return labels;
+        };
+        QCOMPARE(markedLabels(), marked.isEmpty() ? QStringList() : QStringList{marked});
+        QCOMPARE(view->currentIndex().data().toString(), marked);
+        if (searchable) {
+            field.openDialog()->setFilterText(u"a"_s);
+            QCOMPARE(markedLabels(), QStringList{marked});
+            field.openDialog()->setFilterText(u"bra"_s);
+            QCOMPARE(markedLabels(), QStringList());
+        }
+        field.openDialog()->findChild<QPushButton *>(u"value-list-close"_s)->click();
+        QTRY_VERIFY(!field.openDialog());
+    }
+
     void valueListWithoutOnChangedIgnoresTaps()
     {
         VlValueList field(u""_s, u"ES"_s, countries(), {});
@@ -327,6 +369,39 @@ private Q_SLOTS:
         QCOMPARE(dialog.listWidget()->count(), 50);
         QVERIFY(search.calls->isEmpty());
         QCOMPARE(dialog.selectedIndex(), -1);
+    }
+
+    // An article's price and stock in the interface language's form; its reference as sent.
+    void articlePriceAndStockInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("pt") << u"pt-PT"_s << u"Café moído · 1\u00a0234,50 · 12,5 · n/d"_s;
+        QTest::newRow("en") << u"en-GB"_s << u"Café moído · 1,234.50 · 12.5 · n/d"_s;
+    }
+    void articlePriceAndStockInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, detail);
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        ManualSearch search;
+        VlDocumentSearchOptions o = options(search);
+        o.columns = {PosVlColumn{u"Referência"_s, {u"Referencia"_s}}, PosVlColumn{u"Descrição"_s, {u"Descricao"_s}},
+                     PosVlColumn{u"Preço"_s, {u"Preco"_s}}, PosVlColumn{u"Existência"_s, {u"Existencia"_s}},
+                     PosVlColumn{u"Unidade"_s, {u"Unidade"_s}}};
+        o.initialRows = {{{u"Referencia"_s, u"1000.5"_s},
+                          {u"Descricao"_s, u"Café moído"_s},
+                          {u"Preco"_s, u"1234.5"_s},
+                          {u"Existencia"_s, u"12.500"_s},
+                          {u"Unidade"_s, u"n/d"_s}}};
+        VlDocumentSearchDialog dialog(o);
+        QCOMPARE(dialog.listWidget()->count(), 1);
+        QWidget *entry = dialog.listWidget()->itemWidget(dialog.listWidget()->item(0));
+        QStringList texts;
+        for (const QLabel *label : entry->findChildren<QLabel *>())
+            texts.append(label->text());
+        QCOMPARE(texts, (QStringList{u"1000.5"_s, detail}));
     }
 
     void answersApplyOnlyForTheFieldText()

@@ -67,7 +67,22 @@ private Q_SLOTS:
                   acc = VlModule::CurrentAccount, search = VlModule::DocumentSearch;
         QTest::newRow("first non-blank key, trimmed")
             << doc << u"Nr."_s << VlRow{{u"Documento"_s, u"  "_s}, {u"Numero"_s, u" FT 12 "_s}} << u"FT 12"_s;
-        QTest::newRow("document amounts as sent") << doc << u"Total"_s << VlRow{{u"Valor"_s, u"12.5"_s}} << u"12.5"_s;
+        QTest::newRow("document amount in the interface language")
+            << doc << u"Total"_s << VlRow{{u"Valor"_s, u"12.5"_s}} << u"12,50"_s;
+        QTest::newRow("document debit grouped")
+            << doc << u"Débito"_s << VlRow{{u"Debito"_s, u"-1234.5"_s}} << u"-1\u00a0234,50"_s;
+        QTest::newRow("document amount not a number")
+            << doc << u"Crédito"_s << VlRow{{u"Credito"_s, u"n/d"_s}} << u"n/d"_s;
+        QTest::newRow("document number is no amount")
+            << doc << u"Nr."_s << VlRow{{u"Documento"_s, u"1000.5"_s}} << u"1000.5"_s;
+        QTest::newRow("unit price keeps its decimals")
+            << cat << u"Preço Venda"_s << VlRow{{u"Preco_Venda"_s, u"1.2345"_s}} << u"1,2345"_s;
+        QTest::newRow("price grouped") << cat << u"Preço Venda"_s << VlRow{{u"Preco"_s, u"1234,5"_s}}
+                                       << u"1\u00a0234,50"_s;
+        QTest::newRow("price not a number")
+            << cat << u"Preço Venda"_s << VlRow{{u"Preco_Venda"_s, u"sob consulta"_s}} << u"sob consulta"_s;
+        QTest::newRow("category position is no amount")
+            << cats << u"Ordem"_s << VlRow{{u"Ordem"_s, u"1234"_s}} << u"1234"_s;
         QTest::newRow("missing keys") << doc << u"Cliente"_s << VlRow{} << QString();
         for (const QString &yes : {u"SIM"_s, u"True"_s, u"1"_s})
             QTest::addRow("active %s", qPrintable(yes)) << cat << u"Ativo"_s << VlRow{{u"Activo"_s, yes}} << u"Sim"_s;
@@ -160,6 +175,36 @@ private Q_SLOTS:
                                                          columnOf(VlModule::DocumentSearch, label), VlTableContext());
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
         QTEST(shown, "expected");
+    }
+
+    // Shown prices carry the interface language's marks ("1 234,50", "1,234.50"); the header sort
+    // orders by the value the server sent, in every language.
+    void catalogueSortsByTheServersValue_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("largest");
+        QTest::newRow("pt") << u"pt-PT"_s << u"1\u00a0234,50"_s;
+        QTest::newRow("en") << u"en-GB"_s << u"1,234.50"_s;
+    }
+    void catalogueSortsByTheServersValue()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, largest);
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        VlResultTableModel model;
+        model.setModule(VlModule::Catalogue);
+        model.setRows({{{u"Referencia"_s, u"A"_s}, {u"Preco_Venda"_s, u"1234.5"_s}},
+                       {{u"Referencia"_s, u"B"_s}, {u"Preco_Venda"_s, u"99,9"_s}},
+                       {{u"Referencia"_s, u"C"_s}, {u"Preco_Venda"_s, u"sob consulta"_s}},
+                       {{u"Referencia"_s, u"D"_s}, {u"Preco_Venda"_s, u"1000"_s}}});
+        const int price = 3;
+        QCOMPARE(model.index(0, price).data().toString(), largest);
+        model.toggleSort(price);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"B"_s, u"D"_s, u"A"_s, u"C"_s}));
+        model.toggleSort(price);
+        QCOMPARE(columnTexts(model, 0), (QStringList{u"A"_s, u"D"_s, u"B"_s, u"C"_s}));
+        QCOMPARE(model.index(0, price).data().toString(), largest);
     }
 
     void frenchDocumentHeaders()

@@ -126,6 +126,24 @@ bool isActiveColumn(const VlTableColumn &column)
     return column.keys.contains(u"Activo"_s) || column.keys.contains(u"Ativo"_s);
 }
 
+// Fraction digits of a money column shown as a number of the interface language: two for
+// document amounts, up to ten for a unit price, which may carry more than cents. Nothing for
+// columns that are no amount (a category's position is an ordinal, shown as sent).
+std::optional<std::pair<int, int>> amountDecimals(int module, const VlTableColumn &column)
+{
+    if (!column.numeric)
+        return std::nullopt;
+    switch (module) {
+    case VlModule::Documents:
+    case VlModule::DocumentSearch:
+        return std::pair{2, 2};
+    case VlModule::Catalogue:
+        return std::pair{2, 10};
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QList<VlTableColumn> VlModuleTable::_moduleColumns(int moduleIndex)
@@ -165,9 +183,6 @@ QString VlModuleTable::_tableValue(int moduleIndex, const VlRow &row, const VlTa
     if (moduleIndex == VlModule::DocumentSearch) {
         if (column.label == u"Estado"_s)
             return vlTr(context.documentSearchStatus ? context.documentSearchStatus(row) : raw);
-        // Money read exactly as the server wrote it (a point or a comma), two decimals.
-        if (column.label == u"Valor Doc."_s || column.label == u"Valor Dívida"_s)
-            return vlFormatServerNumber(raw, 2, 2);
     }
     if (moduleIndex == VlModule::CurrentAccount && column.numeric) {
         const auto v = accountNumber(raw);
@@ -182,6 +197,22 @@ QString VlModuleTable::_tableValue(int moduleIndex, const VlRow &row, const VlTa
         const QString lower = raw.toLower();
         return lower == u"1"_s || lower == u"true"_s || lower == u"sim"_s ? vlTr(u"Sim"_s) : vlTr(u"Não"_s);
     }
+    // Money read exactly as the server wrote it (a point or a comma) and written in the number
+    // format of the interface language; any other text stays as sent.
+    if (const auto decimals = amountDecimals(moduleIndex, column))
+        return vlFormatServerNumber(raw, decimals->first, decimals->second);
+    return raw;
+}
+
+QString VlModuleTable::_sortText(int moduleIndex, const VlRow &row, const VlTableColumn &column,
+                                 const VlTableContext &context)
+{
+    if (!column.numeric)
+        return _tableValue(moduleIndex, row, column, context);
+    // The value as the server wrote it: a shown amount carries the interface language's marks.
+    const QString raw = vlFirstText(row, column.keys);
+    if (moduleIndex == VlModule::CurrentAccount)
+        return accountNumber(raw).value_or(raw);
     return raw;
 }
 

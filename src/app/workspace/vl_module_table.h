@@ -39,6 +39,10 @@ public:
     // The text shown for a row in a column of a module.
     static QString _tableValue(int moduleIndex, const VlRow &row, const VlTableColumn &column,
                                const VlTableContext &context = {});
+    // The text a column sorts by: for a numeric column the number as the server wrote it (the
+    // shown text is in the interface language's form), else the shown text.
+    static QString _sortText(int moduleIndex, const VlRow &row, const VlTableColumn &column,
+                             const VlTableContext &context = {});
     static QString _catalogCategoryDescription(const VlRow &row, const QList<VlLookupValue> &categories);
     // Header text of a column: the French tax terms for "Documento", else the translation.
     static QString headerText(int moduleIndex, const VlTableColumn &column);

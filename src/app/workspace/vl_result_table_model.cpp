@@ -105,7 +105,7 @@ void VlResultTableModel::ensureSortKeys(int column)
         auto &keys = _amountKeys[column];
         keys.reserve(_rows.size());
         for (qsizetype i = keys.size(); i < _rows.size(); ++i)
-            keys.append(VlResultSort::amount(_cells.at(i).at(column)));
+            keys.append(VlResultSort::amount(VlModuleTable::_sortText(_module, _rows.at(i), c, _context)));
     } else {
         auto &keys = _textKeys[column];
         keys.reserve(_rows.size());

@@ -1,5 +1,6 @@
 #include "workspace/vl_row_details.h"
 
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_modules.h"
 
@@ -64,6 +65,17 @@ const QHash<QString, QString> &dialogLabels()
     return labels;
 }
 
+// Money fields of the pane and the dialog, with the fraction digits they are shown with: a
+// unit price may carry more than cents.
+std::optional<std::pair<int, int>> amountDecimals(const QString &field)
+{
+    if (field == u"Valor"_s || field == u"Saldo"_s || field == u"Debito"_s || field == u"Credito"_s)
+        return std::pair{2, 2};
+    if (field == u"Preco"_s)
+        return std::pair{2, 10};
+    return std::nullopt;
+}
+
 } // namespace
 
 VlRowDetails::Target VlRowDetails::_details(int moduleIndex)
@@ -115,11 +127,18 @@ VlRow VlRowDetails::dialogFields(const VlRow &row)
     return out;
 }
 
+QString VlRowDetails::paneValue(const QString &field, const QString &value)
+{
+    if (const auto decimals = amountDecimals(field))
+        return vlFormatServerNumber(value, decimals->first, decimals->second);
+    return value;
+}
+
 QString VlRowDetails::dialogValue(const QString &field, const QString &value)
 {
     if (field == u"Iva_Incluido"_s)
         return value == u"true"_s || value == u"1"_s ? vlTr(u"Sim"_s) : vlTr(u"Não"_s);
-    return value;
+    return paneValue(field, value);
 }
 
 QString VlRowDetails::dialogTitle(const VlRow &row)

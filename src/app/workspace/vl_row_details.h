@@ -24,7 +24,10 @@ public:
     static VlRow paneFields(const VlRow &row);
     // Fields the dialog shows: every entry but Total and the empty ones (blanks are shown).
     static VlRow dialogFields(const VlRow &row);
-    // The dialog's text of a value: "Sim"/"Não" for Iva_Incluido, else the value unchanged.
+    // The pane's text of a value: a money field in the number format of the interface language,
+    // else the value as sent.
+    static QString paneValue(const QString &field, const QString &value);
+    // The dialog's text of a value: "Sim"/"Não" for Iva_Incluido, else as the pane writes it.
     static QString dialogValue(const QString &field, const QString &value);
     // The dialog's title: the row's Descricao when it holds that key, else "Detalhes".
     static QString dialogTitle(const VlRow &row);

@@ -136,6 +136,28 @@ void VlValueListDialog::setFilterText(const QString &text)
     }
     _model->setFilter(text);
     _body->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(_view) : _empty);
+    markChosen();
+}
+
+void VlValueListDialog::setChosen(std::optional<QString> value)
+{
+    _chosen = std::move(value);
+    markChosen();
+}
+
+void VlValueListDialog::markChosen()
+{
+    QModelIndex chosen;
+    for (int row = 0; _chosen && row < _model->rowCount(); ++row)
+        if (_model->itemAt(row).value == _chosen) {
+            chosen = _model->index(row, 0);
+            break;
+        }
+    // The current item is what the list draws as picked: the chosen one, or none at all (a list
+    // given focus would otherwise mark its first item).
+    _view->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
+    if (chosen.isValid())
+        _view->scrollTo(chosen, QAbstractItemView::PositionAtCenter);
 }
 
 void VlValueListDialog::pick(int visibleRow)
@@ -277,6 +299,7 @@ QCoro::Task<> VlValueList::choose()
     QPointer<VlValueList> self(this);
     QPointer<VlValueListDialog> dialog = new VlValueListDialog(
         _label.trimmed().isEmpty() ? u"Escolher valor"_s : _label, _items, _searchable, _leading, this);
+    dialog->setChosen(_value);
     _dialog = dialog;
     std::optional<QString> chosen;
     // The result is read before the relay deletes the dialog.

@@ -46,8 +46,14 @@ public:
     void setFilterText(const QString &text);
     // Taps the visible item at a row.
     void pick(int visibleRow);
+    // Marks the field's current value as the chosen item (selected and scrolled into view), so that
+    // no other item reads as the choice; none is marked when the value is not listed.
+    void setChosen(std::optional<QString> value);
 
 private:
+    void markChosen();
+
+    std::optional<QString> _chosen;
     VlValueListModel *_model = nullptr;
     QLineEdit *_filter = nullptr;
     QListView *_view = nullptr;

@@ -1,5 +1,6 @@
 #include "workspace/ui/vl_document_search_dialog.h"
 
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_search_fold.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -32,6 +33,18 @@ VlRows firstRows(const VlRows &rows)
     return rows.size() > VlDocumentSearchDialog::maxRows ? rows.first(VlDocumentSearchDialog::maxRows) : rows;
 }
 
+// A column's text: an article's price and stock in the number format of the interface language
+// (a price may carry more than cents, a stock a fraction of a unit), anything else as sent.
+QString columnText(const PosVlColumn &column, const VlRow &row)
+{
+    const QString value = column.value(row);
+    if (column.label == u"Preço"_s)
+        return vlFormatServerNumber(value, 2, 10);
+    if (column.label == u"Existência"_s)
+        return vlFormatServerNumber(value, 0, 3);
+    return value;
+}
+
 // One entry of the list: the title line, the second line and, with confirmation, a radio mark.
 QWidget *rowEntry(const VlRow &row, const QList<PosVlColumn> &columns, bool confirmation, bool selected)
 {
@@ -50,14 +63,14 @@ QWidget *rowEntry(const VlRow &row, const QList<PosVlColumn> &columns, bool conf
     }
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    auto *title = new QLabel(columns.isEmpty() ? QString() : columns.first().value(row), entry);
+    auto *title = new QLabel(columns.isEmpty() ? QString() : columnText(columns.first(), row), entry);
     title->setTextFormat(Qt::PlainText);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     QStringList second;
     for (qsizetype i = 1; i < columns.size(); ++i)
-        if (const QString value = columns.at(i).value(row); !value.isEmpty())
+        if (const QString value = columnText(columns.at(i), row); !value.isEmpty())
             second.append(value);
     auto *detail = new QLabel(second.join(u" · "_s), entry);
     detail->setTextFormat(Qt::PlainText);

@@ -70,7 +70,7 @@ VlReadOnlyPane::VlReadOnlyPane(const QString &title, const VlRow &row, std::func
     auto *fields = new QWidget;
     auto *flow = new VlFlowLayout(fields);
     for (const auto &field : VlRowDetails::paneFields(row))
-        flow->addWidget(fieldBox(field.first, field.second));
+        flow->addWidget(fieldBox(field.first, VlRowDetails::paneValue(field.first, field.second)));
     cardLayout->addWidget(fields);
     layout->addWidget(card);
     auto *backButton = new QPushButton(vlTr(u"VOLTAR"_s));
