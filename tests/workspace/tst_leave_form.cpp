@@ -4,8 +4,7 @@
 // first when the form holds a change: "Cancelar" keeps the form and what was typed, "Continuar"
 // goes on as before, and a form without changes is left without a word. The whole program in
 // its window against the demo back-office, signed in with the real forms.
-#include "main_window.h"
-#include "program_fixture.h"
+#include "program_window.h"
 
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/category_form.h"
@@ -35,14 +34,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The host's own components are not needed here: the platform stays faked.
-class DiscardingRegistrars : public ComponentRegistrarProvider, public ComponentRegistrar
-{
-public:
-    ComponentRegistrar *registrarFor(const QString &) override { return this; }
-    void registerComponent(QObject *component) override { delete component; }
-};
 
 enum class Form { Customer, Article, Category, Document };
 
@@ -80,38 +71,13 @@ int moduleOf(Form form)
 Q_DECLARE_METATYPE(Form)
 Q_DECLARE_METATYPE(Entry)
 
-class TestLeaveForm : public ProgramFixture
+class TestLeaveForm : public ProgramWindowFixture
 {
     Q_OBJECT
 
-    DiscardingRegistrars _registrars;
-    MainWindow *_window = nullptr;
     VelmoraRow _invoice; // a document of the list, as the quote history answers one
 
-    CompanyWorkspace *company() const { return qobject_cast<CompanyWorkspace *>(app()->navigator()->top()); }
-    WorkspaceScreen *workspace() const { return company() ? company()->workspace() : nullptr; }
-    VlWorkspaceListBody *body() const
-    {
-        return static_cast<VlWorkspaceListState *>(workspace()->state()->list())->body();
-    }
 
-    void startWindow()
-    {
-        storeSettings(u"pt-PT"_s);
-        _window = new MainWindow(&_registrars, QRect(0, 0, 1280, 800));
-        _view = _window->applicationView();
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
-        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
-        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->busy() && !login()->controller()->loading(), 5000);
-        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
-        login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
-        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
-    }
 
     void tap(const QString &name)
     {
@@ -121,11 +87,6 @@ class TestLeaveForm : public ProgramFixture
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    void selectModule(int module)
-    {
-        workspace()->state()->_select(module);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
-    }
 
     static FakeRow invoiceFields()
     {
@@ -312,7 +273,7 @@ private Q_SLOTS:
         // The invoice the document form opens, as the back-office reads it.
         _server->setHandler(u"Document.Read"_s,
                             [](const FakeSoapRequest &) { return FakeSoapReply::rows({invoiceFields()}); });
-        startWindow();
+        startWindow(u"pt-PT"_s, 1280);
     }
     void cleanup()
     {

@@ -4,8 +4,7 @@
 // whole; a row's buttons in view without scrolling sideways.
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
-#include "main_window.h"
-#include "program_fixture.h"
+#include "program_window.h"
 #include "system/walk_fit.h"
 
 #include "foundation/localisation/vl_translations.h"
@@ -35,57 +34,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The host's own components are not needed here: the platform stays faked.
-class DiscardingRegistrars : public ComponentRegistrarProvider, public ComponentRegistrar
-{
-public:
-    ComponentRegistrar *registrarFor(const QString &) override { return this; }
-    void registerComponent(QObject *component) override { delete component; }
-};
-
 // The customer form's tabs with the most columns: the addresses and the prices.
 constexpr int kAddresses = 2;
 constexpr int kPrices = 8;
 
 } // namespace
 
-class TestTableFit : public ProgramFixture
+class TestTableFit : public ProgramWindowFixture
 {
     Q_OBJECT
 
-    DiscardingRegistrars _registrars;
-    MainWindow *_window = nullptr;
 
-    CompanyWorkspace *company() const { return qobject_cast<CompanyWorkspace *>(app()->navigator()->top()); }
-    WorkspaceScreen *workspace() const { return company() ? company()->workspace() : nullptr; }
-    VlWorkspaceListBody *body() const
-    {
-        return static_cast<VlWorkspaceListState *>(workspace()->state()->list())->body();
-    }
 
-    // Signs in to the demo in language with the window width wide.
-    void startWindow(const QString &language, int width)
-    {
-        storeSettings(language);
-        _window = new MainWindow(&_registrars, QRect(0, 0, width, 800));
-        _view = _window->applicationView();
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
-        QTRY_VERIFY_WITH_TIMEOUT(app() && app()->ready(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->loading(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!login()->controller()->busy() && !login()->controller()->loading(), 5000);
-        login()->findChild<QLineEdit *>(u"login-user"_s)->setText(u"demo"_s);
-        login()->findChild<QLineEdit *>(u"login-password"_s)->setText(u"demo"_s);
-        QTest::mouseClick(login()->findChild<QPushButton *>(u"login-submit"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
-    }
-
-    void selectModule(int module)
-    {
-        workspace()->state()->_select(module);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->state()->list()->loading(), 10000);
-    }
 
     // The walk's faults about the texts of view (its headings and cells), none expected.
     static QStringList faultsOf(const QWidget *view, QWidget *window)
