@@ -321,11 +321,7 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     list->setSearchable(false);
     // The value list keeps 48 beside its text for its frame and arrow.
     if (options.widestChoice) {
-        const QFontMetrics metrics = list->fontMetrics();
-        int widest = metrics.horizontalAdvance(caption);
-        for (const VlValueListItem &item : std::as_const(items))
-            widest = std::max(widest, metrics.horizontalAdvance(item.label));
-        list->setFixedWidth(std::max(int(fitted), widest + 48 + 2));
+        list->setFixedWidth(std::max(int(fitted), list->choicesWidth(true)));
     } else if (width < kFullWidth) {
         list->setFixedWidth(int(textWidth(fitted, caption, chosen, 48 + 2)));
     }

@@ -51,17 +51,6 @@ std::optional<DecimalRule> decimalRule(const QString &key)
     return std::nullopt;
 }
 
-// At least `minimum`, and wide enough for the caption and every choice whole (the server's
-// words): the list keeps 48 beside its text for its frame and arrow.
-int choicesWidth(const VlValueList *list, const QList<VlValueListItem> &items, int minimum)
-{
-    const QFontMetrics metrics = list->fontMetrics();
-    int widest = 0;
-    for (const VlValueListItem &item : items)
-        widest = std::max(widest, metrics.horizontalAdvance(item.label));
-    return std::max(minimum, widest + 48 + 2);
-}
-
 // The card's width inside its margins.
 constexpr int kContentWidth = 820;
 
@@ -289,7 +278,8 @@ QWidget *VlDocumentLineDialog::_vatLookup()
                                  [this](const QString &value) { setValue(u"IVA"_s, value); });
     list->setObjectName(u"line-lookup-IVA"_s);
     list->setSearchable(false);
-    list->setFixedWidth(choicesWidth(list, items, 160));
+    // Every choice whole: they are the server's words.
+    list->setFixedWidth(std::max(160, list->choicesWidth()));
     return list;
 }
 
@@ -305,6 +295,6 @@ QWidget *VlDocumentLineDialog::_lookupLine(const QList<VlLookupValue> &warehouse
     list->setSearchable(false);
     const QScreen *screen = this->screen();
     const double screenWidth = screen ? screen->availableGeometry().width() : 1280;
-    list->setFixedWidth(choicesWidth(list, items, int(VlFormHelpers::_vlFitWidth(screenWidth, 150, 170))));
+    list->setFixedWidth(std::max(int(VlFormHelpers::_vlFitWidth(screenWidth, 150, 170)), list->choicesWidth()));
     return list;
 }

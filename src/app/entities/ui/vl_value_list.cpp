@@ -216,6 +216,16 @@ VlValueList::VlValueList(const QString &label, std::optional<QString> initialVal
     render();
 }
 
+int VlValueList::choicesWidth(bool withCaption) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int widest = withCaption ? metrics.horizontalAdvance(_label) : 0;
+    for (const VlValueListItem &item : _items)
+        widest = std::max(widest, metrics.horizontalAdvance(item.label));
+    // 48 beside the text for the frame and the arrow.
+    return widest + 48 + 2;
+}
+
 void VlValueList::setOnChanged(OnChanged onChanged)
 {
     _onChanged = std::move(onChanged);

@@ -87,6 +87,9 @@ public:
     void rebuild(std::optional<QString> initialValue, QList<VlValueListItem> items);
 
     std::optional<QString> value() const { return _value; }
+    // The width that shows every choice whole (and the caption too, when asked), with the
+    // field's frame and arrow.
+    int choicesWidth(bool withCaption = false) const;
     // The label of the item holding the value; empty when no item has it.
     QString shownText() const;
     // Runs the validator and shows its message under the field; true when valid.
