@@ -2,6 +2,7 @@
 
 #include "catalogue/ui/catalog_panel_labels.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_date_dialog.h"
@@ -106,6 +107,8 @@ public:
         }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignVCenter | (Panel::_numeric(field) ? Qt::AlignRight : Qt::AlignLeft));
+        if (role == vlLabelSourceRole)
+            return Panel::label(field);
         return {};
     }
 

@@ -83,6 +83,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     card->setSpacing(8);
     _title = new QLabel(PosEntityFormModel::vlText(isNew ? u"createEntity"_s : u"editEntity"_s), this);
     _title->setObjectName(u"entity-form-title"_s);
+    _title->setProperty(vlLabelSourceProperty,
+                        vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     QFont titleFont = _title->font();
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
@@ -125,6 +127,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     buttons->addWidget(_back);
     _save = new QPushButton(PosEntityFormModel::vlText(isNew ? u"createCustomer"_s : u"editCustomer"_s), this);
     _save->setObjectName(u"entity-form-save"_s);
+    _save->setProperty(vlLabelSourceProperty,
+                       vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     _save->setMinimumHeight(kTouch);
     _save->setStyleSheet(u"QPushButton { background: #1565c0; color: white; padding: 6px 16px; }"
                          u"QPushButton:disabled { background: #90a4ae; }"_s);

@@ -102,7 +102,8 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     auto *mode = new QLabel(this);
     mode->setObjectName(u"entity-form-mode"_s);
     vlRetranslate(mode, [mode, isNew = _state->isNew()] {
-        mode->setText(vlTr(isNew ? u"Criar entidade"_s : u"Alterar entidade"_s));
+        // The form's heading and its key name one action: one label.
+        mode->setText(vlLabelOn(mode, isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     });
     mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
     heading->addWidget(mode);
@@ -134,7 +135,7 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     buttons->setSpacing(12);
     _back = new QPushButton(vlLineIcon(u"back"_s), QString(), this);
     _back->setObjectName(u"entity-form-back"_s);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"Voltar"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, VlAction::Back)); });
     _back->setMinimumHeight(44);
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
     _state->askLeaveUnsaved = [self = QPointer<_EntityFormDialog>(this)]() -> QCoro::Task<bool> {
@@ -145,7 +146,9 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     };
     _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
-    vlRetranslate(_save, [this] { _save->setText(vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s)); });
+    vlRetranslate(_save, [this] {
+        _save->setText(vlLabelOn(_save, _state->isNew() ? VlAction::CreateCustomer : VlAction::EditCustomer));
+    });
     _save->setMinimumHeight(44);
     _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
                          u"QPushButton:disabled { background: #93A3B8; }"_s.arg(kAccent));
