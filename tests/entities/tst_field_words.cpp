@@ -7,6 +7,7 @@
 // the customer's contact person), and the walk's label check is proved on pages made up for it.
 #include "agenda/ui/agenda_editor.h"
 #include "catalogue/ui/catalog_form_dialog.h"
+#include "catalogue/ui/catalog_prices_panel.h"
 #include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_search_model.h"
 #include "entities/ui/pos_entity_form.h"
@@ -487,6 +488,69 @@ private Q_SLOTS:
         QVERIFY(!contactPerson.isEmpty() && !staff.isEmpty());
         QVERIFY2(contactPerson.toCaseFolded() != staff.toCaseFolded(),
                  qPrintable(u"\"%1\" names both the staff member and the contact person"_s.arg(staff)));
+    }
+
+    // A customer form's heading and its key name one action ("edit customer", "create customer"):
+    // one label, on the point of sale's form and on the workspace's (German had "Kunde bearbeiten"
+    // over "Kunde ändern").
+    void oneActionOneLabel_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void oneActionOneLabel()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        {
+            PosEntitySearchScreen screen(posSession());
+            vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+            PosEntityForm *form = screen.form();
+            QVERIFY(form);
+            const auto *title = form->findChild<QLabel *>(u"entity-form-title"_s);
+            const auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
+            QVERIFY(title && save);
+            QCOMPARE(WalkLabels::word(save->text()), WalkLabels::word(title->text()));
+        }
+        std::unique_ptr<VlWorkspaceListBody> body(
+            makeWorkspaceListBody(VlModule::Customers, _service, workspaceSession()));
+        (void)QTest::qWaitFor([&body] { return !body->loader()->loading(); }, 5000);
+        vlRun(body->records()->_openEntity(VlRow{{u"Codigo"_s, u"4"_s}}));
+        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
+        QVERIFY(form);
+        const auto *mode = form->findChild<QLabel *>(u"entity-form-mode"_s);
+        const auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
+        QVERIFY(mode && save);
+        QCOMPARE(WalkLabels::word(save->text()), WalkLabels::word(mode->text()));
+    }
+
+    // Back and the previous page are two actions: the article form's price tab, which offers both,
+    // gives them two words (German had "Zurück" for both).
+    void backIsNotThePreviousPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void backIsNotThePreviousPage()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        CatalogFormInputs inputs;
+        inputs.isNew = true;
+        inputs.companyCountry = u"PT"_s;
+        inputs.query = [](QString, QString) -> QCoro::Task<VlRows> { co_return VlRows{}; };
+        CatalogFormDialog article(std::move(inputs));
+        const auto *back = article.findChild<QPushButton *>(u"catalog-back"_s);
+        auto *prices = article.findChild<CatalogPricesPanel *>();
+        QVERIFY(back && prices);
+        const QString backWord = WalkLabels::word(back->text()).toCaseFolded();
+        for (const QPushButton *key : prices->findChildren<QPushButton *>())
+            QVERIFY2(WalkLabels::word(key->text()).toCaseFolded() != backWord,
+                     qPrintable(u"\"%1\" reads as the back key"_s.arg(key->text())));
     }
 
     // The walk's label check on pages made up for it, by the sources of the label place's own

@@ -150,11 +150,11 @@ QStringList WalkLabels::faults(const QList<Shown> &labels, const QString &langua
         if (expected) {
             bool own = false;
             for (const QString &source : meaning->sources)
-                own = own || vlTr(source, VlTrOptions{languageCode, {}}).toCaseFolded() == folded;
+                own = own || word(vlTr(source, VlTrOptions{languageCode, {}})).toCaseFolded() == folded;
             if (!own)
                 report(u"%1: %2 reads \"%3\" where the label place gives \"%4\""_s.arg(
                     label.screen, meaning->name, label.word,
-                    vlTr(meaning->sources.value(0), VlTrOptions{languageCode, {}})));
+                    word(vlTr(meaning->sources.value(0), VlTrOptions{languageCode, {}}))));
         }
     }
     for (auto meaning = wordsOfMeaning.cbegin(); meaning != wordsOfMeaning.cend(); ++meaning)

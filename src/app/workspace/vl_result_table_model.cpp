@@ -212,7 +212,7 @@ QVariant VlResultTableModel::headerData(int section, Qt::Orientation orientation
     case SortKeyRole:
         return QString(u"catalog-sort-"_s + column.keys.value(0));
     case vlLabelSourceRole:
-        return column.label;
+        return VlModuleTable::headerSource(_module, column);
     default:
         return {};
     }

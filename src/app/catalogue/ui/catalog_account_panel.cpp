@@ -216,7 +216,9 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
         _size->addItem(text(u"Todos"_s), 0);
         _sizeCaption->setText(text(u"Regs/pág.:"_s));
         _previous->setText(text(u"Anterior"_s));
+        _previous->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::PreviousPage));
         _next->setText(text(u"Próximo"_s));
+        _next->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::NextPage));
         _kind->rebuild(_state->kind(), kindItems());
         queueRender();
     });

@@ -168,7 +168,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _back->setObjectName(u"catalog-back"_s);
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, u"VOLTAR"_s)); });
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
     _state->askLeaveUnsaved = [self = QPointer<CatalogFormDialog>(this)]() -> QCoro::Task<bool> {
         if (!self)

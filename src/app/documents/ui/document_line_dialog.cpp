@@ -123,7 +123,8 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *back = new QPushButton(vlTr(u"VOLTAR"_s));
+    auto *back = new QPushButton;
+    back->setText(vlLabelOn(back, u"VOLTAR"_s));
     back->setObjectName(u"line-back"_s);
     back->setMinimumHeight(40);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/runtime/vl_detached_task.h"
@@ -34,6 +35,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A caption says which field's label it shows, for the walk's check of the program's words.
+void markField(QObject *caption, const QString &key)
+{
+    if (const std::optional<VlField> field = vlCustomerField(key))
+        caption->setProperty(vlLabelSourceProperty, vlFieldSource(*field));
+}
 
 constexpr int kTouch = 40;
 const QList<int> kTabs{0, 1, 2, 3, 8, 9};
@@ -162,6 +170,7 @@ QWidget *PosEntityForm::field(const QString &key, const QString &label, bool req
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(required ? label + u" *"_s : label, box);
+    markField(caption, key);
     layout->addWidget(caption);
     QWidget *input = nullptr;
     if (key == "Observacoes"_L1) {
@@ -199,6 +208,7 @@ QWidget *PosEntityForm::lookupField(const QString &key, const QString &label)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(label, box);
+    markField(caption, key);
     layout->addWidget(caption);
     auto *line = new QHBoxLayout;
     LookupField lookup;
@@ -271,6 +281,7 @@ QWidget *PosEntityForm::buildFicha()
     auto *flags = new QHBoxLayout;
     _activeBox = new QCheckBox(f(u"Activo"_s), identity);
     _activeBox->setObjectName(u"entity-active"_s);
+    markField(_activeBox, u"Activo"_s);
     _activeBox->setLayoutDirection(Qt::RightToLeft);
     connect(_activeBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
@@ -278,6 +289,7 @@ QWidget *PosEntityForm::buildFicha()
     });
     _privateBox = new QCheckBox(f(u"Privado"_s), identity);
     _privateBox->setObjectName(u"entity-private"_s);
+    markField(_privateBox, u"Privado"_s);
     _privateBox->setLayoutDirection(Qt::RightToLeft);
     connect(_privateBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
@@ -292,6 +304,7 @@ QWidget *PosEntityForm::buildFicha()
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(2);
     auto *typeCaption = new QLabel(f(u"Tipo_Entidade"_s), typeBox);
+    markField(typeCaption, u"Tipo_Entidade"_s);
     typeLayout->addWidget(typeCaption);
     if (isNew) {
         _typeFixed = new QLineEdit(t(u"customer"_s), typeBox);
@@ -314,6 +327,7 @@ QWidget *PosEntityForm::buildFicha()
     colourLayout->setContentsMargins(0, 0, 0, 0);
     colourLayout->setSpacing(2);
     auto *colourCaption = new QLabel(f(u"Cor"_s), colourBox);
+    markField(colourCaption, u"Cor"_s);
     colourLayout->addWidget(colourCaption);
     _colour = new QComboBox(colourBox);
     colourCaption->setBuddy(_colour);
@@ -533,8 +547,8 @@ void PosEntityForm::renderTable()
     _table->setColumnCount(int(columns.size()));
     QStringList headers;
     for (const PosVlColumn &column : columns)
-        headers << vlTr(column.label);
-    _table->setHorizontalHeaderLabels(headers);
+        headers << column.label;
+    vlSetHeadings(_table, headers);
     _table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {

@@ -75,6 +75,140 @@ const QList<FieldRow> &fieldRows()
         {VlField::KeyId, u"key identifier", vlTrNoop(u"ID"_s)},
         {VlField::Position, u"position", vlTrNoop(u"Posição"_s)},
         {VlField::SurfaceArea, u"surface area", vlTrNoop(u"Área (superfície)"_s)},
+        // A document's amounts, which French reads in its tax terms (HT, TVA, TTC).
+        {std::nullopt, u"document amount without VAT", vlTrNoop(u"Sem IVA (documento)"_s)},
+        {std::nullopt, u"document debit", vlTrNoop(u"Débito (documento)"_s)},
+        {std::nullopt, u"document credit", vlTrNoop(u"Crédito (documento)"_s)},
+        {std::nullopt, u"document tax", vlTrNoop(u"Imposto (documento)"_s)},
+        {std::nullopt, u"document taxes", vlTrNoop(u"Impostos (documento)"_s)},
+        {std::nullopt, u"document VAT", vlTrNoop(u"IVA (documento)"_s)},
+        {std::nullopt, u"document total", vlTrNoop(u"Total (documento)"_s)},
+        {std::nullopt, u"document value", vlTrNoop(u"Valor Doc. (documento)"_s)},
+        // The fields of the document, receipt and debt, article, category, agenda, kanban and user
+        // screens that one screen asks for by its source.
+        {std::nullopt, u"active switch", vlTrNoop(u"Activo?"_s)},
+        {std::nullopt, u"height", vlTrNoop(u"Altura"_s)},
+        {std::nullopt, u"warehouse", vlTrNoop(u"Armazém"_s)},
+        {std::nullopt, u"incoming warehouse", vlTrNoop(u"Armazém de entrada"_s)},
+        {std::nullopt, u"outgoing warehouse", vlTrNoop(u"Armazém de saída"_s)},
+        {std::nullopt, u"purchase box", vlTrNoop(u"Caixa Entrada"_s)},
+        {std::nullopt, u"sale box", vlTrNoop(u"Caixa Saída"_s)},
+        {std::nullopt, u"category", vlTrNoop(u"Categoria"_s)},
+        {std::nullopt, u"financial category", vlTrNoop(u"Categoria financeira"_s)},
+        {std::nullopt, u"related category", vlTrNoop(u"Categoria relacionada"_s)},
+        {std::nullopt, u"cost centre", vlTrNoop(u"Centro de Custo"_s)},
+        {std::nullopt, u"CEST", vlTrNoop(u"CEST"_s)},
+        {std::nullopt, u"length", vlTrNoop(u"Comprimento"_s)},
+        {std::nullopt, u"delivery terms", vlTrNoop(u"Condição de entrega"_s)},
+        {std::nullopt, u"content", vlTrNoop(u"Conteúdo"_s)},
+        {std::nullopt, u"credit", vlTrNoop(u"Crédito"_s)},
+        {std::nullopt, u"code", vlTrNoop(u"Código"_s)},
+        {std::nullopt, u"NMC/NS code", vlTrNoop(u"Código NMC/NS"_s)},
+        {std::nullopt, u"tax data, purchase", vlTrNoop(u"Dado Tributário Entrada"_s)},
+        {std::nullopt, u"tax data, sale", vlTrNoop(u"Dado Tributário Saída"_s)},
+        {std::nullopt, u"delivery date", vlTrNoop(u"Data de entrega"_s)},
+        {std::nullopt, u"departure date", vlTrNoop(u"Data de saída"_s)},
+        {std::nullopt, u"document date", vlTrNoop(u"Data documento"_s)},
+        {std::nullopt, u"delivery date and time", vlTrNoop(u"Data e hora de entrega"_s)},
+        {std::nullopt, u"departure date and time", vlTrNoop(u"Data e hora de saída"_s)},
+        {std::nullopt, u"end date", vlTrNoop(u"Data final"_s)},
+        {std::nullopt, u"start date", vlTrNoop(u"Data inicial"_s)},
+        {std::nullopt, u"entry/Protest date", vlTrNoop(u"Data Mov./Prot."_s)},
+        {std::nullopt, u"movement date", vlTrNoop(u"Data movimento"_s)},
+        {std::nullopt, u"due date (short)", vlTrNoop(u"Data Ven."_s)},
+        {std::nullopt, u"density", vlTrNoop(u"Densidade"_s)},
+        {std::nullopt, u"discount %", vlTrNoop(u"Desc.%"_s)},
+        {std::nullopt, u"discount", vlTrNoop(u"Desconto"_s)},
+        {std::nullopt, u"description", vlTrNoop(u"Descrição"_s)},
+        {std::nullopt, u"document description", vlTrNoop(u"Descrição do documento"_s)},
+        {std::nullopt, u"recipient", vlTrNoop(u"Destinatário"_s)},
+        {std::nullopt, u"distributor", vlTrNoop(u"Distribuidor"_s)},
+        {std::nullopt, u"debit", vlTrNoop(u"Débito"_s)},
+        {std::nullopt, u"EAN", vlTrNoop(u"EAN"_s)},
+        {std::nullopt, u"pack EAN", vlTrNoop(u"EAN Pack"_s)},
+        {std::nullopt, u"outstanding", vlTrNoop(u"Em dívida"_s)},
+        {std::nullopt, u"input", vlTrNoop(u"Entrada"_s)},
+        {std::nullopt, u"input/bar", vlTrNoop(u"Entrada/Br"_s)},
+        {std::nullopt, u"input/box", vlTrNoop(u"Entrada/Cx"_s)},
+        {std::nullopt, u"track stock?", vlTrNoop(u"Estoque?"_s)},
+        {std::nullopt, u"IPI exception", vlTrNoop(u"Exceção IPI"_s)},
+        {std::nullopt, u"stock", vlTrNoop(u"Existências"_s)},
+        {std::nullopt, u"manufacturer", vlTrNoop(u"Fabricante"_s)},
+        {std::nullopt, u"purchase factor", vlTrNoop(u"Factor Entrada"_s)},
+        {std::nullopt, u"sale factor", vlTrNoop(u"Factor Saída"_s)},
+        {std::nullopt, u"supply?", vlTrNoop(u"Fornecimento?"_s)},
+        {std::nullopt, u"delivery time", vlTrNoop(u"Hora de entrega"_s)},
+        {std::nullopt, u"departure time", vlTrNoop(u"Hora de saída"_s)},
+        {std::nullopt, u"tax", vlTrNoop(u"Imposto"_s)},
+        {std::nullopt, u"tax included?", vlTrNoop(u"Imposto incluído?"_s)},
+        {std::nullopt, u"additional info", vlTrNoop(u"Informação Adic."_s)},
+        {std::nullopt, u"VAT", vlTrNoop(u"IVA"_s)},
+        {std::nullopt, u"VAT (%)", vlTrNoop(u"IVA (%)"_s)},
+        {std::nullopt, u"VAT %", vlTrNoop(u"IVA%"_s)},
+        {std::nullopt, u"width", vlTrNoop(u"Largura"_s)},
+        {std::nullopt, u"batch", vlTrNoop(u"Lote"_s)},
+        {std::nullopt, u"language", vlTrNoop(u"Língua"_s)},
+        {std::nullopt, u"brand and model", vlTrNoop(u"Marca e Modelo"_s)},
+        {std::nullopt, u"margin (%)", vlTrNoop(u"Margem (%)"_s)},
+        {std::nullopt, u"transport mode", vlTrNoop(u"Modo de transporte"_s)},
+        {std::nullopt, u"currency", vlTrNoop(u"Moeda"_s)},
+        {std::nullopt, u"single?", vlTrNoop(u"Mono?"_s)},
+        {std::nullopt, u"delivery address", vlTrNoop(u"Morada de entrega"_s)},
+        {std::nullopt, u"departure address", vlTrNoop(u"Morada de saída"_s)},
+        {std::nullopt, u"movement", vlTrNoop(u"Movimento"_s)},
+        {std::nullopt, u"maximum discount (%)", vlTrNoop(u"Máximo Desconto (%)"_s)},
+        {std::nullopt, u"maximum stock (un)", vlTrNoop(u"Máximo Existências (un)"_s)},
+        {std::nullopt, u"maximum sale ($/€)", vlTrNoop(u"Máximo Venda ($/€)"_s)},
+        {std::nullopt, u"minimum stock (un)", vlTrNoop(u"Mínimo Existências (un)"_s)},
+        {std::nullopt, u"minimum sale ($/€)", vlTrNoop(u"Mínimo Venda ($/€)"_s)},
+        {std::nullopt, u"transaction nature", vlTrNoop(u"Natureza da transação"_s)},
+        {std::nullopt, u"picture name", vlTrNoop(u"Nome da imagem"_s)},
+        {std::nullopt, u"document number (short)", vlTrNoop(u"Nr."_s)},
+        {std::nullopt, u"permission level", vlTrNoop(u"Nível de permissão"_s)},
+        {std::nullopt, u"order", vlTrNoop(u"Ordem"_s)},
+        {std::nullopt, u"origin", vlTrNoop(u"Origem"_s)},
+        {std::nullopt, u"parent", vlTrNoop(u"Pai"_s)},
+        {std::nullopt, u"country of manufacture", vlTrNoop(u"País de Fabricação"_s)},
+        {std::nullopt, u"POS name", vlTrNoop(u"PDV nome"_s)},
+        {std::nullopt, u"POS?", vlTrNoop(u"PDV?"_s)},
+        {std::nullopt, u"gross weight", vlTrNoop(u"Peso Bruto"_s)},
+        {std::nullopt, u"net weight", vlTrNoop(u"Peso Líquido"_s)},
+        {std::nullopt, u"weight unit", vlTrNoop(u"Peso Unidade"_s)},
+        {std::nullopt, u"reorder point (un)", vlTrNoop(u"Ponto Encomenda (un)"_s)},
+        {std::nullopt, u"points", vlTrNoop(u"Pontos"_s)},
+        {std::nullopt, u"shipping?", vlTrNoop(u"Porte?"_s)},
+        {std::nullopt, u"shelf", vlTrNoop(u"Prateleira"_s)},
+        {std::nullopt, u"price", vlTrNoop(u"Preço"_s)},
+        {std::nullopt, u"unit price", vlTrNoop(u"Preço Un."_s)},
+        {std::nullopt, u"sale price", vlTrNoop(u"Preço Venda"_s)},
+        {std::nullopt, u"priority", vlTrNoop(u"Prioridade"_s)},
+        {std::nullopt, u"product/Service", vlTrNoop(u"Produto/Serviço"_s)},
+        {std::nullopt, u"qty.", vlTrNoop(u"Qtd."_s)},
+        {std::nullopt, u"reference", vlTrNoop(u"Referência"_s)},
+        {std::nullopt, u"external reference", vlTrNoop(u"Referência externa"_s)},
+        {std::nullopt, u"withholding tax (%)", vlTrNoop(u"Retenção na Fonte (%)"_s)},
+        {std::nullopt, u"output", vlTrNoop(u"Saída"_s)},
+        {std::nullopt, u"output/bar", vlTrNoop(u"Saída/Br"_s)},
+        {std::nullopt, u"output/box", vlTrNoop(u"Saída/Cx"_s)},
+        {std::nullopt, u"board template", vlTrNoop(u"Selecione uma opção"_s)},
+        {std::nullopt, u"service?", vlTrNoop(u"Serviço?"_s)},
+        {std::nullopt, u"subtotal", vlTrNoop(u"Sub total"_s)},
+        {std::nullopt, u"series", vlTrNoop(u"Série"_s)},
+        {std::nullopt, u"tare", vlTrNoop(u"Tara"_s)},
+        {std::nullopt, u"document type", vlTrNoop(u"Tipo de documento"_s)},
+        {std::nullopt, u"product type", vlTrNoop(u"Tipo Prod."_s)},
+        {std::nullopt, u"total", vlTrNoop(u"Total"_s)},
+        {std::nullopt, u"unit", vlTrNoop(u"Unidade"_s)},
+        {std::nullopt, u"user", vlTrNoop(u"Utilizador"_s)},
+        {std::nullopt, u"doc. amount", vlTrNoop(u"Valor Doc."_s)},
+        {std::nullopt, u"tare value ($/€)", vlTrNoop(u"Valor Tara ($/€)"_s)},
+        {std::nullopt, u"due date", vlTrNoop(u"Vencimento"_s)},
+        {std::nullopt, u"seller?", vlTrNoop(u"Vendedor?"_s)},
+        {std::nullopt, u"view", vlTrNoop(u"Ver"_s)},
+        {std::nullopt, u"volume", vlTrNoop(u"Volume"_s)},
+        {std::nullopt, u"volume unit", vlTrNoop(u"Volume Unidade"_s)},
+        {std::nullopt, u"area unit", vlTrNoop(u"Área Unidade"_s)},
+        {std::nullopt, u"last purchase ($/€)", vlTrNoop(u"Última Compra ($/€)"_s)},
     };
     return rows;
 }
@@ -97,7 +231,7 @@ const QList<ActionRow> &actionRows()
         {VlAction::CreateCustomer, u"create customer", {vlTrNoop(u"Criar cliente"_s)}, VlVerb::Create},
         {VlAction::Back, u"back", {vlTrNoop(u"Voltar"_s), vlTrNoop(u"VOLTAR"_s)}, std::nullopt},
         {VlAction::PreviousPage, u"previous page", {vlTrNoop(u"Anterior"_s)}, std::nullopt},
-        {VlAction::NextPage, u"next page", {vlTrNoop(u"Seguinte"_s)}, std::nullopt},
+        {VlAction::NextPage, u"next page", {vlTrNoop(u"Próximo"_s)}, std::nullopt},
         {VlAction::Continue, u"continue", {vlTrNoop(u"Continuar"_s)}, std::nullopt},
         {VlAction::Cancel, u"cancel", {vlTrNoop(u"Cancelar"_s)}, std::nullopt},
     };
@@ -344,31 +478,46 @@ std::optional<VlField> vlAddressField(const QString &name)
     return meaningIn(addressFields(), name);
 }
 
-QString vlEntityFieldLabel(const QString &name)
+QString vlEntityFieldSource(const QString &name)
 {
     if (const std::optional<VlField> field = vlCustomerField(name))
-        return vlFieldLabel(*field);
+        return vlFieldSource(*field);
     const auto it = entityLabels().constFind(name);
     if (it != entityLabels().cend())
-        return vlTr(*it);
+        return *it;
     QString words = name;
     words.replace(u'_', u' ');
-    return vlTr(words);
+    return words;
+}
+
+QString vlContactFieldSource(const QString &name)
+{
+    if (const std::optional<VlField> field = vlContactField(name))
+        return vlFieldSource(*field);
+    return vlEntityFieldSource(name);
+}
+
+QString vlAddressFieldSource(const QString &name)
+{
+    if (const std::optional<VlField> field = vlAddressField(name))
+        return vlFieldSource(*field);
+    const auto it = addressLabels().constFind(name);
+    if (it != addressLabels().cend())
+        return *it;
+    return vlEntityFieldSource(name);
+}
+
+QString vlEntityFieldLabel(const QString &name)
+{
+    return vlTr(vlEntityFieldSource(name));
 }
 
 QString vlContactFieldLabel(const QString &name)
 {
-    if (const std::optional<VlField> field = vlContactField(name))
-        return vlFieldLabel(*field);
-    return vlEntityFieldLabel(name);
+    return vlTr(vlContactFieldSource(name));
 }
 
 QString vlAddressFieldLabel(const QString &name)
 {
-    if (const std::optional<VlField> field = vlAddressField(name))
-        return vlFieldLabel(*field);
-    const auto it = addressLabels().constFind(name);
-    if (it != addressLabels().cend())
-        return vlTr(*it);
-    return vlEntityFieldLabel(name);
+    return vlTr(vlAddressFieldSource(name));
 }

@@ -132,8 +132,14 @@ std::optional<VlField> vlContactField(const QString &name);
 // The meaning of a server field name of an address row (its table, its row editor).
 std::optional<VlField> vlAddressField(const QString &name);
 
-// Translated display label of a server field name in the entity record dialogs: the customer's
-// own fields by their meaning, other names by the table of the record dialogs.
+// The Portuguese source of a server field name's label in the entity record dialogs: the
+// customer's own fields by their meaning, other names by the table of the record dialogs.
+QString vlEntityFieldSource(const QString &name);
+// The source of a contact row's field name; other names as vlEntityFieldSource.
+QString vlContactFieldSource(const QString &name);
+// The source of an address field name; other names as vlEntityFieldSource.
+QString vlAddressFieldSource(const QString &name);
+// Translated display label of a server field name in the entity record dialogs (its source's).
 QString vlEntityFieldLabel(const QString &name);
 // Translated display label of a contact row's field name; other names as vlEntityFieldLabel.
 QString vlContactFieldLabel(const QString &name);

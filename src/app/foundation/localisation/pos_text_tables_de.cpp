@@ -222,7 +222,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Bon aktualisieren"},
     {u"entryRegistered", u"Eingang erfasst"},
     {u"newEntry", u"Neuer Eingang"},
-    {u"entitySearchHint", u"Name, Steuernummer oder Nummer"},
+    {u"entitySearchHint", u"Name, Steuernummer oder Kundennummer"},
     {u"code", u"Code"},
     {u"shortName", u"Kurzname"},
     {u"private", u"Privat"},

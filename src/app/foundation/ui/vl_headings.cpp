@@ -12,7 +12,8 @@ void vlSetHeadings(QTableWidget *table, const QStringList &sources)
     for (int c = 0; c < sources.size(); ++c) {
         const QString &source = sources.at(c);
         auto *item = new QTableWidgetItem(source.isEmpty() ? QString() : vlTr(source));
-        if (!source.isEmpty())
+        // A mark of its own ("#") is no label of the catalogue.
+        if (VlTranslations::contains(source))
             item->setData(vlLabelSourceRole, source);
         table->setHorizontalHeaderItem(c, item);
     }

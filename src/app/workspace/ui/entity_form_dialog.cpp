@@ -9,6 +9,7 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
@@ -258,7 +259,7 @@ QWidget *_EntityFormDialog::_input(const QString &key, int maxLength, int maxLin
     column->setSpacing(2);
     auto *caption = new QLabel(box);
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
-    vlRetranslate(caption, [caption, label = labelOf(key)] { caption->setText(vlTr(label)); });
+    vlRetranslate(caption, [caption, label = labelOf(key)] { caption->setText(vlLabelOn(caption, label)); });
     column->addWidget(caption);
     QWidget *input = nullptr;
     if (maxLines > 1) {
@@ -300,7 +301,7 @@ QWidget *_EntityFormDialog::_boolBox(const QString &label, const QString &name)
 {
     auto *box = new QCheckBox;
     box->setObjectName(name);
-    vlRetranslate(box, [box, label] { box->setText(vlTr(label)); });
+    vlRetranslate(box, [box, label] { box->setText(vlLabelOn(box, label)); });
     // The label first, the box after it.
     box->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
     QFont small = box->font();
@@ -657,9 +658,9 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     header->setMinimumSectionSize(40);
     QStringList labels;
     for (const PosVlColumn &column : columns)
-        labels.append(vlTr(column.label));
+        labels.append(column.label);
     labels.append(QString());
-    table->setHorizontalHeaderLabels(labels);
+    vlSetHeadings(table, labels);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
