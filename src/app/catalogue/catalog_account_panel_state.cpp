@@ -60,7 +60,7 @@ const QHash<QString, QString> &labels()
         {u"Referencia"_s, u"Referência"_s},
         {u"Serie"_s, u"Série"_s},
         {u"Lote"_s, u"Lote"_s},
-        {u"Observacoes"_s, u"Obs."_s},
+        {u"Observacoes"_s, vlFieldSource(VlField::Notes)},
         {u"Unidade"_s, u"Unidade"_s},
         {u"Quantidade"_s, u"Quantidade"_s},
         {u"Diferenca"_s, u"Diferença"_s},
