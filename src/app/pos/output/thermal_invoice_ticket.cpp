@@ -195,7 +195,8 @@ private:
     void footerText(const QString &text) { _out.text(text, smallCentred, lineChars); }
     void amountRow(const QString &label, const QString &value)
     {
-        _out.row({{6, label, left}, {6, TicketAmount(value), right}}, false);
+        // A label longer than its half goes on under itself, its words whole.
+        _out.row({{6, label, left}, {6, TicketAmount(value), right}});
     }
     void pair(QStringView a, QStringView b, const EscPosStyle &bStyle = right)
     {
@@ -338,7 +339,9 @@ private:
         shortRule();
         _out.text(_labels.paymentSection(), boldLeft);
         if (paid.parts.isEmpty()) {
-            _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
+            // A payment that names no method (a split sale as its record holds it) shows none.
+            if (F::_hasValue(paid.method))
+                _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
                 pair(part.methodLabel.trimmed(), TicketAmount(part.amount));

@@ -14,6 +14,8 @@
 using namespace Qt::StringLiterals;
 using Reply = FakeSoapReply;
 
+Q_DECLARE_METATYPE(PosInvoicePayment)
+
 class TestPosHistoryInvoice : public QObject
 {
     Q_OBJECT
@@ -111,23 +113,46 @@ private Q_SLOTS:
         QCOMPARE(invoice.total, u"12,30"_s);
         QVERIFY(invoice.payment);
         QCOMPARE(*invoice.payment,
-                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}, true}));
+                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}, false}));
         QCOMPARE(invoice.cashChange(), std::optional<QString>(u"7,70"_s));
     }
 
-    // A sale split between a card and cash, as its history row records it: the first part's type
-    // and what was handed over. The reprint gives back what was paid beyond the total and shows
-    // no parts it was not given.
-    void splitRecordedUnderOneType()
+    // The reprint says only what the history row holds (one type and what was handed over):
+    // more than the total under a card is a split sale's record, shown without a method for the
+    // whole and with the excess given back; a card never gives change.
+    void recordedPayment_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<PosInvoicePayment>("payment");
+        QTest::addColumn<QString>("change"); // empty: none
+        QTest::newRow("split between a card and cash, recorded under the card")
+            << u"M"_s << u"15,00"_s << PosInvoicePayment{{}, {}, u"15,00"_s, u"Totalmente pago"_s, {}, true}
+            << u"2,70"_s;
+        QTest::newRow("a card, paid exactly")
+            << u"M"_s << u"12,30"_s
+            << PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"12,30"_s, u"Totalmente pago"_s, {}, false} << QString();
+        QTest::newRow("a credit card, partly paid")
+            << u"V"_s << u"10,00"_s
+            << PosInvoicePayment{u"V"_s, u"Cartao credito"_s, u"10,00"_s, u"Pagamento parcial"_s, {}, false}
+            << QString();
+        QTest::newRow("cash beyond the total")
+            << u"N"_s << u"15,00"_s
+            << PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"15,00"_s, u"Totalmente pago"_s, {}, false} << u"2,70"_s;
+    }
+    void recordedPayment()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, paid);
+        QFETCH(PosInvoicePayment, payment);
+        QFETCH(QString, change);
         PosHistoryDocument document = entry(u"345"_s);
-        document.raw.insert(u"Tipo_Pagamento"_s, u"M"_s);
-        document.raw.insert(u"Valor_Pago"_s, u"15,00"_s);
+        document.raw.insert(u"Tipo_Pagamento"_s, type);
+        document.raw.insert(u"Valor_Pago"_s, paid);
         const PosInvoice invoice = load(document);
         QVERIFY(invoice.payment);
-        QCOMPARE(*invoice.payment,
-                 (PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"15,00"_s, u"Totalmente pago"_s, {}, true}));
-        QCOMPARE(invoice.cashChange(), std::optional<QString>(u"2,70"_s));
+        QCOMPARE(*invoice.payment, payment);
+        QCOMPARE(invoice.cashChange(), change.isEmpty() ? std::nullopt : std::optional<QString>(change));
     }
 
     void blankVatReplyFallsBackToTheTicketReply()
