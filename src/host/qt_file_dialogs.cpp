@@ -99,7 +99,8 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QStr
     if (path.isEmpty())
         co_return std::nullopt;
     if (const QString missing = SavePlace::missingFolder(path); !missing.isEmpty())
-        throw PlatformError::told(PlatformError::Kind::Failed, component(), SavePlace::missingFolderSource(missing),
+        throw PlatformError::told(PlatformError::Kind::Failed, component(),
+                                  vlSourceText(SavePlace::missingFolderText(), {{u"p0"_s, missing}}),
                                   u"no such folder"_s);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -122,6 +122,20 @@ QMessageBox *shownMessage()
     return nullptr;
 }
 
+// The word a PDF save gives once the file is written, read and closed with its OK as a person
+// does; its text, or nothing when none came.
+QString answerSaveNotice()
+{
+    if (!QTest::qWaitFor([] { return shownMessage() && shownMessage()->objectName() == u"save-done"_s; }, 5000))
+        return {};
+    QMessageBox *box = shownMessage();
+    const QString text = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !shownMessage(); }, 5000))
+        return {};
+    return text;
+}
+
 // Saves through one of the program's two save dialogs: the PDF component's or the file dialogs'.
 QCoro::Task<bool> saveThrough(bool pdfDialog, QByteArray bytes)
 {
@@ -287,6 +301,7 @@ private Q_SLOTS:
         pressSave(dialog);
         QVERIFY(vlRun(std::move(sharing), 10000));
         QVERIFY(QFile::exists(documents + u"/Faturas/FT A-2026-118.pdf"_s));
+        QVERIFY(answerSaveNotice().contains(u"FT A-2026-118.pdf"_s));
         QTRY_VERIFY(!openFileDialog());
 
         // A remembered folder that is gone gives way to the documents folder.
@@ -341,6 +356,7 @@ private Q_SLOTS:
         }
         pressSave(dialog);
         QVERIFY2(vlRun(std::move(sharing), 10000), "Save did not save");
+        QVERIFY(answerSaveNotice().contains(name));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
         QFile saved(dir.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -409,6 +425,8 @@ private Q_SLOTS:
         QVERIFY(typeByKeys(dialog, fitting));
         QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
         QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        if (pdfDialog)
+            QVERIFY(answerSaveNotice().contains(fitting));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fitting});
         QFile saved(dir.filePath(fitting));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -424,8 +442,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("it, a bill with marks") << u"it-IT"_s << u"Conto «Rossi» & C.: tavolo #6 è ok?"_s
-                                                << u"Conto «Rossi» & C.: tavolo #6 è ok?.pdf"_s;
+        QTest::newRow("it, a bill with marks")
+            << u"it-IT"_s << u"Conto «Rossi» & C.: tavolo #6 è ok?"_s << u"Conto «Rossi» & C.: tavolo #6 è ok?.pdf"_s;
         QTest::newRow("it, a title") << u"it-IT"_s << u"Sig. Rossi"_s << u"Sig. Rossi.pdf"_s;
         QTest::newRow("it, a number") << u"it-IT"_s << u"Fattura n. 12"_s << u"Fattura n. 12.pdf"_s;
         QTest::newRow("fr, an initial") << u"fr-FR"_s << u"M. Dupont"_s << u"M. Dupont.pdf"_s;
@@ -461,16 +479,11 @@ private Q_SLOTS:
         QCOMPARE(QFile(dir.filePath(saved)).size(), bytes.size());
 
         // Told where it went, so that a save is not taken for a cancel.
-        QTRY_VERIFY2_WITH_TIMEOUT(shownMessage(), "the save said nothing", 5000);
-        QMessageBox *box = shownMessage();
-        QCOMPARE(box->objectName(), u"save-done"_s);
         const QString told = vlTr(u"O PDF foi guardado como {p0} na pasta {p1}."_s,
                                   {.languageCode = std::nullopt,
                                    .values = {{u"p0"_s, saved}, {u"p1"_s, QDir::toNativeSeparators(dir.path())}}});
         QVERIFY(language == u"pt-PT"_s || !told.startsWith(u"O PDF foi guardado"_s));
-        QCOMPARE(box->text(), told);
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QTRY_VERIFY(!shownMessage());
+        QCOMPARE(answerSaveNotice(), told);
     }
 
     // A "/" in the name typed names a folder; one that does not exist is told before anything is
@@ -532,6 +545,8 @@ private Q_SLOTS:
         QVERIFY(typeByKeys(dialog, fixed));
         QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
         QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        if (pdfDialog)
+            QVERIFY(answerSaveNotice().contains(saved));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
     }
 

@@ -652,15 +652,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("trusted");
         const QString name = u"report.velmora.example"_s;
         const QString server = u"serverAuth"_s;
-        QTest::newRow("the host's name")
-            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << server << true;
+        QTest::newRow("the host's name") << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << server
+                                         << true;
         QTest::newRow("the loopback address")
             << u"IP:127.0.0.1"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"127.0.0.1"_s << server << true;
-        QTest::newRow("an RSA-2048 key")
-            << u"DNS:"_s + name << u"rsa:2048"_s << u"-sha256"_s << u"report"_s << name << server << true;
+        QTest::newRow("an RSA-2048 key") << u"DNS:"_s + name << u"rsa:2048"_s << u"-sha256"_s << u"report"_s << name
+                                         << server << true;
         QTest::newRow("server and client authentication")
-            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"serverAuth,clientAuth"_s
-            << true;
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"serverAuth,clientAuth"_s << true;
         // Only the demo server's exact host: no wildcard, least of all one over a public suffix.
         QTest::newRow("a whole-label wildcard")
             << u"DNS:*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << server << false;
@@ -674,8 +673,8 @@ private Q_SLOTS:
             << u"DNS:r*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << server << false;
         QTest::newRow("a SHA-1 signature")
             << u"DNS:"_s + name << u"ec"_s << u"-sha1"_s << u"report"_s << name << server << false;
-        QTest::newRow("an RSA-1024 key")
-            << u"DNS:"_s + name << u"rsa:1024"_s << u"-sha256"_s << u"report"_s << name << server << false;
+        QTest::newRow("an RSA-1024 key") << u"DNS:"_s + name << u"rsa:1024"_s << u"-sha256"_s << u"report"_s << name
+                                         << server << false;
         // A leaf whose key usage names server authentication only: not Server Gated Crypto alone
         // (which OpenSSL's server purpose counts), not a client's, not none.
         QTest::newRow("Netscape Server Gated Crypto only")

@@ -130,13 +130,11 @@ inline QString missingFolder(const QString &path)
     return QFileInfo(folder).isDir() ? QString() : QDir::toNativeSeparators(folder);
 }
 
-// What the user reads then, as a Portuguese source text with the folder filled in: translated
-// where it is shown.
-inline QString missingFolderSource(const QString &folder)
+// What the user reads then, the folder as {p0}.
+inline QString missingFolderText()
 {
-    return vlSourceText(QStringLiteral("A pasta {p0} não existe. Escolha uma pasta que exista, ou escreva o "
-                                       "nome do ficheiro sem \"/\"."),
-                        {{QStringLiteral("p0"), folder}});
+    return QStringLiteral("A pasta {p0} não existe. Escolha uma pasta que exista, ou escreva o nome do ficheiro "
+                          "sem \"/\".");
 }
 
 // A plain-text notice over `parent`, closed by its OK button; it does not hold the caller.
@@ -173,7 +171,7 @@ public:
     using QFileDialog::QFileDialog;
 
     // The suffix every saved name ends in (".pdf"); Qt's default suffix is added only to a name
-    // without any, so "Sig. Rossi" would be saved as it is.
+    // without a dot, so "Sig. Rossi" would be saved as it is.
     void requireSuffix(const QString &suffix) { _suffix = suffix; }
 
     void accept() override
@@ -187,7 +185,8 @@ public:
         }
         const QString target = withSuffix(files.constFirst(), _suffix);
         if (const QString folder = missingFolder(target); !folder.isEmpty()) {
-            tell(this, QMessageBox::Warning, windowTitle(), vlTr(missingFolderSource(folder)),
+            tell(this, QMessageBox::Warning, windowTitle(),
+                 vlTr(missingFolderText(), {.languageCode = std::nullopt, .values = {{QStringLiteral("p0"), folder}}}),
                  QStringLiteral("save-folder-missing"));
             return;
         }
@@ -249,8 +248,7 @@ private:
     void keepPressable(QPushButton *save)
     {
         const QStringList files = selectedFiles();
-        if (!save->isEnabled() && acceptMode() == AcceptSave && !files.isEmpty() &&
-            nameTooLong(files.constFirst()))
+        if (!save->isEnabled() && acceptMode() == AcceptSave && !files.isEmpty() && nameTooLong(files.constFirst()))
             save->setEnabled(true);
     }
 

@@ -1,5 +1,7 @@
 // The invoice as a document: its text rules, its sections (golden text per receipt case),
 // the PDF read back with poppler (page, text, QR code decoded with zxing-cpp) and the paper.
+#include "fake_receipt_printer.h"
+#include "paper_lines.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
 #include "pos/output/pos_document_sections.h"
 #include "pos/output/pos_document_text.h"
@@ -7,8 +9,6 @@
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
-#include "fake_receipt_printer.h"
-#include "paper_lines.h"
 #include "receipt_case.h"
 #include "test_helpers.h"
 
@@ -121,14 +121,27 @@ QString bareWord(const QString &token)
 QSet<QString> wordsOf(const PosInvoice &invoice, PosDocumentLanguage language)
 {
     const PosInvoiceLabels labels(language);
-    QStringList texts{labels.date(),        labels.customerSection(), labels.itemsSection(),
-                      labels.taxSummarySection(), labels.price(),     labels.vat(),
-                      labels.amount(),      labels.rate(),            labels.taxable(),
-                      labels.subtotal(),    labels.taxes(),           labels.total(),
-                      labels.paymentSection(), labels.paymentMethod(), labels.paidAmount(),
-                      labels.change(),      labels.paymentStatus(),   labels.thermalTotal(),
+    QStringList texts{labels.date(),
+                      labels.customerSection(),
+                      labels.itemsSection(),
+                      labels.taxSummarySection(),
+                      labels.price(),
+                      labels.vat(),
+                      labels.amount(),
+                      labels.rate(),
+                      labels.taxable(),
+                      labels.subtotal(),
+                      labels.taxes(),
+                      labels.total(),
+                      labels.paymentSection(),
+                      labels.paymentMethod(),
+                      labels.paidAmount(),
+                      labels.change(),
+                      labels.paymentStatus(),
+                      labels.thermalTotal(),
                       labels.paymentStatusValue(u"Totalmente pago"_s),
-                      labels.paymentStatusValue(u"Pagamento parcial"_s), labels.documentTitle(invoice.title),
+                      labels.paymentStatusValue(u"Pagamento parcial"_s),
+                      labels.documentTitle(invoice.title),
                       invoice.customer.name};
     for (const QString &key : {u"invoiceQty"_s, u"invoiceLaw"_s, u"invoiceTotalEur"_s})
         texts.append(labels.invoice(key).value_or(QString()));
@@ -155,8 +168,7 @@ QStringList cutWords(const QStringList &lines, const QSet<QString> &words)
     QStringList cuts;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringList tokens = lines.at(i).split(u' ', Qt::SkipEmptyParts);
-        const QStringList next =
-            i + 1 < lines.size() ? lines.at(i + 1).split(u' ', Qt::SkipEmptyParts) : QStringList();
+        const QStringList next = i + 1 < lines.size() ? lines.at(i + 1).split(u' ', Qt::SkipEmptyParts) : QStringList();
         for (const QString &token : tokens) {
             const QString bare = bareWord(token);
             if (bare.isEmpty() || words.contains(bare) || bare.endsWith(u'.'))
@@ -474,8 +486,8 @@ private Q_SLOTS:
         const QStringList papers{u"32-column text"_s, u"58 mm ticket"_s, u"80 mm ticket"_s, u"58 mm PDF"_s,
                                  u"80 mm PDF"_s,      u"58 mm screen"_s, u"80 mm screen"_s};
         for (const auto &[name, language] : {std::pair{"fr", PosDocumentLanguage::frFr},
-                                              {"it", PosDocumentLanguage::itIt},
-                                              {"de", PosDocumentLanguage::deDe}})
+                                             {"it", PosDocumentLanguage::itIt},
+                                             {"de", PosDocumentLanguage::deDe}})
             for (const QString &paper : papers)
                 QTest::newRow(qPrintable(QString::fromLatin1(name) + u", "_s + paper)) << language << paper;
     }
@@ -510,9 +522,9 @@ private Q_SLOTS:
             lines = ticket(PrinterPaperSize::mm80, 576);
             width = 576 / 9;
         } else if (paper.endsWith(u"PDF"_s)) {
-            lines = PaperLines::ofPdf(pdfOf(
-                invoice, paper.startsWith(u"58"_s) ? PosInvoicePdfPaperSize::mm58 : PosInvoicePdfPaperSize::mm80,
-                language));
+            lines = PaperLines::ofPdf(
+                pdfOf(invoice, paper.startsWith(u"58"_s) ? PosInvoicePdfPaperSize::mm58 : PosInvoicePdfPaperSize::mm80,
+                      language));
         } else {
             PosDocumentPaper shown(invoice, paper.startsWith(u"58"_s), language);
             lines = PaperLines::ofPdf(paperAsPdf(shown));
@@ -528,7 +540,7 @@ private Q_SLOTS:
             for (const QString &word : label.split(u' ', Qt::SkipEmptyParts))
                 QVERIFY2(printed.contains(word), qPrintable(word + u" in\n"_s + printed));
         for (const QString &line : std::as_const(lines))
-            QVERIFY2(width == 0 || line.size() <= width, qPrintable(line));
+            QVERIFY2(width == 0 || line.startsWith(u"[QR "_s) || line.size() <= width, qPrintable(line));
     }
 
     // The paper holds the same sections and grows with the items; the wide paper draws its

@@ -231,8 +231,8 @@ class TestPaperSums : public CloseFixture
     // Sells the articles with the discount; paid in cash, or split between a card (2,00) and
     // cash that overpays by 0,50. Each of `typed` is an article added from the till with a line
     // discount typed on the keypad first (its percentage, as the keys are pressed).
-    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount,
-                             bool split, const QList<QPair<QString, QString>> &typed = {})
+    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount, bool split,
+                             const QList<QPair<QString, QString>> &typed = {})
     {
         const QString ticket = _pos->openTicket(u"1"_s, articles);
         CloseHost host;
@@ -252,8 +252,9 @@ class TestPaperSums : public CloseFixture
                 const FakePosLine added = _pos->ticket(ticket)->lines.constLast();
                 const mpq_class off = PosInvoiceAmount::read(QString(keys).replace(u',', u'.'));
                 // The percentage of the price in euros, to the cent.
-                expected += added.unitCents -
-                            PosInvoiceAmount::cents(mpq_class(static_cast<long>(added.unitCents)) * off / 10000).get_si();
+                expected +=
+                    added.unitCents -
+                    PosInvoiceAmount::cents(mpq_class(static_cast<long>(added.unitCents)) * off / 10000).get_si();
             }
             // The line comes back at its discounted price: on the server and on the till's ticket.
             if (_pos->ticket(ticket)->totalCents() != expected ||
@@ -382,24 +383,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("split");
         QTest::addColumn<QList<qint64>>("expected"); // lines, discounts, subtotal, VAT, total
-        QTest::addColumn<Typed>("typed");              // articles with a line discount typed on the keypad
+        QTest::addColumn<Typed>("typed");            // articles with a line discount typed on the keypad
 
         const QStringList sample{u"CAFE"_s, u"GALAO"_s, u"CAPPUCCINO"_s};
         // The lines come to 0,80 + 1,40 + 2,20 = 4,40; 10 % off each leaves 0,72 + 1,26 + 1,98 =
         // 3,96, that is 0,64 + 1,12 + 1,75 = 3,51 net and 0,45 VAT: 0,44 off.
-        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << false << QList<qint64>{440, 44, 351, 45, 396} << Typed{};
+        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << false << QList<qint64>{440, 44, 351, 45, 396}
+                                  << Typed{};
         // 1,00 off spread over the lines: 0,62 + 1,09 + 1,69 = 3,40, that is 0,55 + 0,96 + 1,50 net.
-        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << false << QList<qint64>{440, 100, 301, 39, 340} << Typed{};
+        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << false << QList<qint64>{440, 100, 301, 39, 340}
+                                  << Typed{};
         // 0,80 + 2,85 + 0,95 + 2,85 = 7,45 at 13, 23 and 6 %; 10 % off takes 0,08 + 0,29 + 0,10 + 0,29,
         // leaving 0,72 + 2,56 + 0,85 + 2,56 = 6,69, that is 0,64 + 2,08 + 0,80 + 2,08 = 5,60 net.
         QTest::newRow("10 % off, three rates, split payment")
             << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"10"_s << u"0"_s << true
             << QList<qint64>{745, 76, 560, 109, 669} << Typed{};
-        QTest::newRow("12,5 % off, three rates")
-            << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"12.5"_s << u"0"_s << false
-            << QList<qint64>{} << Typed{};
+        QTest::newRow("12,5 % off, three rates") << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s}
+                                                 << u"12.5"_s << u"0"_s << false << QList<qint64>{} << Typed{};
         QTest::newRow("0,37 off, three rates, split payment")
-            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << true << QList<qint64>{} << Typed{};
+            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << true << QList<qint64>{}
+            << Typed{};
         // Galão with 10 % typed on the keypad: 1,40 - 0,14 = 1,26 beside 0,80 + 2,20, that is
         // 0,71 + 1,95 + 1,12 = 3,78 net; the lines print at their own price and 0,14 comes off.
         QTest::newRow("10 % typed on the keypad for one line")
@@ -408,8 +411,8 @@ private Q_SLOTS:
         QTest::newRow("line discounts typed, 5 % off the sale, split payment")
             << QStringList{u"CAFE"_s, u"TOSTA"_s} << u"5"_s << u"0"_s << true << QList<qint64>{}
             << Typed{{u"GALAO"_s, u"10"_s}, {u"AGUA"_s, u"12,5"_s}};
-        QTest::newRow("5 % and 0,50 off")
-            << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s << false << QList<qint64>{} << Typed{};
+        QTest::newRow("5 % and 0,50 off") << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s
+                                          << false << QList<qint64>{} << Typed{};
     }
     void paperAddsUp()
     {
@@ -438,7 +441,8 @@ private Q_SLOTS:
                 QVERIFY2(f.lines.size() == articles.size() + typed.size(), qPrintable(where));
                 qint64 sum = 0;
                 for (const PrintedLine &line : f.lines) {
-                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() == line.amount,
+                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100))
+                                     .get_si() == line.amount,
                              qPrintable(where));
                     sum += line.amount;
                 }

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -299,10 +301,15 @@ private:
             const auto taxable = translated(u"invoiceTaxable"_s, u"Incidência"_s);
             const auto rate = translated(u"invoiceRate"_s, u"Taxa"_s);
             const auto vat = translated(u"invoiceVat"_s, u"IVA"_s);
-            if (taxable || rate || vat)
-                _out.row({{4, taxable.value_or(u"Incid."_s), boldLeft},
-                          {4, QString(rate.value_or(u"Taxa"_s) + u'%'), boldRight},
-                          {4, vat.value_or(u"IVA"_s), boldRight}});
+            const QString headings[] = {taxable.value_or(u"Incid."_s), rate.value_or(u"Taxa"_s) + u'%',
+                                        vat.value_or(u"IVA"_s)};
+            // Over the columns when each fits its own, else the three on a line of words.
+            const int column = lineChars / 3;
+            if ((taxable || rate || vat) && std::all_of(std::begin(headings), std::end(headings),
+                                                        [](const QString &h) { return h.size() <= column; }))
+                _out.row({{4, headings[0], boldLeft}, {4, headings[1], boldRight}, {4, headings[2], boldRight}});
+            else if (taxable || rate || vat)
+                _out.text(headings[0] + u"  "_s + headings[1] + u"  "_s + headings[2], boldLeft);
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
             _out.row({{4, TicketAmount(row.taxableBase), left},

@@ -139,6 +139,7 @@ public:
         auto *dialog = new SavePlace::Dialog(QApplication::activeWindow(), QString(), folder);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(u"PDF (*.pdf)"_s);
+        dialog->setDefaultSuffix(u"pdf"_s);
         dialog->requireSuffix(u".pdf"_s);
         dialog->selectFile(SavePlace::suggestedName(fileName, u".pdf"_s, folder));
         auto chosen = std::make_shared<QString>();
@@ -152,7 +153,7 @@ public:
         // and a folder that is not there is told as such.
         const QString path = SavePlace::withSuffix(*chosen, u".pdf"_s);
         if (const QString missing = SavePlace::missingFolder(path); !missing.isEmpty())
-            fail(SavePlace::missingFolderSource(missing), u"no such folder"_s);
+            fail(vlSourceText(SavePlace::missingFolderText(), {{u"p0"_s, missing}}), u"no such folder"_s);
         writeFile(path, pdf);
         SavePlace::remember(path);
         SavePlace::tellSaved(path);

@@ -99,8 +99,7 @@ private Q_SLOTS:
         QTest::newRow("a card paying beyond the total")
             << u"3,96"_s << u"V"_s << u"Cartao credito"_s << u"6,00"_s << false << u""_s;
         QTest::newRow("no method, not marked") << u"3,96"_s << QString() << QString() << u"6,00"_s << false << u""_s;
-        QTest::newRow("recorded in cash")
-            << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"20,00"_s << false << u"7,70"_s;
+        QTest::newRow("recorded in cash") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"20,00"_s << false << u"7,70"_s;
         QTest::newRow("paid exactly") << u"3,96"_s << QString() << QString() << u"3,96"_s << true << u""_s;
         QTest::newRow("nothing to pay") << u"0,00"_s << QString() << QString() << u"6,00"_s << true << u""_s;
         QTest::newRow("refund") << u"-3,96"_s << QString() << QString() << u"3,96"_s << true << u""_s;

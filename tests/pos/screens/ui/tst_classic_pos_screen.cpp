@@ -1,3 +1,4 @@
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -542,7 +543,8 @@ private Q_SLOTS:
         seen.document = u"FS A/6"_s;
         seen.total = 1230;
         const QString pending = ClassicCloseFlow::_pendingText(seen, u"1042"_s);
-        QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(u"12,30"_s), qPrintable(pending));
+        const QString total = vlFormatCents(mpz_class(1230));
+        QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(total), qPrintable(pending));
         const qsizetype cut = pending.lastIndexOf(u". "_s, pending.size() - 2);
         QVERIFY2(cut > 0, qPrintable(pending));
         const QString instruction = pending.mid(cut + 2);
@@ -561,7 +563,7 @@ private Q_SLOTS:
         const int width = line->contentsRect().width();
         QVERIFY(metrics.horizontalAdvance(pending) > width);
         const QString shown = ClassicPosScreen::_statusShown(metrics, pending, width);
-        for (const QString &fact : {u"1042"_s, u"FS A/6"_s, u"12,30"_s})
+        for (const QString &fact : {u"1042"_s, u"FS A/6"_s, total})
             QVERIFY2(shown.contains(fact), qPrintable(fact + u" not in: "_s + shown));
         QVERIFY2(shown.endsWith(instruction), qPrintable(shown));
         QVERIFY(metrics.horizontalAdvance(shown) <= width);
