@@ -49,21 +49,21 @@ struct FakePosBackoffice::State
     QString entityZeroEmail = u"geral@velmora-demo.pt"_s;
     QDateTime clock; // when the newest ticket was opened
     QHash<QString, int> commits;
-    QHash<QString, QString> answered;                // ComId -> the reply of a state change already made
-    QHash<QString, QList<FakePosLine>> temporary;    // POS.Entry lines by table, before the commit
-    QHash<QString, QPair<QString, QString>> cards;   // POS.Command name and phone by card number
-    QHash<QString, QStringList> documentSeries;      // Lookup.DocumentSeries by document type
-    QList<FakeRow> sellers;                          // Lookup.Seller rows
-    QList<FakeRow> warehouses;                       // Lookup.Warehouse rows
-    QSet<QString> leftOpenAfterClose;                // tickets whose close leaves them open
-    bool closedByStateOnly = false;                  // closed rows: Estado "F" and no Fechado
-    bool repeatedCloseRefused = false;               // a repeated POS.Close: "ticket already closed"
-    bool repeatedCloseIgnored = false;               // a repeated POS.Close: taken as a new close
-    bool listingLags = false;                        // closes from now on stay listed on their table
-    QSet<QString> listedAfterClose;                  // tickets closed while the listing lags
-    QString partialReplyComId;                       // the ComId partial closes answer under, when set
+    QHash<QString, QString> answered;              // ComId -> the reply of a state change already made
+    QHash<QString, QList<FakePosLine>> temporary;  // POS.Entry lines by table, before the commit
+    QHash<QString, QPair<QString, QString>> cards; // POS.Command name and phone by card number
+    QHash<QString, QStringList> documentSeries;    // Lookup.DocumentSeries by document type
+    QList<FakeRow> sellers;                        // Lookup.Seller rows
+    QList<FakeRow> warehouses;                     // Lookup.Warehouse rows
+    QSet<QString> leftOpenAfterClose;              // tickets whose close leaves them open
+    bool closedByStateOnly = false;                // closed rows: Estado "F" and no Fechado
+    bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
+    bool repeatedCloseIgnored = false;             // a repeated POS.Close: taken as a new close
+    bool listingLags = false;                      // closes from now on stay listed on their table
+    QSet<QString> listedAfterClose;                // tickets closed while the listing lags
+    QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
-    int entryCommitsTakenAsReads = 0;                // entry commits answered as reads, nothing committed
+    int entryCommitsTakenAsReads = 0;              // entry commits answered as reads, nothing committed
 
     FakePosTicket *ticket(const QString &number)
     {
@@ -584,8 +584,7 @@ QString FakePosBackoffice::partialCloseFromAnotherTill(const QString &ticket, in
     FakePosTicket *t = _state->ticket(ticket);
     if (!t || t->closed || t->annulled)
         return {};
-    auto it =
-        std::find_if(t->lines.begin(), t->lines.end(), [&](const FakePosLine &l) { return l.number == lineNumber; });
+    auto it = std::find_if(t->lines.begin(), t->lines.end(), [&](const FakePosLine &l) { return l.number == lineNumber; });
     if (it == t->lines.end() || quantity <= 0 || quantity > it->quantity || it->discountCents != 0)
         return {};
     FakePosLine taken = *it;
@@ -600,7 +599,8 @@ QString FakePosBackoffice::partialCloseFromAnotherTill(const QString &ticket, in
     return issued.number;
 }
 
-QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType)
+QString FakePosBackoffice::closeTicket(const QString &ticket, const QString &documentType,
+                                      const QString &paymentType)
 {
     FakePosTicket *t = _state->ticket(ticket);
     if (!t || t->closed || t->annulled)
@@ -808,55 +808,57 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                            const QString &amount) { s->close(t, type, series, paymentType, amount); };
 
     const auto closeOnce = once(u"POS.Close"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
-        FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
-        if (!t || t->closed || t->annulled)
-            return refusal(u"ERRO_TALAO_FECHADO"_s);
-        if (t->lines.isEmpty())
-            return refusal(u"ERRO_TALAO_VAZIO"_s);
-        // A table preview goes as its source type (VB, VR ...) paid "CC", or as VM.
-        const bool preview = req.field(u"Doc_Type"_s).trimmed().toUpper() == u"VM"_s ||
-                             req.field(u"Payment_Type"_s).trimmed().toUpper() == u"CC"_s;
-        const QString type = preview ? u"VM"_s : req.field(u"Doc_Type"_s).trimmed().toUpper();
-        const QString vat = req.field(u"Contribuinte"_s).trimmed();
-        if ((type == u"FT"_s || type == u"FR"_s) && (vat.isEmpty() || vat == u"999999990"_s))
-            return refusal(u"ERRO_TALAO_CONTRIBUINTE_OBRIGATORIO"_s);
-        if (!vat.isEmpty())
-            t->vatNumber = vat;
-        if (!req.field(u"Nome"_s).trimmed().isEmpty())
-            t->customerName = req.field(u"Nome"_s).trimmed();
-        t->email = req.field(u"Email"_s).trimmed();
-        if (type == u"NC"_s || type == u"DB"_s) {
-            t->creditOrigin =
-                req.field(u"Original_Doc_Type"_s) + u" "_s + req.field(u"Serial"_s) + u"/"_s + req.field(u"Number"_s);
-            t->creditReason = req.field(u"Raison"_s);
-        }
-        const QString table = t->table;
-        const QList<FakePosLine> lines = t->lines;
-        if (s->leftOpenAfterClose.contains(t->number)) {
-            // The document is issued apart; the ticket stays open on its table.
-            FakePosTicket copy = *t;
-            FakePosTicket &issued = s->newTicket(table);
-            const QString issuedNumber = issued.number;
-            issued = copy;
-            issued.number = issuedNumber;
-            closeTicket(issued, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
-            issued.closeComId = req.job.value(u"ComId"_s);
-            commit(u"POS.Close"_s);
-            return status(u"OK"_s, {{u"Talao"_s, t->number}});
-        }
-        closeTicket(*t, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
-        t->closeComId = req.job.value(u"ComId"_s);
-        if (s->listingLags)
-            s->listedAfterClose.insert(t->number);
-        const QString number = t->number;
-        if (type == u"VM"_s) {
-            // A table preview leaves a copy of the ticket open on the table.
-            FakePosTicket &copy = s->newTicket(table);
-            copy.lines = lines;
-        }
-        commit(u"POS.Close"_s);
-        return status(u"OK"_s, {{u"Talao"_s, number}});
-    });
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed || t->annulled)
+                              return refusal(u"ERRO_TALAO_FECHADO"_s);
+                          if (t->lines.isEmpty())
+                              return refusal(u"ERRO_TALAO_VAZIO"_s);
+                          // A table preview goes as its source type (VB, VR ...) paid "CC", or as VM.
+                          const bool preview = req.field(u"Doc_Type"_s).trimmed().toUpper() == u"VM"_s ||
+                                               req.field(u"Payment_Type"_s).trimmed().toUpper() == u"CC"_s;
+                          const QString type = preview ? u"VM"_s : req.field(u"Doc_Type"_s).trimmed().toUpper();
+                          const QString vat = req.field(u"Contribuinte"_s).trimmed();
+                          if ((type == u"FT"_s || type == u"FR"_s) && (vat.isEmpty() || vat == u"999999990"_s))
+                              return refusal(u"ERRO_TALAO_CONTRIBUINTE_OBRIGATORIO"_s);
+                          if (!vat.isEmpty())
+                              t->vatNumber = vat;
+                          if (!req.field(u"Nome"_s).trimmed().isEmpty())
+                              t->customerName = req.field(u"Nome"_s).trimmed();
+                          t->email = req.field(u"Email"_s).trimmed();
+                          if (type == u"NC"_s || type == u"DB"_s) {
+                              t->creditOrigin = req.field(u"Original_Doc_Type"_s) + u" "_s + req.field(u"Serial"_s) +
+                                                u"/"_s + req.field(u"Number"_s);
+                              t->creditReason = req.field(u"Raison"_s);
+                          }
+                          const QString table = t->table;
+                          const QList<FakePosLine> lines = t->lines;
+                          if (s->leftOpenAfterClose.contains(t->number)) {
+                              // The document is issued apart; the ticket stays open on its table.
+                              FakePosTicket copy = *t;
+                              FakePosTicket &issued = s->newTicket(table);
+                              const QString issuedNumber = issued.number;
+                              issued = copy;
+                              issued.number = issuedNumber;
+                              closeTicket(issued, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
+                                          req.field(u"Amount"_s));
+                              issued.closeComId = req.job.value(u"ComId"_s);
+                              commit(u"POS.Close"_s);
+                              return status(u"OK"_s, {{u"Talao"_s, t->number}});
+                          }
+                          closeTicket(*t, type, req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
+                                      req.field(u"Amount"_s));
+                          t->closeComId = req.job.value(u"ComId"_s);
+                          if (s->listingLags)
+                              s->listedAfterClose.insert(t->number);
+                          const QString number = t->number;
+                          if (type == u"VM"_s) {
+                              // A table preview leaves a copy of the ticket open on the table.
+                              FakePosTicket &copy = s->newTicket(table);
+                              copy.lines = lines;
+                          }
+                          commit(u"POS.Close"_s);
+                          return status(u"OK"_s, {{u"Talao"_s, number}});
+                      });
     server.setHandler(u"POS.Close"_s, [s, closeOnce](const FakeSoapRequest &req) {
         // Another till's close of the ticket lands first.
         const auto other = s->anotherTill.find(req.job.value(u"Query"_s));
@@ -878,48 +880,50 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         return closeOnce(req);
     });
 
-    server.setHandler(
-        u"POS.PartialClose"_s, once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
-            FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
-            if (!t || t->closed)
-                return refusal(u"ERRO_TALAO_FECHADO"_s);
-            const auto chosen = partialLines(req);
-            FakePosTicket part;
-            for (const auto &[number, quantity] : chosen) {
-                auto it = std::find_if(t->lines.begin(), t->lines.end(),
-                                       [n = number](const FakePosLine &l) { return l.number == n; });
-                const int wanted = int(std::lround(quantity));
-                if (it == t->lines.end() || wanted <= 0 || wanted > it->quantity)
-                    return refusal(u"ERRO_LINHA_PARCIAL"_s);
-                // The part issued takes its share of the line's total rounded to the
-                // cent (halves away from zero); the rest of the discount stays open.
-                const qint64 lineTotal = it->totalCents();
-                const qint64 scaled = 2 * std::llabs(lineTotal) * wanted + it->quantity;
-                const qint64 share = (lineTotal < 0 ? -1 : 1) * (scaled / (2 * it->quantity));
-                FakePosLine taken = *it;
-                taken.quantity = wanted;
-                taken.discountCents = qint64(wanted) * it->unitCents - share;
-                part.lines.append(taken);
-                it->quantity -= wanted;
-                it->discountCents -= taken.discountCents;
-            }
-            t->lines.erase(
-                std::remove_if(t->lines.begin(), t->lines.end(), [](const FakePosLine &l) { return l.quantity <= 0; }),
-                t->lines.end());
-            const QString remaining = t->number;
-            const QString table = t->table;
-            FakePosTicket &issued = s->newTicket(table);
-            issued.lines = part.lines;
-            issued.vatNumber = req.field(u"Contribuinte"_s).trimmed();
-            issued.customerName = req.field(u"Nome"_s).trimmed();
-            closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s), req.field(u"Payment_Type"_s),
-                        req.field(u"Amount"_s));
-            issued.closeComId = req.job.value(u"ComId"_s);
-            commit(u"POS.PartialClose"_s);
-            const QString comId = s->partialReplyComId.isEmpty() ? req.job.value(u"ComId"_s) : s->partialReplyComId;
-            return status(u"OK"_s,
-                          {{u"ComId"_s, comId}, {u"Talao_Emitido"_s, issued.number}, {u"Talao_Restante"_s, remaining}});
-        }));
+    server.setHandler(u"POS.PartialClose"_s,
+                      once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed)
+                              return refusal(u"ERRO_TALAO_FECHADO"_s);
+                          const auto chosen = partialLines(req);
+                          FakePosTicket part;
+                          for (const auto &[number, quantity] : chosen) {
+                              auto it = std::find_if(t->lines.begin(), t->lines.end(),
+                                                     [n = number](const FakePosLine &l) { return l.number == n; });
+                              const int wanted = int(std::lround(quantity));
+                              if (it == t->lines.end() || wanted <= 0 || wanted > it->quantity)
+                                  return refusal(u"ERRO_LINHA_PARCIAL"_s);
+                              // The part issued takes its share of the line's total rounded to the
+                              // cent (halves away from zero); the rest of the discount stays open.
+                              const qint64 lineTotal = it->totalCents();
+                              const qint64 scaled = 2 * std::llabs(lineTotal) * wanted + it->quantity;
+                              const qint64 share = (lineTotal < 0 ? -1 : 1) * (scaled / (2 * it->quantity));
+                              FakePosLine taken = *it;
+                              taken.quantity = wanted;
+                              taken.discountCents = qint64(wanted) * it->unitCents - share;
+                              part.lines.append(taken);
+                              it->quantity -= wanted;
+                              it->discountCents -= taken.discountCents;
+                          }
+                          t->lines.erase(std::remove_if(t->lines.begin(), t->lines.end(),
+                                                        [](const FakePosLine &l) { return l.quantity <= 0; }),
+                                         t->lines.end());
+                          const QString remaining = t->number;
+                          const QString table = t->table;
+                          FakePosTicket &issued = s->newTicket(table);
+                          issued.lines = part.lines;
+                          issued.vatNumber = req.field(u"Contribuinte"_s).trimmed();
+                          issued.customerName = req.field(u"Nome"_s).trimmed();
+                          closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
+                                      req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
+                          issued.closeComId = req.job.value(u"ComId"_s);
+                          commit(u"POS.PartialClose"_s);
+                          const QString comId =
+                              s->partialReplyComId.isEmpty() ? req.job.value(u"ComId"_s) : s->partialReplyComId;
+                          return status(u"OK"_s, {{u"ComId"_s, comId},
+                                                  {u"Talao_Emitido"_s, issued.number},
+                                                  {u"Talao_Restante"_s, remaining}});
+                      }));
 
     server.setHandler(
         u"POS.Copy"_s, once(u"POS.Copy"_s, [s, commit](const FakeSoapRequest &req) {
@@ -944,37 +948,38 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, target->number}});
         }));
 
-    server.setHandler(
-        u"POS.Discount"_s, once(u"POS.Discount"_s, [s, commit](const FakeSoapRequest &req) {
-            FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
-            if (!t || t->closed || t->lines.isEmpty())
-                return refusal(u"ERRO_SEM_TALAO"_s);
-            const mpq_class percent = PosInvoiceAmount::read(req.field(u"Discount"_s));
-            const qint64 amount = parseCents(req.field(u"Amount"_s)).value_or(0);
-            // On what each line comes to after its own discount.
-            const auto netOfOwn = [](const FakePosLine &l) {
-                return qint64(l.quantity) * l.unitCents - State::ownDiscount(l);
-            };
-            qint64 gross = 0;
-            for (const auto &l : std::as_const(t->lines))
-                gross += netOfOwn(l);
-            if (percent < 0 || percent > 100 || amount < 0 || amount > gross)
-                return refusal(u"ERRO_DESCONTO"_s);
-            // The percent on every line, then the amount spread over the lines; the last takes the rest.
-            qint64 spread = 0;
-            for (int i = 0; i < t->lines.size(); ++i) {
-                FakePosLine &l = t->lines[i];
-                const qint64 lineGross = netOfOwn(l);
-                const qint64 share =
-                    i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
-                spread += share;
-                l.discountCents =
-                    State::ownDiscount(l) +
-                    PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000).get_si() + share;
-            }
-            commit(u"POS.Discount"_s);
-            return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});
-        }));
+    server.setHandler(u"POS.Discount"_s, once(u"POS.Discount"_s, [s, commit](const FakeSoapRequest &req) {
+                          FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
+                          if (!t || t->closed || t->lines.isEmpty())
+                              return refusal(u"ERRO_SEM_TALAO"_s);
+                          const mpq_class percent = PosInvoiceAmount::read(req.field(u"Discount"_s));
+                          const qint64 amount = parseCents(req.field(u"Amount"_s)).value_or(0);
+                          // On what each line comes to after its own discount.
+                          const auto netOfOwn = [](const FakePosLine &l) {
+                              return qint64(l.quantity) * l.unitCents - State::ownDiscount(l);
+                          };
+                          qint64 gross = 0;
+                          for (const auto &l : std::as_const(t->lines))
+                              gross += netOfOwn(l);
+                          if (percent < 0 || percent > 100 || amount < 0 || amount > gross)
+                              return refusal(u"ERRO_DESCONTO"_s);
+                          // The percent on every line, then the amount spread over the lines; the last takes the rest.
+                          qint64 spread = 0;
+                          for (int i = 0; i < t->lines.size(); ++i) {
+                              FakePosLine &l = t->lines[i];
+                              const qint64 lineGross = netOfOwn(l);
+                              const qint64 share =
+                                  i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
+                              spread += share;
+                              l.discountCents =
+                                  State::ownDiscount(l) +
+                                  PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000)
+                                      .get_si() +
+                                  share;
+                          }
+                          commit(u"POS.Discount"_s);
+                          return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});
+                      }));
 
     server.setHandler(
         u"POS.JoinTables"_s, once(u"POS.JoinTables"_s, [s, commit](const FakeSoapRequest &req) {
@@ -1028,7 +1033,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                 for (const auto &l : t.lines) {
                     const FakePosProduct *p = s->product(l.reference);
                     if (report == u"3"_s)
-                        add({t.closedDocumentType, p ? p->categoryDescription : QString()}, l.totalCents(), l.quantity);
+                        add({t.closedDocumentType, p ? p->categoryDescription : QString()}, l.totalCents(),
+                            l.quantity);
                     else if (report == u"4"_s)
                         add({l.reference, l.description}, l.totalCents(), l.quantity);
                 }
@@ -1055,11 +1061,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     });
 
     auto entityRow = [](const FakePosCustomer &c) -> FakeRow {
-        return {{u"Entidade"_s, c.code},
-                {u"Codigo"_s, c.code},
-                {u"Nome"_s, c.name},
-                {u"Contribuinte"_s, c.vatNumber},
-                {u"Email"_s, c.email}};
+        return {{u"Entidade"_s, c.code}, {u"Codigo"_s, c.code}, {u"Nome"_s, c.name}, {u"Contribuinte"_s, c.vatNumber}, {u"Email"_s, c.email}};
     };
     server.setHandler(u"ReadEntity"_s, [s, entityRow](const FakeSoapRequest &req) {
         const QString query = req.job.value(u"Query"_s).trimmed();
@@ -1082,10 +1084,10 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
 
     // Each customer has three delivery addresses; the first customer of the list has twenty.
     server.setHandler(u"ReadAddress"_s, [s](const FakeSoapRequest &req) {
-        static const QStringList streets{
-            u"Rua das Flores"_s, u"Avenida da Boavista"_s,  u"Rua de Santa Catarina"_s, u"Praça da Liberdade"_s,
-            u"Rua do Almada"_s,  u"Rua de Cedofeita"_s,     u"Avenida dos Aliados"_s,   u"Rua Formosa"_s,
-            u"Rua de Camões"_s,  u"Largo de São Domingos"_s};
+        static const QStringList streets{u"Rua das Flores"_s,        u"Avenida da Boavista"_s, u"Rua de Santa Catarina"_s,
+                                         u"Praça da Liberdade"_s,    u"Rua do Almada"_s,       u"Rua de Cedofeita"_s,
+                                         u"Avenida dos Aliados"_s,   u"Rua Formosa"_s,         u"Rua de Camões"_s,
+                                         u"Largo de São Domingos"_s};
         const QString entity = req.field(u"Entity"_s).trimmed();
         QList<FakeRow> rows;
         const auto customers = s->customers();
@@ -1293,15 +1295,16 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Lookup.DocumentType"_s, [](const FakeSoapRequest &) {
         const auto type = [](const QString &code, const QString &description, const QString &active,
                              const QString &document) -> FakeRow {
-            return {
-                {u"Codigo"_s, code}, {u"Descricao"_s, description}, {u"Activo"_s, active}, {u"Documento"_s, document}};
+            return {{u"Codigo"_s, code}, {u"Descricao"_s, description}, {u"Activo"_s, active}, {u"Documento"_s, document}};
         };
-        return FakeSoapReply::rows(
-            {type(u"FS"_s, u"Fatura simplificada"_s, u"1"_s, u"0"_s), type(u"FT"_s, u"Fatura"_s, u"1"_s, u"0"_s),
-             type(u"FR"_s, u"Fatura-recibo"_s, u"1"_s, u"0"_s),
-             type(u"ENC"_s, u"Encomenda de cliente"_s, u"1"_s, u"0"_s), type(u"ORC"_s, u"Orçamento"_s, u"1"_s, u"0"_s),
-             type(u"VD"_s, u"Venda a dinheiro"_s, u"0"_s, u"0"_s), type(u"RC"_s, u"Recibo"_s, u"1"_s, u"1"_s)},
-            u"Table"_s);
+        return FakeSoapReply::rows({type(u"FS"_s, u"Fatura simplificada"_s, u"1"_s, u"0"_s),
+                                    type(u"FT"_s, u"Fatura"_s, u"1"_s, u"0"_s),
+                                    type(u"FR"_s, u"Fatura-recibo"_s, u"1"_s, u"0"_s),
+                                    type(u"ENC"_s, u"Encomenda de cliente"_s, u"1"_s, u"0"_s),
+                                    type(u"ORC"_s, u"Orçamento"_s, u"1"_s, u"0"_s),
+                                    type(u"VD"_s, u"Venda a dinheiro"_s, u"0"_s, u"0"_s),
+                                    type(u"RC"_s, u"Recibo"_s, u"1"_s, u"1"_s)},
+                                   u"Table"_s);
     });
     server.setHandler(u"Lookup.Seller"_s,
                       [s](const FakeSoapRequest &) { return FakeSoapReply::rows(s->sellers, u"Table"_s); });

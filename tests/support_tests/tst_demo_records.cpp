@@ -121,28 +121,28 @@ private Q_SLOTS:
 
         VelmoraFields header;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{u"Tipo"_s, u"FT"_s},
-                                                                       {u"Serie"_s, u"A"_s},
-                                                                       {u"Data"_s, today},
-                                                                       {u"Entidade"_s, u"C0300"_s},
-                                                                       {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
-                                                                       {u"Moeda"_s, u"EUR"_s},
-                                                                       {u"Tipo_Documento"_s, u"FT"_s},
-                                                                       {u"Data_Documento"_s, today},
-                                                                       {u"Desconto_Geral1"_s, u"10"_s},
-                                                                       {u"Desconto_Geral2"_s, u"5"_s},
-                                                                       {u"Total_Linhas"_s, u"2"_s},
-                                                                       {u"Referencia_1"_s, u"CAFE"_s},
-                                                                       {u"Descricao_1"_s, u"Café"_s},
-                                                                       {u"Quantidade_1"_s, u"3"_s},
-                                                                       {u"Preco_1"_s, u"0.80"_s},
-                                                                       {u"Desconto_1"_s, u"0"_s},
-                                                                       {u"IVA_1"_s, u"NOR"_s},
-                                                                       {u"Referencia_2"_s, u"NATA"_s},
-                                                                       {u"Descricao_2"_s, u"Pastel de nata"_s},
-                                                                       {u"Quantidade_2"_s, u"4"_s},
-                                                                       {u"Preco_2"_s, u"1.10"_s},
-                                                                       {u"Desconto_2"_s, u"10"_s},
-                                                                       {u"IVA_2"_s, u"INT"_s}})
+                                                                      {u"Serie"_s, u"A"_s},
+                                                                      {u"Data"_s, today},
+                                                                      {u"Entidade"_s, u"C0300"_s},
+                                                                      {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
+                                                                      {u"Moeda"_s, u"EUR"_s},
+                                                                      {u"Tipo_Documento"_s, u"FT"_s},
+                                                                      {u"Data_Documento"_s, today},
+                                                                      {u"Desconto_Geral1"_s, u"10"_s},
+                                                                      {u"Desconto_Geral2"_s, u"5"_s},
+                                                                      {u"Total_Linhas"_s, u"2"_s},
+                                                                      {u"Referencia_1"_s, u"CAFE"_s},
+                                                                      {u"Descricao_1"_s, u"Café"_s},
+                                                                      {u"Quantidade_1"_s, u"3"_s},
+                                                                      {u"Preco_1"_s, u"0.80"_s},
+                                                                      {u"Desconto_1"_s, u"0"_s},
+                                                                      {u"IVA_1"_s, u"NOR"_s},
+                                                                      {u"Referencia_2"_s, u"NATA"_s},
+                                                                      {u"Descricao_2"_s, u"Pastel de nata"_s},
+                                                                      {u"Quantidade_2"_s, u"4"_s},
+                                                                      {u"Preco_2"_s, u"1.10"_s},
+                                                                      {u"Desconto_2"_s, u"10"_s},
+                                                                      {u"IVA_2"_s, u"INT"_s}})
             header.insert(key, value);
         const VelmoraRows created = execute(u"Document.Create"_s, u"0"_s, header);
         QCOMPARE(created.size(), 1);
@@ -155,11 +155,11 @@ private Q_SLOTS:
 
         VelmoraFields search;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{u"Inicio"_s, today},
-                                                                       {u"Fim"_s, today},
-                                                                       {u"Entidade"_s, u"%"_s},
-                                                                       {u"Tipo_Documento"_s, u"%"_s},
-                                                                       {u"Numero_Documento"_s, u"%"_s},
-                                                                       {u"Moeda"_s, u"EUR"_s}})
+                                                                      {u"Fim"_s, today},
+                                                                      {u"Entidade"_s, u"%"_s},
+                                                                      {u"Tipo_Documento"_s, u"%"_s},
+                                                                      {u"Numero_Documento"_s, u"%"_s},
+                                                                      {u"Moeda"_s, u"EUR"_s}})
             search.insert(key, value);
         VelmoraRow found;
         for (const VelmoraRow &row : execute(u"Document.Search"_s, QString(), search))
@@ -260,8 +260,8 @@ private Q_SLOTS:
         for (const QString &customer : {u"C0300"_s, u"4"_s}) {
             const VelmoraRows contacts = execute(u"Entity.Contact.Query"_s, customer);
             QVERIFY(!contacts.isEmpty());
-            const VelmoraRows methods = vlRun(_service.query(_session, u"Entity.ContactMethod.Query"_s,
-                                                             customer + u'|' + contacts.first().value(u"Contacto"_s)));
+            const VelmoraRows methods = vlRun(_service.query(
+                _session, u"Entity.ContactMethod.Query"_s, customer + u'|' + contacts.first().value(u"Contacto"_s)));
             QVERIFY(!methods.isEmpty());
             for (const VelmoraRow &method : methods) {
                 QVERIFY(!method.value(u"Descricao"_s).trimmed().isEmpty());
