@@ -79,6 +79,25 @@ Q_SIGNALS:
     void finished(std::optional<QString> answer);
 };
 
+// One row per language the program ships, in a column "language".
+void everyShippedLanguage()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &code : vlShippedLanguages())
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+// The shipped texts in `language` until the guard answered ends, then European Portuguese again.
+[[nodiscard]] auto speaking(const QString &language)
+{
+    vlLoadShippedTranslations();
+    PosLocaleController::useConfiguredCode(language);
+    return qScopeGuard([] {
+        VlTranslations::clear();
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    });
+}
+
 } // namespace
 
 class TestClassicPosScreen : public QObject
@@ -323,20 +342,13 @@ private Q_SLOTS:
     // form), nothing runs into a field, and the field hint floats over what it names.
     void everyTextShowsWholeInEveryLanguage_data()
     {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : vlShippedLanguages())
-            QTest::newRow(qPrintable(code)) << code;
+        everyShippedLanguage();
     }
 
     void everyTextShowsWholeInEveryLanguage()
     {
         QFETCH(QString, language);
-        vlLoadShippedTranslations();
-        PosLocaleController::useConfiguredCode(language);
-        const auto restore = qScopeGuard([] {
-            VlTranslations::clear();
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        });
+        const auto restore = speaking(language);
         WalkFit::watch();
         Calls calls;
         ClassicPosScreen screen;
@@ -526,19 +538,12 @@ private Q_SLOTS:
     // (the words around them go first), and the walk's checker sees the cut.
     void statusLineKeepsTheFacts_data()
     {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : vlShippedLanguages())
-            QTest::newRow(qPrintable(code)) << code;
+        everyShippedLanguage();
     }
     void statusLineKeepsTheFacts()
     {
         QFETCH(QString, language);
-        vlLoadShippedTranslations();
-        PosLocaleController::useConfiguredCode(language);
-        const auto restore = qScopeGuard([] {
-            VlTranslations::clear();
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        });
+        const auto restore = speaking(language);
         PosCloseSeen seen;
         seen.document = u"FS A/6"_s;
         seen.total = 1230;
