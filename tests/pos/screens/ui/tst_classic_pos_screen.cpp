@@ -340,10 +340,7 @@ private Q_SLOTS:
     // The sales screen in each language the program ships: every key, label and field shows its
     // whole text (a font stepped down to the readable floor, two lines, or the language's short
     // form), nothing runs into a field, and the field hint floats over what it names.
-    void everyTextShowsWholeInEveryLanguage_data()
-    {
-        everyShippedLanguage();
-    }
+    void everyTextShowsWholeInEveryLanguage_data() { everyShippedLanguage(); }
 
     void everyTextShowsWholeInEveryLanguage()
     {
@@ -536,10 +533,7 @@ private Q_SLOTS:
     // A pending close's status names the ticket, the document found and its total, and what to
     // do: too long for the line in every language, the line keeps those facts and the instruction
     // (the words around them go first), and the walk's checker sees the cut.
-    void statusLineKeepsTheFacts_data()
-    {
-        everyShippedLanguage();
-    }
+    void statusLineKeepsTheFacts_data() { everyShippedLanguage(); }
     void statusLineKeepsTheFacts()
     {
         QFETCH(QString, language);
