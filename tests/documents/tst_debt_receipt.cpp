@@ -924,8 +924,8 @@ void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
     DebtReceiptViewState *state = searched(u"3"_s);
     vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
     vlRun(state->process());
-    auto *dialog = new DebtReceiptDialog(service, signedIn(), opened.first(),
-                                         [](VelmoraRow) -> QCoro::Task<> { co_return; });
+    auto *dialog =
+        new DebtReceiptDialog(service, signedIn(), opened.first(), [](VelmoraRow) -> QCoro::Task<> { co_return; });
     dialog->show();
     DebtReceiptDialogState *receipt = dialog->state();
     QTRY_VERIFY(receipt->loaded() && !receipt->busy());

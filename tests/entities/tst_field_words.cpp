@@ -25,6 +25,7 @@
 #include "foundation/service/velmora_service.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
+#include "system/walk_labels.h"
 #include "test_helpers.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
@@ -35,7 +36,6 @@
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_record_host.h"
-#include "system/walk_labels.h"
 
 #include <QtTest>
 #include <QtWidgets>

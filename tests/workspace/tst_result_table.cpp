@@ -88,8 +88,7 @@ private Q_SLOTS:
         for (const QString &yes : {u"SIM"_s, u"True"_s, u"1"_s})
             QTest::addRow("active %s", qPrintable(yes)) << cat << u"Ativo"_s << VlRow{{u"Activo"_s, yes}} << u"Sim"_s;
         for (const QString &no : {u"0"_s, u""_s, u"N"_s})
-            QTest::addRow("inactive '%s'", qPrintable(no))
-                << cats << u"Ativo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
+            QTest::addRow("inactive '%s'", qPrintable(no)) << cats << u"Ativo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
         QTest::newRow("category description")
             << cat << u"Categoria"_s << VlRow{{u"Categoria_Descricao"_s, u"Bebidas"_s}} << u"Bebidas"_s;
         QTest::newRow("category from list")

@@ -87,7 +87,8 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     _time->addItems(_state->hourChoices());
     _time->setCurrentText(_state->time);
     connect(_time, &QComboBox::activated, this, [this](int index) { _state->time = _time->itemText(index); });
-    column->addLayout(pair(captioned(vlFieldSource(VlField::Date), dateRow), captioned(vlFieldSource(VlField::Time), _time)));
+    column->addLayout(
+        pair(captioned(vlFieldSource(VlField::Date), dateRow), captioned(vlFieldSource(VlField::Time), _time)));
 
     // "Atendente" | "Agenda"
     auto *attendantBox = new QVBoxLayout;

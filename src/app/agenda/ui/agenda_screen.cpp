@@ -105,7 +105,8 @@ AgendaScreen::AgendaScreen(VelmoraService *service, VelmoraSession session, QWid
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(filter(vlFieldSource(VlField::Status), u"Estado"_s, &_AgendaScreenState::stateFilter));
     flow->addWidget(filter(vlFieldSource(VlField::Position), u"Posicao"_s, &_AgendaScreenState::positionFilter));
-    flow->addWidget(filter(vlFieldSource(VlField::AppointmentStaff), u"Atendente"_s, &_AgendaScreenState::attendantFilter));
+    flow->addWidget(
+        filter(vlFieldSource(VlField::AppointmentStaff), u"Atendente"_s, &_AgendaScreenState::attendantFilter));
     _from = dateField(u"De"_s, &_AgendaScreenState::fromText);
     _from->setObjectName(u"agenda-from"_s);
     flow->addWidget(_from->parentWidget());

@@ -8,8 +8,8 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_leave_question.h"
 
 #include <QCheckBox>
@@ -69,8 +69,8 @@ QLabel *caption(const QString &label, bool required = false)
 {
     auto *text = new QLabel;
     text->setTextFormat(Qt::PlainText);
-    vlRetranslate(text,
-                  [text, label, required] { text->setText(vlLabelOn(text, label) + (required ? u" *"_s : QString())); });
+    vlRetranslate(
+        text, [text, label, required] { text->setText(vlLabelOn(text, label) + (required ? u" *"_s : QString())); });
     text->setStyleSheet(u"color: #455a64; font-size: 11px;"_s);
     return text;
 }

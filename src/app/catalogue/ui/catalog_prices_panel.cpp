@@ -1,8 +1,8 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 
 #include "catalogue/ui/catalog_panel_labels.h"
-#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_date_dialog.h"

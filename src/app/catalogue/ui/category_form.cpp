@@ -1,9 +1,9 @@
 #include "catalogue/ui/category_form.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
-#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_flow_layout.h"

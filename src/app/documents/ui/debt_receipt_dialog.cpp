@@ -2,11 +2,11 @@
 
 #include "documents/ui/document_search_company_header.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
-#include "foundation/formats/vl_field_labels.h"
-#include "foundation/ui/vl_headings.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 
 #include <QComboBox>

@@ -5,12 +5,12 @@
 #include "documents/ui/document_search_company_header.h"
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
-#include "foundation/formats/vl_field_labels.h"
-#include "foundation/ui/vl_headings.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -346,9 +346,9 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
         for (int i = 0; i < 4; ++i)
             tileTitles.at(i)->setText(vlTr(titles.at(i)));
         hint->setText(vlTr(u"O valor em dívida pode ser reduzido quando é positivo ou aumentado quando é negativo."_s));
-        vlSetHeadings(_grid, {QString(), vlTrNoop(u"Data Ven."_s), vlTrNoop(u"Data Mov./Prot."_s),
-                              vlTrNoop(u"Descrição"_s), vlTrNoop(u"Valor Doc."_s), vlTrNoop(u"Em dívida"_s),
-                              vlTrNoop(u"Sub total"_s), QString()});
+        vlSetHeadings(_grid,
+                      {QString(), vlTrNoop(u"Data Ven."_s), vlTrNoop(u"Data Mov./Prot."_s), vlTrNoop(u"Descrição"_s),
+                       vlTrNoop(u"Valor Doc."_s), vlTrNoop(u"Em dívida"_s), vlTrNoop(u"Sub total"_s), QString()});
         // A column is never narrower than its heading, in any language.
         for (int c = 0; c < widths.size(); ++c)
             if (c != 3)

@@ -315,8 +315,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
             if (key == u"Serie"_s)
                 (void)state->_loadDocumentContext();
         };
-    auto *list = new VlValueList(label, current.isEmpty() ? std::nullopt : std::optional(current), items,
-                                 std::move(onChanged));
+    auto *list =
+        new VlValueList(label, current.isEmpty() ? std::nullopt : std::optional(current), items, std::move(onChanged));
     list->setObjectName(u"lookup-"_s + key);
     list->setSearchable(false);
     // The value list keeps 48 beside its text for its frame and arrow.

@@ -365,8 +365,8 @@ QWidget *VlDocumentFormDialog::_paymentAccountLookup()
             if (state)
                 state->setValue(u"Pagamento_Conta"_s, value);
         };
-    auto *list =
-        new VlValueList(vlTrNoop(u"Conta"_s), _state->value(u"Pagamento_Conta"_s).trimmed(), items, std::move(onChanged));
+    auto *list = new VlValueList(vlTrNoop(u"Conta"_s), _state->value(u"Pagamento_Conta"_s).trimmed(), items,
+                                 std::move(onChanged));
     list->setObjectName(u"lookup-Pagamento_Conta"_s);
     list->setSearchable(false);
     list->setFixedWidth(int(fit(240)));

@@ -3,8 +3,8 @@
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_parts.h"
 #include "entities/ui/vl_value_list.h"
-#include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -93,9 +93,9 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
         fields->addStretch(1);
         return fields;
     };
-    layout->addLayout(
-        row({_input(u"Linha"_s, vlTrNoop(u"Linha"_s), 90, true), _input(u"Referencia"_s, vlTrNoop(u"Referência"_s), 170, true),
-             article, _input(u"Descricao"_s, vlTrNoop(u"Descrição"_s), 390, _stockArticle)}));
+    layout->addLayout(row({_input(u"Linha"_s, vlTrNoop(u"Linha"_s), 90, true),
+                           _input(u"Referencia"_s, vlTrNoop(u"Referência"_s), 170, true), article,
+                           _input(u"Descricao"_s, vlTrNoop(u"Descrição"_s), 390, _stockArticle)}));
     // The VAT and warehouse lists grow to show their longest choice whole; when that leaves the
     // row no room they stand on a line of their own.
     QList<QWidget *> amounts{_input(u"Quantidade"_s, vlTrNoop(u"Qtd."_s), 100, false, true),
@@ -292,8 +292,8 @@ QWidget *VlDocumentLineDialog::_lookupLine(const QList<VlLookupValue> &warehouse
     QList<VlValueListItem> items;
     for (const VlLookupValue &option : VlFormHelpers::_lookupWithCurrent(warehouses, current))
         items.append({option.code, option.description});
-    auto *list = new VlValueList(vlTrNoop(u"Armazém"_s), current.isEmpty() ? std::nullopt : std::optional(current), items,
-                                 [this](const QString &value) { setValue(u"Armazem"_s, value); });
+    auto *list = new VlValueList(vlTrNoop(u"Armazém"_s), current.isEmpty() ? std::nullopt : std::optional(current),
+                                 items, [this](const QString &value) { setValue(u"Armazem"_s, value); });
     list->setObjectName(u"line-lookup-Armazem"_s);
     list->setSearchable(false);
     const QScreen *screen = this->screen();

@@ -103,9 +103,9 @@ QString vlActionLabel(VlAction action, const std::optional<QString> &languageCod
 // A meaning of the table: what the walk and the tests check every shown label against.
 struct VlMeaning
 {
-    QString name;            // the meaning, in plain English ("customer number", "edit customer")
-    QStringList sources;     // its Portuguese source and the case variants a key writes it in
-    bool action = false;     // an action's label (a key), else a field's
+    QString name;               // the meaning, in plain English ("customer number", "edit customer")
+    QStringList sources;        // its Portuguese source and the case variants a key writes it in
+    bool action = false;        // an action's label (a key), else a field's
     std::optional<VlVerb> verb; // the verb an action's label is written with
 };
 // Every meaning the program labels, fields and actions.

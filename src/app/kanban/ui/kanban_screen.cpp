@@ -199,8 +199,8 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
 
     auto *toolbar = new QHBoxLayout;
     _templates = new VlValueList(
-        vlTrNoop(u"Selecione uma opção"_s), std::nullopt, {}, [this](const QString &code) { _state->setTemplate(code); },
-        this);
+        vlTrNoop(u"Selecione uma opção"_s), std::nullopt, {},
+        [this](const QString &code) { _state->setTemplate(code); }, this);
     _templates->setObjectName(u"kanban-template"_s);
     _templates->setFixedWidth(300);
     toolbar->addWidget(_templates);

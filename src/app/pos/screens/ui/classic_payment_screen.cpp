@@ -5,8 +5,8 @@
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
 #include "classic_page_answer.h"
-#include "foundation/formats/vl_text_fit.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_payment_model.h"
 
