@@ -44,9 +44,6 @@ class TestTableFit : public ProgramWindowFixture
 {
     Q_OBJECT
 
-
-
-
     // The walk's faults about the texts of view (its headings and cells), none expected.
     static QStringList faultsOf(const QWidget *view, QWidget *window)
     {
@@ -57,15 +54,22 @@ class TestTableFit : public ProgramWindowFixture
         return found;
     }
 
-    // Every heading as wide as its words need, in the header's own font.
+    // Every heading whole, in the header's own font: each of its words across its column, and
+    // its lines (a heading longer than its column takes more) down the header.
     static void headingsWhole(const QTableView *view)
     {
         QHeaderView *header = view->horizontalHeader();
+        const QFontMetrics metrics = header->fontMetrics();
         for (int c = 0; c < header->count(); ++c) {
             const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
-            if (heading.isEmpty())
+            if (heading.isEmpty() || header->isSectionHidden(c))
                 continue;
-            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(heading));
+            QVERIFY2(header->sectionSize(c) >= VlColumnFit::headingWidth(view, c), qPrintable(heading));
+            const int margins = header->sectionSizeHint(c) - metrics.horizontalAdvance(heading);
+            const int lines =
+                metrics.boundingRect(QRect(0, 0, header->sectionSize(c) - margins, 10000), Qt::TextWordWrap, heading)
+                    .height();
+            QVERIFY2(header->height() >= lines, qPrintable(heading));
         }
     }
 
@@ -259,15 +263,16 @@ private Q_SLOTS:
         QTest::newRow("es") << u"es-ES"_s;
         QTest::newRow("fr") << u"fr-FR"_s;
     }
-    // In a window too narrow for the prices' columns the table scrolls sideways from its left
-    // edge, its headings whole, and the edit button still in view without scrolling.
+    // In a narrow window the prices' headings take more lines before the table scrolls; where
+    // it still does, it scrolls sideways from its left edge, its headings whole, and the edit
+    // button stays in view without scrolling.
     void narrowTablesScrollFromTheLeft()
     {
         QFETCH(QString, language);
         startWindow(language, 760);
         QPointer<QTableWidget> table = openCustomerTab(kPrices);
         QVERIFY(table);
-        barFollowsTheColumns(table, true);
+        barFollowsTheColumns(table, columnsWidth(table) > table->viewport()->width());
         if (QTest::currentTestFailed())
             return;
         headingsWhole(table);

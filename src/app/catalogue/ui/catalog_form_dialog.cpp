@@ -7,8 +7,8 @@
 #include "foundation/colours/ui/system_color_picker_dialog.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_leave_question.h"
 
 #include <QCheckBox>
@@ -220,6 +220,9 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
     edit->setReadOnly(readOnly);
     edit->setProperty("required", required);
     edit->setProperty("alwaysReadOnly", readOnly);
+    // A figure the server works out is read, not typed: it takes no focus either.
+    if (readOnly)
+        edit->setFocusPolicy(Qt::NoFocus);
     if (catalogNumericSpec(key, _state->isNew())) {
         edit->setValidator(new CatalogKeystrokeValidator(key, _state, edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

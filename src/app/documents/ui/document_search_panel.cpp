@@ -12,6 +12,7 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/ui/vl_filter_panel.h"
@@ -37,12 +38,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QList<int> kWidths{260, 200, 300, 112, 112, 115, 115};
-// How far a column gives way before the table scrolls sideways: the description and the entity
-// are cut with an ellipsis down to these widths; the others (-1) narrow only to their whole texts.
-const QList<int> kFloors{120, -1, 140, -1, -1, -1, -1};
-// Around a heading's bold text and a cell's text: the style's margins, with room to spare.
-constexpr int kHeadingPadding = 20;
-constexpr int kCellPadding = 16;
+// The columns of free text (the description and the entity), which give way first; the others
+// keep their whole texts.
+const QList<bool> kFreeText{true, false, true, false, false, false, false};
 constexpr int kStateWidth = 38;
 constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
@@ -256,7 +254,8 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         t->horizontalHeader()->setFixedHeight(kHeaderHeight);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setFrameShape(QFrame::NoFrame);
-        t->setWordWrap(false);
+        // Free text takes a second line (the rows hold two) before it is cut.
+        t->setWordWrap(true);
         VlCellDelegate::install(t);
         return t;
     };
@@ -599,48 +598,41 @@ bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentSearchResults::fitColumns()
 {
-    // Every heading whole, and the figures of the rows shown; past that the description and
-    // the entity give way, and only then does the table scroll sideways.
-    QFont bold = _table->horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetrics heading(bold);
-    const QFontMetrics cell(_table->font());
+    // The workspace's one rule for its tables: every heading's words whole (a heading takes more
+    // lines before it is cut), the document's identity, dates and amounts whole at the width
+    // their longest value needs; the description and the entity give way first, down to two
+    // lines; only then does the table scroll sideways.
+    const QFont font = _table->font();
     QList<int> least;
     QList<int> wanted;
-    int excess = -_table->viewport()->width();
-    int slack = 0;
+    QList<int> whole;
     for (int c = 0; c < kWidths.size(); ++c) {
-        const QTableWidgetItem *header = _table->horizontalHeaderItem(c);
-        int need = heading.horizontalAdvance(header ? header->text() : QString()) + kHeadingPadding;
-        if (kFloors.at(c) >= 0) {
-            need = std::max(need, kFloors.at(c));
-        } else {
-            for (int r = 0; r < _table->rowCount(); ++r)
-                if (const QTableWidgetItem *item = _table->item(r, c))
-                    need = std::max(need, cell.horizontalAdvance(item->text()) + kCellPadding);
+        const bool freeText = kFreeText.at(c);
+        int text = 0;
+        int floor = VlColumnFit::headingWidth(_table, c);
+        for (int r = 0; r < _table->rowCount(); ++r)
+            if (const QTableWidgetItem *item = _table->item(r, c)) {
+                text = std::max(text, VlCellDelegate::neededWidth(_table, item->text(), font));
+                if (freeText)
+                    floor = std::max(floor, VlColumnFit::textLeastWidth(_table, item->text(), font, 2));
+            }
+        if (!freeText) {
+            floor = std::max(floor, text);
+            whole.append(c);
         }
-        least.append(need);
-        wanted.append(std::max(kWidths.at(c), need));
-        excess += wanted.last();
-        slack += wanted.last() - need;
+        least.append(floor);
+        wanted.append(std::max({floor, text, VlColumnFit::headingLineWidth(_table, c)}));
     }
-    for (int c = 0; c < kWidths.size(); ++c) {
-        int width = wanted.at(c);
-        if (excess > 0 && slack > 0) {
-            const int give = wanted.at(c) - least.at(c);
-            width -= std::min(give, int((qint64(excess) * give + slack - 1) / slack));
-        }
-        if (_table->columnWidth(c) != width)
-            _table->setColumnWidth(c, width);
-    }
-    // The sideways bar shows only when the columns do not fit, and the table's height holds it.
-    int total = 0;
-    for (int c = 0; c < kWidths.size(); ++c)
-        total += _table->columnWidth(c);
-    const int bar = total > _table->viewport()->width() ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    const bool scrolls = VlColumnFit::apply(_table, least, wanted, whole, VlColumnFit::Room::Spread);
+    // The fixed part's heading band as tall as the table's; the table's height holds the
+    // sideways bar when it shows.
+    const int header = std::max(kHeaderHeight, _table->horizontalHeader()->minimumHeight());
+    _table->horizontalHeader()->setFixedHeight(header);
+    _fixed->horizontalHeader()->setFixedHeight(header);
+    const int bar = scrolls ? _table->horizontalScrollBar()->sizeHint().height() : 0;
     const int rows = _table->rowCount();
-    _table->setFixedHeight(kHeaderHeight + rows * kRowHeight + bar + 2);
-    _fixed->setFixedHeight(kHeaderHeight + rows * kRowHeight + 2);
+    _table->setFixedHeight(header + rows * kRowHeight + bar + 2);
+    _fixed->setFixedHeight(header + rows * kRowHeight + 2);
 }
 
 // ---------------------------------------------------------------- panel

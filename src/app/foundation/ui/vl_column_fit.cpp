@@ -1,5 +1,7 @@
 #include "foundation/ui/vl_column_fit.h"
 
+#include "foundation/ui/vl_cell_delegate.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -14,14 +16,12 @@ QList<int> widths(const QList<int> &least, const QList<int> &wanted, int room, c
     const int count = int(std::min(least.size(), wanted.size()));
     QList<int> out(count);
     int total = 0;
-    int slack = 0;
     int last = -1;
     int changing = 0;
     for (int c = 0; c < count; ++c) {
         out[c] = std::max(least.at(c), wanted.at(c));
         total += out.at(c);
         if (!fixed.contains(c)) {
-            slack += out.at(c) - least.at(c);
             last = c;
             ++changing;
         }
@@ -41,18 +41,28 @@ QList<int> widths(const QList<int> &least, const QList<int> &wanted, int room, c
         out[last] += (room - total) - each * changing;
         return out;
     }
-    // Too wide: the columns that may give way shrink, each by its share of what they can give.
-    const int excess = std::min(total - room, slack);
-    if (excess <= 0)
-        return out;
-    int given = 0;
-    for (int c = 0; c < count && given < excess; ++c) {
-        if (fixed.contains(c))
-            continue;
-        const int give = out.at(c) - least.at(c);
-        const int share = std::min({give, excess - given, int((qint64(excess) * give + slack - 1) / slack)});
-        out[c] -= share;
-        given += share;
+    // Too wide: the columns that may change give way first, each by its share of what they can
+    // give; then, when that is not enough, the fixed ones (amounts, identifiers), down to their
+    // least (their values whole, their headings on more lines).
+    int excess = total - room;
+    for (const bool fixedPass : {false, true}) {
+        int give = 0;
+        for (int c = 0; c < count; ++c)
+            if (fixed.contains(c) == fixedPass)
+                give += out.at(c) - least.at(c);
+        const int taken = std::min(excess, give);
+        int given = 0;
+        for (int c = 0; c < count && given < taken; ++c) {
+            if (fixed.contains(c) != fixedPass)
+                continue;
+            const int can = out.at(c) - least.at(c);
+            const int share = std::min({can, taken - given, int((qint64(taken) * can + give - 1) / give)});
+            out[c] -= share;
+            given += share;
+        }
+        excess -= given;
+        if (excess <= 0)
+            break;
     }
     return out;
 }
@@ -62,7 +72,11 @@ bool apply(QTableView *view, const QList<int> &least, const QList<int> &wanted, 
     QHeaderView *header = view->horizontalHeader();
     // The rule sets every width itself; a stretched last section would undo it.
     header->setStretchLastSection(false);
-    const QList<int> sized = widths(least, wanted, view->viewport()->width(), fixed, left);
+    // No column narrower than the header lets a section be.
+    QList<int> floored = least;
+    for (int &each : floored)
+        each = std::max(each, header->minimumSectionSize());
+    const QList<int> sized = widths(floored, wanted, view->viewport()->width(), fixed, left);
     for (int c = 0; c < sized.size(); ++c)
         if (view->columnWidth(c) != sized.at(c))
             view->setColumnWidth(c, sized.at(c));
@@ -70,12 +84,82 @@ bool apply(QTableView *view, const QList<int> &least, const QList<int> &wanted, 
     const bool scrolls = total > view->viewport()->width();
     if (!scrolls)
         view->horizontalScrollBar()->setValue(0);
+    wrapHeadings(view);
     return scrolls;
+}
+
+namespace {
+
+// The header's own room around a heading's text (its margins, a sort indicator).
+int headingMargins(const QHeaderView *header, int column, const QString &text)
+{
+    return std::max(0, header->sectionSizeHint(column) - header->fontMetrics().horizontalAdvance(text));
+}
+
+QString headingText(const QHeaderView *header, int column)
+{
+    return header->model() ? header->model()->headerData(column, Qt::Horizontal).toString() : QString();
+}
+
+} // namespace
+
+int headingLineWidth(const QTableView *view, int column)
+{
+    return view->horizontalHeader()->sectionSizeHint(column);
 }
 
 int headingWidth(const QTableView *view, int column)
 {
-    return view->horizontalHeader()->sectionSizeHint(column);
+    const QHeaderView *header = view->horizontalHeader();
+    const QString text = headingText(header, column);
+    int word = 0;
+    for (const QString &part : text.split(u' ', Qt::SkipEmptyParts))
+        word = std::max(word, header->fontMetrics().horizontalAdvance(part));
+    return headingMargins(header, column, text) + word;
+}
+
+void wrapHeadings(QTableView *view)
+{
+    QHeaderView *header = view->horizontalHeader();
+    header->setTextElideMode(Qt::ElideNone);
+    header->setDefaultAlignment(Qt::Alignment(header->defaultAlignment() | Qt::TextWordWrap));
+    const QFontMetrics metrics = header->fontMetrics();
+    int lines = metrics.height();
+    for (int c = 0; c < header->count(); ++c) {
+        const QString text = headingText(header, c);
+        const int room = std::max(1, header->sectionSize(c) - headingMargins(header, c, text));
+        lines = std::max(lines, metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height());
+    }
+    // The header's own room above and below one line, kept around every line it needs.
+    const int oneLine = header->sizeHint().height();
+    header->setMinimumHeight(std::max(oneLine, oneLine - metrics.height() + lines));
+}
+
+int rowsHeight(const QTableView *view, bool sideways)
+{
+    const QHeaderView *header = view->horizontalHeader();
+    return 2 * view->frameWidth() + std::max(header->sizeHint().height(), header->minimumHeight()) +
+           view->verticalHeader()->length() + (sideways ? view->horizontalScrollBar()->sizeHint().height() : 0);
+}
+
+int textLeastWidth(const QAbstractItemView *view, const QString &text, const QFont &font, int lines)
+{
+    const int whole = VlCellDelegate::neededWidth(view, text, font);
+    if (text.isEmpty())
+        return whole;
+    const int margins = whole - QFontMetrics(font).horizontalAdvance(text);
+    const int height = QFontMetrics(font).lineSpacing() * lines;
+    // The narrowest box the fitting shows the text whole in.
+    int low = 1;
+    int high = whole - margins;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (VlCellDelegate::fit(text, font, mid, height, lines > 1, false).whole)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return std::min(whole, high + margins);
 }
 
 } // namespace VlColumnFit
