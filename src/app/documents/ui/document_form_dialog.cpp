@@ -205,6 +205,7 @@ void VlDocumentFormDialog::renderNow()
         row->addWidget(_documentActions());
         _pinnedActions = holder;
         static_cast<QVBoxLayout *>(layout())->insertWidget(0, holder);
+        holder->show();
     }
     placeError();
     _scroll->setWidget(_content);

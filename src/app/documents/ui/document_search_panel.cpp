@@ -41,6 +41,8 @@ const QList<int> kWidths{260, 200, 300, 112, 112, 115, 115};
 // The columns of free text (the description and the entity), which give way first; the others
 // keep their whole texts.
 const QList<bool> kFreeText{true, false, true, false, false, false, false};
+// The first of the two amounts (Valor Doc., Valor Dívida), the last columns.
+constexpr int kFirstAmount = 5;
 constexpr int kStateWidth = 38;
 constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
@@ -267,6 +269,13 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { runQuietly(_sortBy(c)); });
+    // The amounts, pinned beside the state and PDF cells while the other columns scroll sideways.
+    _amounts = table(u"document-search-amounts"_s);
+    _amounts->setColumnCount(2);
+    _amounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _amounts->hide();
+    connect(_amounts->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { runQuietly(_sortBy(kFirstAmount + c)); });
     _fixed = table(u"document-search-fixed"_s);
     _fixed->setColumnCount(2);
     _fixed->setColumnWidth(0, kStateWidth);
@@ -276,6 +285,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _fixed->horizontalHeader()->setSectionsClickable(false);
     _fixed->setHorizontalHeaderLabels({QString(), QString()});
     parts->addWidget(_table, 1);
+    parts->addWidget(_amounts, 0, Qt::AlignTop);
     parts->addWidget(_fixed, 0, Qt::AlignTop);
     layout->addLayout(parts);
 
@@ -512,12 +522,16 @@ void DocumentSearchResults::render()
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
+        if (c >= kFirstAmount)
+            _amounts->setHorizontalHeaderItem(c - kFirstAmount, header->clone());
         _table->setHorizontalHeaderItem(c, header);
     }
+    _amounts->horizontalHeader()->setSectionsClickable(!isBusy);
     _table->horizontalHeader()->setSectionsClickable(!isBusy);
 
     const VelmoraRows rows = shownRows();
     _table->setRowCount(int(rows.size()));
+    _amounts->setRowCount(int(rows.size()));
     _fixed->setRowCount(int(rows.size()));
     const QPointer<DocumentSearchResults> self(this);
     for (int r = 0; r < rows.size(); ++r) {
@@ -533,6 +547,8 @@ void DocumentSearchResults::render()
                 item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (labels.at(c) == u"Valor Dívida"_s && DocumentSearch::documentSearchOwes(row))
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
+            if (c >= kFirstAmount)
+                _amounts->setItem(r, c - kFirstAmount, item->clone());
             _table->setItem(r, c, item);
         }
         // Shaded through the palette: a style sheet per cell costs more than the whole filter.
@@ -623,15 +639,35 @@ void DocumentSearchResults::fitColumns()
         least.append(floor);
         wanted.append(std::max({floor, text, VlColumnFit::headingLineWidth(_table, c)}));
     }
+    // Where even the least widths do not fit, the amounts stand pinned beside the state and PDF
+    // cells, in view, while the other columns scroll sideways.
+    const int room = _table->viewport()->width() + (_amounts->isVisible() ? _amounts->width() : 0);
+    const QList<int> pinned = VlColumnFit::pinned(least, {kFirstAmount, kFirstAmount + 1}, room);
+    int amounts = 0;
+    for (int c = kFirstAmount; c < kWidths.size(); ++c) {
+        _table->setColumnHidden(c, !pinned.isEmpty());
+        _amounts->setColumnWidth(c - kFirstAmount, least.at(c));
+        amounts += least.at(c);
+        if (!pinned.isEmpty()) {
+            least[c] = 0;
+            wanted[c] = 0;
+        }
+    }
+    _amounts->setFixedWidth(amounts);
+    _amounts->setVisible(!pinned.isEmpty());
     const bool scrolls = VlColumnFit::apply(_table, least, wanted, whole, VlColumnFit::Room::Spread);
-    // The fixed part's heading band as tall as the table's; the table's height holds the
+    // The other parts' heading bands as tall as the table's; the table's height holds the
     // sideways bar when it shows.
-    const int header = std::max(kHeaderHeight, _table->horizontalHeader()->minimumHeight());
-    _table->horizontalHeader()->setFixedHeight(header);
-    _fixed->horizontalHeader()->setFixedHeight(header);
-    const int bar = scrolls ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    if (!pinned.isEmpty())
+        VlColumnFit::wrapHeadings(_amounts);
+    const int header = std::max({kHeaderHeight, _table->horizontalHeader()->minimumHeight(),
+                                 pinned.isEmpty() ? 0 : _amounts->horizontalHeader()->minimumHeight()});
     const int rows = _table->rowCount();
+    for (QTableWidget *part : {_table, _amounts, _fixed})
+        part->horizontalHeader()->setFixedHeight(header);
+    const int bar = scrolls ? _table->horizontalScrollBar()->sizeHint().height() : 0;
     _table->setFixedHeight(header + rows * kRowHeight + bar + 2);
+    _amounts->setFixedHeight(header + rows * kRowHeight + 2);
     _fixed->setFixedHeight(header + rows * kRowHeight + 2);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include <algorithm>
@@ -67,6 +69,13 @@ QList<int> widths(const QList<int> &least, const QList<int> &wanted, int room, c
     return out;
 }
 
+QList<int> pinned(const QList<int> &least, const QList<int> &amounts, int room)
+{
+    if (std::accumulate(least.cbegin(), least.cend(), 0) <= room || amounts.size() >= least.size())
+        return {};
+    return amounts;
+}
+
 bool apply(QTableView *view, const QList<int> &least, const QList<int> &wanted, const QList<int> &fixed, Room left)
 {
     QHeaderView *header = view->horizontalHeader();
@@ -90,10 +99,18 @@ bool apply(QTableView *view, const QList<int> &least, const QList<int> &wanted, 
 
 namespace {
 
-// The header's own room around a heading's text (its margins, a sort indicator).
+// The header's own room around a heading's text: what the style keeps of a section besides
+// the box it draws the heading in, and a pixel for the last glyph's ink.
 int headingMargins(const QHeaderView *header, int column, const QString &text)
 {
-    return std::max(0, header->sectionSizeHint(column) - header->fontMetrics().horizontalAdvance(text));
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, 1000, header->height());
+    option.section = column;
+    option.text = text;
+    option.orientation = Qt::Horizontal;
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    return std::max(0, option.rect.width() - label.width()) + 1;
 }
 
 QString headingText(const QHeaderView *header, int column)
@@ -101,20 +118,32 @@ QString headingText(const QHeaderView *header, int column)
     return header->model() ? header->model()->headerData(column, Qt::Horizontal).toString() : QString();
 }
 
+// The heading's own font where the model gives one (a bold heading), else the header's.
+QFontMetrics headingMetrics(const QHeaderView *header, int column)
+{
+    const QVariant font =
+        header->model() ? header->model()->headerData(column, Qt::Horizontal, Qt::FontRole) : QVariant();
+    return QFontMetrics(font.isValid() ? font.value<QFont>() : header->font());
+}
+
 } // namespace
 
 int headingLineWidth(const QTableView *view, int column)
 {
-    return view->horizontalHeader()->sectionSizeHint(column);
+    const QHeaderView *header = view->horizontalHeader();
+    const QString text = headingText(header, column);
+    return std::max(header->sectionSizeHint(column),
+                    headingMargins(header, column, text) + headingMetrics(header, column).horizontalAdvance(text));
 }
 
 int headingWidth(const QTableView *view, int column)
 {
     const QHeaderView *header = view->horizontalHeader();
     const QString text = headingText(header, column);
+    const QFontMetrics metrics = headingMetrics(header, column);
     int word = 0;
     for (const QString &part : text.split(u' ', Qt::SkipEmptyParts))
-        word = std::max(word, header->fontMetrics().horizontalAdvance(part));
+        word = std::max(word, metrics.horizontalAdvance(part));
     return headingMargins(header, column, text) + word;
 }
 
@@ -123,16 +152,17 @@ void wrapHeadings(QTableView *view)
     QHeaderView *header = view->horizontalHeader();
     header->setTextElideMode(Qt::ElideNone);
     header->setDefaultAlignment(Qt::Alignment(header->defaultAlignment() | Qt::TextWordWrap));
-    const QFontMetrics metrics = header->fontMetrics();
-    int lines = metrics.height();
+    const int lineHeight = header->fontMetrics().height();
+    int lines = lineHeight;
     for (int c = 0; c < header->count(); ++c) {
         const QString text = headingText(header, c);
         const int room = std::max(1, header->sectionSize(c) - headingMargins(header, c, text));
-        lines = std::max(lines, metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height());
+        lines = std::max(
+            lines, headingMetrics(header, c).boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height());
     }
     // The header's own room above and below one line, kept around every line it needs.
     const int oneLine = header->sizeHint().height();
-    header->setMinimumHeight(std::max(oneLine, oneLine - metrics.height() + lines));
+    header->setMinimumHeight(std::max(oneLine, oneLine - lineHeight + lines));
 }
 
 int rowsHeight(const QTableView *view, bool sideways)

@@ -24,6 +24,11 @@ enum class Room { ToLast, Spread };
 QList<int> widths(const QList<int> &least, const QList<int> &wanted, int room, const QList<int> &fixed = {},
                   Room left = Room::ToLast);
 
+// The amounts to pin at a table's right edge, beside the other columns scrolling sideways: those
+// of `amounts` when the least widths of all the columns are wider than room, none otherwise
+// (nor when every column is an amount).
+QList<int> pinned(const QList<int> &least, const QList<int> &amounts, int room);
+
 // Sets view's columns to widths(least, wanted, its viewport's width, fixed, left), lets its
 // headings wrap where their columns are narrower than them (wrapHeadings) and, where the columns
 // fit, brings the sideways bar back to the left. Answers whether the columns scroll sideways.

@@ -221,18 +221,14 @@ void VlResultTableView::layOutColumns()
                                                   : _table->viewport()->width();
     // Only when even the least widths are too wide for the table do the amounts stand apart,
     // pinned at its right edge, and the other columns scroll sideways beside them.
-    int leastTotal = 0;
+    QList<int> numeric;
+    for (int c = 0; c < _least.size() && c < columns.size(); ++c)
+        if (columns.at(c).numeric)
+            numeric.append(c);
+    const QList<int> pinned = VlColumnFit::pinned(_least, numeric, room);
     int amounts = 0;
-    QList<int> pinned;
-    for (int c = 0; c < _least.size(); ++c) {
-        leastTotal += _least.at(c);
-        if (c < columns.size() && columns.at(c).numeric) {
-            pinned.append(c);
-            amounts += _least.at(c);
-        }
-    }
-    if (leastTotal <= room || pinned.size() == _least.size())
-        pinned.clear();
+    for (const int c : pinned)
+        amounts += _least.at(c);
     QList<int> least, wanted, fixed;
     for (int c = 0; c < _least.size(); ++c) {
         const bool aside = pinned.contains(c);
