@@ -434,6 +434,9 @@ private Q_SLOTS:
     {
         startWindow(u"pt-PT"_s, 1280);
         auto *page = workspace()->findChild<QScrollArea *>(u"workspace-body-scroll"_s);
+        // After a list of documents, as a day goes.
+        selectModule(WorkspaceModules::Documents);
+        QTRY_VERIFY(body()->resultView()->table()->model()->rowCount() > 1);
         selectModule(WorkspaceModules::CurrentAccount);
         QTRY_VERIFY(workspace()->findChild<QWidget *>(u"account-customer"_s));
         QTest::qWait(100);
