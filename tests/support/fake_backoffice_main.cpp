@@ -971,6 +971,10 @@ int main(int argc, char *argv[])
     };
     FakeListData::installRecords(server, records, signedIn);
     FakeListData::installCatalogLookups(server, signedIn);
+    // Series A and B of every document type that takes them, as the payment page offers them:
+    // the morning's sales are numbered in the first, as a new sale is.
+    for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
+        pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
     // The morning's sales, closed, for the sales history and the reports.
     const struct
     {
@@ -991,10 +995,8 @@ int main(int argc, char *argv[])
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});
-    // The payment page's choices: series A and B of every document type that takes them, two
-    // sellers, two warehouses, and a registered customer found by its tax number.
-    for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
-        pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
+    // The payment page's choices: two sellers, two warehouses, and a registered customer found
+    // by its tax number.
     pointOfSale.addSeller(u"1"_s, u"ana.sousa@velmora-demo.pt"_s);
     pointOfSale.addSeller(u"2"_s, u"rui.lopes@velmora-demo.pt"_s);
     pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);

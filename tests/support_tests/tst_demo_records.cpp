@@ -5,9 +5,13 @@
 // with the same amounts as its read; each customer's debts, current account, documents and
 // overdue amount agree with each other and the dashboard with them all, before and after an
 // invoice and a receipt; a customer's main address is its system address row; a customer's
-// contact methods are its own, each with its description.
+// contact methods are its own, each with its description; the point of sale's documents, of the
+// morning and new, are numbered one way.
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "pos/core/global_data.h"
+#include "pos/core/pos_service.h"
+#include "pos/core/pos_soap_rows.h"
 #include "test_helpers.h"
 
 #include <QDate>
@@ -434,6 +438,41 @@ private Q_SLOTS:
         const QByteArray page = reply->readAll();
         QVERIFY2(page.contains("Total: 6,35 EUR"), page.constData());
         QVERIFY(page.contains("Padaria Lusitana, Lda"));
+    }
+
+    // A sale closed at the till, in the series the payment page offers first ("A"), is numbered
+    // as the morning's documents of the sales history are: one series style, numbers going on.
+    void posDocumentsAreNumberedOneWay()
+    {
+        const GlobalData pos(_session.company(), _session.sessionId(), u"pt-PT"_s, u"PT"_s, _session.user(), u"1"_s,
+                             QString(), {}, {}, u"1"_s, QString(), _address);
+        const std::optional<QString> added =
+            vlRun(PosService::insertPOS(pos, u"I"_s, u"9"_s, u"00"_s, 1, u"CAFE"_s, u"1.0"_s));
+        QVERIFY(added && added->contains(u"OK"_s));
+        QString ticket;
+        for (const PosRow &row : readPosSoapRows(*added))
+            ticket = row.value(u"Talao"_s, ticket);
+        QVERIFY(!ticket.isEmpty());
+        PosCloseRequest close;
+        close.ticket = ticket;
+        close.documentType = u"FS"_s;
+        close.series = u"A"_s;
+        close.paymentType = u"N"_s;
+        close.amount = u"0"_s;
+        const std::optional<QString> closed = vlRun(PosService::closePOS(pos, close), 20000);
+        QVERIFY(closed && closed->contains(u"OK"_s));
+
+        const std::optional<QString> history = vlRun(PosService::getHistoricoUltimos50(pos));
+        QVERIFY(history);
+        QStringList numbered;
+        QSet<QString> series;
+        for (const PosRow &row : readPosSoapRows(*history)) {
+            numbered.append(row.value(u"Tipo_Documento"_s) + u' ' + row.value(u"Serie"_s) + u'/' +
+                            row.value(u"Numero_Documento"_s));
+            series.insert(row.value(u"Serie"_s));
+        }
+        QVERIFY2(numbered.size() >= 6, qPrintable(numbered.join(u", "_s)));
+        QVERIFY2(series == QSet<QString>{u"A"_s}, qPrintable(numbered.join(u", "_s)));
     }
 
     // Every row of the Documento list carries the amounts its document's read answers.
