@@ -1,5 +1,7 @@
 #include "workspace/vl_result_table_model.h"
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "workspace/vl_list_modules.h"
 
@@ -211,6 +213,8 @@ QVariant VlResultTableModel::headerData(int section, Qt::Orientation orientation
         return _ascending ? 1 : 2;
     case SortKeyRole:
         return QString(u"catalog-sort-"_s + column.keys.value(0));
+    case vlLabelSourceRole:
+        return VlModuleTable::headerSource(_module, column);
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 #include "foundation/ui/vl_column_fit.h"
 
 #include "catalogue/ui/catalog_panel_labels.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -232,10 +233,14 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     connect(_size, &QComboBox::activated, this,
             [this](int index) { _state->setPageSize(_size->itemData(index).toInt()); });
     bar->addWidget(_size);
-    _previous = new QPushButton(vlTr(u"Anterior"_s));
+    _previous = new QPushButton;
+    _previous->setObjectName(u"catalog-prices-previous"_s);
+    _previous->setText(vlLabelOn(_previous, VlAction::PreviousPage));
     connect(_previous, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() - 1); });
     _pageLabel = catalogPlainLabel();
-    _next = new QPushButton(vlTr(u"Próximo"_s));
+    _next = new QPushButton;
+    _next->setObjectName(u"catalog-prices-next"_s);
+    _next->setText(vlLabelOn(_next, VlAction::NextPage));
     connect(_next, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() + 1); });
     _new = new QPushButton(vlTr(u"NOVO"_s));
     _new->setObjectName(u"catalog-prices-new"_s);

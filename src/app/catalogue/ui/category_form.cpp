@@ -1,6 +1,7 @@
 #include "catalogue/ui/category_form.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -109,7 +110,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     QList<VlValueListItem> numbers;
     for (int i = 0; i < 100; ++i)
         numbers.append({QString::number(i), QString::number(i)});
-    _order = new VlValueList(vlTr(u"Ordem"_s), QString::number(_state->shownOrder()), numbers, {});
+    _order = new VlValueList(vlTrNoop(u"Ordem"_s), QString::number(_state->shownOrder()), numbers, {});
     _order->setObjectName(u"category-lookup-Ordem"_s);
     _order->setSearchable(false);
     _order->setFixedWidth(150);
@@ -137,7 +138,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
         for (const auto &lookup : VlCategoryFormState::lookupFields())
             if (lookup.field == field)
                 label = lookup.label;
-        auto *list = new VlValueList(vlTr(label), _state->selected(field), {}, {});
+        auto *list = new VlValueList(label, _state->selected(field), {}, {});
         list->setObjectName(u"category-lookup-"_s + field);
         list->setValidator([this, field](const std::optional<QString> &) -> std::optional<QString> {
             const auto found = _state->fieldErrors().constFind(field);
@@ -187,7 +188,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     _back->setObjectName(u"category-back"_s);
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, u"VOLTAR"_s)); });
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
     _save = new QPushButton;
     _save->setObjectName(u"category-save"_s);

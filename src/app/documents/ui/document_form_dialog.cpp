@@ -324,8 +324,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setToolTip(vlPlainToolTip(shown));
         // Border and padding around the text, and a little room for rounding.
         constexpr int frame = 2 * (1 + 8) + 6;
-        return captioned(caption, box, fieldError(key),
-                         width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
+        return captionedField(label, box, fieldError(key),
+                              width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
     }
     QList<VlValueListItem> items;
     QString chosen;
@@ -349,8 +349,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
             if (key == u"Serie"_s)
                 (void)state->_loadDocumentContext();
         };
-    auto *list = new VlValueList(caption, current.isEmpty() ? std::nullopt : std::optional(current), items,
-                                 std::move(onChanged));
+    auto *list =
+        new VlValueList(label, current.isEmpty() ? std::nullopt : std::optional(current), items, std::move(onChanged));
     list->setObjectName(u"lookup-"_s + key);
     list->setSearchable(false);
     // The value list keeps 48 beside its text for its frame and arrow.
@@ -424,7 +424,7 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     }
     control->setObjectName(u"input-"_s + key);
     control->setStyleSheet(kReadOnlyEdit);
-    return captioned(vlTr(label), control, fieldError(key), width >= kFullWidth ? width : fit(width));
+    return captionedField(label, control, fieldError(key), width >= kFullWidth ? width : fit(width));
 }
 
 int VlDocumentFormDialog::numberDecimals(const QString &key)
@@ -467,7 +467,7 @@ QWidget *VlDocumentFormDialog::pickerField(const QString &key, const QString &la
     });
     layout->addWidget(edit, 1);
     layout->addWidget(pick);
-    return captioned(vlTr(label), row, fieldError(key), fit(width));
+    return captionedField(label, row, fieldError(key), fit(width));
 }
 
 QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &label, double width, bool required,

@@ -306,14 +306,16 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _count->setObjectName(u"document-search-count"_s);
     paging->addWidget(_count);
     paging->addStretch(1);
-    _previous = vlButton(vlTrNoop(u"Anterior"_s), true, true);
+    _previous = vlButton(vlActionSource(VlAction::PreviousPage), true, true);
+    _previous->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::PreviousPage));
     _previous->setObjectName(u"document-search-previous"_s);
     connect(_previous, &QPushButton::clicked, this, &DocumentSearchResults::previous);
     paging->addWidget(_previous);
     _pageNumber = new QLabel;
     _pageNumber->setObjectName(u"document-search-page"_s);
     paging->addWidget(_pageNumber);
-    _nextButton = vlButton(vlTrNoop(u"Próximo"_s), true, true);
+    _nextButton = vlButton(vlActionSource(VlAction::NextPage), true, true);
+    _nextButton->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::NextPage));
     _nextButton->setObjectName(u"document-search-next"_s);
     connect(_nextButton, &QPushButton::clicked, this, [this] { runQuietly(_next()); });
     paging->addWidget(_nextButton);

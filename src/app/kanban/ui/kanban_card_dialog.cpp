@@ -666,8 +666,7 @@ QWidget *KanbanCardDialog::select(const QString &label, const std::optional<QStr
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     auto *list = new VlValueList(
-        label.isEmpty() ? QString() : vlTr(label), known ? value : std::nullopt, items,
-        [change](const QString &code) { change(code); }, holder);
+        label, known ? value : std::nullopt, items, [change](const QString &code) { change(code); }, holder);
     list->setFixedWidth(width);
     row->addWidget(list);
     row->addStretch();

@@ -5,6 +5,7 @@
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
 #include "classic_page_answer.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_payment_model.h"
@@ -554,9 +555,11 @@ void ClassicPaymentScreen::renderCustomer()
     const ClassicPaymentModel &m = *_model;
     const bool customer = m.customer().has_value();
     const bool withEmail = m.showCustomerEmail();
-    _taxIdTitle->setText(ui(u"taxId"_s));
-    _nameTitle->setText(ui(u"name"_s));
-    _emailTitle->setText(ui(u"email"_s));
+    // The customer's fields read the words every other screen gives them.
+    const QString language = PosText::of().translationCode();
+    _taxIdTitle->setText(vlLabelOn(_taxIdTitle, VlField::TaxNumber, language));
+    _nameTitle->setText(vlLabelOn(_nameTitle, VlField::CustomerName, language));
+    _emailTitle->setText(vlLabelOn(_emailTitle, VlField::Email, language));
     _taxIdField->setVisible(!customer);
     _nameField->setVisible(!customer);
     _emailField->setVisible(!customer);
