@@ -101,6 +101,14 @@ class TestTableFit : public ProgramWindowFixture
         }
     }
 
+    // One row per language, by its code ("pt-PT").
+    static void languageRows(const QStringList &languages)
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : languages)
+            QTest::newRow(qPrintable(language.section(u'-', 0, 0))) << language;
+    }
+
     static int columnsWidth(const QTableView *view)
     {
         int total = 0;
@@ -228,13 +236,7 @@ private Q_SLOTS:
         tearDownProgram();
     }
 
-    void tablesFitTheWindow_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("es") << u"es-ES"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
+    void tablesFitTheWindow_data() { languageRows({u"pt-PT"_s, u"es-ES"_s, u"fr-FR"_s}); }
     // At 1280x800 every table's columns fit: no sideways bar, every heading whole, the
     // address's and the price's edit button in view.
     void tablesFitTheWindow()
@@ -283,13 +285,7 @@ private Q_SLOTS:
         }
     }
 
-    void narrowTablesScrollFromTheLeft_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("es") << u"es-ES"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
+    void narrowTablesScrollFromTheLeft_data() { languageRows({u"pt-PT"_s, u"es-ES"_s, u"fr-FR"_s}); }
     // In a narrow window the prices' headings take more lines before the table scrolls; where
     // it still does, it scrolls sideways from its left edge, its headings whole, and the edit
     // button stays in view without scrolling.
@@ -335,13 +331,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
     }
-    void narrowListsKeepAmountsAndIdentifiers_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("de") << u"de-DE"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
+    void narrowListsKeepAmountsAndIdentifiers_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
     // At 760 px the Documento list, the customers and the document search show every amount and
     // identifier whole and in view without scrolling sideways; free text gives way first; an
     // identifier column is as wide as its longest value (or its heading's longest word), not as
@@ -487,13 +477,7 @@ private Q_SLOTS:
         }
     }
 
-    void narrowDocumentFormShowsItsKeys_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("de") << u"de-DE"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
+    void narrowDocumentFormShowsItsKeys_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
     // A document opened at 760 px: its form is wider than the window and scrolls sideways, while
     // its command keys stand in view and the page has one vertical scroll bar, not two.
     void narrowDocumentFormShowsItsKeys()

@@ -197,7 +197,7 @@ void VlResultTableView::fitColumns()
         // A heading stands on one line where there is room for it.
         const int headingLine = VlColumnFit::headingLineWidth(_table, c) + arrow;
         if (whole) {
-            least = std::max(heading, text);
+            least = std::max(least, text);
             _fixed.append(c);
         }
         _least.append(least);
