@@ -222,6 +222,9 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
     edit->setReadOnly(readOnly);
     edit->setProperty("required", required);
     edit->setProperty("alwaysReadOnly", readOnly);
+    // A figure the server works out is read, not typed: it takes no focus either.
+    if (readOnly)
+        edit->setFocusPolicy(Qt::NoFocus);
     if (catalogNumericSpec(key, _state->isNew())) {
         edit->setValidator(new CatalogKeystrokeValidator(key, _state, edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -15,6 +15,8 @@ namespace DocumentFormParts {
 
 // A requested width at least this large means "the column's width".
 inline constexpr double kFullWidth = 2000;
+// The least width of the document form's card: a narrower space scrolls it sideways.
+inline constexpr int kCardLeastWidth = 1120;
 // Read-only line edits look locked.
 extern const QString kReadOnlyEdit;
 

@@ -582,7 +582,7 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     QList<int> wanted;
     for (int c = 0; c < data; ++c) {
         least.append(VlColumnFit::headingWidth(table, c));
-        int text = kLeastCellWidth;
+        int text = std::max(kLeastCellWidth, VlColumnFit::headingLineWidth(table, c));
         for (int r = 0; r < table->rowCount(); ++r)
             if (const QTableWidgetItem *item = table->item(r, c))
                 text = std::max(text, VlCellDelegate::neededWidth(table, item->text(), table->font()));
@@ -596,8 +596,10 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     const int place = scrolls ? 0 : data;
     if (header->visualIndex(data) != place)
         header->moveSection(header->visualIndex(data), place);
-    // The whole table shows; a sideways scroll bar adds its own height.
-    table->setFixedHeight(table->property("rowsHeight").toInt() +
+    // The whole table shows, its headings on the lines they take; a sideways scroll bar adds
+    // its own height.
+    table->setFixedHeight(std::max(header->sizeHint().height(), header->minimumHeight()) +
+                          table->property("rowsHeight").toInt() +
                           (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
@@ -718,8 +720,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
         table->setCellWidget(r, int(columns.size()), actions);
     }
     connect(table, &QTableWidget::cellClicked, this, [this, tab](int r, int) { tapRow(tab, r); });
-    table->setProperty("rowsHeight", header->sizeHint().height() +
-                                         int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
+    table->setProperty("rowsHeight", int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
     layoutColumns(table);
     return table;
 }
