@@ -569,6 +569,30 @@ private Q_SLOTS:
                      qPrintable(u"\"%1\" reads as the back key"_s.arg(key->text())));
     }
 
+    // Every action of the label place, in every language, as the catalogue words it: written with
+    // its verb, its case variants one word, and no two actions one word (German had "bearbeiten"
+    // and "ändern" for one action, "erstellen" and "anlegen" for another, "Zurück" for two).
+    void everyActionReadsOneVerb_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void everyActionReadsOneVerb()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        const QString code = VlTranslations::code(language);
+        QList<WalkLabels::Shown> labels;
+        for (const VlMeaning &meaning : vlMeanings())
+            if (meaning.action)
+                for (const QString &source : meaning.sources)
+                    labels.append({source, WalkLabels::word(vlTr(source, VlTrOptions{code, {}})), u"catalogue"_s});
+        QVERIFY(labels.size() > 10);
+        const QStringList faults = WalkLabels::faults(labels, code, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+    }
+
     // The walk's label check on pages made up for it, by the sources of the label place's own
     // table: each fault it must see, and none on a page that reads one word per meaning.
     void theLabelCheckSeesEveryFault_data()
