@@ -60,6 +60,7 @@ struct FakePosBackoffice::State
     bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
     bool repeatedCloseIgnored = false;             // a repeated POS.Close: taken as a new close
     bool listingLags = false;                      // closes from now on stay listed on their table
+    bool readsEchoComId = false;                   // POS.Get replies echo the read's own ComId first
     QSet<QString> listedAfterClose;                // tickets closed while the listing lags
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
@@ -485,6 +486,11 @@ void FakePosBackoffice::setTableListingLags(bool lags)
         _state->listedAfterClose.clear();
 }
 
+void FakePosBackoffice::setReadsEchoTheirComId(bool echo)
+{
+    _state->readsEchoComId = echo;
+}
+
 void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
                                                      int closeRequest)
 {
@@ -611,7 +617,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     };
     auto commit = [s](const QString &action) { ++s->commits[action]; };
 
-    server.setHandler(u"POS.Get"_s, [s](const FakeSoapRequest &req) {
+    const auto readTickets = [s](const FakeSoapRequest &req) {
         const QString version = req.job.value(u"Version"_s);
         const QString query = req.job.value(u"Query"_s);
         QList<FakeRow> rows;
@@ -655,6 +661,12 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         if (s->linesReversed)
             std::reverse(rows.begin(), rows.end());
         return FakeSoapReply::xml(inner + rowsXml(rows));
+    };
+    server.setHandler(u"POS.Get"_s, [s, readTickets](const FakeSoapRequest &req) {
+        FakeSoapReply reply = readTickets(req);
+        if (s->readsEchoComId)
+            reply.rowsXml = status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}}) + reply.rowsXml;
+        return reply;
     });
 
     server.setHandler(u"POS.Lines"_s, [s](const FakeSoapRequest &req) {
