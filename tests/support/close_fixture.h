@@ -11,6 +11,7 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/global_data.h"
+#include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -144,6 +145,15 @@ protected:
             if (writes.contains(r.action()))
                 out.append(r.action());
         return out;
+    }
+
+    // The close records the keychain keeps (its index of them aside).
+    int closeRecords() const
+    {
+        int count = 0;
+        for (auto it = _platform.secureStorage->values.cbegin(); it != _platform.secureStorage->values.cend(); ++it)
+            count += it.key().startsWith(QLatin1String(PosCloseAttemptStore::keyPrefix)) ? 1 : 0;
+        return count;
     }
 
     int closedDocuments() const

@@ -78,7 +78,7 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
         host.snacks.clear();
         _server.clearRequests();
     }
@@ -130,13 +130,13 @@ private Q_SLOTS:
             QVERIFY(onServer.closed);
             QCOMPARE(host.previews.size(), 1);
             QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(_platform.secureStorage->values.size(), 0);
+            QCOMPARE(closeRecords(), 0);
         } else {
             QCOMPARE(writesSent(), QStringList());
             QVERIFY(!onServer.closed);
             QVERIFY(host.previews.isEmpty());
             QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(_platform.secureStorage->values.size(), 1);
+            QCOMPARE(closeRecords(), 1);
         }
         QVERIFY(!controller->busy());
     }
@@ -157,7 +157,8 @@ private Q_SLOTS:
         QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
         QTest::newRow("close refused by a fault") << false << false << false << pendingText << true;
         QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
-        QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
+        // A part closes as a ticket of its own: the last documents issued show the one that echoes its ComId.
+        QTest::newRow("partial committed, then a fault") << true << true << false << QString() << false;
         QTest::newRow("partial refused by a fault") << true << false << false << pendingText << true;
     }
     void everyRefusalOfACloseIsReadBack()
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(writesSent(), written);
         QVERIFY(!_pos->ticket(ticket)->closed);
         QVERIFY(host.previews.isEmpty());
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
         QCOMPARE(controller->ticketNumber(), ticket);
         QVERIFY(!controller->lines().isEmpty());
         QVERIFY(!controller->busy());
@@ -444,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(action).size(), 1);
         QCOMPARE(_pos->commits(action), 1);
         QCOMPARE(host.previews.size(), 1);
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
         if (!partial) {
             const FakePosTicket onServer = *_pos->ticket(ticket);
             QVERIFY(onServer.closed);
@@ -489,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
         QCOMPARE(host.previews.size(), 1);
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
     }
 
     // The cashier confirms the release of a pending close and the keychain refuses to let its
@@ -529,7 +530,7 @@ private Q_SLOTS:
         QCOMPARE(host.snacks.last(), shown);
         QCOMPARE(controller->status().value_or(QString()), shown);
         QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
         QCOMPARE(writesSent(), QStringList());
         QVERIFY(!_pos->ticket(ticket)->closed);
         QCOMPARE(host.historyOpened, 0);

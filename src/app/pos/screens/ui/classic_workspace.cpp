@@ -2,6 +2,7 @@
 
 #include "classic_cached_article_image.h"
 #include "classic_payment_screen.h"
+#include "classic_pending_close_dialog.h"
 #include "classic_pos_screen.h"
 #include "classic_page_answer.h"
 #include "classic_terminal_selector_screen.h"
@@ -207,6 +208,17 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title
         });
         layout->addWidget(button);
     }
+    auto running = vlRunDialog(dialog);
+    co_await std::move(running);
+    co_return *chosen;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspace::pendingClose(ClassicPendingClose question)
+{
+    auto *dialog = new ClassicPendingCloseDialog(question, this);
+    // The choice is read inside the dialog's own signal: it is gone when the wait resumes.
+    auto chosen = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::finished, dialog, [dialog, chosen] { *chosen = dialog->choice(); });
     auto running = vlRunDialog(dialog);
     co_await std::move(running);
     co_return *chosen;
