@@ -136,18 +136,17 @@ PosCloseOutcome outcomeOf(PosCloseOutcomeKind kind, QString text = QString())
     return outcome;
 }
 
-// "FS 2026A/2" of a part's accepted reply, else its ticket.
-QString partLabel(const std::optional<QString> &reply, const QString &issued)
+// "FS 2026A/2": the document read under the ticket a part was issued as, else that ticket.
+[[nodiscard]] QCoro::Task<QString> partLabel(GlobalData data, QString issued)
 {
-    if (reply) {
-        try {
-            const QString label = PosSaleClose::issuedLabel(PosFiscalParser::parse(*reply));
-            if (!label.isEmpty())
-                return label;
-        } catch (const std::exception &) {
-        }
+    auto reading = PosService::getTalaoCompleto(data, issued, u"2.0"_s);
+    const std::optional<QString> reply = co_await std::move(reading);
+    try {
+        const QString label = reply ? PosSaleClose::issuedLabel(PosFiscalParser::parse(*reply)) : QString();
+        co_return label.isEmpty() ? issued : label;
+    } catch (const std::exception &) {
+        co_return issued;
     }
-    return issued;
 }
 
 } // namespace
@@ -364,7 +363,11 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::meet(GlobalData data, PosCloseKind ki
             pending.issued = documentTicket.isEmpty() ? kind.ticket() : documentTicket;
             co_return pending;
         case V::settlePart: {
-            const QString label = seen.document.isEmpty() ? partLabel(what.response, documentTicket) : seen.document;
+            QString label = seen.document;
+            if (label.isEmpty()) {
+                auto naming = partLabel(data, documentTicket);
+                label = co_await std::move(naming);
+            }
             outcome.notes.append(
                 text.ui(u"partCloseSettled"_s, {{u"talao"_s, kind.ticket()}, {u"documento"_s, label}}));
             auto releasing = letGo(data, key, record->comId, PosCloseNoted::issued, documentTicket);
