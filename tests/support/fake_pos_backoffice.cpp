@@ -337,6 +337,30 @@ QString tableOf(const FakeSoapRequest &req)
 }
 
 // The Linha children of a partial close: line number and quantity.
+// The Pagamento children of a partial close: each part's type and amount, in order.
+QList<FakePosPayment> partialPayments(const FakeSoapRequest &req)
+{
+    QList<FakePosPayment> payments;
+    QXmlStreamReader r(u"<r>"_s + req.fieldsXml + u"</r>"_s);
+    bool inside = false;
+    FakePosPayment part;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == "Pagamento"_L1) {
+            inside = true;
+            part = {};
+        } else if (inside && r.isStartElement() && r.name() == "Payment_Type"_L1) {
+            part.typeCode = r.readElementText().trimmed();
+        } else if (inside && r.isStartElement() && r.name() == "Amount"_L1) {
+            part.amount = r.readElementText().trimmed();
+        } else if (r.isEndElement() && r.name() == "Pagamento"_L1) {
+            inside = false;
+            payments.append(part);
+        }
+    }
+    return payments;
+}
+
 QList<QPair<int, double>> partialLines(const FakeSoapRequest &req)
 {
     QList<QPair<int, double>> lines;
@@ -902,6 +926,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           issued.lines = part.lines;
                           issued.vatNumber = req.field(u"Contribuinte"_s).trimmed();
                           issued.customerName = req.field(u"Nome"_s).trimmed();
+                          // A part is paid as its request says: every part of its payment, recorded.
+                          issued.payments = partialPayments(req);
                           closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
                                       req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
                           issued.closeComId = req.job.value(u"ComId"_s);

@@ -572,7 +572,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const auto &[key, label] : host.offered.first())
             keys.append(key);
-        QCOMPARE(keys, (QStringList{u"take"_s, u"notThisSale"_s, u"wait"_s}));
+        QCOMPARE(keys, (QStringList{u"take"_s, u"notThisSale"_s, u"history"_s, u"wait"_s}));
         const ClassicPendingClose &asked = host.pendingAsked.first();
         QVERIFY(asked.found.has_value());
         QCOMPARE(asked.found->total, u"10,00"_s);
@@ -696,7 +696,7 @@ private Q_SLOTS:
                 keys.append(key);
                 QVERIFY2(!label.contains(u"não foi fechado"_s), qPrintable(label));
             }
-            QCOMPARE(keys, (QStringList{u"release"_s, u"wait"_s}));
+            QCOMPARE(keys, (QStringList{u"release"_s, u"history"_s, u"wait"_s}));
             QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
         }
         QVERIFY(!controller->busy());

@@ -124,6 +124,27 @@ bool PosSaleClose::ties(const PosRow &row, const QString &comId)
     return false;
 }
 
+bool PosSaleClose::namesAnotherClose(const QString &reply, const QString &comId)
+{
+    QList<PosRow> rows;
+    try {
+        rows = readPosSoapRows(reply);
+    } catch (const std::exception &) {
+        return false;
+    }
+    for (const PosRow &row : std::as_const(rows)) {
+        // A ticket line is no document; an acknowledgement of the read itself is no row at all.
+        if (!row.value(u"Referencia"_s).isEmpty())
+            continue;
+        for (const QString &name : {u"ComId"_s, u"CommandId"_s}) {
+            const QString named = row.value(name).trimmed();
+            if (!named.isEmpty() && named != comId.trimmed())
+                return true;
+        }
+    }
+    return false;
+}
+
 QString PosSaleClose::partIssuedTicket(const QString &reply)
 {
     try {

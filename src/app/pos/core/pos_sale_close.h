@@ -146,6 +146,9 @@ public:
     // The tie rule: a row of a read is this close's document only when its ComId is the close's.
     // Any other value, or none, is no evidence either way.
     static bool ties(const PosRow &row, const QString &comId);
+    // Whether a read's document row names a close other than this one (another ComId): the
+    // document read is then nobody's for certain, and is not shown as this close's.
+    static bool namesAnotherClose(const QString &reply, const QString &comId);
 
     // Before the close's first write: ready, repeat, a document issued before (its record met
     // again), pending, or not sent (the keychain). A part's record met by another close is settled

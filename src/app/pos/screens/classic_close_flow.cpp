@@ -91,7 +91,7 @@ QString issuedLabelOf(const QString &reply)
 // still lists the ticket keeps the close's record, and a read that fails says where the document is.
 [[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
                                        ClassicCloseValues values, QString ticket, QString key, QString issued,
-                                       QString issuedLabel, QList<LinhaPos> invoiceLines,
+                                       QString issuedLabel, QString comId, QList<LinhaPos> invoiceLines,
                                        std::optional<mpz_class> subtotal, std::optional<mpz_class> tax,
                                        std::optional<mpz_class> total)
 {
@@ -116,8 +116,8 @@ QString issuedLabelOf(const QString &reply)
     };
     auto preparing = preparePosClosePreview(
         confirmation,
-        [data, issued, issuedLabel] {
-            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel);
+        [data, issued, issuedLabel, comId] {
+            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel, comId);
         },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
     PosClosePreviewData prepared;
@@ -372,7 +372,7 @@ PosCloseSale saleOf(const QList<LinhaPos> &lines, const std::optional<mpz_class>
         co_return end;
     const QString issuedLabel = issuedLabelOf(end.outcome.reply);
     auto finishing = afterClose(controller, host, values, ticket, end.outcome.key, end.outcome.issued, issuedLabel,
-                                invoiceLines, subtotal, tax, total);
+                                end.outcome.comId, invoiceLines, subtotal, tax, total);
     co_await std::move(finishing);
     co_return std::nullopt;
 }

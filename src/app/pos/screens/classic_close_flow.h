@@ -111,8 +111,11 @@ public:
     // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at
     // all, fails with a text that says the document was issued (its label when known, else the
     // ticket) and that it prints from the sales history.
+    // A document read under the ticket that names another close (another ComId) is not this
+    // close's paper: the text says the document was issued and where it prints from.
     [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                                 QString issuedLabel = QString());
+                                                                                 QString issuedLabel = QString(),
+                                                                                 QString comId = QString());
     [[nodiscard]] static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData data, QString issued);
 
     // --- a document issued before, a pending close, the records left at the start

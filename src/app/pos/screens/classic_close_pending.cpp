@@ -14,6 +14,8 @@
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_session_expired_exception.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,12 +163,21 @@ QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController>
     } else if (seen.kind != PosCloseReadBack::issuedNotTied) {
         question.options.append({u"release"_s, text.ui(u"pendingRelease"_s)});
     }
+    // A look at the sales history, not a choice: the question is left as it is (nothing sent).
+    question.options.append({u"history"_s, vlTr(u"Ver o histórico de vendas"_s)});
     question.options.append({u"wait"_s, text.ui(u"pendingWait"_s)});
     auto asking = host->pendingClose(question);
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!controller || !chosen || *chosen == u"wait"_s)
         co_return;
-    if (*chosen != u"take"_s && *chosen != u"notThisSale"_s && *chosen != u"release"_s)
+    if (*chosen == u"history"_s) {
+        auto opening = host->openHistory(data);
+        co_await std::move(opening);
+        co_return;
+    }
+    // Only a choice the question offered does anything.
+    if (std::none_of(question.options.cbegin(), question.options.cend(),
+                     [&](const QPair<QString, QString> &option) { return option.first == *chosen; }))
         co_return;
     // A keychain that refuses the release changes nothing: the record stays, and the cashier
     // reads why in the interface language.

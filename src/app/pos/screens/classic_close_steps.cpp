@@ -193,11 +193,11 @@ QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorksp
 }
 
 QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                          QString issuedLabel)
+                                                                          QString issuedLabel, QString comId)
 {
     auto reading = PosSaleClose::readDocument(data, issued);
     const std::optional<QString> reply = co_await std::move(reading);
-    if (!reply)
+    if (!reply || (!comId.isEmpty() && PosSaleClose::namesAnotherClose(*reply, comId)))
         PosSaleClose::throwUnread(issued, issuedLabel);
     co_return PosFiscalParser::parse(*reply);
 }
