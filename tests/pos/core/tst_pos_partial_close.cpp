@@ -254,7 +254,9 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         const QString comId = sent.first().job.value(u"ComId"_s);
         // Its record, beside the index of the records left open.
-        QCOMPARE(_platform.secureStorage->values.keys().filter(QRegularExpression(u"^pos\\.close\\.pending\\."_s)).size(), 1);
+        QCOMPARE(
+            _platform.secureStorage->values.keys().filter(QRegularExpression(u"^pos\\.close\\.pending\\."_s)).size(),
+            1);
 
         // A different close of the same ticket while the first is unconfirmed is refused, unsent.
         QCOMPARE(close(first, request(1)).kind, PosCloseOutcomeKind::pending);

@@ -156,8 +156,7 @@ private Q_SLOTS:
         };
         met("met: no record", S::met, M::none, K::nothing, -1, V::ready);
         met("met: its own record, unknown", S::met, M::same, K::answered, -1, V::repeat);
-        met("met: its own record, issued: the server's record shown", S::met, M::same, K::issued, -1,
-            V::issuedBefore);
+        met("met: its own record, issued: the server's record shown", S::met, M::same, K::issued, -1, V::issuedBefore);
         met("met: its own record, refused: released, it goes anew", S::met, M::same, K::refused, -1, V::release);
         met("met: another close's, issued: never answered by its reply", S::met, M::other, K::issued, -1,
             V::issuedBefore);
@@ -180,12 +179,10 @@ private Q_SLOTS:
         met("start: tied", S::start, M::other, K::nothing, int(B::issuedTied), V::issuedBefore);
         met("start: a document not tied: the question", S::start, M::other, K::nothing, int(B::issuedNotTied),
             V::pending);
-        met("start: open, no answer ever received: released", S::start, M::other, K::nothing, int(B::open),
-            V::release);
+        met("start: open, no answer ever received: released", S::start, M::other, K::nothing, int(B::open), V::release);
         met("start: open after a reply that may follow a commit", S::start, M::other, K::answered, int(B::open),
             V::pending);
-        met("start: a part gone untied: the question", S::start, M::part, K::answered, int(B::partGone),
-            V::pending);
+        met("start: a part gone untied: the question", S::start, M::part, K::answered, int(B::partGone), V::pending);
         met("start: no answer", S::start, M::other, K::nothing, int(B::unknown), V::pending);
 
         PosCloseFacts confirmed;

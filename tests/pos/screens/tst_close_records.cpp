@@ -249,9 +249,8 @@ private Q_SLOTS:
         QCOMPARE(asked.found->total, u"30,00"_s);
         QCOMPARE(asked.sale.total, u"10,00"_s);
         QCOMPARE(asked.sale.lines.size(), 1);
-        QCOMPARE(asked.differences,
-                 (QStringList{u"O total difere: 30,00 no documento encontrado, 10,00 nesta venda."_s,
-                              u"As linhas do documento encontrado não são as desta venda."_s}));
+        QCOMPARE(asked.differences, (QStringList{u"O total difere: 30,00 no documento encontrado, 10,00 nesta venda."_s,
+                                                 u"As linhas do documento encontrado não são as desta venda."_s}));
         QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
         QCOMPARE(host.previews.size(), 1);
         samePaper(host.previews.first(), documentOf(ticket));
@@ -347,8 +346,8 @@ private Q_SLOTS:
             QVERIFY(after.previews.isEmpty());
             QCOMPARE(closeRecords(), 1); // left to wait
         } else {
-            QCOMPARE(after.snacks, QStringList{u"O fecho do talão %1 não chegou ao servidor: o talão continua "
-                                               u"aberto e pode ser fechado de novo."_s.arg(ticket)});
+            QCOMPARE(after.snacks, QStringList{u"O fecho do talão %1 não foi feito: o talão continua aberto e "
+                                               u"pode ser fechado de novo."_s.arg(ticket)});
             QVERIFY(!_pos->ticket(ticket)->closed);
             QCOMPARE(closeRecords(), 0);
             QCOMPARE(started->ticketNumber(), ticket);
@@ -442,8 +441,8 @@ private Q_SLOTS:
                 if (refused->isEmpty())
                     *refused = r.job.value(u"ComId"_s);
                 if (r.job.value(u"ComId"_s) == *refused)
-                    _server.failNext(Reply::xml(
-                        u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s));
+                    _server.failNext(
+                        Reply::xml(u"<Resultado><Status>ERRO</Status><Erro>ERRO_TALAO_BLOQUEADO</Erro></Resultado>"_s));
             });
         } else {
             host.answers = {partialOf(*controller, 1)};
@@ -485,12 +484,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         vlLoadShippedTranslations();
-        const QStringList keys{u"closePendingFound"_s,   u"closePendingPartGone"_s, u"pendingCloseTitle"_s,
-                               u"pendingFoundDocument"_s, u"pendingThisSale"_s,      u"pendingTotalsDiffer"_s,
-                               u"pendingLinesDiffer"_s,  u"pendingTake"_s,          u"pendingNotThisSale"_s,
-                               u"pendingRelease"_s,      u"pendingWait"_s,          u"pendingNotThisSaleDone"_s,
-                               u"pendingReleased"_s,     u"closeLeftReleased"_s,    u"partCloseSettled"_s,
-                               u"partCloseSetAside"_s,   u"ticketClosedByDocument"_s};
+        const QStringList keys{u"closePendingFound"_s,    u"closePendingPartGone"_s,  u"pendingCloseTitle"_s,
+                               u"pendingFoundDocument"_s, u"pendingThisSale"_s,       u"pendingTotalsDiffer"_s,
+                               u"pendingLinesDiffer"_s,   u"pendingTake"_s,           u"pendingNotThisSale"_s,
+                               u"pendingRelease"_s,       u"pendingWait"_s,           u"pendingNotThisSaleDone"_s,
+                               u"pendingReleased"_s,      u"closeLeftReleased"_s,     u"partCloseSettled"_s,
+                               u"partCloseSetAside"_s,    u"ticketClosedByDocument"_s};
         const PosText text = PosText::fromCode(code);
         const PosText pt = PosText::fromCode(u"pt-PT"_s);
         const PosText en = PosText::fromCode(u"en-GB"_s);

@@ -29,40 +29,54 @@ namespace {
 // taken in the order of the sequence by the close requests they name; lost reads are counted; the
 // others set how the server, the keychain and the cashier behave for the whole run.
 enum class Event {
-    requestLost,       // the next close request is lost before the server acts
+    requestLost, // the next close request is lost before the server acts
     replyLostAfterCommit,
-    faultBeforeCommit, // a SOAP fault (HTTP 500); nothing committed
-    faultAfterCommit,  // the server commits, then answers a SOAP fault
-    refusal200,        // a well-formed status-row refusal under 200
-    refusal500,        // the same under 500
-    anotherTillSame,   // another till closes the ticket first, in cash (as this close pays)
-    anotherTillOther,  // another till closes the ticket first, by card
-    readLost,          // the next read of the ticket by its number is lost
-    keychainAtWrite,   // the keychain locks after the close's first write (its index)
-    keychainAtRelease, // the keychain locks after the record's write
-    keychainAtRemoval, // the keychain refuses only to remove a record
-    tableLags,         // the table listing still lists a closed ticket; its own read is current
-    issuesApart,       // the server issues the document apart and leaves the ticket open
-    notRecognising,    // the server takes a repeated ComId of a full close for a new close
-    restart,           // the program stops after the first press and starts again
-    readsEchoComId,    // every read answers with its own request's ComId first
-    cashierTakes,      // at a pending question the cashier takes the document found
+    faultBeforeCommit,  // a SOAP fault (HTTP 500); nothing committed
+    faultAfterCommit,   // the server commits, then answers a SOAP fault
+    refusal200,         // a well-formed status-row refusal under 200
+    refusal500,         // the same under 500
+    anotherTillSame,    // another till closes the ticket first, in cash (as this close pays)
+    anotherTillOther,   // another till closes the ticket first, by card
+    readLost,           // the next read of the ticket by its number is lost
+    keychainAtWrite,    // the keychain locks after the close's first write (its index)
+    keychainAtRelease,  // the keychain locks after the record's write
+    keychainAtRemoval,  // the keychain refuses only to remove a record
+    tableLags,          // the table listing still lists a closed ticket; its own read is current
+    issuesApart,        // the server issues the document apart and leaves the ticket open
+    notRecognising,     // the server takes a repeated ComId of a full close for a new close
+    restart,            // the program stops after the first press and starts again
+    readsEchoComId,     // every read answers with its own request's ComId first
+    cashierTakes,       // at a pending question the cashier takes the document found
     cashierNotThisSale, // ... or says it is not this sale's (or, without one, lets the ticket go)
-    nextByCard,        // the next close pays by card
-    nextSplit,         // the next close splits its payment between cash and card
-    nextRest,          // after a part, the next close is the rest of the ticket in full
+    nextByCard,         // the next close pays by card
+    nextSplit,          // the next close splits its payment between cash and card
+    nextRest,           // after a part, the next close is the rest of the ticket in full
 };
 constexpr int eventCount = 22;
 
 const char *nameOf(Event e)
 {
-    static const char *names[] = {"request lost",        "reply lost after commit", "fault before commit",
-                                  "fault after commit",  "refusal 200",             "refusal 500",
-                                  "another till (cash)", "another till (card)",     "read lost",
-                                  "keychain at write",   "keychain at release",     "keychain at removal",
-                                  "table lags",          "issues apart",            "does not recognise ComId",
-                                  "restart",             "reads echo their ComId",  "cashier takes",
-                                  "cashier: not this sale's", "next by card",       "next split",
+    static const char *names[] = {"request lost",
+                                  "reply lost after commit",
+                                  "fault before commit",
+                                  "fault after commit",
+                                  "refusal 200",
+                                  "refusal 500",
+                                  "another till (cash)",
+                                  "another till (card)",
+                                  "read lost",
+                                  "keychain at write",
+                                  "keychain at release",
+                                  "keychain at removal",
+                                  "table lags",
+                                  "issues apart",
+                                  "does not recognise ComId",
+                                  "restart",
+                                  "reads echo their ComId",
+                                  "cashier takes",
+                                  "cashier: not this sale's",
+                                  "next by card",
+                                  "next split",
                                   "next the rest"};
     return names[int(e)];
 }
@@ -200,12 +214,12 @@ class TestCloseSequences : public CloseTest::CloseFixture
         QStringList shown; // snack bars and the status line
         QList<PosInvoice> papers;
         int questions = 0;
-        bool answered = false;       // the cashier answered a question (not "wait")
-        bool took = false;           // ... by taking the document found
-        bool refusedFirst = false;   // a first send got a well-formed refusal
-        bool acceptedReply = false;  // a close request was answered "accepted", and the reply delivered
-        QStringList writes;          // writes sent, in order, with the ComId of a close
-        QList<QString> closeComIds;  // ComIds of the close requests of this press
+        bool answered = false;      // the cashier answered a question (not "wait")
+        bool took = false;          // ... by taking the document found
+        bool refusedFirst = false;  // a first send got a well-formed refusal
+        bool acceptedReply = false; // a close request was answered "accepted", and the reply delivered
+        QStringList writes;         // writes sent, in order, with the ComId of a close
+        QList<QString> closeComIds; // ComIds of the close requests of this press
     };
 
     QStringList _failures;
@@ -234,8 +248,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
             return std::nullopt;
         if (rest) {
             ClassicPaymentRequest full = request(u"FS"_s, u"0.00"_s);
-            full.amount =
-                PosInvoiceAmount::formatCents(controller.total().value_or(mpz_class(0))).replace(u',', u'.');
+            full.amount = PosInvoiceAmount::formatCents(controller.total().value_or(mpz_class(0))).replace(u',', u'.');
             return full;
         }
         ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
@@ -528,8 +541,9 @@ class TestCloseSequences : public CloseTest::CloseFixture
         }
         // A refusal's words are shown when nothing was committed.
         if (press.refusedFirst && ours == 0) {
-            const QStringList refusals{ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
-                                       u"O servidor recusou o fecho parcial: ERRO_TALAO_BLOQUEADO. Nada foi emitido."_s};
+            const QStringList refusals{
+                ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
+                u"O servidor recusou o fecho parcial: ERRO_TALAO_BLOQUEADO. Nada foi emitido."_s};
             bool said = false;
             for (const QString &text : press.shown)
                 said = said || refusals.contains(text);
@@ -549,8 +563,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
     }
 
     // Runs one phase (a press, or a start) and gathers what it did.
-    template<typename Run>
-    Press phase(CloseHost &host, ClassicWorkspaceController *controller, Run run)
+    template <typename Run> Press phase(CloseHost &host, ClassicWorkspaceController *controller, Run run)
     {
         Press done;
         _press = &done;
@@ -614,8 +627,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 const int oursBefore = oursNow();
                 const Press started = phase(*host, controller.get(), [&] {
                     try {
-                        vlRun(controller->_run([pointer] { return ClassicWorkspaceStartup::_start(pointer); }),
-                              20000);
+                        vlRun(controller->_run([pointer] { return ClassicWorkspaceStartup::_start(pointer); }), 20000);
                     } catch (const std::exception &e) {
                         fail(where, u"the start did not finish: "_s + QString::fromUtf8(e.what()));
                     }
@@ -624,8 +636,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 // Every record left is settled (what became of it noted in it), or before the cashier.
                 const int shown = int(started.papers.size()) + started.questions + int(host->snacks.size());
                 if (recordsBefore > 0 && closeRecords() - settledRecords() > shown)
-                    fail(where + u" (start)"_s,
-                         u"%1 records left, %2 of them shown"_s.arg(closeRecords()).arg(shown));
+                    fail(where + u" (start)"_s, u"%1 records left, %2 of them shown"_s.arg(closeRecords()).arg(shown));
                 afterPending = false;
             }
             const bool rest = partial && round == 1 && sequence.contains(Event::nextRest);
@@ -688,16 +699,16 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 ++runs;
             }
         }
-        const QString scope = share ? u"exactly %1 events, share %2 of %3"_s.arg(length).arg(share->first + 1).arg(
-                                          share->second)
-                                    : u"up to %1 events"_s.arg(length);
+        const QString scope =
+            share ? u"exactly %1 events, share %2 of %3"_s.arg(length).arg(share->first + 1).arg(share->second)
+                  : u"up to %1 events"_s.arg(length);
         std::printf("close sequences of %s: %d sequences (full and partial, each with the cashier's next close), "
                     "%d runs here; left out: %d as the same run as another sequence, %d where a server that issues "
                     "apart would also take a repeated ComId for a new close (a server recognises its own ComIds), "
                     "%d with two answers to one question, %d with two payments for one press; %d failed, %lld ms\n",
                     qPrintable(scope), sequences + left.apartIgnoring + left.twoAnswers + left.twoPayments, runs,
-                    left.sameRun, left.apartIgnoring, left.twoAnswers,
-                    left.twoPayments, int(_failures.size()), static_cast<long long>(clock.elapsed()));
+                    left.sameRun, left.apartIgnoring, left.twoAnswers, left.twoPayments, int(_failures.size()),
+                    static_cast<long long>(clock.elapsed()));
         std::fflush(stdout);
         for (const QString &failure : std::as_const(_failures).first(qMin<qsizetype>(_failures.size(), 200)))
             qWarning().noquote() << failure;

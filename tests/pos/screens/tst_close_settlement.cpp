@@ -279,7 +279,8 @@ private Q_SLOTS:
                 lines.append(line);
         QCOMPARE(lines.size(), 1);
         const QString line = lines.first();
-        QVERIFY2(line.startsWith(u"Classic POS.Close erro: <"_s) && line.contains(u"ERRO_QUALQUER"_s), qPrintable(line));
+        QVERIFY2(line.startsWith(u"Classic POS.Close erro: <"_s) && line.contains(u"ERRO_QUALQUER"_s),
+                 qPrintable(line));
         QVERIFY2(line.size() < 700, qPrintable(QString::number(line.size())));
         for (const QChar c : line)
             QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));

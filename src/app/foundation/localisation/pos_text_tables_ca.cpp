@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Esperar: no enviar res i decidir-ho més tard"},
     {u"pendingNotThisSaleDone", u"El document {documento} no és d'aquesta venda: el tiquet {talao} ha sortit d'aquest lloc."},
     {u"pendingReleased", u"Tiquet {talao} alliberat per a un tancament nou."},
-    {u"closeLeftReleased", u"El tancament del tiquet {talao} no ha arribat al servidor: el tiquet continua obert i es pot tornar a tancar."},
+    {u"closeLeftReleased", u"El tancament del tiquet {talao} no s'ha fet: el tiquet continua obert i es pot tornar a tancar."},
     {u"partCloseSettled", u"El tancament parcial del tiquet {talao} ha emès el document {documento}."},
     {u"partCloseSetAside", u"El tancament parcial del tiquet {talao} queda per confirmar a l'historial de vendes: les seves unitats ja no són al tiquet i cap document llegit no el vincula a aquest tancament. La resta del tiquet es pot tancar."},
     {u"ticketClosedByDocument", u"El tiquet {talao} ja està tancat amb el document d'aquest lloc. No s'ha canviat res."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Warten: nichts senden und später entscheiden"},
     {u"pendingNotThisSaleDone", u"Das Dokument {documento} gehört nicht zu diesem Verkauf: Der Bon {talao} hat diese Kasse verlassen."},
     {u"pendingReleased", u"Bon {talao} für einen neuen Abschluss freigegeben."},
-    {u"closeLeftReleased", u"Der Abschluss des Bons {talao} hat den Server nie erreicht: Der Bon ist weiterhin offen und kann erneut abgeschlossen werden."},
+    {u"closeLeftReleased", u"Der Abschluss des Bons {talao} ist nicht erfolgt: Der Bon ist weiterhin offen und kann erneut abgeschlossen werden."},
     {u"partCloseSettled", u"Der Teilabschluss des Bons {talao} hat das Dokument {documento} ausgestellt."},
     {u"partCloseSetAside", u"Der Teilabschluss des Bons {talao} bleibt im Verkaufsverlauf zu bestätigen: Seine Einheiten stehen nicht mehr auf dem Bon, und kein gelesenes Dokument ordnet sie diesem Abschluss zu. Der Rest des Bons kann abgeschlossen werden."},
     {u"ticketClosedByDocument", u"Der Bon {talao} ist bereits mit dem Dokument dieser Kasse abgeschlossen. Es wurde nichts geändert."},

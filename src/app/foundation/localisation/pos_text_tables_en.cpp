@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Wait: send nothing and decide later"},
     {u"pendingNotThisSaleDone", u"Document {documento} is not this sale's: ticket {talao} has left this till."},
     {u"pendingReleased", u"Ticket {talao} released for a new close."},
-    {u"closeLeftReleased", u"The close of ticket {talao} never reached the server: the ticket is still open and can be closed again."},
+    {u"closeLeftReleased", u"The close of ticket {talao} was not made: the ticket is still open and can be closed again."},
     {u"partCloseSettled", u"The partial close of ticket {talao} issued document {documento}."},
     {u"partCloseSetAside", u"The partial close of ticket {talao} is left to confirm in the sales history: its units are no longer on the ticket, and no document read ties them to this close. The rest of the ticket can be closed."},
     {u"ticketClosedByDocument", u"Ticket {talao} is already closed with this till's document. Nothing was changed."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Esperar: no enviar nada y decidir más tarde"},
     {u"pendingNotThisSaleDone", u"El documento {documento} no es de esta venta: el tique {talao} ha salido de este puesto."},
     {u"pendingReleased", u"Tique {talao} liberado para un nuevo cierre."},
-    {u"closeLeftReleased", u"El cierre del tique {talao} no llegó al servidor: el tique sigue abierto y se puede cerrar de nuevo."},
+    {u"closeLeftReleased", u"El cierre del tique {talao} no se realizó: el tique sigue abierto y se puede cerrar de nuevo."},
     {u"partCloseSettled", u"El cierre parcial del tique {talao} emitió el documento {documento}."},
     {u"partCloseSetAside", u"El cierre parcial del tique {talao} queda por confirmar en el historial de ventas: sus unidades ya no están en el tique y ningún documento leído lo vincula a este cierre. El resto del tique se puede cerrar."},
     {u"ticketClosedByDocument", u"El tique {talao} ya está cerrado con el documento de este puesto. No se ha cambiado nada."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Itxaron: ez bidali ezer eta erabaki geroago"},
     {u"pendingNotThisSaleDone", u"{documento} dokumentua ez da salmenta honena: {talao} tiketa postu honetatik atera da."},
     {u"pendingReleased", u"{talao} tiketa askatu da itxiera berri baterako."},
-    {u"closeLeftReleased", u"{talao} tiketaren itxiera ez da zerbitzarira iritsi: tiketa irekita dago oraindik eta berriro itxi daiteke."},
+    {u"closeLeftReleased", u"{talao} tiketaren itxiera ez da egin: tiketa irekita dago oraindik eta berriro itxi daiteke."},
     {u"partCloseSettled", u"{talao} tiketaren itxiera partzialak {documento} dokumentua jaulki du."},
     {u"partCloseSetAside", u"{talao} tiketaren itxiera partziala salmenten historian berresteke geratzen da: bere unitateak ez daude jada tiketean, eta irakurritako dokumentu batek ere ez du itxiera honekin lotzen. Tiketaren gainerakoa itxi daiteke."},
     {u"ticketClosedByDocument", u"{talao} tiketa postu honen dokumentuarekin itxita dago jada. Ez da ezer aldatu."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Attendre : ne rien envoyer et décider plus tard"},
     {u"pendingNotThisSaleDone", u"Le document {documento} n'est pas celui de cette vente : le ticket {talao} a quitté ce poste."},
     {u"pendingReleased", u"Ticket {talao} libéré pour une nouvelle clôture."},
-    {u"closeLeftReleased", u"La clôture du ticket {talao} n'est jamais parvenue au serveur : le ticket est toujours ouvert et peut être clôturé à nouveau."},
+    {u"closeLeftReleased", u"La clôture du ticket {talao} n'a pas eu lieu : le ticket est toujours ouvert et peut être clôturé à nouveau."},
     {u"partCloseSettled", u"La clôture partielle du ticket {talao} a émis le document {documento}."},
     {u"partCloseSetAside", u"La clôture partielle du ticket {talao} reste à confirmer dans l'historique des ventes : ses unités ne sont plus sur le ticket et aucun document lu ne la rattache à cette clôture. Le reste du ticket peut être clôturé."},
     {u"ticketClosedByDocument", u"Le ticket {talao} est déjà clôturé par le document de ce poste. Rien n'a été modifié."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Fan: ná seol aon rud agus socraigh níos déanaí"},
     {u"pendingNotThisSaleDone", u"Ní leis an díolachán seo doiciméad {documento}: d'fhág ticéad {talao} an scipéad seo."},
     {u"pendingReleased", u"Scaoileadh ticéad {talao} le haghaidh dúnadh nua."},
-    {u"closeLeftReleased", u"Níor shroich dúnadh thicéad {talao} an freastalaí riamh: tá an ticéad fós oscailte agus is féidir é a dhúnadh arís."},
+    {u"closeLeftReleased", u"Níor rinneadh dúnadh thicéad {talao}: tá an ticéad fós oscailte agus is féidir é a dhúnadh arís."},
     {u"partCloseSettled", u"D'eisigh dúnadh páirteach thicéad {talao} doiciméad {documento}."},
     {u"partCloseSetAside", u"Fanann dúnadh páirteach thicéad {talao} le deimhniú i stair na ndíolachán: níl a aonaid ar an ticéad a thuilleadh, agus ní nascann doiciméad léite ar bith leis an dúnadh seo iad. Is féidir an chuid eile den ticéad a dhúnadh."},
     {u"ticketClosedByDocument", u"Tá ticéad {talao} dúnta cheana le doiciméad an scipéid seo. Níor athraíodh aon rud."},

@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Agardar: non enviar nada e decidir máis tarde"},
     {u"pendingNotThisSaleDone", u"O documento {documento} non é desta venda: o tícket {talao} saíu deste posto."},
     {u"pendingReleased", u"Tícket {talao} liberado para un novo peche."},
-    {u"closeLeftReleased", u"O peche do tícket {talao} non chegou ao servidor: o tícket segue aberto e pódese pechar de novo."},
+    {u"closeLeftReleased", u"O peche do tícket {talao} non se fixo: o tícket segue aberto e pódese pechar de novo."},
     {u"partCloseSettled", u"O peche parcial do tícket {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside", u"O peche parcial do tícket {talao} queda por confirmar no historial de vendas: as súas unidades xa non están no tícket e ningún documento lido o vincula a este peche. O resto do tícket pódese pechar."},
     {u"ticketClosedByDocument", u"O tícket {talao} xa está pechado co documento deste posto. Non se cambiou nada."},

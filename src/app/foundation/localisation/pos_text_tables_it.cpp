@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Attendere: non inviare nulla e decidere più tardi"},
     {u"pendingNotThisSaleDone", u"Il documento {documento} non è di questa vendita: lo scontrino {talao} ha lasciato questa postazione."},
     {u"pendingReleased", u"Scontrino {talao} liberato per una nuova chiusura."},
-    {u"closeLeftReleased", u"La chiusura dello scontrino {talao} non è arrivata al server: lo scontrino è ancora aperto e può essere chiuso di nuovo."},
+    {u"closeLeftReleased", u"La chiusura dello scontrino {talao} non è avvenuta: lo scontrino è ancora aperto e può essere chiuso di nuovo."},
     {u"partCloseSettled", u"La chiusura parziale dello scontrino {talao} ha emesso il documento {documento}."},
     {u"partCloseSetAside", u"La chiusura parziale dello scontrino {talao} resta da confermare nella cronologia delle vendite: le sue unità non sono più sullo scontrino e nessun documento letto la collega a questa chiusura. Il resto dello scontrino può essere chiuso."},
     {u"ticketClosedByDocument", u"Lo scontrino {talao} è già chiuso con il documento di questa postazione. Non è stato modificato nulla."},

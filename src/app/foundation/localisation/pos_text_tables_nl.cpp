@@ -230,7 +230,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Wachten: niets versturen en later beslissen"},
     {u"pendingNotThisSaleDone", u"Document {documento} hoort niet bij deze verkoop: kassabon {talao} heeft deze kassa verlaten."},
     {u"pendingReleased", u"Kassabon {talao} vrijgegeven voor een nieuwe afsluiting."},
-    {u"closeLeftReleased", u"De afsluiting van kassabon {talao} heeft de server nooit bereikt: de kassabon is nog open en kan opnieuw worden afgesloten."},
+    {u"closeLeftReleased", u"De afsluiting van kassabon {talao} is niet gebeurd: de kassabon is nog open en kan opnieuw worden afgesloten."},
     {u"partCloseSettled", u"De gedeeltelijke afsluiting van kassabon {talao} heeft document {documento} uitgegeven."},
     {u"partCloseSetAside", u"De gedeeltelijke afsluiting van kassabon {talao} moet nog worden bevestigd in de verkoopgeschiedenis: de eenheden staan niet meer op de kassabon en geen gelezen document koppelt ze aan deze afsluiting. De rest van de kassabon kan worden afgesloten."},
     {u"ticketClosedByDocument", u"Kassabon {talao} is al afgesloten met het document van deze kassa. Er is niets gewijzigd."},

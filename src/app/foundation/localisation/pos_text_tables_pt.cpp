@@ -231,7 +231,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Esperar: não enviar nada e decidir mais tarde"},
     {u"pendingNotThisSaleDone", u"O documento {documento} não é desta venda: o talão {talao} saiu deste posto."},
     {u"pendingReleased", u"Talão {talao} libertado para um novo fecho."},
-    {u"closeLeftReleased", u"O fecho do talão {talao} não chegou ao servidor: o talão continua aberto e pode ser fechado de novo."},
+    {u"closeLeftReleased", u"O fecho do talão {talao} não foi feito: o talão continua aberto e pode ser fechado de novo."},
     {u"partCloseSettled", u"O fecho parcial do talão {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside", u"O fecho parcial do talão {talao} fica por confirmar no histórico de vendas: as suas unidades já não estão no talão e nenhum documento lido o liga a este fecho. O resto do talão pode ser fechado."},
     {u"ticketClosedByDocument", u"O talão {talao} já está fechado com o documento deste posto. Nada foi alterado."},

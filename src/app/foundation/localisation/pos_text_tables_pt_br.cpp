@@ -29,7 +29,7 @@ const PosTextEntry kUi[] = {
     {u"pendingWait", u"Aguardar: não enviar nada e decidir depois"},
     {u"pendingNotThisSaleDone", u"O documento {documento} não é desta venda: o cupom {talao} saiu deste caixa."},
     {u"pendingReleased", u"Cupom {talao} liberado para um novo fechamento."},
-    {u"closeLeftReleased", u"O fechamento do cupom {talao} não chegou ao servidor: o cupom continua aberto e pode ser fechado novamente."},
+    {u"closeLeftReleased", u"O fechamento do cupom {talao} não foi feito: o cupom continua aberto e pode ser fechado novamente."},
     {u"partCloseSettled", u"O fechamento parcial do cupom {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside", u"O fechamento parcial do cupom {talao} fica a confirmar no histórico de vendas: suas unidades já não estão no cupom e nenhum documento lido o liga a este fechamento. O restante do cupom pode ser fechado."},
     {u"ticketClosedByDocument", u"O cupom {talao} já está fechado com o documento deste caixa. Nada foi alterado."},

@@ -51,8 +51,8 @@ QStringList keysOf(const std::optional<QString> &text)
 
 [[nodiscard]] QCoro::Task<> writeIndex(SecureStorage *store, QString key, QStringList keys)
 {
-    auto writing = store->write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys))
-                                                           .toJson(QJsonDocument::Compact)));
+    auto writing = store->write(
+        key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
     co_await std::move(writing);
 }
 

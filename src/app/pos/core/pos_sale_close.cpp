@@ -63,7 +63,10 @@ PosCloseVerdict decideSent(const PosCloseFacts &f)
         return V::pending;
     case PosCloseReadBack::open:
         // Only a close that got no answer at all goes once more, as the very same request: a
-        // fault or an unreadable body may follow a commit whose ticket still reads open.
+        // fault or an unreadable body may follow a commit whose ticket still reads open. The
+        // resend is safe because the server recognises its ComId; a server that issued the
+        // document apart (the ticket still open) and took a repeated ComId for a new close would
+        // issue twice here. No server does both, and the exhaustive run of the close leaves it out.
         return f.reply == PosCloseReplyKind::none && !f.resend ? V::sendAgain : V::pending;
     case PosCloseReadBack::unknown:
         return V::pending;
@@ -449,9 +452,8 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::send(GlobalData data, PosCloseKind ki
         PosCloseSeen seen;
         if (verdict == V::readFirst) {
             // Without any answer the ticket is read a few times; any other reply gets one read.
-            auto reading = facts.reply == PosCloseReplyKind::none
-                               ? settleByReading(data, kind.check, posted.comId)
-                               : readBack(data, kind.check, posted.comId);
+            auto reading = facts.reply == PosCloseReplyKind::none ? settleByReading(data, kind.check, posted.comId)
+                                                                  : readBack(data, kind.check, posted.comId);
             seen = co_await std::move(reading);
             facts.read = seen.kind;
             verdict = decide(facts);

@@ -111,12 +111,12 @@ struct PosCloseOutcome
     QString issued; // issued, issued before: the ticket the document's record is read under
     QString text;   // refused, not sent, released: what the cashier reads, in the interface language
     QString comId;
-    PosCloseSeen seen;      // pending: what the read found
-    QString ticket;         // the record's ticket
-    QString key;            // the record's key, for the cashier's choice
-    bool partial = false;   // the record keeps a part
-    PosCloseSale sale;      // the sale the record keeps
-    QStringList notes;      // beside a close that goes on: a part settled or set aside
+    PosCloseSeen seen;    // pending: what the read found
+    QString ticket;       // the record's ticket
+    QString key;          // the record's key, for the cashier's choice
+    bool partial = false; // the record keeps a part
+    PosCloseSale sale;    // the sale the record keeps
+    QStringList notes;    // beside a close that goes on: a part settled or set aside
 };
 
 // The parts of a close that differ by kind: its request, its record's scope, its check and sale.
@@ -211,7 +211,7 @@ private:
     [[nodiscard]] static QCoro::Task<Posted> post(GlobalData data, PosCloseKind kind);
     // What meets a close (or a write outside one, `close` false) in the ticket's record.
     [[nodiscard]] static QCoro::Task<PosCloseOutcome> meet(GlobalData data, PosCloseKind kind, bool close,
-                                                          PosText text);
+                                                           PosText text);
     // Notes what became of the record's close in it, and for the run (so that a keychain that
     // refuses the note loses nothing this run received for certain).
     [[nodiscard]] static QCoro::Task<> note(GlobalData data, QString key, QString comId, PosCloseNoted noted,

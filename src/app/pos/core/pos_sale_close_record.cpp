@@ -176,8 +176,7 @@ QCoro::Task<> PosSaleClose::note(GlobalData data, QString key, QString comId, Po
     }
 }
 
-QCoro::Task<bool> PosSaleClose::letGo(GlobalData data, QString key, QString comId, PosCloseNoted noted,
-                                      QString issued)
+QCoro::Task<bool> PosSaleClose::letGo(GlobalData data, QString key, QString comId, PosCloseNoted noted, QString issued)
 {
     try {
         auto removing = PosCloseAttemptStore::remove(data, key);
@@ -278,8 +277,8 @@ QCoro::Task<PosSaleClose::Posted> PosSaleClose::post(GlobalData data, PosCloseKi
     auto answered = std::make_shared<Answered>();
     auto posting = postClose(PosService::_apiOverride(data), body, answered);
     const std::optional<QString> reply = co_await std::move(posting);
-    if (reply && classify(kind, reply, record.comId, answered->status, answered->unreadable) ==
-                     PosCloseReplyKind::accepted) {
+    if (reply &&
+        classify(kind, reply, record.comId, answered->status, answered->unreadable) == PosCloseReplyKind::accepted) {
         const QString issued = kind.partial() ? partIssuedTicket(*reply) : kind.ticket();
         remember(record.comId, {PosCloseKnown::issued, issued, reply});
         // Kept for a later replay. A keychain that refuses it now (locked since the first write)

@@ -339,8 +339,7 @@ PosCloseSale saleOf(const QList<LinhaPos> &lines, const std::optional<mpz_class>
         co_return std::nullopt;
     for (const QString &note : std::as_const(end.outcome.notes))
         host->showSnackBar(note);
-    const bool sent =
-        end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat;
+    const bool sent = end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat;
     if (sent) {
         // A repeat went out before with this customer and these payments: only the close goes again.
         const bool repeat = end.outcome.kind == PosCloseOutcomeKind::repeat;
@@ -505,9 +504,8 @@ QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> cont
         if (*ended) {
             const ClassicCloseEnd end = **ended;
             if (end.outcome.kind == PosCloseOutcomeKind::pending) {
-                auto asking = controller->_run([controller, host, end] {
-                    return _askPending(controller, host, end.outcome, end.sale);
-                });
+                auto asking = controller->_run(
+                    [controller, host, end] { return _askPending(controller, host, end.outcome, end.sale); });
                 co_await std::move(asking);
             } else if (!end.outcome.text.isEmpty()) {
                 // Refused or not sent: already in the cashier's language.

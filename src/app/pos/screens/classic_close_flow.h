@@ -55,10 +55,12 @@ struct ClassicCloseRun
 // The sale close of the classic point of sale, from the "Fechar" and "Quick" keys to the closed
 // document on screen: the line changes drained, the ticket read and compared around the payment
 // page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
-// registered, the close sent through PosSaleClose (whose one outcome says issued, refused,
-// pending or not sent: the refusal shown, the pending way out offered), and after an issued close
-// the table confirmed (the close's record let go once it no longer lists the ticket),
-// the fiscal data read, the invoice built and shown while the workspace stays busy.
+// registered, the close sent through PosSaleClose (whose one outcome says issued, issued before,
+// refused, pending or not sent: the refusal shown, the pending question asked), and after an
+// issued close the table confirmed (the close's record let go once it no longer lists the
+// ticket), the fiscal data read, the invoice built and shown while the workspace stays busy. A
+// document issued before is shown as the server holds it; the records left when the point of
+// sale starts are settled here too.
 class ClassicCloseFlow
 {
 public:

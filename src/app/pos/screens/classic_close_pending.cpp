@@ -58,7 +58,7 @@ QStringList differences(const PosInvoice &paper, const PosCloseSale &sale, const
 
 // After the record went: the workspace shows the ticket as the server holds it.
 [[nodiscard]] QCoro::Task<> showTicketAsHeld(QPointer<ClassicWorkspaceController> controller, QString ticket,
-                                            bool partial)
+                                             bool partial)
 {
     if (!controller)
         co_return;
@@ -130,8 +130,8 @@ QCoro::Task<> ClassicCloseFlow::_showIssuedBefore(QPointer<ClassicWorkspaceContr
     co_await std::move(showing);
 }
 
-QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController> controller,
-                                            ClassicWorkspaceHost *host, PosCloseOutcome outcome, PosCloseSale sale)
+QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
+                                            PosCloseOutcome outcome, PosCloseSale sale)
 {
     if (!controller || !host)
         co_return;

@@ -58,7 +58,8 @@ ClassicPendingCloseDialog::ClassicPendingCloseDialog(const ClassicPendingClose &
     auto *columns = new QHBoxLayout;
     if (question.found) {
         auto *found = new QVBoxLayout;
-        found->addWidget(plainLabel(text.ui(u"pendingFoundDocument"_s, {{u"documento"_s, question.foundLabel}}), this, true));
+        found->addWidget(
+            plainLabel(text.ui(u"pendingFoundDocument"_s, {{u"documento"_s, question.foundLabel}}), this, true));
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(u"pending-close-found"_s);
         scroll->setWidgetResizable(true);
