@@ -5,6 +5,7 @@
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "catalogue/catalog_form_state.h"
 #include "catalogue/ui/catalog_account_panel.h"
@@ -430,6 +431,35 @@ private Q_SLOTS:
 
     // With two sections in one save, the one that failed is named and the form stays open with
     // what was typed; the other keeps its confirmation.
+    // The article's save against every shape of reply: the server's failure, wherever it stands
+    // (beside the confirming row's Saved, Referencia and stamp too), keeps the form open on what
+    // was typed and shows the server's words; the record's own values echoed back save it.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aSaveIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Catalog.Save"_s, kind);
+        openBody();
+        openArticle(u"CAFE"_s);
+        const QStringList keys{u"Descricao"_s, u"Observacoes"_s};
+        for (int i = 0; i < keys.size(); ++i)
+            state()->setText(keys.at(i), WriteShapes::typed(i));
+        QTest::mouseClick(form()->findChild<QPushButton *>(u"catalog-save"_s), Qt::LeftButton);
+        QTRY_COMPARE(server->requestsFor(u"Catalog.Save"_s).size(), 1);
+        if (!WriteShapes::fails(kind)) {
+            // A saved Ficha closes the form.
+            QTRY_COMPARE(body->openPaneKey(), QString());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state() && !state()->busy() && state()->message(), 5000);
+        QVERIFY2(state()->message()->contains(WriteShapes::words(kind)), qPrintable(*state()->message()));
+        QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(state()->text(keys.at(i)), WriteShapes::typed(i));
+        QVERIFY(state()->hasUnsavedChanges());
+    }
+
     void aFailedSectionIsNamed()
     {
         openBody();

@@ -33,6 +33,8 @@ public:
     // A field changed that no save has sent (a closed document has nothing to keep). The
     // workspace asks before it drops the form, with the question of VOLTAR.
     bool hasUnsavedChanges() const override;
+    // A save, a line or a command on its way (the form's keys wait for it too).
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     VlDocumentFormState *state() const { return _state; }

@@ -5,6 +5,7 @@
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -36,10 +37,14 @@ bool VlDocumentFormDialog::hasUnsavedChanges() const
     return _state->hasUnsavedChanges() && !_state->locked();
 }
 
+bool VlDocumentFormDialog::saving() const
+{
+    return _state->busy();
+}
+
 QCoro::Task<bool> VlDocumentFormDialog::askLeave()
 {
-    return DocumentFormParts::confirm(this, vlTr(u"Documento"_s),
-                                      vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+    return vlAskLeaveUnsaved(this, u"document-form"_s);
 }
 
 QCoro::Task<> VlDocumentFormDialog::leave()

@@ -5,10 +5,10 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_line_icons.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCheckBox>
@@ -117,9 +117,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     _model->askLeaveUnsaved = [self = QPointer<PosEntityForm>(this)]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        const auto t = [](const QString &key) { return PosEntityFormModel::vlText(key); };
-        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s,
-                                        {t(u"leaveUnsaved"_s), PosText::of().ui(u"cancel"_s), t(u"leaveContinue"_s)});
+        // In the point of sale's language, with the workspace forms' words.
+        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s, PosText::of().translationCode());
         co_return co_await std::move(asking);
     };
     buttons->addWidget(_back);
@@ -141,6 +140,11 @@ PosEntityForm::~PosEntityForm() = default;
 bool PosEntityForm::hasUnsavedChanges() const
 {
     return _model->hasUnsavedChanges();
+}
+
+bool PosEntityForm::saving() const
+{
+    return _model->saving();
 }
 
 QCoro::Task<bool> PosEntityForm::askLeave()

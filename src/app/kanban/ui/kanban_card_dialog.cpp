@@ -179,6 +179,11 @@ bool KanbanCardDialog::hasUnsavedChanges() const
     return _state->hasUnsavedChanges();
 }
 
+bool KanbanCardDialog::saving() const
+{
+    return _state->busy;
+}
+
 QCoro::Task<bool> KanbanCardDialog::askLeave()
 {
     return vlAskLeaveUnsaved(this, u"kanban-card"_s);

@@ -185,6 +185,11 @@ bool _EntityFormDialog::hasUnsavedChanges() const
     return _state->hasUnsavedChanges();
 }
 
+bool _EntityFormDialog::saving() const
+{
+    return _state->saving();
+}
+
 QCoro::Task<bool> _EntityFormDialog::askLeave()
 {
     return vlAskLeaveUnsaved(this, u"entity-form"_s);
