@@ -6,6 +6,7 @@
 
 #include "classic_workspace_controller.h"
 #include "classic_workspace_host.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -45,12 +46,29 @@ QStringList linesOf(const PosCloseSale &sale)
     return lines;
 }
 
+// An amount in the number format of the point of sale's language.
+QString money(const mpq_class &amount, const PosText &text)
+{
+    return vlFormatDecimal(amount, 2, text.translationCode());
+}
+
+// This sale's amounts, as the record keeps them, in the cashier's number format.
+PosCloseSale shownIn(PosCloseSale sale, const PosText &text)
+{
+    for (PosCloseSale::Line &line : sale.lines)
+        line.total = money(PosInvoiceAmount::read(line.total), text);
+    sale.total = money(PosInvoiceAmount::read(sale.total), text);
+    return sale;
+}
+
 // Where the document found differs from this sale, in the cashier's words.
 QStringList differences(const PosInvoice &paper, const PosCloseSale &sale, const PosText &text)
 {
     QStringList said;
     if (PosInvoiceAmount::read(paper.total) != PosInvoiceAmount::read(sale.total))
-        said.append(text.ui(u"pendingTotalsDiffer"_s, {{u"documento"_s, paper.total}, {u"venda"_s, sale.total}}));
+        said.append(text.ui(u"pendingTotalsDiffer"_s,
+                            {{u"documento"_s, money(PosInvoiceAmount::read(paper.total), text)},
+                             {u"venda"_s, money(PosInvoiceAmount::read(sale.total), text)}}));
     if (linesOf(paper) != linesOf(sale))
         said.append(text.ui(u"pendingLinesDiffer"_s));
     return said;
@@ -77,7 +95,7 @@ QString ClassicCloseFlow::_pendingText(const PosCloseOutcome &outcome, const Pos
         return text.ui(u"closePendingFound"_s,
                        {{u"talao"_s, outcome.ticket},
                         {u"documento"_s, seen.document},
-                        {u"total"_s, seen.total ? PosInvoiceAmount::formatCents(*seen.total) : u"?"_s}});
+                        {u"total"_s, seen.total ? money(mpq_class(*seen.total) / 100, text) : u"?"_s}});
     if (seen.kind == PosCloseReadBack::partGone)
         return text.ui(u"closePendingPartGone"_s, {{u"talao"_s, outcome.ticket}});
     return vlTr(PosCloseUncertainException().message());
@@ -163,6 +181,7 @@ QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController>
     } else if (seen.kind != PosCloseReadBack::issuedNotTied) {
         question.options.append({u"release"_s, text.ui(u"pendingRelease"_s)});
     }
+    question.sale = shownIn(question.sale, text);
     // A look at the sales history, not a choice: the question is left as it is (nothing sent).
     question.options.append({u"history"_s, vlTr(u"Ver o histórico de vendas"_s)});
     question.options.append({u"wait"_s, text.ui(u"pendingWait"_s)});

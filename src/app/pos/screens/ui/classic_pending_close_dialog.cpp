@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -63,8 +64,11 @@ ClassicPendingCloseDialog::ClassicPendingCloseDialog(const ClassicPendingClose &
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(u"pending-close-found"_s);
         scroll->setWidgetResizable(true);
-        scroll->setMinimumWidth(340);
-        scroll->setWidget(new PosDocumentPaper(*question.found, true, PosDocumentLanguage::none, scroll));
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *paper = new PosDocumentPaper(*question.found, true, PosDocumentLanguage::none, scroll);
+        // The paper whole across, its length scrolled.
+        scroll->setMinimumWidth(paper->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4);
+        scroll->setWidget(paper);
         found->addWidget(scroll, 1);
         columns->addLayout(found, 1);
     }
@@ -107,5 +111,5 @@ ClassicPendingCloseDialog::ClassicPendingCloseDialog(const ClassicPendingClose &
         });
         layout->addWidget(button);
     }
-    resize(question.found ? 900 : 560, question.found ? 640 : 420);
+    resize(question.found ? 900 : 560, question.found ? 720 : 420);
 }
