@@ -20,6 +20,8 @@ using CloseTest::CloseHost;
 using CloseTest::failureOf;
 using CloseTest::kUnhandled;
 using CloseTest::pendingText;
+using CloseTest::cardClose;
+using CloseTest::partialOf;
 using CloseTest::request;
 using CloseTest::ui;
 
@@ -69,24 +71,7 @@ class TestCloseDecision : public CloseTest::CloseFixture
         return count;
     }
 
-    // The card close of table 5's MENU: 10,00 by card, as one payment part.
-    static ClassicPaymentRequest cardClose()
-    {
-        ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
-        card.paymentParts = {{u"M"_s, ui(u"multibanco"_s), u"10.00"_s}};
-        return card;
-    }
 
-    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
-    static ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
-    {
-        vlRun(controller._ticket());
-        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
-        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
-        partial.partialLines = {chosen};
-        return partial;
-    }
 
     static QString comIdOf(const FakeSoapRequest &r) { return r.job.value(u"ComId"_s); }
 

@@ -17,6 +17,8 @@ using CloseTest::CloseHost;
 using CloseTest::failureOf;
 using CloseTest::kUnhandled;
 using CloseTest::pendingText;
+using CloseTest::cardClose;
+using CloseTest::partialOf;
 using CloseTest::request;
 using CloseTest::ui;
 
@@ -59,16 +61,6 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
                 });
     }
 
-    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
-    ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
-    {
-        vlRun(controller._ticket());
-        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
-        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
-        partial.partialLines = {chosen};
-        return partial;
-    }
 
     // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
     // cash 10,00 is registered and its record is pending.

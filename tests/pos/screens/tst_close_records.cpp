@@ -19,6 +19,8 @@ using Reply = FakeSoapReply;
 using CloseTest::CloseHost;
 using CloseTest::kUnhandled;
 using CloseTest::pendingText;
+using CloseTest::cardClose;
+using CloseTest::partialOf;
 using CloseTest::request;
 using CloseTest::ui;
 
@@ -34,22 +36,7 @@ class TestCloseRecords : public CloseTest::CloseFixture
 
     QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
 
-    static ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
-    {
-        vlRun(controller._ticket());
-        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
-        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
-        partial.partialLines = {chosen};
-        return partial;
-    }
 
-    static ClassicPaymentRequest cardClose()
-    {
-        ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
-        card.paymentParts = {{u"M"_s, ui(u"multibanco"_s), u"10.00"_s}};
-        return card;
-    }
 
     // Every read (POS.Get) after the first close request of either kind is lost while `*on` holds.
     std::shared_ptr<bool> loseReadsAfterTheClose()

@@ -121,6 +121,18 @@ bool replaceable(const PosCloseRecord &record)
     return what.kind == PosCloseKnown::refused || (record.check.partial && what.kind == PosCloseKnown::issued);
 }
 
+// Lists the record's key in the index: whether the keychain took the write.
+[[nodiscard]] QCoro::Task<bool> listed(GlobalData data, QString key)
+{
+    try {
+        auto listing = PosCloseAttemptStore::list(data, key);
+        co_await std::move(listing);
+    } catch (const PlatformError &) {
+        co_return false;
+    }
+    co_return true;
+}
+
 // Leaves the in-flight set on every way out.
 struct InFlight
 {
@@ -309,14 +321,11 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::meet(GlobalData data, PosCloseKind ki
             co_return outcomeOf(PosCloseOutcomeKind::notSent, text.ui(u"closeRecordUnavailable"_s));
         }
         if (!stored) {
+            // The index is the close's first write to the keychain: one it refuses keeps nothing.
             if (close) {
-                // The index is the close's first write to the keychain: one it refuses keeps nothing.
-                try {
-                    auto listing = PosCloseAttemptStore::list(data, key);
-                    co_await std::move(listing);
-                } catch (const PlatformError &) {
+                auto listing = listed(data, key);
+                if (!co_await std::move(listing))
                     co_return outcomeOf(PosCloseOutcomeKind::notSent, text.ui(u"closeRecordNotWritable"_s));
-                }
             }
             co_return outcome;
         }
@@ -402,12 +411,9 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::meet(GlobalData data, PosCloseKind ki
         }
         // A record the close may write over: the keychain must still take a write.
         if (close) {
-            try {
-                auto listing = PosCloseAttemptStore::list(data, key);
-                co_await std::move(listing);
-            } catch (const PlatformError &) {
+            auto listing = listed(data, key);
+            if (!co_await std::move(listing))
                 co_return outcomeOf(PosCloseOutcomeKind::notSent, text.ui(u"closeRecordNotWritable"_s));
-            }
         }
         co_return outcome;
     }
