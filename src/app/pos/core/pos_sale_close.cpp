@@ -426,6 +426,11 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::send(GlobalData data, PosCloseKind ki
 {
     using V = PosCloseVerdict;
     const QString key = PosCloseAttemptStore::keyOf(data, kind.ticket());
+    PosCloseOutcome pending = outcomeOf(PosCloseOutcomeKind::pending);
+    pending.ticket = kind.ticket();
+    pending.key = key;
+    pending.partial = kind.partial();
+    pending.sale = kind.sale;
     bool resend = repeat;
     for (int posts = 1;; ++posts) {
         auto posting = post(data, kind);
@@ -435,10 +440,10 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::send(GlobalData data, PosCloseKind ki
             // resend leaves the close it repeats as it was.
             if (!resend)
                 co_return outcomeOf(PosCloseOutcomeKind::notSent, text.ui(u"closeRecordFailed"_s));
-            co_return outcomeOf(PosCloseOutcomeKind::pending);
+            co_return pending;
         }
         if (posted.comId.isEmpty())
-            co_return outcomeOf(PosCloseOutcomeKind::pending); // in flight, or another close's record
+            co_return pending; // in flight, or another close's record
 
         PosCloseFacts facts;
         facts.step = PosCloseStep::sent;
@@ -458,12 +463,8 @@ QCoro::Task<PosCloseOutcome> PosSaleClose::send(GlobalData data, PosCloseKind ki
             facts.read = seen.kind;
             verdict = decide(facts);
         }
-        PosCloseOutcome outcome = outcomeOf(PosCloseOutcomeKind::pending);
+        PosCloseOutcome outcome = pending;
         outcome.comId = posted.comId;
-        outcome.ticket = kind.ticket();
-        outcome.key = key;
-        outcome.partial = kind.partial();
-        outcome.sale = kind.sale;
         switch (verdict) {
         case V::issued:
             // The record's accepted reply answered again (nothing went out) is a document of before.

@@ -193,6 +193,8 @@ QCoro::Task<bool> PosSaleClose::letGo(GlobalData data, QString key, QString comI
     try {
         auto removing = PosCloseAttemptStore::remove(data, key);
         co_await std::move(removing);
+        // Gone with its record: nothing of it is needed any more.
+        known().remove(comId);
         co_return true;
     } catch (const PlatformError &) {
     }
@@ -204,8 +206,13 @@ QCoro::Task<bool> PosSaleClose::letGo(GlobalData data, QString key, QString comI
 QCoro::Task<bool> PosSaleClose::release(GlobalData data, QString key)
 {
     try {
+        auto reading = PosCloseAttemptStore::read(key);
+        const std::optional<QString> stored = co_await std::move(reading);
+        const std::optional<PosCloseRecord> record = stored ? PosCloseRecord::fromText(*stored) : std::nullopt;
         auto removing = PosCloseAttemptStore::remove(data, key);
         co_await std::move(removing);
+        if (record)
+            known().remove(record->comId);
         co_return true;
     } catch (const PlatformError &) {
         co_return false;
