@@ -402,6 +402,35 @@ private Q_SLOTS:
         QCOMPARE(closeRecords(), 0);
     }
 
+    // The same part left pending never blocks a discount of what the ticket still holds: the
+    // payment page's discount settles the part (its document named) and goes through.
+    void lostPartNeverBlocksADiscountOfTheRest()
+    {
+        const QString ticket = openTableFive(true);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partialOf(*controller, 1)};
+        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        const std::shared_ptr<bool> losing = loseReadsAfterTheClose();
+        press(*controller, u"Fechar"_s);
+        *losing = false;
+        QCOMPARE(closeRecords(), 1);
+
+        host.snacks.clear();
+        vlRun(controller->_ticket());
+        QString said;
+        host.onPayment = [&said](const ClassicPaymentInputs &in) {
+            said = CloseTest::failureOf(in.onDiscount(mpq_class(10), mpq_class(0)));
+        };
+        press(*controller, u"Fechar"_s); // the page is left after the discount
+        QCOMPARE(said, u"<done>"_s);
+        QCOMPARE(_pos->commits(u"POS.Discount"_s), 1);
+        QVERIFY2(host.snacks.value(0).startsWith(u"O fecho parcial do talão %1 emitiu o documento"_s.arg(ticket)),
+                 qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(closeRecords(), 0);
+        QVERIFY(!_pos->ticket(ticket)->closed);
+    }
+
     // The keychain refuses what would note what this run received for certain: a part accepted
     // and printed while it locked, a final refusal whose record it would not let go. The next press
     // (the keychain unlocked) knows it: the rest, or the close anew, goes through.
