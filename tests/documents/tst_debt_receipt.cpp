@@ -149,6 +149,7 @@ private Q_SLOTS:
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
+    void receiptColumnsReadTheFieldsWords();
     void receiptCreationIsJudgedByItsReply_data();
     void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
@@ -915,6 +916,41 @@ void TestDebtReceipt::receiptUnconfirmedKeepsButtonsOff()
     QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).size(), 1);
     dialog->reject();
     QVERIFY(!dialog->isVisible());
+    delete dialog;
+}
+
+// The receipt dialog's table of payments is headed by the words of the fields above it (one
+// field, one word), and shows a payment's account as the account's list does ("Banco BCP", not
+// its code).
+void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
+{
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    auto *dialog =
+        new DebtReceiptDialog(service, signedIn(), opened.first(), [](VelmoraRow) -> QCoro::Task<> { co_return; });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
+    receipt->setPaymentType(u"NU"_s);
+    receipt->setAccount(u"BCP"_s);
+    receipt->setText(u"Numero_Deposito"_s, u"D-17"_s);
+    vlRun(receipt->add());
+    auto *payments = only<QTableWidget>(dialog, u"receipt-payments"_s);
+    QVERIFY(payments);
+    QTRY_COMPARE(payments->rowCount(), 1);
+    QStringList captions;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        captions << label->text();
+    for (int c = 0; c < payments->columnCount(); ++c) {
+        const QString heading = payments->horizontalHeaderItem(c)->text();
+        QVERIFY2(captions.contains(heading), qPrintable(u"the column \"%1\" names no field"_s.arg(heading)));
+    }
+    auto *accounts = only<QComboBox>(dialog, u"receipt-Account"_s);
+    QVERIFY(accounts);
+    QCOMPARE(payments->item(0, 3)->text(), accounts->itemText(accounts->findData(u"BCP"_s)));
+    QCOMPARE(payments->item(0, 3)->text(), u"Banco BCP"_s);
+    dialog->reject();
     delete dialog;
 }
 

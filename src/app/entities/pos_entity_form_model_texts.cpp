@@ -200,6 +200,9 @@ bool PosEntityFormModel::boolValue(const VelmoraRow &row, const QString &key, bo
 QString PosEntityFormModel::vlText(const QString &key)
 {
     const PosText posText = PosText::of();
+    // The form's heading and its key name one action each: one label, the label place's.
+    if (const std::optional<VlAction> action = formAction(key))
+        return vlActionLabel(*action, posText.translationCode());
     const auto own = ownTexts().constFind(key);
     if (own != ownTexts().cend()) {
         const QString translation = posText.translationCode();
@@ -214,6 +217,15 @@ QString PosEntityFormModel::vlText(const QString &key)
     if (key == "companyVat"_L1)
         return posText.ui(u"vat"_s);
     return key;
+}
+
+std::optional<VlAction> PosEntityFormModel::formAction(const QString &key)
+{
+    if (key == "createEntity"_L1 || key == "createCustomer"_L1)
+        return VlAction::CreateCustomer;
+    if (key == "editEntity"_L1 || key == "editCustomer"_L1)
+        return VlAction::EditCustomer;
+    return std::nullopt;
 }
 
 QString PosEntityFormModel::fieldLabel(const QString &key)

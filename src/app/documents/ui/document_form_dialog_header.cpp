@@ -5,6 +5,7 @@
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
 
@@ -126,7 +127,9 @@ QWidget *VlDocumentFormDialog::_documentHeader()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
-    right->addWidget(smallLabel(vlTr(u"Cliente"_s)));
+    auto *customerCaption = smallLabel(QString());
+    customerCaption->setText(vlLabelOn(customerCaption, VlField::DocumentCustomer));
+    right->addWidget(customerCaption);
     const QString name = _state->value(u"Nome"_s);
     auto *customer = plainLabel(name.isEmpty() ? vlTr(u"Selecione um cliente"_s) : name);
     customer->setObjectName(u"customer-name"_s);

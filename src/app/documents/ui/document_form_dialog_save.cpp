@@ -4,6 +4,7 @@
 
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_leave_question.h"
 
@@ -78,7 +79,8 @@ QWidget *VlDocumentFormDialog::_documentActions()
 {
     const bool busy = _state->busy();
     QPointer<VlDocumentFormState> state(_state);
-    auto *back = outlinedButton(u"action-back"_s, vlTr(u"VOLTAR"_s));
+    auto *back = outlinedButton(u"action-back"_s, QString());
+    back->setText(vlLabelOn(back, u"VOLTAR"_s));
     back->setEnabled(!busy);
     connect(back, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(leave()); });
     auto *save = filledButton(u"action-save"_s, vlTr(u"GRAVAR"_s));
