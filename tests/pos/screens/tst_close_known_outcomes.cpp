@@ -201,7 +201,7 @@ private Q_SLOTS:
             << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
         QTest::newRow("fr, no series") << u"fr-FR"_s << numbering
                                        << u"Série/numérotation de ce document non configurée sur le serveur."_s;
-        QTest::newRow("de, an error") << u"de-DE"_s << error << u"Serverfehler beim Abschließen des Belegs."_s;
+        QTest::newRow("de, an error") << u"de-DE"_s << error << u"Serverfehler beim Abschließen des Dokuments."_s;
         QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
     }
     void standingRefusalIsShownInTheCashiersWords()
