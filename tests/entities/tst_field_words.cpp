@@ -18,6 +18,7 @@
 #include "fake_components.h"
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
@@ -259,12 +260,27 @@ QString wordOf(const QList<Page> &pages, const QString &page, const QString &mea
     return {};
 }
 
-// The caption over a control of a form (the first label of the box that holds it).
+// The layout that holds a control, within a layout and the layouts it holds.
+QLayout *holding(QLayout *layout, const QWidget *control)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == control)
+            return layout;
+        if (QLayout *inner = holding(item->layout(), control))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The caption over a control of a form: the label that opens the control's own box.
 QString captionOver(const QWidget *control)
 {
-    const QWidget *box = control ? control->parentWidget() : nullptr;
-    const QLabel *caption = box ? box->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    return caption ? word(caption->text()) : QString();
+    QLayout *own = control && control->parentWidget() ? holding(control->parentWidget()->layout(), control) : nullptr;
+    for (int i = 0; own && i < own->count(); ++i)
+        if (const auto *caption = qobject_cast<const QLabel *>(own->itemAt(i)->widget()))
+            return word(caption->text());
+    return {};
 }
 
 } // namespace
@@ -485,7 +501,7 @@ private Q_SLOTS:
         const QString contactPerson = wordOf(workspacePages(), u"workspace, customer form"_s, u"contact person"_s);
         _AgendaEditor editor(_service, VelmoraSession(), {}, std::nullopt, QDateTime(QDate(2027, 1, 27), QTime(9, 0)));
         const QString staff = captionOver(editor.findChild<QComboBox *>(u"agenda-editor-choice-Atendente"_s));
-        QVERIFY(!contactPerson.isEmpty() && !staff.isEmpty());
+        QVERIFY2(!contactPerson.isEmpty() && !staff.isEmpty(), qPrintable(contactPerson + u" | "_s + staff));
         QVERIFY2(contactPerson.toCaseFolded() != staff.toCaseFolded(),
                  qPrintable(u"\"%1\" names both the staff member and the contact person"_s.arg(staff)));
     }

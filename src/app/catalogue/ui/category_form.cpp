@@ -30,7 +30,7 @@ QLabel *caption(const QString &label)
 {
     auto *text = new QLabel;
     text->setTextFormat(Qt::PlainText);
-    vlRetranslate(text, [text, label] { text->setText(vlTr(label)); });
+    vlRetranslate(text, [text, label] { text->setText(vlLabelOn(text, label)); });
     text->setStyleSheet(u"color: #455a64; font-size: 11px;"_s);
     return text;
 }
@@ -94,12 +94,12 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     auto *flags = row(layout);
     _active = new QCheckBox;
     _active->setObjectName(u"category-check-Activo"_s);
-    vlRetranslate(_active, [this] { _active->setText(vlTr(u"Activo"_s)); });
+    vlRetranslate(_active, [this] { _active->setText(vlLabelOn(_active, VlField::Active)); });
     _active->setChecked(_state->active());
     connect(_active, &QCheckBox::toggled, this, [this](bool on) { _state->setActive(on); });
     _pos = new QCheckBox;
     _pos->setObjectName(u"category-check-POS"_s);
-    vlRetranslate(_pos, [this] { _pos->setText(vlTr(u"POS"_s)); });
+    vlRetranslate(_pos, [this] { _pos->setText(vlLabelOn(_pos, u"POS"_s)); });
     _pos->setChecked(_state->pos());
     connect(_pos, &QCheckBox::toggled, this, [this](bool on) { _state->setPos(on); });
     flags->addWidget(_active);

@@ -75,6 +75,7 @@ const QList<FieldRow> &fieldRows()
         {VlField::KeyId, u"key identifier", vlTrNoop(u"ID"_s)},
         {VlField::Position, u"position", vlTrNoop(u"Posição"_s)},
         {VlField::SurfaceArea, u"surface area", vlTrNoop(u"Área (superfície)"_s)},
+        {std::nullopt, u"reason", vlTrNoop(u"Motivo"_s)},
         // The customer's other tabs and their row editors.
         {std::nullopt, u"amount", vlTrNoop(u"Valor"_s)},
         {std::nullopt, u"variable value", vlTrNoop(u"Valor da variável"_s)},
@@ -99,6 +100,17 @@ const QList<FieldRow> &fieldRows()
         {std::nullopt, u"agent commission (%)", vlTrNoop(u"Comissão do comissionista (%)"_s)},
         {std::nullopt, u"latitude", vlTrNoop(u"Latitude"_s)},
         {std::nullopt, u"longitude", vlTrNoop(u"Longitude"_s)},
+        // The category's own flag and name at the point of sale; the kanban card's tabs.
+        {std::nullopt, u"shown at the point of sale", vlTrNoop(u"POS"_s)},
+        {std::nullopt, u"name at the point of sale", vlTrNoop(u"POS nome"_s)},
+        {std::nullopt, u"subject", vlTrNoop(u"Assunto"_s)},
+        {std::nullopt, u"creation date", vlTrNoop(u"Data de criação"_s)},
+        {std::nullopt, u"sender", vlTrNoop(u"De (remetente)"_s)},
+        {std::nullopt, u"link", vlTrNoop(u"Link"_s)},
+        {std::nullopt, u"what was done", vlTrNoop(u"O que fez"_s)},
+        {std::nullopt, u"link note", vlTrNoop(u"Observação"_s)},
+        {std::nullopt, u"addressee", vlTrNoop(u"Para"_s)},
+        {std::nullopt, u"views", vlTrNoop(u"Visualizações"_s)},
         // A document's amounts, which French reads in its tax terms (HT, TVA, TTC).
         {std::nullopt, u"document amount without VAT", vlTrNoop(u"Sem IVA (documento)"_s)},
         {std::nullopt, u"document debit", vlTrNoop(u"Débito (documento)"_s)},

@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -360,10 +361,10 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
     view->setStyleSheet(u"QTableWidget::item{padding-right:%1px;}"_s.arg(compact ? 14 : 18));
     QStringList headers;
     for (const auto &column : columns)
-        headers.append(VlTranslations::translate(column.second));
+        headers.append(column.second);
     if (rowActions)
         headers.append(QString());
-    view->setHorizontalHeaderLabels(headers);
+    vlSetHeadings(view, headers);
     const QFontMetrics metrics(view->font());
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows[r];
