@@ -416,13 +416,15 @@ private Q_SLOTS:
         }
     }
 
+    void pagesEndWhereTheirContentEnds_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
     // A page ends where its content ends: the current account before a search at 1280 x 800 and
-    // the document search before a search at 760 have nothing to scroll; the article's price
-    // rules stand in a table as tall as its rows, with NOVO and the paging keys right under it,
-    // in view.
+    // the document search before a search at 760 have nothing to scroll, and the walk finds
+    // nothing cut on them; the article's price rules stand in a table as tall as its rows, with
+    // NOVO and the paging keys right under it, in view.
     void pagesEndWhereTheirContentEnds()
     {
-        startWindow(u"pt-PT"_s, 1280);
+        QFETCH(QString, language);
+        startWindow(language, 1280);
         auto *page = workspace()->findChild<QScrollArea *>(u"workspace-body-scroll"_s);
         // After a list of documents, as a day goes.
         selectModule(WorkspaceModules::Documents);
@@ -431,6 +433,8 @@ private Q_SLOTS:
         QTRY_VERIFY(workspace()->findChild<QWidget *>(u"account-customer"_s));
         QTest::qWait(100);
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        QStringList faults = faultsOf(page, _window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
         _window->resize(760, 800);
         selectModule(WorkspaceModules::DocumentSearch);
@@ -438,6 +442,8 @@ private Q_SLOTS:
         QTRY_VERIFY((search = workspace()->findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
         QTest::qWait(100);
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        faults = faultsOf(page, _window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
         _window->resize(1280, 800);
         selectModule(WorkspaceModules::Catalogue);
