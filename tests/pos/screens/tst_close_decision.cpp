@@ -291,11 +291,9 @@ private Q_SLOTS:
         if (shown == u"found"_s) {
             // Pending, and what the read found is said: the other till's document and its total;
             // never an invoice, never "nothing issued".
-            QCOMPARE(host.snacks.size(), 1);
-            const QString said = host.snacks.first();
-            QVERIFY2(said.startsWith(u"Fecho pendente de confirmação"_s), qPrintable(said));
-            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u" 10,00"_s), qPrintable(said));
-            QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
+            QCOMPARE(host.snacks, QStringList{ui(u"closePendingFound"_s).replace(u"{talao}"_s, ticket)
+                                                  .replace(u"{documento}"_s, u"FS 2026A/1"_s)
+                                                  .replace(u"{total}"_s, u"10,00"_s)});
             QCOMPARE(host.choicesOffered, 1);
         } else {
             QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
@@ -624,7 +622,7 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
         QCOMPARE(host.snacks.value(0),
                  u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão %1 e nenhum documento "
-                 u"lido o liga a este fecho."_s.arg(ticket));
+                 u"lido as liga a este fecho."_s.arg(ticket));
         QCOMPARE(host.choicesOffered, 1);
         QVERIFY(!controller->busy());
     }
