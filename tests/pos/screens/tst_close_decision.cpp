@@ -291,7 +291,8 @@ private Q_SLOTS:
         if (shown == u"found"_s) {
             // Pending, and what the read found is said: the other till's document and its total;
             // never an invoice, never "nothing issued".
-            QCOMPARE(host.snacks, QStringList{ui(u"closePendingFound"_s).replace(u"{talao}"_s, ticket)
+            QCOMPARE(host.snacks, QStringList{ui(u"closePendingFound"_s)
+                                                  .replace(u"{talao}"_s, ticket)
                                                   .replace(u"{documento}"_s, u"FS 2026A/1"_s)
                                                   .replace(u"{total}"_s, u"10,00"_s)});
             QCOMPARE(host.choicesOffered, 1);
