@@ -462,39 +462,27 @@ private Q_SLOTS:
 
     // An issued close keeps its record while the table still lists its ticket: a reply lost after
     // the commit of a server that issues the document apart (the ticket's own read shows it open,
-    // so the same request goes again and is answered again), or an acceptance at once while the
-    // listing lags. The accepted reply is final: never shown as pending. The cashier's next close
-    // sends nothing: the document shown again is the server's record, and once the ticket's own
-    // read shows it closed by that document the record goes.
-    void issuedCloseKeepsItsRecordWhileTheTableListsIt_data()
-    {
-        QTest::addColumn<bool>("apart");
-        QTest::newRow("lost after the commit, the document issued apart") << true;
-        QTest::newRow("accepted at once, the table listing lags") << false;
-    }
+    // so the same request goes again and is answered again). The accepted reply is final: never
+    // shown as pending. The cashier's next close sends nothing and keeps the record while the
+    // document is still not read. (An acceptance while the table's listing lags is shown again as
+    // the server's record: tst_close_records.)
     void issuedCloseKeepsItsRecordWhileTheTableListsIt()
     {
-        QFETCH(bool, apart);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {cardClose()};
-        if (apart) {
-            _pos->setLeftOpenAfterClose(ticket);
-            failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
-        } else {
-            _pos->setTableListingLags(true);
-        }
+        _pos->setLeftOpenAfterClose(ticket);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
         press(*controller, u"Fechar"_s);
         // Issued apart, the ticket read under the close holds no document yet: said, never pending.
-        const QStringList said = apart ? QStringList{u"Documento fechado, mas os dados fiscais definitivos ainda não "
-                                                     u"estão disponíveis. Consulte o histórico antes de imprimir."_s}
-                                       : QStringList();
+        const QStringList said{u"Documento fechado, mas os dados fiscais definitivos ainda não "
+                               u"estão disponíveis. Consulte o histórico antes de imprimir."_s};
         QCOMPARE(host.snacks, said);
-        QCOMPARE(host.previews.size(), apart ? 0 : 1);
+        QCOMPARE(host.previews.size(), 0);
         QCOMPARE(closedDocuments(), 1);
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), apart ? 2 : 1);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 2);
 
         host.snacks.clear();
         _server.clearRequests();
@@ -505,16 +493,8 @@ private Q_SLOTS:
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(host.choicesOffered, 0);
-        if (!apart) {
-            // The issued document, shown again as the server holds it; its ticket's own read shows
-            // it closed by it: the record goes.
-            QCOMPARE(host.previews.size(), 2);
-            QVERIFY(host.previews.last().number.has_value());
-            QCOMPARE(closeRecords(), 0);
-        } else {
-            QCOMPARE(host.snacks, said);
-            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        }
+        QCOMPARE(host.snacks, said);
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         QVERIFY(!controller->busy());
     }
 
