@@ -13,6 +13,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/kanban_color_palette_dialog.h"
 #include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "kanban/ui/kanban_card_dialog.h"
@@ -304,8 +305,8 @@ private Q_SLOTS:
         QVERIFY(box);
         auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
         QVERIFY(informative);
-        QCOMPARE(informative->text(),
-                 vlTr(u"Confirma a eliminação de {p0}?"_s, VlTrOptions{std::nullopt, {{u"p0"_s, description}}}));
+        QCOMPARE(informative->text(), vlTr(u"Confirma a eliminação de {p0}?"_s,
+                                           VlTrOptions{std::nullopt, {{u"p0"_s, vlOutsideValue(description)}}}));
         QCOMPARE(informative->textFormat(), Qt::PlainText);
         QVERIFY(!informative->openExternalLinks());
         QVERIFY(informative->sizeHint().height() < 200);

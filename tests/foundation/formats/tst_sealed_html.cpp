@@ -4,8 +4,8 @@
 // indentation and length beyond their bounds turn the text plain; every hostile text found so
 // far lays out and paints within a second of the interface thread's time with the window
 // answering, every line of it within reach; a question is laid out once across redraws; and
-// nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
-// of docs/).
+// nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in
+// DIR (those of docs/).
 #include "hang_guard.h"
 #include "pictures_argument.h"
 #include "text_document_probe.h"
@@ -101,7 +101,7 @@ struct Drawn
     qreal height = -1;
     QString shown;
     bool answered = false;
-    bool html = true; // laid out from HTML (an answer without tags is shown as its plain text)
+    bool html = true;    // laid out from HTML (an answer without tags is shown as its plain text)
     QString unreachable; // empty when every line is within the view or its scroll bars
     int lines = -1;      // lines laid out
 };
@@ -134,9 +134,10 @@ QString unreachable(const QTextBrowser &view, bool grows)
     const qreal widest = document.idealWidth();
     const int width = view.viewport()->width();
     const QScrollBar *across = view.horizontalScrollBar();
-    if (widest > width + 1 && (view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
-                               across->maximum() + width + 1 < widest))
-        return u"a line %1 px wide in a view %2 px wide, scrolled to %3"_s.arg(widest).arg(width).arg(across->maximum());
+    if (widest > width + 1 &&
+        (view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || across->maximum() + width + 1 < widest))
+        return u"a line %1 px wide in a view %2 px wide, scrolled to %3"_s.arg(widest).arg(width).arg(
+            across->maximum());
     const qreal height = document.size().height();
     const int shown = view.viewport()->height();
     const QScrollBar *down = view.verticalScrollBar();
@@ -386,11 +387,11 @@ private Q_SLOTS:
         // At the bounds, as long as allowed: still HTML, laid out quickly.
         // Lists indent their text: as deep as a narrow view leaves room for text beside.
         constexpr int deepestLists = VlSealedHtml::MaxIndent / 40;
-        const QString lists =
-            u"<ul><li>"_s.repeated(deepestLists) + u"x"_s + u"</li></ul>"_s.repeated(deepestLists);
+        const QString lists = u"<ul><li>"_s.repeated(deepestLists) + u"x"_s + u"</li></ul>"_s.repeated(deepestLists);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
-        QTest::newRow("lists a level deeper") << u"<ul><li>"_s.repeated(deepestLists + 1) + u"x"_s << false << u"x"_s << 0;
+        QTest::newRow("lists a level deeper")
+            << u"<ul><li>"_s.repeated(deepestLists + 1) + u"x"_s << false << u"x"_s << 0;
         QTest::newRow("quotations as deep as allowed")
             << u"<blockquote>"_s.repeated(VlSealedHtml::MaxIndent / 80) + u"x"_s << true << u"x"_s << 0;
         QTest::newRow("quotations a level deeper")
@@ -499,17 +500,17 @@ private Q_SLOTS:
             << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << false << u"x"_s;
         QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
         // Past what is read of a text too long to be shown whole (the cap and a little more):
-        // the text at the end is not reached.
-        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u""_s;
-        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u""_s;
-        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        // the text at the end is not reached, and the view says so.
+        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
+        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
+        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
         QTest::newRow("6,000 nested divisions") << u"<div>"_s.repeated(6000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
         QTest::newRow("5 MB of attributes")
             << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s << false << QString();
         QTest::newRow("5 MB of attributes, closed")
             << u"<p title=\"a\" "_s + u"data-x=\"aaaaaaaaaaaaaaaa\" "_s.repeated(200 * 1024) + u">x</p>"_s << false
-            << u""_s;
+            << u"…"_s;
         QTest::newRow("unclosed tags") << u"<b><i><p><table><tr><td><ul><li><span style=\"color:red\">"_s.repeated(500)
                                        << false << u""_s;
         QTest::newRow("entities") << u"&amp;&lt;&#x10FFFF;&#0;&#xD800;&#99999999999;&nbsp;&bogus;&#x202E;&"_s.repeated(
@@ -567,7 +568,7 @@ private Q_SLOTS:
         QString names = u"<p"_s;
         for (int i = 0; names.size() < 64 * 1024; ++i)
             names += u" a"_s + QString::number(i, 36);
-        QTest::newRow("16 K distinct attribute names") << names + u">x"_s << false << u""_s;
+        QTest::newRow("16 K distinct attribute names") << names + u">x"_s << false << u"…"_s;
         QString distinct = u"<p title=\"a\""_s;
         for (int i = 0; distinct.size() < 5 * 1024 * 1024; ++i)
             distinct += u" d%1=\"aaaaaaaaaaaaaaaa\""_s.arg(i);
@@ -590,8 +591,14 @@ private Q_SLOTS:
             const Drawn view = drawn(outside, card);
             QVERIFY2(!QTest::currentTestFailed(), "see above");
             // The card shows an answer without tags as its plain text (entities as written).
-            if (!shown.isNull() && view.html)
-                QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
+            if (shown.isNull() || !view.html)
+                continue;
+            const QString seen = QString(view.shown).remove(QChar(0x200B));
+            // The card holds a plain text to its lines as laid out: what it cuts, it says.
+            if (card && seen.endsWith(u'…') && !shown.endsWith(u'…'))
+                QVERIFY2(shown.startsWith(seen.chopped(1).trimmed()), qPrintable(seen.right(80)));
+            else
+                QCOMPARE(seen, shown);
         }
     }
 
@@ -626,8 +633,8 @@ private Q_SLOTS:
         QTest::newRow("an emoji sequence of joined women in emphasis")
             << u"x"_s + u"<b>\U0001F469</b><i>\u200D</i>"_s.repeated(2000) << 4 << QString();
         QTest::newRow("10,000 emoji") << u"x"_s + u"\U0001F600"_s.repeated(10000) << most + 16 << QString();
-        QTest::newRow("4,000 family emoji") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s.repeated(4000)
-                                            << most + 16 << QString();
+        QTest::newRow("4,000 family emoji")
+            << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s.repeated(4000) << most + 16 << QString();
         QTest::newRow("10,000 conjoining jamo") << QString(10000, QChar(0x1100)) + u"\u1161"_s << 4 << QString();
         QTest::newRow("5,000 wide ligatures") << QString(5000, QChar(0xFDFD)) << most + 16 << QString();
         QTest::newRow("10,000 flags") << u"\U0001F1F5\U0001F1F9"_s.repeated(10000) << most + 16 << QString();
@@ -641,7 +648,8 @@ private Q_SLOTS:
             const Drawn view = drawn(outside, card);
             QVERIFY2(!QTest::currentTestFailed(), "see above");
             const QString where = card ? u"answer card: "_s : u"company header: "_s;
-            QVERIFY2(view.lines <= mostLines, qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
+            QVERIFY2(view.lines <= mostLines,
+                     qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
             if (!shown.isNull())
                 QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
             const QString text = view.shown;
@@ -865,7 +873,8 @@ private Q_SLOTS:
             << QStringList(3000, u"a"_s).join(QChar::LineSeparator) << plainLines(u"a"_s, 3000);
         QTest::newRow("carriage returns past the budget")
             << QStringList(3000, u"a"_s).join(u'\r') << plainLines(u"a"_s, 3000);
-        QTest::newRow("C1 controls") << u"a\u0085b\u009Fc\u0080d\u007Fe"_s << u"abcde"_s;
+        // A next-line control is the line end it stands for; the other C1 controls go.
+        QTest::newRow("C1 controls") << u"a\u0085b\u009Fc\u0080d\u007Fe"_s << u"a\nbcde"_s;
         // A character of many code points is held to its length, and a run is broken between
         // characters, never inside one.
         const QString woman = u"\U0001F469"_s;
@@ -1080,8 +1089,9 @@ private Q_SLOTS:
         QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
         QVERIFY(qobject_cast<VlSealedHtmlView *>(view.data()));
         QTextDocument *document = view->document();
-        QVERIFY2(document->characterCount() <= VlSealedHtml::MaxLength + 2,
-                 qPrintable(QString::number(document->characterCount())));
+        // The invisible breaks of the guard are not counted.
+        const qsizetype characters = document->characterCount() - document->toPlainText().count(QChar(0x200B));
+        QVERIFY2(characters <= VlSealedHtml::MaxLength + 2, qPrintable(QString::number(characters)));
         QVERIFY(document->blockCount() <= VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
         QVERIFY2(unreachable(*view, true).isEmpty(), qPrintable(unreachable(*view, true)));
         if (question.size() < 100)

@@ -2,8 +2,8 @@
 
 #include "entities/ui/entity_cells_painter.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
-#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -71,8 +71,7 @@ public:
         codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
         painter->setFont(option.font);
         painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          VlTextFit::elided(QFontMetrics(option.font), VlCustomerListModel::codeText(row),
-                                            Qt::ElideRight, codeRect.width()));
+                          vlOutsideLine(VlCustomerListModel::codeText(row), option.font, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);
