@@ -371,6 +371,8 @@ private Q_SLOTS:
                                      << true << u"x"_s << 0;
         QTest::newRow("tag cut short") << u"<p>Olá<b"_s << true << u"Olá"_s << 0;
         QTest::newRow("a lone angle bracket") << u"<p>1 < 2</p>"_s << true << u"1 < 2"_s << 0;
+        // A form feed is white space in HTML: the words on its sides stay apart.
+        QTest::newRow("a form feed between words") << u"<p>um\u000Cdois</p>"_s << true << u"um dois"_s << 0;
 
         // The plain text of what cannot be laid out: lines, cells apart, entities read,
         // hidden parts left out.
@@ -907,6 +909,10 @@ private Q_SLOTS:
         const QString outOfStep = u"\U0001F1F9"_s + flag.repeated(200);
         QTest::newRow("a run of flags out of step broken between them")
             << outOfStep << runs(outOfStep.left(4 * (wide / 2)), 1, 400 / (2 * (wide / 2))) + u"\u200B\U0001F1F9"_s;
+        // The line ends Qt would not honour show as the line ends they stand for.
+        QTest::newRow("a next-line control") << u"um\u0085dois"_s << u"um\ndois"_s;
+        QTest::newRow("a vertical tab") << u"um\u000Bdois"_s << u"um\ndois"_s;
+        QTest::newRow("a form feed") << u"um\u000Cdois"_s << u"um\ndois"_s;
     }
     void plainAnswers()
     {
@@ -1132,6 +1138,150 @@ private Q_SLOTS:
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->document(), document);
         QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
+        QCOMPARE(layouts, 0);
+    }
+
+    // A text as long as the cap, or shorter, is shown whole: the breaks the view puts in never
+    // count against it. One character longer, it is cut with "…".
+    void atTheCapShownWhole_data()
+    {
+        QTest::addColumn<QString>("outside");
+        const qsizetype most = VlSealedHtml::MaxLength;
+        QTest::newRow("Latin letters") << QString(most, u'a');
+        QTest::newRow("CJK characters") << QString(most, QChar(0x4E2D));
+        QTest::newRow("Thai letters") << QString(most, QChar(0x0E01));
+        QTest::newRow("emoji") << u"\U0001F600"_s.repeated(most / 2);
+        QTest::newRow("words") << u"palavra "_s.repeated(most / 8 - 1) + u"palavra."_s;
+    }
+    void atTheCapShownWhole()
+    {
+        QFETCH(QString, outside);
+        QVERIFY(outside.size() <= VlSealedHtml::MaxLength);
+        const QString shown = vlSealedPlainText(outside).text;
+        QCOMPARE(QString(shown).remove(QChar(0x200B)), outside);
+        const QString longer = outside + outside.right(outside.at(outside.size() - 1).isLowSurrogate() ? 2 : 1);
+        const QString cut = QString(vlSealedPlainText(longer).text).remove(QChar(0x200B));
+        QVERIFY(cut.endsWith(u'…'));
+        QCOMPARE(cut.chopped(1), outside);
+        // As the answer card shows it: whole, without an ellipsis.
+        const Drawn view = drawn(outside, true);
+        QVERIFY2(!QTest::currentTestFailed(), "see above");
+        QVERIFY(!view.shown.endsWith(u'…'));
+        QCOMPARE(QString(view.shown).remove(QChar(0x200B)), outside.trimmed());
+    }
+
+    // Whatever is left out of a text (past the cap, past what is read of a longer HTML, past the
+    // characters that are filtered out) is said by an ellipsis; a text whose filtered characters
+    // leave it within the cap is shown whole; a character reference cut at the end of what is
+    // read is not read as another character.
+    void nothingCutSilently_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QString>("shown");
+        QString table = u"<table><tr><th>Artigo</th><th>Valor</th></tr>"_s;
+        for (int row = 1; row <= 700; ++row)
+            table +=
+                u"<tr><td>Artigo de venda número %1</td><td align=\"right\">%2,00 €</td></tr>"_s.arg(row).arg(row * 3);
+        table += u"<tr><td><b>Total geral</b></td><td>735 000,00 €</td></tr></table>"_s;
+        QTest::newRow("a table of 700 rows") << table << true << QString();
+        QTest::newRow("2 MB of HTML") << u"<p>"_s + repeatedTo(u"palavra <b>forte</b> "_s, 2 * 1024 * 1024) << true
+                                      << QString();
+        const QString visible = repeatedTo(u"abc "_s, 60000);
+        QString withNul;
+        for (QChar c : visible)
+            withNul += QString(c) + QChar(0);
+        QTest::newRow("120,000 characters, half of them NUL")
+            << withNul << false << visible.left(VlSealedHtml::MaxLength) + u"…"_s;
+        const QString fewer = repeatedTo(u"abc "_s, 20000);
+        QString fewerWithNul;
+        for (QChar c : fewer)
+            fewerWithNul += QString(c) + QChar(0) + QChar(0);
+        QTest::newRow("60,000 characters, two thirds of them NUL") << fewerWithNul << false << fewer;
+        const QString head = u"<p>"_s + QString(VlSealedHtml::ReadLength - 3 - 5, u'a');
+        QTest::newRow("a character reference cut at the end of what is read")
+            << head + u"&#xDF0;"_s + QString(100, u'b') << true << QString(VlSealedHtml::MaxLength, u'a') + u"…"_s;
+    }
+    void nothingCutSilently()
+    {
+        QFETCH(QString, outside);
+        QFETCH(bool, html);
+        QFETCH(QString, shown);
+        const VlSealedHtml sealed = html ? vlSealedHtml(outside) : vlSealedPlainText(outside);
+        QVERIFY(!sealed.html);
+        const QString text = QString(sealed.text).remove(QChar(0x200B));
+        QVERIFY2(!text.contains(QChar(0xDF)), "a cut reference read as another character");
+        if (shown.isNull())
+            QVERIFY2(text.endsWith(u'…'), qPrintable(text.right(60)));
+        else
+            QCOMPARE(text, shown);
+    }
+
+    // A line of tabs wraps into as many lines as its width holds of them: the answer card holds
+    // a plain text to its lines as laid out, "…" after the last.
+    void tabsHeldToTheLinesLaidOut()
+    {
+        const QString outside = u"a"_s + QString(32000, u'\t') + u"b"_s;
+        const Drawn view = drawn(outside, true);
+        QVERIFY2(!QTest::currentTestFailed(), "see above");
+        const int most = int(VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
+        QVERIFY2(view.lines <= most + 1, qPrintable(u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
+        QVERIFY(view.shown.endsWith(u'…'));
+        QVERIFY(view.shown.startsWith(u'a'));
+    }
+
+    // A long conversation is laid out once: each redraw (a status note, an answer's arrival, a
+    // rating) keeps every card already laid out, and takes a small part of a second even with
+    // twenty long answers.
+    void longConversationLaidOutOnce()
+    {
+        AiScreen screen{VelmoraSession(), QString()};
+        screen.resize(1100, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const VlHangGuard guard("holding a long conversation", std::chrono::milliseconds(8 * freezeMs));
+        const QString longAnswer = repeatedTo(u"As vendas de junho somam 25 640,35 €, mais 12% que em 2025. "_s, 6000);
+        for (int pair = 0; pair < 20; ++pair) {
+            _AiMessage asked;
+            asked.question = true;
+            asked.text = u"Quanto vendemos no mês %1?"_s.arg(pair + 1);
+            _AiMessage answer;
+            answer.text = pair % 2 ? longAnswer : u"<p>Vendas: <b>%1 €</b></p>"_s.arg(pair * 100);
+            answer.asked = asked.text;
+            answer.answer = VlAiResponse();
+            answer.answer->text = answer.text;
+            screen.state()->messages.append(asked);
+            screen.state()->messages.append(answer);
+        }
+        Q_EMIT screen.state()->changed();
+        QTRY_COMPARE_WITH_TIMEOUT(screen.findChildren<QTextBrowser *>().size(), 41, 20000);
+        QTest::qWait(200);
+        (void)screen.grab();
+        int layouts = 0;
+        for (QTextBrowser *view : screen.findChildren<QTextBrowser *>())
+            connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+                    [&layouts] { ++layouts; });
+        const auto redraw = [&screen](const QString &what, const std::function<void()> &change) {
+            const qint64 start = threadMs();
+            change();
+            Q_EMIT screen.state()->changed();
+            QTest::qWait(50);
+            (void)screen.grab();
+            const qint64 ms = threadMs() - start;
+            QVERIFY2(ms < boundMs / 4, qPrintable(what + u": %1 ms of the interface's time"_s.arg(ms)));
+        };
+        redraw(u"a status note"_s, [&screen] {
+            screen.state()->busy = true;
+            screen.state()->status = u"A ler as vendas"_s;
+        });
+        redraw(u"another status note"_s, [&screen] { screen.state()->status = u"A somar"_s; });
+        redraw(u"a rating"_s, [&screen] {
+            screen.state()->busy = false;
+            screen.state()->status.clear();
+            screen.state()->messages[3].rating = _AiMessage::Rating::Liked;
+            screen.state()->messages[3].note = u"Obrigado pela sua avaliação."_s;
+        });
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(layouts, 0);
     }
 

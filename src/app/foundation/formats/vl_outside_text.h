@@ -34,6 +34,11 @@ inline constexpr qsizetype toolTipLength = 1024;
 inline constexpr int toolTipLines = 16;
 inline constexpr int toolTipRun = 64;
 
+// A message box wraps its text at half the screen, and takes the screen's whole width for a
+// word it cannot break: a run without a break opportunity is broken well within half of a
+// tablet's screen.
+inline constexpr int boxRun = 40;
+
 // What a field filled from a server takes of the text (a question put in the question field).
 inline constexpr qsizetype fieldLength = 4096;
 

@@ -48,10 +48,13 @@ void vlHoldOutsideText(QMessageBox *box)
 {
     box->setWindowTitle(vlOutsideLine(box->windowTitle()));
     box->setTextFormat(Qt::PlainText);
+    const auto block = [](const QString &text) {
+        return vlOutsideBlock(text, VlOutsideText::blockLength, VlOutsideText::blockLines, VlOutsideText::boxRun);
+    };
     if (!box->text().isEmpty())
-        box->setText(vlOutsideBlock(box->text()));
+        box->setText(block(box->text()));
     if (!box->informativeText().isEmpty())
-        box->setInformativeText(vlOutsideBlock(box->informativeText()));
+        box->setInformativeText(block(box->informativeText()));
     // A label that decides its format by itself would render markup and open links of any scheme.
     for (QLabel *label : box->findChildren<QLabel *>()) {
         label->setTextFormat(Qt::PlainText);
@@ -78,8 +81,16 @@ void vlHoldOutsideText(QMessageBox *box)
     }
     if (total <= room)
         return;
-    // The tallest texts scroll, each in at most its share of the room.
-    const int share = room / int(texts.size());
+    // The tall texts scroll, sharing what the others leave of the room.
+    int left = room;
+    int tall = 0;
+    for (const auto &[label, height] : texts) {
+        if (height <= room / int(texts.size()))
+            left -= height;
+        else
+            ++tall;
+    }
+    const int share = std::max(60, left / std::max(1, tall));
     for (const auto &[label, height] : texts) {
         if (height <= share)
             continue;
