@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -237,6 +238,34 @@ Drawn inCompanyHeader(const QString &outside)
     result.lines = linesLaidOut(*view->document());
     return result;
 }
+
+// Counts the resizes that give a view another width than the one it last had (each lays its
+// text out again), and every resize.
+class WidthChanges : public QObject
+{
+public:
+    int changes = 0;
+    int resizes = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QResizeEvent *>(event)->size().width();
+            const auto last = _widths.constFind(watched);
+            changes += last != _widths.constEnd() && *last != width;
+            ++resizes;
+            _widths.insert(watched, width);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void start(QWidget *view)
+    {
+        _widths.insert(view, view->width());
+        view->installEventFilter(this);
+    }
+
+private:
+    QHash<QObject *, int> _widths;
+};
 
 // Cells of the tables Qt made, all together (rows times columns).
 int cellsLaidOut(const QTextFrame *frame)
@@ -1240,31 +1269,47 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const VlHangGuard guard("holding a long conversation", std::chrono::milliseconds(8 * freezeMs));
-        const QString longAnswer = repeatedTo(u"As vendas de junho somam 25 640,35 €, mais 12% que em 2025. "_s, 6000);
+        const QString longAnswer =
+            u"<p>"_s + repeatedTo(u"As vendas de junho somam <b>25 640,35 €</b>, mais 12% que em 2025. "_s, 30000);
         for (int pair = 0; pair < 20; ++pair) {
             _AiMessage asked;
             asked.question = true;
             asked.text = u"Quanto vendemos no mês %1?"_s.arg(pair + 1);
             _AiMessage answer;
-            answer.text = pair % 2 ? longAnswer : u"<p>Vendas: <b>%1 €</b></p>"_s.arg(pair * 100);
+            answer.text = pair % 2 ? longAnswer : repeatedTo(u"Vendas de junho: 25 640,35 €. "_s, 30000);
             answer.asked = asked.text;
             answer.answer = VlAiResponse();
             answer.answer->text = answer.text;
+            // Asked and answered in turn, as a user holds a conversation.
             screen.state()->messages.append(asked);
+            screen.state()->busy = true;
+            Q_EMIT screen.state()->changed();
+            QTest::qWait(20);
             screen.state()->messages.append(answer);
+            screen.state()->busy = false;
+            Q_EMIT screen.state()->changed();
+            Q_EMIT screen.state()->toBottomRequested();
+            QTest::qWait(20);
         }
-        Q_EMIT screen.state()->changed();
         QTRY_COMPARE_WITH_TIMEOUT(screen.findChildren<QTextBrowser *>().size(), 41, 20000);
         QTest::qWait(200);
         (void)screen.grab();
         int layouts = 0;
-        for (QTextBrowser *view : screen.findChildren<QTextBrowser *>())
+        WidthChanges widths;
+        for (QTextBrowser *view : screen.findChildren<QTextBrowser *>()) {
             connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
                     [&layouts] { ++layouts; });
+            widths.start(view);
+        }
         const auto redraw = [&screen](const QString &what, const std::function<void()> &change) {
             const qint64 start = threadMs();
             change();
             Q_EMIT screen.state()->changed();
+            // Drawn as soon as the redraw is done, then again once the window has settled.
+            for (int turn = 0; turn < 10; ++turn) {
+                QCoreApplication::processEvents();
+                (void)screen.grab();
+            }
             QTest::qWait(50);
             (void)screen.grab();
             const qint64 ms = threadMs() - start;
@@ -1283,6 +1328,10 @@ private Q_SLOTS:
         });
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(layouts, 0);
+        QVERIFY2(widths.changes == 0, qPrintable(u"views took another width %1 times"_s.arg(widths.changes)));
+        // Nor is a card already laid out resized at all (each resize lays its text out again),
+        // but the one whose rating changed, shown in its new card.
+        QVERIFY2(widths.resizes <= 2, qPrintable(u"views resized %1 times"_s.arg(widths.resizes)));
     }
 
     // What is wider than a view is within reach: a line of a pre or a wide table scrolls

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -60,7 +61,14 @@ VlSealedHtmlTallView::VlSealedHtmlTallView(QWidget *parent) : VlSealedHtmlView(p
 
 void VlSealedHtmlTallView::resizeEvent(QResizeEvent *event)
 {
-    VlSealedHtmlView::resizeEvent(event);
+    // A view moved into another card is told its size again when the card shows, as if it had
+    // none before: at the width its text is laid out at already, that is no change of width.
+    if (!event->oldSize().isValid() && document()->textWidth() == viewport()->width()) {
+        QResizeEvent same(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        VlSealedHtmlView::resizeEvent(&same);
+    } else {
+        VlSealedHtmlView::resizeEvent(event);
+    }
     // The view has laid its text out at a new width already; setting the same width again
     // would lay it all out once more.
     const qreal width = viewport()->width();
