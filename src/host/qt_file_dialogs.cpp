@@ -98,6 +98,10 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveBytes(QString title, QStr
     const QString path = co_await runDialog(dialog);
     if (path.isEmpty())
         co_return std::nullopt;
+    if (const QString missing = SavePlace::missingFolder(path); !missing.isEmpty())
+        throw PlatformError::told(PlatformError::Kind::Failed, component(),
+                                  vlSourceText(SavePlace::missingFolderText(), {{u"p0"_s, missing}}),
+                                  u"no such folder"_s);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         // Told in the user's words (translated where it is shown), with the system's as the detail.

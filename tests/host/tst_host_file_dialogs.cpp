@@ -122,6 +122,20 @@ QMessageBox *shownMessage()
     return nullptr;
 }
 
+// The word a PDF save gives once the file is written, read and closed with its OK as a person
+// does; its text, or nothing when none came.
+QString answerSaveNotice()
+{
+    if (!QTest::qWaitFor([] { return shownMessage() && shownMessage()->objectName() == u"save-done"_s; }, 5000))
+        return {};
+    QMessageBox *box = shownMessage();
+    const QString text = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !shownMessage(); }, 5000))
+        return {};
+    return text;
+}
+
 // Saves through one of the program's two save dialogs: the PDF component's or the file dialogs'.
 QCoro::Task<bool> saveThrough(bool pdfDialog, QByteArray bytes)
 {
@@ -287,6 +301,7 @@ private Q_SLOTS:
         pressSave(dialog);
         QVERIFY(vlRun(std::move(sharing), 10000));
         QVERIFY(QFile::exists(documents + u"/Faturas/FT A-2026-118.pdf"_s));
+        QVERIFY(answerSaveNotice().contains(u"FT A-2026-118.pdf"_s));
         QTRY_VERIFY(!openFileDialog());
 
         // A remembered folder that is gone gives way to the documents folder.
@@ -341,6 +356,7 @@ private Q_SLOTS:
         }
         pressSave(dialog);
         QVERIFY2(vlRun(std::move(sharing), 10000), "Save did not save");
+        QVERIFY(answerSaveNotice().contains(name));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
         QFile saved(dir.filePath(name));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -409,6 +425,8 @@ private Q_SLOTS:
         QVERIFY(typeByKeys(dialog, fitting));
         QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
         QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        if (pdfDialog)
+            QVERIFY(answerSaveNotice().contains(fitting));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fitting});
         QFile saved(dir.filePath(fitting));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -416,16 +434,136 @@ private Q_SLOTS:
         QTRY_VERIFY(!openFileDialog());
     }
 
+    // A PDF saved under a name typed with a dot in it ("Sig. Rossi", "Fattura n. 12") is a PDF:
+    // ".pdf" is added unless the name ends in it, in any case; then the user is told, in the
+    // interface language, the file's name and its folder.
+    void typedPdfNameIsSavedAsAPdf_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("it, a bill with marks")
+            << u"it-IT"_s << u"Conto «Rossi» & C.: tavolo #6 è ok?"_s << u"Conto «Rossi» & C.: tavolo #6 è ok?.pdf"_s;
+        QTest::newRow("it, a title") << u"it-IT"_s << u"Sig. Rossi"_s << u"Sig. Rossi.pdf"_s;
+        QTest::newRow("it, a number") << u"it-IT"_s << u"Fattura n. 12"_s << u"Fattura n. 12.pdf"_s;
+        QTest::newRow("fr, an initial") << u"fr-FR"_s << u"M. Dupont"_s << u"M. Dupont.pdf"_s;
+        QTest::newRow("fr, no dot") << u"fr-FR"_s << u"Facture table 7"_s << u"Facture table 7.pdf"_s;
+        QTest::newRow("pt, the suffix in capitals") << u"pt-PT"_s << u"Fatura n. 12.PDF"_s << u"Fatura n. 12.PDF"_s;
+    }
+    void typedPdfNameIsSavedAsAPdf()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        PosLocaleController::useConfiguredCode(language);
+        vlRun(VlTranslations::load());
+        const auto restore = qScopeGuard([] {
+            while (QMessageBox *box = shownMessage())
+                box->reject();
+            while (QFileDialog *left = openFileDialog())
+                left->reject();
+            PosLocaleController::followDevice();
+        });
+        QTemporaryDir dir;
+        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
+            .setValue(u"save/folder"_s, dir.path());
+        const QByteArray bytes = onePagePdf();
+        auto saving = saveThrough(true, bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        QVERIFY(typeByKeys(dialog, typed));
+        QCOMPARE(nameField(dialog)->text(), typed);
+        QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
+        QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+        QCOMPARE(QFile(dir.filePath(saved)).size(), bytes.size());
+
+        // Told where it went, so that a save is not taken for a cancel.
+        const QString told = vlTr(u"O PDF foi guardado como {p0} na pasta {p1}."_s,
+                                  {.languageCode = std::nullopt,
+                                   .values = {{u"p0"_s, saved}, {u"p1"_s, QDir::toNativeSeparators(dir.path())}}});
+        QVERIFY(language == u"pt-PT"_s || !told.startsWith(u"O PDF foi guardado"_s));
+        QCOMPARE(answerSaveNotice(), told);
+    }
+
+    // A "/" in the name typed names a folder; one that does not exist is told before anything is
+    // written, in the interface language and in words that say what to do; the dialog stays, and
+    // the name without it then saves. Both save dialogs do so.
+    void typedFolderThatIsNotThereIsTold_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("pdfDialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("missing"); // the folder named, under the dialog's own
+        QTest::addColumn<QString>("told");    // the words that say what to do
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("a PDF, fr") << u"fr-FR"_s << true << u"Facture/table 7"_s << u"Facture"_s
+                                   << u"Choisissez un dossier existant ou saisissez le nom du fichier sans « / »."_s
+                                   << u"Facture table 7"_s << u"Facture table 7.pdf"_s;
+        QTest::newRow("a file, pt") << u"pt-PT"_s << false << u"Respostas/maio.csv"_s << u"Respostas"_s
+                                    << u"Escolha uma pasta que exista, ou escreva o nome do ficheiro sem \"/\"."_s
+                                    << u"Respostas maio.csv"_s << u"Respostas maio.csv"_s;
+    }
+    void typedFolderThatIsNotThereIsTold()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, pdfDialog);
+        QFETCH(QString, typed);
+        QFETCH(QString, missing);
+        QFETCH(QString, told);
+        QFETCH(QString, fixed);
+        QFETCH(QString, saved);
+        PosLocaleController::useConfiguredCode(language);
+        vlRun(VlTranslations::load());
+        const auto restore = qScopeGuard([] {
+            while (QMessageBox *box = shownMessage())
+                box->reject();
+            while (QFileDialog *left = openFileDialog())
+                left->reject();
+            PosLocaleController::followDevice();
+        });
+        QTemporaryDir dir;
+        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
+            .setValue(u"save/folder"_s, dir.path());
+        const QByteArray bytes = pdfDialog ? onePagePdf() : QByteArray("a;b\n");
+        auto saving = saveThrough(pdfDialog, bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
+        QFileDialog *dialog = openFileDialog();
+        QVERIFY(typeByKeys(dialog, typed));
+        clickSave(dialog);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownMessage(), "Save said nothing", 5000);
+        QMessageBox *box = shownMessage();
+        QCOMPARE(box->objectName(), u"save-folder-missing"_s);
+        QVERIFY2(box->text().contains(QDir::toNativeSeparators(dir.filePath(missing))), qPrintable(box->text()));
+        QVERIFY2(box->text().endsWith(told), qPrintable(box->text()));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!shownMessage());
+        QVERIFY(typeByKeys(dialog, fixed));
+        QTimer::singleShot(0, dialog, [dialog] { clickSave(dialog); });
+        QVERIFY2(vlRun(std::move(saving), 10000), "Save did not save");
+        if (pdfDialog)
+            QVERIFY(answerSaveNotice().contains(saved));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+    }
+
     // Every language the program speaks has the message in its own words.
     void tooLongMessageIsInEveryLanguage()
     {
         vlRun(VlTranslations::load());
-        const QString source = u"O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto."_s;
-        for (const QString &code : {u"pt"_s, u"pt-BR"_s, u"en"_s, u"es"_s, u"es-419"_s, u"fr"_s, u"de"_s, u"it"_s,
-                                    u"nl"_s, u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s}) {
-            QVERIFY2(VlTranslations::hasTranslation(source, code), qPrintable(code));
-            const QString said = vlTr(source, {.languageCode = code, .values = {}});
-            QVERIFY2(code == u"pt"_s || said != source, qPrintable(code));
+        for (const QString &source :
+             {u"O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto."_s,
+              u"A pasta {p0} não existe. Escolha uma pasta que exista, ou escreva o nome do ficheiro sem \"/\"."_s,
+              u"O PDF foi guardado como {p0} na pasta {p1}."_s}) {
+            for (const QString &code : {u"pt"_s, u"pt-BR"_s, u"en"_s, u"es"_s, u"es-419"_s, u"fr"_s, u"de"_s, u"it"_s,
+                                        u"nl"_s, u"ca"_s, u"gl"_s, u"eu"_s, u"ga"_s}) {
+                QVERIFY2(VlTranslations::hasTranslation(source, code), qPrintable(code));
+                const QString said = vlTr(source, {.languageCode = code, .values = {}});
+                QVERIFY2(code == u"pt"_s || said != source, qPrintable(code));
+            }
         }
     }
 

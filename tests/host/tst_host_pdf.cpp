@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -182,6 +183,14 @@ private Q_SLOTS:
         QCOMPARE(contentOf(dir.filePath(saved)), pdf);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
         QTRY_VERIFY(noDialogLeft<QFileDialog>());
+        // Then where it went: its name and its folder, closed with OK.
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<QMessageBox>(), 5000);
+        QMessageBox *told = openDialog<QMessageBox>();
+        QCOMPARE(told->objectName(), u"save-done"_s);
+        QVERIFY2(told->text().contains(saved) && told->text().contains(QDir::toNativeSeparators(dir.path())),
+                 qPrintable(told->text()));
+        QTest::mouseClick(told->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(noDialogLeft<QMessageBox>());
     }
 
     void shareCancelledSavesNothing()

@@ -61,15 +61,18 @@ struct LoopbackPki
                     u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
     }
     // A server certificate issued by the demo CA: its alternative names (none: empty), the key
-    // ("ec" or "rsa:BITS"), the signature's digest and the subject's common name.
+    // ("ec" or "rsa:BITS"), the signature's digest, the subject's common name and its extended
+    // key usage (none: empty).
     bool server(const QString &name, const QString &altNames, const QString &key = u"ec"_s,
-                const QString &digest = u"-sha256"_s, const QString &commonName = u"report"_s)
+                const QString &digest = u"-sha256"_s, const QString &commonName = u"report"_s,
+                const QString &usage = u"serverAuth"_s)
     {
         QFile ext(dir.filePath(name + u".ext"_s));
         if (!ext.open(QIODevice::WriteOnly))
             return false;
-        ext.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth\n");
+        ext.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n");
+        if (!usage.isEmpty())
+            ext.write("extendedKeyUsage=" + usage.toLatin1() + "\n");
         if (!altNames.isEmpty())
             ext.write("subjectAltName=" + altNames.toLatin1() + "\n");
         ext.close();
@@ -635,8 +638,9 @@ private Q_SLOTS:
 
 #ifdef VELMORA_DEMO_TRUST
     // The demo trust takes a certificate of the demo CA only where the web engine would take it
-    // from a CA it knew: names from the alternative names alone, a wildcard only as a whole
-    // label, a SHA-256 signature and a key of 112 bits at least.
+    // from a CA it knew, and no further than the demo needs: the exact host or address from the
+    // alternative names alone (no wildcard), a SHA-256 signature, a key of 112 bits at least and
+    // a key usage that names server authentication.
     void demoTrustIsNoLooserThanTheEngine_data()
     {
         QTest::addColumn<QString>("altNames");
@@ -644,23 +648,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("digest");
         QTest::addColumn<QString>("commonName");
         QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("usage"); // extended key usage; empty: none
         QTest::addColumn<bool>("trusted");
         const QString name = u"report.velmora.example"_s;
-        QTest::newRow("the host's name") << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << true;
+        const QString server = u"serverAuth"_s;
+        QTest::newRow("the host's name") << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << server
+                                         << true;
         QTest::newRow("the loopback address")
-            << u"IP:127.0.0.1"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"127.0.0.1"_s << true;
+            << u"IP:127.0.0.1"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"127.0.0.1"_s << server << true;
+        QTest::newRow("an RSA-2048 key") << u"DNS:"_s + name << u"rsa:2048"_s << u"-sha256"_s << u"report"_s << name
+                                         << server << true;
+        QTest::newRow("server and client authentication")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"serverAuth,clientAuth"_s << true;
+        // Only the demo server's exact host: no wildcard, least of all one over a public suffix.
         QTest::newRow("a whole-label wildcard")
-            << u"DNS:*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << true;
-        QTest::newRow("an RSA-2048 key")
-            << u"DNS:"_s + name << u"rsa:2048"_s << u"-sha256"_s << u"report"_s << name << true;
+            << u"DNS:*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << server << false;
+        QTest::newRow("a wildcard over a public suffix (co.uk)")
+            << u"DNS:*.co.uk"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"evil.co.uk"_s << server << false;
+        QTest::newRow("a wildcard over a public suffix (com.pt)")
+            << u"DNS:*.com.pt"_s << u"ec"_s << u"-sha256"_s << u"report"_s << u"loja.com.pt"_s << server << false;
         QTest::newRow("no alternative name, the host as common name")
-            << QString() << u"ec"_s << u"-sha256"_s << u"localhost"_s << u"localhost"_s << false;
+            << QString() << u"ec"_s << u"-sha256"_s << u"localhost"_s << u"localhost"_s << server << false;
         QTest::newRow("a partial wildcard")
-            << u"DNS:r*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << false;
+            << u"DNS:r*.velmora.example"_s << u"ec"_s << u"-sha256"_s << u"report"_s << name << server << false;
         QTest::newRow("a SHA-1 signature")
-            << u"DNS:"_s + name << u"ec"_s << u"-sha1"_s << u"report"_s << name << false;
-        QTest::newRow("an RSA-1024 key")
-            << u"DNS:"_s + name << u"rsa:1024"_s << u"-sha256"_s << u"report"_s << name << false;
+            << u"DNS:"_s + name << u"ec"_s << u"-sha1"_s << u"report"_s << name << server << false;
+        QTest::newRow("an RSA-1024 key") << u"DNS:"_s + name << u"rsa:1024"_s << u"-sha256"_s << u"report"_s << name
+                                         << server << false;
+        // A leaf whose key usage names server authentication only: not Server Gated Crypto alone
+        // (which OpenSSL's server purpose counts), not a client's, not none.
+        QTest::newRow("Netscape Server Gated Crypto only")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"nsSGC"_s << false;
+        QTest::newRow("Microsoft Server Gated Crypto only")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"msSGC"_s << false;
+        QTest::newRow("client authentication only")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << u"clientAuth"_s << false;
+        QTest::newRow("no extended key usage")
+            << u"DNS:"_s + name << u"ec"_s << u"-sha256"_s << u"report"_s << name << QString() << false;
     }
 
     void demoTrustIsNoLooserThanTheEngine()
@@ -670,10 +694,11 @@ private Q_SLOTS:
         QFETCH(QString, digest);
         QFETCH(QString, commonName);
         QFETCH(QString, host);
+        QFETCH(QString, usage);
         QFETCH(bool, trusted);
         LoopbackPki pki;
         QVERIFY2(pki.dir.isValid() && pki.ca(u"demo"_s), qPrintable(pki.error));
-        QVERIFY2(pki.server(u"served"_s, altNames, key, digest, commonName), qPrintable(pki.error));
+        QVERIFY2(pki.server(u"served"_s, altNames, key, digest, commonName, usage), qPrintable(pki.error));
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(pki.path(u"served"_s));
         QCOMPARE(chain.size(), 1);
         qputenv("VELMORA_DEMO_CA", QFile::encodeName(pki.path(u"demo"_s)));

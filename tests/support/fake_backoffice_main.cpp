@@ -13,14 +13,15 @@
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
 #include "fake_debt_receipt.h"
-#include "fake_kanban_backoffice.h"
+#include "fake_demo_books.h"
 #include "fake_document_finder.h"
 #include "fake_document_print.h"
 #include "fake_document_store.h"
+#include "fake_kanban_backoffice.h"
 #include "fake_pos_backoffice.h"
 #include "fake_quote_backoffice.h"
-#include "fake_record_data.h"
 #include "fake_receipt_printer.h"
+#include "fake_record_data.h"
 #include "fake_tablet_admin.h"
 #include "fake_workspace_data.h"
 #include "smtp_sink.h"
@@ -48,8 +49,8 @@ namespace {
 QString demoAppConfig(quint16 port, const QString &printerAddress)
 {
     const QString server = u"127.0.0.1:%1"_s.arg(port);
-    QJsonObject connection{{u"id"_s, u"demo"_s}, {u"description"_s, u"Demo"_s}, {u"server"_s, server},
-                           {u"useHttps"_s, true}};
+    QJsonObject connection{
+        {u"id"_s, u"demo"_s}, {u"description"_s, u"Demo"_s}, {u"server"_s, server}, {u"useHttps"_s, true}};
     QJsonObject c;
     c.insert(u"apiUrl"_s, QString(u"https://"_s + server + u"/service.asmx"_s));
     c.insert(u"server"_s, server);
@@ -149,7 +150,8 @@ void drawCup(QPainter &p, const Cup &c, bool saucer = true)
     p.drawRect(QRectF(c.cx + c.topWidth * 0.18, c.top, c.topWidth, c.height + 2));
     p.restore();
     stroke(p, QColor(255, 255, 255, 120), 3);
-    p.drawLine(QPointF(c.cx - c.topWidth / 2 + 7, c.top + 8), QPointF(c.cx - c.topWidth / 2 + 10, c.top + c.height * 0.6));
+    p.drawLine(QPointF(c.cx - c.topWidth / 2 + 7, c.top + 8),
+               QPointF(c.cx - c.topWidth / 2 + 10, c.top + c.height * 0.6));
     fill(p, rgb(c.color).lighter(112));
     p.drawEllipse(QRectF(c.cx - c.topWidth / 2, c.top - c.rimHeight / 2, c.topWidth, c.rimHeight));
     fill(p, rgb(c.drink));
@@ -163,7 +165,8 @@ struct Band
     unsigned color;
 };
 
-QPainterPath glassPath(double topLeft, double topRight, double bottomLeft, double bottomRight, double top, double bottom)
+QPainterPath glassPath(double topLeft, double topRight, double bottomLeft, double bottomRight, double top,
+                       double bottom)
 {
     QPainterPath g;
     g.moveTo(topLeft, top);
@@ -411,9 +414,16 @@ void drawCroissant(QPainter &p)
 {
     backdrop(p, 0xfbefd0);
     shadow(p, 80, 100, 96);
-    struct Segment { double angle, width, height; unsigned color; };
-    const Segment segments[] = {{-62, 22, 28, 0xc77a2c}, {62, 22, 28, 0xc77a2c}, {-32, 30, 38, 0xd98d36},
-                                {32, 30, 38, 0xd98d36},  {0, 36, 46, 0xe49c45}};
+    struct Segment
+    {
+        double angle, width, height;
+        unsigned color;
+    };
+    const Segment segments[] = {{-62, 22, 28, 0xc77a2c},
+                                {62, 22, 28, 0xc77a2c},
+                                {-32, 30, 38, 0xd98d36},
+                                {32, 30, 38, 0xd98d36},
+                                {0, 36, 46, 0xe49c45}};
     for (const Segment &s : segments) {
         const double a = qDegreesToRadians(s.angle);
         p.save();
@@ -614,7 +624,8 @@ void drawSopa(QPainter &p)
     fill(p, rgb(0x7db545));
     p.drawEllipse(QRectF(40, 56, 80, 12));
     stroke(p, rgb(0x3f7d20), 1.8);
-    for (const QLineF &l : {QLineF(52, 61, 58, 59), QLineF(66, 64, 72, 62), QLineF(90, 60, 96, 61), QLineF(102, 64, 108, 62)})
+    for (const QLineF &l :
+         {QLineF(52, 61, 58, 59), QLineF(66, 64, 72, 62), QLineF(90, 60, 96, 61), QLineF(102, 64, 108, 62)})
         p.drawLine(l);
     fill(p, rgb(0xc0392b));
     p.drawEllipse(QPointF(62, 60), 3, 2);
@@ -714,7 +725,7 @@ QString portugueseTaxNumber(int leading)
 // complete in the forms and the point of sale accepts them on a ticket.
 QList<FakeRow> demoCustomers(QList<FakeRow> rows)
 {
-    const QStringList streets{u"Rua Augusta"_s, u"Avenida da Boavista"_s, u"Rua do Souto"_s,
+    const QStringList streets{u"Rua Augusta"_s,         u"Avenida da Boavista"_s,  u"Rua do Souto"_s,
                               u"Rua Ferreira Borges"_s, u"Rua de Santo António"_s, u"Avenida Lourenço Peixinho"_s};
     const QStringList postal{u"1100-048"_s, u"4100-119"_s, u"4700-329"_s, u"3000-180"_s, u"8000-283"_s, u"3800-164"_s};
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -790,7 +801,7 @@ void addDocumentCustomers(FakeListData::CustomerBook &book)
     for (const Extra &extra : extras) {
         const QString code = QString::fromUtf16(extra.code);
         const QString town = QString::fromUtf16(extra.town);
-        const QString taxNumber = extra.taxNumber ? QString::fromUtf16(extra.taxNumber)
+        const QString taxNumber = extra.taxNumber      ? QString::fromUtf16(extra.taxNumber)
                                   : code == u"C0298"_s ? mercearia
                                                        : forno;
         FakeRow row{{u"Codigo"_s, code},
@@ -819,91 +830,10 @@ void addDocumentCustomers(FakeListData::CustomerBook &book)
     }
 }
 
-// Whole cents of an amount as the server writes it ("-16.24", "48213.5").
-qint64 centsOf(const QString &text)
-{
-    QString value = text.trimmed();
-    const bool negative = value.startsWith(u'-');
-    if (negative)
-        value.remove(0, 1);
-    const QString units = value.section(u'.', 0, 0);
-    const QString decimals = QString(value.section(u'.', 1, 1) + u"00"_s).left(2);
-    const qint64 cents = units.toLongLong() * 100 + decimals.toLongLong();
-    return negative ? -cents : cents;
-}
-
-QString amountOf(qint64 cents)
-{
-    const qint64 whole = cents < 0 ? -cents : cents;
-    return (cents < 0 ? u"-"_s : QString()) + QString::number(whole / 100) + u'.' +
-           QString::number(whole % 100).rightJustified(2, u'0');
-}
-
-// A document of the store as the document search lists it: an invoice's debt stays until it is
-// settled (an invoice-receipt and a simplified invoice are paid at once; quotes and delivery
-// notes owe nothing); a voided document owes nothing.
-FakeRow searchRow(const FakeRow &document)
-{
-    static const QHash<QString, QString> typeNames{
-        {u"FT"_s, u"Fatura"_s},           {u"FR"_s, u"Fatura-recibo"_s},     {u"FS"_s, u"Fatura simplificada"_s},
-        {u"NC"_s, u"Nota de crédito"_s},  {u"ND"_s, u"Nota de débito"_s},    {u"GT"_s, u"Guia de transporte"_s},
-        {u"OR"_s, u"Orçamento"_s},        {u"RC"_s, u"Recibo"_s}};
-    const auto first = [&document](std::initializer_list<const char16_t *> keys) {
-        for (const char16_t *key : keys) {
-            const QString value = FakeListData::field(document, QString::fromUtf16(key)).trimmed();
-            if (!value.isEmpty())
-                return value;
-        }
-        return QString();
-    };
-    const QString type = first({u"Tipo_Documento", u"Tipo"});
-    const QString state = first({u"Estado"});
-    const bool annulled = state == u"Anulado"_s;
-    const bool closed = state == u"Fechado"_s || first({u"Fechado"}) == u"1"_s;
-    const QString total = amountOf(centsOf(first({u"Valor_Total", u"Valor", u"Total"})));
-    const bool owes = !annulled && (type == u"FT"_s || type == u"ND"_s || type == u"NC"_s);
-    return {{u"Documento"_s, first({u"Documento"})},
-            {u"Tipo_Documento"_s, type},
-            {u"Descricao"_s, typeNames.value(type, type)},
-            {u"Serie"_s, first({u"Serie"})},
-            {u"Numero_Documento"_s, first({u"Numero_Documento", u"Documento"})},
-            {u"Entidade"_s, first({u"Entidade"})},
-            {u"Nome_Entidade"_s, first({u"Nome", u"Nome_Entidade"})},
-            {u"Data_Documento"_s, first({u"Data_Documento", u"Data"})},
-            {u"Data_Vencimento"_s, first({u"Data_Vencimento"})},
-            {u"Valor_Total"_s, total},
-            {u"Valor_Divida"_s, owes ? total : u"0.00"_s},
-            {u"Moeda"_s, first({u"Moeda"}).isEmpty() ? u"EUR"_s : first({u"Moeda"})},
-            {u"Anulado"_s, annulled ? u"1"_s : u"0"_s},
-            {u"Fechado"_s, closed ? u"1"_s : u"0"_s},
-            {u"Interno"_s, u"0"_s}};
-}
-
-// A receipt of "Dívida / Recibo" (its description "RC A/2026/9001") as a document of the day.
-FakeRow receiptRow(const FakeRow &receipt, const FakeListData::CustomerBook &customers)
-{
-    const QString description = FakeListData::field(receipt, u"Descricao"_s);
-    const QString numbered = description.section(u' ', 1);
-    const QString entity = FakeListData::field(receipt, u"Entidade"_s);
-    const auto customer = customers.find(entity);
-    return {{u"Documento"_s, FakeListData::field(receipt, u"Documento"_s)},
-            {u"Tipo_Documento"_s, description.section(u' ', 0, 0)},
-            {u"Descricao"_s, u"Recibo"_s},
-            {u"Serie"_s, numbered.section(u'/', 0, 0)},
-            {u"Numero_Documento"_s, numbered.section(u'/', 1)},
-            {u"Entidade"_s, entity},
-            {u"Nome"_s, customer ? FakeListData::field(*customer, u"Nome"_s) : entity},
-            {u"Data_Documento"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
-            {u"Valor_Total"_s, FakeListData::field(receipt, u"Valor_Total"_s)},
-            {u"Estado"_s, u"Fechado"_s}};
-}
-
 QList<FakePosProduct> demoMenu(FakeBackoffice &server)
 {
-    static const QHash<QString, QString> categories = {{u"CAF"_s, u"Cafetaria"_s},
-                                                       {u"BEB"_s, u"Bebidas"_s},
-                                                       {u"PAS"_s, u"Pastelaria"_s},
-                                                       {u"SNA"_s, u"Snacks"_s}};
+    static const QHash<QString, QString> categories = {
+        {u"CAF"_s, u"Cafetaria"_s}, {u"BEB"_s, u"Bebidas"_s}, {u"PAS"_s, u"Pastelaria"_s}, {u"SNA"_s, u"Snacks"_s}};
     // Food and coffee at the reduced rate, alcohol and soft drinks at the normal one.
     const DemoArticle articles[] = {
         {"CAFE", "Café", "CAF", 80, 13, drawCafe},
@@ -992,8 +922,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption portOption(u"port"_s, u"Port to listen on (0: a free one)."_s, u"N"_s, u"0"_s);
     const QCommandLineOption caOption(u"ca-out"_s, u"Write the CA certificate (PEM) to this file."_s, u"PATH"_s);
     const QCommandLineOption configOption(u"app-config-out"_s,
-                                          u"Write a preferences INI file pointing the app at this server."_s,
-                                          u"INI"_s);
+                                          u"Write a preferences INI file pointing the app at this server."_s, u"INI"_s);
     const QCommandLineOption printerOption(u"printer-jobs"_s,
                                            u"Run a receipt printer and keep its jobs in this folder."_s, u"DIR"_s);
     parser.addOption(portOption);
@@ -1042,6 +971,10 @@ int main(int argc, char *argv[])
     };
     FakeListData::installRecords(server, records, signedIn);
     FakeListData::installCatalogLookups(server, signedIn);
+    // Series A and B of every document type that takes them, as the payment page offers them:
+    // the morning's sales are numbered in the first, as a new sale is.
+    for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
+        pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
     // The morning's sales, closed, for the sales history and the reports.
     const struct
     {
@@ -1062,10 +995,8 @@ int main(int argc, char *argv[])
     // A café at work: two tables already have a ticket.
     pointOfSale.openTicket(u"2"_s, {u"GALAO"_s, u"NATA"_s, u"NATA"_s});
     pointOfSale.openTicket(u"5"_s, {u"IMPERIAL"_s, u"IMPERIAL"_s, u"TOSTAMISTA"_s});
-    // The payment page's choices: series A and B of every document type that takes them, two
-    // sellers, two warehouses, and a registered customer found by its tax number.
-    for (const QString &type : {u"FS"_s, u"FT"_s, u"FR"_s, u"DB"_s, u"GT"_s, u"GE"_s, u"RC"_s})
-        pointOfSale.setDocumentSeries(type, {u"A"_s, u"B"_s});
+    // The payment page's choices: two sellers, two warehouses, and a registered customer found
+    // by its tax number.
     pointOfSale.addSeller(u"1"_s, u"ana.sousa@velmora-demo.pt"_s);
     pointOfSale.addSeller(u"2"_s, u"rui.lopes@velmora-demo.pt"_s);
     pointOfSale.addWarehouse(u"A1"_s, u"Loja"_s);
@@ -1125,16 +1056,23 @@ int main(int argc, char *argv[])
             return std::nullopt;
         return customers.subRecords(u"Morada"_s, code);
     });
-    documentStore.install(
-        server,
-        [&server](const QString &session) {
-            for (const FakeRow &row : server.demoData().sessions)
-                if (FakeListData::field(row, u"Sessao"_s) == session)
-                    return true;
-            return false;
-        },
-        {u"Lookup.DocumentType"_s, u"Lookup.DocumentSeries"_s, u"Lookup.PaymentTerm"_s, u"DebtReceipt.Lookup"_s,
-         u"Lookup.Vat"_s, u"Lookup.Currency"_s, u"Lookup.Seller"_s, u"Lookup.Warehouse"_s, u"Company.Header"_s});
+    documentStore.install(server,
+                          [&server](const QString &session) {
+                              for (const FakeRow &row : server.demoData().sessions)
+                                  if (FakeListData::field(row, u"Sessao"_s) == session)
+                                      return true;
+                              return false;
+                          },
+                          {u"Lookup.DocumentType"_s, u"Lookup.DocumentSeries"_s, u"Lookup.PaymentTerm"_s,
+                           u"DebtReceipt.Lookup"_s, u"Lookup.Vat"_s, u"Lookup.Currency"_s, u"Lookup.Seller"_s,
+                           u"Lookup.Warehouse"_s, u"Company.Header"_s});
+    // The company's books over the store's documents: the history of the last months, what each
+    // document still owes, and the receipts "Dívida / Recibo" issues.
+    FakeDemoBooks books(documentStore, customers);
+    documentStore.setContextSource([books](const QString &customer) {
+        return FakeRow{{u"Cliente_Valor_Divida"_s, FakeDemoBooks::amountOf(books.overdue(customer))},
+                       {u"Ultimo_Documento_Data"_s, books.lastClosedOn(customer)}};
+    });
     // Every article a demo document's line names is in the catalogue, so that a line's edit
     // reads its article (Catalog.Read) as it would on a company's server.
     {
@@ -1162,57 +1100,40 @@ int main(int argc, char *argv[])
         }
         records.setArticles(articles);
     }
-    // Open items, receipts and statements of "Dívida / Recibo".
+    // Open items, receipts and statements of "Dívida / Recibo", kept by the books.
     FakeDebtReceipt debts;
     debts.install(server);
+    debts.setBooks(
+        {[books] { return books.customers(); }, [books](const QString &entity) { return books.openItems(entity); },
+         [books](const QString &entity, const QList<FakeRow> &selections, const QString &type,
+                 const QString &series) mutable { return books.settle(entity, selections, type, series); },
+         [books](const QString &document, const QString &classe) mutable { books.setClass(document, classe); }});
     // The kanban boards, their cards and the card pictures.
     FakeKanbanBackoffice kanban;
     kanban.install(server);
-    // Customers with open documents, the document search and the current accounts.
+    // Customers with open documents, the document search and the current accounts, all from the
+    // books: the search lists every document and receipt, and each current account its movements.
     FakeDocumentFinder finder;
     finder.install(server);
-    // The pickers know the documents' customers as the customer list does, and the search lists
-    // the Documento list's documents and every document the workspace creates.
-    QList<FakeRow> pickerCustomers;
-    for (const QString &code : {u"C0300"_s, u"4"_s, u"C0298"_s, u"C0297"_s})
-        if (const auto row = customers.find(code))
-            pickerCustomers.append({{u"Entidade"_s, code},
-                                    {u"Nome"_s, FakeListData::field(*row, u"Nome"_s)},
-                                    {u"Contribuinte"_s, FakeListData::field(*row, u"Contribuinte"_s)}});
-    finder.setCustomers(pickerCustomers);
-    finder.setDocumentSource([documentStore, debts, customers] {
-        QList<FakeRow> rows;
-        for (const FakeRow &document : documentStore.records())
-            rows.append(searchRow(document));
-        for (const FakeRow &receipt : debts.receipts())
-            rows.append(searchRow(receiptRow(receipt, customers)));
-        return rows;
-    });
-    // The dashboard counts what the user adds: a document created today, and the sales of an
-    // invoice finalised, on top of the day's figures.
+    finder.setDocuments({});
+    finder.setCustomerSource([books] { return books.customers(); });
+    finder.setDocumentSource([books] { return books.documents(); });
+    finder.setMovementSource([books](const QString &entity) { return books.movements(entity); });
+    // The dashboard counts what the books hold: the documents of the day, what every customer
+    // owes, and the sales of an invoice finalised on top of the month's figures.
     QSet<QString> storedAtStart;
     for (const FakeRow &document : documentStore.records())
         storedAtStart.insert(FakeListData::field(document, u"Documento"_s));
-    server.setHandler(u"Home.Read"_s, [documentStore, storedAtStart](const FakeSoapRequest &) {
-        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
-        int createdToday = 0;
+    server.setHandler(u"Home.Read"_s, [books, storedAtStart](const FakeSoapRequest &) {
         qint64 sales = 0;
-        qint64 owed = 0;
-        for (const FakeRow &document : documentStore.records()) {
-            const FakeRow row = searchRow(document);
-            if (storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) ||
-                FakeListData::field(row, u"Anulado"_s) == u"1"_s)
-                continue;
-            if (FakeListData::field(row, u"Data_Documento"_s) == today)
-                ++createdToday;
+        for (const FakeRow &row : books.documents()) {
             const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
-            if (FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
+            if (!storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) &&
+                FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
                 QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
-                sales += centsOf(FakeListData::field(row, u"Valor_Total"_s));
-            // What a finalised document still owes is due from now on, as the search shows it.
-            if (FakeListData::field(row, u"Fechado"_s) == u"1"_s)
-                owed += centsOf(FakeListData::field(row, u"Valor_Divida"_s));
+                sales += FakeDemoBooks::centsOf(FakeListData::field(row, u"Valor_Total"_s));
         }
+        const QString owed = FakeDemoBooks::amountOf(books.owedByAll());
         QList<FakeRow> rows = FakeWorkspaceData::homeRows();
         const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
         for (FakeRow &row : rows)
@@ -1220,21 +1141,19 @@ int main(int argc, char *argv[])
                 if (entry.first != u"Valor"_s)
                     continue;
                 const QString code = FakeListData::field(row, u"Codigo"_s);
+                const bool thisMonth = FakeListData::field(row, u"Etiqueta"_s) == lastMonth;
                 if (code == u"DocumentosHoje"_s)
-                    entry.second = QString::number(entry.second.toInt() + createdToday);
-                else if (code == u"VendasTotal"_s ||
-                         (code == u"VendasMensaisData"_s && FakeListData::field(row, u"Etiqueta"_s) == lastMonth))
-                    entry.second = amountOf(centsOf(entry.second) + sales);
-                else if (code == u"ValorAberto"_s ||
-                         (code == u"DividasMensaisData"_s && FakeListData::field(row, u"Etiqueta"_s) == lastMonth))
-                    entry.second = amountOf(centsOf(entry.second) + owed);
+                    entry.second = QString::number(books.documentsOn(QDate::currentDate()));
+                else if (code == u"VendasTotal"_s || (code == u"VendasMensaisData"_s && thisMonth))
+                    entry.second = FakeDemoBooks::amountOf(FakeDemoBooks::centsOf(entry.second) + sales);
+                else if (code == u"ValorAberto"_s || (code == u"DividasMensaisData"_s && thisMonth))
+                    entry.second = owed;
             }
         return FakeSoapReply::rows(rows);
     });
     // Each document's report page shows that document: as the search lists it, else as the
     // document store holds it; any other keeps the report page's stand-in.
-    server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore, debts,
-                                                          customers](const QUrlQuery &query) {
+    server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore](const QUrlQuery &query) {
         const QString document = query.queryItemValue(u"d"_s, QUrl::FullyDecoded);
         if (document.isEmpty())
             return QByteArray();
@@ -1245,10 +1164,6 @@ int main(int argc, char *argv[])
         const FakeRow header = documentStore.record(document);
         if (!header.isEmpty())
             return FakeDocumentPrint::documentReport(header);
-        // A receipt issued by "Dívida / Recibo": its own number, customer and amount.
-        for (const FakeRow &receipt : debts.receipts())
-            if (FakeListData::field(receipt, u"Documento"_s) == document)
-                return FakeDocumentPrint::documentReport(receiptRow(receipt, customers));
         return QByteArray();
     });
     // The sign-in sessions' picture path: this server's picture folder.

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace FakeListData {
@@ -93,6 +95,28 @@ QList<Row> seededRows(const QString &kind, const Row &customer, int &next)
                  {u"Extensao"_s, QString()},
                  {u"Data"_s, u"2026-01-15 09:00:%1"_s.arg(next++ % 60, 2, 10, QChar(u'0'))}}};
     return {};
+}
+
+// The customer's main address is its system address row: the same fields under the record's
+// names and under the address's, one value whichever side writes it.
+const QList<QPair<QString, QString>> &mainAddressFields()
+{
+    static const QList<QPair<QString, QString>> fields{{u"Morada1"_s, u"Morada"_s},
+                                                       {u"Numero"_s, u"Numero"_s},
+                                                       {u"Morada2"_s, u"Morada2"_s},
+                                                       {u"Localidade"_s, u"Localidade"_s},
+                                                       {u"Codigo_Postal"_s, u"Codigo_Postal"_s},
+                                                       {u"Descricao_Postal"_s, u"Descricao_Postal"_s},
+                                                       {u"Pais"_s, u"Pais"_s},
+                                                       {u"Estado"_s, u"Estado"_s},
+                                                       {u"Municipio"_s, u"Municipio"_s}};
+    return fields;
+}
+
+bool systemRow(const Row &row)
+{
+    const QString flag = field(row, u"Sistema"_s).trimmed().toLower();
+    return flag == u"1"_s || flag == u"true"_s;
 }
 
 FakeSoapReply errorRow(const QString &text)
@@ -199,11 +223,6 @@ QList<Row> CustomerBook::subRecords(const QString &kind, const QString &code) co
                                {u"Data"_s, u"2026-01-15"_s}});
             else
                 seeded.append({{u"Codigo_Morada"_s, id},
-                               {u"Morada"_s, field(*customer, u"Morada1"_s)},
-                               {u"Numero"_s, field(*customer, u"Numero"_s)},
-                               {u"Localidade"_s, field(*customer, u"Localidade"_s)},
-                               {u"Pais"_s, field(*customer, u"Pais"_s)},
-                               {u"Codigo_Postal"_s, field(*customer, u"Codigo_Postal"_s)},
                                {u"Correspondencia"_s, u"1"_s},
                                {u"X"_s, u"38.7223"_s},
                                {u"Y"_s, u"-9.1393"_s},
@@ -211,7 +230,17 @@ QList<Row> CustomerBook::subRecords(const QString &kind, const QString &code) co
         }
         byCode.insert(code, seeded);
     }
-    return byCode.value(code);
+    QList<Row> rows = byCode.value(code);
+    // The main address reads what the customer's record holds now.
+    if (stored == "Morada"_L1)
+        if (const auto customer = find(code))
+            for (Row &row : rows)
+                if (systemRow(row))
+                    for (const auto &[own, address] : mainAddressFields())
+                        if (std::any_of(customer->cbegin(), customer->cend(),
+                                        [&own](const auto &entry) { return entry.first == own; }))
+                            put(row, address, field(*customer, own));
+    return rows;
 }
 
 bool CustomerBook::writeSubRecord(const QString &verb, const QString &kind, const QString &code,
@@ -249,12 +278,26 @@ bool CustomerBook::writeSubRecord(const QString &verb, const QString &kind, cons
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (field(rows[i], key) != id || id.isEmpty())
             continue;
-        if (verb == "Eliminar"_L1)
+        const bool mainAddress = stored == "Morada"_L1 && systemRow(rows[i]);
+        if (verb == "Eliminar"_L1) {
+            // The main address goes only with its customer.
+            if (mainAddress)
+                return false;
             rows.removeAt(i);
-        else
+            return true;
+        }
+        for (const auto &[name, value] : fields)
+            if (name != "Entidade"_L1)
+                put(rows[i], name, value);
+        // A change of the main address is a change of the customer's record.
+        if (mainAddress) {
+            QList<QPair<QString, QString>> own;
             for (const auto &[name, value] : fields)
-                if (name != "Entidade"_L1)
-                    put(rows[i], name, value);
+                for (const auto &[recordKey, addressKey] : mainAddressFields())
+                    if (name == addressKey)
+                        own.append({recordKey, value});
+            store(code, own);
+        }
         return true;
     }
     return false;
@@ -392,8 +435,9 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
             // A second customer of a name the book holds is refused, as a refused save to be seen.
             if (create)
                 for (const Row &row : book.rows())
-                    if (field(row, u"Nome"_s).trimmed().compare(request.field(u"Nome"_s).trimmed(),
-                                                               Qt::CaseInsensitive) == 0)
+                    if (field(row, u"Nome"_s)
+                            .trimmed()
+                            .compare(request.field(u"Nome"_s).trimmed(), Qt::CaseInsensitive) == 0)
                         return errorRow(u"Não foi possível gravar: já existe um cliente com este nome."_s);
             const auto code = book.store(create ? QString() : request.job.value(u"Query"_s), request.fields);
             if (!code)
@@ -435,8 +479,9 @@ void installCustomerRecords(FakeBackoffice &server, CustomerBook book, SessionCh
                                                           {u"US"_s, u"Estados Unidos"_s}}));
     });
     handler(u"Lookup.Activity"_s, [](const FakeSoapRequest &) {
-        return FakeSoapReply::rows(lookupRows(
-            u"Actividade"_s, {{u"00"_s, u"CAE 00000"_s}, {u"56"_s, u"Restauração"_s}, {u"47"_s, u"Comércio a retalho"_s}}));
+        return FakeSoapReply::rows(
+            lookupRows(u"Actividade"_s,
+                       {{u"00"_s, u"CAE 00000"_s}, {u"56"_s, u"Restauração"_s}, {u"47"_s, u"Comércio a retalho"_s}}));
     });
     handler(u"Lookup.EntityType"_s, [](const FakeSoapRequest &) {
         return FakeSoapReply::rows(lookupRows(u"Tipo_Entidade"_s, {{u"C"_s, u"Cliente"_s}, {u"S"_s, u"Fornecedor"_s}}));

@@ -78,6 +78,12 @@ struct FakeDebtReceipt::State
     bool loseAfterCreate = false;
     bool createdUnconfirmed = false;
     bool createIssuesNothing = false;
+    Books books;
+
+    QList<FakeRow> itemsOf(const QString &entity) const
+    {
+        return books.items ? books.items(entity) : items.value(entity);
+    }
 };
 
 FakeDebtReceipt::FakeDebtReceipt(QDate today) : _state(std::make_shared<State>())
@@ -129,7 +135,12 @@ FakeDebtReceipt::FakeDebtReceipt(QDate today) : _state(std::make_shared<State>()
 
 QList<FakeRow> FakeDebtReceipt::items(const QString &entity) const
 {
-    return _state->items.value(entity);
+    return _state->itemsOf(entity);
+}
+
+void FakeDebtReceipt::setBooks(Books books) const
+{
+    _state->books = std::move(books);
 }
 
 void FakeDebtReceipt::addItem(const QString &entity, const FakeRow &row) const
@@ -167,7 +178,9 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
     const std::shared_ptr<State> state = _state;
     const auto session = [](const FakeSoapRequest &request) { return request.job.value(u"Session"_s); };
 
-    server.setHandler(u"DebtReceipt.Entity.Query"_s, [](const FakeSoapRequest &) {
+    server.setHandler(u"DebtReceipt.Entity.Query"_s, [state](const FakeSoapRequest &) {
+        if (state->books.customers)
+            return FakeSoapReply::rows(state->books.customers());
         QList<FakeRow> rows;
         for (const Customer &c : kCustomers)
             rows.append({{u"Entidade"_s, c.code}, {u"Nome"_s, c.name}});
@@ -192,7 +205,7 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
             return FakeSoapReply::rows({});
         QList<FakeRow> rows;
         mpz_class opening = 0;
-        for (const FakeRow &row : state->items.value(request.field(u"Entidade"_s))) {
+        for (const FakeRow &row : state->itemsOf(request.field(u"Entidade"_s))) {
             const QString date = valueOf(row, u"Data"_s);
             if (valueOf(row, u"Ver"_s) != view || centsOf(valueOf(row, u"Valor_Divida"_s)) == 0 || date > end)
                 continue;
@@ -276,18 +289,23 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
             for (const FakeRow &payment : state->payments.value(key))
                 paid += centsOf(valueOf(payment, u"Valor"_s));
             const QString entity = request.field(u"Entidade"_s);
-            for (const FakeRow &selection : state->prepared.value(key))
-                for (FakeRow &row : state->items[entity])
-                    if (valueOf(row, u"Documento"_s) == valueOf(selection, u"Documento"_s))
-                        setValue(row, u"Valor_Divida"_s,
-                                 decimalOf(centsOf(valueOf(row, u"Valor_Divida"_s)) -
-                                           centsOf(valueOf(selection, u"Valor"_s))));
-            const QString number = QString::number(state->nextReceipt++);
-            state->receipts.append({{u"Documento"_s, number},
-                                    {u"Entidade"_s, entity},
-                                    {u"Descricao"_s, request.field(u"Tipo_Documento"_s) + u' ' +
-                                                         request.field(u"Serie"_s) + u"/2026/"_s + number},
-                                    {u"Valor_Total"_s, decimalOf(paid)}});
+            if (state->books.settle) {
+                state->receipts.append(state->books.settle(
+                    entity, state->prepared.value(key), request.field(u"Tipo_Documento"_s), request.field(u"Serie"_s)));
+            } else {
+                for (const FakeRow &selection : state->prepared.value(key))
+                    for (FakeRow &row : state->items[entity])
+                        if (valueOf(row, u"Documento"_s) == valueOf(selection, u"Documento"_s))
+                            setValue(row, u"Valor_Divida"_s,
+                                     decimalOf(centsOf(valueOf(row, u"Valor_Divida"_s)) -
+                                               centsOf(valueOf(selection, u"Valor"_s))));
+                const QString number = QString::number(state->nextReceipt++);
+                state->receipts.append({{u"Documento"_s, number},
+                                        {u"Entidade"_s, entity},
+                                        {u"Descricao"_s, request.field(u"Tipo_Documento"_s) + u' ' +
+                                                             request.field(u"Serie"_s) + u"/2026/"_s + number},
+                                        {u"Valor_Total"_s, decimalOf(paid)}});
+            }
             state->prepared.remove(key);
             state->payments.remove(key);
         }
@@ -298,6 +316,8 @@ void FakeDebtReceipt::install(FakeBackoffice &server) const
         return FakeSoapReply::rows({{{u"Success"_s, u"1"_s}}});
     });
     server.setHandler(u"DebtReceipt.Class.Save"_s, [state](const FakeSoapRequest &request) {
+        if (state->books.classify)
+            state->books.classify(request.field(u"Documento"_s), request.field(u"Classe"_s));
         for (auto &rows : state->items)
             for (FakeRow &row : rows)
                 if (valueOf(row, u"Documento"_s) == request.field(u"Documento"_s))

@@ -3,6 +3,7 @@
 #include "fake_backoffice.h"
 
 #include <QDate>
+#include <functional>
 #include <memory>
 
 // The back office's debts and receipts for the fake: open items of three demo customers
@@ -34,6 +35,21 @@ public:
     void addItem(const QString &entity, const FakeRow &row) const;
     // Receipts issued so far (Documento, Entidade, Valor_Total).
     QList<FakeRow> receipts() const;
+
+    // The open items as the company's books keep them, in place of this object's own (the demo):
+    // the customers the picker offers, each customer's items (their Ver naming the view), the
+    // receipt that settles the prepared selections (answering its Documento, Entidade, Descricao
+    // and Valor_Total) and an item's class.
+    struct Books
+    {
+        std::function<QList<FakeRow>()> customers;
+        std::function<QList<FakeRow>(const QString &entity)> items;
+        std::function<FakeRow(const QString &entity, const QList<FakeRow> &selections, const QString &type,
+                              const QString &series)>
+            settle;
+        std::function<void(const QString &document, const QString &classe)> classify;
+    };
+    void setBooks(Books books) const;
 
 private:
     struct State;

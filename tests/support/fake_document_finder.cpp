@@ -32,6 +32,17 @@ QString money(int cents)
         .arg(std::abs(cents) % 100, 2, 10, QChar(u'0'));
 }
 
+// Whole cents of an amount written with a point ("-16.24").
+int cents(const QString &amount)
+{
+    const QString text = amount.trimmed();
+    const bool negative = text.startsWith(u'-');
+    const QString digits = negative ? text.mid(1) : text;
+    const int value =
+        digits.section(u'.', 0, 0).toInt() * 100 + QString(digits.section(u'.', 1, 1) + u"00"_s).left(2).toInt();
+    return negative ? -value : value;
+}
+
 } // namespace
 
 struct FakeDocumentFinder::State
@@ -40,14 +51,26 @@ struct FakeDocumentFinder::State
     QList<FakeRow> documents;
     QList<Customer> customers = kCustomers;
     std::function<QList<FakeRow>()> source;
+    std::function<QList<FakeRow>()> customerSource;
+    std::function<QList<FakeRow>(const QString &)> movementSource;
+    QList<Customer> customerList() const
+    {
+        if (!customerSource)
+            return customers;
+        QList<Customer> list;
+        for (const FakeRow &row : customerSource())
+            list.append({field(row, u"Entidade"_s), field(row, u"Nome"_s), field(row, u"Contribuinte"_s)});
+        return list;
+    }
     // Its own documents, then the source's.
     QList<FakeRow> all() const
     {
         QList<FakeRow> rows = documents;
         if (source)
             rows += source();
+        const QList<Customer> named = customerList();
         for (FakeRow &row : rows)
-            for (const Customer &c : customers)
+            for (const Customer &c : named)
                 if (field(row, u"Entidade"_s) == c.code)
                     for (auto &entry : row)
                         if (entry.first == u"Nome_Entidade"_s)
@@ -111,12 +134,14 @@ void FakeDocumentFinder::setDocumentSource(std::function<QList<FakeRow>()> sourc
     _state->source = std::move(source);
 }
 
-void FakeDocumentFinder::setCustomers(const QList<FakeRow> &rows) const
+void FakeDocumentFinder::setCustomerSource(std::function<QList<FakeRow>()> source) const
 {
-    _state->customers.clear();
-    for (const FakeRow &row : rows)
-        _state->customers.append(
-            {field(row, u"Entidade"_s), field(row, u"Nome"_s), field(row, u"Contribuinte"_s)});
+    _state->customerSource = std::move(source);
+}
+
+void FakeDocumentFinder::setMovementSource(std::function<QList<FakeRow>(const QString &entity)> source) const
+{
+    _state->movementSource = std::move(source);
 }
 
 void FakeDocumentFinder::setDocuments(const QList<FakeRow> &rows) const
@@ -126,6 +151,8 @@ void FakeDocumentFinder::setDocuments(const QList<FakeRow> &rows) const
 
 QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
 {
+    if (_state->movementSource)
+        return _state->movementSource(entity);
     // The customer's documents, oldest first: invoices as debits, credit notes and the
     // settled invoices' receipts as credits.
     QList<FakeRow> rows;
@@ -143,7 +170,9 @@ QList<FakeRow> FakeDocumentFinder::movements(const QString &entity) const
                      {u"Data"_s, field(d, u"Data_Documento"_s)},
                      {u"Descricao"_s, field(d, u"Descricao"_s) + u" "_s + name},
                      {u"Valor_Debito"_s, credit ? u"0.00"_s : total},
-                     {u"Valor_Credito"_s, receipt ? total : credit ? total.mid(1) : u"0.00"_s},
+                     {u"Valor_Credito"_s, receipt  ? total
+                                          : credit ? total.mid(1)
+                                                   : u"0.00"_s},
                      {u"Abatido"_s, field(d, u"Valor_Divida"_s) == u"0.00"_s ? u"1"_s : u"0"_s}});
         // A settled invoice has its receipt; one finalised but still owed has none yet.
         if (field(d, u"Fechado"_s) == u"1"_s && !credit && field(d, u"Tipo_Documento"_s) != u"FR"_s &&
@@ -174,7 +203,7 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
         const QString text = request.job.value(u"Query"_s).trimmed();
         QList<FakeRow> rows;
         const QList<FakeRow> documents = state->all();
-        for (const Customer &c : std::as_const(state->customers)) {
+        for (const Customer &c : state->customerList()) {
             const bool open = std::any_of(documents.begin(), documents.end(), [&c](const FakeRow &d) {
                 return field(d, u"Entidade"_s) == c.code && field(d, u"Fechado"_s) != u"1"_s &&
                        field(d, u"Anulado"_s) != u"1"_s;
@@ -219,26 +248,40 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
                                  {{u"Tipo_Documento"_s, u"NC"_s}, {u"Descricao"_s, u"Nota de crédito"_s}}}));
     server.setHandler(u"Document.Search.Entity.Query"_s, [state](const FakeSoapRequest &) {
         QList<FakeRow> rows;
-        for (const Customer &c : std::as_const(state->customers))
+        for (const Customer &c : state->customerList())
             rows.append({{u"Entidade"_s, c.code}, {u"Nome"_s, c.name}});
         return FakeSoapReply::rows(rows);
     });
 
     server.setHandler(u"CurrentAccount.Entity.Query"_s, [state](const FakeSoapRequest &) {
         QList<FakeRow> rows;
-        for (const Customer &c : std::as_const(state->customers))
+        for (const Customer &c : state->customerList())
             rows.append({{u"Entidade"_s, c.code}, {u"Nome"_s, c.name}});
         return FakeSoapReply::rows(rows);
     });
     server.setHandler(u"CurrentAccount.Query"_s, [self](const FakeSoapRequest &request) {
         if (request.field(u"Moeda"_s) != u"EUR"_s)
             return FakeSoapReply::rows({});
+        // The movements of the period, after one row that carries the balance of those before it.
         QList<FakeRow> rows;
+        int before = 0;
+        const QString start = request.field(u"Data_Inicio"_s);
         for (const FakeRow &m : self.movements(request.field(u"Entidade"_s))) {
             const QString date = field(m, u"Data"_s);
-            if (date >= request.field(u"Data_Inicio"_s) && date <= request.field(u"Data_Fim"_s))
+            if (date < start)
+                before += cents(field(m, u"Valor_Debito"_s)) - cents(field(m, u"Valor_Credito"_s));
+            else if (date <= request.field(u"Data_Fim"_s))
                 rows.append(m);
         }
+        if (before != 0)
+            rows.prepend({{u"Documento"_s, u"0"_s},
+                          {u"Sistema"_s, u"1"_s},
+                          {u"Data_Movimento"_s, start},
+                          {u"Data"_s, start},
+                          {u"Descricao"_s, u"Saldo anterior"_s},
+                          {u"Valor_Debito"_s, before > 0 ? money(before) : u"0.00"_s},
+                          {u"Valor_Credito"_s, before < 0 ? money(-before) : u"0.00"_s},
+                          {u"Abatido"_s, u"0"_s}});
         return FakeSoapReply::rows(rows);
     });
     const QString base = server.baseUrl();

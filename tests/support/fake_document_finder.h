@@ -33,11 +33,14 @@ public:
     // Documents kept elsewhere (the documents the workspace creates), as search rows; the
     // search, the customers with open documents and the current accounts list them too.
     void setDocumentSource(std::function<QList<FakeRow>()> source) const;
-    // The customers the pickers offer (Entidade, Nome, Contribuinte), replacing the four of
-    // its own documents; a document of a customer listed here takes the customer's name.
-    void setCustomers(const QList<FakeRow> &rows) const;
+    // The customers the pickers offer (Entidade, Nome, Contribuinte), read anew for every request,
+    // replacing the four of its own documents; a document of a customer listed takes its name.
+    void setCustomerSource(std::function<QList<FakeRow>()> source) const;
     // The current-account movements of a customer, in date order.
     QList<FakeRow> movements(const QString &entity) const;
+    // Movements kept elsewhere (the company's books), in date order, in place of those made up
+    // from the documents.
+    void setMovementSource(std::function<QList<FakeRow>(const QString &entity)> source) const;
 
 private:
     struct State;

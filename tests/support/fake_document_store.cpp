@@ -21,6 +21,7 @@ struct FakeDocumentStore::Data
     // Each command's requests in order, by document.
     QStringList commands;
     AddressSource addresses;
+    ContextSource context;
     int nextNumber = 1001;
     int nextLineId = 5001;
 };
@@ -69,8 +70,8 @@ Amounts amountsOf(const FakeRow &line, const mpq_class &kept = 1)
 mpq_class keptAfterGlobalDiscounts(const FakeRow &header)
 {
     mpq_class kept = 1;
-    for (const auto &[sent, formKey] : {std::pair{u"Desconto_Geral1"_s, u"DescontoGeral1"_s},
-                                        std::pair{u"Desconto_Geral2"_s, u"DescontoGeral2"_s}}) {
+    for (const auto &[sent, formKey] :
+         {std::pair{u"Desconto_Geral1"_s, u"DescontoGeral1"_s}, std::pair{u"Desconto_Geral2"_s, u"DescontoGeral2"_s}}) {
         QString text = field(header, sent).trimmed();
         if (text.isEmpty())
             text = field(header, formKey).trimmed();
@@ -269,6 +270,11 @@ void FakeDocumentStore::setNextNumber(int number) const
 void FakeDocumentStore::setAddressSource(AddressSource source) const
 {
     _d->addresses = std::move(source);
+}
+
+void FakeDocumentStore::setContextSource(ContextSource source) const
+{
+    _d->context = std::move(source);
 }
 
 FakeRow FakeDocumentStore::line(int id, int number, const QString &reference, const QString &description,
@@ -590,12 +596,15 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         if (header.isEmpty())
             return FakeSoapReply::rows({});
         const QString series = request.hasField(u"Serie"_s) ? request.field(u"Serie"_s) : field(header, u"Serie"_s);
+        const FakeRow context = d->context ? d->context(field(header, u"Entidade"_s))
+                                           : FakeRow{{u"Cliente_Valor_Divida"_s, u"245.80"_s},
+                                                     {u"Ultimo_Documento_Data"_s, u"2026-12-02"_s}};
         return FakeSoapReply::rows({{{u"Documento"_s, number},
                                      {u"Serie"_s, series},
                                      {u"Tipo_Documento"_s, field(header, u"Tipo_Documento"_s)},
-                                     {u"Cliente_Valor_Divida"_s, u"245.80"_s},
+                                     {u"Cliente_Valor_Divida"_s, field(context, u"Cliente_Valor_Divida"_s)},
                                      {u"Moeda_Divida"_s, u"EUR"_s},
-                                     {u"Ultimo_Documento_Data"_s, u"2026-12-02"_s}}});
+                                     {u"Ultimo_Documento_Data"_s, field(context, u"Ultimo_Documento_Data"_s)}}});
     });
     // The Documento list: the record book's rows, each with the amounts its read answers.
     handler(u"Document.Query"_s, [d](const FakeSoapRequest &request) {

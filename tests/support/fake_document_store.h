@@ -31,6 +31,11 @@ public:
     void install(FakeBackoffice &server, FakeListData::SessionCheck sessionValid = {},
                  const QStringList &keptLookups = {}) const;
     void setAddressSource(AddressSource source) const;
+    // What a customer's context holds (its overdue debt, Cliente_Valor_Divida, and the date of its
+    // last closed document, Ultimo_Documento_Data), as the company's books know them; without a
+    // source every customer owes the same.
+    using ContextSource = std::function<FakeRow(const QString &customer)>;
+    void setContextSource(ContextSource source) const;
 
     FakeListData::RecordBook book() const;
     // A document's header as kept (empty when unknown).

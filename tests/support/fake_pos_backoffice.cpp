@@ -120,7 +120,7 @@ struct FakePosBackoffice::State
         return nullptr;
     }
     void addLine(FakePosTicket &t, const QString &reference, int quantity, std::optional<qint64> price,
-                 const QString &position)
+                 const QString &position, const QString &discountPercent = QString())
     {
         const FakePosProduct *p = product(reference);
         FakePosLine line;
@@ -131,7 +131,24 @@ struct FakePosBackoffice::State
         line.unitCents = price.value_or(p ? p->priceCents : 0);
         line.vatRate = p ? p->vatRate : 23;
         line.position = position;
+        line.discountPercent = discountPercent;
+        line.discountCents = ownDiscount(line);
         t.lines.append(line);
+    }
+    // A line's own discount: its percentage of quantity x price, to the cent (halves away from zero).
+    static qint64 ownDiscount(const FakePosLine &line)
+    {
+        const mpq_class percent = PosInvoiceAmount::read(line.discountPercent);
+        return PosInvoiceAmount::cents(mpq_class(static_cast<long>(qint64(line.quantity) * line.unitCents)) * percent /
+                                       10000)
+            .get_si();
+    }
+    // The series of a close that names none: the company's first of the type when it has any,
+    // so that every document of the type is numbered alike.
+    QString seriesOf(const QString &type) const
+    {
+        const QStringList own = documentSeries.value(type.trimmed().toUpper());
+        return own.isEmpty() ? series : own.constFirst();
     }
     // Closes a ticket into a document of the type, paid as given (its payment parts, else amount).
     void close(FakePosTicket &t, const QString &type, const QString &serie, const QString &paymentType,
@@ -550,7 +567,7 @@ void FakePosBackoffice::State::close(FakePosTicket &t, const QString &type, cons
 {
     t.closed = true;
     t.closedDocumentType = type.trimmed().toUpper();
-    t.series = serie.trimmed().isEmpty() ? series : serie.trimmed();
+    t.series = serie.trimmed().isEmpty() ? seriesOf(type) : serie.trimmed();
     t.documentNumber = QString::number(nextDocumentNumber++);
     t.paymentType = paymentType;
     qint64 paid = 0;
@@ -709,11 +726,16 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           if (command == u"I"_s) {
                               if (reference.isEmpty() || quantity <= 0)
                                   return refusal(u"ERRO_LINHA_INVALIDA"_s);
+                              // The line's own discount, a percentage as the keypad takes it ("10", "12.5").
+                              const QString discount = req.field(u"Discount"_s).trimmed();
+                              const mpq_class percent = PosInvoiceAmount::read(discount);
+                              if (percent < 0 || percent > 100)
+                                  return refusal(u"ERRO_DESCONTO"_s);
                               if (!t)
                                   t = &s->newTicket(table);
                               const auto price = parseCents(req.field(u"Price"_s));
                               s->addLine(*t, reference, quantity, price && *price > 0 ? price : std::nullopt,
-                                         req.field(u"Position"_s));
+                                         req.field(u"Position"_s), percent > 0 ? discount : QString());
                           } else if (command == u"E"_s) {
                               if (!t)
                                   return refusal(u"ERRO_SEM_TALAO"_s);
@@ -725,6 +747,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                                   const int taken = std::min(left, l.quantity);
                                   l.quantity -= taken;
                                   left -= taken;
+                                  if (!l.discountPercent.isEmpty())
+                                      l.discountCents = State::ownDiscount(l);
                                   if (l.quantity == 0)
                                       t->lines.removeAt(i);
                               }
@@ -919,7 +943,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             if (!target || target->closed)
                 return refusal(u"ERRO_SEM_TALAO"_s);
             for (const auto &l : lines)
-                s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position);
+                s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position, l.discountPercent);
             commit(u"POS.Copy"_s);
             return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, target->number}});
         }));
@@ -930,21 +954,28 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                               return refusal(u"ERRO_SEM_TALAO"_s);
                           const mpq_class percent = PosInvoiceAmount::read(req.field(u"Discount"_s));
                           const qint64 amount = parseCents(req.field(u"Amount"_s)).value_or(0);
+                          // On what each line comes to after its own discount.
+                          const auto netOfOwn = [](const FakePosLine &l) {
+                              return qint64(l.quantity) * l.unitCents - State::ownDiscount(l);
+                          };
                           qint64 gross = 0;
                           for (const auto &l : std::as_const(t->lines))
-                              gross += qint64(l.quantity) * l.unitCents;
+                              gross += netOfOwn(l);
                           if (percent < 0 || percent > 100 || amount < 0 || amount > gross)
                               return refusal(u"ERRO_DESCONTO"_s);
                           // The percent on every line, then the amount spread over the lines; the last takes the rest.
                           qint64 spread = 0;
                           for (int i = 0; i < t->lines.size(); ++i) {
                               FakePosLine &l = t->lines[i];
-                              const qint64 lineGross = qint64(l.quantity) * l.unitCents;
+                              const qint64 lineGross = netOfOwn(l);
                               const qint64 share =
                                   i + 1 == t->lines.size() ? amount - spread : (gross ? amount * lineGross / gross : 0);
                               spread += share;
                               l.discountCents =
-                                  PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000).get_si() + share;
+                                  State::ownDiscount(l) +
+                                  PosInvoiceAmount::cents(mpq_class(static_cast<long>(lineGross)) * percent / 10000)
+                                      .get_si() +
+                                  share;
                           }
                           commit(u"POS.Discount"_s);
                           return status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}, {u"Talao"_s, t->number}});
@@ -965,7 +996,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             for (const QString &number : sources) {
                 FakePosTicket *source = s->ticket(number);
                 for (const auto &l : std::as_const(source->lines))
-                    s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position);
+                    s->addLine(*target, l.reference, l.quantity, l.unitCents, l.position, l.discountPercent);
                 source->lines.clear();
                 source->annulled = true;
             }

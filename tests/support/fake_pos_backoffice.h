@@ -35,7 +35,10 @@ struct FakePosLine
     QString description;
     int quantity = 0;
     qint64 unitCents = 0;
-    qint64 discountCents = 0; // the ticket discount's share of this line
+    // What is taken off this line: its own discount (a percentage typed with the line, on
+    // POS.Insert) and its share of a discount of the whole ticket (POS.Discount).
+    qint64 discountCents = 0;
+    QString discountPercent; // the line's own discount as sent ("10", "12.5"); empty: none
     int vatRate = 23;
     QString position;
 

@@ -2,10 +2,16 @@
 // records behind every screen. The customer pickers know each customer under the code and name
 // of the customer list; a document created and finalised through the server's writes shows in
 // the document search of its day, in the Documento list, on the dashboard and on its report page
-// with the same amounts as its read; a customer's contact methods are its own, each with its
-// description.
+// with the same amounts as its read; each customer's debts, current account, documents and
+// overdue amount agree with each other and the dashboard with them all, before and after an
+// invoice and a receipt; a customer's main address is its system address row; a customer's
+// contact methods are its own, each with its description; the point of sale's documents, of the
+// morning and new, are numbered one way.
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "pos/core/global_data.h"
+#include "pos/core/pos_service.h"
+#include "pos/core/pos_soap_rows.h"
 #include "test_helpers.h"
 
 #include <QDate>
@@ -51,9 +57,102 @@ class TestDemoRecords : public QObject
 
     static qint64 cents(const QString &amount)
     {
-        const QString units = amount.section(u'.', 0, 0);
-        const QString decimals = QString(amount.section(u'.', 1, 1) + u"00"_s).left(2);
-        return units.toLongLong() * 100 + decimals.toLongLong();
+        const bool negative = amount.trimmed().startsWith(u'-');
+        const QString digits = negative ? amount.trimmed().mid(1) : amount.trimmed();
+        const QString units = digits.section(u'.', 0, 0);
+        const QString decimals = QString(digits.section(u'.', 1, 1) + u"00"_s).left(2);
+        const qint64 value = units.toLongLong() * 100 + decimals.toLongLong();
+        return negative ? -value : value;
+    }
+
+    static VelmoraFields fieldsOf(const QList<QPair<QString, QString>> &entries)
+    {
+        VelmoraFields fields;
+        for (const auto &[key, value] : entries)
+            fields.insert(key, value);
+        return fields;
+    }
+
+    static QString day(int daysBeforeToday)
+    {
+        return QDate::currentDate().addDays(-daysBeforeToday).toString(u"yyyy-MM-dd"_s);
+    }
+
+    VelmoraRows openItems(const QString &customer, const QString &view, const QString &from, const QString &to)
+    {
+        return execute(u"DebtReceipt.Query"_s, QString(),
+                       fieldsOf({{u"Entidade"_s, customer},
+                                 {u"Morada"_s, u"%"_s},
+                                 {u"Moeda"_s, u"EUR"_s},
+                                 {u"Ver"_s, view},
+                                 {u"Data_Inicio"_s, from},
+                                 {u"Data_Fim"_s, to}}));
+    }
+
+    VelmoraRows movements(const QString &customer, const QString &from)
+    {
+        return execute(u"CurrentAccount.Query"_s, customer,
+                       fieldsOf({{u"Entidade"_s, customer},
+                                 {u"Data_Inicio"_s, from},
+                                 {u"Data_Fim"_s, day(0)},
+                                 {u"Moeda"_s, u"EUR"_s},
+                                 {u"Morada"_s, u"%"_s}}));
+    }
+
+    // Every document of a customer (of every customer for "%") that the search finds, all pages.
+    VelmoraRows searchAll(const QString &customer)
+    {
+        VelmoraRows rows;
+        for (int page = 0;; ++page) {
+            const VelmoraRows found = vlRun(_service.execute(
+                _session, u"Document.Search"_s,
+                VelmoraExecuteOptions().withPage(page).withFields(fieldsOf({{u"Inicio"_s, u"1753-01-01"_s},
+                                                                            {u"Fim"_s, day(0)},
+                                                                            {u"Entidade"_s, customer},
+                                                                            {u"Tipo_Documento"_s, u"%"_s},
+                                                                            {u"Numero_Documento"_s, u"%"_s},
+                                                                            {u"Moeda"_s, u"EUR"_s}}))));
+            rows += found;
+            if (found.isEmpty() || rows.size() >= found.first().value(u"Total"_s).toInt())
+                return rows;
+        }
+    }
+
+    // What a customer owes by each screen that shows it, in cents: its open items in "Dívida /
+    // Recibo" and its current account over the screens' own 90 days (each with the balance of
+    // the days before), the debts of its documents in the document search, what of its items is
+    // overdue, and the overdue amount a document's header shows (-1: no invoice to read).
+    struct Owed
+    {
+        qint64 debts = 0;
+        qint64 account = 0;
+        qint64 documents = 0;
+        qint64 overdue = 0;
+        qint64 headerOverdue = -1;
+    };
+    Owed owedBy(const QString &customer)
+    {
+        Owed owed;
+        const QString today = day(0);
+        for (const QString &view : {u"documentos"_s, u"duplicatas"_s, u"vendas"_s})
+            for (const VelmoraRow &row : openItems(customer, view, day(90), today))
+                owed.debts += cents(row.value(u"Valor_Divida"_s));
+        for (const VelmoraRow &row : openItems(customer, u"documentos"_s, u"1753-01-01"_s, today))
+            if (row.value(u"Data_Vencimento"_s) < today)
+                owed.overdue += cents(row.value(u"Valor_Divida"_s));
+        for (const VelmoraRow &row : movements(customer, day(90)))
+            owed.account += cents(row.value(u"Valor_Debito"_s)) - cents(row.value(u"Valor_Credito"_s));
+        QString invoice;
+        for (const VelmoraRow &row : searchAll(customer)) {
+            owed.documents += cents(row.value(u"Valor_Divida"_s));
+            if (row.value(u"Tipo_Documento"_s) == u"FT"_s)
+                invoice = row.value(u"Documento"_s);
+        }
+        if (!invoice.isEmpty()) {
+            const VelmoraRows context = execute(u"Document.Context.Read"_s, invoice);
+            owed.headerOverdue = context.isEmpty() ? -2 : cents(context.first().value(u"Cliente_Valor_Divida"_s));
+        }
+        return owed;
     }
 
 private Q_SLOTS:
@@ -106,6 +205,148 @@ private Q_SLOTS:
         }
     }
 
+    // Each customer's screens agree, and the dashboard's debt is what they all owe.
+    void everyScreenAgrees()
+    {
+        const VelmoraRows customers = execute(u"CurrentAccount.Entity.Query"_s, QString());
+        QVERIFY(customers.size() >= 4);
+        QStringList debtCustomers;
+        for (const VelmoraRow &row : execute(u"DebtReceipt.Entity.Query"_s, QString()))
+            debtCustomers.append(row.value(u"Entidade"_s));
+        qint64 total = 0;
+        for (const VelmoraRow &customer : customers) {
+            const QString code = customer.value(u"Entidade"_s);
+            const QString name = customer.value(u"Nome"_s);
+            QVERIFY2(debtCustomers.contains(code), qPrintable(name + u" is not offered by the debts"_s));
+            const Owed owed = owedBy(code);
+            QVERIFY2(owed.account == owed.debts,
+                     qPrintable(u"%1: current account %2, debts %3"_s.arg(name).arg(owed.account).arg(owed.debts)));
+            QVERIFY2(owed.documents == owed.debts,
+                     qPrintable(u"%1: documents %2, debts %3"_s.arg(name).arg(owed.documents).arg(owed.debts)));
+            QVERIFY2(owed.headerOverdue == -1 || owed.headerOverdue == owed.overdue,
+                     qPrintable(u"%1: header %2, overdue %3"_s.arg(name).arg(owed.headerOverdue).arg(owed.overdue)));
+            total += owed.debts;
+        }
+        // Nobody outside the pickers owes anything, and the dashboard owes what they do.
+        qint64 everyone = 0;
+        for (const VelmoraRow &row : searchAll(u"%"_s))
+            everyone += cents(row.value(u"Valor_Divida"_s));
+        QCOMPARE(everyone, total);
+        QCOMPARE(cents(indicator(u"ValorAberto"_s)), total);
+    }
+
+    // A quote, a delivery note and a draft are never a movement; an invoice-receipt pays itself.
+    void onlyWhatIsOwedIsAMovement()
+    {
+        QHash<QString, VelmoraRow> documents;
+        for (const VelmoraRow &row : searchAll(u"%"_s))
+            documents.insert(row.value(u"Documento"_s), row);
+        for (const VelmoraRow &customer : execute(u"CurrentAccount.Entity.Query"_s, QString()))
+            for (const VelmoraRow &movement : movements(customer.value(u"Entidade"_s), u"1753-01-01"_s)) {
+                const VelmoraRow document = documents.value(movement.value(u"Documento"_s));
+                const QString type = document.value(u"Tipo_Documento"_s);
+                QVERIFY2(QStringList({u"FT"_s, u"FR"_s, u"FS"_s, u"NC"_s, u"ND"_s, u"RC"_s}).contains(type),
+                         qPrintable(movement.value(u"Descricao"_s)));
+                QCOMPARE(document.value(u"Fechado"_s), u"1"_s);
+                if (type == u"FR"_s)
+                    QCOMPARE(movement.value(u"Valor_Credito"_s), movement.value(u"Valor_Debito"_s));
+            }
+    }
+
+    // An invoice made and finalised is owed on every screen; a receipt of half of it halves what
+    // it owes on every screen, the dashboard's debt included, and both are documents of the day.
+    void anInvoiceAndItsReceiptReachEveryScreen()
+    {
+        const QString customer = u"C0298"_s;
+        const QString today = day(0);
+        const Owed before = owedBy(customer);
+        const qint64 dueBefore = cents(indicator(u"ValorAberto"_s));
+        const int documentsBefore = indicator(u"DocumentosHoje"_s).toInt();
+        const VelmoraRows created = execute(u"Document.Create"_s, u"0"_s,
+                                            fieldsOf({{u"Tipo"_s, u"FT"_s},
+                                                      {u"Serie"_s, u"A"_s},
+                                                      {u"Data"_s, today},
+                                                      {u"Entidade"_s, customer},
+                                                      {u"Nome"_s, u"Mercearia Avenida"_s},
+                                                      {u"Moeda"_s, u"EUR"_s},
+                                                      {u"Tipo_Documento"_s, u"FT"_s},
+                                                      {u"Data_Documento"_s, today},
+                                                      {u"Total_Linhas"_s, u"1"_s},
+                                                      {u"Referencia_1"_s, u"CAFE-LOTE"_s},
+                                                      {u"Descricao_1"_s, u"Café em grão"_s},
+                                                      {u"Quantidade_1"_s, u"10"_s},
+                                                      {u"Preco_1"_s, u"18.90"_s},
+                                                      {u"Desconto_1"_s, u"0"_s},
+                                                      {u"IVA_1"_s, u"NOR"_s}}));
+        const QString number = created.first().value(u"Documento"_s);
+        // 10 × 18,90 at 23 %: 189,00 and 43,47 of VAT.
+        const qint64 total = 23247;
+        // A draft owes nothing yet.
+        QCOMPARE(owedBy(customer).debts, before.debts);
+        execute(u"Document.Close"_s, number);
+        Owed after = owedBy(customer);
+        QCOMPARE(after.debts, before.debts + total);
+        QCOMPARE(after.account, after.debts);
+        QCOMPARE(after.documents, after.debts);
+        QCOMPARE(cents(indicator(u"ValorAberto"_s)), dueBefore + total);
+        QStringList offered;
+        for (const VelmoraRow &row : execute(u"DebtReceipt.Entity.Query"_s, QString()))
+            offered.append(row.value(u"Entidade"_s));
+        QVERIFY(offered.contains(customer));
+
+        // Half of it paid by a receipt, as "Dívida / Recibo" prepares and issues it.
+        const QString half = u"116.24"_s;
+        execute(u"DebtReceipt.Prepare"_s, QString(),
+                fieldsOf({{u"Entidade"_s, customer},
+                          {u"Ver"_s, u"documentos"_s},
+                          {u"Selections"_s,
+                           u"<rows><row Documento=\"%1\" Sequencia=\"1\" Valor=\"%2\" Data=\"%3\"/></rows>"_s.arg(
+                               number, half, today)}}));
+        execute(u"DebtReceipt.Payment.Add"_s, QString(),
+                fieldsOf({{u"Valor"_s, half}, {u"Tipo_Pagamento"_s, u"NU"_s}}));
+        execute(u"DebtReceipt.Create"_s, QString(),
+                fieldsOf({{u"Entidade"_s, customer}, {u"Tipo_Documento"_s, u"RC"_s}, {u"Serie"_s, u"A"_s}}));
+        after = owedBy(customer);
+        QCOMPARE(after.debts, before.debts + total - 11624);
+        QCOMPARE(after.account, after.debts);
+        QCOMPARE(after.documents, after.debts);
+        QCOMPARE(cents(indicator(u"ValorAberto"_s)), dueBefore + total - 11624);
+        QCOMPARE(indicator(u"DocumentosHoje"_s).toInt(), documentsBefore + 2);
+        bool receiptListed = false;
+        for (const VelmoraRow &row : searchAll(customer)) {
+            if (row.value(u"Documento"_s) == number)
+                QCOMPARE(row.value(u"Valor_Divida"_s), u"116.23"_s);
+            receiptListed =
+                receiptListed || (row.value(u"Tipo_Documento"_s) == u"RC"_s &&
+                                  row.value(u"Data_Documento"_s) == today && row.value(u"Valor_Total"_s) == half);
+        }
+        QVERIFY(receiptListed);
+    }
+
+    // A customer's address and its main address row are one: a change on either side shows on the
+    // other, so the next document, which takes the customer's first address, takes it too.
+    void theMainAddressIsOne()
+    {
+        const QString customer = u"C0297"_s;
+        const auto mainAddress = [&] {
+            const VelmoraRows rows =
+                execute(u"Entity.Address.Query"_s, customer, fieldsOf({{u"Entidade"_s, customer}}));
+            return rows.isEmpty() ? VelmoraRow() : rows.first();
+        };
+        execute(u"Entity.Update"_s, customer, fieldsOf({{u"Morada1"_s, u"Rua do Souto Nova"_s}}));
+        QCOMPARE(mainAddress().value(u"Morada"_s), u"Rua do Souto Nova"_s);
+        QCOMPARE(mainAddress().value(u"Sistema"_s), u"1"_s);
+        execute(u"Entity.Address.Update"_s, customer,
+                fieldsOf({{u"Entidade"_s, customer},
+                          {u"Codigo_Morada"_s, mainAddress().value(u"Codigo_Morada"_s)},
+                          {u"Morada"_s, u"Largo do Paço"_s},
+                          {u"Numero"_s, u"4"_s}}));
+        const VelmoraRows record = vlRun(_service.query(_session, u"Entity.Read"_s, customer));
+        QCOMPARE(record.first().value(u"Morada1"_s), u"Largo do Paço"_s);
+        QCOMPARE(record.first().value(u"Numero"_s), u"4"_s);
+        QCOMPARE(mainAddress().value(u"Morada"_s), u"Largo do Paço"_s);
+    }
+
     // An invoice with two global discounts created and finalised today: the search of the day
     // lists it with its total after those discounts, the dashboard counts it, its sales and what
     // it owes, and its report page shows its amount.
@@ -118,28 +359,28 @@ private Q_SLOTS:
 
         VelmoraFields header;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{u"Tipo"_s, u"FT"_s},
-                                                                      {u"Serie"_s, u"A"_s},
-                                                                      {u"Data"_s, today},
-                                                                      {u"Entidade"_s, u"C0300"_s},
-                                                                      {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
-                                                                      {u"Moeda"_s, u"EUR"_s},
-                                                                      {u"Tipo_Documento"_s, u"FT"_s},
-                                                                      {u"Data_Documento"_s, today},
-                                                                      {u"Desconto_Geral1"_s, u"10"_s},
-                                                                      {u"Desconto_Geral2"_s, u"5"_s},
-                                                                      {u"Total_Linhas"_s, u"2"_s},
-                                                                      {u"Referencia_1"_s, u"CAFE"_s},
-                                                                      {u"Descricao_1"_s, u"Café"_s},
-                                                                      {u"Quantidade_1"_s, u"3"_s},
-                                                                      {u"Preco_1"_s, u"0.80"_s},
-                                                                      {u"Desconto_1"_s, u"0"_s},
-                                                                      {u"IVA_1"_s, u"NOR"_s},
-                                                                      {u"Referencia_2"_s, u"NATA"_s},
-                                                                      {u"Descricao_2"_s, u"Pastel de nata"_s},
-                                                                      {u"Quantidade_2"_s, u"4"_s},
-                                                                      {u"Preco_2"_s, u"1.10"_s},
-                                                                      {u"Desconto_2"_s, u"10"_s},
-                                                                      {u"IVA_2"_s, u"INT"_s}})
+                                                                       {u"Serie"_s, u"A"_s},
+                                                                       {u"Data"_s, today},
+                                                                       {u"Entidade"_s, u"C0300"_s},
+                                                                       {u"Nome"_s, u"Padaria Lusitana, Lda"_s},
+                                                                       {u"Moeda"_s, u"EUR"_s},
+                                                                       {u"Tipo_Documento"_s, u"FT"_s},
+                                                                       {u"Data_Documento"_s, today},
+                                                                       {u"Desconto_Geral1"_s, u"10"_s},
+                                                                       {u"Desconto_Geral2"_s, u"5"_s},
+                                                                       {u"Total_Linhas"_s, u"2"_s},
+                                                                       {u"Referencia_1"_s, u"CAFE"_s},
+                                                                       {u"Descricao_1"_s, u"Café"_s},
+                                                                       {u"Quantidade_1"_s, u"3"_s},
+                                                                       {u"Preco_1"_s, u"0.80"_s},
+                                                                       {u"Desconto_1"_s, u"0"_s},
+                                                                       {u"IVA_1"_s, u"NOR"_s},
+                                                                       {u"Referencia_2"_s, u"NATA"_s},
+                                                                       {u"Descricao_2"_s, u"Pastel de nata"_s},
+                                                                       {u"Quantidade_2"_s, u"4"_s},
+                                                                       {u"Preco_2"_s, u"1.10"_s},
+                                                                       {u"Desconto_2"_s, u"10"_s},
+                                                                       {u"IVA_2"_s, u"INT"_s}})
             header.insert(key, value);
         const VelmoraRows created = execute(u"Document.Create"_s, u"0"_s, header);
         QCOMPARE(created.size(), 1);
@@ -152,11 +393,11 @@ private Q_SLOTS:
 
         VelmoraFields search;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{u"Inicio"_s, today},
-                                                                      {u"Fim"_s, today},
-                                                                      {u"Entidade"_s, u"%"_s},
-                                                                      {u"Tipo_Documento"_s, u"%"_s},
-                                                                      {u"Numero_Documento"_s, u"%"_s},
-                                                                      {u"Moeda"_s, u"EUR"_s}})
+                                                                       {u"Fim"_s, today},
+                                                                       {u"Entidade"_s, u"%"_s},
+                                                                       {u"Tipo_Documento"_s, u"%"_s},
+                                                                       {u"Numero_Documento"_s, u"%"_s},
+                                                                       {u"Moeda"_s, u"EUR"_s}})
             search.insert(key, value);
         VelmoraRow found;
         for (const VelmoraRow &row : execute(u"Document.Search"_s, QString(), search))
@@ -199,6 +440,41 @@ private Q_SLOTS:
         QVERIFY(page.contains("Padaria Lusitana, Lda"));
     }
 
+    // A sale closed at the till, in the series the payment page offers first ("A"), is numbered
+    // as the morning's documents of the sales history are: one series style, numbers going on.
+    void posDocumentsAreNumberedOneWay()
+    {
+        const GlobalData pos(_session.company(), _session.sessionId(), u"pt-PT"_s, u"PT"_s, _session.user(), u"1"_s,
+                             QString(), {}, {}, u"1"_s, QString(), _address);
+        const std::optional<QString> added =
+            vlRun(PosService::insertPOS(pos, u"I"_s, u"9"_s, u"00"_s, 1, u"CAFE"_s, u"1.0"_s));
+        QVERIFY(added && added->contains(u"OK"_s));
+        QString ticket;
+        for (const PosRow &row : readPosSoapRows(*added))
+            ticket = row.value(u"Talao"_s, ticket);
+        QVERIFY(!ticket.isEmpty());
+        PosCloseRequest close;
+        close.ticket = ticket;
+        close.documentType = u"FS"_s;
+        close.series = u"A"_s;
+        close.paymentType = u"N"_s;
+        close.amount = u"0"_s;
+        const std::optional<QString> closed = vlRun(PosService::closePOS(pos, close), 20000);
+        QVERIFY(closed && closed->contains(u"OK"_s));
+
+        const std::optional<QString> history = vlRun(PosService::getHistoricoUltimos50(pos));
+        QVERIFY(history);
+        QStringList numbered;
+        QSet<QString> series;
+        for (const PosRow &row : readPosSoapRows(*history)) {
+            numbered.append(row.value(u"Tipo_Documento"_s) + u' ' + row.value(u"Serie"_s) + u'/' +
+                            row.value(u"Numero_Documento"_s));
+            series.insert(row.value(u"Serie"_s));
+        }
+        QVERIFY2(numbered.size() >= 6, qPrintable(numbered.join(u", "_s)));
+        QVERIFY2(series == QSet<QString>{u"A"_s}, qPrintable(numbered.join(u", "_s)));
+    }
+
     // Every row of the Documento list carries the amounts its document's read answers.
     void theListAgreesWithEachRead()
     {
@@ -222,8 +498,8 @@ private Q_SLOTS:
         for (const QString &customer : {u"C0300"_s, u"4"_s}) {
             const VelmoraRows contacts = execute(u"Entity.Contact.Query"_s, customer);
             QVERIFY(!contacts.isEmpty());
-            const VelmoraRows methods = vlRun(_service.query(
-                _session, u"Entity.ContactMethod.Query"_s, customer + u'|' + contacts.first().value(u"Contacto"_s)));
+            const VelmoraRows methods = vlRun(_service.query(_session, u"Entity.ContactMethod.Query"_s,
+                                                             customer + u'|' + contacts.first().value(u"Contacto"_s)));
             QVERIFY(!methods.isEmpty());
             for (const VelmoraRow &method : methods) {
                 QVERIFY(!method.value(u"Descricao"_s).trimmed().isEmpty());

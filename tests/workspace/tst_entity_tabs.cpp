@@ -311,6 +311,39 @@ private Q_SLOTS:
         QVERIFY(!blank.tabRows(2) && !fresh.tabRows(2));
     }
 
+    // The record's address is its main (system) address row: a change of that row read by the
+    // addresses tab reaches the Ficha fields the user has not touched, so that saving the Ficha
+    // does not write the old address back; a field the user typed in keeps what was typed.
+    void theFichaFollowsTheMainAddressRow()
+    {
+        VlEntityFormArgs args;
+        args.row = vlRow({u"Codigo"_s, u"C1"_s, u"Nome"_s, u"Padaria Lisboeta"_s, u"Pais"_s, u"PT"_s, u"Morada1"_s,
+                          u"Rua Augusta"_s, u"Numero"_s, u"24"_s, u"Localidade"_s, u"Lisboa"_s});
+        args.lookup = [](QString action, QString) -> QCoro::Task<VlRows> {
+            if (action != u"Entity.Address.Query"_s)
+                co_return VlRows();
+            co_return VlRows{vlRow({u"Codigo_Morada"_s, u"4"_s, u"Morada"_s, u"Rua do Ouro"_s, u"Localidade"_s,
+                                    u"Lisboa"_s, u"Sistema"_s, u"0"_s}),
+                             vlRow({u"Codigo_Morada"_s, u"1"_s, u"Morada"_s, u"Rua Augusta Nova"_s, u"Numero"_s,
+                                    u"26"_s, u"Localidade"_s, u"Porto"_s, u"Sistema"_s, u"1"_s})};
+        };
+        _EntityFormDialogState untouched(args);
+        vlRun(untouched._loadTab(2));
+        QCOMPARE(untouched.text(u"Morada1"_s), u"Rua Augusta Nova"_s);
+        QCOMPARE(untouched.text(u"Numero"_s), u"26"_s);
+        QCOMPARE(untouched.text(u"Localidade"_s), u"Porto"_s);
+        QCOMPARE(untouched._values().value(u"Address"_s), u"Rua Augusta Nova"_s);
+        // What the server holds is nothing to lose.
+        QVERIFY(!untouched.hasUnsavedChanges());
+
+        _EntityFormDialogState typed(args);
+        typed.setText(u"Localidade"_s, u"Sintra"_s);
+        vlRun(typed._loadTab(2));
+        QCOMPARE(typed.text(u"Morada1"_s), u"Rua Augusta Nova"_s);
+        QCOMPARE(typed.text(u"Localidade"_s), u"Sintra"_s);
+        QVERIFY(typed.hasUnsavedChanges());
+    }
+
     void cellsShowDescriptionsBulletsAndFlags_data()
     {
         QTest::addColumn<int>("tab");

@@ -80,15 +80,21 @@ private Q_SLOTS:
     void tilesAndSeries()
     {
         const VelmoraRows rows = {
-            row({{u"Tipo"_s, u"Indicador"_s}, {u"Codigo"_s, u"OrcamentosAbertos"_s}, {u"Valor"_s, u"3"_s},
+            row({{u"Tipo"_s, u"Indicador"_s},
+                 {u"Codigo"_s, u"OrcamentosAbertos"_s},
+                 {u"Valor"_s, u"3"_s},
                  {u"Etiqueta"_s, u"30 dias"_s}}),
             row({{u"Codigo"_s, u"VendasTotal"_s}, {u"Valor"_s, u"1"_s}, {u"Etiqueta"_s, u"ignored"_s}}),
             row({{u"Codigo"_s, u"Desconhecido"_s}, {u"Descricao"_s, u"Do servidor"_s}, {u"Valor"_s, u"2"_s}}),
-            row({{u"Tipo"_s, u"Grafico"_s}, {u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Jan"_s},
+            row({{u"Tipo"_s, u"Grafico"_s},
+                 {u"Codigo"_s, u"VendasMensaisData"_s},
+                 {u"Etiqueta"_s, u"2026 Jan"_s},
                  {u"Valor"_s, u"-50"_s}}),
             // A point belongs to its series by code alone.
             row({{u"Tipo"_s, u"Indicador"_s}, {u"Codigo"_s, u"ClientesNovosData"_s}, {u"Valor"_s, u"0"_s}}),
-            row({{u"Tipo"_s, u"Grafico"_s}, {u"Codigo"_s, u"VendasMensaisData"_s}, {u"Etiqueta"_s, u"2026 Fev"_s},
+            row({{u"Tipo"_s, u"Grafico"_s},
+                 {u"Codigo"_s, u"VendasMensaisData"_s},
+                 {u"Etiqueta"_s, u"2026 Fev"_s},
                  {u"Valor"_s, u"100"_s}}),
         };
         const auto tiles = DashboardModel::tiles(rows);
@@ -120,25 +126,72 @@ private Q_SLOTS:
     }
 
     // A narrow bar keeps the month, not the year that every bar shares; narrower still, the
-    // month's short name; only a bar too narrow even for that cuts it.
+    // month's short name; only a bar too narrow even for that cuts it. Every bar of a chart takes
+    // the same form: one label too long for its bar takes the others to the next form too.
     void monthLabelsFitTheirBar()
     {
         QFont font;
         font.setPointSize(10);
         const QFontMetrics metrics(font);
-        const QString label = u"2026 Setembro"_s;
-        const QString shortMonth = u"set."_s;
-        const auto fitted = [&](const QString &text, const QString &shortForm, const QString &room) {
-            return DashboardModel::fittedMonthLabel(text, shortForm, metrics, metrics.horizontalAdvance(room));
+        const auto bar = [](const QString &label, const QString &shortMonth) {
+            DashboardBar b;
+            b.monthLabel = label;
+            b.shortMonth = shortMonth;
+            return b;
         };
-        QCOMPARE(fitted(label, shortMonth, label), label);
-        QCOMPARE(fitted(label, shortMonth, u"Setembro"_s), u"Setembro"_s);
-        QCOMPARE(fitted(label, shortMonth, u"Sete…"_s), shortMonth);
-        const QString cut = fitted(label, shortMonth, u"s…"_s);
-        QVERIFY2(cut.endsWith(u"…"_s), qPrintable(cut));
+        const QList<DashboardBar> bars{bar(u"2026 Julho"_s, u"jul."_s), bar(u"2026 Setembro"_s, u"set."_s)};
+        const auto fitted = [&](const QList<DashboardBar> &chart, const QString &room) {
+            return DashboardModel::fittedMonthLabels(chart, metrics, metrics.horizontalAdvance(room));
+        };
+        QCOMPARE(fitted(bars, u"2026 Setembro"_s), (QStringList{u"2026 Julho"_s, u"2026 Setembro"_s}));
+        // "2026 Julho" would fit, "2026 Setembro" does not: neither keeps its year.
+        QCOMPARE(fitted(bars, u"2026 Julho"_s), (QStringList{u"Julho"_s, u"Setembro"_s}));
+        QCOMPARE(fitted(bars, u"Julho"_s), (QStringList{u"jul."_s, u"set."_s}));
+        const QStringList cut = fitted(bars, u"s…"_s);
+        QVERIFY2(cut.at(1).endsWith(u"…"_s), qPrintable(cut.join(u' ')));
         // A label without a month is only cut.
-        const QString other = fitted(u"Semana 12"_s, QString(), u"Sem…"_s);
-        QVERIFY2(other.startsWith(u"Sem"_s) && other.endsWith(u"…"_s), qPrintable(other));
+        const QStringList other = fitted({bar(u"Semana 12"_s, QString())}, u"Sem…"_s);
+        QVERIFY2(other.first().startsWith(u"Sem"_s) && other.first().endsWith(u"…"_s), qPrintable(other.first()));
+    }
+
+    // The charts name their months in one form at every width, as a person sees them: with the
+    // year, without it, or by the short name, never a mix, in German as in Portuguese.
+    void chartMonthsInOneFormAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de") << u"de-DE"_s;
+        QTest::newRow("pt") << u"pt-PT"_s;
+    }
+    void chartMonthsInOneFormAtEveryWidth()
+    {
+        QFETCH(QString, language);
+        const auto restore = vlShippedCatalogueIn(language);
+        const VelmoraRows rows = FakeWorkspaceData::homeRecords();
+        for (int width = 320; width <= 1300; width += 20) {
+            HomeDashboard dashboard;
+            dashboard.setRows(rows);
+            dashboard.resize(width, dashboard.heightForWidth(width));
+            dashboard.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dashboard));
+            for (const QString &series : {u"VendasMensaisData"_s, u"DividasMensaisData"_s}) {
+                QStringList shown;
+                int wholeMonths = 0; // bars that show their month's whole name without the year
+                for (const QWidget *bar : dashboard.findChildren<QWidget *>())
+                    if (bar->objectName().startsWith(u"dashboard-bar-"_s + series)) {
+                        shown.append(bar->property("monthText").toString());
+                        // Its accessible name: the whole label ("2026 Juli"), then the amount.
+                        wholeMonths += shown.last() == bar->accessibleName().section(u' ', 1, 1) ? 1 : 0;
+                    }
+                QCOMPARE(shown.size(), 6);
+                const bool withYear = shown.first().startsWith(u"2026"_s);
+                for (const QString &month : std::as_const(shown))
+                    QVERIFY2(month.startsWith(u"2026"_s) == withYear && !month.isEmpty(),
+                             qPrintable(u"%1 at %2: %3"_s.arg(series).arg(width).arg(shown.join(u", "_s))));
+                // Without the year, all whole month names or all short ones.
+                QVERIFY2(withYear || wholeMonths == 0 || wholeMonths == 6,
+                         qPrintable(u"%1 at %2: %3"_s.arg(series).arg(width).arg(shown.join(u", "_s))));
+            }
+        }
     }
 
     // The short name follows the interface language.

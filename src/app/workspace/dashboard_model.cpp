@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -143,17 +144,20 @@ QString DashboardModel::withoutYear(const QString &label)
     return match.hasMatch() ? match.captured(1) : label;
 }
 
-QString DashboardModel::fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
-                                         int width)
+QStringList DashboardModel::fittedMonthLabels(const QList<DashboardBar> &bars, const QFontMetrics &metrics, int width)
 {
-    if (metrics.horizontalAdvance(label) <= width)
-        return label;
-    const QString shown = withoutYear(label);
-    if (metrics.horizontalAdvance(shown) <= width)
-        return shown;
-    if (shortMonth.isEmpty())
-        return VlTextFit::elided(metrics, shown, Qt::ElideRight, width);
-    if (metrics.horizontalAdvance(shortMonth) <= width)
-        return shortMonth;
-    return VlTextFit::elided(metrics, shortMonth, Qt::ElideRight, width);
+    QStringList whole, bare, shortNames;
+    for (const DashboardBar &bar : bars) {
+        whole.append(bar.monthLabel);
+        bare.append(withoutYear(bar.monthLabel));
+        shortNames.append(bar.shortMonth.isEmpty() ? bare.last() : bar.shortMonth);
+    }
+    const auto fits = [&metrics, width](const QString &label) { return metrics.horizontalAdvance(label) <= width; };
+    for (const QStringList *form : {&whole, &bare})
+        if (std::all_of(form->cbegin(), form->cend(), fits))
+            return *form;
+    for (QString &label : shortNames)
+        if (!fits(label))
+            label = VlTextFit::elided(metrics, label, Qt::ElideRight, width);
+    return shortNames;
 }

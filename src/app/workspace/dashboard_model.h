@@ -70,12 +70,11 @@ public:
     static double barAreaHeight(double chartAreaHeight, double labelAllowance);
     static double barHeight(double magnitude, double maximum, double areaHeight);
 
-    // A month label as it fits a bar's width: whole when it fits; else the month without the
-    // year before it ("2026 Julho" -> "Julho"), since a cut after the year leaves only the
-    // year, the same under every bar; else the month's short name in the interface language
-    // ("jul."); only then cut with an ellipsis.
-    static QString fittedMonthLabel(const QString &label, const QString &shortMonth, const QFontMetrics &metrics,
-                                    int width);
+    // The month labels of one chart as they fit its bars' width, all in one form: whole when
+    // every one fits; else every month without the year before it ("2026 Julho" -> "Julho"),
+    // since a cut after the year leaves only the year, the same under every bar; else every
+    // month's short name in the interface language ("jul."); only then each cut with an ellipsis.
+    static QStringList fittedMonthLabels(const QList<DashboardBar> &bars, const QFontMetrics &metrics, int width);
     // The month of a year-and-month label without its year ("2026 Julho" -> "Julho"); any other
     // label as it is.
     static QString withoutYear(const QString &label);

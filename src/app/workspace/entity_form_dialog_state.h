@@ -188,6 +188,10 @@ private:
     QCoro::Task<VlRows> _read(QString action, QString query);
     void setTabError(std::optional<QString> text);
     QString currentOf(List which) const;
+    // The record's address is its system address row: when the addresses tab reads that row
+    // with other values (changed in its own editor), the Ficha fields the user has not touched
+    // take them, so that a save of the Ficha does not write the old address back.
+    void _followMainAddress(const VlRows &addresses);
 
     VlEntityFormArgs _args;
     QHash<QString, QString> _texts;

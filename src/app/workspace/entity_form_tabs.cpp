@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -287,6 +289,37 @@ bool _EntityFormDialogState::_systemRecord(const VlRow &row)
     return flag == "1"_L1 || flag == "true"_L1;
 }
 
+void _EntityFormDialogState::_followMainAddress(const VlRows &addresses)
+{
+    const auto main = std::find_if(addresses.cbegin(), addresses.cend(), &_systemRecord);
+    if (main == addresses.cend())
+        return;
+    // The record's field and the keys its address row may carry it under.
+    static const QList<QPair<QString, QStringList>> shared{{u"Morada1"_s, {u"Morada"_s, u"Morada1"_s}},
+                                                           {u"Numero"_s, {u"Numero"_s, u"N"_s}},
+                                                           {u"Morada2"_s, {u"Morada2"_s}},
+                                                           {u"Localidade"_s, {u"Localidade"_s}},
+                                                           {u"Codigo_Postal"_s, {u"Codigo_Postal"_s, u"CP"_s}},
+                                                           {u"Descricao_Postal"_s, {u"Descricao_Postal"_s}},
+                                                           {u"Pais"_s, {u"Pais"_s}},
+                                                           {u"Estado"_s, {u"Estado"_s}},
+                                                           {u"Municipio"_s, {u"Municipio"_s}}};
+    const VelmoraFields before = _values();
+    for (const auto &[key, candidates] : shared) {
+        const auto present = std::find_if(candidates.cbegin(), candidates.cend(),
+                                          [&](const QString &candidate) { return main->contains(candidate); });
+        // A field the row does not carry, or one the user has changed, stays as it is.
+        if (present == candidates.cend() || _texts.value(key).trimmed() != _openedValues.value(key).trimmed())
+            continue;
+        _texts.insert(key, main->value(*present));
+    }
+    // What the server holds now is what leaving would lose nothing of.
+    const VelmoraFields after = _values();
+    for (const auto &[key, value] : after)
+        if (value != before.value(key))
+            _openedValues.insert(key, value);
+}
+
 QString _EntityFormDialogState::_entityCode() const
 {
     for (const QString &text :
@@ -361,6 +394,8 @@ QCoro::Task<> _EntityFormDialogState::_loadTab(int tab)
         if (!self)
             co_return;
         // Stored whichever tab is current by now.
+        if (tab == 2)
+            _followMainAddress(rows);
         _tabRows.insert(tab, std::move(rows));
     } catch (const VelmoraException &error) {
         if (self && _tab == tab)

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/vl_translations.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -112,29 +113,95 @@ inline QString suggestedName(const QString &wanted, const QString &suffix, const
     return capped(name, nameLimit(folder));
 }
 
-// A save dialog that says so when the name typed is longer than the folder takes. Qt's own
-// dialog greys Save out over such a name, so a person pressing it got no word why: here Save
-// stays pressable over it, and pressing it tells.
+// `path` ending in `suffix` (".pdf"), added unless the name already ends in it, in any case:
+// "Sig. Rossi" is "Sig. Rossi.pdf", "Fattura n. 12.PDF" stays as it is.
+inline QString withSuffix(const QString &path, const QString &suffix)
+{
+    if (suffix.isEmpty() || path.endsWith(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + suffix;
+}
+
+// The folder a chosen file would go in when it does not exist (a "/" typed in the name names
+// one); empty when it is there.
+inline QString missingFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return QFileInfo(folder).isDir() ? QString() : QDir::toNativeSeparators(folder);
+}
+
+// What the user reads then, the folder as {p0}.
+inline QString missingFolderText()
+{
+    return QStringLiteral("A pasta {p0} não existe. Escolha uma pasta que exista, ou escreva o nome do ficheiro "
+                          "sem \"/\".");
+}
+
+// A plain-text notice over `parent`, closed by its OK button; it does not hold the caller.
+inline void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                 const QString &name)
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// Where a saved file went, told to the user: its name and its folder, so that a save that
+// worked is never taken for one that was cancelled.
+inline void tellSaved(const QString &path)
+{
+    const QFileInfo info(path);
+    tell(QApplication::activeWindow(), QMessageBox::Information, QString(),
+         vlTr(QStringLiteral("O PDF foi guardado como {p0} na pasta {p1}."),
+              {.languageCode = std::nullopt,
+               .values = {{QStringLiteral("p0"), info.fileName()},
+                          {QStringLiteral("p1"), QDir::toNativeSeparators(info.absolutePath())}}}),
+         QStringLiteral("save-done"));
+}
+
+// A save dialog that tells what is wrong with the name typed before anything is written: a name
+// longer than the folder takes, a folder that does not exist. Qt's own dialog greys Save out over
+// a name too long, so a person pressing it got no word why: here Save stays pressable over it,
+// and pressing it tells. With a suffix required, the name typed gets it unless it ends in it.
 class Dialog : public QFileDialog
 {
 public:
     using QFileDialog::QFileDialog;
 
+    // The suffix every saved name ends in (".pdf"); Qt's default suffix is added only to a name
+    // without a dot, so "Sig. Rossi" would be saved as it is.
+    void requireSuffix(const QString &suffix) { _suffix = suffix; }
+
     void accept() override
     {
         // Only over this dialog's own field: a desktop's dialog has closed by now, and a word
         // over it would leave nothing to correct; its choice goes on and a failed write is told.
-        if (typedHere() && typedNameTooLong()) {
-            auto *box = new QMessageBox(
-                QMessageBox::Warning, windowTitle(),
-                vlTr(QStringLiteral(
-                    "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
-                QMessageBox::Ok, this);
-            box->setObjectName(QStringLiteral("save-name-too-long"));
-            box->setTextFormat(Qt::PlainText);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+        const QStringList files = selectedFiles();
+        if (!typedHere() || files.isEmpty() || QFileInfo(files.constFirst()).isDir()) {
+            QFileDialog::accept(); // a folder typed is opened, as Qt does
             return;
+        }
+        const QString target = withSuffix(files.constFirst(), _suffix);
+        if (const QString folder = missingFolder(target); !folder.isEmpty()) {
+            tell(this, QMessageBox::Warning, windowTitle(),
+                 vlTr(missingFolderText(), {.languageCode = std::nullopt, .values = {{QStringLiteral("p0"), folder}}}),
+                 QStringLiteral("save-folder-missing"));
+            return;
+        }
+        if (nameTooLong(target)) {
+            tell(this, QMessageBox::Warning, windowTitle(),
+                 vlTr(QStringLiteral(
+                     "O nome do ficheiro é demasiado longo para esta pasta. Escolha um nome mais curto.")),
+                 QStringLiteral("save-name-too-long"));
+            return;
+        }
+        if (target != files.constFirst()) {
+            // Written into the field, so that Qt's own question before replacing a file asks
+            // about the file that will be written.
+            if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(edit->text() + _suffix);
         }
         QFileDialog::accept();
     }
@@ -171,21 +238,21 @@ private:
         return edit && edit->isVisible();
     }
 
-    bool typedNameTooLong() const
+    static bool nameTooLong(const QString &path)
     {
-        const QStringList files = selectedFiles();
-        if (files.isEmpty())
-            return false;
-        const QFileInfo info(files.constFirst());
+        const QFileInfo info(path);
         return !info.exists() && QFile::encodeName(info.fileName()).size() > nameLimit(info.absolutePath());
     }
 
     // Qt disables Save for a name too long; any other reason it gives stands.
     void keepPressable(QPushButton *save)
     {
-        if (!save->isEnabled() && acceptMode() == AcceptSave && typedNameTooLong())
+        const QStringList files = selectedFiles();
+        if (!save->isEnabled() && acceptMode() == AcceptSave && !files.isEmpty() && nameTooLong(files.constFirst()))
             save->setEnabled(true);
     }
+
+    QString _suffix;
 };
 
 } // namespace SavePlace

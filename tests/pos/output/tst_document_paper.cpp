@@ -1,10 +1,13 @@
 // The invoice as a document: its text rules, its sections (golden text per receipt case),
 // the PDF read back with poppler (page, text, QR code decoded with zxing-cpp) and the paper.
+#include "fake_receipt_printer.h"
+#include "paper_lines.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
 #include "pos/output/pos_document_sections.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_pdf.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
+#include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
 #include "receipt_case.h"
 #include "test_helpers.h"
@@ -17,6 +20,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 #include <memory>
 
@@ -101,6 +106,86 @@ std::optional<QList<QRectF>> wordsOf(Poppler::Page *page, const QString &text)
             return found;
     }
     return std::nullopt;
+}
+
+// A word as the paper prints it, without the punctuation around it ("(IVA)", "Statut:").
+QString bareWord(const QString &token)
+{
+    static const QRegularExpression around(u"^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}.]+$"_s,
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return QString(token).remove(around);
+}
+
+// The words a paper prints of the labels in the language (with the Portuguese beside them) and
+// of the invoice's own texts.
+QSet<QString> wordsOf(const PosInvoice &invoice, PosDocumentLanguage language)
+{
+    const PosInvoiceLabels labels(language);
+    QStringList texts{labels.date(),
+                      labels.customerSection(),
+                      labels.itemsSection(),
+                      labels.taxSummarySection(),
+                      labels.price(),
+                      labels.vat(),
+                      labels.amount(),
+                      labels.rate(),
+                      labels.taxable(),
+                      labels.subtotal(),
+                      labels.taxes(),
+                      labels.total(),
+                      labels.paymentSection(),
+                      labels.paymentMethod(),
+                      labels.paidAmount(),
+                      labels.change(),
+                      labels.paymentStatus(),
+                      labels.thermalTotal(),
+                      labels.paymentStatusValue(u"Totalmente pago"_s),
+                      labels.paymentStatusValue(u"Pagamento parcial"_s),
+                      labels.documentTitle(invoice.title),
+                      invoice.customer.name};
+    for (const QString &key : {u"invoiceQty"_s, u"invoiceLaw"_s, u"invoiceTotalEur"_s})
+        texts.append(labels.invoice(key).value_or(QString()));
+    for (const PosInvoiceItem &item : invoice.items)
+        texts << item.description << item.details;
+    if (invoice.payment) {
+        texts.append(invoice.payment->method);
+        for (const PosInvoicePaymentPart &part : invoice.payment->parts)
+            texts.append(part.methodLabel);
+    }
+    QSet<QString> words;
+    for (const QString &text : std::as_const(texts))
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+            if (const QString bare = bareWord(word); !bare.isEmpty())
+                words.insert(bare);
+    return words;
+}
+
+// The words the lines cut: a line ending in the start of a word whose rest begins the next line
+// ("Montant pay" / "é"), or a word printed only in part ("Bemessungsgr"). An abbreviation ends
+// in a full stop and is not a cut.
+QStringList cutWords(const QStringList &lines, const QSet<QString> &words)
+{
+    QStringList cuts;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList tokens = lines.at(i).split(u' ', Qt::SkipEmptyParts);
+        const QStringList next = i + 1 < lines.size() ? lines.at(i + 1).split(u' ', Qt::SkipEmptyParts) : QStringList();
+        for (const QString &token : tokens) {
+            const QString bare = bareWord(token);
+            if (bare.isEmpty() || words.contains(bare) || bare.endsWith(u'.'))
+                continue;
+            if (!next.isEmpty() && words.contains(bare + bareWord(next.constFirst()))) {
+                cuts.append(bare + u'|' + bareWord(next.constFirst()));
+                continue;
+            }
+            for (const QString &word : words) {
+                if (bare.size() >= 3 && word.size() > bare.size() && word.startsWith(bare)) {
+                    cuts.append(bare + u'|');
+                    break;
+                }
+            }
+        }
+    }
+    return cuts;
 }
 
 PosInvoice withItems(PosInvoice invoice, int count)
@@ -389,6 +474,73 @@ private Q_SLOTS:
                 QVERIFY(word.right() <= r.page->pageSizeF().width());
             }
         }
+    }
+
+    // Paper wraps at word boundaries in every column of every form and width, with a second
+    // language beside the Portuguese: a word is never cut in two ("Montant pay" / "é") nor
+    // printed in part, and no line runs past the paper.
+    void wordsStayWhole_data()
+    {
+        QTest::addColumn<PosDocumentLanguage>("language");
+        QTest::addColumn<QString>("paper");
+        const QStringList papers{u"32-column text"_s, u"58 mm ticket"_s, u"80 mm ticket"_s, u"58 mm PDF"_s,
+                                 u"80 mm PDF"_s,      u"58 mm screen"_s, u"80 mm screen"_s};
+        for (const auto &[name, language] : {std::pair{"fr", PosDocumentLanguage::frFr},
+                                             {"it", PosDocumentLanguage::itIt},
+                                             {"de", PosDocumentLanguage::deDe}})
+            for (const QString &paper : papers)
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + u", "_s + paper)) << language << paper;
+    }
+    void wordsStayWhole()
+    {
+        QFETCH(PosDocumentLanguage, language);
+        QFETCH(QString, paper);
+        PosInvoice invoice = ReceiptCase::load(u"bilingual_en"_s).invoice;
+        QVERIFY(invoice.payment);
+        // Paid in two parts, one of them too long for its column, and not in full.
+        invoice.payment->typeCode = u"X"_s;
+        invoice.payment->method = u"Multiplos"_s;
+        invoice.payment->paidAmount = u"8,00"_s;
+        invoice.payment->status = u"Pagamento parcial"_s;
+        invoice.payment->parts = {{u"M"_s, u"Cartao debito"_s, u"3,00"_s},
+                                  {u"T"_s, u"Transferencia bancaria imediata SEPA"_s, u"5,00"_s}};
+        invoice.items[1].details = u"Sem canela, bem tostado e servido com natas batidas à parte"_s;
+
+        QStringList lines;
+        int width = 0; // characters across, for the papers printed in characters
+        const auto ticket = [&](PrinterPaperSize size, int dots) {
+            return FakeReceiptPrinter::renderText(ThermalInvoiceTicket::buildInvoice(invoice, size, language), dots)
+                .split(u'\n');
+        };
+        if (paper == u"32-column text"_s) {
+            lines = PosInvoicePortugalTextFormatter::format(invoice, language);
+            width = PosInvoicePortugalTextFormatter::width;
+        } else if (paper == u"58 mm ticket"_s) {
+            lines = ticket(PrinterPaperSize::mm58, 384);
+            width = 384 / 9;
+        } else if (paper == u"80 mm ticket"_s) {
+            lines = ticket(PrinterPaperSize::mm80, 576);
+            width = 576 / 9;
+        } else if (paper.endsWith(u"PDF"_s)) {
+            lines = PaperLines::ofPdf(
+                pdfOf(invoice, paper.startsWith(u"58"_s) ? PosInvoicePdfPaperSize::mm58 : PosInvoicePdfPaperSize::mm80,
+                      language));
+        } else {
+            PosDocumentPaper shown(invoice, paper.startsWith(u"58"_s), language);
+            lines = PaperLines::ofPdf(paperAsPdf(shown));
+        }
+        QVERIFY2(lines.size() > 20, qPrintable(lines.join(u'\n')));
+        const QString printed = lines.join(u'\n');
+        const QSet<QString> words = wordsOf(invoice, language);
+        const QStringList cuts = cutWords(lines, words);
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(u", "_s) + u" in\n"_s + printed));
+        // Each word of the payment's labels in the second language is printed whole somewhere.
+        const PosInvoiceLabels labels(language);
+        for (const QString &label : {labels.paidAmount(), labels.paymentStatusValue(invoice.payment->status)})
+            for (const QString &word : label.split(u' ', Qt::SkipEmptyParts))
+                QVERIFY2(printed.contains(word), qPrintable(word + u" in\n"_s + printed));
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(width == 0 || line.startsWith(u"[QR "_s) || line.size() <= width, qPrintable(line));
     }
 
     // The paper holds the same sections and grows with the items; the wide paper draws its

@@ -7,6 +7,7 @@
 // and the payment rows to what was paid and the change.
 #include "close_fixture.h"
 #include "fake_receipt_printer.h"
+#include "paper_lines.h"
 #include "smtp_sink.h"
 
 #include "pos/core/invoice/pos_history_invoice.h"
@@ -35,6 +36,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace CloseTest;
+
+using Typed = QList<QPair<QString, QString>>;
 
 namespace {
 
@@ -169,39 +172,9 @@ Figures figuresOf(const QStringList &lines)
     return f;
 }
 
-// The words of a PDF as lines: words whose boxes share a baseline, left to right.
 QStringList pdfLines(const QByteArray &pdf)
 {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
-    if (!document || document->numPages() < 1)
-        return {};
-    QStringList out;
-    for (int i = 0; i < document->numPages(); ++i) {
-        const std::unique_ptr<Poppler::Page> page = document->page(i);
-        std::map<qint64, QList<std::pair<double, QString>>> rows; // by baseline in tenths of a point
-        for (const auto &box : page->textList()) {
-            const QRectF r = box->boundingBox();
-            rows[qRound64(r.bottom() * 10)].append({r.left(), box->text()});
-        }
-        // Words a tenth of a point apart in height still stand on one line.
-        QList<QList<std::pair<double, QString>>> merged;
-        qint64 last = -1000;
-        for (auto &[y, words] : rows) {
-            if (!merged.isEmpty() && y - last <= 15)
-                merged.last().append(words);
-            else
-                merged.append(words);
-            last = y;
-        }
-        for (auto &words : merged) {
-            std::sort(words.begin(), words.end());
-            QStringList texts;
-            for (const auto &w : words)
-                texts.append(w.second);
-            out.append(texts.join(u' '));
-        }
-    }
-    return out;
+    return PaperLines::ofPdf(pdf);
 }
 
 // The screen paper as the preview draws it, painted into a PDF page so that its words can be
@@ -256,12 +229,41 @@ class TestPaperSums : public CloseFixture
     };
 
     // Sells the articles with the discount; paid in cash, or split between a card (2,00) and
-    // cash that overpays by 0,50.
-    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount,
-                             bool split)
+    // cash that overpays by 0,50. Each of `typed` is an article added from the till with a line
+    // discount typed on the keypad first (its percentage, as the keys are pressed).
+    std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount, bool split,
+                             const QList<QPair<QString, QString>> &typed = {})
     {
         const QString ticket = _pos->openTicket(u"1"_s, articles);
         CloseHost host;
+        std::unique_ptr<ClassicWorkspaceController> controller = controllerFor(host, u"1"_s);
+        if (!typed.isEmpty()) {
+            qint64 expected = _pos->ticket(ticket)->totalCents();
+            for (const auto &[article, keys] : typed) {
+                ClassicKeypad keypad;
+                keypad.select(ClassicField::discount);
+                for (const QChar key : keys)
+                    keypad.press(QString(key));
+                ClassicArticle line;
+                line.code = article;
+                controller->_insert(line, &keypad, QString());
+                if (!QTest::qWaitFor([&] { return controller->pendingMutations() == 0; }, 10000))
+                    return std::nullopt;
+                const FakePosLine added = _pos->ticket(ticket)->lines.constLast();
+                const mpq_class off = PosInvoiceAmount::read(QString(keys).replace(u',', u'.'));
+                // The percentage of the price in euros, to the cent.
+                expected +=
+                    added.unitCents -
+                    PosInvoiceAmount::cents(mpq_class(static_cast<long>(added.unitCents)) * off / 10000).get_si();
+            }
+            // The line comes back at its discounted price: on the server and on the till's ticket.
+            if (_pos->ticket(ticket)->totalCents() != expected ||
+                !QTest::qWaitFor([&] { return controller->total() == mpz_class(static_cast<long>(expected)); },
+                                 10000)) {
+                qWarning() << "ticket total" << _pos->ticket(ticket)->totalCents() << "expected" << expected;
+                return std::nullopt;
+            }
+        }
         std::optional<ClassicTicketUpdate> discounted;
         // The page applies the discount, then pays the new total.
         host.onPayment = [&](const ClassicPaymentInputs &in) {
@@ -277,7 +279,6 @@ class TestPaperSums : public CloseFixture
                                  {u"N"_s, u"Dinheiro"_s, point(cents - 200 + 50)}};
             host.answers = {paid};
         };
-        auto controller = controllerFor(host, u"1"_s);
         press(*controller, u"Fechar"_s);
         if (!discounted || host.previews.size() != 1)
             return std::nullopt;
@@ -382,25 +383,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("split");
         QTest::addColumn<QList<qint64>>("expected"); // lines, discounts, subtotal, VAT, total
+        QTest::addColumn<Typed>("typed");            // articles with a line discount typed on the keypad
 
         const QStringList sample{u"CAFE"_s, u"GALAO"_s, u"CAPPUCCINO"_s};
         // The lines come to 0,80 + 1,40 + 2,20 = 4,40; 10 % off each leaves 0,72 + 1,26 + 1,98 =
         // 3,96, that is 0,64 + 1,12 + 1,75 = 3,51 net and 0,45 VAT: 0,44 off.
-        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << false << QList<qint64>{440, 44, 351, 45, 396};
+        QTest::newRow("10 % off") << sample << u"10"_s << u"0"_s << false << QList<qint64>{440, 44, 351, 45, 396}
+                                  << Typed{};
         // 1,00 off spread over the lines: 0,62 + 1,09 + 1,69 = 3,40, that is 0,55 + 0,96 + 1,50 net.
-        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << false << QList<qint64>{440, 100, 301, 39, 340};
+        QTest::newRow("1,00 off") << sample << u"0"_s << u"1"_s << false << QList<qint64>{440, 100, 301, 39, 340}
+                                  << Typed{};
         // 0,80 + 2,85 + 0,95 + 2,85 = 7,45 at 13, 23 and 6 %; 10 % off takes 0,08 + 0,29 + 0,10 + 0,29,
         // leaving 0,72 + 2,56 + 0,85 + 2,56 = 6,69, that is 0,64 + 2,08 + 0,80 + 2,08 = 5,60 net.
         QTest::newRow("10 % off, three rates, split payment")
             << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"10"_s << u"0"_s << true
-            << QList<qint64>{745, 76, 560, 109, 669};
-        QTest::newRow("12,5 % off, three rates")
-            << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s} << u"12.5"_s << u"0"_s << false
-            << QList<qint64>{};
+            << QList<qint64>{745, 76, 560, 109, 669} << Typed{};
+        QTest::newRow("12,5 % off, three rates") << QStringList{u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s, u"TOSTA"_s}
+                                                 << u"12.5"_s << u"0"_s << false << QList<qint64>{} << Typed{};
         QTest::newRow("0,37 off, three rates, split payment")
-            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << true << QList<qint64>{};
-        QTest::newRow("5 % and 0,50 off")
-            << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s << false << QList<qint64>{};
+            << QStringList{u"GALAO"_s, u"TOSTA"_s, u"AGUA"_s} << u"0"_s << u"0.37"_s << true << QList<qint64>{}
+            << Typed{};
+        // Galão with 10 % typed on the keypad: 1,40 - 0,14 = 1,26 beside 0,80 + 2,20, that is
+        // 0,71 + 1,95 + 1,12 = 3,78 net; the lines print at their own price and 0,14 comes off.
+        QTest::newRow("10 % typed on the keypad for one line")
+            << QStringList{u"CAFE"_s, u"CAPPUCCINO"_s} << u"0"_s << u"0"_s << false
+            << QList<qint64>{440, 14, 378, 48, 426} << Typed{{u"GALAO"_s, u"10"_s}};
+        QTest::newRow("line discounts typed, 5 % off the sale, split payment")
+            << QStringList{u"CAFE"_s, u"TOSTA"_s} << u"5"_s << u"0"_s << true << QList<qint64>{}
+            << Typed{{u"GALAO"_s, u"10"_s}, {u"AGUA"_s, u"12,5"_s}};
+        QTest::newRow("5 % and 0,50 off") << QStringList{u"CAPPUCCINO"_s, u"TOSTA"_s, u"CAFE"_s} << u"5"_s << u"0.5"_s
+                                          << false << QList<qint64>{} << Typed{};
     }
     void paperAddsUp()
     {
@@ -409,9 +421,10 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(bool, split);
         QFETCH(QList<qint64>, expected);
+        QFETCH(Typed, typed);
 
         const std::optional<Sale> sale =
-            sell(articles, PosInvoiceAmount::read(percent), PosInvoiceAmount::read(amount), split);
+            sell(articles, PosInvoiceAmount::read(percent), PosInvoiceAmount::read(amount), split, typed);
         QVERIFY(sale);
         QCOMPARE(sale->closed.total,
                  PosInvoiceAmount::formatCents(mpz_class(static_cast<long>(sale->discountedTotal))));
@@ -425,10 +438,11 @@ private Q_SLOTS:
                 QCOMPARE(*f.total, sale->discountedTotal);
 
                 // Each line of goods reads quantity x price = amount, and there is one per article.
-                QVERIFY2(f.lines.size() == articles.size(), qPrintable(where));
+                QVERIFY2(f.lines.size() == articles.size() + typed.size(), qPrintable(where));
                 qint64 sum = 0;
                 for (const PrintedLine &line : f.lines) {
-                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() == line.amount,
+                    QVERIFY2(PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100))
+                                     .get_si() == line.amount,
                              qPrintable(where));
                     sum += line.amount;
                 }
@@ -459,13 +473,16 @@ private Q_SLOTS:
                          qPrintable(shown(f.paid) + u" - "_s + shown(f.change) + u" != "_s + shown(f.total) +
                                     u" in "_s + where));
                 if (split) {
-                    // The 0,50 handed back. The close prints the parts entered at the till; the
-                    // history has only the document's one payment type and paid amount, and shows
-                    // no parts it was not given.
+                    // The 0,50 handed back. The close prints the parts entered at the till;
                     QVERIFY2(f.change == 50, qPrintable(where));
-                    const QList<qint64> parts =
-                        source == u"close"_s ? QList<qint64>{200, *f.total - 150} : QList<qint64>{*f.paid};
-                    QVERIFY2(f.paymentRows.isEmpty() || f.paymentRows == parts, qPrintable(where));
+                    // the history's record holds one type (the card's) for what was handed
+                    // over: the reprint names no method for the whole, and no card gives change.
+                    if (source == u"close"_s)
+                        QVERIFY2(f.paymentRows.isEmpty() || f.paymentRows == (QList<qint64>{200, *f.total - 150}),
+                                 qPrintable(where));
+                    else
+                        QVERIFY2(f.paymentRows.isEmpty() && !lines.join(u'\n').contains(u"Cartao"_s),
+                                 qPrintable(where));
                 } else {
                     QVERIFY2(!f.change, qPrintable(where));
                 }

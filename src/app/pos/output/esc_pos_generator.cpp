@@ -26,6 +26,32 @@ constexpr int rightMargin = 5;
 // The most characters a QR code holds (version 40, numeric). The store command gives the
 // length in 16 bits: longer data would wrap and the printer would read the rest as commands.
 constexpr qsizetype qrMaxCharacters = 7089;
+
+// One line of `text` on paper `fits` characters wide: whole words, broken at a blank; a word
+// longer than the line alone is cut. Answers the line's length; `next` is where the rest starts
+// (past the blanks the line broke at).
+qsizetype lineOf(QStringView text, qsizetype fits, qsizetype &next)
+{
+    if (text.size() <= fits) {
+        next = text.size();
+        return text.size();
+    }
+    for (qsizetype blank = fits; blank > 0; --blank) {
+        if (!text[blank].isSpace())
+            continue;
+        qsizetype end = blank;
+        while (end > 0 && text[end - 1].isSpace())
+            --end;
+        if (end == 0)
+            break; // only blanks before it: the word after them is what does not fit
+        next = blank;
+        while (next < text.size() && text[next].isSpace())
+            ++next;
+        return end;
+    }
+    next = fits;
+    return fits;
+}
 } // namespace
 
 EscPosGenerator::EscPosGenerator(EscPosPaper paper, const EscPosProfile &profile) : _dots(int(paper)), _profile(profile)
@@ -168,9 +194,12 @@ void EscPosGenerator::text(QStringView text, const EscPosStyle &style, int maxCh
         _piece(commands, {}, true);
         return;
     }
-    for (qsizetype at = 0; at < text.size(); at += perLine) {
-        _piece(commands, text.mid(at, perLine), true);
+    for (QStringView rest = text; !rest.isEmpty();) {
+        qsizetype next = 0;
+        const qsizetype length = lineOf(rest, perLine, next);
+        _piece(commands, rest.left(length), true);
         commands.size = 0;
+        rest = rest.mid(next);
     }
 }
 
@@ -195,9 +224,11 @@ void EscPosGenerator::row(std::initializer_list<EscPosColumn> columns, bool wrap
             QStringView cell = pending[i];
             QStringView rest;
             if (wrap && cell.size() > fits) {
-                rest = cell.mid(fits);
-                cell = cell.left(fits);
-                more = true;
+                qsizetype next = 0;
+                const qsizetype length = lineOf(cell, fits, next);
+                rest = cell.mid(next);
+                cell = cell.left(length);
+                more = !rest.isEmpty();
             }
             pending[i] = rest;
             const int textDots = int(cell.size()) * charWidth;

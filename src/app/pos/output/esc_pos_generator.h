@@ -48,14 +48,16 @@ public:
 
     void reset();
     // The text and a line feed; a text longer than maxCharsPerLine (default: what fits
-    // across the line) goes on over further lines.
+    // across the line) goes on over further lines, broken between words (a word longer than a
+    // line alone is cut).
     void text(QStringView text, const EscPosStyle &style, int maxCharsPerLine = 0);
     void text(const QString &text, const EscPosStyle &style, int maxCharsPerLine = 0)
     {
         this->text(QStringView(text), style, maxCharsPerLine);
     }
     // Cells placed in their columns (widths add up to 12). With wrap, a cell longer than its
-    // column is cut there and the rest printed on further rows of the same columns.
+    // column goes on over further rows of the same columns, broken between words (a word longer
+    // than its column alone is cut).
     void row(std::initializer_list<EscPosColumn> columns, bool wrap = true);
     void horizontalRule();
     // A centred QR code of the data (Latin-1), module size 1..16, error correction L. Data

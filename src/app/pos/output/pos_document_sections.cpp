@@ -177,7 +177,8 @@ private:
         mark(Kind::thinLine);
         gap(4);
         text(_labels.paymentSection(), Style::bodyBold);
-        if (paid.parts.isEmpty())
+        // A payment that names no method (a split sale as its record holds it) shows none.
+        if (paid.parts.isEmpty() && T::_has(paid.method))
             row(Kind::paymentRow, Style::body, {paid.method, T::_money(paid.paidAmount)}, 0b10);
         for (const PosInvoicePaymentPart &part : paid.parts)
             row(Kind::paymentRow, Style::body, {part.methodLabel, T::_money(part.amount)}, 0b10);

@@ -61,30 +61,51 @@ void addWrappedLabel(QStringList &lines, const QString &label, const QString &va
     addWrapped(lines, label + u": "_s + value);
 }
 
-QString amount(const QString &label, const QString &value, bool currency = false)
+// A label and its amount at the right end: on one line when the label fits its column, else the
+// label's words on lines of their own and the amount under them. Words are never cut.
+void addLabelled(QStringList &lines, const QString &label, const QString &shown)
 {
-    QString shown = display(value);
-    if (currency)
-        shown += u" EUR"_s;
-    return F::_left(label, amountLabelWidth) + F::_right(shown, amountValueWidth);
+    if (label.size() <= amountLabelWidth) {
+        lines.append(F::_left(label, amountLabelWidth) + F::_right(shown, amountValueWidth));
+        return;
+    }
+    const QStringList words = F::_wrap(label);
+    lines.append(words.first(words.size() - 1));
+    const QString &last = words.constLast();
+    if (last.size() <= amountLabelWidth)
+        lines.append(F::_left(last, amountLabelWidth) + F::_right(shown, amountValueWidth));
+    else
+        lines.append({last, F::_right(shown, F::width)});
 }
 
 void addAmount(QStringList &lines, const QString &label, const QString &value, bool currency = false,
                bool splitBilingual = false)
 {
+    QString shown = display(value);
+    if (currency)
+        shown += u" EUR"_s;
     if (!splitBilingual && label.size() <= amountLabelWidth) {
-        lines.append(amount(label, value, currency));
+        addLabelled(lines, label, shown);
         return;
     }
     const QStringList parts = label.split(u" / "_s);
-    lines.append(amount(parts.constFirst(), value, currency));
+    addLabelled(lines, parts.constFirst(), shown);
     for (qsizetype i = 1; i < parts.size(); ++i)
         addWrapped(lines, u"/ "_s + parts.at(i));
 }
 
-QString halves(const QString &left, const QString &right)
+// Two texts, one at each half of a line when each fits its half, else each on lines of its own
+// (the second at the right end), their words whole.
+void addHalves(QStringList &lines, const QString &left, const QString &right)
 {
-    return F::_left(left, halfWidth) + F::_right(right, halfWidth);
+    if (left.size() <= halfWidth && right.size() <= halfWidth) {
+        lines.append(F::_left(left, halfWidth) + F::_right(right, halfWidth));
+        return;
+    }
+    if (!left.trimmed().isEmpty())
+        addWrapped(lines, left);
+    for (const QString &line : F::_wrap(right))
+        lines.append(F::_right(line, F::width));
 }
 
 class Receipt
@@ -152,7 +173,7 @@ private:
         addWrappedLabel(_lines, u"Documento"_s, F::_documentLabel(_invoice));
         addWrappedLabel(_lines, _labels.date(), F::_formatDate(_invoice.date));
         if (F::_shouldShowTableNumber(_invoice.table))
-            _lines.append(u"Mesa/Comanda: "_s + *_invoice.table);
+            addWrapped(_lines, u"Mesa/Comanda: "_s + *_invoice.table);
         addRuleLine(_lines);
     }
 
@@ -161,7 +182,7 @@ private:
         addWrapped(_lines, _labels.customerSection());
         addWrapped(_lines, F::_customerName(_invoice));
         if (F::_hasValue(_invoice.customer.vatNumber))
-            _lines.append(u"NIF: "_s + _invoice.customer.vatNumber.trimmed());
+            addWrapped(_lines, u"NIF: "_s + _invoice.customer.vatNumber.trimmed());
         if (F::_isCreditNote(_invoice)) {
             if (F::_hasValue(_invoice.creditReference))
                 addWrappedLabel(_lines, u"Doc. origem"_s, _invoice.creditReference);
@@ -187,21 +208,21 @@ private:
             const QString total = display(item.total);
             const bool hasRate = F::_hasValue(item.vatRate);
             const QString rate = item.vatRate.trimmed() + u'%';
-            _lines.append(halves(u"Qtd. "_s + quantity, u"Preco "_s + price));
+            addHalves(_lines, u"Qtd. "_s + quantity, u"Preco "_s + price);
             if (_bilingual) {
                 const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
                 const auto priceLabel = translated(u"invoicePrice"_s, u"Preço"_s);
                 if (qtyLabel || priceLabel)
-                    _lines.append(halves(qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
-                                         priceLabel.value_or(u"Preco"_s) + u' ' + price));
+                    addHalves(_lines, qtyLabel.value_or(u"Qtd."_s) + u' ' + quantity,
+                              priceLabel.value_or(u"Preco"_s) + u' ' + price);
             }
-            _lines.append(halves(hasRate ? u"IVA "_s + rate : QString(), u"Valor "_s + total));
+            addHalves(_lines, hasRate ? u"IVA "_s + rate : QString(), u"Valor "_s + total);
             if (_bilingual) {
                 const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
                 const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
                 if (vatLabel || amountLabel)
-                    _lines.append(halves(hasRate ? vatLabel.value_or(u"IVA"_s) + u' ' + rate : QString(),
-                                         amountLabel.value_or(u"Valor"_s) + u' ' + total));
+                    addHalves(_lines, hasRate ? vatLabel.value_or(u"IVA"_s) + u' ' + rate : QString(),
+                              amountLabel.value_or(u"Valor"_s) + u' ' + total);
             }
         }
         if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
@@ -219,9 +240,14 @@ private:
         _lines.append(F::_left(u"Incid."_s, 12) + F::_right(u"Taxa%"_s, 8) + F::_right(u"IVA"_s, 12));
         if (_bilingual && (translated(u"invoiceTaxable"_s, u"Incidência"_s) ||
                            translated(u"invoiceRate"_s, u"Taxa"_s) || translated(u"invoiceVat"_s, u"IVA"_s))) {
-            _lines.append(F::_left(tr(u"invoiceTaxable"_s).value_or(u"Incidencia"_s), 12) +
-                          F::_right(tr(u"invoiceRate"_s).value_or(u"Taxa"_s) + u'%', 8) +
-                          F::_right(tr(u"invoiceVat"_s).value_or(u"IVA"_s), 12));
+            const QString taxable = tr(u"invoiceTaxable"_s).value_or(u"Incidencia"_s);
+            const QString rate = tr(u"invoiceRate"_s).value_or(u"Taxa"_s) + u'%';
+            const QString vat = tr(u"invoiceVat"_s).value_or(u"IVA"_s);
+            // Over the columns when each heading fits its own, else the three on a line of words.
+            if (taxable.size() <= 12 && rate.size() <= 8 && vat.size() <= 12)
+                _lines.append(F::_left(taxable, 12) + F::_right(rate, 8) + F::_right(vat, 12));
+            else
+                addWrapped(_lines, taxable + u"  "_s + rate + u"  "_s + vat);
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
             QString rate = display(row.rate);
@@ -242,8 +268,8 @@ private:
         if (!discount)
             return;
         addRuleLine(_lines);
-        _lines.append(amount(u"Total bruto"_s, discount->lines));
-        _lines.append(amount(u"Descontos"_s, discount->discount));
+        addAmount(_lines, u"Total bruto"_s, discount->lines);
+        addAmount(_lines, u"Descontos"_s, discount->discount);
     }
 
     void totals()
@@ -251,7 +277,7 @@ private:
         addAmount(_lines, _bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
         addAmount(_lines, _bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
         if (F::_isPositive(_invoice.serviceFee))
-            _lines.append(amount(u"Taxa servico"_s, _invoice.serviceFee));
+            addAmount(_lines, u"Taxa servico"_s, _invoice.serviceFee);
         addAmount(_lines, _labels.thermalTotal(), _invoice.total, true, _bilingual);
     }
 
@@ -263,11 +289,12 @@ private:
         addRuleLine(_lines);
         addWrapped(_lines, _labels.paymentSection());
         if (paid.parts.isEmpty()) {
-            addWrappedLabel(_lines, _labels.paymentMethod(), paid.method);
+            // A payment that names no method (a split sale as its record holds it) shows none.
+            if (F::_hasValue(paid.method))
+                addWrappedLabel(_lines, _labels.paymentMethod(), paid.method);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
-                _lines.append(F::_left(part.methodLabel.trimmed(), amountLabelWidth) +
-                              F::_right(display(part.amount), amountValueWidth));
+                addLabelled(_lines, part.methodLabel.trimmed(), display(part.amount));
         }
         addAmount(_lines, _labels.paidAmount(), paid.paidAmount);
         if (const auto change = _invoice.cashChange())

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -195,7 +197,8 @@ private:
     void footerText(const QString &text) { _out.text(text, smallCentred, lineChars); }
     void amountRow(const QString &label, const QString &value)
     {
-        _out.row({{6, label, left}, {6, TicketAmount(value), right}}, false);
+        // A label longer than its half goes on under itself, its words whole.
+        _out.row({{6, label, left}, {6, TicketAmount(value), right}});
     }
     void pair(QStringView a, QStringView b, const EscPosStyle &bStyle = right)
     {
@@ -298,10 +301,15 @@ private:
             const auto taxable = translated(u"invoiceTaxable"_s, u"Incidência"_s);
             const auto rate = translated(u"invoiceRate"_s, u"Taxa"_s);
             const auto vat = translated(u"invoiceVat"_s, u"IVA"_s);
-            if (taxable || rate || vat)
-                _out.row({{4, taxable.value_or(u"Incid."_s), boldLeft},
-                          {4, QString(rate.value_or(u"Taxa"_s) + u'%'), boldRight},
-                          {4, vat.value_or(u"IVA"_s), boldRight}});
+            const QString headings[] = {taxable.value_or(u"Incid."_s), rate.value_or(u"Taxa"_s) + u'%',
+                                        vat.value_or(u"IVA"_s)};
+            // Over the columns when each fits its own, else the three on a line of words.
+            const int column = lineChars / 3;
+            if ((taxable || rate || vat) && std::all_of(std::begin(headings), std::end(headings),
+                                                        [](const QString &h) { return h.size() <= column; }))
+                _out.row({{4, headings[0], boldLeft}, {4, headings[1], boldRight}, {4, headings[2], boldRight}});
+            else if (taxable || rate || vat)
+                _out.text(headings[0] + u"  "_s + headings[1] + u"  "_s + headings[2], boldLeft);
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
             _out.row({{4, TicketAmount(row.taxableBase), left},
@@ -338,7 +346,9 @@ private:
         shortRule();
         _out.text(_labels.paymentSection(), boldLeft);
         if (paid.parts.isEmpty()) {
-            _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
+            // A payment that names no method (a split sale as its record holds it) shows none.
+            if (F::_hasValue(paid.method))
+                _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
                 pair(part.methodLabel.trimmed(), TicketAmount(part.amount));

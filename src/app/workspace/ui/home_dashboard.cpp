@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,17 +84,12 @@ public:
     // glyph's ink may stand past its advance.
     static int monthRoom(double columnWidth) { return int(columnWidth - 2 * DashboardModel::barSideSpace) - 2; }
 
-    // Whether the month's name (without the year) fits under the bar.
-    bool monthFits() const
+    // The month as the chart fits it, in the form every bar of the chart shares.
+    void setMonthText(const QString &text)
     {
-        const QFontMetrics metrics(pointFont(this, 10));
-        return metrics.horizontalAdvance(DashboardModel::withoutYear(_bar.monthLabel)) <= monthRoom(width());
-    }
-    // One bar whose month does not fit makes the chart name every month short, alike.
-    void setShortMonths(bool shortMonths)
-    {
-        if (_shortMonths != shortMonths) {
-            _shortMonths = shortMonths;
+        if (_monthText != text) {
+            _monthText = text;
+            setProperty("monthText", text);
             update();
         }
     }
@@ -132,10 +129,7 @@ protected:
         p.setPen(greyText);
         const QFont labelFont = pointFont(this, 10);
         p.setFont(labelFont);
-        const QString month = _shortMonths && !_bar.shortMonth.isEmpty() ? _bar.shortMonth : _bar.monthLabel;
-        p.drawText(
-            labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-            DashboardModel::fittedMonthLabel(month, _bar.shortMonth, QFontMetrics(labelFont), monthRoom(width())));
+        p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, _monthText);
 
         const double h = barHeight();
         const double base = labelRect.top() - DashboardModel::barLabelGap;
@@ -163,7 +157,7 @@ private:
     DashboardBar _bar;
     QColor _color;
     double _maximum;
-    bool _shortMonths = false;
+    QString _monthText;
     int _valuePixelSize = 0;
 };
 
@@ -196,16 +190,20 @@ protected:
         const double columnWidth = a.width() / _columns.size();
         for (int i = 0; i < _columns.size(); ++i)
             _columns[i]->setGeometry(QRectF(a.left() + i * columnWidth, a.top(), columnWidth, a.height()).toRect());
-        const bool shortMonths = std::any_of(_columns.cbegin(), _columns.cend(),
-                                             [](const BarColumn *column) { return !column->monthFits(); });
+        // One form of month for every bar, fitted to the narrowest column.
+        int room = std::numeric_limits<int>::max();
+        for (const BarColumn *column : std::as_const(_columns))
+            room = std::min(room, BarColumn::monthRoom(column->width()));
+        const QStringList months =
+            DashboardModel::fittedMonthLabels(_chart.bars, QFontMetrics(pointFont(this, 10)), room);
         QList<VlTextFit::RowEntry> values;
         for (const BarColumn *column : std::as_const(_columns))
             values.append({column->valueText(), pointFont(this, 10, QFont::Bold),
                            QSizeF(column->width(), BarColumn::labelAllowance(this))});
         const int valuePixelSize = VlTextFit::sharedPixelSize(values);
-        for (BarColumn *column : std::as_const(_columns)) {
-            column->setShortMonths(shortMonths);
-            column->setValuePixelSize(valuePixelSize);
+        for (int i = 0; i < _columns.size(); ++i) {
+            _columns[i]->setMonthText(months.value(i));
+            _columns[i]->setValuePixelSize(valuePixelSize);
         }
     }
     void paintEvent(QPaintEvent *) override

@@ -140,6 +140,7 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(u"PDF (*.pdf)"_s);
         dialog->setDefaultSuffix(u"pdf"_s);
+        dialog->requireSuffix(u".pdf"_s);
         dialog->selectFile(SavePlace::suggestedName(fileName, u".pdf"_s, folder));
         auto chosen = std::make_shared<QString>();
         auto choosing = runDialog(dialog, [dialog, chosen](int result) {
@@ -148,8 +149,14 @@ public:
         });
         if (co_await std::move(choosing) != QDialog::Accepted || chosen->isEmpty())
             co_return false;
-        writeFile(*chosen, pdf);
-        SavePlace::remember(*chosen);
+        // A desktop's own dialog has not been through the checks of ours: a saved PDF is a PDF,
+        // and a folder that is not there is told as such.
+        const QString path = SavePlace::withSuffix(*chosen, u".pdf"_s);
+        if (const QString missing = SavePlace::missingFolder(path); !missing.isEmpty())
+            fail(vlSourceText(SavePlace::missingFolderText(), {{u"p0"_s, missing}}), u"no such folder"_s);
+        writeFile(path, pdf);
+        SavePlace::remember(path);
+        SavePlace::tellSaved(path);
         co_return true;
     }
 

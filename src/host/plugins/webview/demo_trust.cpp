@@ -35,6 +35,14 @@ X509Ptr toX509(const QSslCertificate &certificate)
     const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
     return X509Ptr(der.isEmpty() ? nullptr : d2i_X509(nullptr, &bytes, long(der.size())));
 }
+// The leaf's extended key usage names TLS server authentication itself. OpenSSL's server
+// purpose also takes the two Server Gated Crypto usages, and a leaf without the extension, for it;
+// the web engine takes neither.
+bool namesServerAuthentication(X509 *leaf)
+{
+    return (X509_get_extension_flags(leaf) & EXFLAG_XKUSAGE) != 0 &&
+           (X509_get_extended_key_usage(leaf) & XKU_SSL_SERVER) != 0;
+}
 } // namespace
 
 QList<QSslCertificate> DemoTrust::anchors()
@@ -76,14 +84,16 @@ bool DemoTrust::verifies(const QList<QSslCertificate> &chain, const QString &hos
         return false;
     X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
-    // No looser than the web engine: the name only from the subject's alternative names, never
-    // from its common name; a wildcard only as a whole left-most label; and security level 2,
-    // which refuses SHA-1 signatures and keys weaker than 112 bits (RSA under 2048) in the chain.
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // No looser than the web engine, and tighter where the demo needs no more: the name only
+    // from the subject's alternative names, never from its common name, and only the demo
+    // server's exact host or address (no wildcard, which a public suffix would make wide); and
+    // security level 2, which refuses SHA-1 signatures and keys weaker than 112 bits (RSA under
+    // 2048) in the chain.
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_WILDCARDS);
     X509_VERIFY_PARAM_set_auth_level(param, 2);
     const QByteArray name = host.toUtf8();
     const bool named = QHostAddress(host).isNull()
                            ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size())) == 1
                            : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) == 1;
-    return named && X509_verify_cert(context.get()) == 1;
+    return named && X509_verify_cert(context.get()) == 1 && namesServerAuthentication(leaf.get());
 }

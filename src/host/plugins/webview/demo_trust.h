@@ -16,7 +16,8 @@ namespace DemoTrust {
 QList<QSslCertificate> anchors();
 
 // Whether `chain` (the server's certificate first, then what it sent along) verifies against
-// `anchors` alone as a TLS server certificate for `host` (a name or an IP address), now.
+// `anchors` alone as a TLS server certificate for exactly `host` (a name or an IP address, no
+// wildcard), whose extended key usage names server authentication, now.
 bool verifies(const QList<QSslCertificate> &chain, const QString &host, const QList<QSslCertificate> &anchors);
 
 } // namespace DemoTrust

@@ -1,18 +1,20 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
-#include "pos_test_fixture.h"
 #include "fake_pos_documents.h"
 #include "foundation/runtime/vl_timings.h"
 #include "platform/platform_registry.h"
 #include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_session_expired_exception.h"
+#include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using Reply = FakeSoapReply;
+
+Q_DECLARE_METATYPE(PosInvoicePayment)
 
 class TestPosHistoryInvoice : public QObject
 {
@@ -22,8 +24,8 @@ class TestPosHistoryInvoice : public QObject
 
     GlobalData session() const
     {
-        return GlobalData(u"PC01"_s, u"S-77"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Padaria Central"_s, u""_s,
-                          u""_s, u"1"_s, u""_s, _server.serviceUrl());
+        return GlobalData(u"PC01"_s, u"S-77"_s, u"PT"_s, u"PT"_s, u"ana"_s, u"1"_s, u"Padaria Central"_s, u""_s, u""_s,
+                          u"1"_s, u""_s, _server.serviceUrl());
     }
 
     static PosHistoryDocument entry(const QString &id)
@@ -38,7 +40,9 @@ class TestPosHistoryInvoice : public QObject
         document.customerName = u"Consumidor final"_s;
         document.customerVat = u"999999990"_s;
         document.table = u"4"_s;
-        document.raw = {{u"Talao"_s, id}, {u"Valor_Total"_s, u"12,30"_s}, {u"Valor_Liquido"_s, u"10,00"_s},
+        document.raw = {{u"Talao"_s, id},
+                        {u"Valor_Total"_s, u"12,30"_s},
+                        {u"Valor_Liquido"_s, u"10,00"_s},
                         {u"Valor_Impostos"_s, u"2,30"_s}};
         return document;
     }
@@ -46,10 +50,7 @@ class TestPosHistoryInvoice : public QObject
     PosInvoice load(const PosHistoryDocument &document) { return vlRun(loadPosHistoryInvoice(session(), document)); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString()));
-    }
+    void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
 
     void init()
     {
@@ -111,23 +112,46 @@ private Q_SLOTS:
         QCOMPARE(invoice.total, u"12,30"_s);
         QVERIFY(invoice.payment);
         QCOMPARE(*invoice.payment,
-                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}, true}));
+                 (PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}, false}));
         QCOMPARE(invoice.cashChange(), std::optional<QString>(u"7,70"_s));
     }
 
-    // A sale split between a card and cash, as its history row records it: the first part's type
-    // and what was handed over. The reprint gives back what was paid beyond the total and shows
-    // no parts it was not given.
-    void splitRecordedUnderOneType()
+    // The reprint says only what the history row holds (one type and what was handed over):
+    // more than the total under a card is a split sale's record, shown without a method for the
+    // whole and with the excess given back; a card never gives change.
+    void recordedPayment_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<PosInvoicePayment>("payment");
+        QTest::addColumn<QString>("change"); // empty: none
+        QTest::newRow("split between a card and cash, recorded under the card")
+            << u"M"_s << u"15,00"_s << PosInvoicePayment{{}, {}, u"15,00"_s, u"Totalmente pago"_s, {}, true}
+            << u"2,70"_s;
+        QTest::newRow("a card, paid exactly")
+            << u"M"_s << u"12,30"_s
+            << PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"12,30"_s, u"Totalmente pago"_s, {}, false} << QString();
+        QTest::newRow("a credit card, partly paid")
+            << u"V"_s << u"10,00"_s
+            << PosInvoicePayment{u"V"_s, u"Cartao credito"_s, u"10,00"_s, u"Pagamento parcial"_s, {}, false}
+            << QString();
+        QTest::newRow("cash beyond the total")
+            << u"N"_s << u"15,00"_s
+            << PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"15,00"_s, u"Totalmente pago"_s, {}, false} << u"2,70"_s;
+    }
+    void recordedPayment()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, paid);
+        QFETCH(PosInvoicePayment, payment);
+        QFETCH(QString, change);
         PosHistoryDocument document = entry(u"345"_s);
-        document.raw.insert(u"Tipo_Pagamento"_s, u"M"_s);
-        document.raw.insert(u"Valor_Pago"_s, u"15,00"_s);
+        document.raw.insert(u"Tipo_Pagamento"_s, type);
+        document.raw.insert(u"Valor_Pago"_s, paid);
         const PosInvoice invoice = load(document);
         QVERIFY(invoice.payment);
-        QCOMPARE(*invoice.payment,
-                 (PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"15,00"_s, u"Totalmente pago"_s, {}, true}));
-        QCOMPARE(invoice.cashChange(), std::optional<QString>(u"2,70"_s));
+        QCOMPARE(*invoice.payment, payment);
+        QCOMPARE(invoice.cashChange(), change.isEmpty() ? std::nullopt : std::optional<QString>(change));
     }
 
     void blankVatReplyFallsBackToTheTicketReply()
@@ -167,8 +191,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message"); // empty: the reader's format error
-        QTest::newRow("500 with an empty body") << int(Reply::Mode::Normal) << 500
-                                                << u"Sem resposta ao buscar o talao 345"_s;
+        QTest::newRow("500 with an empty body")
+            << int(Reply::Mode::Normal) << 500 << u"Sem resposta ao buscar o talao 345"_s;
         QTest::newRow("connection cut") << int(Reply::Mode::CutMidReply) << 200
                                         << u"Sem resposta ao buscar o talao 345"_s;
         QTest::newRow("not XML") << int(Reply::Mode::NotXml200) << 200 << u""_s;
@@ -180,9 +204,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, message);
         if (Reply::Mode(mode) == Reply::Mode::Normal)
-            _server.setHandler(u"POS.Get"_s, [=](const FakeSoapRequest &) {
-                return Reply::raw(status, "text/xml", QByteArray(" "));
-            });
+            _server.setHandler(
+                u"POS.Get"_s, [=](const FakeSoapRequest &) { return Reply::raw(status, "text/xml", QByteArray(" ")); });
         else
             _server.failNext(Reply::withMode(Reply::Mode(mode)));
         try {
@@ -229,9 +252,8 @@ private Q_SLOTS:
         QCOMPARE(invoice.creditReference, u"FS 2026A/12"_s);
         QCOMPARE(invoice.creditReason, u"Artigo danificado"_s);
         QCOMPARE(invoice.customer, (PosInvoiceCustomer{u"Marta Reis"_s, u"509876543"_s}));
-        QCOMPARE(invoice.items,
-                 (QList<PosInvoiceItem>{
-                     {u"BOL07"_s, u"Bolo de laranja"_s, u"0,5"_s, u"12,30"_s, u"23"_s, u"6,15"_s, u""_s, u""_s}}));
+        QCOMPARE(invoice.items, (QList<PosInvoiceItem>{{u"BOL07"_s, u"Bolo de laranja"_s, u"0,5"_s, u"12,30"_s, u"23"_s,
+                                                        u"6,15"_s, u""_s, u""_s}}));
         QCOMPARE(invoice.taxRows, (QList<PosInvoiceTaxSummary>{{u"23,00"_s, u""_s, u"5,00"_s, u"1,15"_s}}));
         QCOMPARE(invoice.netSubtotal, u"5,00"_s);
         QCOMPARE(invoice.taxes, u"1,15"_s);

@@ -81,23 +81,28 @@ private Q_SLOTS:
     }
 
     // A document rebuilt from the server's record: one payment type and what was handed over.
-    // Paid beyond the total is change whatever the type (a sale split between a card and cash is
-    // recorded under the card); never on a document whose total is not above zero.
+    // A split sale's record (more handed over than the total under a card) names no method and
+    // gives back the excess; a payment that names a card never gives change, whatever it shows.
     void recordedPaymentChange_data()
     {
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("typeCode");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("paid");
+        QTest::addColumn<bool>("handedBack");
         QTest::addColumn<QString>("change"); // empty: no change
 
-        QTest::newRow("split recorded under the card")
-            << u"3,96"_s << u"M"_s << u"Cartao debito"_s << u"6,00"_s << u"2,04"_s;
-        QTest::newRow("recorded in cash") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"20,00"_s << u"7,70"_s;
-        QTest::newRow("paid exactly") << u"3,96"_s << u"M"_s << u"Cartao debito"_s << u"3,96"_s << u""_s;
-        QTest::newRow("underpaid") << u"3,96"_s << u"V"_s << u"Cartao credito"_s << u"3,00"_s << u""_s;
-        QTest::newRow("nothing to pay") << u"0,00"_s << u"M"_s << u"Cartao debito"_s << u"6,00"_s << u""_s;
-        QTest::newRow("refund") << u"-3,96"_s << u"M"_s << u"Cartao debito"_s << u"3,96"_s << u""_s;
+        QTest::newRow("split sale, no method named")
+            << u"3,96"_s << QString() << QString() << u"6,00"_s << true << u"2,04"_s;
+        QTest::newRow("a card, marked as handed back")
+            << u"3,96"_s << u"M"_s << u"Cartao debito"_s << u"6,00"_s << true << u""_s;
+        QTest::newRow("a card paying beyond the total")
+            << u"3,96"_s << u"V"_s << u"Cartao credito"_s << u"6,00"_s << false << u""_s;
+        QTest::newRow("no method, not marked") << u"3,96"_s << QString() << QString() << u"6,00"_s << false << u""_s;
+        QTest::newRow("recorded in cash") << u"12,30"_s << u"N"_s << u"Dinheiro"_s << u"20,00"_s << false << u"7,70"_s;
+        QTest::newRow("paid exactly") << u"3,96"_s << QString() << QString() << u"3,96"_s << true << u""_s;
+        QTest::newRow("nothing to pay") << u"0,00"_s << QString() << QString() << u"6,00"_s << true << u""_s;
+        QTest::newRow("refund") << u"-3,96"_s << QString() << QString() << u"3,96"_s << true << u""_s;
     }
     void recordedPaymentChange()
     {
@@ -105,11 +110,12 @@ private Q_SLOTS:
         QFETCH(QString, typeCode);
         QFETCH(QString, method);
         QFETCH(QString, paid);
+        QFETCH(bool, handedBack);
         QFETCH(QString, change);
 
         PosInvoice invoice;
         invoice.total = total;
-        invoice.payment = PosInvoicePayment{typeCode, method, paid, u"Totalmente pago"_s, {}, true};
+        invoice.payment = PosInvoicePayment{typeCode, method, paid, u"Totalmente pago"_s, {}, handedBack};
         const std::optional<QString> result = invoice.cashChange();
         if (change.isEmpty())
             QCOMPARE(result, std::nullopt);

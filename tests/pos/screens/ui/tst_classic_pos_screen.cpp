@@ -1,8 +1,10 @@
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
+#include "pos/screens/classic_close_flow.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_page_answer.h"
 #include "pos/screens/ui/classic_pos_screen.h"
@@ -517,6 +519,78 @@ private Q_SLOTS:
         in.status = other;
         screen.setInputs(in);
         QVERIFY2(line->grab().toImage() != drawn, "the last sentence is not drawn");
+    }
+
+    // A pending close's status names the ticket, the document found and its total, and what to
+    // do: too long for the line in every language, the line keeps those facts and the instruction
+    // (the words around them go first), and the walk's checker sees the cut.
+    void statusLineKeepsTheFacts_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void statusLineKeepsTheFacts()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] {
+            VlTranslations::clear();
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        });
+        PosCloseSeen seen;
+        seen.document = u"FS A/6"_s;
+        seen.total = 1230;
+        const QString pending = ClassicCloseFlow::_pendingText(seen, u"1042"_s);
+        const QString total = vlFormatCents(mpz_class(1230));
+        QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(total), qPrintable(pending));
+        const qsizetype cut = pending.lastIndexOf(u". "_s, pending.size() - 2);
+        QVERIFY2(cut > 0, qPrintable(pending));
+        const QString instruction = pending.mid(cut + 2);
+
+        WalkFit::watch();
+        Calls calls;
+        ClassicPosScreen screen;
+        screen.resize(970, 600);
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.status = pending;
+        screen.setInputs(in);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *line = part<QLabel>(screen, u"status-line"_s);
+        const QFontMetrics metrics = line->fontMetrics();
+        const int width = line->contentsRect().width();
+        QVERIFY(metrics.horizontalAdvance(pending) > width);
+        const QString shown = ClassicPosScreen::_statusShown(metrics, pending, width);
+        for (const QString &fact : {u"1042"_s, u"FS A/6"_s, total})
+            QVERIFY2(shown.contains(fact), qPrintable(fact + u" not in: "_s + shown));
+        QVERIFY2(shown.endsWith(instruction), qPrintable(shown));
+        QVERIFY(metrics.horizontalAdvance(shown) <= width);
+        // The cut is the program's own, announced where the walk listens.
+        const QStringList faults = WalkFit::faults(screen.canvas());
+        QVERIFY2(faults.join(u'\n').contains(u"1042"_s), qPrintable(faults.join(u'\n')));
+    }
+
+    // A refusal that says why and what came of it ("nothing was sent") keeps that on the line
+    // with the instruction, and drops the detail of the why.
+    void statusLineKeepsWhatCameOfIt()
+    {
+        const QString refusal = PosText::fromCode(u"it"_s).ui(u"closeRecordNotWritable"_s);
+        QVERIFY2(refusal.contains(u"Non è stato inviato nulla. Sbloccare il portachiavi e chiudere di nuovo."_s),
+                 qPrintable(refusal));
+        Calls calls;
+        ClassicPosScreen screen;
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.status = refusal;
+        screen.setInputs(in);
+        screen.resize(970, 600);
+        auto *line = part<QLabel>(screen, u"status-line"_s);
+        const QString shown =
+            ClassicPosScreen::_statusShown(line->fontMetrics(), refusal, line->contentsRect().width());
+        QVERIFY2(shown.startsWith(u"Impossibile chiudere"_s), qPrintable(shown));
+        QVERIFY2(shown.endsWith(u"Non è stato inviato nulla. Sbloccare il portachiavi e chiudere di nuovo."_s),
+                 qPrintable(shown));
     }
 
     // Names and messages come from the server and the user: shown as written, no picture read.

@@ -115,8 +115,7 @@ QCoro::Task<PosInvoice> loadPosHistoryInvoice(GlobalData data, PosHistoryDocumen
     named.creditReference = creditReference;
     named.creditReason = creditReason;
     // The history row holds one payment type and what was handed over; a sale split at the till
-    // is recorded under its first part's type, and what it shows paid beyond the total was
-    // given back.
+    // is recorded under its first part's type, so the reprint says only what the record holds.
     named.recordedPayment = true;
     co_return PosInvoiceBuilder::fromPedido(document.customerVat, data, discounts, document.documentType, fiscal, taxes,
                                             ivaRows, lines, document.table, paid, paymentType, net, documentId,

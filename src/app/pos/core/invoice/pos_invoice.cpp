@@ -4,16 +4,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool isCash(const QString &typeCode, const QString &methodLabel)
+bool PosInvoice::_isCash(const QString &typeCode, const QString &methodLabel)
 {
     static const QStringList cashCodes{u"N"_s, u"NUM"_s, u"CASH"_s, u"DINHEIRO"_s};
     static const QStringList cashMethods{u"DINHEIRO"_s, u"NUMERÁRIO"_s, u"NUMERARIO"_s, u"CASH"_s};
     return cashCodes.contains(typeCode.trimmed().toUpper()) || cashMethods.contains(methodLabel.trimmed().toUpper());
 }
-
-} // namespace
 
 std::optional<QString> PosInvoice::cashChange() const
 {
@@ -26,12 +22,14 @@ std::optional<QString> PosInvoice::cashChange() const
         for (const PosInvoicePaymentPart &part : payment->parts) {
             const mpz_class amount = PosInvoiceAmount::cents(part.amount);
             paid += amount;
-            if (isCash(part.typeCode, part.methodLabel))
+            if (_isCash(part.typeCode, part.methodLabel))
                 cash += amount;
         }
     } else {
         paid = PosInvoiceAmount::cents(payment->paidAmount);
-        if ((payment->excessHandedBack && totalCents > 0) || isCash(payment->typeCode, payment->method))
+        // Change only out of cash: a payment that names a card never gives any.
+        const bool unnamed = payment->typeCode.trimmed().isEmpty() && payment->method.trimmed().isEmpty();
+        if ((payment->excessHandedBack && unnamed && totalCents > 0) || _isCash(payment->typeCode, payment->method))
             cash = paid;
     }
     const mpz_class excess = paid - totalCents;

@@ -42,9 +42,13 @@ struct PosInvoice
     QString atSubmissionText;               // empty when none
 
     // The change to give back in cash, in whole cents and never more than what was
-    // paid in cash ("7,70"); absent when there is none. On a document rebuilt from the
-    // server's record, all that was paid beyond the total.
+    // paid in cash ("7,70"); absent when there is none, and always on a payment that names a
+    // card. On a split sale rebuilt from the server's record (see excessHandedBack), all that
+    // was handed over beyond the total.
     std::optional<QString> cashChange() const;
+
+    // Whether a payment's type code or method label is cash.
+    static bool _isCash(const QString &typeCode, const QString &methodLabel);
 
     bool operator==(const PosInvoice &) const = default;
 };

@@ -299,7 +299,11 @@ std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const
     const mpq_class paid = Amount::read(paidText);
     if (label.isEmpty() && paid <= 0)
         return std::nullopt;
-    return PosInvoicePayment{methodText, label, formatMoney(paid), paymentStatus(paid, total), {}, recorded};
+    // A record that shows more handed over than the total under a card's type was a split sale:
+    // it says what was handed over and the change, and names no method for the whole.
+    if (recorded && paid > Amount::read(total) && Amount::read(total) > 0 && !PosInvoice::_isCash(methodText, label))
+        return PosInvoicePayment{{}, {}, formatMoney(paid), paymentStatus(paid, total), {}, true};
+    return PosInvoicePayment{methodText, label, formatMoney(paid), paymentStatus(paid, total), {}, false};
 }
 
 QString formatDateTime(const QDateTime &date)

@@ -18,7 +18,8 @@ struct PosInvoiceNamedInputs
     std::optional<QString> creditReason;
     QList<PosInvoicePaymentPart> paymentParts;
     // The paid amount and type are the server's record of a past document, not what was
-    // entered at the till: without parts, what it shows paid beyond the total prints as change.
+    // entered at the till: more handed over than the total under a type that is not cash names
+    // no method and prints what was handed over and the change (PosInvoicePayment::excessHandedBack).
     bool recordedPayment = false;
 };
 

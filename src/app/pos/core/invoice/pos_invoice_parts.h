@@ -51,9 +51,11 @@ struct PosInvoicePayment
     QString paidAmount;
     QString status; // "Totalmente pago" or "Pagamento parcial"
     QList<PosInvoicePaymentPart> parts;
-    // The server's record of a past document (one type and what was paid, no parts): what it
-    // shows paid beyond the total was handed back, whatever its one type says, as a sale split
-    // between a card and cash is recorded under the first part's type.
+    // The server's record of a past document holds one type and what was handed over, no parts.
+    // When it shows more handed over than the total under a type that is not cash, the sale was
+    // split (a card is charged no more than the total; the rest was cash), so the record cannot
+    // say how the whole was paid: the payment then names no method (type and method empty) and
+    // what was handed over beyond the total was given back in cash.
     bool excessHandedBack = false;
 
     bool operator==(const PosInvoicePayment &) const = default;

@@ -3,6 +3,7 @@
 #include "classic_art.h"
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
+#include "classic_status_fit.h"
 #include "classic_ticket_panel.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
@@ -630,16 +631,5 @@ void ClassicPosScreen::render()
 
 QString ClassicPosScreen::_statusShown(const QFontMetrics &metrics, const QString &text, int width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    // The last sentence: what follows the last ". " before the text's own end.
-    const QString trimmed = text.trimmed();
-    const qsizetype cut = trimmed.lastIndexOf(u". "_s, trimmed.size() - 2);
-    if (cut < 0)
-        return metrics.elidedText(trimmed, Qt::ElideRight, width);
-    const QString last = trimmed.mid(cut + 2);
-    const int room = width - metrics.horizontalAdvance(u' ' + last);
-    if (room < metrics.horizontalAdvance(u"MMMM…"_s))
-        return metrics.elidedText(last, Qt::ElideRight, width);
-    return metrics.elidedText(trimmed.left(cut + 1), Qt::ElideRight, room) + u' ' + last;
+    return ClassicStatusFit::shown(metrics, text, width);
 }

@@ -88,8 +88,8 @@ public:
 
     static QString _formatWaitTime(const QString &label, const std::optional<QDateTime> &since, const QDateTime &now);
     static QString _formatClock(const QDateTime &now);
-    // What the status line draws of a text in a width: all of it when it fits; else its
-    // beginning, cut, and its last sentence whole (what the cashier is to do stays on screen).
+    // What the status line draws of a text in a width: all of it when it fits; else its facts
+    // and its last sentence, what the cashier is to do (ClassicStatusFit).
     static QString _statusShown(const QFontMetrics &metrics, const QString &text, int width);
     static QString _formatAccessDate(const std::optional<QDateTime> &date);
     static QString _fieldLabelKey(ClassicField field);
