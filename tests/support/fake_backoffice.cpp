@@ -1,4 +1,5 @@
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 
 #include "foundation/service/velmora_service.h"
 
@@ -440,6 +441,7 @@ struct FakeBackoffice::Private
     bool ignoreConnectionClose = false;
     bool leaveClosingToClient = false;
     bool demo = false;
+    QString hostile;
     FakeDemoData data;
     QStringList issuedSessions;
 
@@ -681,7 +683,9 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         return;
     case Mode::Fault500:
     case Mode::Fault500AfterCommit:
-        writeResponse(500, "text/xml; charset=utf-8", faultEnvelope(reply.faultString).toUtf8(), !keepAlive);
+        writeResponse(500, "text/xml; charset=utf-8",
+                      faultEnvelope(server->d->hostile.isEmpty() ? reply.faultString : server->d->hostile).toUtf8(),
+                      !keepAlive);
         return;
     case Mode::Html502:
         writeResponse(502, "text/html; charset=utf-8",
@@ -712,11 +716,15 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         break;
     }
     QByteArray body = reply.body;
+    // Every reply is written here: the hostile mode puts its text in every text field.
+    const QString &hostile = server->d->hostile;
     if (body.isEmpty()) {
         if (!reply.faultString.isEmpty())
-            body = faultEnvelope(reply.faultString).toUtf8();
+            body = faultEnvelope(hostile.isEmpty() ? reply.faultString : hostile).toUtf8();
         else
-            body = responseEnvelope(req.operation, ns, reply.rowsXml).toUtf8();
+            body = responseEnvelope(req.operation, ns,
+                                    hostile.isEmpty() ? reply.rowsXml : FakeHostile::rows(reply.rowsXml, hostile))
+                       .toUtf8();
     }
     if (reply.mode == Mode::CutMidReply) {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
@@ -875,6 +883,7 @@ void FakeBackoffice::setCloseAfterReply(bool close) { d->closeAfterReply = close
 void FakeBackoffice::setIgnoreConnectionClose(bool ignore) { d->ignoreConnectionClose = ignore; }
 void FakeBackoffice::setLeaveClosingToClient(bool leave) { d->leaveClosingToClient = leave; }
 FakeDemoData &FakeBackoffice::demoData() { return d->data; }
+void FakeBackoffice::setHostileText(const QString &text) { d->hostile = text; }
 
 // ---------------------------------------------------------------- demo data
 

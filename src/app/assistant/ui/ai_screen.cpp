@@ -119,6 +119,8 @@ AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *pare
         if (_field->toPlainText() != text)
             _field->setPlainText(text);
         _fieldNote->setVisible(_state->inputLeftOut > 0);
+        // Tells whoever reads the field that what it holds was cut, and that the note says so.
+        _field->setProperty("outsideLeftOut", _state->inputLeftOut);
         if (_state->inputLeftOut > 0)
             _fieldNote->setText(vlTr(u"Só uma parte da pergunta cabe no campo: ficaram de fora {p0} caracteres."_s,
                                      {.languageCode = std::nullopt,

@@ -15,6 +15,7 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 
@@ -350,9 +351,10 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     QPointer<VlDocumentFormState> state(_state);
     QWidget *control = nullptr;
     if (options.maxLines > 1) {
-        auto *edit = new QPlainTextEdit(_state->value(key));
+        auto *edit = new QPlainTextEdit;
         edit->setFixedHeight(22 * options.maxLines + 14);
         edit->setReadOnly(options.readOnly || _state->locked());
+        vlSetOutsideText(edit, _state->value(key));
         connect(edit, &QPlainTextEdit::textChanged, this, [state, key, edit] {
             if (state)
                 state->setValue(key, edit->toPlainText(), false);
@@ -378,10 +380,11 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
         });
         control = edit;
     } else {
-        auto *edit = new QLineEdit(_state->value(key));
+        auto *edit = new QLineEdit;
         edit->setMinimumHeight(36);
         edit->setInputMethodHints(options.keyboard);
         edit->setReadOnly(options.readOnly || _state->locked());
+        vlSetOutsideText(edit, _state->value(key));
         connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
             if (state)
                 state->setValue(key, text, false);
@@ -396,9 +399,9 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
 int VlDocumentFormDialog::numberDecimals(const QString &key)
 {
     // Money and percentages show their cents; quantities, weights and volumes what they carry.
-    static const QSet<QString> twoDecimals{u"DescontoGeral1"_s,       u"DescontoGeral2"_s, u"LinhaPreco"_s,
-                                           u"LinhaDesconto"_s,        u"ComandoDesconto"_s, u"ComandoValorDesconto"_s,
-                                           u"Duplicata_Valor"_s,      u"Pagamento_Valor"_s};
+    static const QSet<QString> twoDecimals{u"DescontoGeral1"_s,  u"DescontoGeral2"_s,  u"LinhaPreco"_s,
+                                           u"LinhaDesconto"_s,   u"ComandoDesconto"_s, u"ComandoValorDesconto"_s,
+                                           u"Duplicata_Valor"_s, u"Pagamento_Valor"_s};
     return twoDecimals.contains(key) ? 2 : 0;
 }
 

@@ -277,6 +277,11 @@ QString vlOutsideValue(QStringView text, int characters)
     return vlIsolated(vlOutsideLine(text, characters));
 }
 
+QString vlOutsideValue(QStringView text, const QFont &font, qreal width)
+{
+    return vlIsolated(vlOutsideLine(text, font, width));
+}
+
 QString vlOutsideBlock(QStringView text, qsizetype length, int lines, int run)
 {
     const Read read = readBlock(text, length, lines);

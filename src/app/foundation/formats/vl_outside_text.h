@@ -74,6 +74,10 @@ QString vlOutsideLine(QStringView text, const QFont &font, qreal width);
 // its direction nor an override it carries turns the program's words.
 QString vlOutsideValue(QStringView text, int characters = VlOutsideText::lineCharacters);
 
+// The value held to `width` pixels of `font` as well, for a sentence on one line of a bar or a
+// title.
+QString vlOutsideValue(QStringView text, const QFont &font, qreal width);
+
 // The text between a first-strong isolate and its pop, with what it leaves open closed first and
 // a stray closing mark (which would end the isolate early) left out.
 QString vlIsolated(QStringView text);
