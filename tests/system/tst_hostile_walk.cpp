@@ -15,6 +15,7 @@
 #include "answer_gap.h"
 #include "app_delegate.h"
 #include "fake_backoffice_hostile.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/service/velmora_service.h"
 #include "hang_guard.h"
@@ -278,10 +279,7 @@ public:
         return nullptr;
     }
 
-    QAbstractButton *button(const QString &objectName)
-    {
-        return qobject_cast<QAbstractButton *>(widget(objectName));
-    }
+    QAbstractButton *button(const QString &objectName) { return qobject_cast<QAbstractButton *>(widget(objectName)); }
 
     bool waitShown(const QString &objectName, const QString &where, int ms = 30000)
     {
@@ -412,16 +410,23 @@ private:
     void check(const QString &where)
     {
         for (QWidget *w : visibleWidgets()) {
-            const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                            : w->objectName();
-            if (auto *label = qobject_cast<QLabel *>(w))
+            const QString name = nameOf(w);
+            // No label or button shows more than a block of outside text.
+            const auto tooLong = [&](const QString &text) {
+                if (text.size() > 2 * VlOutsideText::blockLength)
+                    add(where, u"%1 holds %2 characters"_s.arg(name).arg(text.size()));
+            };
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                tooLong(label->text());
                 checkText(where, name, label->text());
-            else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+                tooLong(b->text());
                 checkText(where, name, b->text());
-            else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            } else if (auto *edit = qobject_cast<QLineEdit *>(w))
                 checkText(where, name, edit->text());
             // A field filled from outside that says beside it how much was left out.
-            else if (auto *plain = qobject_cast<QPlainTextEdit *>(w); plain && plain->property("outsideLeftOut").toLongLong() <= 0)
+            else if (auto *plain = qobject_cast<QPlainTextEdit *>(w);
+                     plain && plain->property("outsideLeftOut").toLongLong() <= 0)
                 checkText(where, name, plain->toPlainText());
             else if (auto *rich = qobject_cast<QTextEdit *>(w))
                 checkText(where, name, rich->toPlainText());
@@ -441,7 +446,8 @@ private:
     {
         QStringList chain;
         for (const QWidget *up = w; up && chain.size() < 4; up = up->parentWidget())
-            chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
+            chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                 : up->objectName());
         return chain.join(u" < "_s);
     }
 
@@ -712,7 +718,8 @@ private:
                 return;
             asked = true;
             const QString question = tab + u" deletion question"_s;
-            if (!walker.tap(u"entity-row-delete"_s, question) || !walker.waitShown(u"entity-delete-confirm"_s, question))
+            if (!walker.tap(u"entity-row-delete"_s, question) ||
+                !walker.waitShown(u"entity-delete-confirm"_s, question))
                 return;
             walker.look(question);
             if (auto *box = qobject_cast<QMessageBox *>(walker.widget(u"entity-delete-confirm"_s)))

@@ -7,6 +7,7 @@
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -273,9 +274,12 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     const QString caption = vlTr(label);
     if (options.readOnly) {
         QString shown = vlTr(u"Sem descrição"_s);
+        QString whole;
         for (const VlLookupValue &choice : offered)
             if (choice.code.toLower() == current.toLower()) {
-                shown = choice.description;
+                // The server's description: a short block in the box, more of it in the tooltip.
+                whole = choice.description;
+                shown = vlOutsideBlock(whole, 512, 4, VlOutsideText::boxRun);
                 break;
             }
         auto *box = new QLabel;
@@ -288,7 +292,7 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setStyleSheet(u"QLabel { border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px;"
                            u" background: #F8FAFC; color: #1F2937; }"_s);
         box->setText(shown);
-        box->setToolTip(vlPlainToolTip(shown));
+        box->setToolTip(vlPlainToolTip(whole.isEmpty() ? shown : whole));
         // Border and padding around the text, and a little room for rounding.
         constexpr int frame = 2 * (1 + 8) + 6;
         return captioned(caption, box, fieldError(key),

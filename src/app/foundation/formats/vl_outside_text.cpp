@@ -282,6 +282,21 @@ QString vlOutsideValue(QStringView text, const QFont &font, qreal width)
     return vlIsolated(vlOutsideLine(text, font, width));
 }
 
+QString vlOutsideLines(QStringView text, int lines, int characters)
+{
+    // Read as a block to find its lines, no further than the lines and characters shown reach.
+    const qsizetype most = qsizetype(std::max(lines, 1)) * std::max(characters, 1) * VlOutsideText::maxCharacterUnits;
+    const Read read = readOutside(text, most, false);
+    const QStringList all = read.text.split(u'\n');
+    QStringList shown;
+    for (qsizetype i = 0; i < all.size() && i < std::max(lines, 1); ++i)
+        shown.append(vlOutsideLine(all.at(i), characters));
+    const bool cut = all.size() > lines || read.cut;
+    if (cut && !shown.last().endsWith(VlOutsideText::ellipsis))
+        shown.last() += VlOutsideText::ellipsis;
+    return shown.join(u'\n');
+}
+
 QString vlOutsideBlock(QStringView text, qsizetype length, int lines, int run)
 {
     const Read read = readBlock(text, length, lines);

@@ -82,6 +82,11 @@ QString vlOutsideValue(QStringView text, const QFont &font, qreal width);
 // a stray closing mark (which would end the isolate early) left out.
 QString vlIsolated(QStringView text);
 
+// Outside text for a place that shows a few lines without wrapping them (a label of a list's
+// entry): at most `lines` lines, each a line of outside text, "…" after the last when there are
+// more.
+QString vlOutsideLines(QStringView text, int lines = 8, int characters = VlOutsideText::lineCharacters);
+
 // A block of outside text: its line ends as Qt would honour them (CR LF, CR, LF, NEL, VT, FF and
 // the line and paragraph separators) each one "\n"; controls, noncharacters and frame marks left
 // out; a character held to its marks and length and a run without a break opportunity broken

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,13 +35,32 @@ template <typename Field> void whole(Field *field)
     field->setProperty(sourceProperty, QVariant());
 }
 
+// The field read-only while it shows a cut text; what the form asked of it meanwhile is what it
+// returns to when it shows a whole text again.
+template <typename Field> void holdReadOnly(Field *field)
+{
+    if (!field->isReadOnly())
+        field->setProperty(readOnlyProperty, false);
+    field->setReadOnly(true);
+}
+
+// What a field takes of a text at most: the field's cap, or its own maximum length.
+qsizetype most(const QLineEdit *field)
+{
+    return std::min<qsizetype>(VlOutsideText::fieldLength, field->maxLength());
+}
+qsizetype most(const QPlainTextEdit *)
+{
+    return VlOutsideText::fieldLength;
+}
+
 template <typename Field> QString cut(Field *field, const QString &text)
 {
-    const VlOutsideField held = vlOutsideField(text);
+    // Room for the ellipsis that says so.
+    const VlOutsideField held = vlOutsideField(text, std::max<qsizetype>(1, most(field) - 1));
     if (!field->property(sourceProperty).isValid())
         field->setProperty(readOnlyProperty, field->isReadOnly());
     field->setProperty(sourceProperty, text);
-    field->setReadOnly(true);
     field->setToolTip(vlPlainToolTip(
         vlTr(u"Só uma parte do texto cabe no campo: ficaram de fora {p0} caracteres."_s,
              {.languageCode = std::nullopt, .values = {{u"p0"_s, vlFormatNumber(double(held.leftOut), 0)}}})));
@@ -50,14 +71,17 @@ template <typename Field> QString cut(Field *field, const QString &text)
 
 void vlSetOutsideText(QLineEdit *field, const QString &text)
 {
-    if (text.size() <= VlOutsideText::fieldLength) {
+    if (text.size() <= most(field)) {
         whole(field);
         if (field->text() != text)
             field->setText(text);
-    } else if (!showsCut(field, text)) {
+        return;
+    }
+    if (!showsCut(field, text)) {
         field->setText(cut(field, text));
         field->setCursorPosition(0);
     }
+    holdReadOnly(field);
 }
 
 void vlSetOutsideText(QPlainTextEdit *field, const QString &text)
@@ -66,7 +90,9 @@ void vlSetOutsideText(QPlainTextEdit *field, const QString &text)
         whole(field);
         if (field->toPlainText() != text)
             field->setPlainText(text);
-    } else if (!showsCut(field, text)) {
-        field->setPlainText(cut(field, text));
+        return;
     }
+    if (!showsCut(field, text))
+        field->setPlainText(cut(field, text));
+    holdReadOnly(field);
 }
