@@ -49,12 +49,11 @@ private:
 // Fields whose values the program reads as keys, whatever they hold.
 const QSet<QString> &keyFields()
 {
-    static const QSet<QString> names{u"Sessao"_s,  u"Password"_s, u"Palavra_Passe"_s, u"Email"_s,    u"E_Mail"_s,
-                                     u"EMail"_s,   u"Mail"_s,     u"Url"_s,           u"URL"_s,      u"Link"_s,
-                                     u"Imagem"_s,  u"Foto"_s,     u"Picture"_s,       u"Path"_s,     u"Caminho"_s,
-                                     u"Payload"_s, u"Ficheiro"_s, u"File"_s,          u"Pdf"_s,      u"PDF"_s,
-                                     u"Cor"_s,     u"Color"_s,    u"Colour"_s,        u"Lingua"_s,   u"Idioma"_s,
-                                     u"Language"_s};
+    static const QSet<QString> names{
+        u"Sessao"_s,  u"Password"_s, u"Palavra_Passe"_s, u"Email"_s,  u"E_Mail"_s,  u"EMail"_s,   u"Mail"_s,
+        u"Url"_s,     u"URL"_s,      u"Link"_s,          u"Imagem"_s, u"Foto"_s,    u"Picture"_s, u"Path"_s,
+        u"Caminho"_s, u"Payload"_s,  u"Ficheiro"_s,      u"File"_s,   u"Pdf"_s,     u"PDF"_s,     u"Cor"_s,
+        u"Color"_s,   u"Colour"_s,   u"Lingua"_s,        u"Idioma"_s, u"Language"_s};
     return names;
 }
 
@@ -66,8 +65,8 @@ const QList<Kind> &kinds()
 {
     static const QList<Kind> all = [] {
         QList<Kind> list;
-        list.append({u"2 MB of words"_s, u"words"_s, u"palavra "_s.repeated(256 * 1024) + u"fim"_s,
-                     u"palavra palavra"_s});
+        list.append(
+            {u"2 MB of words"_s, u"words"_s, u"palavra "_s.repeated(256 * 1024) + u"fim"_s, u"palavra palavra"_s});
         list.append({u"128 KB without a break point"_s, u"unbroken"_s, u"abcdefghij"_s.repeated(13 * 1024),
                      u"abcdefghijabcdefghij"_s});
         list.append({u"1 M CJK characters in one word"_s, u"cjk"_s, QString(1024 * 1024, QChar(0x4E2D)),
@@ -92,6 +91,24 @@ const Kind *kind(const QString &slug)
 QList<qsizetype> lengths()
 {
     return {std::numeric_limits<qsizetype>::max(), longLength, shortLength};
+}
+
+QString xmlLegal(QStringView text)
+{
+    QString legal;
+    legal.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair) {
+            legal.append(text.mid(i, 2));
+            ++i;
+        } else if (!c.isSurrogate() && (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') &&
+                   c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) {
+            legal.append(c);
+        }
+    }
+    return legal;
 }
 
 bool isText(const QString &field, const QString &value)
@@ -128,7 +145,7 @@ QString rows(const QString &rowsXml, const QString &hostile)
     QXmlStreamReader reader(u"<r>"_s + rowsXml + u"</r>"_s);
     QString out;
     QXmlStreamWriter writer(&out);
-    Budget budget(hostile);
+    Budget budget(xmlLegal(hostile));
     // The elements open, each with the text read in it and whether an element began inside it.
     struct Open
     {
@@ -211,10 +228,9 @@ FakeAssistantReply assistantReply(const FakeAssistantRequest &request, const QSt
                              {u"file_bytes"_s, QString::fromLatin1(QByteArray("mes;total\n").toBase64())},
                              {u"mime_type"_s, u"text/csv"_s}};
     const QJsonObject note{{u"fim"_s, u"0"_s}, {u"texto"_s, hostile.left(longLength)}};
-    return FakeAssistantReply::lines("application/x-ndjson",
-                                     {QJsonDocument(note).toJson(QJsonDocument::Compact),
-                                      QJsonDocument(answer).toJson(QJsonDocument::Compact)},
-                                     50);
+    return FakeAssistantReply::lines(
+        "application/x-ndjson",
+        {QJsonDocument(note).toJson(QJsonDocument::Compact), QJsonDocument(answer).toJson(QJsonDocument::Compact)}, 50);
 }
 
 } // namespace FakeHostile

@@ -33,6 +33,10 @@ const Kind *kind(const QString &slug);
 // The lengths at which a reply gives the text: whole, then shorter for the rest of a long reply.
 QList<qsizetype> lengths();
 
+// The text as XML 1.0 can carry it: the controls it forbids (a vertical tab, a form feed, ...)
+// cannot be written in a reply, even as references, and are left out.
+QString xmlLegal(QStringView text);
+
 // Whether a field's value is text a person reads (and so what the hostile mode replaces).
 bool isText(const QString &field, const QString &value);
 

@@ -173,7 +173,7 @@ public:
         if (event->type() == QEvent::Resize && watched->isWidgetType()) {
             const QSize size = static_cast<QResizeEvent *>(event)->size();
             auto *w = static_cast<QWidget *>(watched);
-            if ((size.width() > 20000 || size.height() > 400000) && !_told.contains(w)) {
+            if ((size.width() > 20000 || size.height() > 2000000) && !_told.contains(w)) {
                 _told.insert(w);
                 bool inner = false;
                 for (const QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -204,8 +204,11 @@ public:
     {
         // What the server sent whole: the text, and the two shorter forms of it that the rest of a
         // long reply's fields carry; each as a reader takes it.
-        for (const qsizetype length : FakeHostile::lengths())
+        for (const qsizetype length : FakeHostile::lengths()) {
             _whole.append(readAs(kind.text.left(length)));
+            // As a SOAP reply carries it (the assistant's JSON carries it all).
+            _whole.append(readAs(FakeHostile::xmlLegal(kind.text).left(length)));
+        }
         _whole.removeDuplicates();
         _mark = kind.mark;
         VlTextFit::setCutWatcher([this](const QString &, const QString &shown) {

@@ -284,15 +284,24 @@ QString vlOutsideValue(QStringView text, const QFont &font, qreal width)
 
 QString vlOutsideLines(QStringView text, int lines, int characters)
 {
-    // Read as a block to find its lines, no further than the lines and characters shown reach.
-    const qsizetype most = qsizetype(std::max(lines, 1)) * std::max(characters, 1) * VlOutsideText::maxCharacterUnits;
-    const Read read = readOutside(text, most, false);
-    const QStringList all = read.text.split(u'\n');
+    // Each line read only as far as a line shows it; the line ends found as a block finds them.
     QStringList shown;
-    for (qsizetype i = 0; i < all.size() && i < std::max(lines, 1); ++i)
-        shown.append(vlOutsideLine(all.at(i), characters));
-    const bool cut = all.size() > lines || read.cut;
-    if (cut && !shown.last().endsWith(VlOutsideText::ellipsis))
+    bool more = false;
+    qsizetype at = 0;
+    while (at <= text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && !endsLine(text.at(end).unicode()))
+            ++end;
+        if (shown.size() == std::max(lines, 1)) {
+            more = true;
+            break;
+        }
+        shown.append(vlOutsideLine(text.mid(at, end - at), characters));
+        if (end >= text.size())
+            break;
+        at = end + (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1);
+    }
+    if (more && !shown.last().endsWith(VlOutsideText::ellipsis))
         shown.last() += VlOutsideText::ellipsis;
     return shown.join(u'\n');
 }
