@@ -15,6 +15,8 @@
 #include "foundation/colours/ui/kanban_color_palette_dialog.h"
 #include "foundation/colours/ui/vl_user_image.h"
 #include "foundation/formats/vl_outside_text.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_page_bar.h"
@@ -31,6 +33,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -123,11 +127,13 @@ QSize pictureSize(const QVariant &held)
     return qvariant_cast<QImage>(held).size();
 }
 
+// The cell that shows a text: as it is, or as a cell shows a line of outside text.
 QTableWidgetItem *itemHolding(const QTableWidget *table, const QString &text)
 {
+    const QString line = vlOutsideLine(text);
     for (int r = 0; table && r < table->rowCount(); ++r)
         for (int c = 0; c < table->columnCount(); ++c)
-            if (table->item(r, c) && table->item(r, c)->text() == text)
+            if (table->item(r, c) && (table->item(r, c)->text() == text || table->item(r, c)->text() == line))
                 return table->item(r, c);
     return nullptr;
 }
@@ -483,6 +489,8 @@ private Q_SLOTS:
         auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
         QVERIFY(informative->text().startsWith(u"Linha 1 da descrição"_s));
         QVERIFY(area->isAncestorOf(informative));
+        if (const QString folder = qEnvironmentVariable("VELMORA_OUTSIDE_TEXT_PICTURES"); !folder.isEmpty())
+            QVERIFY(box->grab().save(QDir(folder).filePath(u"outside-tall-question.png"_s)));
         box->reject();
         QVERIFY(!vlRun(std::move(asking)));
     }
@@ -518,6 +526,76 @@ private Q_SLOTS:
         QVERIFY(line.cursorToX(int(text.indexOf(u"Confirma"_s))) < line.cursorToX(int(cafe)));
         box->reject();
         vlRun(std::move(*asking));
+    }
+
+
+    // An ordinary deletion question and tooltip draw as they did before the bounds: the box the
+    // same, pixel for pixel, as a message box given the same words as they came, and the tooltip
+    // the same text. With VELMORA_OUTSIDE_TEXT_PICTURES=DIR their pictures, in Portuguese and in
+    // English, go to DIR (those of docs/).
+    void ordinaryTextsDrawAsBefore_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("pt") << u"pt-PT"_s;
+        QTest::newRow("en") << u"en-GB"_s;
+    }
+    void ordinaryTextsDrawAsBefore()
+    {
+        QFETCH(QString, language);
+        QFile catalogue(VlTranslations::assetPath);
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(catalogue.readAll());
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        const QString folder = qEnvironmentVariable("VELMORA_OUTSIDE_TEXT_PICTURES");
+        const QString code = language.left(2);
+
+        const QString description = u"Preço de balcão, Café Central"_s;
+        _EntityFormDialog *form = priceTab(description);
+        QVERIFY(form);
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        const QImage bounded = box->grab().toImage();
+        {
+            // The box as it was built before: the same words as they came, characters only.
+            QMessageBox before(QMessageBox::Question, box->windowTitle(), box->text(), QMessageBox::NoButton);
+            before.setTextFormat(Qt::PlainText);
+            before.setInformativeText(
+                vlTr(u"Confirma a eliminação de {p0}?"_s, VlTrOptions{std::nullopt, {{u"p0"_s, description}}}));
+            for (QLabel *label : before.findChildren<QLabel *>())
+                label->setTextFormat(Qt::PlainText);
+            for (QAbstractButton *button : box->buttons())
+                before.addButton(button->text(), box->buttonRole(button));
+            before.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&before));
+            QCOMPARE(before.size(), box->size());
+            QVERIFY(before.grab().toImage() == bounded);
+        }
+        if (!folder.isEmpty())
+            QVERIFY(bounded.save(QDir(folder).filePath(u"outside-deletion-question-%1.png"_s.arg(code))));
+        box->reject();
+        vlRun(std::move(*asking));
+
+        const QString name = u"Café Central, Lda."_s;
+        const QString address = u"Rua Augusta 100"_s;
+        QCOMPARE(vlPlainToolTip(name), Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal));
+        const QList<Tip> tips = customerListTips(name, u"509999999"_s, address);
+        QCOMPARE(tips.size(), 3);
+        QCOMPARE(tips.at(0).text, Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal));
+        QCOMPARE(tips.at(2).text, Qt::convertFromPlainText(address + u"\nLisboa"_s, Qt::WhiteSpaceNormal));
+        if (!folder.isEmpty()) {
+            // The list with the tooltip of the address over it, as a user sees it.
+            QImage list = _shown->grab().toImage();
+            QLabel *tip = shownToolTip();
+            if (!tip)
+                (void)hover(_shown->findChild<QListView *>(), QPoint(_shown->width() - 60, 40));
+            if ((tip = shownToolTip())) {
+                QPainter painter(&list);
+                painter.drawImage(tip->mapToGlobal(QPoint()) - _shown->mapToGlobal(QPoint()), tip->grab().toImage());
+            }
+            QVERIFY(list.copy(0, 0, list.width(), 220).save(QDir(folder).filePath(u"outside-tooltip-%1.png"_s.arg(code))));
+        }
     }
 
     void kanbanCardTooltipsShowTheCharacters()

@@ -177,6 +177,8 @@ private Q_SLOTS:
         QFETCH(QString, after);
         const QString isolated = vlOutsideValue(value);
         QVERIFY(isolated.startsWith(QChar(0x2068)) && isolated.endsWith(QChar(0x2069)));
+        // A value that cannot turn anything is left as it is.
+        QCOMPARE(vlOutsideValue(u"Café Central, Lda. 12"_s), u"Café Central, Lda. 12"_s);
         const QString sentence = before + isolated + after;
         // The program's words after the value are drawn right of it, those before it left of it.
         const qsizetype end = before.size() + isolated.size();

@@ -1415,6 +1415,30 @@ private Q_SLOTS:
             QVERIFY(pictures[0].save(QDir(folder).filePath(picture)));
     }
 
+    // An ordinary question, as the question card shows it, draws exactly as Qt draws the same
+    // plain text as it came.
+    void ordinaryQuestionDrawsAsBefore()
+    {
+        const QString question = u"Quanto vendemos em junho, por loja e por vendedor?"_s;
+        VlSealedHtmlView sealed;
+        sealed.setOutsideText(question);
+        RawView raw;
+        raw.setPlainText(question);
+        QImage pictures[2];
+        QTextBrowser *views[2] = {&sealed, &raw};
+        for (int i = 0; i < 2; ++i) {
+            views[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            views[i]->document()->setTextWidth(600);
+            views[i]->resize(600 + 2 * views[i]->frameWidth(),
+                             int(views[i]->document()->size().height()) + 2 * views[i]->frameWidth());
+            views[i]->document()->setTextWidth(views[i]->viewport()->width());
+            pictures[i] = views[i]->grab().toImage();
+        }
+        QVERIFY(pictures[0] == pictures[1]);
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(pictures[0].save(QDir(folder).filePath(u"sealed-question.png"_s)));
+    }
+
     // Nothing outside text names is looked up on the file system, at a scale factor of 2 where
     // Qt would look for a picture's @2x file first: no name reaches what Qt is given, and a
     // child run that draws text naming pictures, backgrounds, style sheets and links under

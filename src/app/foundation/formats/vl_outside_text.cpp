@@ -272,14 +272,52 @@ QString vlIsolated(QStringView text)
     return QChar(fsi) + balanced(text) + QChar(pdi);
 }
 
+namespace {
+// Whether a value can turn the words around it: a right-to-left letter, an Arabic digit or a
+// directional mark. A value of left-to-right letters, digits and neutrals keeps the sentence's
+// order as it is, and is left without the isolate's marks (which may be drawn with another font,
+// of another line height).
+bool turnsWords(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        i += pair ? 1 : 0;
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString isolatedWhereNeeded(const QString &line)
+{
+    return turnsWords(line) ? vlIsolated(line) : line;
+}
+} // namespace
+
 QString vlOutsideValue(QStringView text, int characters)
 {
-    return vlIsolated(vlOutsideLine(text, characters));
+    return isolatedWhereNeeded(vlOutsideLine(text, characters));
 }
 
 QString vlOutsideValue(QStringView text, const QFont &font, qreal width)
 {
-    return vlIsolated(vlOutsideLine(text, font, width));
+    return isolatedWhereNeeded(vlOutsideLine(text, font, width));
 }
 
 QString vlOutsideLines(QStringView text, int lines, int characters)

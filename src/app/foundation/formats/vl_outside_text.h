@@ -70,8 +70,9 @@ QString vlOutsideLine(QStringView text, int characters = VlOutsideText::lineChar
 QString vlOutsideLine(QStringView text, const QFont &font, qreal width);
 
 // Outside text inside one of the program's own sentences ("Confirma a eliminação de {p0}?"): one
-// line, isolated from the words around it (first-strong isolate and its pop), so that neither
-// its direction nor an override it carries turns the program's words.
+// line, isolated from the words around it (first-strong isolate and its pop) when it holds
+// anything that could turn them (a right-to-left letter, an Arabic digit, a directional mark), so
+// that neither its direction nor an override it carries turns the program's words.
 QString vlOutsideValue(QStringView text, int characters = VlOutsideText::lineCharacters);
 
 // The value held to `width` pixels of `font` as well, for a sentence on one line of a bar or a
