@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "native_components.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "native_components.h"
 #include "shell/ui/velmora_application_view.h"
 
 #include <QCloseEvent>
@@ -40,6 +40,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
+    // One close at a time: a request while a save is waited for or the question is open adds
+    // nothing; once they end, the next request is answered afresh.
+    if (_closing)
+        return;
+    _closing = true;
     [](QPointer<MainWindow> self) -> QCoro::Task<> {
         bool leave = false;
         try {
@@ -48,9 +53,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
         } catch (...) {
             leave = false;
         }
-        if (!self || !leave)
+        if (!self)
+            co_return;
+        self->_closing = false;
+        if (!leave)
             co_return;
         self->_leaveAnswered = true;
         self->close();
+        if (self)
+            self->_leaveAnswered = false;
     }(this);
 }

@@ -22,11 +22,13 @@ public:
     VelmoraApplicationView *applicationView() const { return _view; }
 
 protected:
-    // A form with unsaved changes asks first; the window closes only on "Continuar".
+    // A form with unsaved changes asks first, and one that is saving is waited for, as their back
+    // keys do; the window closes only on "Continuar", or once the save has kept everything.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void awakeFromNib(ComponentRegistrarProvider *registrars);
     VelmoraApplicationView *_view = nullptr;
     bool _leaveAnswered = false;
+    bool _closing = false; // a close waits for a save or for the answer to the question
 };

@@ -275,7 +275,9 @@ private Q_SLOTS:
 
     void labels()
     {
-        QCOMPARE(Panel::label(u"Nome"_s), u"Entidade"_s);
+        // The movement's customer by the words every screen gives it: its name and its number.
+        QCOMPARE(Panel::label(u"Nome"_s), u"Cliente"_s);
+        QCOMPARE(Panel::label(u"Entidade"_s), u"N.º de cliente"_s);
         QCOMPARE(Panel::label(u"Preco_Ultima_Compra"_s), u"Preço última compra"_s);
         QCOMPARE(Panel::label(u"Numero_Serie_Lote"_s), u"Numero Serie Lote"_s);
     }
@@ -462,7 +464,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel.state()->busy());
         QTRY_VERIFY(panel.table()->model()->rowCount() > 0);
         QCOMPARE(panel.resultBox()->title(), u"Conta corrente"_s);
-        QCOMPARE(panel.table()->model()->headerData(1, Qt::Horizontal).toString(), u"Entidade"_s);
+        QCOMPARE(panel.table()->model()->headerData(1, Qt::Horizontal).toString(), u"Cliente"_s);
         const int sent = int(server->requestsFor(kAction).size());
 
         QLineEdit *reference = panel.field(Panel::Reference);

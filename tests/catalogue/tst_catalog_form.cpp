@@ -5,6 +5,7 @@
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "catalogue/catalog_form_state.h"
 #include "catalogue/ui/catalog_account_panel.h"
@@ -18,6 +19,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_theme.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -390,19 +392,19 @@ private Q_SLOTS:
 
         const QList<FakeSoapRequest> saves = server->requestsFor(u"Catalog.Save"_s).mid(before);
         QCOMPARE(saves.size(), 2);
-        QCOMPARE(pairs(saves.at(0)),
-                 (QStringList{u"Stock_Minimo"_s, u"5"_s, u"Stock_Maximo"_s, u"40"_s, u"Ponto_Encomenda"_s, u"10"_s,
-                              u"Referencia"_s, u"CAFE"_s,
-                              u"Section"_s, u"Extended"_s, u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp,
-                              u"Data_Extenso"_s, kExtendedStamp, u"Extenso_Codigo"_s, u"X-CAFE"_s, u"Extenso"_s,
-                              u"1"_s}));
+        QCOMPARE(
+            pairs(saves.at(0)),
+            (QStringList{
+                u"Stock_Minimo"_s, u"5"_s,     u"Stock_Maximo"_s, u"40"_s,        u"Ponto_Encomenda"_s, u"10"_s,
+                u"Referencia"_s,   u"CAFE"_s,  u"Section"_s,      u"Extended"_s,  u"Create"_s,          u"0"_s,
+                u"Data"_s,         kBaseStamp, u"Data_Extenso"_s, kExtendedStamp, u"Extenso_Codigo"_s,  u"X-CAFE"_s,
+                u"Extenso"_s,      u"1"_s}));
         // The Ficha goes with the Complemento's renewed stamp.
         const QString renewed = saves.at(1).field(u"Data_Extenso"_s);
         QVERIFY(renewed != kExtendedStamp);
-        QCOMPARE(pairs(saves.at(1)),
-                 (QStringList{u"Preco_Venda"_s, u"1,55"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s, u"Base"_s,
-                              u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp, u"Data_Extenso"_s, renewed, u"Extenso"_s,
-                              u"1"_s}));
+        QCOMPARE(pairs(saves.at(1)), (QStringList{u"Preco_Venda"_s, u"1,55"_s, u"Referencia"_s, u"CAFE"_s, u"Section"_s,
+                                                  u"Base"_s, u"Create"_s, u"0"_s, u"Data"_s, kBaseStamp,
+                                                  u"Data_Extenso"_s, renewed, u"Extenso"_s, u"1"_s}));
         QCOMPARE(FakeListData::field(records->articles().first(), u"Preco_Venda"_s), u"1,55"_s);
     }
 
@@ -428,8 +430,90 @@ private Q_SLOTS:
         QCOMPARE(state()->message(), std::nullopt);
     }
 
+    // The figures the server works out ("Última Compra", "Margem") look read-only, as the document
+    // form's read-only fields do, and take no focus; the stock limits typed and saved are shown
+    // again in the language's form, as the untouched ones are.
+    void readOnlyFiguresAndSavedNumbers_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shown"); // Stock_Maximo, Ponto_Encomenda, Stock_Minimo, Existencias
+        QTest::newRow("pt") << u"pt-PT"_s << QStringList{u"100,000"_s, u"20,000"_s, u"12,000"_s, u"0,000"_s};
+        QTest::newRow("de") << u"de-DE"_s << QStringList{u"100,000"_s, u"20,000"_s, u"12,000"_s, u"0,000"_s};
+        QTest::newRow("en") << u"en-GB"_s << QStringList{u"100.000"_s, u"20.000"_s, u"12.000"_s, u"0.000"_s};
+    }
+    void readOnlyFiguresAndSavedNumbers()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, shown);
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        openBody();
+        // The look the program gives every screen.
+        body->setStyleSheet(VlTheme::styleSheet());
+        openArticle(u"CAFE"_s);
+        vlRun(state()->_selectCatalogTab(1));
+        QCoreApplication::processEvents();
+        const auto field = [this](const QString &key) {
+            return form()->findChild<QLineEdit *>(u"catalog-field-"_s + key);
+        };
+        // The ground inside a field, away from its text and its frame.
+        const auto ground = [](QLineEdit *edit) {
+            return edit->grab().toImage().pixelColor(edit->width() - 8, edit->height() / 2);
+        };
+        QLineEdit *editable = field(u"Fabricante"_s);
+        QVERIFY(editable && !editable->isReadOnly());
+        for (const QString &key : {u"Preco_Ultima_Compra"_s, u"Margem"_s}) {
+            QLineEdit *figure = field(key);
+            QVERIFY2(figure && figure->isReadOnly(), qPrintable(key));
+            QCOMPARE(figure->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(ground(figure) != ground(editable), qPrintable(key));
+        }
+
+        const QStringList keys{u"Stock_Maximo"_s, u"Ponto_Encomenda"_s, u"Stock_Minimo"_s};
+        const QStringList typed{u"100"_s, u"20"_s, u"12"_s};
+        for (int i = 0; i < keys.size(); ++i)
+            state()->setText(keys.at(i), typed.at(i));
+        save();
+        QCOMPARE(state()->message(), std::nullopt);
+        QTRY_COMPARE(form()->savedMarkLabel()->isVisible(), true);
+        for (int i = 0; i < keys.size(); ++i)
+            QTRY_COMPARE(field(keys.at(i))->text(), shown.at(i));
+        QCOMPARE(field(u"Existencias"_s)->text(), shown.last());
+        // What was saved is no change to leave behind.
+        QVERIFY(!state()->hasUnsavedChanges());
+    }
+
     // With two sections in one save, the one that failed is named and the form stays open with
     // what was typed; the other keeps its confirmation.
+    // The article's save against every shape of reply: the server's failure, wherever it stands
+    // (beside the confirming row's Saved, Referencia and stamp too), keeps the form open on what
+    // was typed and shows the server's words; the record's own values echoed back save it.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aSaveIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Catalog.Save"_s, kind);
+        openBody();
+        openArticle(u"CAFE"_s);
+        const QStringList keys{u"Descricao"_s, u"Observacoes"_s};
+        for (int i = 0; i < keys.size(); ++i)
+            state()->setText(keys.at(i), WriteShapes::typed(i));
+        QTest::mouseClick(form()->findChild<QPushButton *>(u"catalog-save"_s), Qt::LeftButton);
+        QTRY_COMPARE(server->requestsFor(u"Catalog.Save"_s).size(), 1);
+        if (!WriteShapes::fails(kind)) {
+            // A saved Ficha closes the form.
+            QTRY_COMPARE(body->openPaneKey(), QString());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state() && !state()->busy() && state()->message(), 5000);
+        QVERIFY2(state()->message()->contains(WriteShapes::words(kind)), qPrintable(*state()->message()));
+        QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(state()->text(keys.at(i)), WriteShapes::typed(i));
+        QVERIFY(state()->hasUnsavedChanges());
+    }
+
     void aFailedSectionIsNamed()
     {
         openBody();

@@ -5,6 +5,7 @@
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "catalogue/category_form_state.h"
 #include "catalogue/ui/category_form.h"
@@ -351,6 +352,34 @@ private Q_SLOTS:
 
     // A save that the server does not confirm, or that fails, shows its text and keeps the form
     // with the user's values; saving waits for a reload.
+    // The category's save against every shape of reply: the server's failure, wherever it
+    // stands (beside the confirming Saved and code too), keeps the form open on what was typed and
+    // shows the server's words; the record's own values echoed back save it.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aSaveIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Category.Update"_s, kind);
+        openCategory(u"CAT3"_s);
+        const QStringList keys{u"Descricao"_s, u"Observacoes"_s};
+        for (int i = 0; i < keys.size(); ++i)
+            state()->setText(keys.at(i), WriteShapes::typed(i));
+        QTRY_VERIFY(form()->saveButton()->isEnabled());
+        QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(server->requestsFor(u"Category.Update"_s).size(), 1);
+        if (!WriteShapes::fails(kind)) {
+            QTRY_COMPARE(body->openPaneKey(), QString());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state() && state()->error(), 5000);
+        QVERIFY2(state()->error()->contains(WriteShapes::words(kind)), qPrintable(*state()->error()));
+        QTRY_COMPARE(form()->errorLabel()->text(), *state()->error());
+        QCOMPARE(body->openPaneKey(), u"category-form-CAT3"_s);
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(state()->text(keys.at(i)), WriteShapes::typed(i));
+    }
+
     void unconfirmedOrFailedSave_data()
     {
         QTest::addColumn<int>("kind");

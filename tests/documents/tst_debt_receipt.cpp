@@ -4,6 +4,7 @@
 #include "fake_debt_receipt.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "documents/debt_receipt_dialog_state.h"
 #include "documents/debt_receipt_view_state.h"
@@ -148,6 +149,9 @@ private Q_SLOTS:
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
+    void receiptColumnsReadTheFieldsWords();
+    void receiptCreationIsJudgedByItsReply_data();
+    void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
     void workspaceHostsTheView();
     void changeOfViewDropsTheCustomer_data();
@@ -912,6 +916,94 @@ void TestDebtReceipt::receiptUnconfirmedKeepsButtonsOff()
     QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).size(), 1);
     dialog->reject();
     QVERIFY(!dialog->isVisible());
+    delete dialog;
+}
+
+// The receipt dialog's table of payments is headed by the words of the fields above it (one
+// field, one word), and shows a payment's account as the account's list does ("Banco BCP", not
+// its code).
+void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
+{
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    auto *dialog =
+        new DebtReceiptDialog(service, signedIn(), opened.first(), [](VelmoraRow) -> QCoro::Task<> { co_return; });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
+    receipt->setPaymentType(u"NU"_s);
+    receipt->setAccount(u"BCP"_s);
+    receipt->setText(u"Numero_Deposito"_s, u"D-17"_s);
+    vlRun(receipt->add());
+    auto *payments = only<QTableWidget>(dialog, u"receipt-payments"_s);
+    QVERIFY(payments);
+    QTRY_COMPARE(payments->rowCount(), 1);
+    QStringList captions;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        captions << label->text();
+    for (int c = 0; c < payments->columnCount(); ++c) {
+        const QString heading = payments->horizontalHeaderItem(c)->text();
+        QVERIFY2(captions.contains(heading), qPrintable(u"the column \"%1\" names no field"_s.arg(heading)));
+    }
+    auto *accounts = only<QComboBox>(dialog, u"receipt-Account"_s);
+    QVERIFY(accounts);
+    QCOMPARE(payments->item(0, 3)->text(), accounts->itemText(accounts->findData(u"BCP"_s)));
+    QCOMPARE(payments->item(0, 3)->text(), u"Banco BCP"_s);
+    dialog->reject();
+    delete dialog;
+}
+
+// The receipt's creation against every shape of reply: when the server's failure stands in the
+// reply and the read that follows finds nothing made, the dialog stays open on what was typed
+// and says why in the server's words; the record's own values echoed back make the receipt.
+void TestDebtReceipt::receiptCreationIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::receiptCreationIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Create"_s, kind);
+    // A refused creation makes nothing, as the read after it shows.
+    debts->setCreateIssuesNothing(WriteShapes::fails(kind));
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    VelmoraRows printed;
+    auto *dialog =
+        new DebtReceiptDialog(service, signedIn(), opened.first(), [&printed](VelmoraRow row) -> QCoro::Task<> {
+            printed.append(row);
+            co_return;
+        });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
+    receipt->setPaymentType(u"NU"_s);
+    vlRun(receipt->add());
+    const QStringList keys{u"Referencia_Externa"_s, u"Observacoes"_s};
+    for (int i = 0; i < keys.size(); ++i)
+        receipt->setText(keys.at(i), WriteShapes::typed(i + 2));
+    auto *finish = only<QPushButton>(dialog, u"receipt-finish"_s);
+    QTRY_VERIFY(finish->isVisible() && finish->isEnabled());
+    finish->click();
+    QTRY_VERIFY(receipt->creationStarted() && !receipt->busy());
+    QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).size(), 1);
+    QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).first().field(u"Observacoes"_s), WriteShapes::typed(3));
+    if (!WriteShapes::fails(kind)) {
+        QTRY_COMPARE(printed.size(), 1);
+        delete dialog;
+        return;
+    }
+    QVERIFY(printed.isEmpty());
+    QVERIFY(dialog->isVisible());
+    const QString message = only<QLabel>(dialog, u"receipt-message"_s)->text();
+    QVERIFY2(message.contains(WriteShapes::words(kind)), qPrintable(message));
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(receipt->text(keys.at(i)), WriteShapes::typed(i + 2));
+    dialog->reject();
     delete dialog;
 }
 

@@ -517,10 +517,10 @@ private Q_SLOTS:
         QVERIFY(host->panes().document);
         form->findChild<QPushButton *>(u"action-back"_s)->click();
         QDialog *asking = nullptr;
-        QTRY_VERIFY((asking = form->findChild<QDialog *>(u"confirm-dialog"_s)));
+        QTRY_VERIFY((asking = form->findChild<QDialog *>(u"document-form-leave-question"_s)));
         QVERIFY(asking->findChild<QLabel *>() != nullptr);
-        asking->findChild<QPushButton *>(u"confirm-no"_s)->click();
-        QTRY_VERIFY(!form->findChild<QDialog *>(u"confirm-dialog"_s));
+        asking->findChild<QPushButton *>(u"document-form-leave-cancel"_s)->click();
+        QTRY_VERIFY(!form->findChild<QDialog *>(u"document-form-leave-question"_s));
         QVERIFY(host->panes().document);
         // GRAVAR sends it; then nothing is pending and VOLTAR leaves at once.
         vlRun(state->_save());
@@ -530,7 +530,7 @@ private Q_SLOTS:
         form->renderNow();
         form->findChild<QPushButton *>(u"action-back"_s)->click();
         QTRY_VERIFY(!host->panes().document);
-        QVERIFY(!form->findChild<QDialog *>(u"confirm-dialog"_s));
+        QVERIFY(!form->findChild<QDialog *>(u"document-form-leave-question"_s));
     }
 };
 

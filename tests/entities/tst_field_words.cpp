@@ -2,6 +2,12 @@
 // workspace's customer form, the point of sale's customer form, their contact and address tables
 // and their contact and address editors show them, read off the widgets a user sees. A field that
 // reads two words on two of these pages fails, and so do two fields of one page that read one word.
+// Fields of other records that share a Portuguese word with one of the customer's keep a word of
+// their own (an article's surface is not the customer's zone, the appointment's staff member not
+// the customer's contact person), and the walk's label check is proved on pages made up for it.
+#include "agenda/ui/agenda_editor.h"
+#include "catalogue/ui/catalog_form_dialog.h"
+#include "catalogue/ui/catalog_prices_panel.h"
 #include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_search_model.h"
 #include "entities/ui/pos_entity_form.h"
@@ -12,6 +18,7 @@
 #include "fake_components.h"
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/vl_translations.h"
@@ -19,6 +26,7 @@
 #include "foundation/service/velmora_service.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
+#include "system/walk_labels.h"
 #include "test_helpers.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
@@ -241,6 +249,40 @@ QStringList faultsOf(const QList<Page> &pages)
     return faults;
 }
 
+// The word a page shows for a meaning, empty when it shows none.
+QString wordOf(const QList<Page> &pages, const QString &page, const QString &meaning)
+{
+    for (const Page &each : pages)
+        if (each.name == page)
+            for (const auto &[shown, text] : each.labels)
+                if (shown == meaning)
+                    return text;
+    return {};
+}
+
+// The layout that holds a control, within a layout and the layouts it holds.
+QLayout *holding(QLayout *layout, const QWidget *control)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == control)
+            return layout;
+        if (QLayout *inner = holding(item->layout(), control))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The caption over a control of a form: the label that opens the control's own box.
+QString captionOver(const QWidget *control)
+{
+    QLayout *own = control && control->parentWidget() ? holding(control->parentWidget()->layout(), control) : nullptr;
+    for (int i = 0; own && i < own->count(); ++i)
+        if (const auto *caption = qobject_cast<const QLabel *>(own->itemAt(i)->widget()))
+            return word(caption->text());
+    return {};
+}
+
 } // namespace
 
 class TestFieldWords : public QObject
@@ -411,6 +453,168 @@ private Q_SLOTS:
             QVERIFY2(page.labels.size() >= 2, qPrintable(page.name));
         const QStringList faults = faultsOf(pages);
         QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+    }
+
+    // The customer's zone and an article's surface share the Portuguese word "Área", but not their
+    // meaning: translating one never renames the other, so the languages that word them apart show
+    // each its own word (in pt, pt-BR and en both read "Área" / "Area").
+    void theZoneIsNotTheSurface_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            if (code != u"pt-PT"_s && code != u"pt-BR"_s && code != u"en-GB"_s)
+                QTest::newRow(qPrintable(code)) << code;
+    }
+    void theZoneIsNotTheSurface()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QString zone = wordOf(workspacePages(), u"workspace, customer form"_s, u"zone"_s);
+        CatalogFormInputs inputs;
+        inputs.isNew = true;
+        inputs.companyCountry = u"PT"_s;
+        inputs.query = [](QString, QString) -> QCoro::Task<VlRows> { co_return VlRows{}; };
+        CatalogFormDialog article(std::move(inputs));
+        // Its sections take their places once the form has a width.
+        article.resize(1280, 800);
+        article.show();
+        QCoreApplication::processEvents();
+        const QString surface = captionOver(article.findChild<QLineEdit *>(u"catalog-field-Area"_s));
+        QVERIFY2(!zone.isEmpty() && !surface.isEmpty(), qPrintable(zone + u" | "_s + surface));
+        QVERIFY2(zone != surface, qPrintable(u"the article's surface reads the customer's zone \"%1\""_s.arg(zone)));
+    }
+
+    // The appointment's staff member and the customer's contact person are two people: no language
+    // gives them one word (French had "Interlocuteur" for both).
+    void theStaffMemberIsNotTheContactPerson_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void theStaffMemberIsNotTheContactPerson()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QString contactPerson = wordOf(workspacePages(), u"workspace, customer form"_s, u"contact person"_s);
+        _AgendaEditor editor(_service, VelmoraSession(), {}, std::nullopt, QDateTime(QDate(2027, 1, 27), QTime(9, 0)));
+        const QString staff = captionOver(editor.findChild<QComboBox *>(u"agenda-editor-choice-Atendente"_s));
+        QVERIFY2(!contactPerson.isEmpty() && !staff.isEmpty(), qPrintable(contactPerson + u" | "_s + staff));
+        QVERIFY2(contactPerson.toCaseFolded() != staff.toCaseFolded(),
+                 qPrintable(u"\"%1\" names both the staff member and the contact person"_s.arg(staff)));
+    }
+
+    // A customer form's heading and its key name one action ("edit customer", "create customer"):
+    // one label, on the point of sale's form and on the workspace's (German had "Kunde bearbeiten"
+    // over "Kunde ändern").
+    void oneActionOneLabel_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void oneActionOneLabel()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        {
+            PosEntitySearchScreen screen(posSession());
+            vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+            PosEntityForm *form = screen.form();
+            QVERIFY(form);
+            const auto *title = form->findChild<QLabel *>(u"entity-form-title"_s);
+            const auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
+            QVERIFY(title && save);
+            QCOMPARE(WalkLabels::word(save->text()), WalkLabels::word(title->text()));
+        }
+        std::unique_ptr<VlWorkspaceListBody> body(
+            makeWorkspaceListBody(VlModule::Customers, _service, workspaceSession()));
+        (void)QTest::qWaitFor([&body] { return !body->loader()->loading(); }, 5000);
+        vlRun(body->records()->_openEntity(VlRow{{u"Codigo"_s, u"4"_s}}));
+        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
+        QVERIFY(form);
+        const auto *mode = form->findChild<QLabel *>(u"entity-form-mode"_s);
+        const auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
+        QVERIFY(mode && save);
+        QCOMPARE(WalkLabels::word(save->text()), WalkLabels::word(mode->text()));
+    }
+
+    // Back and the previous page are two actions: the article form's price tab, which offers both,
+    // gives them two words (German had "Zurück" for both).
+    void backIsNotThePreviousPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void backIsNotThePreviousPage()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        CatalogFormInputs inputs;
+        inputs.isNew = true;
+        inputs.companyCountry = u"PT"_s;
+        inputs.query = [](QString, QString) -> QCoro::Task<VlRows> { co_return VlRows{}; };
+        CatalogFormDialog article(std::move(inputs));
+        const auto *back = article.findChild<QPushButton *>(u"catalog-back"_s);
+        auto *prices = article.findChild<CatalogPricesPanel *>();
+        QVERIFY(back && prices);
+        const QString backWord = WalkLabels::word(back->text()).toCaseFolded();
+        for (const QPushButton *key : prices->findChildren<QPushButton *>())
+            QVERIFY2(WalkLabels::word(key->text()).toCaseFolded() != backWord,
+                     qPrintable(u"\"%1\" reads as the back key"_s.arg(key->text())));
+    }
+
+    // The walk's label check on pages made up for it, by the sources of the label place's own
+    // table: each fault it must see, and none on a page that reads one word per meaning.
+    void theLabelCheckSeesEveryFault_data()
+    {
+        using Shown = WalkLabels::Shown;
+        QTest::addColumn<QList<Shown>>("labels");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("faults");
+        const QString zone = vlFieldSource(VlField::Zone);
+        QTest::newRow("one meaning, two words")
+            << QList<Shown>{{zone, u"Gebiet"_s, u"customer form"_s}, {zone, u"Zone"_s, u"customer list"_s}} << u"de"_s
+            << QStringList{u"zone reads \"Gebiet\" (customer form) and \"Zone\" (customer list)"_s};
+        const QString phone = vlFieldSource(VlField::Phone);
+        const QString mobile = vlFieldSource(VlField::Mobile);
+        QTest::newRow("two meanings, one word on one screen")
+            << QList<Shown>{{phone, u"Telefon"_s, u"editor"_s}, {mobile, u"Telefon"_s, u"editor"_s}} << u"de"_s
+            << QStringList{u"editor: \"Telefon\" names both phone and mobile"_s};
+        QTest::newRow("two meanings, one word on two screens")
+            << QList<Shown>{{phone, u"Telefon"_s, u"editor"_s}, {mobile, u"Telefon"_s, u"list"_s}} << u"de"_s
+            << QStringList{};
+        QTest::newRow("two actions, one word")
+            << QList<Shown>{{vlActionSource(VlAction::Back), u"Zurück"_s, u"article"_s},
+                            {vlActionSource(VlAction::PreviousPage), u"Zurück"_s, u"prices"_s}}
+            << u"de"_s << QStringList{u"\"Zurück\" names the actions back and previous page"_s};
+        QTest::newRow("an action not written with its verb")
+            << QList<Shown>{{vlActionSource(VlAction::EditCustomer), u"Kunde bearbeiten"_s, u"customer form"_s}}
+            << u"de"_s
+            << QStringList{u"customer form: the action edit customer reads \"Kunde bearbeiten\", not written with its "
+                           u"verb \"ändern\""_s};
+        QTest::newRow("a label outside the label place")
+            << QList<Shown>{{u"Coisa nenhuma"_s, u"Nichts"_s, u"form"_s}} << u"de"_s
+            << QStringList{u"form: \"Nichts\" is labelled outside the label place (its source \"Coisa nenhuma\" has no "
+                           u"meaning)"_s};
+        QTest::newRow("one word per meaning")
+            << QList<Shown>{{zone, u"Gebiet"_s, u"customer form"_s},
+                            {zone, u"GEBIET"_s, u"customer list"_s},
+                            {phone, u"Telefon"_s, u"customer form"_s},
+                            {vlActionSource(VlAction::EditCustomer), u"Kunde ändern"_s, u"customer form"_s}}
+            << u"de"_s << QStringList{};
+    }
+    void theLabelCheckSeesEveryFault()
+    {
+        QFETCH(QList<WalkLabels::Shown>, labels);
+        QFETCH(QString, language);
+        QFETCH(QStringList, faults);
+        QCOMPARE(WalkLabels::faults(labels, language, false), faults);
     }
 
     // The checker itself: the faults it must see, on pages made up for it.

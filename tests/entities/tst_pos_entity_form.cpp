@@ -14,6 +14,7 @@
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -362,6 +363,88 @@ private Q_SLOTS:
         QCOMPARE(screen.messageText(), shown);
         QCOMPARE(creates().size(), 1);
         QVERIFY(screen.form());
+    }
+
+    // The till's customer save and contact write against every shape of reply: the server's
+    // failure, wherever it stands, keeps the form (and the contact's editor) open on what was
+    // typed and shows the server's words; the record's own values echoed back, Exception and Erro
+    // in a trade name, a street, a contact or a note, save it.
+    void aWriteIsJudgedByItsReply_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("contact");
+        const std::pair<const char *, WriteShapes::Shape> rows[] = {
+            {"exception beside the code and confirmation", WriteShapes::Shape::CodeAndResultado},
+            {"a row whose only column is Resultado", WriteShapes::Shape::ResultadoRow},
+            {"Portuguese database error", WriteShapes::Shape::PortugueseDatabase},
+            {"Erro ao gravar beside the confirmation", WriteShapes::Shape::ErroAoGravar},
+            {"SOAP fault in English", WriteShapes::Shape::FaultEnglish},
+            {"SOAP fault in Portuguese", WriteShapes::Shape::FaultPortuguese},
+            {"Exception and Erro in every field, echoed", WriteShapes::Shape::RecordEchoed}};
+        for (const bool contact : {false, true})
+            for (const auto &[name, shape] : rows)
+                QTest::newRow(
+                    qPrintable(QString::fromLatin1(contact ? "contact, " : "customer, ") + QString::fromLatin1(name)))
+                    << int(shape) << contact;
+    }
+    void aWriteIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, contact);
+        const auto kind = WriteShapes::Shape(shape);
+        const QString action = contact ? u"Criar_Contacto"_s : u"Entity.Update"_s;
+        WriteShapes::install(_server, action, kind);
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        QPointer<PosEntityForm> formWidget = screen.form();
+        QVERIFY(formWidget);
+        PosEntityFormModel *form = formWidget->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingLookups(), 3000);
+
+        if (!contact) {
+            fillRequired(*form);
+            const QStringList keys{u"Nome"_s, u"Morada1"_s, u"Observacoes"_s, u"Alias"_s, u"Nome_Contacto"_s};
+            for (int i = 0; i < keys.size(); ++i)
+                form->setText(keys.at(i), WriteShapes::typed(i));
+            screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(action).size(), 1, 3000);
+            if (!WriteShapes::fails(kind)) {
+                QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 3000);
+                return;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 3000);
+            QVERIFY2(screen.messageText().startsWith(PosText::of().ui(u"entitySaveFailed"_s)) &&
+                         screen.messageText().contains(WriteShapes::words(kind)),
+                     qPrintable(screen.messageText()));
+            QCOMPARE(screen.form(), formWidget.data());
+            for (int i = 0; i < keys.size(); ++i)
+                QCOMPARE(form->text(keys.at(i)), WriteShapes::typed(i));
+            return;
+        }
+
+        form->_selectTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(form->tabRows(1).has_value(), 3000);
+        auto opening = formWidget->_openTabDialog(1);
+        PosEntityTabDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = formWidget->window()->findChild<PosEntityTabDialog *>()) != nullptr, 3000);
+        QLineEdit *name = dialog->findChild<QLineEdit *>(u"tab-field-Nome"_s);
+        name->setText(WriteShapes::typed(0));
+        dialog->findChild<QPushButton *>(u"tab-save"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(action).size(), 1, 3000);
+        if (!WriteShapes::fails(kind)) {
+            vlRun(std::move(opening));
+            QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), 2, 3000);
+            return;
+        }
+        auto *message = dialog->findChild<QLabel *>(u"entity-tab-dialog-message"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 3000);
+        QVERIFY2(message->text().contains(WriteShapes::words(kind)), qPrintable(message->text()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(name->text(), WriteShapes::typed(0));
+        dialog->reject();
+        vlRun(std::move(opening));
     }
 
     void lookupsCascadeFromCountryToCity()

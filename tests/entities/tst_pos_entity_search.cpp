@@ -203,78 +203,105 @@ private Q_SLOTS:
     }
 
     // The legacy customer writes carry no status: a reply that reports a failure in its own words
-    // fails the save and a contact write alike, while words inside the rows it returns are data.
+    // fails the save and a contact write alike, which show those words; the record's own values
+    // in the rows it returns are data.
     void writesFailWhenTheReplySaysSo_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("words"); // the server's words shown; empty when it wrote none
+        const QString deadlock = u"System.Exception: deadlock victim"_s;
         const QString saved =
             Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"Exception Lda"_s}, {u"Gravado"_s, u"1"_s}}});
-        QTest::newRow("deadlock") << u"<Resultado>System.Exception: deadlock victim</Resultado>"_s << false;
-        QTest::newRow("too many arguments")
-            << u"<Resultado>Procedure or function Criar_Entidade has too many arguments specified.</Resultado>"_s
-            << false;
-        QTest::newRow("the text alone")
-            << u"Procedure or function Criar_Entidade has too many arguments specified."_s << false;
-        QTest::newRow("escaped inside the result") << escaped(u"<Resultado>SqlException: timeout</Resultado>"_s, 1)
-                                                   << false;
+        QTest::newRow("deadlock") << u"<Resultado>System.Exception: deadlock victim</Resultado>"_s << false << deadlock;
+        const QString arguments = u"Procedure or function Criar_Entidade has too many arguments specified."_s;
+        QTest::newRow("too many arguments") << u"<Resultado>"_s + arguments + u"</Resultado>"_s << false << arguments;
+        QTest::newRow("the text alone") << arguments << false << arguments;
+        QTest::newRow("escaped inside the result")
+            << escaped(u"<Resultado>SqlException: timeout</Resultado>"_s, 1) << false << u"SqlException: timeout"_s;
         QTest::newRow("a row and an exception beside it")
-            << saved + u"<Mensagem>System.Exception: deadlock victim</Mensagem>"_s << false;
-        QTest::newRow("a fault element") << u"<Fault><faultstring>x</faultstring></Fault>"_s << false;
-        QTest::newRow("a customer called Exception Lda") << saved << true;
-        QTest::newRow("the same row escaped") << escaped(u"<NewDataSet>"_s + saved + u"</NewDataSet>"_s, 2) << true;
-        QTest::newRow("a row in a Table") << Reply::rowsXmlOf({{{u"Gravado"_s, u"1"_s}}}, u"Table"_s) << true;
-        // A procedure that catches its own error answers it in a row of its own: without a code
-        // or the record's fields, that row is the server's message.
+            << saved + u"<Mensagem>System.Exception: deadlock victim</Mensagem>"_s << false << deadlock;
+        // A fault without a readable message says nothing more than that the save failed.
+        QTest::newRow("a fault element") << u"<Fault><faultstring>x</faultstring></Fault>"_s << false << QString();
+        QTest::newRow("an error flag without a text")
+            << Reply::rowsXmlOf({{{u"Erro"_s, u"1"_s}}}) << false << QString();
+        QTest::newRow("a customer called Exception Lda") << saved << true << QString();
+        QTest::newRow("the same row escaped")
+            << escaped(u"<NewDataSet>"_s + saved + u"</NewDataSet>"_s, 2) << true << QString();
+        QTest::newRow("a row in a Table")
+            << Reply::rowsXmlOf({{{u"Gravado"_s, u"1"_s}}}, u"Table"_s) << true << QString();
+        // A procedure that catches its own error answers it in a row of its own.
         const QString caught = u"<NewDataSet><Table><Resultado>System.Exception: deadlock victim</Resultado>"
                                u"</Table></NewDataSet>"_s;
-        QTest::newRow("an exception in a row without a code") << caught << false;
-        QTest::newRow("the caught row escaped") << escaped(caught, 1) << false;
-        QTest::newRow("the caught row escaped twice") << escaped(caught, 2) << false;
+        QTest::newRow("an exception in a row without a code") << caught << false << deadlock;
+        QTest::newRow("the caught row escaped") << escaped(caught, 1) << false << deadlock;
+        QTest::newRow("the caught row escaped twice") << escaped(caught, 2) << false << deadlock;
         QTest::newRow("an exception in a row with a blank code")
             << Reply::rowsXmlOf({{{u"Codigo"_s, u" "_s}, {u"Resultado"_s, u"SqlException: timeout"_s}}}, u"Table"_s)
-            << false;
+            << false << u"SqlException: timeout"_s;
         QTest::newRow("a name without a code is the record's")
-            << Reply::rowsXmlOf({{{u"Nome"_s, u"Exception Lda"_s}}}, u"Table"_s) << true;
+            << Reply::rowsXmlOf({{{u"Nome"_s, u"Exception Lda"_s}}}, u"Table"_s) << true << QString();
         // A row that carries the record's code may still carry the server's exception beside it.
         QTest::newRow("a code and an exception in one row")
-            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: deadlock victim"_s}}})
-            << false;
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, deadlock}}}) << false << deadlock;
         QTest::newRow("a code, a name and an exception in one Table row")
             << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s},
                                   {u"Nome"_s, u"Exception Lda"_s},
                                   {u"Resultado"_s, u"SqlException (0x80131904): Timeout expired"_s}}},
                                 u"Table"_s)
-            << false;
+            << false << u"SqlException (0x80131904): Timeout expired"_s;
         QTest::newRow("a code and an exception in one row, escaped")
             << escaped(u"<NewDataSet>"_s +
                            Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: x"_s}}},
                                             u"Table"_s) +
                            u"</NewDataSet>"_s,
                        2)
-            << false;
+            << false << u"System.Exception: x"_s;
         QTest::newRow("an exception in the description of a row without a code")
-            << Reply::rowsXmlOf({{{u"Descricao"_s, u"System.Exception: deadlock victim"_s}}}, u"Table"_s) << false;
+            << Reply::rowsXmlOf({{{u"Descricao"_s, deadlock}}}, u"Table"_s) << false << deadlock;
         QTest::newRow("an exception in the name of a row with a code")
-            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"System.InvalidOperationException"_s}}})
-            << false;
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"System.InvalidOperationException"_s}}}) << false
+            << u"System.InvalidOperationException"_s;
         QTest::newRow("a description called Exception Lda with a code")
-            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Descricao"_s, u"Exception Lda"_s}}}, u"Table"_s)
-            << true;
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Descricao"_s, u"Exception Lda"_s}}}, u"Table"_s) << true
+            << QString();
+        // The database refuses in Portuguese, and the back-office says why in its own words.
+        const QString duplicate = u"Violação da restrição PRIMARY KEY 'PK_Entidades'. Não é possível inserir a "
+                                  u"chave duplicada no objeto 'dbo.Entidades'. O valor da chave duplicada é (77)."_s;
+        QTest::newRow("a Portuguese database error")
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u"77"_s}, {u"Mensagem"_s, duplicate}}}) << false << duplicate;
+        const QString notWritten = u"Erro ao gravar o registo: o campo Morada excede o tamanho permitido."_s;
+        QTest::newRow("Erro ao gravar") << Reply::rowsXmlOf({{{u"Resultado"_s, notWritten}}}) << false << notWritten;
+        // The record's other fields echoed back, whatever they say: a trade name, a street, a
+        // contact, a note.
+        QTest::newRow("the record's fields echoed")
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s},
+                                  {u"Nome"_s, u"Exception Lda"_s},
+                                  {u"Alias"_s, u"Exception Bar"_s},
+                                  {u"Morada1"_s, u"Rua da Exception 5"_s},
+                                  {u"Nome_Contacto"_s, u"Erro: só o nome"_s},
+                                  {u"Observacoes"_s, u"System.Exception: ver nota"_s}}})
+            << true << QString();
     }
     void writesFailWhenTheReplySaysSo()
     {
         QFETCH(QString, reply);
         QFETCH(bool, written);
+        QFETCH(QString, words);
         const auto answer = [reply](const FakeSoapRequest &) { return Reply::xml(reply); };
         _server.setHandler(u"Entity.Create"_s, answer);
         _server.setHandler(u"Criar_Contacto"_s, answer);
+        const PosVlEntityService::Fields record{{u"Nome"_s, u"Exception Lda"_s},
+                                                {u"Alias"_s, u"Exception Bar"_s},
+                                                {u"Morada1"_s, u"Rua da Exception 5"_s},
+                                                {u"Nome_Contacto"_s, u"Erro: só o nome"_s},
+                                                {u"Observacoes"_s, u"System.Exception: ver nota"_s}};
 
         PosEntitySearchModel model(session());
         model._new();
         std::optional<QString> saveFailure;
         try {
-            vlRun(model._save({{u"Nome"_s, u"Exception Lda"_s}}));
+            vlRun(model._save(record));
         } catch (const PosStateException &e) {
             saveFailure = e.message();
         }
@@ -283,14 +310,17 @@ private Q_SLOTS:
 
         std::optional<QString> contactFailure;
         try {
-            vlRun(model._execute(u"Soap_Vl.Criar_Contacto"_s, u"4"_s, {{u"Nome"_s, u"Exception Lda"_s}}));
+            vlRun(model._execute(u"Soap_Vl.Criar_Contacto"_s, u"4"_s, record));
         } catch (const PosStateException &e) {
             contactFailure = e.message();
         }
         QCOMPARE(_server.requestsFor(u"Entity.Create"_s).size(), 1);
         QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
-        QCOMPARE(saveFailure.value_or(QString()), written ? QString() : PosText::of().ui(u"entitySaveFailed"_s));
-        QCOMPARE(contactFailure.value_or(QString()), written ? QString() : u"Soap_Vl sem resposta."_s);
+        const QString failed = PosText::of().ui(u"entitySaveFailed"_s);
+        QCOMPARE(saveFailure.value_or(QString()),
+                 written ? QString() : (words.isEmpty() ? failed : failed + u' ' + words));
+        QCOMPARE(contactFailure.value_or(QString()),
+                 written ? QString() : (words.isEmpty() ? u"Soap_Vl sem resposta."_s : words));
         QCOMPARE(formOpen, !written);
     }
 

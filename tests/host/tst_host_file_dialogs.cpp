@@ -122,6 +122,28 @@ QMessageBox *shownMessage()
     return nullptr;
 }
 
+// The interface in `language` until the guard answered ends; then no message nor dialog is left
+// open for the next row, whatever failed, and the interface follows the device again.
+[[nodiscard]] auto speaking(const QString &language)
+{
+    PosLocaleController::useConfiguredCode(language);
+    vlRun(VlTranslations::load());
+    return qScopeGuard([] {
+        while (QMessageBox *box = shownMessage())
+            box->reject();
+        while (QFileDialog *left = openFileDialog())
+            left->reject();
+        PosLocaleController::followDevice();
+    });
+}
+
+// The save dialogs open in `folder` from now on, as when the user last saved there.
+void startSavesIn(const QString &folder)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
+        .setValue(u"save/folder"_s, folder);
+}
+
 // The word a PDF save gives once the file is written, read and closed with its OK as a person
 // does; its text, or nothing when none came.
 QString answerSaveNotice()
@@ -391,19 +413,9 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, told);
         QFETCH(QString, fitting);
-        PosLocaleController::useConfiguredCode(language);
-        vlRun(VlTranslations::load());
-        // A row that fails leaves nothing open for the next.
-        const auto restore = qScopeGuard([] {
-            if (QMessageBox *box = shownMessage())
-                box->reject();
-            while (QFileDialog *left = openFileDialog())
-                left->reject();
-            PosLocaleController::followDevice();
-        });
+        const auto restore = speaking(language);
         QTemporaryDir dir;
-        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
-            .setValue(u"save/folder"_s, dir.path());
+        startSavesIn(dir.path());
         const QByteArray bytes = pdfDialog ? onePagePdf() : QByteArray("a;b\n");
         auto saving = saveThrough(pdfDialog, bytes);
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
@@ -455,18 +467,9 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, typed);
         QFETCH(QString, saved);
-        PosLocaleController::useConfiguredCode(language);
-        vlRun(VlTranslations::load());
-        const auto restore = qScopeGuard([] {
-            while (QMessageBox *box = shownMessage())
-                box->reject();
-            while (QFileDialog *left = openFileDialog())
-                left->reject();
-            PosLocaleController::followDevice();
-        });
+        const auto restore = speaking(language);
         QTemporaryDir dir;
-        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
-            .setValue(u"save/folder"_s, dir.path());
+        startSavesIn(dir.path());
         const QByteArray bytes = onePagePdf();
         auto saving = saveThrough(true, bytes);
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);
@@ -514,18 +517,9 @@ private Q_SLOTS:
         QFETCH(QString, told);
         QFETCH(QString, fixed);
         QFETCH(QString, saved);
-        PosLocaleController::useConfiguredCode(language);
-        vlRun(VlTranslations::load());
-        const auto restore = qScopeGuard([] {
-            while (QMessageBox *box = shownMessage())
-                box->reject();
-            while (QFileDialog *left = openFileDialog())
-                left->reject();
-            PosLocaleController::followDevice();
-        });
+        const auto restore = speaking(language);
         QTemporaryDir dir;
-        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Velmora"_s, u"file-dialogs"_s)
-            .setValue(u"save/folder"_s, dir.path());
+        startSavesIn(dir.path());
         const QByteArray bytes = pdfDialog ? onePagePdf() : QByteArray("a;b\n");
         auto saving = saveThrough(pdfDialog, bytes);
         QTRY_VERIFY_WITH_TIMEOUT(openFileDialog(), 10000);

@@ -15,6 +15,7 @@
 #include "kanban_fixture.h"
 #include "platform/platform_registry.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -240,6 +241,33 @@ private Q_SLOTS:
         QTRY_VERIFY(table() && table()->rowCount() == 2);
         auto *shown = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
         QTRY_VERIFY(shown && shown->toPlainText().isEmpty());
+    }
+
+    // A card's note against every shape of reply: the server's failure, wherever it stands
+    // (beside the confirmation too), keeps the note as typed and shows the server's words; the
+    // note echoed back, whatever it says, is written.
+    void aNoteIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aNoteIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Kanban.Note.Add"_s, kind);
+        open(_KanbanCardDialogState::Notes);
+        auto *editor = dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s);
+        const QString note = WriteShapes::typed(2);
+        editor->setPlainText(note);
+        dialog->findChild<QPushButton *>(u"kanban-note-add"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.Add"_s).size(), 1, 5000);
+        if (!WriteShapes::fails(kind)) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && dialog->state()->noteText.isEmpty(), 5000);
+            QVERIFY(!dialog->state()->error);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 5000);
+        QVERIFY2(dialog->state()->error->contains(WriteShapes::words(kind)), qPrintable(*dialog->state()->error));
+        QCOMPARE(dialog->state()->noteText, note);
+        QTRY_COMPARE(dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s)->toPlainText(), note);
+        QTRY_VERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->text().contains(WriteShapes::words(kind)));
     }
 
     // A note being typed keeps its caret while a thumb's write reads the tab again and the page is

@@ -426,7 +426,8 @@ qint64 FakeDemoBooks::overdue(const QString &entity) const
     const QString today = day(_d->today);
     qint64 sum = 0;
     for (const FakeRow &item : openItems(entity))
-        if (field(item, u"Data_Vencimento"_s) < today)
+        // Due today counts, as the debts view counts it.
+        if (field(item, u"Data_Vencimento"_s) <= today)
             sum += centsOf(field(item, u"Valor_Divida"_s));
     return sum;
 }

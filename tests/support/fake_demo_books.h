@@ -32,8 +32,8 @@ public:
     QList<FakeRow> movements(const QString &entity) const;
     // The customers with documents in the books (Entidade, Nome, Contribuinte).
     QList<FakeRow> customers() const;
-    // What a customer owes (all its open items), what of it is overdue, and what every customer
-    // owes, in cents.
+    // What a customer owes (all its open items), what of it is overdue (due today or before), and
+    // what every customer owes, in cents.
     qint64 owed(const QString &entity) const;
     qint64 overdue(const QString &entity) const;
     qint64 owedByAll() const;

@@ -1193,7 +1193,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                     if (!t)
                         t = &s->newTicket(table);
                     for (const auto &l : std::as_const(lines))
-                        s->addLine(*t, l.reference, l.quantity, l.unitCents, r.field(u"Position"_s));
+                        s->addLine(*t, l.reference, l.quantity, l.unitCents, r.field(u"Position"_s),
+                                   l.discountPercent);
                     lines.clear();
                 }
                 commit(u"POS.Entry"_s);
@@ -1208,17 +1209,23 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                     for (int i = int(lines.size()) - 1; i >= 0; --i) {
                         if (lines[i].reference.compare(reference, Qt::CaseInsensitive) == 0) {
                             lines[i].quantity -= quantity;
+                            lines[i].discountCents = State::ownDiscount(lines[i]);
                             if (lines[i].quantity <= 0)
                                 lines.removeAt(i);
                             break;
                         }
                     }
                 } else {
+                    // The line's own discount, a percentage as with POS.Insert.
+                    const QString discount = r.field(u"Discount"_s).trimmed();
+                    const mpq_class percent = PosInvoiceAmount::read(discount);
+                    if (percent < 0 || percent > 100)
+                        return refusal(u"ERRO_DESCONTO"_s);
                     FakePosTicket scratch;
                     scratch.lines = lines;
                     const auto price = parseCents(r.field(u"Price"_s));
                     s->addLine(scratch, reference, quantity, price && *price > 0 ? price : std::nullopt,
-                               r.field(u"Position"_s));
+                               r.field(u"Position"_s), percent > 0 ? discount : QString());
                     lines = scratch.lines;
                 }
             } else {

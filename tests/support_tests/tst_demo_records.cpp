@@ -138,7 +138,7 @@ class TestDemoRecords : public QObject
             for (const VelmoraRow &row : openItems(customer, view, day(90), today))
                 owed.debts += cents(row.value(u"Valor_Divida"_s));
         for (const VelmoraRow &row : openItems(customer, u"documentos"_s, u"1753-01-01"_s, today))
-            if (row.value(u"Data_Vencimento"_s) < today)
+            if (row.value(u"Data_Vencimento"_s) <= today)
                 owed.overdue += cents(row.value(u"Valor_Divida"_s));
         for (const VelmoraRow &row : movements(customer, day(90)))
             owed.account += cents(row.value(u"Valor_Debito"_s)) - cents(row.value(u"Valor_Credito"_s));

@@ -21,6 +21,7 @@
 #include "pictures_argument.h"
 #include "walk_buttons.h"
 #include "walk_fit.h"
+#include "walk_labels.h"
 #include "walk_texts.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
@@ -292,7 +293,11 @@ public:
             add(where, fault);
         for (const QString &fault : WalkButtons::deadButtons())
             add(where, fault);
+        labels.append(WalkLabels::shownNow(where));
     }
+
+    // Every label the walk read, for the one check of the program's words at its end.
+    QList<WalkLabels::Shown> labels;
 
     QWidget *widget(const QString &objectName)
     {
@@ -767,6 +772,9 @@ private Q_SLOTS:
 
         for (const QString &action : server.unknownActions())
             walker.faults.append(u"the demo server does not know the request "_s + action);
+        // One word per meaning and per action over every screen walked.
+        for (const QString &fault : WalkLabels::faults(walker.labels, VlTranslations::code()))
+            walker.faults.append(u"words: "_s + fault);
         for (const QString &fault : std::as_const(walker.faults))
             qWarning().noquote() << "walk:" << fault;
         QVERIFY2(walker.faults.isEmpty(), qPrintable(u"%1 faults (listed above)"_s.arg(walker.faults.size())));

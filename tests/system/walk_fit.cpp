@@ -392,7 +392,22 @@ QList<Drawn> drawnTexts(const QWidget *w)
             const QRect heading = style->subElementRect(QStyle::SE_HeaderLabel, &option, header);
             const QVariant font = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
             const QFontMetrics headed(font.isValid() ? font.value<QFont>() : header->font());
-            out << Drawn{text, textWidth(headed, text), heading.width()};
+            const QVariant align = header->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole);
+            const Qt::Alignment aligned = align.isValid() ? align.value<Qt::Alignment>() : header->defaultAlignment();
+            if (aligned & Qt::TextWordWrap) {
+                // A heading that wraps needs its longest word across and its lines down.
+                int word = 0;
+                for (const QString &part : text.split(u' ', Qt::SkipEmptyParts))
+                    word = qMax(word, headed.horizontalAdvance(part));
+                Drawn drawn{text, word, heading.width()};
+                drawn.needsHeight =
+                    headed.boundingRect(QRect(0, 0, heading.width(), 10000), Qt::TextWordWrap, text).height();
+                drawn.hasHeight = heading.height();
+                drawn.lineHeight = headed.height();
+                out << drawn;
+            } else {
+                out << Drawn{text, textWidth(headed, text), heading.width()};
+            }
         }
     }
     return out;

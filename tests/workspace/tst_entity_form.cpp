@@ -6,6 +6,7 @@
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "entities/entity_map_utils.h"
 #include "entities/ui/entity_google_map.h"
@@ -434,6 +435,47 @@ private Q_SLOTS:
         QVERIFY(!create.hasField(u"Entidade"_s));
         QTRY_COMPARE(server->requestsFor(u"Entity.Initial.Read"_s).size(), initialReads + 1);
         QTRY_VERIFY(body->openPane() == nullptr);
+    }
+
+    // The customer save against every shape of reply: the server's failure, wherever it stands,
+    // keeps the form open with what was typed and shows the server's words; the record's own
+    // values echoed back, Exception and Erro in every text field, save it.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aSaveIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Entity.Update"_s, kind);
+        openBody();
+        QPointer<_EntityFormDialog> form = openCustomer(u"C1"_s);
+        QVERIFY(form);
+        _EntityFormDialogState *state = form->state();
+        const QStringList keys{u"Nome"_s,          u"Alias"_s,      u"Morada1"_s,
+                               u"Morada2"_s,       u"Localidade"_s, u"Descricao_Postal"_s,
+                               u"Nome_Contacto"_s, u"Observacoes"_s};
+        for (int i = 0; i < keys.size(); ++i)
+            state->setText(keys.at(i), WriteShapes::typed(i));
+        QLineEdit *name = form->findChild<QLineEdit *>(u"entity-field-Nome"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, u"Exception Bar"_s);
+        QSignalSpy messages(body.get(), &VlWorkspaceListBody::messageRequested);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
+        QTRY_COMPARE(server->requestsFor(u"Entity.Update"_s).size(), 1);
+        if (!WriteShapes::fails(kind)) {
+            QTRY_COMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().first().toString(), u"Entidade alterada."_s);
+            QTRY_VERIFY(body->openPane() == nullptr);
+            return;
+        }
+        QTRY_VERIFY(form && !saveError(form)->isHidden());
+        QVERIFY2(saveError(form)->text().contains(WriteShapes::words(kind)), qPrintable(saveError(form)->text()));
+        QTest::qWait(50);
+        QCOMPARE(body->openPane(), static_cast<QWidget *>(form.data()));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(name->text(), u"Exception Bar"_s);
+        for (int i = 1; i < keys.size(); ++i)
+            QCOMPARE(state->text(keys.at(i)), WriteShapes::typed(i));
     }
 
     void saveFailures_data()

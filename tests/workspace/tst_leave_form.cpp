@@ -4,8 +4,11 @@
 // first when the form holds a change: "Cancelar" keeps the form and what was typed, "Continuar"
 // goes on as before, and a form without changes is left without a word. The whole program in
 // its window against the demo back-office, signed in with the real forms.
+#include "fake_list_data.h"
+#include "fake_record_data.h"
 #include "program_window.h"
 
+#include "catalogue/catalog_form_state.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/category_form.h"
 #include "documents/document_form_state.h"
@@ -66,6 +69,27 @@ int moduleOf(Form form)
     return -1;
 }
 
+// Runs a callback when the window is hidden (closed), at that very moment.
+class WindowHidden : public QObject
+{
+public:
+    WindowHidden(QWidget *window, std::function<void()> hidden) : _hidden(std::move(hidden))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && _hidden)
+            _hidden();
+        return false;
+    }
+
+private:
+    std::function<void()> _hidden;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Form)
@@ -77,8 +101,6 @@ class TestLeaveForm : public ProgramWindowFixture
 
     VelmoraRow _invoice; // a document of the list, as the quote history answers one
 
-
-
     void tap(const QString &name)
     {
         auto *button = workspace()->findChild<QAbstractButton *>(name);
@@ -86,7 +108,6 @@ class TestLeaveForm : public ProgramWindowFixture
         QTRY_VERIFY2(button->isVisible() && button->isEnabled(), qPrintable(name));
         QTest::mouseClick(button, Qt::LeftButton);
     }
-
 
     static FakeRow invoiceFields()
     {
@@ -361,6 +382,14 @@ private Q_SLOTS:
         QVERIFY2(std::any_of(labels.cbegin(), labels.cend(), [&](QLabel *l) { return l->text() == text; }) ||
                      (qobject_cast<QMessageBox *>(box) && qobject_cast<QMessageBox *>(box)->text() == text),
                  "the question of the form's own back key");
+        // One box and one pair of words for every form.
+        QVERIFY2(qobject_cast<QMessageBox *>(box) && box->objectName().endsWith(u"-leave-question"_s),
+                 qPrintable(box->objectName()));
+        QStringList words;
+        for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+            words.append(button->text());
+        words.sort();
+        QCOMPARE(words, (QStringList{vlTr(u"Cancelar"_s), vlTr(u"Continuar"_s)}));
         QAbstractButton *stay = answer(box, false);
         QVERIFY(stay);
         QTest::mouseClick(stay, Qt::LeftButton);
@@ -437,6 +466,150 @@ private Q_SLOTS:
         QVERIFY(!question());
         QCOMPARE(typedField(pane, Form::Customer)->text(), u"Novo nome"_s);
         QVERIFY(dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+    }
+
+    // A line typed into the document's line creator and not yet created is a change: leaving
+    // asks, and "Cancelar" keeps the line as typed.
+    void aLineTypedButNotCreatedIsAChange()
+    {
+        selectModule(WorkspaceModules::Documents);
+        (void)body()->records()->_openDocument(openInvoice());
+        QPointer<VlDocumentFormDialog> form;
+        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<VlDocumentFormDialog *>(body()->openPane())) &&
+                                     form->isVisible() && !form->state()->busy(),
+                                 10000);
+        QVERIFY(!form->hasUnsavedChanges());
+        QLineEdit *product = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (product = form->findChild<QLineEdit *>(u"input-LinhaProduto"_s)) && product->isVisible(), 5000);
+        product->setFocus();
+        QTest::keyClicks(product, u"PAO"_s);
+        QTRY_VERIFY(form->hasUnsavedChanges());
+        leaveBy(Entry::DrawerModule, Form::Document);
+        QDialog *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        QTest::mouseClick(answer(box, false), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QCOMPARE(body()->openPane(), form.data());
+        QCOMPARE(form->state()->value(u"LinhaProduto"_s), u"PAO"_s);
+    }
+
+    // The window closed while a form saves answers as the form's own back key does: it waits for
+    // the save, both requests of an article's save (Ficha, then Complemento) reach the server
+    // before the window goes, nothing is asked while it saves, and the question comes only when
+    // the save left changes unsaved, and then it is true.
+    void theWindowWaitsForASave_data()
+    {
+        QTest::addColumn<bool>("secondRefused");
+        QTest::newRow("both sections saved") << false;
+        QTest::newRow("the second section refused") << true;
+    }
+    void theWindowWaitsForASave()
+    {
+        QFETCH(bool, secondRefused);
+        FakeListData::RecordBook book;
+        book.setArticles({{{u"Referencia"_s, u"CAFE"_s},
+                           {u"Descricao"_s, u"Café"_s},
+                           {u"Unidade"_s, u"UN"_s},
+                           {u"Preco_Venda"_s, u"0.70"_s},
+                           {u"Activo"_s, u"1"_s}}});
+        FakeListData::installRecords(*_server, book);
+        selectModule(WorkspaceModules::Catalogue);
+        body()->openRow({{u"Referencia"_s, u"CAFE"_s}});
+        QPointer<CatalogFormDialog> form;
+        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<CatalogFormDialog *>(body()->openPane())) && form->isVisible() &&
+                                     !form->state()->lookupsLoading(),
+                                 10000);
+        form->state()->setText(u"Descricao"_s, u"Café de saco"_s);
+        form->state()->setText(u"Fabricante"_s, u"Torrefação do Porto"_s);
+        QVERIFY(form->hasUnsavedChanges());
+
+        // The first request's reply is held; the second is answered, or refused.
+        _server->failOn(u"Catalog.Save"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, 1500));
+        if (secondRefused)
+            _server->failOn(u"Catalog.Save"_s, 2,
+                            FakeSoapReply::rows({{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, u"Sem permissão."_s}}}));
+        int savesWhenClosed = -1;
+        WindowHidden hidden(_window, [&] { savesWhenClosed = int(_server->requestsFor(u"Catalog.Save"_s).size()); });
+        QTest::mouseClick(form->findChild<QPushButton *>(u"catalog-save"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->requestsFor(u"Catalog.Save"_s).size(), 1, 5000);
+        QVERIFY(form->state()->busy());
+
+        // Asked to close, twice, while the save waits for its reply: nothing is asked, nothing goes.
+        _window->close();
+        QTest::qWait(100);
+        _window->close();
+        QTest::qWait(300);
+        QVERIFY(!question());
+        QVERIFY(_window->isVisible());
+
+        if (!secondRefused) {
+            QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 10000);
+            QVERIFY(!question());
+        } else {
+            QDialog *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = question()), 10000);
+            QVERIFY(_window->isVisible());
+            QVERIFY(form && form->hasUnsavedChanges() && !form->state()->busy());
+            QTest::mouseClick(answer(box, true), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 5000);
+        }
+        QCOMPARE(savesWhenClosed, 2);
+    }
+
+    // A request to close the window while the form's own back key asks joins that question (one
+    // box, one answer); once it is answered, the window answers the next request at once.
+    void aQuestionAnsweredLeavesTheWindowListening_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("document, Continuar") << Form::Document << true;
+        QTest::newRow("document, Cancelar") << Form::Document << false;
+        QTest::newRow("customer, Continuar") << Form::Customer << true;
+        QTest::newRow("customer, Cancelar") << Form::Customer << false;
+    }
+    void aQuestionAnsweredLeavesTheWindowListening()
+    {
+        QFETCH(Form, form);
+        QFETCH(bool, leave);
+        QPointer<QWidget> pane = openForm(form);
+        QVERIFY(pane);
+        QPointer<QLineEdit> field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = typedField(pane, form)) && field->isVisible() && !field->isReadOnly(), 5000);
+        field->setFocus();
+        QTest::keyClicks(field, u"Alterado"_s);
+        QTRY_VERIFY(dynamic_cast<VlLeaveGuard *>(pane.data())->hasUnsavedChanges());
+
+        // The back key asks; the window is asked to close meanwhile.
+        tap(form == Form::Document ? u"action-back"_s : u"entity-form-back"_s);
+        QDialog *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        _window->close();
+        QTest::qWait(100);
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(top) && top->isVisible())
+                ++open;
+        QCOMPARE(open, 1);
+        QVERIFY(_window->isVisible());
+
+        QTest::mouseClick(answer(box, leave), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        if (leave) {
+            // The answer was the window's too.
+            QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 5000);
+            QTRY_VERIFY(!pane);
+            return;
+        }
+        QTest::qWait(50);
+        QVERIFY(_window->isVisible());
+        QVERIFY(pane);
+        QCOMPARE(typedField(pane, form)->text().contains(u"Alterado"_s), true);
+        // The next request asks afresh, and "Continuar" closes the window.
+        _window->close();
+        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        QTest::mouseClick(answer(box, true), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 5000);
     }
 };
 

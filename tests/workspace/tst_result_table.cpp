@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
+#include "shipped_assets.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_module_table.h"
 #include "workspace/vl_result_table_model.h"
@@ -87,8 +88,7 @@ private Q_SLOTS:
         for (const QString &yes : {u"SIM"_s, u"True"_s, u"1"_s})
             QTest::addRow("active %s", qPrintable(yes)) << cat << u"Ativo"_s << VlRow{{u"Activo"_s, yes}} << u"Sim"_s;
         for (const QString &no : {u"0"_s, u""_s, u"N"_s})
-            QTest::addRow("inactive '%s'", qPrintable(no))
-                << cats << u"Activo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
+            QTest::addRow("inactive '%s'", qPrintable(no)) << cats << u"Ativo"_s << VlRow{{u"Ativo"_s, no}} << u"Não"_s;
         QTest::newRow("category description")
             << cat << u"Categoria"_s << VlRow{{u"Categoria_Descricao"_s, u"Bebidas"_s}} << u"Bebidas"_s;
         QTest::newRow("category from list")
@@ -207,12 +207,16 @@ private Q_SLOTS:
         QCOMPARE(model.index(0, price).data().toString(), largest);
     }
 
+    // A document's amounts read the catalogue's words of their own sources: French's tax terms.
     void frenchDocumentHeaders()
     {
-        PosLocaleController::useConfiguredCode(u"fr-FR"_s);
-        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
-                 u"Débit HT"_s);
-        QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Imposto"_s)), u"TVA"_s);
+        {
+            const auto french = vlShippedCatalogueIn(u"fr-FR"_s);
+            QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
+                     u"Débit HT"_s);
+            QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Imposto"_s)),
+                     u"TVA"_s);
+        }
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
         QCOMPARE(VlModuleTable::headerText(VlModule::Documents, columnOf(VlModule::Documents, u"Débito"_s)),
                  vlTr(u"Débito"_s));

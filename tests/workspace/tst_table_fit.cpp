@@ -1,13 +1,23 @@
 // The workspace's tables in the running program against the demo back-office, as a person meets
 // them in a 1280x800 window and in a narrow one: a sideways scroll bar only when the columns do
 // not fit, and then starting at the left with the headings over their columns; every heading
-// whole; a row's buttons in view without scrolling sideways.
+// whole; a row's buttons in view without scrolling sideways. In a 760 px window the amounts and
+// identifiers are the last to go (shown whole and in view, free text giving way first, the
+// sideways bar right under the rows); a page ends where its content ends; the top bar keeps the
+// company in view after any resize; the document form keeps its command keys in view with one
+// vertical scroll bar.
 #include "fake_customer_book.h"
+#include "fake_document_finder.h"
+#include "fake_document_store.h"
 #include "fake_list_data.h"
+#include "fake_record_data.h"
 #include "program_window.h"
 #include "system/walk_fit.h"
 
+#include "catalogue/ui/catalog_prices_panel.h"
+#include "documents/ui/document_search_panel.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/entity_form_dialog_state.h"
@@ -18,12 +28,16 @@
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
+#include "workspace/vl_document_search_filters.h"
 #include "workspace/vl_list_loader.h"
+#include "workspace/vl_record_host.h"
+#include "workspace/vl_result_table_model.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -44,9 +58,6 @@ class TestTableFit : public ProgramWindowFixture
 {
     Q_OBJECT
 
-
-
-
     // The walk's faults about the texts of view (its headings and cells), none expected.
     static QStringList faultsOf(const QWidget *view, QWidget *window)
     {
@@ -57,15 +68,22 @@ class TestTableFit : public ProgramWindowFixture
         return found;
     }
 
-    // Every heading as wide as its words need, in the header's own font.
+    // Every heading whole, in the header's own font: each of its words across its column, and
+    // its lines (a heading longer than its column takes more) down the header.
     static void headingsWhole(const QTableView *view)
     {
         QHeaderView *header = view->horizontalHeader();
+        const QFontMetrics metrics = header->fontMetrics();
         for (int c = 0; c < header->count(); ++c) {
             const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
-            if (heading.isEmpty())
+            if (heading.isEmpty() || header->isSectionHidden(c))
                 continue;
-            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(heading));
+            QVERIFY2(header->sectionSize(c) >= VlColumnFit::headingWidth(view, c), qPrintable(heading));
+            const int margins = header->sectionSizeHint(c) - metrics.horizontalAdvance(heading);
+            const int lines =
+                metrics.boundingRect(QRect(0, 0, header->sectionSize(c) - margins, 10000), Qt::TextWordWrap, heading)
+                    .height();
+            QVERIFY2(header->height() >= lines, qPrintable(heading));
         }
     }
 
@@ -81,6 +99,14 @@ class TestTableFit : public ProgramWindowFixture
             QCOMPARE(table->horizontalHeader()->offset(), 0);
             QCOMPARE(table->columnViewportPosition(table->horizontalHeader()->logicalIndexAt(0)), 0);
         }
+    }
+
+    // One row per language, by its code ("pt-PT").
+    static void languageRows(const QStringList &languages)
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : languages)
+            QTest::newRow(qPrintable(language.section(u'-', 0, 0))) << language;
     }
 
     static int columnsWidth(const QTableView *view)
@@ -188,6 +214,19 @@ private Q_SLOTS:
         setUpProgram();
         // The customers with their sub-records (addresses, prices) as the demo keeps them.
         FakeListData::installCustomerRecords(*_server, FakeListData::CustomerBook(FakeListData::customers()));
+        // The documents with their lines and amounts, the article with price rules, the document
+        // search and the current accounts.
+        FakeListData::RecordBook records;
+        QList<FakeListData::Row> articles = FakeListData::articles();
+        articles.prepend({{u"Referencia"_s, u"CAFE"_s},
+                          {u"Descricao"_s, u"Café"_s},
+                          {u"Preco_Venda"_s, u"0,80"_s},
+                          {u"Activo"_s, u"1"_s}});
+        records.setArticles(articles);
+        FakeListData::installRecords(*_server, records);
+        FakeListData::installCatalogLookups(*_server);
+        FakeDocumentStore(records).install(*_server);
+        FakeDocumentFinder().install(*_server);
     }
     void cleanup()
     {
@@ -197,13 +236,7 @@ private Q_SLOTS:
         tearDownProgram();
     }
 
-    void tablesFitTheWindow_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("es") << u"es-ES"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
+    void tablesFitTheWindow_data() { languageRows({u"pt-PT"_s, u"es-ES"_s, u"fr-FR"_s}); }
     // At 1280x800 every table's columns fit: no sideways bar, every heading whole, the
     // address's and the price's edit button in view.
     void tablesFitTheWindow()
@@ -252,22 +285,17 @@ private Q_SLOTS:
         }
     }
 
-    void narrowTablesScrollFromTheLeft_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("pt") << u"pt-PT"_s;
-        QTest::newRow("es") << u"es-ES"_s;
-        QTest::newRow("fr") << u"fr-FR"_s;
-    }
-    // In a window too narrow for the prices' columns the table scrolls sideways from its left
-    // edge, its headings whole, and the edit button still in view without scrolling.
+    void narrowTablesScrollFromTheLeft_data() { languageRows({u"pt-PT"_s, u"es-ES"_s, u"fr-FR"_s}); }
+    // In a narrow window the prices' headings take more lines before the table scrolls; where
+    // it still does, it scrolls sideways from its left edge, its headings whole, and the edit
+    // button stays in view without scrolling.
     void narrowTablesScrollFromTheLeft()
     {
         QFETCH(QString, language);
         startWindow(language, 760);
         QPointer<QTableWidget> table = openCustomerTab(kPrices);
         QVERIFY(table);
-        barFollowsTheColumns(table, true);
+        barFollowsTheColumns(table, columnsWidth(table) > table->viewport()->width());
         if (QTest::currentTestFailed())
             return;
         headingsWhole(table);
@@ -302,6 +330,187 @@ private Q_SLOTS:
         actionsInView(table);
         if (QTest::currentTestFailed())
             return;
+    }
+    void narrowListsKeepAmountsAndIdentifiers_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
+    // At 760 px the Documento list, the customers and the document search show every amount and
+    // identifier whole and in view without scrolling sideways; free text gives way first; an
+    // identifier column is as wide as its longest value (or its heading's longest word), not as
+    // its set width; where the rest still scrolls, the sideways bar sits right under the rows;
+    // and the walk finds nothing cut in any of them.
+    void narrowListsKeepAmountsAndIdentifiers()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 760);
+
+        selectModule(WorkspaceModules::Documents);
+        VlResultTableView *results = body()->resultView();
+        QTableView *table = results->table();
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 1);
+        QTest::qWait(50);
+        // The amounts' own part, when they stand pinned beside the rest.
+        auto *pinned = results->findChild<QTableView *>(u"result-table-amounts"_s);
+        const auto &columns = body()->resultView()->model()->columns();
+        for (int c = 0; c < columns.size(); ++c) {
+            const bool amount = columns.at(c).numeric;
+            // An amount in the part that shows it: the pinned one, else the table.
+            QTableView *part = amount && pinned && pinned->isVisible() ? pinned : table;
+            QVERIFY2(!part->isColumnHidden(c), qPrintable(columns.at(c).label));
+            int widest = 0;
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                widest = std::max(widest, VlCellDelegate::neededWidth(
+                                              part, table->model()->index(r, c).data().toString(), part->font()));
+            if (amount || c == 0) {
+                QVERIFY2(part->columnWidth(c) >= widest, qPrintable(columns.at(c).label));
+                QVERIFY2(part->columnViewportPosition(c) + part->columnWidth(c) <= part->viewport()->width(),
+                         qPrintable(columns.at(c).label));
+            }
+            // The document's number: its values' width (or its heading's), not the width set.
+            if (c == 0)
+                QVERIFY2(table->columnWidth(c) <= std::max(widest, VlColumnFit::headingWidth(table, c)) + 1,
+                         qPrintable(QString::number(table->columnWidth(c))));
+        }
+        if (table->horizontalScrollBar()->isVisible()) {
+            const int rowsEnd = table->viewport()->mapTo(table, QPoint(0, table->verticalHeader()->length())).y();
+            const int barTop = table->horizontalScrollBar()->mapTo(table, QPoint()).y();
+            QVERIFY2(std::abs(barTop - rowsEnd) <= 2, qPrintable(u"%1 %2"_s.arg(barTop).arg(rowsEnd)));
+        }
+        for (const QWidget *part : {static_cast<QWidget *>(table), static_cast<QWidget *>(pinned)}) {
+            const QStringList faults = part ? faultsOf(part, _window) : QStringList();
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
+
+        // The customers: every code and VAT number whole.
+        selectModule(WorkspaceModules::Customers);
+        auto *customers = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
+        QTRY_VERIFY(customers->isVisible() && customers->model()->rowCount() > 0);
+        QTest::qWait(50);
+        const QString shown = WalkFit::faults(_window).join(u'\n');
+        for (int r = 0; r < customers->model()->rowCount(); ++r) {
+            const VlRow row = customers->model()->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
+            for (const QString &identifier : {row.value(u"Contribuinte"_s), VlCustomerListModel::codeText(row)})
+                QVERIFY2(identifier.isEmpty() || !shown.contains(identifier), qPrintable(identifier + u"\n"_s + shown));
+        }
+
+        // The documents found: their amounts in view beside the state and PDF cells.
+        selectModule(WorkspaceModules::DocumentSearch);
+        VlDocumentSearchPanel *search = nullptr;
+        QTRY_VERIFY((search = workspace()->findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
+        search->filters()->startDate = u"2023-01-01"_s;
+        search->searchButton()->click();
+        auto *found = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
+        QTRY_VERIFY(found->isVisible() && found->rowCount() > 0 && !search->resultsTable()->busy());
+        QTest::qWait(50);
+        // In the table, or pinned beside the state and PDF cells.
+        auto *amounts = search->resultsTable()->findChild<QTableWidget *>(u"document-search-amounts"_s);
+        for (const int amount : {5, 6}) {
+            const bool aside = amounts && found->isColumnHidden(amount);
+            QTableWidget *part = aside ? amounts : found;
+            const int c = aside ? amount - 5 : amount;
+            QVERIFY2(part->isVisible() &&
+                         part->columnViewportPosition(c) + part->columnWidth(c) <= part->viewport()->width(),
+                     qPrintable(found->horizontalHeaderItem(amount)->text()));
+        }
+        for (const QWidget *part : {static_cast<QWidget *>(found), static_cast<QWidget *>(amounts)}) {
+            const QStringList faults = part ? faultsOf(part, _window) : QStringList();
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
+    }
+
+    // A page ends where its content ends: the current account before a search at 1280 x 800 and
+    // the document search before a search at 760 have nothing to scroll; the article's price
+    // rules stand in a table as tall as its rows, with NOVO and the paging keys right under it,
+    // in view.
+    void pagesEndWhereTheirContentEnds()
+    {
+        startWindow(u"pt-PT"_s, 1280);
+        auto *page = workspace()->findChild<QScrollArea *>(u"workspace-body-scroll"_s);
+        // After a list of documents, as a day goes.
+        selectModule(WorkspaceModules::Documents);
+        QTRY_VERIFY(body()->resultView()->table()->model()->rowCount() > 1);
+        selectModule(WorkspaceModules::CurrentAccount);
+        QTRY_VERIFY(workspace()->findChild<QWidget *>(u"account-customer"_s));
+        QTest::qWait(100);
+        QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+
+        _window->resize(760, 800);
+        selectModule(WorkspaceModules::DocumentSearch);
+        VlDocumentSearchPanel *search = nullptr;
+        QTRY_VERIFY((search = workspace()->findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
+        QTest::qWait(100);
+        QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+
+        _window->resize(1280, 800);
+        selectModule(WorkspaceModules::Catalogue);
+        VlRow coffee;
+        coffee.insert(u"Referencia"_s, u"CAFE"_s);
+        (void)body()->records()->_openCatalog(coffee);
+        QPushButton *pricesTab = nullptr;
+        QTRY_VERIFY((pricesTab = workspace()->findChild<QPushButton *>(u"catalog-tab-2"_s)) && pricesTab->isVisible());
+        QTest::mouseClick(pricesTab, Qt::LeftButton);
+        CatalogPricesPanel *prices = nullptr;
+        QTRY_VERIFY((prices = workspace()->findChild<CatalogPricesPanel *>()) && prices->table()->rowCount() == 2);
+        QTest::qWait(100);
+        QTableWidget *rules = prices->table();
+        const int rowsHeight = 2 * rules->frameWidth() + rules->horizontalHeader()->height() +
+                               rules->verticalHeader()->length() +
+                               (rules->horizontalScrollBar()->isVisible() ? rules->horizontalScrollBar()->height() : 0);
+        QVERIFY2(rules->height() <= rowsHeight + 2, qPrintable(u"%1 %2"_s.arg(rules->height()).arg(rowsHeight)));
+        QPushButton *add = prices->newButton();
+        const QRect seen(add->mapTo(page->viewport(), QPoint()), add->size());
+        QVERIFY2(page->viewport()->rect().contains(seen), qPrintable(u"%1 %2"_s.arg(seen.y()).arg(seen.bottom())));
+        QVERIFY2(seen.top() - rules->mapTo(page->viewport(), QPoint(0, rules->height())).y() < 40,
+                 qPrintable(QString::number(seen.top())));
+    }
+
+    // The company's name in view after every resize, as at sign-in.
+    void theTopBarKeepsTheCompanyInView()
+    {
+        startWindow(u"pt-PT"_s, 1280);
+        auto *company = workspace()->findChild<QWidget *>(u"workspace-company-area"_s);
+        auto *strip = workspace()->findChild<QScrollArea *>(u"workspace-shortcut-strip"_s);
+        QVERIFY(company && strip);
+        for (const int width : {760, 900, 1100, 760, 1280}) {
+            _window->resize(width, 800);
+            QTRY_VERIFY2(
+                strip->viewport()->rect().contains(QRect(company->mapTo(strip->viewport(), QPoint()), company->size())),
+                qPrintable(QString::number(width)));
+        }
+    }
+
+    void narrowDocumentFormShowsItsKeys_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
+    // A document opened at 760 px: its form is wider than the window and scrolls sideways, while
+    // its command keys stand in view and the page has one vertical scroll bar, not two.
+    void narrowDocumentFormShowsItsKeys()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 760);
+        selectModule(WorkspaceModules::Documents);
+        VlRow invoice;
+        invoice.insert(u"Documento"_s, u"1000"_s);
+        (void)body()->records()->_openDocument(invoice);
+        QWidget *form = nullptr;
+        QTRY_VERIFY((form = workspace()->findChild<QWidget *>(u"document-form"_s)) && form->isVisible());
+        // The keys of the drawing now shown (an earlier one may still be on its way out).
+        const auto shownKey = [this](const QString &key) -> QPushButton * {
+            for (QPushButton *button : workspace()->findChildren<QPushButton *>(key))
+                if (button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownKey(u"action-save"_s));
+        QTest::qWait(100);
+        for (const QString &key : {u"action-back"_s, u"action-save"_s, u"action-close"_s}) {
+            QPushButton *button = shownKey(key);
+            QVERIFY2(button, qPrintable(key));
+            const QRect place(button->mapTo(_window, QPoint()), button->size());
+            QVERIFY2(_window->rect().contains(place), qPrintable(key + u' ' + QString::number(place.right())));
+        }
+        int bars = 0;
+        for (const QScrollBar *bar : _window->findChildren<QScrollBar *>())
+            if (bar->orientation() == Qt::Vertical && bar->isVisible() && bar->parentWidget() &&
+                qobject_cast<QScrollArea *>(bar->parentWidget()->parentWidget()))
+                ++bars;
+        QVERIFY2(bars <= 1, qPrintable(QString::number(bars)));
     }
 };
 

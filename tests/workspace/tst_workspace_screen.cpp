@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
@@ -415,7 +416,9 @@ private Q_SLOTS:
     }
 
     // The results of a list module take the rest of the body's height, so a tablet shows as many
-    // rows as fit: their foot sits at the body's bottom margin, and a taller window makes them taller.
+    // rows as fit: their foot sits at the body's bottom margin, and a taller window makes them
+    // taller. A table with fewer rows than fit is as tall as its rows: the page ends under them,
+    // with nothing to scroll.
     void listResultsFillTheBody_data()
     {
         QTest::addColumn<int>("module");
@@ -431,7 +434,8 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         QTRY_VERIFY_WITH_TIMEOUT(screen.dashboard()->isVisible() && screen.dashboard()->tileCount() > 0, 5000);
-        auto *viewport = screen.findChild<QScrollArea *>(u"workspace-body-scroll"_s)->viewport();
+        auto *scroll = screen.findChild<QScrollArea *>(u"workspace-body-scroll"_s);
+        auto *viewport = scroll->viewport();
         // The dashboard still starts at the body's top.
         QVERIFY(screen.dashboard()->mapTo(viewport, QPoint()).y() <= 40);
 
@@ -444,13 +448,22 @@ private Q_SLOTS:
         const auto gapBelow = [&] {
             return viewport->height() - results->mapTo(viewport, QPoint(0, results->height())).y();
         };
-        // Within the body's inner margin (18), give or take a frame.
-        QTRY_VERIFY2(gapBelow() >= 0 && gapBelow() <= 24, qPrintable(QString::number(gapBelow())));
+        // A few rows: as tall as they are (its most), the page unscrolled; else down to the
+        // body's inner margin (18), give or take a frame.
+        const auto inPlace = [&] {
+            return scroll->verticalScrollBar()->maximum() == 0 && gapBelow() >= 0 &&
+                   (gapBelow() <= 24 || results->height() == results->maximumHeight());
+        };
+        QTRY_VERIFY2(inPlace(), qPrintable(QString::number(gapBelow())));
         const int height = results->height();
+        const bool fewRows = results->height() == results->maximumHeight();
 
         screen.resize(1280, 1000);
-        QTRY_VERIFY2(results->height() >= height + 150, qPrintable(QString::number(results->height())));
-        QTRY_VERIFY2(gapBelow() >= 0 && gapBelow() <= 24, qPrintable(QString::number(gapBelow())));
+        if (fewRows)
+            QTRY_COMPARE(results->height(), height);
+        else
+            QTRY_VERIFY2(results->height() >= height + 150, qPrintable(QString::number(results->height())));
+        QTRY_VERIFY2(inPlace(), qPrintable(QString::number(gapBelow())));
 
         // Home again: the dashboard is back at the top.
         screen.state()->_select(WorkspaceModules::Home);

@@ -1,5 +1,7 @@
 #include "catalogue/catalog_account_panel_state.h"
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "catalogue/catalog_account_texts.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
@@ -43,7 +45,9 @@ const QHash<QString, QString> &labels()
         {u"Descricao"_s, u"Descrição"_s},
         {u"Saida"_s, u"Saída"_s},
         {u"Entrada"_s, u"Entrada"_s},
-        {u"Nome"_s, u"Entidade"_s},
+        // The movement's customer: its number and its name, by the words every screen gives them.
+        {u"Entidade"_s, vlFieldSource(VlField::CustomerCode)},
+        {u"Nome"_s, vlFieldSource(VlField::DocumentCustomer)},
         {u"Preco_Linha"_s, u"Preço Un."_s},
         {u"Saida_Caixa"_s, u"Saída/Cx"_s},
         {u"Entrada_Caixa"_s, u"Entrada/Cx"_s},
@@ -56,7 +60,7 @@ const QHash<QString, QString> &labels()
         {u"Referencia"_s, u"Referência"_s},
         {u"Serie"_s, u"Série"_s},
         {u"Lote"_s, u"Lote"_s},
-        {u"Observacoes"_s, u"Obs."_s},
+        {u"Observacoes"_s, vlFieldSource(VlField::Notes)},
         {u"Unidade"_s, u"Unidade"_s},
         {u"Quantidade"_s, u"Quantidade"_s},
         {u"Diferenca"_s, u"Diferença"_s},

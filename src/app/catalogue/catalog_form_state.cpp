@@ -3,6 +3,7 @@
 #include "catalogue/catalog_validation.h"
 #include "catalogue/vl_catalog_save.h"
 #include "foundation/formats/velmora_edition.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -31,6 +32,31 @@ const QHash<QString, QString> &defaults()
         {u"Ponto_Encomenda"_s, u"0,000"_s},
     };
     return values;
+}
+
+// The decimals a number keeps on screen: those of its empty value ("0,000": three), none
+// (-1) for the fields shown as they were typed.
+int shownDecimals(const QString &key)
+{
+    const QString empty = defaults().value(key);
+    const qsizetype comma = empty.indexOf(u',');
+    return comma < 0 ? -1 : int(empty.size() - comma - 1);
+}
+
+// A number in the interface language's form with its field's decimals, without grouping, so
+// that it can be typed on ("100" is "100,000" in Portuguese and "100.000" in English); a text
+// that is no number stays as it is.
+QString inLanguage(const QString &key, const QString &text)
+{
+    const int decimals = shownDecimals(key);
+    const auto value = text.trimmed().isEmpty() ? std::nullopt : catalogNumber(text);
+    if (decimals < 0 || !value)
+        return text;
+    QString shown = vlFormatDecimal(*value, decimals);
+    if (const auto symbols = VlNumberSymbolSource::current().symbols(vlNumberLocale()))
+        if (!symbols->groupingSeparator.isEmpty())
+            shown.remove(symbols->groupingSeparator);
+    return shown;
 }
 
 bool extendedText(const QString &key)
@@ -137,7 +163,7 @@ CatalogFormDialogState::CatalogFormDialogState(CatalogFormInputs inputs, QObject
     _extensoActive = truthy(row.value(u"Activo_Extenso"_s));
     _companyCountry = _inputs.companyCountry.trimmed().toUpper();
     for (const QString &key : fieldKeys())
-        _texts.insert(key, _value(key));
+        _texts.insert(key, inLanguage(key, _value(key)));
     if (_isNew)
         for (const QString &key : {u"Retencao_Fonte"_s, u"Pontos"_s, u"Preco_Venda"_s})
             if (_texts.value(key).trimmed().isEmpty())
@@ -568,9 +594,13 @@ void CatalogFormDialogState::applyConfirmation(const VelmoraFields &values, cons
 {
     const bool extended = section == u"Extended"_s;
     _isNew = false;
+    QStringList saved;
     for (const auto &[key, value] : values)
-        if (catalogExtendedKeys().contains(key) == extended)
+        if (catalogExtendedKeys().contains(key) == extended) {
             _originalValues.insert(key, value);
+            saved.append(key);
+        }
+    showNumbersInLanguage(saved);
     if (!extended) {
         if (const QString *stamp = reply.find(u"Data"_s))
             _data = *stamp;
@@ -581,6 +611,17 @@ void CatalogFormDialogState::applyConfirmation(const VelmoraFields &values, cons
         _extensoData = reply.value(u"Data_Extenso"_s);
     }
     _savedSection = section;
+}
+
+void CatalogFormDialogState::showNumbersInLanguage(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QString shown = inLanguage(key, _texts.value(key));
+        if (shown != _texts.value(key)) {
+            _texts.insert(key, shown);
+            Q_EMIT textChanged(key);
+        }
+    }
 }
 
 QCoro::Task<bool> CatalogFormDialogState::_readCreatedArticle()
@@ -612,6 +653,7 @@ QCoro::Task<bool> CatalogFormDialogState::_readCreatedArticle()
             if (extendedText(key) && row.contains(key))
                 _texts.insert(key, row.value(key));
         _setExtendedNumericDefaults();
+        showNumbersInLanguage(catalogExtendedKeys());
         for (const QString &key : {u"Mono"_s, u"Estoque"_s})
             if (row.contains(key))
                 _switches.insert(key, truthy(row.value(key)));

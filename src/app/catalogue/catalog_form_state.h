@@ -118,6 +118,9 @@ public:
     // Reads a created article back for its stamps and extended record; true on success.
     [[nodiscard]] QCoro::Task<bool> _readCreatedArticle();
     void _setExtendedNumericDefaults();
+    // The numbers shown with a fixed count of decimals (the stock quantities, the discount and
+    // the margin) written again in the interface language's form, as their empty value is.
+    void showNumbersInLanguage(const QStringList &keys);
     // VOLTAR: asks first (askLeaveUnsaved) when a field the user changed is not saved.
     [[nodiscard]] QCoro::Task<> leave();
     // Closes at once (no question).

@@ -264,10 +264,15 @@ QCoro::Task<> DebtReceiptDialogState::finish()
         // From here on this dialog never sends a creation again, whatever happens next.
         _creationStarted = true;
         Q_EMIT changed();
+        // The reply of the creation decides nothing: the read that follows does. A refusal in the
+        // server's words is kept to say why, should that read show nothing made.
+        std::optional<VelmoraException> refused;
         try {
             co_await call(u"DebtReceipt.Create"_s, fields);
+        } catch (const VelmoraException &e) {
+            if (e.code() != VelmoraErrorCode::Connection && e.code() != VelmoraErrorCode::Timeout)
+                refused = e;
         } catch (...) {
-            // The reply of the creation decides nothing: the read that follows does.
         }
         if (!self || _closed)
             co_return;
@@ -281,6 +286,8 @@ QCoro::Task<> DebtReceiptDialogState::finish()
             fresh.append(row);
             sum += debtCents(row.value(u"Valor_Total", u"0"_s));
         }
+        if (fresh.isEmpty() && refused)
+            throw *refused;
         if (fresh.isEmpty() || abs(sum) != _request.total)
             throw VlFormatException(u"Não foi possível confirmar a criação. Não repita sem consultar os documentos."_s);
     } catch (...) {

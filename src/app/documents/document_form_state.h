@@ -54,9 +54,13 @@ public:
     // an opened document has not answered.
     bool linesKnown() const { return _linesKnown; }
     // Whether the user changed a field of the document (header, complementary panels) that no
-    // save has sent yet. A read of the document keeps those values: a line saved or a command
-    // run meanwhile loses none of them, and the next save sends them all.
-    bool hasUnsavedChanges() const { return !_edited.isEmpty(); }
+    // save has sent yet, or typed a line into the inline creator that is not created yet. A read
+    // of the document keeps those values: a line saved or a command run meanwhile loses none of
+    // them, and the next save sends them all.
+    bool hasUnsavedChanges() const { return !_edited.isEmpty() || lineTyped(); }
+    // Whether the inline creator holds a line typed and not yet created (a quantity other than
+    // the one it starts with counts; the VAT rate alone, which an article picks, does not).
+    bool lineTyped() const;
     // The document's own fields, which a save writes (not the inputs of the line creator, the
     // commands, the seals, the payments, the files or the instalments).
     static bool documentField(const QString &key);

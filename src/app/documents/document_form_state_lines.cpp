@@ -171,6 +171,16 @@ void VlDocumentFormState::_clearLineInputs()
     Q_EMIT changed();
 }
 
+bool VlDocumentFormState::lineTyped() const
+{
+    for (const QString &key :
+         {u"LinhaEAN"_s, u"LinhaProduto"_s, u"LinhaDescricao"_s, u"LinhaPreco"_s, u"LinhaDesconto"_s})
+        if (!_fields.value(key).trimmed().isEmpty())
+            return true;
+    const QString quantity = _fields.value(u"LinhaQuantidade"_s).trimmed();
+    return !quantity.isEmpty() && quantity != u"1"_s;
+}
+
 VlRow VlDocumentFormState::_lineFromInputs() const
 {
     const QString quantity = _fields.value(u"LinhaQuantidade"_s).trimmed();

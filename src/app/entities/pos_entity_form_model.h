@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/pos_entity_search_model.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/velmora_row.h"
 
@@ -52,6 +53,8 @@ public:
 
     static const QStringList &formKeys();
     static QString vlText(const QString &key);
+    // The action a text key of the form names (its heading and its key "create" or "edit"), if any.
+    static std::optional<VlAction> formAction(const QString &key);
     // The label of a field of the customer record in the cashier's language, by its meaning.
     static QString fieldLabel(const QString &key);
     // The form's own value of a key: the row's value, else its alias keys' (Part of the form's reading rules).

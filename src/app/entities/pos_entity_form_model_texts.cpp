@@ -49,22 +49,6 @@ const QHash<QString, OwnText> &ownTexts()
          {u"Mapa"_s,
           {u"Mapas"_s, u"Mapas"_s, u"Mapas"_s, u"Mapes"_s, u"Mapak"_s, u"Cartes"_s, u"Mappe"_s, u"Kaarten"_s,
            u"Karten"_s, u"Léarscáileanna"_s, u"Maps"_s}}},
-        {u"leaveUnsaved"_s,
-         {u"Existem alterações por gravar. Continuar sem as guardar?"_s,
-          {u"Existem alterações por gravar. Continuar sem as guardar?"_s,
-           u"Hay cambios sin guardar. ¿Continuar sin guardarlos?"_s, u"Hai cambios sen gardar. Continuar sen gardalos?"_s,
-           u"Hi ha canvis sense desar. Voleu continuar sense desar-los?"_s,
-           u"Gorde gabeko aldaketak daude. Jarraitu gorde gabe?"_s,
-           u"Des modifications ne sont pas enregistrées. Continuer sans les enregistrer ?"_s,
-           u"Ci sono modifiche non salvate. Continuare senza salvarle?"_s,
-           u"Er zijn niet-opgeslagen wijzigingen. Doorgaan zonder ze op te slaan?"_s,
-           u"Es gibt ungespeicherte Änderungen. Ohne Speichern fortfahren?"_s,
-           u"Tá athruithe gan sábháil. Lean ar aghaidh gan iad a shábháil?"_s,
-           u"There are unsaved changes. Continue without saving them?"_s}}},
-        {u"leaveContinue"_s,
-         {u"Continuar"_s,
-          {u"Continuar"_s, u"Continuar"_s, u"Continuar"_s, u"Continua"_s, u"Jarraitu"_s, u"Continuer"_s, u"Continua"_s,
-           u"Doorgaan"_s, u"Fortfahren"_s, u"Lean ar aghaidh"_s, u"Continue"_s}}},
         {u"newContact"_s,
          {u"Novo contacto"_s,
           {u"Novo contacto"_s, u"Nuevo contacto"_s, u"Novo contacto"_s, u"Nou contacte"_s, u"Kontaktu berria"_s,
@@ -216,6 +200,9 @@ bool PosEntityFormModel::boolValue(const VelmoraRow &row, const QString &key, bo
 QString PosEntityFormModel::vlText(const QString &key)
 {
     const PosText posText = PosText::of();
+    // The form's heading and its key name one action each: one label, the label place's.
+    if (const std::optional<VlAction> action = formAction(key))
+        return vlActionLabel(*action, posText.translationCode());
     const auto own = ownTexts().constFind(key);
     if (own != ownTexts().cend()) {
         const QString translation = posText.translationCode();
@@ -230,6 +217,15 @@ QString PosEntityFormModel::vlText(const QString &key)
     if (key == "companyVat"_L1)
         return posText.ui(u"vat"_s);
     return key;
+}
+
+std::optional<VlAction> PosEntityFormModel::formAction(const QString &key)
+{
+    if (key == "createEntity"_L1 || key == "createCustomer"_L1)
+        return VlAction::CreateCustomer;
+    if (key == "editEntity"_L1 || key == "editCustomer"_L1)
+        return VlAction::EditCustomer;
+    return std::nullopt;
 }
 
 QString PosEntityFormModel::fieldLabel(const QString &key)

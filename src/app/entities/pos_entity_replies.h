@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <optional>
 
-// Readers of the replies that the POS customer search and its entity form receive: rows
-// (also inside escaped XML), faults and error rows.
+// Readers of the replies that the POS customer search and its entity form read: rows (also
+// inside escaped XML), faults and error rows. A write's reply is judged by VlWriteOutcome.
 class PosEntityReplies
 {
 public:
@@ -21,15 +21,6 @@ public:
     // error row; the server's exception texts count only when the reply yields no rows, so a
     // customer whose name holds such a word is still found.
     static bool _isSoapFault(const std::optional<QString> &reply);
-
-    // A write that failed, by the fault test of _isSoapFault: the error text of its error row (an
-    // empty text when the row has none, and for a SOAP fault or the server's exception texts), or
-    // nothing when the reply reports no failure. The legacy writes answer no status, so their
-    // failures are known only by those words, wherever they stand, also in a column of a row that
-    // carries a code; only the record's own fields of a row (its code, name, number, address) are
-    // data, failing the write only with an exception in the server's form ("System.Exception: ...").
-    // Throws PosFormatException when the reply is not XML.
-    static std::optional<QString> _writeError(const QString &reply);
 
     // The value of the first of the keys that the row holds, even blank; empty when none.
     static QString firstPresent(const VelmoraRow &row, std::initializer_list<QStringView> keys);

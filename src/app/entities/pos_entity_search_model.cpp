@@ -8,6 +8,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/row_fields.h"
+#include "foundation/service/vl_write_outcome.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 
@@ -20,28 +21,25 @@ namespace {
 // A source text: translated once, where the failure is shown.
 const QString kNoReply = vlTrNoop(u"Soap_Vl sem resposta."_s);
 
-// The refusal a write's reply reports: the server's error text (empty when it has none), an
-// empty text for a missing, blank or unreadable reply, nothing when the write counts.
-std::optional<QString> refusalOf(const std::optional<QString> &reply)
+// What the write sent, as the one reader of a write's outcome takes it: the record's own values.
+VlWriteOutcome outcomeOf(const PosVlEntityService::Fields &values, const QString &query = {})
+{
+    VelmoraFields sent;
+    for (const auto &[key, value] : values)
+        sent.insert(key, value);
+    return VlWriteOutcome(sent, query);
+}
+
+// The refusal a write's reply reports: the words the server wrote (empty when it wrote none, as
+// for a bare error flag or a fault without a readable message), an empty text for a missing,
+// blank or unreadable reply, nothing when the write counts.
+std::optional<QString> refusalOf(const std::optional<QString> &reply, const VlWriteOutcome &outcome)
 {
     if (!reply || reply->trimmed().isEmpty())
         return QString();
-    try {
-        return PosEntityReplies::_writeError(*reply);
-    } catch (const PosFormatException &) {
-        return QString();
-    }
-}
-
-// A refused sub-record write: the server's error text (a source text, translated where it is
-// shown), else the untranslated "no reply" text.
-void requireWritten(const std::optional<QString> &reply)
-{
-    const std::optional<QString> refused = refusalOf(reply);
-    if (refused && !refused->isEmpty())
-        throw PosStateException(*refused);
-    if (refused)
-        throw PosStateException(kNoReply);
+    if (const std::optional<VelmoraException> refused = outcome.refusal(*reply))
+        return refused->fromServer() ? refused->text() : QString();
+    return std::nullopt;
 }
 
 // The server's words after a refused save, when the user reads them: as they are where the
@@ -56,6 +54,18 @@ std::optional<QString> readableServerWords(const QString &words)
     if (shown == trimmed || VlTranslations::translateMessage(trimmed) == shown)
         return shown;
     return std::nullopt;
+}
+
+// A refused sub-record write: the server's words where the cashier reads them, else the
+// untranslated "no reply" text.
+void requireWritten(const std::optional<QString> &reply, const VlWriteOutcome &outcome)
+{
+    const std::optional<QString> refused = refusalOf(reply, outcome);
+    if (!refused)
+        return;
+    if (const std::optional<QString> words = readableServerWords(*refused))
+        throw PosStateException(VlShownText(*words));
+    throw PosStateException(kNoReply);
 }
 
 // A refused save says what failed in the cashier's language, with the server's words after
@@ -314,9 +324,10 @@ QCoro::Task<VelmoraRows> PosEntitySearchModel::_lookup(QString action, QString q
 
 QCoro::Task<VelmoraRows> PosEntitySearchModel::_execute(QString action, QString code, PosVlEntityService::Fields fields)
 {
+    const VlWriteOutcome outcome = outcomeOf(fields, code);
     auto sending = PosVlEntityService::execute(action, _data, code, std::move(fields));
     const std::optional<QString> reply = co_await std::move(sending);
-    requireWritten(reply);
+    requireWritten(reply, outcome);
     co_return PosEntityReplies::_maps(*reply, false);
 }
 
@@ -324,6 +335,7 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
 {
     QPointer<PosEntitySearchModel> self(this);
     const PosStateException failed = saveRefused(QString());
+    const VlWriteOutcome outcome = outcomeOf(values);
     std::optional<QString> reply;
     try {
         auto saving = PosVlEntityService::saveEntityValues(_isNew, _data, std::move(values));
@@ -333,7 +345,7 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
     } catch (...) {
         throw failed;
     }
-    if (const std::optional<QString> refused = refusalOf(reply))
+    if (const std::optional<QString> refused = refusalOf(reply, outcome))
         throw saveRefused(*refused);
     if (!self)
         co_return;

@@ -251,7 +251,8 @@ const QList<PosVlColumn> &_EntityFormDialogState::_tableColumns(int tab)
           {vlTrNoop(u"Data"_s), {u"Data"_s}}}},
         {5,
          {{vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Variavel_Descricao"_s}},
-          {vlTrNoop(u"Valor"_s), {u"Valor"_s}},
+          // A variable's value, not an amount.
+          {vlTrNoop(u"Valor da variável"_s), {u"Valor"_s}},
           {vlTrNoop(u"Data"_s), {u"Data"_s}}}},
         {6,
          {{vlTrNoop(u"Nome"_s), {u"NOME"_s, u"Nome"_s, u"Descricao"_s}},
@@ -270,8 +271,9 @@ const QList<PosVlColumn> &_EntityFormDialogState::_tableColumns(int tab)
           {vlTrNoop(u"Quantidade final"_s), {u"Fim"_s}},
           {vlTrNoop(u"Valor"_s), {u"Valor"_s, u"Preco"_s, u"Preço"_s}},
           {vlTrNoop(u"Desconto"_s), {u"Desconto"_s}},
-          {vlTrNoop(u"Tipo Doc."_s), {u"Tipo_Documento"_s}},
-          {vlTrNoop(u"Obs."_s), {u"Observacoes"_s}},
+          // The words the document's type and the notes read everywhere.
+          {vlTrNoop(u"Tipo de documento"_s), {u"Tipo_Documento"_s}},
+          {vlTrNoop(u"Observações"_s), {u"Observacoes"_s}},
           {vlTrNoop(u"Data"_s), {u"Data"_s}}}},
         {10,
          {{vlTrNoop(u"Descrição"_s), {u"Descricao"_s}},

@@ -44,7 +44,7 @@ QList<VlTableColumn> buildColumns(int module)
     case VlModule::Deliveries:
         return {
             col(vlTrNoop(u"Documento"_s), {u"Documento"_s, u"Numero"_s}, 126, 1),
-            col(vlTrNoop(u"Entidade"_s), {u"Entidade"_s, u"Cliente"_s}, none, 2),
+            col(vlFieldSource(VlField::DocumentCustomer), {u"Entidade"_s, u"Cliente"_s}, none, 2),
             col(vlTrNoop(u"Morada"_s), {u"Morada"_s, u"Endereco"_s}, none, 2),
             col(vlTrNoop(u"Data"_s), {u"Data"_s, u"Data_Entrega"_s}, 112, 1),
             col(vlTrNoop(u"Estado"_s), {u"Estado"_s, u"Situacao"_s}, 118, 1),
@@ -55,7 +55,7 @@ QList<VlTableColumn> buildColumns(int module)
             col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}, none, 3),
             col(vlTrNoop(u"Categoria"_s), {u"Descricao_Categoria"_s, u"Categoria_Descricao"_s}, none, 2),
             col(vlTrNoop(u"Preço Venda"_s), {u"Preco_Venda"_s, u"Preco"_s}, 120, 1, true),
-            col(vlTrNoop(u"Ativo"_s), {u"Activo"_s, u"Ativo"_s}, 90, 1),
+            col(vlFieldSource(VlField::Active), {u"Activo"_s, u"Ativo"_s}, 90, 1),
         };
     case VlModule::Categories:
         return {
@@ -63,7 +63,7 @@ QList<VlTableColumn> buildColumns(int module)
             col(vlTrNoop(u"Descrição"_s), {u"Descricao"_s, u"Nome"_s}, none, 3),
             col(vlTrNoop(u"Pai"_s), {u"Pai"_s, u"Categoria_Pai"_s}, none, 2),
             col(vlTrNoop(u"Ordem"_s), {u"Ordem"_s}, 80, 1, true),
-            col(vlTrNoop(u"Activo"_s), {u"Activo"_s, u"Ativo"_s}, 80, 1),
+            col(vlFieldSource(VlField::Active), {u"Activo"_s, u"Ativo"_s}, 80, 1),
         };
     case VlModule::CurrentAccount:
         return {
@@ -218,5 +218,10 @@ QString VlModuleTable::_sortText(int moduleIndex, const VlRow &row, const VlTabl
 
 QString VlModuleTable::headerText(int moduleIndex, const VlTableColumn &column)
 {
-    return moduleIndex == VlModule::Documents ? documentAmountLabel(column.label) : vlTr(column.label);
+    return vlTr(headerSource(moduleIndex, column));
+}
+
+QString VlModuleTable::headerSource(int moduleIndex, const VlTableColumn &column)
+{
+    return moduleIndex == VlModule::Documents ? documentAmountSource(column.label) : column.label;
 }

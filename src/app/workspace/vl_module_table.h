@@ -44,6 +44,8 @@ public:
     static QString _sortText(int moduleIndex, const VlRow &row, const VlTableColumn &column,
                              const VlTableContext &context = {});
     static QString _catalogCategoryDescription(const VlRow &row, const QList<VlLookupValue> &categories);
-    // Header text of a column: the French tax terms for "Documento", else the translation.
+    // Header text of a column: the translation of its source (headerSource).
     static QString headerText(int moduleIndex, const VlTableColumn &column);
+    // The Portuguese source a column's heading shows (a document's amounts have their own).
+    static QString headerSource(int moduleIndex, const VlTableColumn &column);
 };

@@ -1,5 +1,6 @@
 #include "workspace/vl_result_table_model.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "workspace/vl_list_modules.h"
@@ -207,13 +208,17 @@ QVariant VlResultTableModel::headerData(int section, Qt::Orientation orientation
     case Qt::ToolTipRole:
         return VlModuleTable::headerText(_module, column);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter | (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
+        // A heading longer than its column goes on to another line rather than being cut.
+        return QVariant::fromValue(Qt::AlignVCenter | Qt::TextWordWrap |
+                                   (column.numeric ? Qt::AlignRight : Qt::AlignLeft));
     case SortStateRole:
         if (_sortLabel != column.label)
             return 0;
         return _ascending ? 1 : 2;
     case SortKeyRole:
         return QString(u"catalog-sort-"_s + column.keys.value(0));
+    case vlLabelSourceRole:
+        return VlModuleTable::headerSource(_module, column);
     default:
         return {};
     }

@@ -62,6 +62,11 @@ const QString vatSources = uR"(\bIVA\b)"_s;
 const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
 const QString ticketSources = uR"(\btal(ão|ões|ao|oes)\b)"_s;
 const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
+// The customer, which the workspace's Portuguese also calls its entity, and the document.
+// (An e-mail address written as an example is no customer; a document's amount, "(documento)", is
+// no text of its own.)
+const QString customerSources = uR"(\b[Ee]ntidades?\b|\b[Cc]lientes?\b(?!@))"_s;
+const QString documentSources = uR"(\b[Dd]ocumentos?\b(?!\))|\bDoc\.)"_s;
 
 // The system's own texts in one language, kept as they have always been written.
 const QSet<QString> keptAsWritten{u"en point of sale taxId"_s, u"en point of sale taxIdInvalid"_s,
@@ -151,6 +156,22 @@ private Q_SLOTS:
             uR"(morada|guardar|gravar|elimin\w*|câmara|descarreg\w*|contactos?|ficheiros?|equipa|fecho|introduz\w*|)"
             uR"(KeyPad|Quick|Previsão|Tempo Espera|Efectua|ao balcão|armaz[ée](m|ns)|descrição postal)\b|)"
             uR"(^A (enviar|guardar|gravar|reproduzir|carregar|ler)\b)"_s);
+        // One word for the customer in each language, never its word for an entity, a contact or a
+        // partner; and one word for a document.
+        const QString customer = customerSources;
+        row("customer", u"pt-BR"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade"_s);
+        row("customer", u"en"_s, customer, u"[Cc]ustomer"_s, uR"([Ee]ntit|\b[Cc]lient)"_s);
+        row("customer", u"es"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad"_s);
+        row("customer", u"es-419"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad"_s);
+        row("customer", u"fr"_s, customer, u"[Cc]lient"_s, uR"(\b[Tt]iers\b|[Ee]ntité)"_s);
+        row("customer", u"de"_s, customer, u"[Kk]und"_s, uR"(\bKontakts?\b|Geschäftspartner|Entität)"_s);
+        row("customer", u"it"_s, customer, u"[Cc]lient[ei]"_s, u"[Ee]ntità"_s);
+        row("customer", u"nl"_s, customer, u"[Kk]lant"_s, u"[Rr]elatie"_s);
+        row("customer", u"ca"_s, customer, u"[Cc]lient"_s, u"[Ee]ntitat"_s);
+        row("customer", u"gl"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade"_s);
+        row("customer", u"eu"_s, customer, u"[Bb]ezero"_s, u"[Ee]ntitate"_s);
+        row("customer", u"ga"_s, customer, u"[Cc]h?ustaim|gcustaim"_s, u"[Ee]intit"_s);
+        row("document", u"de"_s, documentSources, u"[Dd]okument"_s, u"[Bb]eleg"_s);
         // The Brazilian cashier picks and records the ticket's customers ("clientes"); the workspace
         // keeps its entities, which are customers and suppliers alike.
         row("customers at the point of sale", u"pt-BR"_s, uR"(^Entidades$|^(Criar|Alterar) entidade$)"_s,

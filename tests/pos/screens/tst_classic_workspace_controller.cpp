@@ -289,6 +289,28 @@ private Q_SLOTS:
         QVERIFY(_host.snacks.isEmpty());
     }
 
+    // A line discount typed on the keypad before the article reaches the server with the line
+    // (POS.Insert, or POS.Entry on an entry terminal) and comes back in the line's amount.
+    void aLineDiscountTypedComesBackInTheLine_data()
+    {
+        QTest::addColumn<int>("terminal");
+        QTest::newRow("ticket line") << int(PosTerminal::restaurante);
+        QTest::newRow("entry") << int(PosTerminal::varejo);
+    }
+    void aLineDiscountTypedComesBackInTheLine()
+    {
+        QFETCH(int, terminal);
+        auto &c = open(PosTerminal(terminal));
+        _keypad->select(ClassicField::discount);
+        for (const QString &key : {u"1"_s, u"2"_s, u","_s, u"5"_s})
+            _keypad->press(key);
+        c._insert(article(u"BOL07"_s), _keypad.get(), QString());
+        QVERIFY(settle());
+        // 9,30 less 12,5 % (1,1625, to the cent 1,16) is 8,14.
+        QCOMPARE(c.ticketPanel().total, std::optional<mpz_class>(814));
+        QVERIFY(_host.snacks.isEmpty());
+    }
+
     void aFailedChangeIsShownAndTheNextIsStillSent()
     {
         auto &c = open(PosTerminal::restaurante);

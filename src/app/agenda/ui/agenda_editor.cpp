@@ -30,7 +30,8 @@ QVBoxLayout *captioned(const QString &label, QWidget *control)
 {
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    auto *caption = new QLabel(vlTr(label));
+    auto *caption = new QLabel;
+    caption->setText(vlLabelOn(caption, label));
     caption->setTextFormat(Qt::PlainText);
     caption->setStyleSheet(u"color:#5f6368;"_s);
     column->addWidget(caption);
@@ -87,40 +88,41 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     _time->addItems(_state->hourChoices());
     _time->setCurrentText(_state->time);
     connect(_time, &QComboBox::activated, this, [this](int index) { _state->time = _time->itemText(index); });
-    column->addLayout(pair(captioned(u"Data"_s, dateRow), captioned(u"Hora"_s, _time)));
+    column->addLayout(
+        pair(captioned(vlFieldSource(VlField::Date), dateRow), captioned(vlFieldSource(VlField::Time), _time)));
 
     // "Atendente" | "Agenda"
     auto *attendantBox = new QVBoxLayout;
-    choice(u"Atendente"_s, u"Atendente"_s, &_state->attendant, attendantBox);
+    choice(vlFieldSource(VlField::AppointmentStaff), u"Atendente"_s, &_state->attendant, attendantBox);
     auto *key = new QLineEdit(_state->agendaKey(), body);
     key->setObjectName(u"agenda-editor-key"_s);
     key->setReadOnly(true);
     column->addLayout(pair(attendantBox, captioned(vlFieldSource(VlField::AppointmentNumber), key)));
 
     auto *nameBox = new QVBoxLayout;
-    field(u"Nome"_s, &_state->name, 50, nameBox);
+    field(vlFieldSource(VlField::CustomerName), &_state->name, 50, nameBox);
     column->addLayout(nameBox);
     auto *phoneBox = new QVBoxLayout;
     auto *mobileBox = new QVBoxLayout;
-    field(u"Telefone"_s, &_state->phone, 50, phoneBox);
-    field(u"Telemóvel"_s, &_state->mobile, 50, mobileBox);
+    field(vlFieldSource(VlField::Phone), &_state->phone, 50, phoneBox);
+    field(vlFieldSource(VlField::Mobile), &_state->mobile, 50, mobileBox);
     column->addLayout(pair(phoneBox, mobileBox));
     auto *mailBox = new QVBoxLayout;
     auto *cardBox = new QVBoxLayout;
-    field(u"e-Mail"_s, &_state->email, 100, mailBox);
-    field(u"Cartão Cliente"_s, &_state->card, 25, cardBox);
+    field(vlFieldSource(VlField::Email), &_state->email, 100, mailBox);
+    field(vlFieldSource(VlField::CustomerCard), &_state->card, 25, cardBox);
     column->addLayout(pair(mailBox, cardBox));
     auto *idBox = new QVBoxLayout;
     auto *positionBox = new QVBoxLayout;
-    field(u"ID"_s, &_state->keyId, 25, idBox);
-    choice(u"Posição"_s, u"Posicao"_s, &_state->position, positionBox);
+    field(vlFieldSource(VlField::KeyId), &_state->keyId, 25, idBox);
+    choice(vlFieldSource(VlField::Position), u"Posicao"_s, &_state->position, positionBox);
     column->addLayout(pair(idBox, positionBox));
     auto *stateBox = new QVBoxLayout;
-    choice(u"Estado"_s, u"Estado"_s, &_state->state, stateBox);
+    choice(vlFieldSource(VlField::Status), u"Estado"_s, &_state->state, stateBox);
     _choices.last()->setFixedWidth(259);
     column->addLayout(stateBox);
     auto *notesBox = new QVBoxLayout;
-    field(u"Observações"_s, &_state->notes, 2000, notesBox, 4);
+    field(vlFieldSource(VlField::Notes), &_state->notes, 2000, notesBox, 4);
     column->addLayout(notesBox);
     _error = new QLabel(body);
     _error->setObjectName(u"agenda-editor-error"_s);

@@ -2,7 +2,9 @@
 
 #include "agenda/ui/agenda_editor.h"
 #include "documents/debt_selection.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
+#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -103,9 +105,10 @@ AgendaScreen::AgendaScreen(VelmoraService *service, VelmoraSession session, QWid
     auto *toolbar = new QWidget(this);
     auto *flow = new VlFlowLayout(toolbar, 10);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(filter(u"Estado"_s, u"Estado"_s, &_AgendaScreenState::stateFilter));
-    flow->addWidget(filter(u"Posição"_s, u"Posicao"_s, &_AgendaScreenState::positionFilter));
-    flow->addWidget(filter(u"Atendente"_s, u"Atendente"_s, &_AgendaScreenState::attendantFilter));
+    flow->addWidget(filter(vlFieldSource(VlField::Status), u"Estado"_s, &_AgendaScreenState::stateFilter));
+    flow->addWidget(filter(vlFieldSource(VlField::Position), u"Posicao"_s, &_AgendaScreenState::positionFilter));
+    flow->addWidget(
+        filter(vlFieldSource(VlField::AppointmentStaff), u"Atendente"_s, &_AgendaScreenState::attendantFilter));
     _from = dateField(u"De"_s, &_AgendaScreenState::fromText);
     _from->setObjectName(u"agenda-from"_s);
     flow->addWidget(_from->parentWidget());
@@ -244,7 +247,9 @@ QWidget *AgendaScreen::filter(const QString &label, const QString &kind, QString
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(plainLabel(vlTr(label), holder));
+    auto *caption = plainLabel(QString(), holder);
+    caption->setText(vlLabelOn(caption, label));
+    row->addWidget(caption);
     auto *box = new QComboBox(holder);
     row->addWidget(box);
     box->setObjectName(u"agenda-filter-"_s + kind);

@@ -2,6 +2,7 @@
 
 #include "catalogue/ui/catalog_panel_labels.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -108,6 +109,8 @@ public:
         }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignVCenter | (Panel::_numeric(field) ? Qt::AlignRight : Qt::AlignLeft));
+        if (role == vlLabelSourceRole)
+            return Panel::label(field);
         return {};
     }
 
@@ -215,7 +218,9 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
         _size->addItem(text(u"Todos"_s), 0);
         _sizeCaption->setText(text(u"Regs/pág.:"_s));
         _previous->setText(text(u"Anterior"_s));
+        _previous->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::PreviousPage));
         _next->setText(text(u"Próximo"_s));
+        _next->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::NextPage));
         _kind->rebuild(_state->kind(), kindItems());
         queueRender();
     });

@@ -5,11 +5,12 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/system_color_picker_dialog.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_outside_field.h"
-#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_leave_question.h"
 
 #include <QCheckBox>
@@ -69,7 +70,8 @@ QLabel *caption(const QString &label, bool required = false)
 {
     auto *text = new QLabel;
     text->setTextFormat(Qt::PlainText);
-    vlRetranslate(text, [text, label, required] { text->setText(vlTr(label) + (required ? u" *"_s : QString())); });
+    vlRetranslate(
+        text, [text, label, required] { text->setText(vlLabelOn(text, label) + (required ? u" *"_s : QString())); });
     text->setStyleSheet(u"color: #455a64; font-size: 11px;"_s);
     return text;
 }
@@ -167,7 +169,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _back->setObjectName(u"catalog-back"_s);
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, u"VOLTAR"_s)); });
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
     _state->askLeaveUnsaved = [self = QPointer<CatalogFormDialog>(this)]() -> QCoro::Task<bool> {
         if (!self)
@@ -222,6 +224,9 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
     vlSetOutsideText(edit, _state->text(key));
     edit->setProperty("required", required);
     edit->setProperty("alwaysReadOnly", readOnly);
+    // A figure the server works out is read, not typed: it takes no focus either.
+    if (readOnly)
+        edit->setFocusPolicy(Qt::NoFocus);
     if (catalogNumericSpec(key, _state->isNew())) {
         edit->setValidator(new CatalogKeystrokeValidator(key, _state, edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -250,7 +255,7 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int
 
 QWidget *CatalogFormDialog::_lookup(const QString &key, const QString &label, List list, int width, bool searchable)
 {
-    auto *field = new VlValueList(vlTr(label), std::nullopt, {}, {});
+    auto *field = new VlValueList(label, std::nullopt, {}, {});
     field->setObjectName(u"catalog-lookup-"_s + key);
     field->setSearchable(searchable);
     field->setFixedWidth(width);
@@ -270,7 +275,7 @@ QWidget *CatalogFormDialog::_check(const QString &label, const QString &key, int
     box->setFont(small);
     box->setMinimumHeight(40);
     vlRetranslate(box, [box, label, width] {
-        box->setText(vlTr(label));
+        box->setText(vlLabelOn(box, label));
         // As wide as asked, or as its label needs in the language shown.
         box->setFixedWidth(std::max(width, box->sizeHint().width()));
     });
@@ -282,7 +287,7 @@ QWidget *CatalogFormDialog::_check(const QString &label, const QString &key, int
 
 QWidget *CatalogFormDialog::_orderLookup()
 {
-    _order = new VlValueList(vlTr(u"Ordem"_s), u"0"_s, orderItems(), [this](const QString &value) {
+    _order = new VlValueList(vlTrNoop(u"Ordem"_s), u"0"_s, orderItems(), [this](const QString &value) {
         _state->setText(u"Ordem"_s, value.isEmpty() ? u"0"_s : value);
     });
     _order->setObjectName(u"catalog-lookup-Ordem"_s);
@@ -418,7 +423,7 @@ QWidget *CatalogFormDialog::_complemento()
                      _colorField(260), list(u"Marca_Modelo"_s, vlTrNoop(u"Marca e Modelo"_s), List::Models, 260)}),
         _fichaPanel({_input(u"Conteudo"_s, vlTrNoop(u"Conteúdo"_s)),
                      list(u"Tipo_Produto"_s, vlTrNoop(u"Tipo Prod."_s), List::ProductTypes),
-                     _input(u"Area"_s, vlTrNoop(u"Área"_s), 150),
+                     _input(u"Area"_s, vlFieldSource(VlField::SurfaceArea), 150),
                      list(u"Area_Unidade"_s, vlTrNoop(u"Área Unidade"_s), List::AreaUnits, 170),
                      _input(u"Altura"_s, vlTrNoop(u"Altura"_s), 130),
                      _input(u"Comprimento"_s, vlTrNoop(u"Comprimento"_s), 130),

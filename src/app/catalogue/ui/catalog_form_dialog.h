@@ -31,6 +31,8 @@ public:
 
     // The workspace asks before it drops the form: the question of VOLTAR.
     bool hasUnsavedChanges() const override { return _state->hasUnsavedChanges(); }
+    // Both requests of a save (Ficha, then Complemento) and the read-back of a created article.
+    bool saving() const override { return _state->busy(); }
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     CatalogFormDialogState *state() const { return _state; }

@@ -1,6 +1,10 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 
+#include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_column_fit.h"
+
 #include "catalogue/ui/catalog_panel_labels.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -216,7 +220,8 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     _table->setObjectName(u"catalog-prices-table"_s);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->hide();
-    _table->setMinimumHeight(260);
+    VlCellDelegate::install(_table);
+    _table->viewport()->installEventFilter(this);
     layout->addWidget(_table);
     _empty = catalogPlainLabel();
     layout->addWidget(_empty);
@@ -229,10 +234,14 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     connect(_size, &QComboBox::activated, this,
             [this](int index) { _state->setPageSize(_size->itemData(index).toInt()); });
     bar->addWidget(_size);
-    _previous = new QPushButton(vlTr(u"Anterior"_s));
+    _previous = new QPushButton;
+    _previous->setObjectName(u"catalog-prices-previous"_s);
+    _previous->setText(vlLabelOn(_previous, VlAction::PreviousPage));
     connect(_previous, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() - 1); });
     _pageLabel = catalogPlainLabel();
-    _next = new QPushButton(vlTr(u"Próximo"_s));
+    _next = new QPushButton;
+    _next->setObjectName(u"catalog-prices-next"_s);
+    _next->setText(vlLabelOn(_next, VlAction::NextPage));
     connect(_next, &QPushButton::clicked, this, [this] { _state->setPage(_state->shownPage() + 1); });
     _new = new QPushButton(vlTr(u"NOVO"_s));
     _new->setObjectName(u"catalog-prices-new"_s);
@@ -243,11 +252,46 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     bar->addStretch(1);
     bar->addWidget(_new);
     layout->addLayout(bar);
+    // The page ends under the keys; any room left stays below them.
+    layout->addStretch(1);
     _pages->addWidget(list);
 
     connect(_state, &CatalogPricesPanelState::changed, this, &CatalogPricesPanel::queueRender);
     vlRetranslate(this, [this] { queueRender(); });
     render();
+}
+
+void CatalogPricesPanel::fitTable()
+{
+    // The workspace's one rule for its tables: every value whole, the description taking what
+    // room is left; and no taller than its rows, so that NOVO and the paging keys stand right
+    // under them.
+    const int columns = _table->columnCount();
+    QList<int> least;
+    QList<int> wanted;
+    QList<int> fixed;
+    for (int c = 0; c < columns; ++c) {
+        int text = VlColumnFit::headingWidth(_table, c);
+        for (int r = 0; r < _table->rowCount(); ++r) {
+            if (const QTableWidgetItem *item = _table->item(r, c))
+                text = std::max(text, VlCellDelegate::neededWidth(_table, item->text(), _table->font()));
+            if (const QWidget *cell = _table->cellWidget(r, c))
+                text = std::max(text, cell->sizeHint().width());
+        }
+        least.append(text);
+        wanted.append(std::max(text, VlColumnFit::headingLineWidth(_table, c)));
+        if (c != 1)
+            fixed.append(c);
+    }
+    const bool sideways = VlColumnFit::apply(_table, least, wanted, fixed, VlColumnFit::Room::Spread);
+    _table->setFixedHeight(VlColumnFit::rowsHeight(_table, sideways));
+}
+
+bool CatalogPricesPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+        fitTable();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CatalogPricesPanel::setReference(const QString &reference)
@@ -354,7 +398,7 @@ void CatalogPricesPanel::render()
         line->addWidget(change);
         _table->setCellWidget(r, 9, actions);
     }
-    _table->resizeColumnsToContents();
+    fitTable();
     _empty->setText(!busy && _state->filteredRows().isEmpty() ? vlTr(u"Nenhum preço encontrado"_s) : QString());
     _empty->setVisible(!_empty->text().isEmpty());
     _size->setCurrentIndex(_size->findData(_state->pageSizeChoice()));

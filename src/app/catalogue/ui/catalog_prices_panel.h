@@ -71,9 +71,14 @@ public:
     [[nodiscard]] QCoro::Task<> _edit(std::optional<VlRow> rule);
     [[nodiscard]] QCoro::Task<> _delete(VlRow rule);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void queueRender();
     void render();
+    // The table's columns for its width, and its height for its rows.
+    void fitTable();
 
     CatalogPricesPanelState *_state = nullptr;
     QStackedWidget *_pages = nullptr;

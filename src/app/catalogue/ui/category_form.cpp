@@ -1,6 +1,7 @@
 #include "catalogue/ui/category_form.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -29,7 +30,7 @@ QLabel *caption(const QString &label)
 {
     auto *text = new QLabel;
     text->setTextFormat(Qt::PlainText);
-    vlRetranslate(text, [text, label] { text->setText(vlTr(label)); });
+    vlRetranslate(text, [text, label] { text->setText(vlLabelOn(text, label)); });
     text->setStyleSheet(u"color: #455a64; font-size: 11px;"_s);
     return text;
 }
@@ -93,12 +94,12 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     auto *flags = row(layout);
     _active = new QCheckBox;
     _active->setObjectName(u"category-check-Activo"_s);
-    vlRetranslate(_active, [this] { _active->setText(vlTr(u"Activo"_s)); });
+    vlRetranslate(_active, [this] { _active->setText(vlLabelOn(_active, VlField::Active)); });
     _active->setChecked(_state->active());
     connect(_active, &QCheckBox::toggled, this, [this](bool on) { _state->setActive(on); });
     _pos = new QCheckBox;
     _pos->setObjectName(u"category-check-POS"_s);
-    vlRetranslate(_pos, [this] { _pos->setText(vlTr(u"POS"_s)); });
+    vlRetranslate(_pos, [this] { _pos->setText(vlLabelOn(_pos, u"POS"_s)); });
     _pos->setChecked(_state->pos());
     connect(_pos, &QCheckBox::toggled, this, [this](bool on) { _state->setPos(on); });
     flags->addWidget(_active);
@@ -109,7 +110,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     QList<VlValueListItem> numbers;
     for (int i = 0; i < 100; ++i)
         numbers.append({QString::number(i), QString::number(i)});
-    _order = new VlValueList(vlTr(u"Ordem"_s), QString::number(_state->shownOrder()), numbers, {});
+    _order = new VlValueList(vlTrNoop(u"Ordem"_s), QString::number(_state->shownOrder()), numbers, {});
     _order->setObjectName(u"category-lookup-Ordem"_s);
     _order->setSearchable(false);
     _order->setFixedWidth(150);
@@ -137,7 +138,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
         for (const auto &lookup : VlCategoryFormState::lookupFields())
             if (lookup.field == field)
                 label = lookup.label;
-        auto *list = new VlValueList(vlTr(label), _state->selected(field), {}, {});
+        auto *list = new VlValueList(label, _state->selected(field), {}, {});
         list->setObjectName(u"category-lookup-"_s + field);
         list->setValidator([this, field](const std::optional<QString> &) -> std::optional<QString> {
             const auto found = _state->fieldErrors().constFind(field);
@@ -187,7 +188,7 @@ VlCategoryForm::VlCategoryForm(VlCategoryFormInputs inputs, QWidget *parent) : Q
     _back->setObjectName(u"category-back"_s);
     _back->setProperty("secondary", true);
     _back->setMinimumSize(140, 40);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"VOLTAR"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, u"VOLTAR"_s)); });
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
     _save = new QPushButton;
     _save->setObjectName(u"category-save"_s);

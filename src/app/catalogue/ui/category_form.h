@@ -27,6 +27,7 @@ public:
 
     // VOLTAR, and the workspace before it drops the form, ask first when a field changed.
     bool hasUnsavedChanges() const override { return _state->hasUnsavedChanges(); }
+    bool saving() const override { return _state->saving(); }
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     VlCategoryFormState *state() const { return _state; }

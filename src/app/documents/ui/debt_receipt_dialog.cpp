@@ -2,9 +2,11 @@
 
 #include "documents/ui/document_search_company_header.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 
 #include <QComboBox>
@@ -145,8 +147,9 @@ DebtReceiptDialog::DebtReceiptDialog(VelmoraService *service, VelmoraSession ses
     _payments->verticalHeader()->hide();
     _payments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _payments->setSelectionMode(QAbstractItemView::NoSelection);
-    _payments->setHorizontalHeaderLabels({vlTr(u"Valor"_s), vlTr(u"Tipo pagamento"_s), vlTr(u"Banco"_s),
-                                          vlTr(u"Conta"_s), vlTr(u"Número"_s), vlTr(u"Nº Depósito"_s)});
+    // Headed by the words of the fields above, which each column shows.
+    vlSetHeadings(_payments, {vlTrNoop(u"Valor"_s), vlTrNoop(u"Tipo de pagamento"_s), vlTrNoop(u"Banco"_s),
+                              vlTrNoop(u"Conta"_s), vlTrNoop(u"Número"_s), vlTrNoop(u"N.º depósito"_s)});
     _payments->horizontalHeader()->setStretchLastSection(true);
     _payments->setColumnWidth(1, 300);
     layout->addWidget(_payments);
@@ -195,7 +198,8 @@ void DebtReceiptDialog::reject()
 QLineEdit *DebtReceiptDialog::field(const QString &key, const QString &label, int length, QGridLayout *grid, int row,
                                     int column)
 {
-    auto *caption = new QLabel(vlTr(label));
+    auto *caption = new QLabel;
+    caption->setText(vlLabelOn(caption, label));
     grid->addWidget(caption, row, column);
     auto *edit = new QLineEdit;
     edit->setObjectName(u"receipt-"_s + key);
@@ -234,7 +238,9 @@ QLineEdit *DebtReceiptDialog::field(const QString &key, const QString &label, in
 QComboBox *DebtReceiptDialog::lookupBox(const QString &kind, const QString &label, QGridLayout *grid, int row,
                                         int column)
 {
-    grid->addWidget(new QLabel(vlTr(label)), row, column);
+    auto *caption = new QLabel;
+    caption->setText(vlLabelOn(caption, label));
+    grid->addWidget(caption, row, column);
     auto *box = new QComboBox;
     box->setObjectName(u"receipt-"_s + kind);
     box->setMinimumHeight(40);
@@ -289,6 +295,13 @@ void DebtReceiptDialog::render()
     }
     for (auto *pick : findChildren<QToolButton *>())
         pick->setEnabled(!busy);
+    // An account reads as its list shows it ("Banco BCP"), not as its code.
+    const auto accountText = [this](const QString &code) {
+        for (const VelmoraRow &account : _state->lookup(u"Account"_s))
+            if (account.value(u"Codigo") == code && !account.value(u"Descricao").isEmpty())
+                return account.value(u"Descricao");
+        return code;
+    };
     const VelmoraRows &payments = _state->paymentRows();
     _payments->setRowCount(int(payments.size()));
     for (int r = 0; r < payments.size(); ++r) {
@@ -302,7 +315,7 @@ void DebtReceiptDialog::render()
         const QStringList cells{amount,
                                 dashIfBlank(row.value(u"Descricao")),
                                 dashIfBlank(row.value(u"Banco")),
-                                dashIfBlank(row.value(u"Conta")),
+                                dashIfBlank(accountText(row.value(u"Conta"))),
                                 dashIfBlank(row.value(u"Numero")),
                                 dashIfBlank(row.value(u"Numero_Deposito"))};
         for (int c = 0; c < cells.size(); ++c) {

@@ -5,11 +5,13 @@
 #include "documents/ui/document_search_company_header.h"
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -206,7 +208,7 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
 
     auto *second = new QVBoxLayout;
     _customer = new VlValueList(
-        vlTr(u"Cliente"_s), std::nullopt, {},
+        vlFieldSource(VlField::DocumentCustomer), std::nullopt, {},
         [this](const QString &code) { DocumentsWidgets::start(_state->chooseEntity(code)); }, filters);
     _customer->setObjectName(u"debt-customer"_s);
     second->addWidget(_customer);
@@ -325,12 +327,12 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     layout->addWidget(results, 1);
 
     vlRetranslate(this, [=, this] {
-        startLabel->setText(vlTr(u"Data inicial"_s));
-        endLabel->setText(vlTr(u"Data final"_s));
+        startLabel->setText(vlLabelOn(startLabel, u"Data inicial"_s));
+        endLabel->setText(vlLabelOn(endLabel, u"Data final"_s));
         to->setText(vlTr(u"· a"_s));
-        viewLabel->setText(vlTr(u"Ver"_s));
-        currencyLabel->setText(vlTr(u"Moeda"_s));
-        addressLabel->setText(vlTr(u"Morada"_s));
+        viewLabel->setText(vlLabelOn(viewLabel, u"Ver"_s));
+        currencyLabel->setText(vlLabelOn(currencyLabel, u"Moeda"_s));
+        addressLabel->setText(vlLabelOn(addressLabel, VlField::Street));
         distributeLabel->setText(vlTr(u"VALOR A DISTRIBUIR"_s));
         totalLabel->setText(vlTr(u"PAGAR/RECEBER"_s));
         _search->setText(vlTr(u"Pesquisar"_s));
@@ -346,9 +348,9 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
         for (int i = 0; i < 4; ++i)
             tileTitles.at(i)->setText(vlTr(titles.at(i)));
         hint->setText(vlTr(u"O valor em dívida pode ser reduzido quando é positivo ou aumentado quando é negativo."_s));
-        _grid->setHorizontalHeaderLabels({QString(), vlTr(u"Data Ven."_s), vlTr(u"Data Mov./Prot."_s),
-                                          vlTr(u"Descrição"_s), vlTr(u"Valor Doc."_s), vlTr(u"Em dívida"_s),
-                                          vlTr(u"Sub total"_s), QString()});
+        vlSetHeadings(_grid,
+                      {QString(), vlTrNoop(u"Data Ven."_s), vlTrNoop(u"Data Mov./Prot."_s), vlTrNoop(u"Descrição"_s),
+                       vlTrNoop(u"Valor Doc."_s), vlTrNoop(u"Em dívida"_s), vlTrNoop(u"Sub total"_s), QString()});
         // A column is never narrower than its heading, in any language.
         for (int c = 0; c < widths.size(); ++c)
             if (c != 3)

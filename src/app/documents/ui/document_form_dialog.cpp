@@ -48,6 +48,8 @@ VlDocumentFormDialog::VlDocumentFormDialog(VlDocumentFormArgs args, QWidget *par
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // The workspace's page scrolls the form up and down; the form itself only sideways.
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll);
     _snack = new VlSnackBar(this);
     _productSearchTimer = new QTimer(this);
@@ -192,7 +194,21 @@ void VlDocumentFormDialog::renderNow()
     }
     if (old)
         old->deleteLater();
-    _content = _documentForm();
+    if (_pinnedActions) {
+        _pinnedActions->hide();
+        _pinnedActions->deleteLater();
+    }
+    const bool pinned = !_state->isNew() && cardScrollsSideways();
+    _content = _documentForm(!pinned);
+    if (pinned) {
+        auto *holder = new QWidget;
+        auto *row = new QVBoxLayout(holder);
+        row->setContentsMargins(12, 8, 12, 4);
+        row->addWidget(_documentActions());
+        _pinnedActions = holder;
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, holder);
+        holder->show();
+    }
     placeError();
     _scroll->setWidget(_content);
     _scroll->verticalScrollBar()->setValue(scrollY);
@@ -200,17 +216,35 @@ void VlDocumentFormDialog::renderNow()
     updateGeometry();
 }
 
+bool VlDocumentFormDialog::cardScrollsSideways() const
+{
+    // The card's least width and the margins around it.
+    return width() < kCardLeastWidth + 16;
+}
+
+int VlDocumentFormDialog::pinnedHeight() const
+{
+    return _pinnedActions ? _pinnedActions->sizeHint().height() : 0;
+}
+
 QSize VlDocumentFormDialog::sizeHint() const
 {
     const QSize own = QWidget::sizeHint();
     if (!_content)
         return own;
-    return {own.width(), std::max(own.height(), _content->sizeHint().height() + 2)};
+    const int sideways = cardScrollsSideways() ? _scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    return {own.width(), std::max(own.height(), pinnedHeight() + _content->sizeHint().height() + sideways + 2)};
+}
+
+QSize VlDocumentFormDialog::minimumSizeHint() const
+{
+    // Never squeezed below its drawing: it has no vertical bar of its own.
+    return {QWidget::minimumSizeHint().width(), sizeHint().height()};
 }
 
 // ---------------------------------------------------------------- frame
 
-QWidget *VlDocumentFormDialog::_documentForm()
+QWidget *VlDocumentFormDialog::_documentForm(bool withActions)
 {
     auto *outer = new QWidget;
     auto *centre = new QHBoxLayout(outer);
@@ -218,7 +252,7 @@ QWidget *VlDocumentFormDialog::_documentForm()
     auto *card = new QFrame;
     card->setObjectName(u"document-card"_s);
     card->setStyleSheet(u"#document-card { background: white; border: 1.4px solid #0F766E; border-radius: 14px; }"_s);
-    card->setMinimumWidth(1120);
+    card->setMinimumWidth(kCardLeastWidth);
     card->setMaximumWidth(1240);
     centre->addStretch(1);
     centre->addWidget(card, 100);
@@ -226,7 +260,7 @@ QWidget *VlDocumentFormDialog::_documentForm()
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(12);
-    if (!_state->isNew())
+    if (!_state->isNew() && withActions)
         layout->addWidget(_documentActions());
     if (const auto &error = _state->errorText()) {
         auto *label = plainLabel(VelmoraErrorText::localize(*error));
@@ -295,8 +329,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setToolTip(vlPlainToolTip(whole.isEmpty() ? shown : whole));
         // Border and padding around the text, and a little room for rounding.
         constexpr int frame = 2 * (1 + 8) + 6;
-        return captioned(caption, box, fieldError(key),
-                         width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
+        return captionedField(label, box, fieldError(key),
+                              width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
     }
     QList<VlValueListItem> items;
     QString chosen;
@@ -320,8 +354,8 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
             if (key == u"Serie"_s)
                 (void)state->_loadDocumentContext();
         };
-    auto *list = new VlValueList(caption, current.isEmpty() ? std::nullopt : std::optional(current), items,
-                                 std::move(onChanged));
+    auto *list =
+        new VlValueList(label, current.isEmpty() ? std::nullopt : std::optional(current), items, std::move(onChanged));
     list->setObjectName(u"lookup-"_s + key);
     list->setSearchable(false);
     // The value list keeps 48 beside its text for its frame and arrow.
@@ -397,7 +431,7 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     }
     control->setObjectName(u"input-"_s + key);
     control->setStyleSheet(kReadOnlyEdit);
-    return captioned(vlTr(label), control, fieldError(key), width >= kFullWidth ? width : fit(width));
+    return captionedField(label, control, fieldError(key), width >= kFullWidth ? width : fit(width));
 }
 
 int VlDocumentFormDialog::numberDecimals(const QString &key)
@@ -440,7 +474,7 @@ QWidget *VlDocumentFormDialog::pickerField(const QString &key, const QString &la
     });
     layout->addWidget(edit, 1);
     layout->addWidget(pick);
-    return captioned(vlTr(label), row, fieldError(key), fit(width));
+    return captionedField(label, row, fieldError(key), fit(width));
 }
 
 QWidget *VlDocumentFormDialog::_dateInput(const QString &key, const QString &label, double width, bool required,

@@ -33,6 +33,8 @@ public:
     // A field changed that no save has sent (a closed document has nothing to keep). The
     // workspace asks before it drops the form, with the question of VOLTAR.
     bool hasUnsavedChanges() const override;
+    // A save, a line or a command on its way (the form's keys wait for it too).
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     VlDocumentFormState *state() const { return _state; }
@@ -72,8 +74,10 @@ public:
     // field that no save has sent.
     [[nodiscard]] QCoro::Task<> leave();
 
-    // As tall as its drawing: inside the workspace's scrolling page the form is read whole.
+    // As tall as its drawing (its sideways bar and the command bar pinned above it included):
+    // inside the workspace's scrolling page the form is read whole, with one vertical bar.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -85,8 +89,14 @@ private:
     // The form's error line: beside the control the user last pressed when the new drawing
     // still has it (under its row or block), else at the top; a new error is scrolled into view.
     void placeError();
-    QWidget *_documentForm();
+    // The card; without the command bar when it is pinned above the sideways scroll.
+    QWidget *_documentForm(bool withActions);
     QWidget *_documentActions();
+    // Whether the card, wider than the space offered, scrolls sideways: its command bar then
+    // stands above it, across the space offered, so that VOLTAR, GRAVAR, FINALIZAR and A4 are
+    // in view rather than off at the card's far end.
+    bool cardScrollsSideways() const;
+    int pinnedHeight() const;
     QWidget *_tabs();
     QPushButton *_vlTopTab(const QString &label, int key);
     QWidget *_createDocumentBody();
@@ -143,6 +153,8 @@ private:
     VlDocumentFormState *_state = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
+    // The command bar while it stands above the sideways scroll (see cardScrollsSideways).
+    QPointer<QWidget> _pinnedActions;
     bool _renderQueued = false;
     QTimer *_productSearchTimer = nullptr;
     bool _productSearchOpen = false;

@@ -273,7 +273,7 @@ QWidget *VlDocumentFormDialog::_deliverySummaryReadonly()
         const QString elided = VlTextFit::elided(box->fontMetrics(), shown, Qt::ElideRight, 2 * (width - 20));
         box->setText(elided);
         box->setToolTip(vlPlainToolTip(shown));
-        return captioned(vlTr(label), box, nullptr, width);
+        return captionedField(label, box, nullptr, width);
     };
     auto *box = column({titleLabel(vlTr(u"Saída e entrega"_s)),
                         flow({item(u"summary-departure"_s, u"Morada de saída"_s,
@@ -328,14 +328,14 @@ QWidget *VlDocumentFormDialog::_lacresTab()
         rows.append(cells(row, {u"Lacres"_s, u"Peso_Liquido"_s, u"Peso_Bruto"_s, u"Altura"_s, u"Comprimento"_s,
                                 u"Largura"_s, u"Data"_s, u"UserID"_s}));
     QWidget *table = textTable(u"seals-table"_s,
-                               {{vlTr(u"Lacre"_s)},
-                                {vlTr(u"Peso líquido"_s), true},
-                                {vlTr(u"Peso bruto"_s), true},
-                                {vlTr(u"Altura"_s), true},
-                                {vlTr(u"Comprimento"_s), true},
-                                {vlTr(u"Largura"_s), true},
-                                {vlTr(u"Data"_s)},
-                                {vlTr(u"Utilizador"_s)}},
+                               {{vlTrNoop(u"Lacre"_s)},
+                                {vlTrNoop(u"Peso líquido"_s), true},
+                                {vlTrNoop(u"Peso bruto"_s), true},
+                                {vlTrNoop(u"Altura"_s), true},
+                                {vlTrNoop(u"Comprimento"_s), true},
+                                {vlTrNoop(u"Largura"_s), true},
+                                {vlTrNoop(u"Data"_s)},
+                                {vlTrNoop(u"Utilizador"_s)}},
                                rows);
     QWidget *inputs = flow({_input(u"Lacre_Numero"_s, u"Número do lacre"_s, 220, {}),
                             panelButton(u"seal-create"_s, u"CRIAR"_s, 130, true,
@@ -365,8 +365,8 @@ QWidget *VlDocumentFormDialog::_paymentAccountLookup()
             if (state)
                 state->setValue(u"Pagamento_Conta"_s, value);
         };
-    auto *list =
-        new VlValueList(vlTr(u"Conta"_s), _state->value(u"Pagamento_Conta"_s).trimmed(), items, std::move(onChanged));
+    auto *list = new VlValueList(vlTrNoop(u"Conta"_s), _state->value(u"Pagamento_Conta"_s).trimmed(), items,
+                                 std::move(onChanged));
     list->setObjectName(u"lookup-Pagamento_Conta"_s);
     list->setSearchable(false);
     list->setFixedWidth(int(fit(240)));
@@ -400,12 +400,12 @@ QWidget *VlDocumentFormDialog::_paymentsTab()
                     cells(row, {u"Valor"_s, u"Banco"_s, u"Numero"_s, u"Numero_Deposito"_s, u"Data_Pagamento"_s}));
     }
     QWidget *table = textTable(u"payments-table"_s,
-                               {{vlTr(u"Descrição"_s)},
-                                {vlTr(u"Valor"_s), true},
-                                {vlTr(u"Banco"_s)},
-                                {vlTr(u"Número"_s)},
-                                {vlTr(u"N.º depósito"_s)},
-                                {vlTr(u"Data"_s)}},
+                               {{vlTrNoop(u"Descrição"_s)},
+                                {vlTrNoop(u"Valor"_s), true},
+                                {vlTrNoop(u"Banco"_s)},
+                                {vlTrNoop(u"Número"_s)},
+                                {vlTrNoop(u"N.º depósito"_s)},
+                                {vlTrNoop(u"Data"_s)}},
                                rows);
     return _paper(u"panel-payments"_s, column({titleLabel(vlTr(u"Pagamentos"_s)), inputs, table}));
 }
@@ -448,12 +448,12 @@ QWidget *VlDocumentFormDialog::_filesTab()
         rows.append(cells(row, {u"Nome_Ficheiro"_s, u"Descricao"_s, u"Tipo_Ficheiro"_s, u"Tamanho_Ficheiro"_s,
                                 u"Data"_s, u"UserID"_s}));
     QWidget *table = textTable(u"files-table"_s,
-                               {{vlTr(u"Nome"_s)},
-                                {vlTr(u"Descrição"_s)},
-                                {vlTr(u"Tipo"_s)},
-                                {vlTr(u"Tamanho"_s), true},
-                                {vlTr(u"Data"_s)},
-                                {vlTr(u"Utilizador"_s)}},
+                               {{vlTrNoop(u"Nome"_s)},
+                                {vlTrNoop(u"Descrição"_s)},
+                                {vlTrNoop(u"Tipo"_s)},
+                                {vlTrNoop(u"Tamanho"_s), true},
+                                {vlTrNoop(u"Data"_s)},
+                                {vlTrNoop(u"Utilizador"_s)}},
                                rows);
     return _paper(u"panel-files"_s, column({titleLabel(vlTr(u"Ficheiros do documento"_s)), inputs, table}));
 }
@@ -532,11 +532,11 @@ QWidget *VlDocumentFormDialog::_duplicataTab()
                      row.value(u"Data"_s)});
     QWidget *table = textTable(u"duplicates-table"_s,
                                {{u"#"_s},
-                                {vlTr(u"Valor"_s), true},
-                                {vlTr(u"Venc."_s)},
-                                {vlTr(u"Prot."_s)},
-                                {vlTr(u"Dia"_s)},
-                                {vlTr(u"Data"_s)}},
+                                {vlTrNoop(u"Valor"_s), true},
+                                {vlTrNoop(u"Venc."_s)},
+                                {vlTrNoop(u"Prot."_s)},
+                                {vlTrNoop(u"Dia"_s)},
+                                {vlTrNoop(u"Data"_s)}},
                                rows);
     auto *subtitle = plainLabel(vlTr(u"Parcelas"_s));
     subtitle->setStyleSheet(u"font-weight: 600; color: #0F172A;"_s);
@@ -630,12 +630,12 @@ QWidget *VlDocumentFormDialog::_taxTable(bool internal, const QString &title)
     }
     const QString name = internal ? u"taxes-internal"_s : u"taxes-external"_s;
     QList<QWidget *> items{titleLabel(vlTr(title)), textTable(name + u"-table"_s,
-                                                              {{vlTr(u"Imposto"_s)},
-                                                               {vlTr(u"Incidência"_s), true},
-                                                               {vlTr(u"Taxa %"_s), true},
-                                                               {vlTr(u"Lei"_s)},
-                                                               {vlTr(u"Valor"_s), true},
-                                                               {vlTr(u"Valor Arred."_s), true}},
+                                                              {{vlTrNoop(u"Imposto"_s)},
+                                                               {vlTrNoop(u"Incidência"_s), true},
+                                                               {vlTrNoop(u"Taxa %"_s), true},
+                                                               {vlTrNoop(u"Lei"_s)},
+                                                               {vlTrNoop(u"Valor"_s), true},
+                                                               {vlTrNoop(u"Valor Arred."_s), true}},
                                                               rows)};
     if (_state->taxRows().isEmpty() && !_state->sectionErrors().contains(u"Document.Tax.Query"_s))
         items.append(note(name + u"-empty"_s, vlTr(u"Sem impostos registados neste documento."_s)));
@@ -668,11 +668,11 @@ QWidget *VlDocumentFormDialog::_impExpTab()
             cells(row, {u"DI"_s, u"DI_Data"_s, u"Data_Desembaraco"_s, u"Estado_Desembaraco"_s, u"Valor_Aduaneiro"_s}));
     QList<QWidget *> items{titleLabel(vlTr(u"Registos de importação/exportação"_s)), refresh,
                            textTable(u"imports-table"_s,
-                                     {{vlTr(u"DI"_s)},
-                                      {vlTr(u"Data DI"_s)},
-                                      {vlTr(u"Desembaraço"_s)},
-                                      {vlTr(u"Estado"_s)},
-                                      {vlTr(u"Valor aduaneiro"_s), true}},
+                                     {{vlTrNoop(u"DI"_s)},
+                                      {vlTrNoop(u"Data DI"_s)},
+                                      {vlTrNoop(u"Desembaraço"_s)},
+                                      {vlTrNoop(u"Estado"_s)},
+                                      {vlTrNoop(u"Valor aduaneiro"_s), true}},
                                      rows)};
     if (_state->imports().isEmpty() && !_state->sectionErrors().contains(u"Document.Import.Query"_s))
         items.append(note(u"imports-empty"_s, vlTr(u"Sem registos de importação neste documento."_s)));

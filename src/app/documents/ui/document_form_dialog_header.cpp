@@ -5,6 +5,7 @@
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -127,7 +128,9 @@ QWidget *VlDocumentFormDialog::_documentHeader()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
-    right->addWidget(smallLabel(vlTr(u"Cliente"_s)));
+    auto *customerCaption = smallLabel(QString());
+    customerCaption->setText(vlLabelOn(customerCaption, VlField::DocumentCustomer));
+    right->addWidget(customerCaption);
     const QString name = _state->value(u"Nome"_s);
     // The customer's name as the server wrote it: one line of the column's width.
     QFont large = font();

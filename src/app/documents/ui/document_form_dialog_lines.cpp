@@ -5,6 +5,7 @@
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
@@ -79,7 +80,9 @@ QWidget *VlDocumentFormDialog::_linesTable()
     headerRow->setContentsMargins(4, 8, 4, 8);
     headerRow->setSpacing(6);
     for (const Column &column : columns) {
-        auto *label = plainLabel(column.label == u"#"_s || column.label.isEmpty() ? column.label : vlTr(column.label));
+        auto *label = plainLabel(column.label);
+        if (column.label != u"#"_s && !column.label.isEmpty())
+            label->setText(vlLabelOn(label, column.label));
         label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
         place(headerRow, label, column);
     }

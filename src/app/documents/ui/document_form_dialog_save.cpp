@@ -4,7 +4,9 @@
 
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -36,10 +38,14 @@ bool VlDocumentFormDialog::hasUnsavedChanges() const
     return _state->hasUnsavedChanges() && !_state->locked();
 }
 
+bool VlDocumentFormDialog::saving() const
+{
+    return _state->busy();
+}
+
 QCoro::Task<bool> VlDocumentFormDialog::askLeave()
 {
-    return DocumentFormParts::confirm(this, vlTr(u"Documento"_s),
-                                      vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+    return vlAskLeaveUnsaved(this, u"document-form"_s);
 }
 
 QCoro::Task<> VlDocumentFormDialog::leave()
@@ -73,7 +79,8 @@ QWidget *VlDocumentFormDialog::_documentActions()
 {
     const bool busy = _state->busy();
     QPointer<VlDocumentFormState> state(_state);
-    auto *back = outlinedButton(u"action-back"_s, vlTr(u"VOLTAR"_s));
+    auto *back = outlinedButton(u"action-back"_s, QString());
+    back->setText(vlLabelOn(back, u"VOLTAR"_s));
     back->setEnabled(!busy);
     connect(back, &QPushButton::clicked, this, [this] { DocumentsWidgets::start(leave()); });
     auto *save = filledButton(u"action-save"_s, vlTr(u"GRAVAR"_s));

@@ -1,9 +1,11 @@
 #include "documents/ui/document_form_parts.h"
 
 #include "documents/ui/documents_widgets.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QBoxLayout>
@@ -76,6 +78,14 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *error, dou
     return box;
 }
 
+QWidget *captionedField(const QString &source, QWidget *control, QWidget *error, double width)
+{
+    QWidget *box = captioned(vlTr(source), control, error, width);
+    if (auto *label = box->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        label->setProperty(vlLabelSourceProperty, source);
+    return box;
+}
+
 QPushButton *outlinedButton(const QString &name, const QString &text)
 {
     auto *button = new QPushButton(text);
@@ -143,7 +153,7 @@ QWidget *textTable(const QString &name, const QList<Column> &columns, const QLis
     QStringList headings;
     for (const Column &column : columns)
         headings.append(column.heading);
-    table->setHorizontalHeaderLabels(headings);
+    vlSetHeadings(table, headings);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
             table->setItem(r, c, DocumentsWidgets::textItem(rows.at(r).value(c), columns.at(c).numeric));

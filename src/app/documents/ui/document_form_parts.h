@@ -15,6 +15,8 @@ namespace DocumentFormParts {
 
 // A requested width at least this large means "the column's width".
 inline constexpr double kFullWidth = 2000;
+// The least width of the document form's card: a narrower space scrolls it sideways.
+inline constexpr int kCardLeastWidth = 1120;
 // Read-only line edits look locked.
 extern const QString kReadOnlyEdit;
 
@@ -25,6 +27,8 @@ QLabel *titleLabel(const QString &text);
 QFrame *rule(bool vertical, int length = 0);
 // A caption over a control, with the field's validation message under it.
 QWidget *captioned(const QString &caption, QWidget *control, QWidget *error, double width);
+// The same, captioned by the label of a Portuguese source, which the caption says it shows.
+QWidget *captionedField(const QString &source, QWidget *control, QWidget *error, double width);
 QPushButton *outlinedButton(const QString &name, const QString &text);
 QPushButton *filledButton(const QString &name, const QString &text);
 // A row of widgets that wraps onto a new line when the form is narrow.
@@ -42,7 +46,7 @@ QWidget *flow(const QList<QWidget *> &items, int spacing = 12);
 // One column of a read-only table.
 struct Column
 {
-    QString heading; // shown as given (the caller translates)
+    QString heading; // the Portuguese source of its heading
     bool numeric = false;
 };
 // A read-only table of texts that scrolls sideways when wider than its panel and is as tall as

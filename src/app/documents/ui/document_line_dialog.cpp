@@ -3,6 +3,7 @@
 #include "documents/document_form_values.h"
 #include "documents/ui/document_form_parts.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -92,15 +93,15 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
         fields->addStretch(1);
         return fields;
     };
-    layout->addLayout(
-        row({_input(u"Linha"_s, vlTr(u"Linha"_s), 90, true), _input(u"Referencia"_s, vlTr(u"Referência"_s), 170, true),
-             article, _input(u"Descricao"_s, vlTr(u"Descrição"_s), 390, _stockArticle)}));
+    layout->addLayout(row({_input(u"Linha"_s, vlTrNoop(u"Linha"_s), 90, true),
+                           _input(u"Referencia"_s, vlTrNoop(u"Referência"_s), 170, true), article,
+                           _input(u"Descricao"_s, vlTrNoop(u"Descrição"_s), 390, _stockArticle)}));
     // The VAT and warehouse lists grow to show their longest choice whole; when that leaves the
     // row no room they stand on a line of their own.
-    QList<QWidget *> amounts{_input(u"Quantidade"_s, vlTr(u"Qtd."_s), 100, false, true),
-                             _input(u"Unidade"_s, vlTr(u"Un."_s), 90, false),
-                             _input(u"Preco"_s, vlTr(u"Preço"_s), 110, false, true),
-                             _input(u"Desconto"_s, vlTr(u"Desc."_s), 90, false, true)};
+    QList<QWidget *> amounts{_input(u"Quantidade"_s, vlTrNoop(u"Qtd."_s), 100, false, true),
+                             _input(u"Unidade"_s, vlTrNoop(u"Un."_s), 90, false),
+                             _input(u"Preco"_s, vlTrNoop(u"Preço"_s), 110, false, true),
+                             _input(u"Desconto"_s, vlTrNoop(u"Desc."_s), 90, false, true)};
     QWidget *vat = _vatLookup();
     QWidget *warehouse = _lookupLine(warehouses);
     const auto taken = [](const QList<QWidget *> &items) {
@@ -118,11 +119,12 @@ VlDocumentLineDialog::VlDocumentLineDialog(VlRow line, bool stockArticle, QList<
         layout->addLayout(row(amounts));
         layout->addLayout(row({vat, warehouse}));
     }
-    layout->addLayout(row({_input(u"Observacoes"_s, vlTr(u"Observações"_s), kContentWidth - 60, false, false, 3)}));
+    layout->addLayout(row({_input(u"Observacoes"_s, vlTrNoop(u"Observações"_s), kContentWidth - 60, false, false, 3)}));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *back = new QPushButton(vlTr(u"VOLTAR"_s));
+    auto *back = new QPushButton;
+    back->setText(vlLabelOn(back, u"VOLTAR"_s));
     back->setObjectName(u"line-back"_s);
     back->setMinimumHeight(40);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
@@ -260,7 +262,8 @@ QWidget *VlDocumentLineDialog::_input(const QString &key, const QString &label, 
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *caption = plainLabel(label);
+    auto *caption = plainLabel(QString());
+    caption->setText(vlLabelOn(caption, label));
     caption->setStyleSheet(u"color: #475569; font-size: 12px;"_s);
     layout->addWidget(caption);
     layout->addWidget(withError(key, control));
@@ -274,7 +277,7 @@ QWidget *VlDocumentLineDialog::_vatLookup()
     QList<VlValueListItem> items;
     for (const VlLookupValue &option : _vatOptions(_vatCodes, current, _line.value(u"Taxa_IVA"_s)))
         items.append({option.code, option.description});
-    auto *list = new VlValueList(vlTr(u"IVA"_s), current.isEmpty() ? std::nullopt : std::optional(current), items,
+    auto *list = new VlValueList(vlTrNoop(u"IVA"_s), current.isEmpty() ? std::nullopt : std::optional(current), items,
                                  [this](const QString &value) { setValue(u"IVA"_s, value); });
     list->setObjectName(u"line-lookup-IVA"_s);
     list->setSearchable(false);
@@ -289,8 +292,8 @@ QWidget *VlDocumentLineDialog::_lookupLine(const QList<VlLookupValue> &warehouse
     QList<VlValueListItem> items;
     for (const VlLookupValue &option : VlFormHelpers::_lookupWithCurrent(warehouses, current))
         items.append({option.code, option.description});
-    auto *list = new VlValueList(vlTr(u"Armazém"_s), current.isEmpty() ? std::nullopt : std::optional(current), items,
-                                 [this](const QString &value) { setValue(u"Armazem"_s, value); });
+    auto *list = new VlValueList(vlTrNoop(u"Armazém"_s), current.isEmpty() ? std::nullopt : std::optional(current),
+                                 items, [this](const QString &value) { setValue(u"Armazem"_s, value); });
     list->setObjectName(u"line-lookup-Armazem"_s);
     list->setSearchable(false);
     const QScreen *screen = this->screen();

@@ -12,6 +12,7 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "workspace/ui/vl_filter_panel.h"
@@ -37,12 +38,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QList<int> kWidths{260, 200, 300, 112, 112, 115, 115};
-// How far a column gives way before the table scrolls sideways: the description and the entity
-// are cut with an ellipsis down to these widths; the others (-1) narrow only to their whole texts.
-const QList<int> kFloors{120, -1, 140, -1, -1, -1, -1};
-// Around a heading's bold text and a cell's text: the style's margins, with room to spare.
-constexpr int kHeadingPadding = 20;
-constexpr int kCellPadding = 16;
+// The columns of free text (the description and the entity), which give way first; the others
+// keep their whole texts.
+const QList<bool> kFreeText{true, false, true, false, false, false, false};
+// The first of the two amounts (Valor Doc., Valor Dívida), the last columns.
+constexpr int kFirstAmount = 5;
 constexpr int kStateWidth = 38;
 constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
@@ -256,7 +256,8 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
         t->horizontalHeader()->setFixedHeight(kHeaderHeight);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setFrameShape(QFrame::NoFrame);
-        t->setWordWrap(false);
+        // Free text takes a second line (the rows hold two) before it is cut.
+        t->setWordWrap(true);
         VlCellDelegate::install(t);
         return t;
     };
@@ -268,6 +269,13 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { runQuietly(_sortBy(c)); });
+    // The amounts, pinned beside the state and PDF cells while the other columns scroll sideways.
+    _amounts = table(u"document-search-amounts"_s);
+    _amounts->setColumnCount(2);
+    _amounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _amounts->hide();
+    connect(_amounts->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { runQuietly(_sortBy(kFirstAmount + c)); });
     _fixed = table(u"document-search-fixed"_s);
     _fixed->setColumnCount(2);
     _fixed->setColumnWidth(0, kStateWidth);
@@ -277,6 +285,7 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _fixed->horizontalHeader()->setSectionsClickable(false);
     _fixed->setHorizontalHeaderLabels({QString(), QString()});
     parts->addWidget(_table, 1);
+    parts->addWidget(_amounts, 0, Qt::AlignTop);
     parts->addWidget(_fixed, 0, Qt::AlignTop);
     layout->addLayout(parts);
 
@@ -297,14 +306,16 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _count->setObjectName(u"document-search-count"_s);
     paging->addWidget(_count);
     paging->addStretch(1);
-    _previous = vlButton(vlTrNoop(u"Anterior"_s), true, true);
+    _previous = vlButton(vlActionSource(VlAction::PreviousPage), true, true);
+    _previous->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::PreviousPage));
     _previous->setObjectName(u"document-search-previous"_s);
     connect(_previous, &QPushButton::clicked, this, &DocumentSearchResults::previous);
     paging->addWidget(_previous);
     _pageNumber = new QLabel;
     _pageNumber->setObjectName(u"document-search-page"_s);
     paging->addWidget(_pageNumber);
-    _nextButton = vlButton(vlTrNoop(u"Próximo"_s), true, true);
+    _nextButton = vlButton(vlActionSource(VlAction::NextPage), true, true);
+    _nextButton->setProperty(vlLabelSourceProperty, vlActionSource(VlAction::NextPage));
     _nextButton->setObjectName(u"document-search-next"_s);
     connect(_nextButton, &QPushButton::clicked, this, [this] { runQuietly(_next()); });
     paging->addWidget(_nextButton);
@@ -513,12 +524,16 @@ void DocumentSearchResults::render()
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
+        if (c >= kFirstAmount)
+            _amounts->setHorizontalHeaderItem(c - kFirstAmount, header->clone());
         _table->setHorizontalHeaderItem(c, header);
     }
+    _amounts->horizontalHeader()->setSectionsClickable(!isBusy);
     _table->horizontalHeader()->setSectionsClickable(!isBusy);
 
     const VelmoraRows rows = shownRows();
     _table->setRowCount(int(rows.size()));
+    _amounts->setRowCount(int(rows.size()));
     _fixed->setRowCount(int(rows.size()));
     const QPointer<DocumentSearchResults> self(this);
     for (int r = 0; r < rows.size(); ++r) {
@@ -534,6 +549,8 @@ void DocumentSearchResults::render()
                 item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (labels.at(c) == u"Valor Dívida"_s && DocumentSearch::documentSearchOwes(row))
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
+            if (c >= kFirstAmount)
+                _amounts->setItem(r, c - kFirstAmount, item->clone());
             _table->setItem(r, c, item);
         }
         // Shaded through the palette: a style sheet per cell costs more than the whole filter.
@@ -599,48 +616,61 @@ bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentSearchResults::fitColumns()
 {
-    // Every heading whole, and the figures of the rows shown; past that the description and
-    // the entity give way, and only then does the table scroll sideways.
-    QFont bold = _table->horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetrics heading(bold);
-    const QFontMetrics cell(_table->font());
+    // The workspace's one rule for its tables: every heading's words whole (a heading takes more
+    // lines before it is cut), the document's identity, dates and amounts whole at the width
+    // their longest value needs; the description and the entity give way first, down to two
+    // lines; only then does the table scroll sideways.
+    const QFont font = _table->font();
     QList<int> least;
     QList<int> wanted;
-    int excess = -_table->viewport()->width();
-    int slack = 0;
+    QList<int> whole;
     for (int c = 0; c < kWidths.size(); ++c) {
-        const QTableWidgetItem *header = _table->horizontalHeaderItem(c);
-        int need = heading.horizontalAdvance(header ? header->text() : QString()) + kHeadingPadding;
-        if (kFloors.at(c) >= 0) {
-            need = std::max(need, kFloors.at(c));
-        } else {
-            for (int r = 0; r < _table->rowCount(); ++r)
-                if (const QTableWidgetItem *item = _table->item(r, c))
-                    need = std::max(need, cell.horizontalAdvance(item->text()) + kCellPadding);
+        const bool freeText = kFreeText.at(c);
+        int text = 0;
+        int floor = VlColumnFit::headingWidth(_table, c);
+        for (int r = 0; r < _table->rowCount(); ++r)
+            if (const QTableWidgetItem *item = _table->item(r, c)) {
+                text = std::max(text, VlCellDelegate::neededWidth(_table, item->text(), font));
+                if (freeText)
+                    floor = std::max(floor, VlColumnFit::textLeastWidth(_table, item->text(), font, 2));
+            }
+        if (!freeText) {
+            floor = std::max(floor, text);
+            whole.append(c);
         }
-        least.append(need);
-        wanted.append(std::max(kWidths.at(c), need));
-        excess += wanted.last();
-        slack += wanted.last() - need;
+        least.append(floor);
+        wanted.append(std::max({floor, text, VlColumnFit::headingLineWidth(_table, c)}));
     }
-    for (int c = 0; c < kWidths.size(); ++c) {
-        int width = wanted.at(c);
-        if (excess > 0 && slack > 0) {
-            const int give = wanted.at(c) - least.at(c);
-            width -= std::min(give, int((qint64(excess) * give + slack - 1) / slack));
+    // Where even the least widths do not fit, the amounts stand pinned beside the state and PDF
+    // cells, in view, while the other columns scroll sideways.
+    const int room = _table->viewport()->width() + (_amounts->isVisible() ? _amounts->width() : 0);
+    const QList<int> pinned = VlColumnFit::pinned(least, {kFirstAmount, kFirstAmount + 1}, room);
+    int amounts = 0;
+    for (int c = kFirstAmount; c < kWidths.size(); ++c) {
+        _table->setColumnHidden(c, !pinned.isEmpty());
+        _amounts->setColumnWidth(c - kFirstAmount, least.at(c));
+        amounts += least.at(c);
+        if (!pinned.isEmpty()) {
+            least[c] = 0;
+            wanted[c] = 0;
         }
-        if (_table->columnWidth(c) != width)
-            _table->setColumnWidth(c, width);
     }
-    // The sideways bar shows only when the columns do not fit, and the table's height holds it.
-    int total = 0;
-    for (int c = 0; c < kWidths.size(); ++c)
-        total += _table->columnWidth(c);
-    const int bar = total > _table->viewport()->width() ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    _amounts->setFixedWidth(amounts);
+    _amounts->setVisible(!pinned.isEmpty());
+    const bool scrolls = VlColumnFit::apply(_table, least, wanted, whole, VlColumnFit::Room::Spread);
+    // The other parts' heading bands as tall as the table's; the table's height holds the
+    // sideways bar when it shows.
+    if (!pinned.isEmpty())
+        VlColumnFit::wrapHeadings(_amounts);
+    const int header = std::max({kHeaderHeight, _table->horizontalHeader()->minimumHeight(),
+                                 pinned.isEmpty() ? 0 : _amounts->horizontalHeader()->minimumHeight()});
     const int rows = _table->rowCount();
-    _table->setFixedHeight(kHeaderHeight + rows * kRowHeight + bar + 2);
-    _fixed->setFixedHeight(kHeaderHeight + rows * kRowHeight + 2);
+    for (QTableWidget *part : {_table, _amounts, _fixed})
+        part->horizontalHeader()->setFixedHeight(header);
+    const int bar = scrolls ? _table->horizontalScrollBar()->sizeHint().height() : 0;
+    _table->setFixedHeight(header + rows * kRowHeight + bar + 2);
+    _amounts->setFixedHeight(header + rows * kRowHeight + 2);
+    _fixed->setFixedHeight(header + rows * kRowHeight + 2);
 }
 
 // ---------------------------------------------------------------- panel

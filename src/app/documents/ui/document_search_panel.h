@@ -135,6 +135,7 @@ private:
     QLineEdit *_filterField = nullptr;
     QProgressBar *_progress = nullptr;
     QTableWidget *_table = nullptr;
+    QTableWidget *_amounts = nullptr;
     QTableWidget *_fixed = nullptr;
     QComboBox *_pageSizeField = nullptr;
     QLabel *_count = nullptr;

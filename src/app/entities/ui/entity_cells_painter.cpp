@@ -235,6 +235,18 @@ void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, 
     drawElided(painter, r, EntityTaxIdentity::vatNumber(row), base);
 }
 
+int EntityCellsPainter::taxIdentityWidth(const VlRow &row, const QFont &base)
+{
+    int width = QFontMetrics(base).horizontalAdvance(EntityTaxIdentity::vatNumber(row)) + 1;
+    const QString code = EntityTaxIdentity::countryCode(row);
+    if (!code.isEmpty()) {
+        QFont small = base;
+        small.setPixelSize(12);
+        width += (EntityTaxIdentity::flagAsset(code).isEmpty() ? QFontMetrics(small).horizontalAdvance(code) : 22) + 6;
+    }
+    return width;
+}
+
 void EntityCellsPainter::paintAddress(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base)
 {
     QFont small = base;

@@ -19,6 +19,8 @@ public:
     static void paintAddress(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base);
     // Width the status icons take (3 icons of 16 with gaps of 4 at most).
     static int statusIconsWidth(const VlRow &row);
+    // The width paintTaxIdentity needs to show the row's country and VAT number whole.
+    static int taxIdentityWidth(const VlRow &row, const QFont &base);
     // The picture of one status icon (by its asset name), drawn here so every state has its own
     // shape and colour without picture files.
     static QImage statusPicture(const QString &asset, int size);

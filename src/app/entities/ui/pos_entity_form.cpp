@@ -5,10 +5,11 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_line_icons.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QCheckBox>
@@ -34,6 +35,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A caption says which field's label it shows, for the walk's check of the program's words.
+void markField(QObject *caption, const QString &key)
+{
+    if (const std::optional<VlField> field = vlCustomerField(key))
+        caption->setProperty(vlLabelSourceProperty, vlFieldSource(*field));
+}
 
 constexpr int kTouch = 40;
 const QList<int> kTabs{0, 1, 2, 3, 8, 9};
@@ -83,6 +91,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     card->setSpacing(8);
     _title = new QLabel(PosEntityFormModel::vlText(isNew ? u"createEntity"_s : u"editEntity"_s), this);
     _title->setObjectName(u"entity-form-title"_s);
+    _title->setProperty(vlLabelSourceProperty,
+                        vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     QFont titleFont = _title->font();
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
@@ -117,14 +127,15 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     _model->askLeaveUnsaved = [self = QPointer<PosEntityForm>(this)]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        const auto t = [](const QString &key) { return PosEntityFormModel::vlText(key); };
-        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s,
-                                        {t(u"leaveUnsaved"_s), PosText::of().ui(u"cancel"_s), t(u"leaveContinue"_s)});
+        // In the point of sale's language, with the workspace forms' words.
+        auto asking = vlAskLeaveUnsaved(self, u"entity-form"_s, PosText::of().translationCode());
         co_return co_await std::move(asking);
     };
     buttons->addWidget(_back);
     _save = new QPushButton(PosEntityFormModel::vlText(isNew ? u"createCustomer"_s : u"editCustomer"_s), this);
     _save->setObjectName(u"entity-form-save"_s);
+    _save->setProperty(vlLabelSourceProperty,
+                       vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     _save->setMinimumHeight(kTouch);
     _save->setStyleSheet(u"QPushButton { background: #1565c0; color: white; padding: 6px 16px; }"
                          u"QPushButton:disabled { background: #90a4ae; }"_s);
@@ -143,6 +154,11 @@ bool PosEntityForm::hasUnsavedChanges() const
     return _model->hasUnsavedChanges();
 }
 
+bool PosEntityForm::saving() const
+{
+    return _model->saving();
+}
+
 QCoro::Task<bool> PosEntityForm::askLeave()
 {
     if (!_model->askLeaveUnsaved)
@@ -158,6 +174,7 @@ QWidget *PosEntityForm::field(const QString &key, const QString &label, bool req
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(required ? label + u" *"_s : label, box);
+    markField(caption, key);
     layout->addWidget(caption);
     QWidget *input = nullptr;
     if (key == "Observacoes"_L1) {
@@ -195,6 +212,7 @@ QWidget *PosEntityForm::lookupField(const QString &key, const QString &label)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(label, box);
+    markField(caption, key);
     layout->addWidget(caption);
     auto *line = new QHBoxLayout;
     LookupField lookup;
@@ -267,6 +285,7 @@ QWidget *PosEntityForm::buildFicha()
     auto *flags = new QHBoxLayout;
     _activeBox = new QCheckBox(f(u"Activo"_s), identity);
     _activeBox->setObjectName(u"entity-active"_s);
+    markField(_activeBox, u"Activo"_s);
     _activeBox->setLayoutDirection(Qt::RightToLeft);
     connect(_activeBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
@@ -274,6 +293,7 @@ QWidget *PosEntityForm::buildFicha()
     });
     _privateBox = new QCheckBox(f(u"Privado"_s), identity);
     _privateBox->setObjectName(u"entity-private"_s);
+    markField(_privateBox, u"Privado"_s);
     _privateBox->setLayoutDirection(Qt::RightToLeft);
     connect(_privateBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!_rendering)
@@ -288,6 +308,7 @@ QWidget *PosEntityForm::buildFicha()
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(2);
     auto *typeCaption = new QLabel(f(u"Tipo_Entidade"_s), typeBox);
+    markField(typeCaption, u"Tipo_Entidade"_s);
     typeLayout->addWidget(typeCaption);
     if (isNew) {
         _typeFixed = new QLineEdit(t(u"customer"_s), typeBox);
@@ -310,6 +331,7 @@ QWidget *PosEntityForm::buildFicha()
     colourLayout->setContentsMargins(0, 0, 0, 0);
     colourLayout->setSpacing(2);
     auto *colourCaption = new QLabel(f(u"Cor"_s), colourBox);
+    markField(colourCaption, u"Cor"_s);
     colourLayout->addWidget(colourCaption);
     _colour = new QComboBox(colourBox);
     colourCaption->setBuddy(_colour);
@@ -529,8 +551,8 @@ void PosEntityForm::renderTable()
     _table->setColumnCount(int(columns.size()));
     QStringList headers;
     for (const PosVlColumn &column : columns)
-        headers << vlTr(column.label);
-    _table->setHorizontalHeaderLabels(headers);
+        headers << column.label;
+    vlSetHeadings(_table, headers);
     _table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {

@@ -36,6 +36,7 @@ public:
     QCoro::Task<> _openTabDialog(int tab, VelmoraRow row = {});
     // The window closing asks as Back does.
     bool hasUnsavedChanges() const override;
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
 protected:

@@ -42,8 +42,11 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
     auto *form = new QFormLayout(content);
     static const QStringList readOnly{u"Entidade"_s, u"Sistema"_s, u"Data"_s};
     // A contact's and an address's fields read the words of their tables and of the customer's form.
-    const auto labelOf = [tab = editor.tab](const QString &name) {
-        return tab == 1 ? vlContactFieldLabel(name) : vlAddressFieldLabel(name);
+    const auto labelOf = [tab = editor.tab, content](const QString &name, QWidget *control) {
+        auto *caption = new QLabel(content);
+        caption->setText(vlLabelOn(caption, tab == 1 ? vlContactFieldSource(name) : vlAddressFieldSource(name)));
+        caption->setBuddy(control);
+        return caption;
     };
     for (const auto &[name, initial] : editor.fields) {
         Field field{name, nullptr, nullptr, initial};
@@ -66,12 +69,12 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
             connect(field.box, &QComboBox::activated, this, [this, index](int chosen) {
                 _fields[index].text = chosen < 0 ? QString() : _fields[index].box->itemData(chosen).toString();
             });
-            form->addRow(labelOf(name), field.box);
+            form->addRow(labelOf(name, field.box), field.box);
         } else {
             field.edit = new QLineEdit(initial, content);
             field.edit->setObjectName(u"tab-field-"_s + name);
             field.edit->setReadOnly(fixed);
-            form->addRow(labelOf(name), field.edit);
+            form->addRow(labelOf(name, field.edit), field.edit);
         }
         _fields.append(field);
     }

@@ -1,5 +1,6 @@
 #include "entities/ui/vl_value_list.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_search_fold.h"
@@ -277,7 +278,9 @@ void VlValueList::render()
             break;
         }
     setEnabled(bool(_onChanged));
-    const QString caption = vlTr(_label);
+    // The caption says which label it shows (a source of the catalogue; a caller that hands a
+    // text of its own says nothing), for the walk's check of the program's words.
+    const QString caption = VlTranslations::contains(_label) ? vlLabelOn(_caption, _label) : vlTr(_label);
     setAccessibleName(caption);
     // Nothing chosen: the caption sits in the box, as a placeholder.
     _caption->setText(caption);

@@ -6,17 +6,20 @@
 
 using namespace Qt::StringLiterals;
 
+QString documentAmountSource(const QString &text)
+{
+    static const QHash<QString, QString> own{
+        {u"Sem IVA"_s, vlTrNoop(u"Sem IVA (documento)"_s)},   {u"Débito"_s, vlTrNoop(u"Débito (documento)"_s)},
+        {u"Crédito"_s, vlTrNoop(u"Crédito (documento)"_s)},   {u"Imposto"_s, vlTrNoop(u"Imposto (documento)"_s)},
+        {u"Impostos"_s, vlTrNoop(u"Impostos (documento)"_s)}, {u"IVA"_s, vlTrNoop(u"IVA (documento)"_s)},
+        {u"Total"_s, vlTrNoop(u"Total (documento)"_s)},       {u"Valor Doc."_s, vlTrNoop(u"Valor Doc. (documento)"_s)},
+    };
+    // Until the catalogue is loaded, texts answer as written: the amount's own word.
+    const QString source = own.value(text, text);
+    return VlTranslations::contains(source) ? source : text;
+}
+
 QString documentAmountLabel(const QString &text, const std::optional<QString> &languageCode)
 {
-    if (VlTranslations::code(languageCode) == u"fr"_s) {
-        static const QHash<QString, QString> french{
-            {u"Sem IVA"_s, u"HT"_s},  {u"Débito"_s, u"Débit HT"_s}, {u"Crédito"_s, u"Crédit HT"_s},
-            {u"Imposto"_s, u"TVA"_s}, {u"Impostos"_s, u"TVA"_s},    {u"IVA"_s, u"TVA"_s},
-            {u"Total"_s, u"TTC"_s},   {u"Valor Doc."_s, u"TTC"_s},
-        };
-        const auto it = french.constFind(text);
-        if (it != french.cend())
-            return *it;
-    }
-    return vlTr(text, {.languageCode = languageCode, .values = {}});
+    return vlTr(documentAmountSource(text), {.languageCode = languageCode, .values = {}});
 }

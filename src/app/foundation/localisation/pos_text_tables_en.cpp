@@ -222,7 +222,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Refresh ticket"},
     {u"entryRegistered", u"Entry registered"},
     {u"newEntry", u"New entry"},
-    {u"entitySearchHint", u"Name, tax number or code"},
+    {u"entitySearchHint", u"Name, tax number or customer no."},
     {u"code", u"Code"},
     {u"shortName", u"Short name"},
     {u"private", u"Private"},

@@ -222,7 +222,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Athnuaigh an ticéad"},
     {u"entryRegistered", u"Iontráil cláraithe"},
     {u"newEntry", u"Iontráil nua"},
-    {u"entitySearchHint", u"Ainm, uimhir chánach nó cód"},
+    {u"entitySearchHint", u"Ainm, uimhir chánach nó uimh. custaiméara"},
     {u"code", u"Cód"},
     {u"shortName", u"Ainm gearr"},
     {u"private", u"Príobháideach"},

@@ -222,7 +222,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Aggiorna scontrino"},
     {u"entryRegistered", u"Ingresso registrato"},
     {u"newEntry", u"Nuovo ingresso"},
-    {u"entitySearchHint", u"Nome, partita IVA o codice"},
+    {u"entitySearchHint", u"Nome, partita IVA o n. cliente"},
     {u"code", u"Codice"},
     {u"shortName", u"Nome abbreviato"},
     {u"private", u"Privato"},

@@ -222,7 +222,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Kassabon vernieuwen"},
     {u"entryRegistered", u"Invoer geregistreerd"},
     {u"newEntry", u"Nieuwe invoer"},
-    {u"entitySearchHint", u"Naam, btw-nummer of code"},
+    {u"entitySearchHint", u"Naam, btw-nummer of klantnummer"},
     {u"code", u"Code"},
     {u"shortName", u"Korte naam"},
     {u"private", u"Particulier"},

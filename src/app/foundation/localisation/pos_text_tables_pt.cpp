@@ -223,7 +223,7 @@ const PosTextEntry kUi[] = {
     {u"refreshTicket", u"Atualizar talão"},
     {u"entryRegistered", u"Entrada registada"},
     {u"newEntry", u"Nova entrada"},
-    {u"entitySearchHint", u"Nome, contribuinte ou código"},
+    {u"entitySearchHint", u"Nome, NIF ou n.º de cliente"},
     {u"code", u"Código"},
     {u"shortName", u"Nome abreviado"},
     {u"private", u"Privado"},

@@ -84,7 +84,7 @@ const PosTextEntry kUi[] = {
     {u"clearTicketPaymentsFailed", u"Não foi possível limpar os pagamentos do cupom. {response}"},
     {u"refreshTicket", u"Atualizar cupom"},
     {u"entryRegistered", u"Entrada registrada"},
-    {u"entitySearchHint", u"Nome, CPF/CNPJ ou código"},
+    {u"entitySearchHint", u"Nome, CPF/CNPJ ou nº do cliente"},
     {u"addressComplement", u"Complemento"},
     {u"zipCode", u"CEP"},
     {u"zipDescription", u"Descrição do CEP"},

@@ -5,12 +5,14 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
 #include "foundation/service/vl_sendable_text.h"
+#include "foundation/service/vl_write_outcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -229,8 +231,7 @@ std::optional<QString> VelmoraService::unsendableCharacter(QStringView text)
             ++i;
             continue;
         }
-        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || QChar::isSurrogate(c) || c == 0xFFFE ||
-            c == 0xFFFF)
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
             return named(c);
     }
     return std::nullopt;
@@ -284,6 +285,15 @@ bool VelmoraService::_validAction(const QString &action)
         }
     }
     return !action.isEmpty() && !segmentStart;
+}
+
+bool VelmoraService::isWriteAction(const QString &action)
+{
+    static const QSet<QStringView> verbs{u"Create", u"Update", u"Delete", u"Save",   u"Add",   u"Insert",
+                                         u"Remove", u"Change", u"Move",   u"Send",   u"Close", u"Clear",
+                                         u"Upload", u"Copy",   u"React",  u"Cancel", u"Void"};
+    const qsizetype dot = action.lastIndexOf(u'.');
+    return verbs.contains(QStringView(action).mid(dot + 1).trimmed());
 }
 
 bool VelmoraService::isXmlName(const QString &key)
@@ -376,7 +386,11 @@ QCoro::Task<VelmoraRows> VelmoraService::execute(VelmoraSession session, QString
     std::optional<VelmoraException> failure;
     try {
         const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
-        co_return _actionRows(document, action);
+        VelmoraRows rows = _actionRows(document, action);
+        if (isWriteAction(action))
+            if (std::optional<VelmoraException> refused = VlWriteOutcome(fields, options.query).refusal(document))
+                throw *refused;
+        co_return rows;
     } catch (const VelmoraException &e) {
         if (action != "Document.Close"_L1)
             throw;
@@ -588,6 +602,10 @@ QCoro::Task<> VelmoraService::saveEntity(VelmoraSession session, VelmoraFields f
                                     element(u"EntidadeFicha"_s, record));
     const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
     _checkErrors(rows(document, u"Empresa"_s));
+    // The legacy customer writes answer no status: a reply without an error row is written only
+    // when it carries no exception row either.
+    if (std::optional<VelmoraException> refused = VlWriteOutcome(fields, code).refusal(document))
+        throw *refused;
     clearEntitySessionLists();
 }
 

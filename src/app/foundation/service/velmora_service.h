@@ -108,6 +108,9 @@ public:
     // Codigo_Lingua for the language-dependent actions; nullopt for the others.
     static std::optional<QString> entityLookupLanguage(const QString &action, const QString &fallbackCode);
     static bool _validAction(const QString &action);
+    // Whether the action writes (its last word is a verb that changes the server's records, such
+    // as Create, Update, Save or Add): its reply is then judged by VlWriteOutcome.
+    static bool isWriteAction(const QString &action);
     // True when key may be written as an element name (XML Name: a letter or "_",
     // then letters, digits, "_", "." or "-").
     static bool isXmlName(const QString &key);

@@ -123,6 +123,8 @@ QString VlTheme::styleSheet()
            " padding: 4px 8px; }"
            " QComboBox { selection-background-color: #00677a; selection-color: white; }"
            " QLineEdit:focus, QComboBox:focus { border: 2px solid #00677a; }"
+           // A field that takes nothing does not pass for one that does, on every screen.
+           " QLineEdit[readOnly=\"true\"] { background: #f8fafc; border: 1px solid #cbd5e1; color: #1f2937; }"
            " QPushButton { background: #00677a; color: white; border: none; border-radius: 20px;"
            " padding: 8px 16px; }"
            " QPushButton:disabled { background: #b9c9cd; color: #f4f7f8; }"

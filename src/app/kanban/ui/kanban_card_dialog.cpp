@@ -16,6 +16,7 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -180,6 +181,11 @@ void KanbanCardDialog::reject()
 bool KanbanCardDialog::hasUnsavedChanges() const
 {
     return _state->hasUnsavedChanges();
+}
+
+bool KanbanCardDialog::saving() const
+{
+    return _state->busy;
 }
 
 QCoro::Task<bool> KanbanCardDialog::askLeave()
@@ -358,10 +364,10 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
     view->setStyleSheet(u"QTableWidget::item{padding-right:%1px;}"_s.arg(compact ? 14 : 18));
     QStringList headers;
     for (const auto &column : columns)
-        headers.append(VlTranslations::translate(column.second));
+        headers.append(column.second);
     if (rowActions)
         headers.append(QString());
-    view->setHorizontalHeaderLabels(headers);
+    vlSetHeadings(view, headers);
     const QFontMetrics metrics(view->font());
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows[r];
@@ -666,8 +672,7 @@ QWidget *KanbanCardDialog::select(const QString &label, const std::optional<QStr
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     auto *list = new VlValueList(
-        label.isEmpty() ? QString() : vlTr(label), known ? value : std::nullopt, items,
-        [change](const QString &code) { change(code); }, holder);
+        label, known ? value : std::nullopt, items, [change](const QString &code) { change(code); }, holder);
     list->setFixedWidth(width);
     row->addWidget(list);
     row->addStretch();

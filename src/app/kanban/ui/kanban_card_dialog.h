@@ -35,6 +35,7 @@ public:
     [[nodiscard]] QCoro::Task<> leave(bool withChanged = true);
     // The window closing asks as CANCELAR does.
     bool hasUnsavedChanges() const override;
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     // What the tabs build their pages with.

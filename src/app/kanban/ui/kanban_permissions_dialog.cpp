@@ -1,6 +1,7 @@
 #include "kanban/ui/kanban_permissions_dialog.h"
 
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -93,7 +94,7 @@ _PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool cop
     VlValueList::OnChanged change;
     if (!options.isEmpty())
         change = [this](const QString &code) { choose(code); };
-    _list = new VlValueList(vlTr(u"Estado"_s), std::nullopt, items, change, this);
+    _list = new VlValueList(vlFieldSource(VlField::Status), std::nullopt, items, change, this);
     _list->setObjectName(u"kanban-permission-state"_s);
     _list->setSearchable(false);
     layout->addWidget(_list);

@@ -202,8 +202,8 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
 
     auto *toolbar = new QHBoxLayout;
     _templates = new VlValueList(
-        vlTr(u"Selecione uma opção"_s), std::nullopt, {}, [this](const QString &code) { _state->setTemplate(code); },
-        this);
+        vlTrNoop(u"Selecione uma opção"_s), std::nullopt, {},
+        [this](const QString &code) { _state->setTemplate(code); }, this);
     _templates->setObjectName(u"kanban-template"_s);
     _templates->setFixedWidth(300);
     toolbar->addWidget(_templates);
@@ -241,7 +241,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     });
     filters->addWidget(_hide);
     _priority = new VlValueList(
-        vlTr(u"Prioridade"_s), u""_s, priorityOptions(),
+        vlTrNoop(u"Prioridade"_s), u""_s, priorityOptions(),
         [this](const QString &code) {
             _state->priority = code;
             scheduleRender();

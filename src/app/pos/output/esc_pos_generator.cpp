@@ -27,27 +27,29 @@ constexpr int rightMargin = 5;
 // length in 16 bits: longer data would wrap and the printer would read the rest as commands.
 constexpr qsizetype qrMaxCharacters = 7089;
 
-// One line of `text` on paper `fits` characters wide: whole words, broken at a blank; a word
-// longer than the line alone is cut. Answers the line's length; `next` is where the rest starts
-// (past the blanks the line broke at).
+// One line of `text` on paper `fits` characters wide: whole words, broken at a blank, before a
+// label's second language (" / ") where there is one; a word longer than the line alone is cut.
+// Answers the line's length; `next` is where the rest starts (past the blanks the line broke at).
 qsizetype lineOf(QStringView text, qsizetype fits, qsizetype &next)
 {
     if (text.size() <= fits) {
         next = text.size();
         return text.size();
     }
-    for (qsizetype blank = fits; blank > 0; --blank) {
-        if (!text[blank].isSpace())
-            continue;
-        qsizetype end = blank;
-        while (end > 0 && text[end - 1].isSpace())
-            --end;
-        if (end == 0)
-            break; // only blanks before it: the word after them is what does not fit
-        next = blank;
-        while (next < text.size() && text[next].isSpace())
-            ++next;
-        return end;
+    for (const bool beforeSlash : {true, false}) {
+        for (qsizetype blank = fits; blank > 0; --blank) {
+            if (!text[blank].isSpace() || (beforeSlash && !text.sliced(blank).startsWith(u" / ")))
+                continue;
+            qsizetype end = blank;
+            while (end > 0 && text[end - 1].isSpace())
+                --end;
+            if (end == 0)
+                break; // only blanks before it: the word after them is what does not fit
+            next = blank;
+            while (next < text.size() && text[next].isSpace())
+                ++next;
+            return end;
+        }
     }
     next = fits;
     return fits;

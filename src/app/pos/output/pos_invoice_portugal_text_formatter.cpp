@@ -61,21 +61,22 @@ void addWrappedLabel(QStringList &lines, const QString &label, const QString &va
     addWrapped(lines, label + u": "_s + value);
 }
 
-// A label and its amount at the right end: on one line when the label fits its column, else the
-// label's words on lines of their own and the amount under them. Words are never cut.
+// A label and its amount at the right end: on one line when each fits its column, else the
+// label's words on lines of their own and the amount under them. Words and amounts are never cut.
 void addLabelled(QStringList &lines, const QString &label, const QString &shown)
 {
-    if (label.size() <= amountLabelWidth) {
+    const bool amountFits = shown.size() <= amountValueWidth;
+    if (label.size() <= amountLabelWidth && amountFits) {
         lines.append(F::_left(label, amountLabelWidth) + F::_right(shown, amountValueWidth));
         return;
     }
     const QStringList words = F::_wrap(label);
     lines.append(words.first(words.size() - 1));
     const QString &last = words.constLast();
-    if (last.size() <= amountLabelWidth)
+    if (last.size() <= amountLabelWidth && amountFits)
         lines.append(F::_left(last, amountLabelWidth) + F::_right(shown, amountValueWidth));
     else
-        lines.append({last, F::_right(shown, F::width)});
+        lines.append({last, shown.rightJustified(F::width)});
 }
 
 void addAmount(QStringList &lines, const QString &label, const QString &value, bool currency = false,

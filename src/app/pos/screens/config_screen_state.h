@@ -96,6 +96,7 @@ public:
     // Leaving without a save.
     // Whether the record a save would write differs from the one read when the page opened.
     bool hasUnsavedChanges() const;
+    bool saving() const { return _saving; }
     // The page's back controls: with unsaved changes asks first (askLeaveUnsaved: true to leave
     // them); leaving puts back the interface language and asks to close.
     [[nodiscard]] QCoro::Task<> _leave();

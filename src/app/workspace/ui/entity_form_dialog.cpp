@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_outside_field.h"
@@ -104,7 +105,8 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     auto *mode = new QLabel(this);
     mode->setObjectName(u"entity-form-mode"_s);
     vlRetranslate(mode, [mode, isNew = _state->isNew()] {
-        mode->setText(vlTr(isNew ? u"Criar entidade"_s : u"Alterar entidade"_s));
+        // The form's heading and its key name one action: one label.
+        mode->setText(vlLabelOn(mode, isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     });
     mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
     heading->addWidget(mode);
@@ -136,7 +138,7 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     buttons->setSpacing(12);
     _back = new QPushButton(vlLineIcon(u"back"_s), QString(), this);
     _back->setObjectName(u"entity-form-back"_s);
-    vlRetranslate(_back, [this] { _back->setText(vlTr(u"Voltar"_s)); });
+    vlRetranslate(_back, [this] { _back->setText(vlLabelOn(_back, VlAction::Back)); });
     _back->setMinimumHeight(44);
     connect(_back, &QPushButton::clicked, this, [this] { vlDetach(_state->leave()); });
     _state->askLeaveUnsaved = [self = QPointer<_EntityFormDialog>(this)]() -> QCoro::Task<bool> {
@@ -147,7 +149,9 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     };
     _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
-    vlRetranslate(_save, [this] { _save->setText(vlTr(_state->isNew() ? u"Criar cliente"_s : u"Alterar cliente"_s)); });
+    vlRetranslate(_save, [this] {
+        _save->setText(vlLabelOn(_save, _state->isNew() ? VlAction::CreateCustomer : VlAction::EditCustomer));
+    });
     _save->setMinimumHeight(44);
     _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
                          u"QPushButton:disabled { background: #93A3B8; }"_s.arg(kAccent));
@@ -185,6 +189,11 @@ _EntityFormDialog::~_EntityFormDialog() = default;
 bool _EntityFormDialog::hasUnsavedChanges() const
 {
     return _state->hasUnsavedChanges();
+}
+
+bool _EntityFormDialog::saving() const
+{
+    return _state->saving();
 }
 
 QCoro::Task<bool> _EntityFormDialog::askLeave()
@@ -257,7 +266,7 @@ QWidget *_EntityFormDialog::_input(const QString &key, int maxLength, int maxLin
     column->setSpacing(2);
     auto *caption = new QLabel(box);
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
-    vlRetranslate(caption, [caption, label = labelOf(key)] { caption->setText(vlTr(label)); });
+    vlRetranslate(caption, [caption, label = labelOf(key)] { caption->setText(vlLabelOn(caption, label)); });
     column->addWidget(caption);
     QWidget *input = nullptr;
     if (maxLines > 1) {
@@ -299,7 +308,7 @@ QWidget *_EntityFormDialog::_boolBox(const QString &label, const QString &name)
 {
     auto *box = new QCheckBox;
     box->setObjectName(name);
-    vlRetranslate(box, [box, label] { box->setText(vlTr(label)); });
+    vlRetranslate(box, [box, label] { box->setText(vlLabelOn(box, label)); });
     // The label first, the box after it.
     box->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
     QFont small = box->font();
@@ -575,7 +584,7 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     QList<int> wanted;
     for (int c = 0; c < data; ++c) {
         least.append(VlColumnFit::headingWidth(table, c));
-        int text = kLeastCellWidth;
+        int text = std::max(kLeastCellWidth, VlColumnFit::headingLineWidth(table, c));
         for (int r = 0; r < table->rowCount(); ++r)
             if (const QTableWidgetItem *item = table->item(r, c))
                 text = std::max(text, VlCellDelegate::neededWidth(table, item->text(), table->font()));
@@ -589,8 +598,10 @@ void _EntityFormDialog::layoutColumns(QTableWidget *table)
     const int place = scrolls ? 0 : data;
     if (header->visualIndex(data) != place)
         header->moveSection(header->visualIndex(data), place);
-    // The whole table shows; a sideways scroll bar adds its own height.
-    table->setFixedHeight(table->property("rowsHeight").toInt() +
+    // The whole table shows, its headings on the lines they take; a sideways scroll bar adds
+    // its own height.
+    table->setFixedHeight(std::max(header->sizeHint().height(), header->minimumHeight()) +
+                          table->property("rowsHeight").toInt() +
                           (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
@@ -656,9 +667,9 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     header->setMinimumSectionSize(40);
     QStringList labels;
     for (const PosVlColumn &column : columns)
-        labels.append(vlTr(column.label));
+        labels.append(column.label);
     labels.append(QString());
-    table->setHorizontalHeaderLabels(labels);
+    vlSetHeadings(table, labels);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -713,8 +724,7 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
         table->setCellWidget(r, int(columns.size()), actions);
     }
     connect(table, &QTableWidget::cellClicked, this, [this, tab](int r, int) { tapRow(tab, r); });
-    table->setProperty("rowsHeight", header->sizeHint().height() +
-                                         int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
+    table->setProperty("rowsHeight", int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
     layoutColumns(table);
     return table;
 }

@@ -40,6 +40,7 @@ public:
 
     // The workspace asks before it drops the form: the question of "Voltar".
     bool hasUnsavedChanges() const override;
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
     _EntityFormDialogState *state() const { return _state; }

@@ -73,6 +73,8 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
     _strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QScroller::grabGesture(_strip->viewport(), QScroller::TouchGesture);
+    // Whatever the window's width becomes, the strip stays at its end: the company in view.
+    connect(_strip->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &WorkspaceTopBar::scrollStripToEnd);
     auto *stripContent = new QWidget;
     auto *strip = new QHBoxLayout(stripContent);
     strip->setContentsMargins(0, 0, 0, 0);

@@ -57,7 +57,7 @@ VlCatalogFilterPanel::VlCatalogFilterPanel(VlWorkspaceListBody *body) : VlModule
     auto *categoryLayout = new QHBoxLayout(categoryBox);
     categoryLayout->setContentsMargins(0, 0, 0, 0);
     categoryLayout->setSpacing(6);
-    _category = new VlValueList(vlTr(u"Categoria"_s), QString(), {{QString(), vlTr(u"Todas"_s)}},
+    _category = new VlValueList(vlTrNoop(u"Categoria"_s), QString(), {{QString(), vlTr(u"Todas"_s)}},
                                 [this](const QString &code) { chooseCategory(code); });
     _category->setObjectName(u"catalog-category-filter"_s);
     categoryLayout->addWidget(_category, 1);

@@ -6,6 +6,7 @@
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_column_fit.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -25,23 +26,31 @@ namespace {
 
 constexpr int kCodeWidth = 160;
 constexpr int kMargin = 12;
+// The rows' inset at each end.
+constexpr int kInset = 10;
 
-// Column rectangles of one row: code 160, name flex 3 (+12 end margin), tax flex 2, address flex 3 after 12.
+// The widths of a row's columns; the address takes what is left.
+struct ColumnWidths
+{
+    int code = kCodeWidth;
+    int name = 0;
+    int tax = 0;
+};
+
+// Column rectangles of one row: code, name (+12 end margin), tax (+12), address.
 struct RowGeometry
 {
     QRect code, name, tax, address;
-    explicit RowGeometry(const QRect &r)
+    RowGeometry(const QRect &r, const ColumnWidths &w)
     {
-        const int rest = std::max(0, r.width() - kCodeWidth - 2 * kMargin);
-        const int unit = rest / 8;
         int x = r.left();
-        code = QRect(x, r.top(), kCodeWidth, r.height());
-        x += kCodeWidth;
-        name = QRect(x, r.top(), unit * 3, r.height());
-        x += unit * 3 + kMargin;
-        tax = QRect(x, r.top(), unit * 2, r.height());
-        x += unit * 2 + kMargin;
-        address = QRect(x, r.top(), r.right() - x, r.height());
+        code = QRect(x, r.top(), w.code, r.height());
+        x += w.code;
+        name = QRect(x, r.top(), w.name, r.height());
+        x += w.name + kMargin;
+        tax = QRect(x, r.top(), w.tax, r.height());
+        x += w.tax + kMargin;
+        address = QRect(x, r.top(), std::max(0, r.right() - x), r.height());
     }
 };
 
@@ -49,6 +58,9 @@ class CustomerRowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Set by the list from its rows and its width (VlColumnFit).
+    ColumnWidths widths;
 
     // A row is as wide as the list shows it (its columns share that width), so it asks for no
     // width of its own: the option's box is the whole list, frame and scroll bar included, and
@@ -64,7 +76,7 @@ public:
         if (option.state & QStyle::State_MouseOver)
             painter->fillRect(option.rect, QColor(0xe8, 0xf0, 0xfe));
         painter->setPen(option.palette.color(QPalette::Text));
-        const RowGeometry g(option.rect.adjusted(10, 0, -10, 0));
+        const RowGeometry g(option.rect.adjusted(kInset, 0, -kInset, 0), widths);
         EntityCellsPainter::paintStatusIcons(*painter, g.code, row);
         const int iconsWidth = EntityCellsPainter::statusIconsWidth(row);
         QRect codeRect = g.code;
@@ -82,7 +94,7 @@ public:
                    const QModelIndex &index) override
     {
         const VlRow row = index.data(VlCustomerListModel::RowRole).value<VlRow>();
-        const RowGeometry g(option.rect.adjusted(10, 0, -10, 0));
+        const RowGeometry g(option.rect.adjusted(kInset, 0, -kInset, 0), widths);
         QString tip;
         if (g.code.contains(event->pos())) {
             QStringList labels;
@@ -146,7 +158,6 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
 
     auto *band = new QHBoxLayout;
     band->setSpacing(0);
-    const QList<int> stretches{0, 3, 2, 3};
     for (int i = 0; i < 4; ++i) {
         const QString key = VlCustomerListModel::sortKeys().at(i);
         auto *header = new QPushButton;
@@ -157,23 +168,21 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
         QFont f = header->font();
         f.setBold(true);
         header->setFont(f);
-        if (i == 0)
-            header->setFixedWidth(kCodeWidth + 10);
-        if (i == 3)
-            band->addSpacing(kMargin);
         connect(header, &QPushButton::clicked, this, [this, key] {
             _model->tapSortHeader(key);
             refresh();
         });
         _headers.append(header);
-        band->addWidget(header, stretches.at(i));
+        // Each heading as wide as its column (fitColumns); the address's takes what is left.
+        band->addWidget(header, i == 3 ? 1 : 0);
     }
     layout->addLayout(band);
 
     _list = new QListView;
     _list->setObjectName(u"entity-list"_s);
     _list->setModel(_model);
-    _list->setItemDelegate(new CustomerRowDelegate(_list));
+    _delegate = new CustomerRowDelegate(_list);
+    _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -192,7 +201,49 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
     layout->addWidget(_empty);
 
     connect(_model, &VlCustomerListModel::stateChanged, this, &VlCustomerList::refresh);
+    // The columns follow the rows and the list's width.
+    connect(_model, &QAbstractItemModel::modelReset, this, &VlCustomerList::fitColumns);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, &VlCustomerList::fitColumns);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &VlCustomerList::fitColumns);
+    _list->viewport()->installEventFilter(this);
     vlRetranslate(this, [this] { refresh(); });
+}
+
+bool VlCustomerList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VlCustomerList::fitColumns()
+{
+    if (_headers.size() < 4)
+        return;
+    // The code and the tax number are identifiers: each column as wide as its longest value
+    // (or its heading), never cut; the name and the address are free text and share the rest.
+    const QFont font = _list->font();
+    const QFontMetrics metrics(font);
+    int code = 0;
+    int tax = 0;
+    for (int r = 0; r < _model->rowCount(); ++r) {
+        const VlRow row = _model->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
+        const int icons = EntityCellsPainter::statusIconsWidth(row);
+        code =
+            std::max(code, (icons ? icons + 6 : 0) + metrics.horizontalAdvance(VlCustomerListModel::codeText(row)) + 1);
+        tax = std::max(tax, EntityCellsPainter::taxIdentityWidth(row, font));
+    }
+    const auto heading = [this](int i) { return _headers.at(i)->sizeHint().width(); };
+    const QList<int> least{std::max(code, heading(0) - kInset), heading(1) - kMargin,
+                           std::max(tax, heading(2) - kMargin), heading(3) - kInset};
+    const int room = _list->viewport()->width() - 2 * kInset - 2 * kMargin;
+    const QList<int> sized = VlColumnFit::widths(least, least, room, {0, 2}, VlColumnFit::Room::Spread);
+    ColumnWidths widths{sized.at(0), sized.at(1), sized.at(2)};
+    static_cast<CustomerRowDelegate *>(_delegate)->widths = widths;
+    _headers.at(0)->setFixedWidth(widths.code + kInset);
+    _headers.at(1)->setFixedWidth(widths.name + kMargin);
+    _headers.at(2)->setFixedWidth(widths.tax + kMargin);
+    _list->viewport()->update();
 }
 
 void VlCustomerList::refresh()
@@ -208,10 +259,8 @@ void VlCustomerList::refresh()
         static const QList<VlField> fields{VlField::CustomerCode, VlField::CustomerName, VlField::TaxNumber,
                                            VlField::Street};
         header->setText(vlFieldLabel(fields.at(i)) + arrow);
-        // The code's heading keeps the column's width unless its words need more.
-        if (i == 0)
-            header->setFixedWidth(std::max(kCodeWidth + 10, header->sizeHint().width()));
     }
+    fitColumns();
     const bool empty = _model->rowCount() == 0;
     _empty->setVisible(empty);
     _list->setVisible(!empty);

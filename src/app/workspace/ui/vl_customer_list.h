@@ -7,6 +7,7 @@
 class QLabel;
 class QListView;
 class QPushButton;
+class QStyledItemDelegate;
 
 // The "Clientes" list: filter chips, "NOVO", four sort headers and one painted row per customer.
 class VlCustomerList : public QWidget
@@ -23,12 +24,18 @@ Q_SIGNALS:
     void entityTapped(const VlRow &row, int openGeneration);
     void newEntityRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    // The rows' and the headings' columns for the rows and the list's width.
+    void fitColumns();
 
     VlCustomerListModel *_model;
     QList<QPushButton *> _chips;
     QList<QPushButton *> _headers;
     QListView *_list = nullptr;
+    QStyledItemDelegate *_delegate = nullptr;
     QLabel *_empty = nullptr;
 };

@@ -35,13 +35,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A contact's and an address's fields read the words of their tables and of the customer's form.
-QString fieldLabel(const VlEntityTabEditor &editor, const QString &name)
+QString fieldSource(const VlEntityTabEditor &editor, const QString &name)
 {
     if (editor.isAddress())
-        return vlAddressFieldLabel(name);
+        return vlAddressFieldSource(name);
     if (editor.isContact())
-        return vlContactFieldLabel(name);
-    return vlEntityFieldLabel(name);
+        return vlContactFieldSource(name);
+    return vlEntityFieldSource(name);
 }
 
 bool ticked(const QString &text)
@@ -266,7 +266,8 @@ QWidget *_VlEntityTabDialog::captioned(const QString &name, QWidget *control, QW
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *caption = new QLabel(fieldLabel(*_editor, name), box);
+    auto *caption = new QLabel(box);
+    caption->setText(vlLabelOn(caption, fieldSource(*_editor, name)));
     caption->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
     caption->setBuddy(control);
     column->addWidget(caption);
@@ -318,7 +319,8 @@ QWidget *_VlEntityTabDialog::_field(const QString &name)
     const VlEntityTabDialogArgs &args = _editor->args();
     const bool address = _editor->isAddress();
     if (address && name == "Correspondencia"_L1) {
-        _correspondence = new QCheckBox(fieldLabel(*_editor, name));
+        _correspondence = new QCheckBox;
+        _correspondence->setText(vlLabelOn(_correspondence, fieldSource(*_editor, name)));
         _correspondence->setObjectName(u"entity-tab-field-Correspondencia"_s);
         _correspondence->setMinimumHeight(36);
         connect(_correspondence, &QCheckBox::toggled, this, [this](bool on) {
@@ -362,7 +364,7 @@ QWidget *_VlEntityTabDialog::_field(const QString &name)
     if (name == "Referencia"_L1 && args.searchReference)
         return searchField(name, false);
     if (_editor->lookup(name)) {
-        auto *list = new VlValueList(fieldLabel(*_editor, name), std::nullopt, {}, {});
+        auto *list = new VlValueList(fieldSource(*_editor, name), std::nullopt, {}, {});
         list->setObjectName(u"entity-tab-field-"_s + name);
         _lists.insert(name, list);
         _controls.insert(name, list);

@@ -67,6 +67,24 @@ protected:
     }
 };
 
+// One look for both parts of the table.
+void styleTable(QTableView *table, VlResultTableModel *model)
+{
+    table->setModel(model);
+    table->setHorizontalHeader(new SortHeader(table));
+    table->verticalHeader()->hide();
+    table->setAlternatingRowColors(true);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Free text takes a second line before it is cut (the rows are made tall enough for it).
+    table->setWordWrap(true);
+    VlCellDelegate::install(table);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
+                         u"QTableView::item { padding: 0 6px; }"_s);
+}
+
 } // namespace
 
 VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *model, QWidget *parent)
@@ -85,28 +103,37 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
 
     _table = new QTableView;
     _table->setObjectName(u"result-table"_s);
-    _table->setModel(_model);
-    _table->setHorizontalHeader(new SortHeader(_table));
-    _table->verticalHeader()->hide();
-    _table->setAlternatingRowColors(true);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setWordWrap(false);
-    VlCellDelegate::install(_table);
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setStyleSheet(u"QTableView { alternate-background-color: white; background: #f5f8fc; }"
-                          u"QTableView::item { padding: 0 10px; }"_s);
+    styleTable(_table, _model);
+    _oneLineRow = _table->verticalHeader()->defaultSectionSize();
+    // The amounts, pinned at the table's right edge while the other columns scroll sideways.
+    _pinned = new QTableView;
+    _pinned->setObjectName(u"result-table-amounts"_s);
+    styleTable(_pinned, _model);
+    _pinned->setFocusPolicy(Qt::NoFocus);
+    _pinned->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pinned->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pinned->hide();
+    connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, _pinned->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(_pinned->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
+            &QScrollBar::setValue);
+    QScroller::grabGesture(_pinned->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller::grabGesture(_table->viewport(), QScroller::LeftMouseButtonGesture);
     // The columns follow the table's width.
-    _table->viewport()->installEventFilter(this);
-    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (_model->headerSortEnabled())
-            _model->toggleSort(section);
-    });
-    connect(_table, &QTableView::clicked, this,
-            [this](const QModelIndex &index) { Q_EMIT rowTapped(_model->rowAt(index.row())); });
-    panelLayout->addWidget(_table, 1);
+    _table->installEventFilter(this);
+    for (QTableView *part : {static_cast<QTableView *>(_table), _pinned}) {
+        connect(part->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+            if (_model->headerSortEnabled())
+                _model->toggleSort(section);
+        });
+        connect(part, &QTableView::clicked, this,
+                [this](const QModelIndex &index) { Q_EMIT rowTapped(_model->rowAt(index.row())); });
+    }
+    _parts = new QHBoxLayout;
+    _parts->setSpacing(0);
+    _parts->addWidget(_table, 1);
+    _parts->addWidget(_pinned);
+    panelLayout->addLayout(_parts, 1);
     layout->addWidget(panel, 1);
 
     _more = new QPushButton;
@@ -149,27 +176,131 @@ void VlResultTableView::fitColumns()
     const int arrow = _model->headerSortEnabled() ? static_cast<SortHeader *>(header)->arrowRoom() : 0;
     _least.clear();
     _wanted.clear();
+    _fixed.clear();
+    _oneLine.clear();
     for (int c = 0; c < columns.size(); ++c) {
-        // A column is never narrower than its heading, in any language, and an amount is never
-        // cut: a column of amounts is as wide as its widest value. Other texts are shown whole
-        // where there is room, and keep their width up to the column's own before it scrolls.
-        const int designed = columns.at(c).cellWidth();
+        const int heading = VlColumnFit::headingWidth(_table, c) + arrow;
         int text = 0;
-        for (int r = 0; r < _model->rowCount(); ++r)
-            text = std::max(text,
-                            VlCellDelegate::neededWidth(_table, _model->index(r, c).data().toString(), _table->font()));
-        const int least =
-            std::max(header->sectionSizeHint(c) + arrow, columns.at(c).numeric ? text : std::min(text, designed));
+        // No column narrower than the header lets a section be.
+        int least = std::max(heading, header->minimumSectionSize());
+        // A column the table gives a set width holds short values (amounts, codes, numbers,
+        // dates): each shown whole at the width its longest value needs, not at the width set.
+        // The other columns hold free text, which gives way first, down to two lines at the
+        // readable floor.
+        const bool whole = columns.at(c).numeric || columns.at(c).width.has_value();
+        for (int r = 0; r < _model->rowCount(); ++r) {
+            const QString value = _model->index(r, c).data().toString();
+            text = std::max(text, VlCellDelegate::neededWidth(_table, value, _table->font()));
+            if (!whole)
+                least = std::max(least, VlColumnFit::textLeastWidth(_table, value, _table->font(), 2));
+        }
+        // A heading stands on one line where there is room for it.
+        const int headingLine = VlColumnFit::headingLineWidth(_table, c) + arrow;
+        if (whole) {
+            least = std::max(least, text);
+            _fixed.append(c);
+        }
         _least.append(least);
-        _wanted.append(std::max({least, designed, text}));
+        _wanted.append(std::max({least, text, headingLine}));
+        _oneLine.append(std::max(least, text));
     }
-    VlColumnFit::apply(_table, _least, _wanted);
+    layOutColumns();
+}
+
+void VlResultTableView::layOutColumns()
+{
+    const auto &columns = _model->columns();
+    // The width both parts share inside the table's frame, less the rows' vertical bar when
+    // the rows are taller than the room the table is given (read from the parts' own sizes, not
+    // from the bars they show, so that a bar coming or going changes nothing here).
+    const QHeaderView *header = _table->horizontalHeader();
+    const int rowsRoom = _table->height() - 2 * _table->frameWidth() - header->height() -
+                         (_sideways ? _table->horizontalScrollBar()->sizeHint().height() : 0);
+    const int bar = _table->verticalHeader()->length() > rowsRoom ? _table->verticalScrollBar()->sizeHint().width() : 0;
+    const int room = _parts->geometry().isValid() ? _parts->geometry().width() - 2 * _table->frameWidth() - bar
+                                                  : _table->viewport()->width();
+    // Only when even the least widths are too wide for the table do the amounts stand apart,
+    // pinned at its right edge, and the other columns scroll sideways beside them.
+    QList<int> numeric;
+    for (int c = 0; c < _least.size() && c < columns.size(); ++c)
+        if (columns.at(c).numeric)
+            numeric.append(c);
+    const QList<int> pinned = VlColumnFit::pinned(_least, numeric, room);
+    int amounts = 0;
+    for (const int c : pinned)
+        amounts += _least.at(c);
+    QList<int> least, wanted, fixed;
+    for (int c = 0; c < _least.size(); ++c) {
+        const bool aside = pinned.contains(c);
+        _table->setColumnHidden(c, aside);
+        _pinned->setColumnHidden(c, !aside);
+        _pinned->setColumnWidth(c, _least.at(c));
+        // A pinned column keeps no room among the others.
+        least.append(aside ? 0 : _least.at(c));
+        wanted.append(aside ? 0 : _wanted.at(c));
+        if (aside || _fixed.contains(c))
+            fixed.append(c);
+    }
+    const bool pinning = !pinned.isEmpty();
+    const int pinnedWidth = amounts + 2 * _pinned->frameWidth() + bar;
+    const int left = pinning ? room + bar - pinnedWidth : room;
+    const QList<int> sized = VlColumnFit::widths(least, wanted, left, fixed, VlColumnFit::Room::Spread);
+    _table->horizontalHeader()->setStretchLastSection(false);
+    int shown = 0;
+    for (int c = 0; c < sized.size(); ++c) {
+        if (_table->isColumnHidden(c))
+            continue;
+        if (_table->columnWidth(c) != sized.at(c))
+            _table->setColumnWidth(c, sized.at(c));
+        shown += sized.at(c);
+    }
+    _sideways = shown > left;
+    if (!_sideways)
+        _table->horizontalScrollBar()->setValue(0);
+    // While pinned, the amounts carry the rows' vertical bar; the sideways bar runs under both.
+    _table->setVerticalScrollBarPolicy(pinning ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    _pinned->setHorizontalScrollBarPolicy(_sideways && pinning ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    _pinned->setVerticalScrollBarPolicy(pinning ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    _pinned->setFixedWidth(pinnedWidth);
+    _pinned->setVisible(pinning);
+    VlColumnFit::wrapHeadings(_table);
+    // Rows take a second line only while a free text needs it.
+    bool twoLines = false;
+    for (int c = 0; c < _oneLine.size(); ++c)
+        twoLines = twoLines || (!_table->isColumnHidden(c) && _table->columnWidth(c) < _oneLine.at(c));
+    const int line = _table->fontMetrics().lineSpacing();
+    const int rowHeight = twoLines ? 2 * line + 10 : std::max(line + 14, _oneLineRow);
+    for (QTableView *part : {_table, _pinned})
+        if (part->verticalHeader()->defaultSectionSize() != rowHeight)
+            part->verticalHeader()->setDefaultSectionSize(rowHeight);
+    if (pinning) {
+        VlColumnFit::wrapHeadings(_pinned);
+        // Both headers as tall as the taller.
+        const int headings =
+            std::max(_table->horizontalHeader()->minimumHeight(), _pinned->horizontalHeader()->minimumHeight());
+        _table->horizontalHeader()->setMinimumHeight(headings);
+        _pinned->horizontalHeader()->setMinimumHeight(headings);
+        _pinned->verticalScrollBar()->setValue(_table->verticalScrollBar()->value());
+    }
+    keepToRows();
+}
+
+void VlResultTableView::keepToRows()
+{
+    // The count line, the heading, every row, the sideways bar when the columns scroll, and
+    // "Carregar mais": no taller than that, so that a few rows end the page under them while
+    // many scroll in the room the page gives.
+    const int rows = VlColumnFit::rowsHeight(_table, _sideways);
+    const int around = layout()->sizeHint().height() - _table->sizeHint().height();
+    setMaximumHeight(std::max(rows + around, minimumSizeHint().height()));
 }
 
 bool VlResultTableView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _table->viewport() && event->type() == QEvent::Resize)
-        VlColumnFit::apply(_table, _least, _wanted);
+    // The parts' columns follow the width they share (the table's changes as the pinned part
+    // comes and goes; that second pass finds the same widths and ends there).
+    if (watched == _table && event->type() == QEvent::Resize)
+        layOutColumns();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -179,4 +310,5 @@ void VlResultTableView::refresh()
                          {std::nullopt, {{u"p0"_s, int(_loader->rows().size())}, {u"p1"_s, _loader->total()}}}));
     _more->setVisible(_loader->rows().size() < _loader->total());
     _more->setEnabled(!_loader->loading());
+    keepToRows();
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -22,6 +23,8 @@ public:
 
     VlResultTableModel *model() const { return _model; }
     QTableView *table() const { return _table; }
+    // The amounts' part, shown at the table's right edge while the other columns scroll sideways.
+    QTableView *pinnedAmounts() const { return _pinned; }
     QLabel *countLine() const { return _count; }
     QPushButton *loadMoreButton() const { return _more; }
 
@@ -34,15 +37,29 @@ protected:
 
 private:
     void syncRows();
+    // Measures the columns' least and wanted widths when the rows change; layOutColumns sets
+    // them (and the rows' and the header's heights) for the table's width.
     void fitColumns();
+    void layOutColumns();
+    // No taller than its rows (see the definition).
+    void keepToRows();
     void refresh();
 
     VlListLoader *_loader;
     VlResultTableModel *_model;
     QLabel *_count = nullptr;
     QTableView *_table = nullptr;
+    QTableView *_pinned = nullptr;
+    QHBoxLayout *_parts = nullptr;
     QPushButton *_more = nullptr;
     // The columns' least and wanted widths, measured when the rows change.
     QList<int> _least;
     QList<int> _wanted;
+    // The columns that keep their width (amounts, codes, dates), and whether the columns are
+    // wider than the table.
+    QList<int> _fixed;
+    // Each column's width with its every value on one line.
+    QList<int> _oneLine;
+    bool _sideways = false;
+    int _oneLineRow = 0;
 };

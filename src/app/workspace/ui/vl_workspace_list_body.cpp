@@ -116,6 +116,8 @@ VlWorkspaceListBody::VlWorkspaceListBody(std::shared_ptr<VlListRequests> request
 
     _stack = new QStackedWidget;
     layout->addWidget(_stack, 1);
+    // What a page no taller than its content leaves goes under it, never into the panels.
+    layout->addStretch(0);
 
     _errorCard = new QFrame;
     _errorCard->setObjectName(u"list-error-card"_s);
@@ -445,7 +447,26 @@ void VlWorkspaceListBody::refresh()
     } else {
         page = panel && panel->results() ? panel->results() : _resultView;
     }
+    showPage(page);
+}
+
+void VlWorkspaceListBody::showPage(QWidget *page)
+{
+    // Each page keeps its own size policy while the stack holds it aside.
+    const auto own = [](QWidget *each) {
+        const QVariant kept = each->property("vlPagePolicy");
+        if (kept.isValid())
+            return kept.value<QSizePolicy>();
+        each->setProperty("vlPagePolicy", QVariant::fromValue(each->sizePolicy()));
+        return each->sizePolicy();
+    };
+    for (int i = 0; i < _stack->count(); ++i) {
+        QWidget *each = _stack->widget(i);
+        const QSizePolicy policy = own(each);
+        each->setSizePolicy(each == page ? policy : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
     _stack->setCurrentWidget(page);
+    _stack->updateGeometry();
 }
 
 VlWorkspaceListBody *makeWorkspaceListBody(int moduleIndex, VelmoraService *service, const VelmoraSession &session,

@@ -98,6 +98,9 @@ private:
     void showPane(QWidget *pane, const QString &key);
     void removePane();
     void refresh();
+    // Shows page in the stack, the stack as tall as that page and no taller: the pages it does
+    // not show give it no size, so that a page ends where its own content ends.
+    void showPage(QWidget *page);
 
     std::shared_ptr<VlListRequests> _requests;
     VlListLoader *_loader = nullptr;

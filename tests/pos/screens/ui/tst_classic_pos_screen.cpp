@@ -79,6 +79,25 @@ Q_SIGNALS:
     void finished(std::optional<QString> answer);
 };
 
+// One row per language the program ships, in a column "language".
+void everyShippedLanguage()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &code : vlShippedLanguages())
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+// The shipped texts in `language` until the guard answered ends, then European Portuguese again.
+[[nodiscard]] auto speaking(const QString &language)
+{
+    vlLoadShippedTranslations();
+    PosLocaleController::useConfiguredCode(language);
+    return qScopeGuard([] {
+        VlTranslations::clear();
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    });
+}
+
 } // namespace
 
 class TestClassicPosScreen : public QObject
@@ -321,22 +340,12 @@ private Q_SLOTS:
     // The sales screen in each language the program ships: every key, label and field shows its
     // whole text (a font stepped down to the readable floor, two lines, or the language's short
     // form), nothing runs into a field, and the field hint floats over what it names.
-    void everyTextShowsWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : vlShippedLanguages())
-            QTest::newRow(qPrintable(code)) << code;
-    }
+    void everyTextShowsWholeInEveryLanguage_data() { everyShippedLanguage(); }
 
     void everyTextShowsWholeInEveryLanguage()
     {
         QFETCH(QString, language);
-        vlLoadShippedTranslations();
-        PosLocaleController::useConfiguredCode(language);
-        const auto restore = qScopeGuard([] {
-            VlTranslations::clear();
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        });
+        const auto restore = speaking(language);
         WalkFit::watch();
         Calls calls;
         ClassicPosScreen screen;
@@ -524,21 +533,11 @@ private Q_SLOTS:
     // A pending close's status names the ticket, the document found and its total, and what to
     // do: too long for the line in every language, the line keeps those facts and the instruction
     // (the words around them go first), and the walk's checker sees the cut.
-    void statusLineKeepsTheFacts_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : vlShippedLanguages())
-            QTest::newRow(qPrintable(code)) << code;
-    }
+    void statusLineKeepsTheFacts_data() { everyShippedLanguage(); }
     void statusLineKeepsTheFacts()
     {
         QFETCH(QString, language);
-        vlLoadShippedTranslations();
-        PosLocaleController::useConfiguredCode(language);
-        const auto restore = qScopeGuard([] {
-            VlTranslations::clear();
-            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        });
+        const auto restore = speaking(language);
         PosCloseSeen seen;
         seen.document = u"FS A/6"_s;
         seen.total = 1230;

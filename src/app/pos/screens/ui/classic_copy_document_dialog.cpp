@@ -1,5 +1,6 @@
 #include "classic_copy_document_dialog.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_run_dialog.h"
 
@@ -17,6 +18,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// A field's caption by its meaning, in the cashier's language: the word every screen gives it.
+QLabel *caption(QWidget *parent, const QString &source, QWidget *field)
+{
+    auto *label = new QLabel(parent);
+    label->setText(vlLabelOn(label, source, PosText::of().translationCode()));
+    label->setBuddy(field);
+    return label;
+}
+
 QLabel *errorLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
@@ -50,7 +60,7 @@ _CopyDocumentDialog::_CopyDocumentDialog(Loader loader, QWidget *parent) : QDial
     auto *typeBox = new QVBoxLayout;
     typeBox->addWidget(_type);
     typeBox->addWidget(_typeError);
-    form->addRow(text.ui(u"documentType"_s), typeBox);
+    form->addRow(caption(this, u"Tipo de documento"_s, _type), typeBox);
     connect(_type, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _types.size())
             _chosen = _types.at(index).first;
@@ -82,7 +92,7 @@ _CopyDocumentDialog::_CopyDocumentDialog(Loader loader, QWidget *parent) : QDial
     auto *seriesBox = new QVBoxLayout;
     seriesBox->addWidget(_series);
     seriesBox->addWidget(_seriesError);
-    form->addRow(text.ui(u"series"_s), seriesBox);
+    form->addRow(caption(this, u"Série"_s, _series), seriesBox);
 
     _number = new QLineEdit(this);
     _number->setObjectName(u"copy-number"_s);
@@ -92,7 +102,7 @@ _CopyDocumentDialog::_CopyDocumentDialog(Loader loader, QWidget *parent) : QDial
     auto *numberBox = new QVBoxLayout;
     numberBox->addWidget(_number);
     numberBox->addWidget(_numberError);
-    form->addRow(text.ui(u"number"_s), numberBox);
+    form->addRow(caption(this, vlFieldSource(VlField::DoorNumber), _number), numberBox);
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(this);

@@ -5,6 +5,7 @@
 #include "classic_buttons.h"
 #include "classic_canvas_view.h"
 #include "classic_page_answer.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
@@ -32,6 +33,12 @@ const QString greySprite = u"pos_botoes_cinza_peq.png"_s;
 QString ui(const QString &key)
 {
     return PosText::of().ui(key);
+}
+
+// A field's caption by its meaning, in the cashier's language: the word every screen gives it.
+template <typename Meaning> QString field(QLabel *caption, Meaning meaning)
+{
+    return vlLabelOn(caption, meaning, PosText::of().translationCode());
 }
 
 QLabel *text(QWidget *parent, const QRect &rect, double size, bool bold,
@@ -475,15 +482,15 @@ void ClassicPaymentScreen::buildPaymentColumn(QWidget *c)
 
     // The credit note block, under insertClose.
     auto *typeTitle = text(c, QRect(760, 407, 175, 16), 11, true);
-    typeTitle->setText(ui(u"documentType"_s));
+    typeTitle->setText(field(typeTitle, u"Tipo de documento"_s));
     _originChoice = choice(c, QRect(760, 424, 175, 28));
     _originChoice->setObjectName(u"credit-origin"_s);
     connect(_originChoice, &QComboBox::activated, this,
             [this](int index) { _model->setOriginType(_originChoice->itemData(index).toString()); });
     auto *seriesTitle = text(c, QRect(760, 455, 84, 16), 11, false);
-    seriesTitle->setText(ui(u"series"_s));
+    seriesTitle->setText(field(seriesTitle, u"Série"_s));
     auto *numberTitle = text(c, QRect(850, 455, 85, 16), 11, false);
-    numberTitle->setText(ui(u"number"_s));
+    numberTitle->setText(field(numberTitle, VlField::DoorNumber));
     _originSeries = input(c, QRect(760, 472, 84, 26), 13);
     _originSeries->setObjectName(u"credit-series"_s);
     connect(_originSeries, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setOriginSeries);
@@ -491,7 +498,7 @@ void ClassicPaymentScreen::buildPaymentColumn(QWidget *c)
     _originNumber->setObjectName(u"credit-number"_s);
     connect(_originNumber, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setOriginNumber);
     auto *reasonTitle = text(c, QRect(760, 501, 175, 16), 12, true);
-    reasonTitle->setText(ui(u"reason"_s));
+    reasonTitle->setText(field(reasonTitle, u"Motivo"_s));
     _reason = input(c, QRect(760, 520, 175, 45), 13);
     _reason->setObjectName(u"credit-reason"_s);
     connect(_reason, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setReason);
@@ -555,9 +562,10 @@ void ClassicPaymentScreen::renderCustomer()
     const ClassicPaymentModel &m = *_model;
     const bool customer = m.customer().has_value();
     const bool withEmail = m.showCustomerEmail();
-    _taxIdTitle->setText(ui(u"taxId"_s));
-    _nameTitle->setText(ui(u"name"_s));
-    _emailTitle->setText(ui(u"email"_s));
+    // The customer's fields read the words every other screen gives them.
+    _taxIdTitle->setText(field(_taxIdTitle, VlField::TaxNumber));
+    _nameTitle->setText(field(_nameTitle, VlField::CustomerName));
+    _emailTitle->setText(field(_emailTitle, VlField::Email));
     _taxIdField->setVisible(!customer);
     _nameField->setVisible(!customer);
     _emailField->setVisible(!customer);
@@ -585,7 +593,7 @@ void ClassicPaymentScreen::renderDetails()
     _details->setGeometry(494, 211 + s, 234, 20);
     _details->setText(ui(u"documentDetails"_s));
     _sellerLabel->setGeometry(494, 243 + s, 65, 20);
-    _sellerLabel->setText(ui(u"seller"_s));
+    _sellerLabel->setText(field(_sellerLabel, VlField::Seller));
     _sellerLabel->setVisible(m.showCustomerEmail());
     _sellerChoice->setGeometry(559, 238 + s, 165, 24);
     _sellerText->setGeometry(559, 238 + s, 165, 24);
@@ -599,13 +607,13 @@ void ClassicPaymentScreen::renderDetails()
     _sellerText->setText(beforeAt(m.seller()));
 
     _warehouseLabel->setGeometry(494, 268 + s, 65, 20);
-    _warehouseLabel->setText(ui(u"warehouse"_s));
+    _warehouseLabel->setText(field(_warehouseLabel, u"Armazém"_s));
     _warehouseChoice->setGeometry(559, 263 + s, 165, 24);
     fill(_warehouseChoice, m.warehouses(), m.warehouse(), ui(u"warehouse"_s));
     _warehouseChoice->setEnabled(!m.warehouses().isEmpty());
 
     _seriesLabel->setGeometry(494, 293 + s, 40, 20);
-    _seriesLabel->setText(ui(u"series"_s));
+    _seriesLabel->setText(field(_seriesLabel, u"Série"_s));
     _seriesChoice->setGeometry(534, 287 + s, 50, 24);
     _seriesField->setGeometry(534, 287 + s, 50, 24);
     const bool listed = !m.seriesList().isEmpty();
@@ -618,7 +626,7 @@ void ClassicPaymentScreen::renderDetails()
     showText(_seriesField, m.series());
 
     _notesLabel->setGeometry(494, 317 + s, 234, 20);
-    _notesLabel->setText(ui(u"notes"_s));
+    _notesLabel->setText(field(_notesLabel, VlField::Notes));
     _notesBox->setGeometry(499, 336 + s, 230, 55);
     _notesLabel->setVisible(!creditNote);
     _notesBox->setVisible(!creditNote);

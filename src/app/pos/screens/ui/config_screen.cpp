@@ -179,13 +179,15 @@ bool ConfigScreen::hasUnsavedChanges() const
     return _state->hasUnsavedChanges();
 }
 
+bool ConfigScreen::saving() const
+{
+    return _state->saving();
+}
+
 QCoro::Task<bool> ConfigScreen::askLeave()
 {
     // In the language the page speaks, which is the one being edited.
-    const VlTrOptions language{_state->_languageCode, {}};
-    return vlAskLeaveUnsaved(this, u"config"_s,
-                             {vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s, language),
-                              vlTr(u"Cancelar"_s, language), vlTr(u"Continuar"_s, language)});
+    return vlAskLeaveUnsaved(this, u"config"_s, _state->_languageCode);
 }
 
 void ConfigScreen::showEvent(QShowEvent *event)

@@ -34,6 +34,7 @@ public:
     QString lastSnackBar() const;
 
     bool hasUnsavedChanges() const override;
+    bool saving() const override;
     [[nodiscard]] QCoro::Task<bool> askLeave() override;
 
 Q_SIGNALS:
