@@ -20,6 +20,7 @@
 #include "foundation/service/velmora_service.h"
 #include "hang_guard.h"
 #include "main_window.h"
+#include "walk_program.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen.h"
 
@@ -54,6 +55,9 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using WalkProgram::DemoServer;
+using WalkProgram::visibleWidgets;
+using WalkProgram::waitFor;
 
 namespace {
 
@@ -61,32 +65,6 @@ constexpr auto caseVariable = "VELMORA_HOSTILE_CASE";
 
 // The longest the window may leave the user waiting.
 constexpr qint64 limitMs = 1000 * vlSanitizerSlowdown;
-
-template <typename Done> bool waitFor(Done done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QList<QWidget *> visibleWidgets()
-{
-    QList<QWidget *> out;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        out.append(top);
-        for (QWidget *w : top->findChildren<QWidget *>())
-            if (w->isVisible())
-                out.append(w);
-    }
-    return out;
-}
 
 // A text as a reader takes it: the invisible breaks and directional marks left out, every line
 // end, tab and page break a space, spaces run together.
@@ -104,63 +82,6 @@ QString readAs(QString text)
     }
     return out.simplified();
 }
-
-// The demo back-office in its hostile mode, started as scripts/run --demo starts it.
-class DemoServer
-{
-public:
-    bool start(const QString &work, const QString &settingsFile, const QString &hostile, QString *error)
-    {
-        const QString ca = work + u"/demo-ca.pem"_s;
-        _process.setProgram(QCoreApplication::applicationDirPath() + u"/fake-backoffice"_s);
-        _process.setArguments({u"--port"_s, u"0"_s, u"--ca-out"_s, ca, u"--app-config-out"_s, settingsFile,
-                               u"--printer-jobs"_s, work + u"/receipts"_s, u"--hostile"_s, hostile});
-        _process.start();
-        if (!_process.waitForStarted(10000)) {
-            *error = u"the demo server did not start: "_s + _process.errorString();
-            return false;
-        }
-        QByteArray out;
-        waitFor(
-            [&] {
-                out += _process.readAllStandardOutput();
-                return out.contains("listening ") || _process.state() == QProcess::NotRunning;
-            },
-            30000);
-        if (!out.contains("listening ")) {
-            *error = u"the demo server is not listening: "_s + QString::fromUtf8(_process.readAllStandardError());
-            return false;
-        }
-        const QString service = lineAfter(out, "listening ");
-        VelmoraConfig::setApi(QUrl(service));
-        qputenv("VELMORA_AI_ENDPOINT", lineAfter(out, "assistant ").toUtf8());
-        qputenv("VELMORA_AI_RATING_ENDPOINT", service.toUtf8());
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.addCaCertificates(QSslCertificate::fromPath(ca));
-        QSslConfiguration::setDefaultConfiguration(conf);
-        return true;
-    }
-
-    ~DemoServer()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.terminate();
-            if (!_process.waitForFinished(5000))
-                _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-
-private:
-    static QString lineAfter(const QByteArray &out, const char *prefix)
-    {
-        const qsizetype at = out.indexOf(prefix);
-        const QByteArray rest = at < 0 ? QByteArray() : out.mid(at + qstrlen(prefix));
-        return QString::fromUtf8(rest.left(rest.indexOf('\n')).trimmed());
-    }
-
-    QProcess _process;
-};
 
 // Tells of every widget that grows far wider or taller than any screen, as it grows (a size
 // that Qt cannot paint, and a window no user can see across).
@@ -522,42 +443,7 @@ class TestHostileWalk : public QObject
 
     static QByteArray runInner(const QString &slug, const QString &home)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(caseVariable), slug);
-        env.insert(u"HOME"_s, home);
-        env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
-        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
-        env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
-        env.insert(u"LC_ALL"_s, u"pt_PT.UTF-8"_s);
-        env.insert(u"LANG"_s, u"pt_PT.UTF-8"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.remove(u"DISPLAY"_s);
-        QString program = QCoreApplication::applicationFilePath();
-        QStringList arguments{u"inner_walk"_s};
-        const QString dbus = QStandardPaths::findExecutable(u"dbus-run-session"_s);
-        const QString keyring = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
-        if (!dbus.isEmpty() && !keyring.isEmpty()) {
-            const QString script =
-                u"eval \"$(printf velmora-walk | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
-                "exec \"$0\" inner_walk"_s;
-            arguments = {u"--"_s, u"sh"_s, u"-c"_s, script, program};
-            program = dbus;
-        }
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForStarted(10000))
-            return "did not start: " + process.errorString().toUtf8();
-        if (!process.waitForFinished(420000)) {
-            process.kill();
-            process.waitForFinished();
-            return "timed out\n" + process.readAll();
-        }
-        QByteArray output = process.readAll();
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            output.prepend("FAILED EXIT\n");
-        return output;
+        return WalkProgram::runChild(caseVariable, slug, u"inner_walk"_s, home, u"pt_PT.UTF-8"_s, 420000);
     }
 
 private Q_SLOTS:
@@ -602,7 +488,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(settingsFolder));
         DemoServer server;
         QString error;
-        QVERIFY2(server.start(work.path(), settingsFolder + u"/Velmora Desk.ini"_s, slug, &error), qPrintable(error));
+        QVERIFY2(server.start(work.path(), settingsFolder + u"/Velmora Desk.ini"_s, {u"--hostile"_s, slug}, &error),
+                 qPrintable(error));
 
         MainWindow window;
         window.show();

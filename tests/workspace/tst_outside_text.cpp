@@ -32,9 +32,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QPainter>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -42,6 +41,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -528,7 +528,6 @@ private Q_SLOTS:
         vlRun(std::move(*asking));
     }
 
-
     // An ordinary deletion question and tooltip draw as they did before the bounds: the box the
     // same, pixel for pixel, as a message box given the same words as they came, and the tooltip
     // the same text. With VELMORA_OUTSIDE_TEXT_PICTURES=DIR their pictures, in Portuguese and in
@@ -594,7 +593,8 @@ private Q_SLOTS:
                 QPainter painter(&list);
                 painter.drawImage(tip->mapToGlobal(QPoint()) - _shown->mapToGlobal(QPoint()), tip->grab().toImage());
             }
-            QVERIFY(list.copy(0, 0, list.width(), 220).save(QDir(folder).filePath(u"outside-tooltip-%1.png"_s.arg(code))));
+            QVERIFY(
+                list.copy(0, 0, list.width(), 220).save(QDir(folder).filePath(u"outside-tooltip-%1.png"_s.arg(code))));
         }
     }
 

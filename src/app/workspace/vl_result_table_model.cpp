@@ -45,7 +45,8 @@ void VlResultTableModel::computeCells(qsizetype from)
         // A cell shows one line of the server's text, held to a line's bounds: a value of
         // megabytes would hold the table at each paint, sort and fit of its columns.
         for (const VlTableColumn &column : std::as_const(_columns))
-            cells.append(vlOutsideLine(VlModuleTable::_tableValue(_module, _rows.at(i), column, _context)));
+            cells.append(vlOutsideLine(VlModuleTable::_tableValue(_module, _rows.at(i), column, _context),
+                                       VlOutsideText::cellCharacters));
         _cells.append(std::move(cells));
     }
 }

@@ -78,6 +78,16 @@ public:
     QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 };
 
+// A view drawn as tall as its text at a width, without a scroll bar.
+QImage drawnAt(QTextBrowser &view, int width)
+{
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.document()->setTextWidth(width);
+    view.resize(width + 2 * view.frameWidth(), int(view.document()->size().height()) + 2 * view.frameWidth());
+    view.document()->setTextWidth(view.viewport()->width());
+    return view.grab().toImage();
+}
+
 // The time this thread has run, in milliseconds: what a text costs the interface, whatever
 // else the machine is doing (a busy machine lets the thread wait, and the wall clock runs on).
 qint64 threadMs()
@@ -1399,16 +1409,7 @@ private Q_SLOTS:
         sealed.setOutsideHtml(outside);
         RawView raw;
         raw.setHtml(outside);
-        QImage pictures[2];
-        QTextBrowser *views[2] = {&sealed, &raw};
-        for (int i = 0; i < 2; ++i) {
-            views[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            views[i]->document()->setTextWidth(width);
-            views[i]->resize(width + 2 * views[i]->frameWidth(),
-                             int(views[i]->document()->size().height()) + 2 * views[i]->frameWidth());
-            views[i]->document()->setTextWidth(views[i]->viewport()->width());
-            pictures[i] = views[i]->grab().toImage();
-        }
+        const QImage pictures[2] = {drawnAt(sealed, width), drawnAt(raw, width)};
         QCOMPARE(pictures[0].size(), pictures[1].size());
         QVERIFY(pictures[0] == pictures[1]);
         if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty() && !picture.isEmpty())
@@ -1424,16 +1425,7 @@ private Q_SLOTS:
         sealed.setOutsideText(question);
         RawView raw;
         raw.setPlainText(question);
-        QImage pictures[2];
-        QTextBrowser *views[2] = {&sealed, &raw};
-        for (int i = 0; i < 2; ++i) {
-            views[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            views[i]->document()->setTextWidth(600);
-            views[i]->resize(600 + 2 * views[i]->frameWidth(),
-                             int(views[i]->document()->size().height()) + 2 * views[i]->frameWidth());
-            views[i]->document()->setTextWidth(views[i]->viewport()->width());
-            pictures[i] = views[i]->grab().toImage();
-        }
+        const QImage pictures[2] = {drawnAt(sealed, 600), drawnAt(raw, 600)};
         QVERIFY(pictures[0] == pictures[1]);
         if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
             QVERIFY(pictures[0].save(QDir(folder).filePath(u"sealed-question.png"_s)));

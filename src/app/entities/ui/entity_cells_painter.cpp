@@ -237,8 +237,9 @@ void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, 
 
 int EntityCellsPainter::taxIdentityWidth(const VlRow &row, const QFont &base)
 {
-    int width = QFontMetrics(base).horizontalAdvance(EntityTaxIdentity::vatNumber(row)) + 1;
-    const QString code = EntityTaxIdentity::countryCode(row);
+    // Measured as painted: one line of the server's text.
+    int width = QFontMetrics(base).horizontalAdvance(vlOutsideLine(EntityTaxIdentity::vatNumber(row))) + 1;
+    const QString code = vlOutsideLine(EntityTaxIdentity::countryCode(row), 8);
     if (!code.isEmpty()) {
         QFont small = base;
         small.setPixelSize(12);

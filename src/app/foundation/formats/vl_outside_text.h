@@ -24,6 +24,10 @@ inline constexpr QChar ellipsis(0x2026);
 // more than any label, button or cell shows at its width.
 inline constexpr int lineCharacters = 256;
 
+// Characters of a list's or table's cell: a cell is far narrower than a line of a label, and its
+// tooltip reads further; the tables measure every cell's text to size their columns.
+inline constexpr int cellCharacters = 96;
+
 // A block: characters (UTF-16 units) and lines.
 inline constexpr qsizetype blockLength = 4096;
 inline constexpr int blockLines = 64;

@@ -72,8 +72,9 @@ namespace {
 // A cell's text as a list cell shows outside text: one line, or a block where the view wraps.
 void holdText(QStyleOptionViewItem &cell)
 {
-    cell.text =
-        cell.features.testFlag(QStyleOptionViewItem::WrapText) ? vlOutsideBlock(cell.text) : vlOutsideLine(cell.text);
+    cell.text = cell.features.testFlag(QStyleOptionViewItem::WrapText)
+                    ? vlOutsideBlock(cell.text)
+                    : vlOutsideLine(cell.text, VlOutsideText::cellCharacters);
 }
 } // namespace
 

@@ -229,8 +229,8 @@ void VlCustomerList::fitColumns()
     for (int r = 0; r < _model->rowCount(); ++r) {
         const VlRow row = _model->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
         const int icons = EntityCellsPainter::statusIconsWidth(row);
-        code =
-            std::max(code, (icons ? icons + 6 : 0) + metrics.horizontalAdvance(VlCustomerListModel::codeText(row)) + 1);
+        code = std::max(code, (icons ? icons + 6 : 0) +
+                                  metrics.horizontalAdvance(vlOutsideLine(VlCustomerListModel::codeText(row))) + 1);
         tax = std::max(tax, EntityCellsPainter::taxIdentityWidth(row, font));
     }
     const auto heading = [this](int i) { return _headers.at(i)->sizeHint().width(); };
