@@ -694,7 +694,7 @@ private Q_SLOTS:
             cells.append(row->findChild<QLabel *>(u"line-cell-"_s + QString::number(c))->text());
         QCOMPARE(cells,
                  (QStringList{u"1"_s, u"Normal"_s, u"PAO"_s, u"Pão"_s, u"2,500"_s, u"-"_s, u"5,00"_s, u"23,00"_s}));
-        QCOMPARE(row->findChild<QToolButton *>(u"line-edit"_s)->toolTip(), u"Editar linha"_s);
+        QCOMPARE(row->findChild<QToolButton *>(u"line-edit"_s)->toolTip(), u"Alterar linha"_s);
         QCOMPARE(row->findChild<QToolButton *>(u"line-delete"_s)->toolTip(), u"Eliminar linha"_s);
         QVERIFY(!form.findChild<QLabel *>(u"lines-empty"_s));
         // Types: blank and unknown codes describe nothing.

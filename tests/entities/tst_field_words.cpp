@@ -37,6 +37,7 @@
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_record_host.h"
+#include "workspace/vl_row_details.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -567,6 +568,56 @@ private Q_SLOTS:
         for (const QPushButton *key : prices->findChildren<QPushButton *>())
             QVERIFY2(WalkLabels::word(key->text()).toCaseFolded() != backWord,
                      qPrintable(u"\"%1\" reads as the back key"_s.arg(key->text())));
+    }
+
+    // A row's details (the read-only pane of a delivery, debt or receipt row; the details dialog)
+    // name the customer's fields by the words the customer form gives them: the customer number,
+    // the trade name, the tax number and the country (they read "Entidade", "Nome abreviado" and
+    // "Contribuinte" beside the form's own words).
+    void detailsReadTheFormsWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void detailsReadTheFormsWords()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QList<Page> pages = workspacePages();
+        const auto form = [&pages](const QString &meaning) {
+            return wordOf(pages, u"workspace, customer form"_s, meaning);
+        };
+        QCOMPARE(VlRowDetails::paneLabel(u"Entidade"_s), form(u"customer number"_s));
+        QCOMPARE(VlRowDetails::dialogLabel(u"Entidade"_s), form(u"customer number"_s));
+        QCOMPARE(VlRowDetails::dialogLabel(u"Alias"_s), form(u"trade name"_s));
+        QCOMPARE(VlRowDetails::dialogLabel(u"Contribuinte"_s), form(u"tax number"_s));
+        QCOMPARE(VlRowDetails::dialogLabel(u"Pais"_s), form(u"country"_s));
+    }
+
+    // Every action of the label place, in every language, as the catalogue words it: written with
+    // its verb, its case variants one word, and no two actions one word (German had "bearbeiten"
+    // and "ändern" for one action, "erstellen" and "anlegen" for another, "Zurück" for two).
+    void everyActionReadsOneVerb_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void everyActionReadsOneVerb()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        const QString code = VlTranslations::code(language);
+        QList<WalkLabels::Shown> labels;
+        for (const VlMeaning &meaning : vlMeanings())
+            if (meaning.action)
+                for (const QString &source : meaning.sources)
+                    labels.append({source, WalkLabels::word(vlTr(source, VlTrOptions{code, {}})), u"catalogue"_s});
+        QVERIFY(labels.size() > 10);
+        const QStringList faults = WalkLabels::faults(labels, code, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
     }
 
     // The walk's label check on pages made up for it, by the sources of the label place's own

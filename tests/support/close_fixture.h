@@ -11,6 +11,8 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/global_data.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
+#include "pos/core/pos_close_attempt_store.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_keypad.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -44,6 +46,26 @@ inline QString failureOf(QCoro::Task<ClassicTicketUpdate> task)
         return VelmoraErrorText::forDisplay(std::current_exception());
     }
     return u"<done>"_s;
+}
+
+// The card close of table 5's MENU: 10,00 by card, as one payment part.
+inline ClassicPaymentRequest cardClose()
+{
+    ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
+    card.paymentParts = {{u"M"_s, ui(u"multibanco"_s), u"10.00"_s}};
+    return card;
+}
+
+// One unit of the line at `row` of the controller's ticket (read first), as the payment page
+// answers a partial close of it.
+inline ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
+{
+    vlRun(controller._ticket());
+    ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
+    const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
+    partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
+    partial.partialLines = {chosen};
+    return partial;
 }
 
 // What a sale-close test works against: the stateful POS back-office on the fake server over
@@ -144,6 +166,15 @@ protected:
             if (writes.contains(r.action()))
                 out.append(r.action());
         return out;
+    }
+
+    // The close records the keychain keeps (its index of them aside).
+    int closeRecords() const
+    {
+        int count = 0;
+        for (auto it = _platform.secureStorage->values.cbegin(); it != _platform.secureStorage->values.cend(); ++it)
+            count += it.key().startsWith(QLatin1String(PosCloseAttemptStore::keyPrefix)) ? 1 : 0;
+        return count;
     }
 
     int closedDocuments() const

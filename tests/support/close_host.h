@@ -24,11 +24,14 @@ public:
     std::function<void(const ClassicPaymentInputs &)> onPayment;
     QList<PosInvoice> previews;
     std::function<void()> onPreview;
+    // The pending question's answer: the first question takes pendingChoice, the next ones the
+    // later answers while there are any. None: the question is left (wait).
     std::optional<QString> pendingChoice;
-    QList<std::optional<QString>> laterChoices; // answered after the first choice, before pendingChoice
+    QList<std::optional<QString>> laterChoices;
     int choicesOffered = 0;
     QStringList choiceTitles;
-    QList<QList<QPair<QString, QString>>> offered; // the options of each choice
+    QList<QList<QPair<QString, QString>>> offered; // the options of each question
+    QList<ClassicPendingClose> pendingAsked;       // every pending question as asked
     bool confirmRelease = false;
     QStringList questions; // what each confirmation asked
     int historyOpened = 0;
@@ -55,13 +58,13 @@ public:
             onPreview();
         co_return;
     }
-    QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options) override
+    QCoro::Task<std::optional<QString>> pendingClose(ClassicPendingClose question) override
     {
         ++choicesOffered;
-        choiceTitles.append(title);
-        offered.append(options);
-        // The first choice takes pendingChoice, the next ones the later answers while there are
-        // any; a copy: co_return moves from an lvalue it is handed.
+        choiceTitles.append(question.title);
+        offered.append(question.options);
+        pendingAsked.append(question);
+        // A copy: co_return moves from an lvalue it is handed.
         std::optional<QString> answer =
             choicesOffered > 1 && !laterChoices.isEmpty() ? laterChoices.takeFirst() : pendingChoice;
         co_return answer;

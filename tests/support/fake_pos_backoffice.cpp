@@ -60,6 +60,7 @@ struct FakePosBackoffice::State
     bool repeatedCloseRefused = false;             // a repeated POS.Close: "ticket already closed"
     bool repeatedCloseIgnored = false;             // a repeated POS.Close: taken as a new close
     bool listingLags = false;                      // closes from now on stay listed on their table
+    bool readsEchoComId = false;                   // POS.Get replies echo the read's own ComId first
     QSet<QString> listedAfterClose;                // tickets closed while the listing lags
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
@@ -353,6 +354,30 @@ QString tableOf(const FakeSoapRequest &req)
 }
 
 // The Linha children of a partial close: line number and quantity.
+// The Pagamento children of a partial close: each part's type and amount, in order.
+QList<FakePosPayment> partialPayments(const FakeSoapRequest &req)
+{
+    QList<FakePosPayment> payments;
+    QXmlStreamReader r(u"<r>"_s + req.fieldsXml + u"</r>"_s);
+    bool inside = false;
+    FakePosPayment part;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == "Pagamento"_L1) {
+            inside = true;
+            part = {};
+        } else if (inside && r.isStartElement() && r.name() == "Payment_Type"_L1) {
+            part.typeCode = r.readElementText().trimmed();
+        } else if (inside && r.isStartElement() && r.name() == "Amount"_L1) {
+            part.amount = r.readElementText().trimmed();
+        } else if (r.isEndElement() && r.name() == "Pagamento"_L1) {
+            inside = false;
+            payments.append(part);
+        }
+    }
+    return payments;
+}
+
 QList<QPair<int, double>> partialLines(const FakeSoapRequest &req)
 {
     QList<QPair<int, double>> lines;
@@ -502,6 +527,11 @@ void FakePosBackoffice::setTableListingLags(bool lags)
         _state->listedAfterClose.clear();
 }
 
+void FakePosBackoffice::setReadsEchoTheirComId(bool echo)
+{
+    _state->readsEchoComId = echo;
+}
+
 void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
                                                      int closeRequest)
 {
@@ -628,7 +658,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     };
     auto commit = [s](const QString &action) { ++s->commits[action]; };
 
-    server.setHandler(u"POS.Get"_s, [s](const FakeSoapRequest &req) {
+    const auto readTickets = [s](const FakeSoapRequest &req) {
         const QString version = req.job.value(u"Version"_s);
         const QString query = req.job.value(u"Query"_s);
         QList<FakeRow> rows;
@@ -672,6 +702,12 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         if (s->linesReversed)
             std::reverse(rows.begin(), rows.end());
         return FakeSoapReply::xml(inner + rowsXml(rows));
+    };
+    server.setHandler(u"POS.Get"_s, [s, readTickets](const FakeSoapRequest &req) {
+        FakeSoapReply reply = readTickets(req);
+        if (s->readsEchoComId)
+            reply.rowsXml = status(u"OK"_s, {{u"ComId"_s, req.job.value(u"ComId"_s)}}) + reply.rowsXml;
+        return reply;
     });
 
     server.setHandler(u"POS.Lines"_s, [s](const FakeSoapRequest &req) {
@@ -914,6 +950,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           issued.lines = part.lines;
                           issued.vatNumber = req.field(u"Contribuinte"_s).trimmed();
                           issued.customerName = req.field(u"Nome"_s).trimmed();
+                          // A part is paid as its request says: every part of its payment, recorded.
+                          issued.payments = partialPayments(req);
                           closeTicket(issued, req.field(u"Doc_Type"_s), req.field(u"Serie"_s),
                                       req.field(u"Payment_Type"_s), req.field(u"Amount"_s));
                           issued.closeComId = req.job.value(u"ComId"_s);

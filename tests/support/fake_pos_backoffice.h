@@ -151,6 +151,9 @@ public:
     // The table listings (POS.Get by table and POS.Lines) keep listing, as open, the tickets closed
     // from now on until this is turned off, while a ticket's own read is current.
     void setTableListingLags(bool lags);
+    // Every POS.Get reply begins with an acknowledgement that echoes the read's own ComId (as the
+    // acknowledgements of writes echo theirs); a document's row keeps its own close's ComId.
+    void setReadsEchoTheirComId(bool echo);
     // Another till closes the ticket (paid in full in the given payment type, its payment replacing
     // those registered) just before this till's n-th POS.Close of it arrives, which is then refused
     // as already closed (ERRO_TALAO_FECHADO) and commits nothing.

@@ -1,8 +1,8 @@
 #include "fake_list_data.h"
-#include "test_helpers.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "test_helpers.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
@@ -123,7 +123,7 @@ private Q_SLOTS:
         loader.load();
         QTRY_COMPARE(model.rowCount(), 50);
         QVERIFY(panel->searchButton()->isVisible());
-        QVERIFY(panel->searchBlock()->hint()->isVisible()); // more than 50 customers
+        QVERIFY(panel->searchBlock()->hint()->isVisible());                  // more than 50 customers
         QCOMPARE(VlCustomerListModel::codeText(model.rowAt(0)), u"C0300"_s); // code, highest first
 
         // "ab" is not search-ready: loads at once and asks nothing of the server.
@@ -209,13 +209,17 @@ private Q_SLOTS:
         loader.load();
         QTRY_COMPARE(model.rowCount(), 5);
         QVERIFY(view.loadMoreButton()->isVisible());
-        QCOMPARE(view.countLine()->text(), vlTr(u"{p0} de {p1} resultados"_s, {std::nullopt, {{u"p0"_s, 5}, {u"p1"_s, 8}}}));
+        QCOMPARE(view.countLine()->text(),
+                 vlTr(u"{p0} de {p1} resultados"_s, {std::nullopt, {{u"p0"_s, 5}, {u"p1"_s, 8}}}));
         view.loadMoreButton()->click();
         QTRY_COMPARE(model.rowCount(), 8);
         QTRY_VERIFY(!view.loadMoreButton()->isVisible());
         QCOMPARE(requests->calls.last().page, 1);
 
         QSignalSpy tapped(&view, &VlResultTableView::rowTapped);
+        // The view is no taller than its rows: on its own, as a window, it was made as short as
+        // its first page; the row is brought into view as a person scrolls to it.
+        view.table()->scrollTo(model.index(2, 0));
         const QRect cell = view.table()->visualRect(model.index(2, 0));
         QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(tapped.size(), 1);
@@ -225,8 +229,8 @@ private Q_SLOTS:
 
     void detailsDialog()
     {
-        const VlRow row{{u"Codigo"_s, u"A1"_s}, {u"Iva_Incluido"_s, u"0"_s}, {u"Total"_s, u"9"_s},
-                        {u"Unidade"_s, u"  "_s}, {u"Nota"_s, u""_s}, {u"Preco"_s, u"1234.125"_s},
+        const VlRow row{{u"Codigo"_s, u"A1"_s},  {u"Iva_Incluido"_s, u"0"_s}, {u"Total"_s, u"9"_s},
+                        {u"Unidade"_s, u"  "_s}, {u"Nota"_s, u""_s},          {u"Preco"_s, u"1234.125"_s},
                         {u"Valor"_s, u"n/d"_s}};
         VlDetailsDialog dialog(row);
         QCOMPARE(dialog.windowTitle(), vlTr(u"Detalhes"_s));
@@ -248,9 +252,10 @@ private Q_SLOTS:
     {
         DemoListRequests requests;
         int module = VlModule::Deliveries;
-        const VlRow listRow{{u"Documento"_s, u"E-5"_s}, {u"Estado"_s, u"Pendente"_s}, {u"Total"_s, u"3"_s},
-                            {u"Observacoes"_s, u" "_s}};
-        auto result = vlRun(VlRowDetails::_openReadOnly(&requests, VlModule::Deliveries, listRow, [&] { return module; }));
+        const VlRow listRow{
+            {u"Documento"_s, u"E-5"_s}, {u"Estado"_s, u"Pendente"_s}, {u"Total"_s, u"3"_s}, {u"Observacoes"_s, u" "_s}};
+        auto result =
+            vlRun(VlRowDetails::_openReadOnly(&requests, VlModule::Deliveries, listRow, [&] { return module; }));
         QVERIFY(result);
         QCOMPARE(requests.calls.last().action, u"Delivery.Read"_s);
         QCOMPARE(requests.calls.last().text, u"E-5"_s);

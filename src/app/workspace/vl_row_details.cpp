@@ -1,5 +1,6 @@
 #include "workspace/vl_row_details.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_list_modules.h"
@@ -23,10 +24,11 @@ const QHash<QString, QString> &paneLabels()
         {u"Data_Entrega"_s, vlTrNoop(u"Data Entrega"_s)},
         {u"Data_Vencimento"_s, vlTrNoop(u"Vencimento"_s)},
         {u"Vencimento"_s, vlTrNoop(u"Vencimento"_s)},
-        {u"Entidade"_s, vlTrNoop(u"Entidade"_s)},
-        {u"Cliente"_s, vlTrNoop(u"Cliente"_s)},
+        // The customer by the words every screen gives it: its number, the customer, its name.
+        {u"Entidade"_s, vlFieldSource(VlField::CustomerCode)},
+        {u"Cliente"_s, vlFieldSource(VlField::DocumentCustomer)},
         {u"Fornecedor"_s, vlTrNoop(u"Fornecedor"_s)},
-        {u"Nome"_s, vlTrNoop(u"Nome"_s)},
+        {u"Nome"_s, vlFieldSource(VlField::CustomerName)},
         {u"Descricao"_s, vlTrNoop(u"Descrição"_s)},
         {u"Morada"_s, vlTrNoop(u"Morada"_s)},
         {u"Endereco"_s, vlTrNoop(u"Endereço"_s)},
@@ -47,16 +49,17 @@ const QHash<QString, QString> &dialogLabels()
     static const QHash<QString, QString> labels{
         {u"Codigo"_s, vlTrNoop(u"Código"_s)},
         {u"Descricao"_s, vlTrNoop(u"Descrição"_s)},
-        {u"Contribuinte"_s, vlTrNoop(u"Contribuinte"_s)},
+        // The customer's fields by the words its forms give them.
+        {u"Contribuinte"_s, vlFieldSource(VlField::TaxNumber)},
         {u"Tipo"_s, vlTrNoop(u"Tipo"_s)},
-        {u"Pais"_s, vlTrNoop(u"País"_s)},
-        {u"Alias"_s, vlTrNoop(u"Nome abreviado"_s)},
+        {u"Pais"_s, vlFieldSource(VlField::Country)},
+        {u"Alias"_s, vlFieldSource(VlField::TradeName)},
         {u"Unidade"_s, vlTrNoop(u"Unidade"_s)},
         {u"Categoria"_s, vlTrNoop(u"Categoria"_s)},
         {u"EAN"_s, vlTrNoop(u"Código de barras"_s)},
         {u"Preco"_s, vlTrNoop(u"Preço de venda"_s)},
         {u"Iva_Incluido"_s, vlTrNoop(u"IVA incluído"_s)},
-        {u"Entidade"_s, vlTrNoop(u"Entidade"_s)},
+        {u"Entidade"_s, vlFieldSource(VlField::CustomerCode)},
         {u"Data"_s, vlTrNoop(u"Data"_s)},
         {u"Valor"_s, vlTrNoop(u"Valor total"_s)},
         {u"Moeda"_s, vlTrNoop(u"Moeda"_s)},
@@ -97,16 +100,26 @@ VlRowDetails::Target VlRowDetails::_details(int moduleIndex)
     }
 }
 
+QString VlRowDetails::paneSource(const QString &field)
+{
+    return paneLabels().value(field);
+}
+
+QString VlRowDetails::dialogSource(const QString &field)
+{
+    return dialogLabels().value(field);
+}
+
 QString VlRowDetails::paneLabel(const QString &field)
 {
-    const auto it = paneLabels().constFind(field);
-    return it == paneLabels().cend() ? field : vlTr(*it);
+    const QString source = paneSource(field);
+    return source.isEmpty() ? field : vlTr(source);
 }
 
 QString VlRowDetails::dialogLabel(const QString &field)
 {
-    const auto it = dialogLabels().constFind(field);
-    return it == dialogLabels().cend() ? field : vlTr(*it);
+    const QString source = dialogSource(field);
+    return source.isEmpty() ? field : vlTr(source);
 }
 
 VlRow VlRowDetails::paneFields(const VlRow &row)

@@ -20,6 +20,9 @@ public:
     // The pane and dialog labels of a field (translated); the name itself when the table has none.
     static QString paneLabel(const QString &field);
     static QString dialogLabel(const QString &field);
+    // The Portuguese source of a field's label in the pane and in the dialog (none: shown as named).
+    static QString paneSource(const QString &field);
+    static QString dialogSource(const QString &field);
     // Fields the pane shows: every entry but Total and the blank ones, in row order.
     static VlRow paneFields(const VlRow &row);
     // Fields the dialog shows: every entry but Total and the empty ones (blanks are shown).

@@ -286,7 +286,9 @@ private Q_SLOTS:
                  u"ERRO_TALAO_ORIGEM"_s);
     }
 
-    void partialCloseRepeatedAfterALostReplyClosesOnce()
+    // A part whose reply is lost after its commit is found by the one read that can find it: the
+    // last documents issued, one of which echoes its ComId. Nothing goes out again.
+    void partialCloseWhoseReplyIsLostIsFoundByItsComId()
     {
         const QString ticket = _pos->openTicket(u"7"_s, {u"CAFE"_s});
         QVERIFY(insert(u"7"_s, u"I"_s, u"PAO01"_s, 3));
@@ -309,13 +311,11 @@ private Q_SLOTS:
         for (const PosPartialCloseLine &l : std::as_const(request.lines))
             kind.check.lines.append({l.numeroLinhaDocumento, l.originalQuantity, l.selectedQuantity});
         const PosText text = PosText::fromCode(u"pt"_s);
-        // The units gone say nothing of who took them: pending until the same request goes again.
         _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
-        QCOMPARE(vlRun(PosSaleClose::send(session(), kind, false, text)).kind, PosCloseOutcomeKind::pending);
+        const PosCloseOutcome ack = vlRun(PosSaleClose::send(session(), kind, false, text));
+        QCOMPARE(ack.kind, PosCloseOutcomeKind::issuedBefore);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
-        const PosCloseOutcome ack = vlRun(PosSaleClose::send(session(), kind, true, text));
-        QCOMPARE(ack.kind, PosCloseOutcomeKind::issued);
-        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
+        QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
 
         const TicketView remaining = viewOf(vlRun(PosService::getMesaLinhas(session(), u"7"_s)));
         QCOMPARE(remaining.quantities, (QMap<QString, QString>{{u"CAFE"_s, u"1"_s}, {u"PAO01"_s, u"1"_s}}));

@@ -253,7 +253,10 @@ private Q_SLOTS:
         const auto sent = _server.requestsFor(u"POS.PartialClose"_s);
         QCOMPARE(sent.size(), 1);
         const QString comId = sent.first().job.value(u"ComId"_s);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        // Its record, beside the index of the records left open.
+        QCOMPARE(
+            _platform.secureStorage->values.keys().filter(QRegularExpression(u"^pos\\.close\\.pending\\."_s)).size(),
+            1);
 
         // A different close of the same ticket while the first is unconfirmed is refused, unsent.
         QCOMPARE(close(first, request(1)).kind, PosCloseOutcomeKind::pending);
@@ -264,7 +267,7 @@ private Q_SLOTS:
         const PosCloseOutcome accepted = close(second, request(), u"classic-partial|snap"_s, true);
         QCOMPARE(accepted.kind, PosCloseOutcomeKind::issued);
         QCOMPARE(accepted.issued, u"201"_s);
-        QVERIFY(!accepted.again);
+
         QCOMPARE(_closes, 1);
         const auto resent = _server.requestsFor(u"POS.PartialClose"_s);
         QCOMPARE(resent.size(), 2);
@@ -274,10 +277,10 @@ private Q_SLOTS:
 
         const PosCloseOutcome again = close(second, request(), u"classic-partial|snap"_s, true);
         QCOMPARE(again.reply, accepted.reply);
-        QVERIFY(again.again);
+        QCOMPARE(again.kind, PosCloseOutcomeKind::issuedBefore);
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 2);
 
-        QVERIFY(vlRun(PosSaleClose::release(second, u"120"_s)));
+        QVERIFY(vlRun(PosSaleClose::release(second, PosCloseAttemptStore::keyOf(second, u"120"_s))));
         QVERIFY(_platform.secureStorage->values.isEmpty());
         QCOMPARE(close(second, request(1)).kind, PosCloseOutcomeKind::issued);
         QCOMPARE(_closes, 2);
@@ -340,11 +343,19 @@ private Q_SLOTS:
             const PosCloseOutcome first = co_await std::move(a);
             const PosCloseOutcome second = co_await std::move(b);
             const auto name = [](const PosCloseOutcome &o) {
-                return o.kind == PosCloseOutcomeKind::issued ? u"ok"_s : u"uncertain"_s;
+                switch (o.kind) {
+                case PosCloseOutcomeKind::issued:
+                    return u"issued"_s;
+                case PosCloseOutcomeKind::pending:
+                    return u"pending"_s;
+                default:
+                    return u"other: %1"_s.arg(int(o.kind));
+                }
             };
             co_return QStringList{name(first), name(second)};
         };
-        QCOMPARE(vlRun(both()), (QStringList{u"ok"_s, u"uncertain"_s}));
+        // The second send goes nowhere and says the first is under way: pending, never refused.
+        QCOMPARE(vlRun(both()), (QStringList{u"issued"_s, u"pending"_s}));
         QCOMPARE(_closes, 1);
     }
 

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(controller->lines().isEmpty());
         QVERIFY(!controller->customer());
         QVERIFY(!controller->busy());
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
     }
 
     void quickClosesTheWholeTotalInCash()
@@ -258,7 +258,9 @@ private Q_SLOTS:
         QCOMPARE(controller->lines().size(), 2);
     }
 
-    void tablePreviewWithoutTheCopyFails()
+    // The preview was issued (its reply is final) and its paper shown; that no read showed its copy
+    // on the table is said after it.
+    void tablePreviewWithoutTheCopyIsSaid()
     {
         _pos->setDocumentType(u"VB"_s);
         _pos->openTicket(u"9"_s, {u"MENU"_s});
@@ -277,7 +279,7 @@ private Q_SLOTS:
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), u"A visualização foi emitida, mas não foi possível confirmar a cópia aberta na "
                                        u"mesa. Consulte o histórico antes de repetir."_s);
-        QVERIFY(host.previews.isEmpty());
+        QCOMPARE(host.previews.size(), 1);
     }
 
     void customerRulesStopBeforeAnythingIsSent_data()
@@ -395,7 +397,7 @@ private Q_SLOTS:
         QVERIFY(host.previews.isEmpty());
         QVERIFY(!controller->ticketNumber().isEmpty());
         // The refusal released the record: the same close may go again, as a new request.
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
         press(*controller, u"Fechar"_s);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(host.previews.size(), 1);
@@ -444,7 +446,7 @@ private Q_SLOTS:
         QVERIFY(_pos->ticket(ticket)->closed);
         QCOMPARE(host.previews.size(), 1);
         QVERIFY(host.snacks.isEmpty());
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
     }
 
     // Only a close that got no answer at all (a gateway's page) goes again, as the very same
@@ -477,43 +479,45 @@ private Q_SLOTS:
         QCOMPARE(host.snacks, resent ? QStringList() : QStringList{pendingText});
     }
 
+    // A close whose reply may follow a commit stays pending: the question it asks, left, sends
+    // nothing; a different close of the ticket meets the same question; the release the cashier
+    // chooses (the title says nothing it contradicts) lets the next close go through.
     void bothLostLeavesThePendingRecordUntilReleased()
     {
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         host.answers = {request(u"FS"_s, u"10.00"_s), request(u"FS"_s, u"10.00"_s, u"M"_s),
-                        request(u"FS"_s, u"10.00"_s, u"M"_s)};
-        host.pendingChoice = u"history"_s;
+                        request(u"FS"_s, u"10.00"_s, u"M"_s), request(u"FS"_s, u"10.00"_s, u"M"_s)};
         auto controller = controllerFor(host, u"5"_s);
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
-        QCOMPARE(host.historyOpened, 1);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(host.choicesOffered, 1);
+        QCOMPARE(closeRecords(), 1);
         QCOMPARE(closedDocuments(), 0);
 
-        // A different close of the ticket is refused while the record stays; nothing more is closed.
-        host.pendingChoice = u"release"_s;
-        host.confirmRelease = false;
+        // A different close of the ticket meets the same question while the record stays.
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(1), pendingText);
+        QCOMPARE(host.choicesOffered, 2);
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
 
-        // Released after the confirmation: the next close goes through.
-        host.confirmRelease = true;
-        host.answers.prepend(request(u"FS"_s, u"10.00"_s, u"M"_s));
+        // Released: the next close goes through.
+        host.pendingChoice = u"release"_s;
         press(*controller, u"Fechar"_s);
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
+        QCOMPARE(host.snacks.last(), u"Talão %1 libertado para um novo fecho."_s.arg(ticket));
+        host.pendingChoice.reset();
         press(*controller, u"Fechar"_s);
         QVERIFY(_pos->ticket(ticket)->closed);
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(host.previews.size(), 1);
     }
 
-    // A part's reply lost after the commit: its units gone from the ticket say nothing of who
-    // took them, so it is not sent again on its own; it stays pending with its record.
-    void partialCloseLostAfterCommitStaysPending()
+    // A part's reply lost after the commit: the part closes as a ticket of its own, which the last
+    // documents issued show echoing its ComId. It is shown as the server holds it, never sent again.
+    void partialCloseLostAfterCommitIsFoundByItsComId()
     {
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s, u"IMP"_s});
         CloseHost host;
@@ -528,10 +532,13 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
         QCOMPARE(closedDocuments(), 1);
-        QVERIFY(host.previews.isEmpty());
-        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(host.snacks, QStringList());
+        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(host.previews.first().total, u"1,50"_s);
+        QCOMPARE(host.previews.first().items.size(), 1);
         QCOMPARE(controller->ticketNumber(), ticket);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(controller->lines().size(), 1);
+        QCOMPARE(closeRecords(), 0);
     }
 
     void partialCloseAfterANewSignInIsTheSameClose()
@@ -544,10 +551,19 @@ private Q_SLOTS:
         partial.partialLines = {PosPartialCloseLine::fromLinha(controller->ticketRows().at(1), 1)};
         host.answers = {partial};
         failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        // Every read lost meanwhile: nothing shows what became of the part.
+        auto reading = std::make_shared<bool>(false);
+        connect(&_server, &FakeBackoffice::requestReceived, this, [this, reading](const FakeSoapRequest &r) {
+            if (r.action() == u"POS.PartialClose"_s)
+                *reading = true;
+            else if (*reading && r.action() == u"POS.Get"_s)
+                _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+        });
         press(*controller, u"Fechar"_s);
+        *reading = false;
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
 
         // Signed in again (a new session), the very same close is recognised: its first answer
         // comes back and no second part is issued.
@@ -587,7 +603,9 @@ private Q_SLOTS:
         host.answers = {request(u"FS"_s, u"10.00"_s)};
         auto controller = controllerFor(host, u"5"_s);
         press(*controller, u"Fechar"_s);
-        QCOMPARE(host.snacks.value(0), u"Fecho pendente de confirmação. Consulte o histórico."_s);
+        // Accepted: never shown as pending; its document read under the ticket is not there yet.
+        QCOMPARE(host.snacks.value(0), u"Documento fechado, mas os dados fiscais definitivos ainda não estão "
+                                       u"disponíveis. Consulte o histórico antes de imprimir."_s);
         QVERIFY(host.previews.isEmpty());
         QVERIFY(!controller->busy());
     }

@@ -20,6 +20,8 @@ using CloseTest::CloseHost;
 using CloseTest::failureOf;
 using CloseTest::kUnhandled;
 using CloseTest::pendingText;
+using CloseTest::cardClose;
+using CloseTest::partialOf;
 using CloseTest::request;
 using CloseTest::ui;
 
@@ -32,6 +34,8 @@ QString refusalRows(const QString &code)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PosCloseFacts)
 
 // One decision for every outcome of a close: the reply (accepted, a well-formed refusal, a reply
 // that may follow a commit, none) with the read-back (this close's document, another document,
@@ -67,24 +71,7 @@ class TestCloseDecision : public CloseTest::CloseFixture
         return count;
     }
 
-    // The card close of table 5's MENU: 10,00 by card, as one payment part.
-    static ClassicPaymentRequest cardClose()
-    {
-        ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
-        card.paymentParts = {{u"M"_s, ui(u"multibanco"_s), u"10.00"_s}};
-        return card;
-    }
 
-    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
-    static ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
-    {
-        vlRun(controller._ticket());
-        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
-        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
-        partial.partialLines = {chosen};
-        return partial;
-    }
 
     static QString comIdOf(const FakeSoapRequest &r) { return r.job.value(u"ComId"_s); }
 
@@ -97,54 +84,103 @@ private Q_SLOTS:
     }
     void cleanup() { tearDownClose(); }
 
-    // The decision itself, row by row.
+    // The decision itself, row by row: every step of a close hands it facts.
     void decisionTable_data()
     {
         using R = PosCloseReplyKind;
         using B = PosCloseReadBack;
         using V = PosCloseVerdict;
-        QTest::addColumn<int>("reply");
-        QTest::addColumn<int>("read"); // -1: not read yet
-        QTest::addColumn<bool>("resend");
-        QTest::addColumn<bool>("named");
+        using S = PosCloseStep;
+        using M = PosCloseMet;
+        using K = PosCloseKnown;
+        QTest::addColumn<PosCloseFacts>("facts");
         QTest::addColumn<int>("verdict");
-        const auto row = [](const char *name, R reply, int read, bool resend, V verdict, bool named = true) {
-            QTest::newRow(name) << int(reply) << read << resend << named << int(verdict);
+        const auto sent = [](const char *name, R reply, int read, bool resend, V verdict, bool named = true) {
+            PosCloseFacts f;
+            f.step = S::sent;
+            f.reply = reply;
+            if (read >= 0)
+                f.read = B(read);
+            f.resend = resend;
+            f.named = named;
+            QTest::newRow(name) << f << int(verdict);
         };
-        row("accepted", R::accepted, -1, false, V::issued);
-        row("accepted resend", R::accepted, -1, true, V::issued);
-        row("a part accepted without its document", R::accepted, -1, false, V::pending, false);
-        row("refusal of a first send: final, no read", R::refused, -1, false, V::refused);
-        row("refusal of a first send, whatever a read says", R::refused, int(B::issuedTied), false, V::refused);
-        row("refusal of a resend: read first", R::refused, -1, true, V::readFirst);
-        row("refusal of a resend, this close's document", R::refused, int(B::issuedTied), true, V::issued);
-        row("refusal of a resend, a document not tied", R::refused, int(B::issuedNotTied), true, V::pending);
-        row("refusal of a resend, open", R::refused, int(B::open), true, V::pending);
-        row("refusal of a resend, no answer", R::refused, int(B::unknown), true, V::pending);
-        row("fault: read first", R::mayHaveCommitted, -1, false, V::readFirst);
-        row("fault, this close's document", R::mayHaveCommitted, int(B::issuedTied), false, V::issued);
-        row("fault, a document not tied", R::mayHaveCommitted, int(B::issuedNotTied), false, V::pending);
-        row("fault, open", R::mayHaveCommitted, int(B::open), false, V::pending);
-        row("fault, no answer", R::mayHaveCommitted, int(B::unknown), false, V::pending);
-        row("fault of a resend, open", R::mayHaveCommitted, int(B::open), true, V::pending);
-        row("no reply: read first", R::none, -1, false, V::readFirst);
-        row("no reply, this close's document", R::none, int(B::issuedTied), false, V::issued);
-        row("no reply, a document not tied", R::none, int(B::issuedNotTied), false, V::pending);
-        row("no reply, open: the same request again", R::none, int(B::open), false, V::sendAgain);
-        row("no reply to the resend, open", R::none, int(B::open), true, V::pending);
-        row("no reply, no answer", R::none, int(B::unknown), false, V::pending);
-        row("no reply to the resend, this close's document", R::none, int(B::issuedTied), true, V::issued);
+        sent("accepted", R::accepted, -1, false, V::issued);
+        sent("accepted resend", R::accepted, -1, true, V::issued);
+        sent("a part accepted without its document", R::accepted, -1, false, V::pending, false);
+        sent("refusal of a first send: final, no read", R::refused, -1, false, V::refused);
+        sent("refusal of a first send, whatever a read says", R::refused, int(B::issuedTied), false, V::refused);
+        sent("refusal of a resend: read first", R::refused, -1, true, V::readFirst);
+        sent("refusal of a resend, this close's document", R::refused, int(B::issuedTied), true, V::issuedBefore);
+        sent("refusal of a resend, a document not tied", R::refused, int(B::issuedNotTied), true, V::pending);
+        sent("refusal of a resend, open", R::refused, int(B::open), true, V::pending);
+        sent("refusal of a resend, no answer", R::refused, int(B::unknown), true, V::pending);
+        sent("fault: read first", R::mayHaveCommitted, -1, false, V::readFirst);
+        sent("fault, this close's document", R::mayHaveCommitted, int(B::issuedTied), false, V::issuedBefore);
+        sent("fault, a document not tied", R::mayHaveCommitted, int(B::issuedNotTied), false, V::pending);
+        sent("fault, a part gone untied", R::mayHaveCommitted, int(B::partGone), false, V::pending);
+        sent("fault, open", R::mayHaveCommitted, int(B::open), false, V::pending);
+        sent("fault, no answer", R::mayHaveCommitted, int(B::unknown), false, V::pending);
+        sent("fault of a resend, open", R::mayHaveCommitted, int(B::open), true, V::pending);
+        sent("no reply: read first", R::none, -1, false, V::readFirst);
+        sent("no reply, this close's document", R::none, int(B::issuedTied), false, V::issuedBefore);
+        sent("no reply, a document not tied", R::none, int(B::issuedNotTied), false, V::pending);
+        sent("no reply, open: the same request again", R::none, int(B::open), false, V::sendAgain);
+        sent("no reply to the resend, open", R::none, int(B::open), true, V::pending);
+        sent("no reply, no answer", R::none, int(B::unknown), false, V::pending);
+        sent("no reply to the resend, this close's document", R::none, int(B::issuedTied), true, V::issuedBefore);
+
+        const auto met = [](const char *name, S step, M record, K known, int read, V verdict) {
+            PosCloseFacts f;
+            f.step = step;
+            f.met = record;
+            f.known = known;
+            if (read >= 0)
+                f.read = B(read);
+            QTest::newRow(name) << f << int(verdict);
+        };
+        met("met: no record", S::met, M::none, K::nothing, -1, V::ready);
+        met("met: its own record, unknown", S::met, M::same, K::answered, -1, V::repeat);
+        met("met: its own record, issued: the server's record shown", S::met, M::same, K::issued, -1, V::issuedBefore);
+        met("met: its own record, refused: released, it goes anew", S::met, M::same, K::refused, -1, V::release);
+        met("met: another close's, issued: never answered by its reply", S::met, M::other, K::issued, -1,
+            V::issuedBefore);
+        met("met: another close's, unknown: read first", S::met, M::other, K::nothing, -1, V::readFirst);
+        met("met: another close's, tied by the read", S::met, M::other, K::nothing, int(B::issuedTied),
+            V::issuedBefore);
+        met("met: another close's, a document not tied", S::met, M::other, K::answered, int(B::issuedNotTied),
+            V::pending);
+        met("met: another close's, open", S::met, M::other, K::nothing, int(B::open), V::pending);
+        met("met: a part's, issued: settled, the close goes on", S::met, M::part, K::issued, -1, V::settlePart);
+        met("met: a part's, tied by the read", S::met, M::part, K::nothing, int(B::issuedTied), V::settlePart);
+        met("met: a part's, its units gone untied: set aside", S::met, M::part, K::answered, int(B::partGone),
+            V::stepAside);
+        met("met: a part's, its units still there", S::met, M::part, K::answered, int(B::open), V::pending);
+        met("met: a part's, refused", S::met, M::part, K::refused, -1, V::release);
+        met("start: issued", S::start, M::other, K::issued, -1, V::issuedBefore);
+        met("start: a part issued is shown, not only named", S::start, M::part, K::issued, -1, V::issuedBefore);
+        met("start: refused", S::start, M::other, K::refused, -1, V::release);
+        met("start: read first", S::start, M::other, K::nothing, -1, V::readFirst);
+        met("start: tied", S::start, M::other, K::nothing, int(B::issuedTied), V::issuedBefore);
+        met("start: a document not tied: the question", S::start, M::other, K::nothing, int(B::issuedNotTied),
+            V::pending);
+        met("start: open, no answer ever received: released", S::start, M::other, K::nothing, int(B::open), V::release);
+        met("start: open after a reply that may follow a commit", S::start, M::other, K::answered, int(B::open),
+            V::pending);
+        met("start: a part gone untied: the question", S::start, M::part, K::answered, int(B::partGone), V::pending);
+        met("start: no answer", S::start, M::other, K::nothing, int(B::unknown), V::pending);
+
+        PosCloseFacts confirmed;
+        confirmed.step = S::confirmed;
+        QTest::newRow("confirmed: the table still lists the ticket") << confirmed << int(V::keep);
+        confirmed.letGo = true;
+        QTest::newRow("confirmed: the ticket let go") << confirmed << int(V::release);
     }
     void decisionTable()
     {
-        QFETCH(int, reply);
-        QFETCH(int, read);
-        QFETCH(bool, resend);
-        QFETCH(bool, named);
+        QFETCH(PosCloseFacts, facts);
         QFETCH(int, verdict);
-        const std::optional<PosCloseReadBack> seen =
-            read < 0 ? std::nullopt : std::optional<PosCloseReadBack>(PosCloseReadBack(read));
-        QCOMPARE(int(PosSaleClose::decide(PosCloseReplyKind(reply), seen, resend, named)), verdict);
+        QCOMPARE(int(PosSaleClose::decide(facts)), verdict);
     }
 
     // The table against the back-office, for a card close of 10,00 on table 5.
@@ -165,7 +201,7 @@ private Q_SLOTS:
         QTest::newRow("refused: final at once") << u"refusal"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
         QTest::newRow("refused, a read would be lost")
             << u"refusal"_s << 1000 << false << 1 << 0 << 0 << refusedText << false;
-        QTest::newRow("refused under a server error: final at once, its words shown")
+        QTest::newRow("refused under a server error: final at once, the point of sale's words for an unknown code")
             << u"refusal under 500"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
         QTest::newRow("an error row under a server error: final at once")
             << u"error row under 500"_s << 0 << false << 1 << 0 << 0 << serverError << false;
@@ -258,7 +294,7 @@ private Q_SLOTS:
             QCOMPARE(host.snacks.size(), 1);
             const QString said = host.snacks.first();
             QVERIFY2(said.startsWith(u"Fecho pendente de confirmação"_s), qPrintable(said));
-            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u"10"_s), qPrintable(said));
+            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u" 10,00"_s), qPrintable(said));
             QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
             QCOMPARE(host.choicesOffered, 1);
         } else {
@@ -309,7 +345,6 @@ private Q_SLOTS:
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {same ? cardClose() : request(u"FS"_s, u"10.00"_s)};
-        host.pendingChoice = u"history"_s;
         press(*controller, u"Fechar"_s);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(closedDocuments(), 1);
@@ -319,16 +354,16 @@ private Q_SLOTS:
         } else {
             QCOMPARE(writesSent(), QStringList());
             QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(host.historyOpened, 1);
+            // The question, left: nothing sent, the record kept.
+            QCOMPARE(host.choicesOffered, 2);
             QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         }
         QVERIFY(!controller->busy());
     }
 
-    // A refusal stood while the keychain refused to let the record go and to note it there.
-    // Once unlocked, the same close goes again under its ComId; the server's refusal of that
-    // repeat says nothing of a send it repeats, so it stays pending and offers the way out; the
-    // release lets the ticket go, and the next close goes anew and is refused in the server's words.
+    // A refusal stood while the keychain refused to let the record go and to note it there: this
+    // run received it for certain and keeps it. Once unlocked, the next close lets the record go
+    // and goes anew, under a new ComId, and is refused in the server's words again; nothing waits.
     void refusalWhileTheKeychainLockedStaysUntilReleased_data()
     {
         QTest::addColumn<bool>("partial");
@@ -347,8 +382,8 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         const ClassicPaymentRequest close = partial ? partialOf(*controller, 1) : cardClose();
         host.answers = {close};
-        failNextOf(action, Reply::xml(refusalRows(u"ERRO_LINHA_PARCIAL"_s)), 3);
-        // The probe and the record are written; then the keychain locks.
+        failNextOf(action, Reply::xml(refusalRows(u"ERRO_LINHA_PARCIAL"_s)), 2);
+        // The index and the record are written; then the keychain locks.
         _platform.secureStorage->lockAfterWrites = 2;
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{shown});
@@ -359,32 +394,23 @@ private Q_SLOTS:
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {close};
-        host.pendingChoice = u"release"_s;
-        host.confirmRelease = true;
-        press(*controller, u"Fechar"_s);
-        QCOMPARE(_server.requestsFor(action).size(), 1);
-        QCOMPARE(comIdOf(_server.requestsFor(action).first()), first);
-        QCOMPARE(host.choicesOffered, 1);
-        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
-
-        host.snacks.clear();
-        _server.clearRequests();
-        host.answers = {close};
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{shown});
+        QCOMPARE(host.choicesOffered, 0);
         QCOMPARE(_server.requestsFor(action).size(), 1);
         QVERIFY(comIdOf(_server.requestsFor(action).first()) != first);
         QCOMPARE(_pos->commits(action), 0);
         QVERIFY(host.previews.isEmpty());
-        QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
     // What the record remembers lives in the record, under its own ComId. A refusal whose release
     // the keychain refused is noted there: the next close lets it go without a question. A later
-    // close (a fault, released; then a commit whose reply faults while the table still lists the
-    // ticket) is never let go by that note: the cashier's repeat shows its document again and
-    // sends nothing, and the server holds one document.
+    // close (a fault, released by the cashier; then a commit whose reply faults while the table
+    // still lists the ticket) is never let go by that note: its document, tied by the ticket's own
+    // read, is shown and its record kept while the table lists the ticket; the cashier's repeat
+    // shows it again from the server's record, sends nothing, and lets the record go.
     void rememberedOutcomeBelongsToItsRecord()
     {
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
@@ -403,11 +429,10 @@ private Q_SLOTS:
         host.snacks.clear();
         host.answers = {cardClose()};
         host.pendingChoice = u"release"_s;
-        host.confirmRelease = true;
         failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
-        QCOMPARE(host.questions.size(), 1);
+        QCOMPARE(host.choicesOffered, 1);
         QVERIFY(!_platform.secureStorage->values.contains(key));
 
         // Anew: it commits, its reply faults, the table lags behind the ticket's own read.
@@ -417,28 +442,31 @@ private Q_SLOTS:
         _pos->setTableListingLags(true);
         failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
         press(*controller, u"Fechar"_s);
-        QCOMPARE(host.snacks, QStringList{u"Fecho pendente de confirmação. Consulte o histórico."_s});
+        QCOMPARE(host.snacks, QStringList());
+        QCOMPARE(host.previews.size(), 1);
         QVERIFY(_platform.secureStorage->values.contains(key));
-        QCOMPARE(controller->ticketNumber(), ticket);
 
         // The cashier's repeat of that very close.
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {cardClose()};
+        vlRun(controller->_ticket());
+        QCOMPARE(controller->ticketNumber(), ticket); // the table still lists it
         press(*controller, u"Fechar"_s);
         QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(host.previews.size(), 2);
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
-        QVERIFY(_platform.secureStorage->values.contains(key)); // the table still lists the ticket
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
     // An issued close keeps its record while the table still lists its ticket: a reply lost after
     // the commit of a server that issues the document apart (the ticket's own read shows it open,
     // so the same request goes again and is answered again), or an acceptance at once while the
-    // listing lags. The confirmation says the close is pending confirmation; the cashier's next
-    // close shows the issued document again and sends nothing: the server holds one document.
+    // listing lags. The accepted reply is final: never shown as pending. The cashier's next close
+    // sends nothing: the document shown again is the server's record, and once the ticket's own
+    // read shows it closed by that document the record goes.
     void issuedCloseKeepsItsRecordWhileTheTableListsIt_data()
     {
         QTest::addColumn<bool>("apart");
@@ -459,7 +487,12 @@ private Q_SLOTS:
             _pos->setTableListingLags(true);
         }
         press(*controller, u"Fechar"_s);
-        QCOMPARE(host.snacks, QStringList{u"Fecho pendente de confirmação. Consulte o histórico."_s});
+        // Issued apart, the ticket read under the close holds no document yet: said, never pending.
+        const QStringList said = apart ? QStringList{u"Documento fechado, mas os dados fiscais definitivos ainda não "
+                                                     u"estão disponíveis. Consulte o histórico antes de imprimir."_s}
+                                       : QStringList();
+        QCOMPARE(host.snacks, said);
+        QCOMPARE(host.previews.size(), apart ? 0 : 1);
         QCOMPARE(closedDocuments(), 1);
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), apart ? 2 : 1);
@@ -467,28 +500,34 @@ private Q_SLOTS:
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {cardClose()};
-        host.pendingChoice = u"release"_s;
+        vlRun(controller->_ticket());
         press(*controller, u"Fechar"_s);
         QCOMPARE(writesSent(), QStringList());
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(host.choicesOffered, 0);
         if (!apart) {
-            // The issued document, shown again.
-            QCOMPARE(host.previews.size(), 1);
-            QVERIFY(host.previews.first().number.has_value());
+            // The issued document, shown again as the server holds it; its ticket's own read shows
+            // it closed by it: the record goes.
+            QCOMPARE(host.previews.size(), 2);
+            QVERIFY(host.previews.last().number.has_value());
+            QCOMPARE(closeRecords(), 0);
+        } else {
+            QCOMPARE(host.snacks, said);
+            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         }
-        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         QVERIFY(!controller->busy());
     }
 
     // The document a read finds closing the ticket is not called this close's and not called
-    // another's: the pending choice says its number and total; once the history showed it, the
-    // cashier may take it for this sale's (its invoice is shown, the record goes) or release.
+    // another's: the question shows its own paper beside this sale; the cashier may take it (its
+    // paper, as the server holds it, is shown, and the record goes), say it is not this sale's, or
+    // wait (nothing sent, the record kept).
     void documentFoundIsTakenOnlyByTheCashier_data()
     {
         QTest::addColumn<QString>("choice");
         QTest::newRow("taken for this sale's") << u"take"_s;
+        QTest::newRow("not this sale's") << u"notThisSale"_s;
         QTest::newRow("left as it is") << QString();
     }
     void documentFoundIsTakenOnlyByTheCashier()
@@ -506,21 +545,20 @@ private Q_SLOTS:
                 _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
             }
         });
-        host.pendingChoice = u"history"_s;
-        host.laterChoices = {choice.isEmpty() ? std::nullopt : std::optional<QString>(choice)};
+        if (!choice.isEmpty())
+            host.pendingChoice = choice;
         press(*controller, u"Fechar"_s);
 
-        QCOMPARE(host.historyOpened, 1);
-        QCOMPARE(host.choicesOffered, 2);
+        QCOMPARE(host.choicesOffered, 1);
         QVERIFY2(host.choiceTitles.first().contains(u"FS 2026A/1"_s), qPrintable(host.choiceTitles.first()));
-        const auto keys = [](const QList<QPair<QString, QString>> &options) {
-            QStringList out;
-            for (const auto &o : options)
-                out.append(o.first);
-            return out;
-        };
-        QCOMPARE(keys(host.offered.at(0)), (QStringList{u"history"_s, u"release"_s}));
-        QCOMPARE(keys(host.offered.at(1)), (QStringList{u"history"_s, u"take"_s, u"release"_s}));
+        QStringList keys;
+        for (const auto &[key, label] : host.offered.first())
+            keys.append(key);
+        QCOMPARE(keys, (QStringList{u"take"_s, u"notThisSale"_s, u"history"_s, u"wait"_s}));
+        const ClassicPendingClose &asked = host.pendingAsked.first();
+        QVERIFY(asked.found.has_value());
+        QCOMPARE(asked.found->total, u"10,00"_s);
+        QCOMPARE(asked.differences, QStringList());
         QCOMPARE(_pos->commits(u"POS.Close"_s), 0);
         QCOMPARE(closedDocuments(), 1);
         for (const QString &said : std::as_const(host.snacks))
@@ -528,7 +566,11 @@ private Q_SLOTS:
         if (choice == u"take"_s) {
             QCOMPARE(host.previews.size(), 1);
             QCOMPARE(host.previews.first().total, u"10,00"_s);
-            QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+            QCOMPARE(closeRecords(), 0);
+        } else if (choice == u"notThisSale"_s) {
+            QVERIFY(host.previews.isEmpty());
+            QCOMPARE(closeRecords(), 0);
+            QVERIFY(controller->ticketNumber().isEmpty()); // it left the till as the server holds it
         } else {
             QVERIFY(host.previews.isEmpty());
             QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
@@ -580,45 +622,65 @@ private Q_SLOTS:
         QVERIFY2(reads <= 6, qPrintable(QString::number(reads)));
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
-        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(host.snacks.value(0),
+                 u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão %1 e nenhum documento "
+                 u"lido o liga a este fecho."_s.arg(ticket));
         QCOMPARE(host.choicesOffered, 1);
         QVERIFY(!controller->busy());
     }
 
-    // A record left by an earlier run of the program is read once: a part's units gone or still
-    // there tie nothing, so the pending choice is offered, and its release question never calls
-    // the ticket "not closed" when what is pending is a part of it.
-    void recordLeftByAnEarlierRunWaitsForTheCashier_data()
+    // A part's record left by an earlier run of the program is read once. Its units gone from the
+    // ticket (and no document read echoing it), the part waits under its own ComId for the history
+    // and never blocks the close of what the ticket still holds; its units still there, the close
+    // of the ticket (which holds them) waits for the cashier, whose question never says the ticket
+    // was not closed.
+    void partRecordLeftByAnEarlierRun_data()
     {
         QTest::addColumn<bool>("partGone");
-        QTest::newRow("its part gone from the ticket") << true;
-        QTest::newRow("its part still on the ticket") << false;
+        QTest::newRow("its part gone from the ticket: the rest closes") << true;
+        QTest::newRow("its part still on the ticket: the question") << false;
     }
-    void recordLeftByAnEarlierRunWaitsForTheCashier()
+    void partRecordLeftByAnEarlierRun()
     {
         QFETCH(bool, partGone);
         // The part kept in the record is one IMP (document line 2); gone, the ticket holds only MENU.
         const QString ticket =
             _pos->openTicket(u"5"_s, partGone ? QStringList{u"MENU"_s} : QStringList{u"MENU"_s, u"IMP"_s});
-        PosCloseCheck check;
-        check.partial = true;
-        check.place = {ticket, u"5"_s, false};
-        check.lines = {{u"2"_s, 1, 1}};
-        const QString record = u"{\"fingerprint\":\"%1\",\"comId\":\"E1EARLIER\",\"check\":%2}"_s.arg(
-            QString(64, u'a'), QString::fromUtf8(QJsonDocument(check.toJson()).toJson(QJsonDocument::Compact)));
+        PosCloseRecord left;
+        left.fingerprint = QString(64, u'a');
+        left.comId = u"E1EARLIER"_s;
+        left.check.partial = true;
+        left.check.place = {ticket, u"5"_s, false};
+        left.check.lines = {{u"2"_s, 1, 1}};
+        const QString record = left.toText();
         _platform.secureStorage->values.insert(keyOf(ticket), record);
         CloseHost host;
         host.answers = {request(u"FS"_s, partGone ? u"10.00"_s : u"11.50"_s)};
-        host.pendingChoice = u"release"_s;
         auto controller = controllerFor(host, u"5"_s);
         press(*controller, u"Fechar"_s);
 
-        QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(host.snacks.value(0), pendingText);
-        QCOMPARE(host.questions.size(), 1);
-        QVERIFY2(!host.questions.first().contains(u"não foi fechado"_s), qPrintable(host.questions.first()));
-        QVERIFY2(host.questions.first().contains(u"não emitiu nenhum documento"_s), qPrintable(host.questions.first()));
-        QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
+        if (partGone) {
+            QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+            QVERIFY(_pos->ticket(ticket)->closed);
+            QCOMPARE(host.previews.size(), 1);
+            QCOMPARE(host.previews.first().total, u"10,00"_s);
+            QVERIFY2(host.snacks.value(0).startsWith(u"O fecho parcial do talão %1 fica por confirmar"_s.arg(ticket)),
+                     qPrintable(host.snacks.join(u" | "_s)));
+            // Set aside under its own ComId, listed for the start; the ticket's own key is free.
+            QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
+            QVERIFY(_platform.secureStorage->values.values().contains(record));
+        } else {
+            QCOMPARE(writesSent(), QStringList());
+            QCOMPARE(host.snacks.value(0), pendingText);
+            QCOMPARE(host.choicesOffered, 1);
+            QStringList keys;
+            for (const auto &[key, label] : host.offered.first()) {
+                keys.append(key);
+                QVERIFY2(!label.contains(u"não foi fechado"_s), qPrintable(label));
+            }
+            QCOMPARE(keys, (QStringList{u"release"_s, u"history"_s, u"wait"_s}));
+            QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
+        }
         QVERIFY(!controller->busy());
     }
 

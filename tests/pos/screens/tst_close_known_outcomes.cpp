@@ -17,6 +17,8 @@ using CloseTest::CloseHost;
 using CloseTest::failureOf;
 using CloseTest::kUnhandled;
 using CloseTest::pendingText;
+using CloseTest::cardClose;
+using CloseTest::partialOf;
 using CloseTest::request;
 using CloseTest::ui;
 
@@ -59,16 +61,6 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
                 });
     }
 
-    // One unit of the line at `row` of the ticket on table 5, as the payment page answers it.
-    ClassicPaymentRequest partialOf(ClassicWorkspaceController &controller, int row)
-    {
-        vlRun(controller._ticket());
-        ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().at(row), 1);
-        partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
-        partial.partialLines = {chosen};
-        return partial;
-    }
 
     // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
     // cash 10,00 is registered and its record is pending.
@@ -78,7 +70,7 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
         press(controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
         host.snacks.clear();
         _server.clearRequests();
     }
@@ -130,13 +122,13 @@ private Q_SLOTS:
             QVERIFY(onServer.closed);
             QCOMPARE(host.previews.size(), 1);
             QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(_platform.secureStorage->values.size(), 0);
+            QCOMPARE(closeRecords(), 0);
         } else {
             QCOMPARE(writesSent(), QStringList());
             QVERIFY(!onServer.closed);
             QVERIFY(host.previews.isEmpty());
             QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(_platform.secureStorage->values.size(), 1);
+            QCOMPARE(closeRecords(), 1);
         }
         QVERIFY(!controller->busy());
     }
@@ -157,7 +149,8 @@ private Q_SLOTS:
         QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
         QTest::newRow("close refused by a fault") << false << false << false << pendingText << true;
         QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
-        QTest::newRow("partial committed, then a fault") << true << true << false << pendingText << true;
+        // A part closes as a ticket of its own: the last documents issued show the one that echoes its ComId.
+        QTest::newRow("partial committed, then a fault") << true << true << false << QString() << false;
         QTest::newRow("partial refused by a fault") << true << false << false << pendingText << true;
     }
     void everyRefusalOfACloseIsReadBack()
@@ -208,7 +201,7 @@ private Q_SLOTS:
             << u"ca-ES"_s << other << u"No s'ha pogut confirmar el tancament del document."_s;
         QTest::newRow("fr, no series") << u"fr-FR"_s << numbering
                                        << u"Série/numérotation de ce document non configurée sur le serveur."_s;
-        QTest::newRow("de, an error") << u"de-DE"_s << error << u"Serverfehler beim Abschließen des Belegs."_s;
+        QTest::newRow("de, an error") << u"de-DE"_s << error << u"Serverfehler beim Abschließen des Dokuments."_s;
         QTest::newRow("en, another refusal") << u"en-GB"_s << other << u"Could not confirm the document close."_s;
     }
     void standingRefusalIsShownInTheCashiersWords()
@@ -428,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(writesSent(), written);
         QVERIFY(!_pos->ticket(ticket)->closed);
         QVERIFY(host.previews.isEmpty());
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
         QCOMPARE(controller->ticketNumber(), ticket);
         QVERIFY(!controller->lines().isEmpty());
         QVERIFY(!controller->busy());
@@ -444,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(action).size(), 1);
         QCOMPARE(_pos->commits(action), 1);
         QCOMPARE(host.previews.size(), 1);
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
         if (!partial) {
             const FakePosTicket onServer = *_pos->ticket(ticket);
             QVERIFY(onServer.closed);
@@ -489,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
         QCOMPARE(host.previews.size(), 1);
-        QVERIFY(keychain.values.isEmpty());
+        QCOMPARE(closeRecords(), 0);
     }
 
     // The cashier confirms the release of a pending close and the keychain refuses to let its
@@ -529,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(host.snacks.last(), shown);
         QCOMPARE(controller->status().value_or(QString()), shown);
         QCOMPARE(_platform.secureStorage->values.value(keyOf(ticket)), record);
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
         QCOMPARE(writesSent(), QStringList());
         QVERIFY(!_pos->ticket(ticket)->closed);
         QCOMPARE(host.historyOpened, 0);

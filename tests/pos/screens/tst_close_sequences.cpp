@@ -3,12 +3,16 @@
 #include "fake_pos_backoffice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_close_attempt_store.h"
+#include "pos/core/pos_sale_close.h"
+#include "pos/screens/classic_workspace_startup.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSet>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -21,33 +25,59 @@ using CloseTest::ui;
 
 namespace {
 
-// What can happen around a close, each armed before the cashier's first press and taken, in the
-// order of the sequence, by the request or the read it names.
+// What can happen around a close. The faults of a close request (and another till's close) are
+// taken in the order of the sequence by the close requests they name; lost reads are counted; the
+// others set how the server, the keychain and the cashier behave for the whole run.
 enum class Event {
-    requestLost,       // the next close request is lost before the server acts
+    requestLost, // the next close request is lost before the server acts
     replyLostAfterCommit,
-    faultBeforeCommit, // a SOAP fault (HTTP 500); nothing committed
-    faultAfterCommit,  // the server commits, then answers a SOAP fault
-    refusal200,        // a well-formed status-row refusal under 200
-    refusal500,        // the same under 500
-    readLost,          // the next read of the ticket by its number is lost
-    keychainAtWrite,   // the keychain locks before the record's write
-    keychainAtRelease, // the keychain locks after the record's write
-    anotherTillSame,   // another till closes the ticket first, in cash (as this close pays)
-    anotherTillOther,  // another till closes the ticket first, by card
-    tableLags,         // the table listing still lists a closed ticket; its own read is current
-    issuesApart,       // the server issues the document apart and leaves the ticket open
-    notRecognising,    // the server takes a repeated ComId of a full close for a new close
+    faultBeforeCommit,  // a SOAP fault (HTTP 500); nothing committed
+    faultAfterCommit,   // the server commits, then answers a SOAP fault
+    refusal200,         // a well-formed status-row refusal under 200
+    refusal500,         // the same under 500
+    anotherTillSame,    // another till closes the ticket first, in cash (as this close pays)
+    anotherTillOther,   // another till closes the ticket first, by card
+    readLost,           // the next read of the ticket by its number is lost
+    keychainAtWrite,    // the keychain locks after the close's first write (its index)
+    keychainAtRelease,  // the keychain locks after the record's write
+    keychainAtRemoval,  // the keychain refuses only to remove a record
+    tableLags,          // the table listing still lists a closed ticket; its own read is current
+    issuesApart,        // the server issues the document apart and leaves the ticket open
+    notRecognising,     // the server takes a repeated ComId of a full close for a new close
+    restart,            // the program stops after the first press and starts again
+    readsEchoComId,     // every read answers with its own request's ComId first
+    cashierTakes,       // at a pending question the cashier takes the document found
+    cashierNotThisSale, // ... or says it is not this sale's (or, without one, lets the ticket go)
+    nextByCard,         // the next close pays by card
+    nextSplit,          // the next close splits its payment between cash and card
+    nextRest,           // after a part, the next close is the rest of the ticket in full
 };
-constexpr int eventCount = 14;
+constexpr int eventCount = 22;
 
 const char *nameOf(Event e)
 {
-    static const char *names[] = {"request lost",        "reply lost after commit", "fault before commit",
-                                  "fault after commit",  "refusal 200",             "refusal 500",
-                                  "read lost",           "keychain at write",       "keychain at release",
-                                  "another till (cash)", "another till (card)",     "table lags",
-                                  "issues apart",        "does not recognise ComId"};
+    static const char *names[] = {"request lost",
+                                  "reply lost after commit",
+                                  "fault before commit",
+                                  "fault after commit",
+                                  "refusal 200",
+                                  "refusal 500",
+                                  "another till (cash)",
+                                  "another till (card)",
+                                  "read lost",
+                                  "keychain at write",
+                                  "keychain at release",
+                                  "keychain at removal",
+                                  "table lags",
+                                  "issues apart",
+                                  "does not recognise ComId",
+                                  "restart",
+                                  "reads echo their ComId",
+                                  "cashier takes",
+                                  "cashier: not this sale's",
+                                  "next by card",
+                                  "next split",
+                                  "next the rest"};
     return names[int(e)];
 }
 
@@ -56,9 +86,10 @@ bool fullOnly(Event e)
     return e == Event::tableLags || e == Event::issuesApart || e == Event::notRecognising;
 }
 
-bool takesACloseRequest(Event e)
+// Events whose place in the sequence matters: each is taken by the close request it names.
+bool ordered(Event e)
 {
-    return e <= Event::refusal500;
+    return e <= Event::anotherTillOther;
 }
 
 QString refusalRows(const QString &code)
@@ -66,33 +97,90 @@ QString refusalRows(const QString &code)
     return u"<Resultado><Status>ERRO</Status><Erro>%1</Erro></Resultado>"_s.arg(code);
 }
 
-// Every sequence of `length` events for a close (full or partial); a server that issues apart
-// (its ticket read lags behind the document) and one whose ticket read is current but that does
-// not recognise a repeated ComId are one server each: the two are never drawn together.
-QList<QList<Event>> sequencesOf(int length, bool partial, std::optional<int> first, int &excluded)
+// What sequences are left out, and why.
+struct LeftOut
 {
-    QList<QList<Event>> out{{}};
-    for (int i = 0; i < length; ++i) {
+    int sameRun = 0;       // the same run as another sequence (the same faults in the same order)
+    int apartIgnoring = 0; // a server that issues apart and does not recognise a repeated ComId
+    int twoAnswers = 0;    // two answers to one question
+    int twoPayments = 0;   // two payments for one press
+};
+
+// A run's events: the ordered ones in their order, the lost reads counted, the rest as a set.
+QString runKey(const QList<Event> &sequence)
+{
+    QStringList orderedPart;
+    int reads = 0;
+    QList<int> flags;
+    for (Event e : sequence) {
+        if (ordered(e))
+            orderedPart.append(QString::number(int(e)));
+        else if (e == Event::readLost)
+            ++reads;
+        else if (!flags.contains(int(e)))
+            flags.append(int(e));
+    }
+    // A keychain that locks at the first write takes nothing more: locking later too changes nothing.
+    if (flags.contains(int(Event::keychainAtWrite)))
+        flags.removeAll(int(Event::keychainAtRelease));
+    std::sort(flags.begin(), flags.end());
+    QStringList flagPart;
+    for (int f : flags)
+        flagPart.append(QString::number(f));
+    return orderedPart.join(u',') + u'|' + QString::number(reads) + u'|' + flagPart.join(u',');
+}
+
+// Every run of up to `length` events for a close (full or partial), one sequence per run, in the
+// order first met. With `exactly`, only runs that no shorter sequence makes.
+QList<QList<Event>> runsOf(int length, bool partial, bool exactly, LeftOut &left, int &sequences)
+{
+    QList<QList<Event>> all{{}};
+    QList<QList<Event>> runs;
+    QSet<QString> seen;
+    for (int l = 1; l <= length; ++l) {
         QList<QList<Event>> next;
-        for (const auto &sequence : std::as_const(out)) {
+        for (const auto &sequence : std::as_const(all)) {
             for (int e = 0; e < eventCount; ++e) {
-                if (i == 0 && first && *first != e)
+                const Event event = Event(e);
+                if ((partial && fullOnly(event)) || (!partial && event == Event::nextRest))
                     continue;
-                if (partial && fullOnly(Event(e)))
-                    continue;
-                next.append(sequence + QList<Event>{Event(e)});
+                next.append(sequence + QList<Event>{event});
             }
         }
-        out = next;
+        all = next;
+        for (const auto &sequence : std::as_const(all)) {
+            const QString key = runKey(sequence);
+            const bool counted = !exactly || l == length;
+            // A server recognises its own ComIds: one that issues apart and takes a repeated ComId
+            // for a new close contradicts that, and is not run.
+            if (sequence.contains(Event::issuesApart) && sequence.contains(Event::notRecognising)) {
+                left.apartIgnoring += counted ? 1 : 0;
+                continue;
+            }
+            if (sequence.contains(Event::cashierTakes) && sequence.contains(Event::cashierNotThisSale)) {
+                left.twoAnswers += counted ? 1 : 0;
+                continue;
+            }
+            if (sequence.contains(Event::nextByCard) && sequence.contains(Event::nextSplit)) {
+                left.twoPayments += counted ? 1 : 0;
+                continue;
+            }
+            if (seen.contains(key)) {
+                if (counted) {
+                    ++sequences;
+                    ++left.sameRun;
+                }
+                continue;
+            }
+            seen.insert(key);
+            if (counted) {
+                ++sequences;
+                if (!exactly || l == length)
+                    runs.append(sequence);
+            }
+        }
     }
-    QList<QList<Event>> kept;
-    for (const auto &sequence : std::as_const(out)) {
-        if (sequence.contains(Event::issuesApart) && sequence.contains(Event::notRecognising))
-            ++excluded;
-        else
-            kept.append(sequence);
-    }
-    return kept;
+    return runs;
 }
 
 QString describe(const QList<Event> &sequence, bool partial)
@@ -103,22 +191,33 @@ QString describe(const QList<Event> &sequence, bool partial)
     return (partial ? u"partial: "_s : u"full: "_s) + names.join(u", "_s);
 }
 
+// A payment split between cash and card: half in cash (rounded down), the rest by card.
+QList<PosInvoicePaymentPart> splitOf(const mpz_class &cents)
+{
+    const mpz_class cash = cents / 2;
+    const auto text = [](const mpz_class &c) { return PosInvoiceAmount::formatCents(c).replace(u',', u'.'); };
+    return {{u"N"_s, ui(u"cash"_s), text(cash)}, {u"M"_s, ui(u"multibanco"_s), text(cents - cash)}};
+}
+
 } // namespace
 
-// Every sequence of up to two events (three in the longer runs) against the close, full and
-// partial, first send and the cashier's next close: after each press the server, the screen and
-// the keychain are held to the close's invariants, not to texts alone.
+// Every run of up to two events (three in the longer runs, in shares) against the close, full and
+// partial, with the cashier's next close: after each press, and after a restart's start, the
+// server, the screen, the papers and the keychain are held to the close's invariants.
 class TestCloseSequences : public CloseTest::CloseFixture
 {
     Q_OBJECT
 
-    // What one press did, as the invariants read it.
+    // What one press (or a start) did, as the invariants read it.
     struct Press
     {
         QStringList shown; // snack bars and the status line
-        int previews = 0;
-        bool pending = false;       // the way out was offered
+        QList<PosInvoice> papers;
+        int questions = 0;
+        bool answered = false;      // the cashier answered a question (not "wait")
+        bool took = false;          // ... by taking the document found
         bool refusedFirst = false;  // a first send got a well-formed refusal
+        bool acceptedReply = false; // a close request was answered "accepted", and the reply delivered
         QStringList writes;         // writes sent, in order, with the ComId of a close
         QList<QString> closeComIds; // ComIds of the close requests of this press
     };
@@ -128,13 +227,17 @@ class TestCloseSequences : public CloseTest::CloseFixture
     QList<Event> _requestFaults;
     int _readsToLose = 0;
     Press *_press = nullptr;
+    bool _faulted = false; // the close request being answered got a fault
     bool _issuesApart = false;
+    bool _keychainRefuses = false;
+    bool _leftPending = false; // a question was left to wait
     QString _ticket;
 
     static ClassicPaymentRequest cashClose() { return request(u"FS"_s, u"10.00"_s); }
 
-    // One unit of the ticket's last line, as the payment page answers a partial close.
-    static std::optional<ClassicPaymentRequest> partialOfLast(ClassicWorkspaceController &controller)
+    // One unit of the ticket's last line, as the payment page answers a partial close; the rest of
+    // the ticket in full with `rest`.
+    static std::optional<ClassicPaymentRequest> partialOfLast(ClassicWorkspaceController &controller, bool rest)
     {
         try {
             vlRun(controller._ticket());
@@ -143,11 +246,29 @@ class TestCloseSequences : public CloseTest::CloseFixture
         }
         if (controller.ticketRows().isEmpty())
             return std::nullopt;
+        if (rest) {
+            ClassicPaymentRequest full = request(u"FS"_s, u"0.00"_s);
+            full.amount = PosInvoiceAmount::formatCents(controller.total().value_or(mpz_class(0))).replace(u',', u'.');
+            return full;
+        }
         ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
         const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().last(), 1);
         partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
         partial.partialLines = {chosen};
         return partial;
+    }
+
+    // The next close paid as the sequence says: by card, or split between cash and card.
+    static void payAs(ClassicPaymentRequest &answer, const QList<Event> &sequence)
+    {
+        const mpz_class cents = PosInvoiceAmount::cents(answer.amount);
+        if (sequence.contains(Event::nextByCard)) {
+            answer.paymentType = u"M"_s;
+            answer.paymentParts = {{u"M"_s, ui(u"multibanco"_s), answer.amount}};
+        } else if (sequence.contains(Event::nextSplit) && cents >= 2) {
+            answer.paymentParts = splitOf(cents);
+            answer.paymentType = u"N"_s;
+        }
     }
 
     void arm(const QList<Event> &sequence, bool partial)
@@ -159,10 +280,14 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 ++_readsToLose;
                 break;
             case Event::keychainAtWrite:
-                _platform.secureStorage->lockAfterWrites = 1; // the probe is taken, the record is not
+                _platform.secureStorage->lockAfterWrites = 1; // the index is taken, the record is not
                 break;
             case Event::keychainAtRelease:
-                _platform.secureStorage->lockAfterWrites = 2; // probe and record taken, nothing after
+                if (!sequence.contains(Event::keychainAtWrite))
+                    _platform.secureStorage->lockAfterWrites = 2; // index and record taken, nothing after
+                break;
+            case Event::keychainAtRemoval:
+                _platform.secureStorage->failRemoveKeyPrefix = QString::fromLatin1(PosCloseAttemptStore::keyPrefix);
                 break;
             case Event::anotherTillSame:
             case Event::anotherTillOther: {
@@ -187,12 +312,24 @@ class TestCloseSequences : public CloseTest::CloseFixture
             case Event::notRecognising:
                 _pos->setRepeatedCloseComIdIgnored(true);
                 break;
+            case Event::readsEchoComId:
+                _pos->setReadsEchoTheirComId(true);
+                break;
+            case Event::restart:
+            case Event::cashierTakes:
+            case Event::cashierNotThisSale:
+            case Event::nextByCard:
+            case Event::nextSplit:
+            case Event::nextRest:
+                break;
             default:
                 _requestFaults.append(e);
                 ++closesBefore;
                 break;
             }
         }
+        _keychainRefuses = sequence.contains(Event::keychainAtWrite) || sequence.contains(Event::keychainAtRelease) ||
+                           sequence.contains(Event::keychainAtRemoval);
         connect(&_server, &FakeBackoffice::requestReceived, this, [this](const FakeSoapRequest &r) {
             const QString action = r.action();
             const bool close = action == u"POS.Close"_s || action == u"POS.PartialClose"_s;
@@ -203,12 +340,14 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 const QString comId = r.job.value(u"ComId"_s);
                 const bool fresh = !_ours.contains(comId);
                 _ours.insert(comId);
+                _faulted = false;
                 if (_press) {
                     _press->writes.append(action + u' ' + comId);
                     _press->closeComIds.append(comId);
                 }
                 if (!_requestFaults.isEmpty()) {
                     const Event e = _requestFaults.takeFirst();
+                    _faulted = e != Event::anotherTillSame && e != Event::anotherTillOther;
                     Reply refused;
                     switch (e) {
                     case Event::requestLost:
@@ -241,6 +380,28 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
             }
         });
+        // An acceptance that reaches the till: the handler's own answer, not replaced by a fault.
+        for (const QString &action : {u"POS.Close"_s, u"POS.PartialClose"_s})
+            _server.setReplyRewrite(action, [this](const FakeSoapRequest &, Reply reply) {
+                if (_press && !_faulted && reply.mode == Reply::Mode::Normal &&
+                    reply.rowsXml.contains(u"<Status>OK</Status>"_s))
+                    _press->acceptedReply = true;
+                return reply;
+            });
+    }
+
+    // Records whose close is known, kept only because the keychain would not let them go.
+    int settledRecords() const
+    {
+        int settled = 0;
+        for (auto it = _platform.secureStorage->values.cbegin(); it != _platform.secureStorage->values.cend(); ++it) {
+            const std::optional<PosCloseRecord> record = PosCloseRecord::fromText(it.value());
+            settled += it.key().startsWith(QLatin1String(PosCloseAttemptStore::keyPrefix)) && record &&
+                               (record->noted == PosCloseNoted::refused || record->noted == PosCloseNoted::issued)
+                           ? 1
+                           : 0;
+        }
+        return settled;
     }
 
     QList<FakePosTicket> documents() const
@@ -254,7 +415,6 @@ class TestCloseSequences : public CloseTest::CloseFixture
 
     void fail(const QString &where, const QString &what) { _failures.append(where + u": "_s + what); }
 
-    // The invariants, after one press.
     int oursNow() const
     {
         int ours = 0;
@@ -263,8 +423,50 @@ class TestCloseSequences : public CloseTest::CloseFixture
         return ours;
     }
 
-    void check(const QString &where, const Press &press, const CloseHost &host, bool partial, bool afterPending,
-               int oursBefore)
+    static mpq_class amountOf(const QString &text)
+    {
+        try {
+            return PosInvoiceAmount::read(text);
+        } catch (...) {
+            return mpq_class(-1);
+        }
+    }
+
+    // A paper equals the server's record of its document: number, lines, total, payments.
+    QString differsFromTheServer(const PosInvoice &paper, const FakePosTicket &document) const
+    {
+        if (paper.items.size() != document.lines.size())
+            return u"%1 lines, the server holds %2"_s.arg(paper.items.size()).arg(document.lines.size());
+        for (int i = 0; i < document.lines.size(); ++i)
+            if (paper.items.at(i).reference != document.lines.at(i).reference ||
+                amountOf(paper.items.at(i).quantity) != mpq_class(document.lines.at(i).quantity))
+                return u"line %1 is %2 × %3"_s.arg(i).arg(paper.items.at(i).quantity, paper.items.at(i).reference);
+        mpq_class total(static_cast<long>(document.totalCents()), 100);
+        total.canonicalize();
+        if (amountOf(paper.total) != total)
+            return u"total %1"_s.arg(paper.total);
+        if (!paper.payment)
+            return u"no payment"_s;
+        if (!paper.payment->parts.isEmpty()) {
+            if (paper.payment->parts.size() != document.payments.size())
+                return u"%1 payment parts"_s.arg(paper.payment->parts.size());
+            for (int i = 0; i < document.payments.size(); ++i)
+                if (paper.payment->parts.at(i).typeCode != document.payments.at(i).typeCode ||
+                    amountOf(paper.payment->parts.at(i).amount) != amountOf(document.payments.at(i).amount))
+                    return u"payment part %1"_s.arg(i);
+            return {};
+        }
+        if (paper.payment->typeCode != document.paymentType ||
+            amountOf(paper.payment->paidAmount) != amountOf(document.amountPaid))
+            return u"paid %1 %2, the server holds %3 %4"_s.arg(paper.payment->typeCode, paper.payment->paidAmount,
+                                                               document.paymentType, document.amountPaid);
+        return {};
+    }
+
+    // The invariants, after one press or one start.
+    // `partial`: the sale has parts (a document per part); `whole`: this press closes the whole
+    // ticket (a full close, or the rest of a part).
+    void check(const QString &where, const Press &press, bool partial, bool whole, bool afterPending, int oursBefore)
     {
         const QList<FakePosTicket> docs = documents();
         int ours = 0;
@@ -287,32 +489,61 @@ class TestCloseSequences : public CloseTest::CloseFixture
             fail(where, u"this till's document beside the one of the till that closed first"_s);
         if (!partial && docs.size() > 1 && !_issuesApart)
             fail(where, u"%1 documents for the ticket"_s.arg(docs.size()));
-        // No invoice for a document not tied by the reply or the ComId.
-        for (int i = host.previews.size() - press.previews; i < host.previews.size(); ++i) {
-            const QString number = host.previews.at(i).number.value_or(QString());
-            bool tied = false;
-            for (const FakePosTicket &d : docs) {
-                const bool same = !d.documentNumber.isEmpty() &&
-                                  (number == d.documentNumber || number.endsWith(u'/' + d.documentNumber) ||
-                                   number.endsWith(u' ' + d.documentNumber));
-                tied = tied || (same && _ours.contains(d.closeComId));
+        // Every paper is the server's record of a closed document, this close's unless the cashier
+        // took the one found.
+        for (const PosInvoice &paper : press.papers) {
+            const QString number = paper.number.value_or(QString());
+            std::optional<FakePosTicket> document;
+            for (const FakePosTicket &d : docs)
+                if (!d.documentNumber.isEmpty() &&
+                    (number == d.documentNumber || number.endsWith(u'/' + d.documentNumber)))
+                    document = d;
+            if (!document) {
+                fail(where, u"a paper of no document the server holds closed: "_s + number);
+                continue;
             }
-            if (!tied)
+            if (!press.took && !_ours.contains(document->closeComId))
                 fail(where, u"an invoice for a document not this close's: "_s + number);
+            const QString differs = differsFromTheServer(paper, *document);
+            if (!differs.isEmpty())
+                fail(where, u"the paper of %1 is not the server's record: %2"_s.arg(number, differs));
         }
-        // No text says nothing was issued while this close's document exists.
+        // Nothing is shown as issued for a ticket whose lines the server still holds open (a full
+        // close; a server that issues apart leaves its ticket open by its own fault).
+        if (whole && !press.papers.isEmpty() && !_issuesApart) {
+            const std::optional<FakePosTicket> open = _pos->openTicketOf(u"5"_s);
+            if (open && open->number == _ticket && !open->lines.isEmpty())
+                fail(where, u"a paper shown while the server holds the ticket's lines open"_s);
+        }
+        // No text says nothing was issued while this close's document exists (for a part, one of
+        // the closes this press sent: a part closed before is a document of its own).
         static const QStringList nothingIssued{u"não emitiu nenhum documento"_s, u"Nada foi emitido"_s,
                                                u"O documento não foi emitido"_s, u"Nada foi enviado"_s};
-        if (ours > 0) {
+        int oursOfThisPress = 0;
+        for (const FakePosTicket &d : docs)
+            oursOfThisPress += press.closeComIds.contains(d.closeComId) ? 1 : 0;
+        if (partial ? oursOfThisPress > 0 : ours > 0) {
             for (const QString &text : press.shown)
                 for (const QString &words : nothingIssued)
                     if (text.contains(words))
                         fail(where, u"\"nothing issued\" while its document exists: "_s + text);
         }
+        // An accepted reply is final: never pending or failed, and no refusal beside its document.
+        if (press.acceptedReply) {
+            const QStringList refusals{ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
+                                       ui(u"closeIssuedElsewhere"_s)};
+            if (press.questions > 0)
+                fail(where, u"a question after an accepted reply"_s);
+            for (const QString &text : press.shown)
+                if (text.startsWith(u"Fecho pendente"_s) || text.startsWith(u"Fecho parcial pendente"_s) ||
+                    refusals.contains(text) || text.startsWith(u"O servidor recusou"_s))
+                    fail(where, u"an accepted close shown as pending or refused: "_s + text);
+        }
         // A refusal's words are shown when nothing was committed.
         if (press.refusedFirst && ours == 0) {
-            const QStringList refusals{ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
-                                       u"O servidor recusou o fecho parcial: ERRO_TALAO_BLOQUEADO. Nada foi emitido."_s};
+            const QStringList refusals{
+                ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
+                u"O servidor recusou o fecho parcial: ERRO_TALAO_BLOQUEADO. Nada foi emitido."_s};
             bool said = false;
             for (const QString &text : press.shown)
                 said = said || refusals.contains(text);
@@ -321,7 +552,8 @@ class TestCloseSequences : public CloseTest::CloseFixture
         }
         // Nothing is sent after a pending outcome without the cashier's choice: within the press
         // nothing follows the close; at the next press only the same request may go again.
-        if (press.pending && !press.writes.isEmpty() && !press.writes.last().contains(u"Close"_s))
+        if (press.questions > 0 && !press.answered && !press.writes.isEmpty() &&
+            !press.writes.last().contains(u"Close"_s))
             fail(where, u"a write after the pending outcome: "_s + press.writes.join(u", "_s));
         if (afterPending) {
             for (const QString &write : press.writes)
@@ -330,43 +562,95 @@ class TestCloseSequences : public CloseTest::CloseFixture
         }
     }
 
-    // One run of a sequence: the press it arms, then the cashier's next close of the ticket.
+    // Runs one phase (a press, or a start) and gathers what it did.
+    template <typename Run> Press phase(CloseHost &host, ClassicWorkspaceController *controller, Run run)
+    {
+        Press done;
+        _press = &done;
+        const int snacksBefore = int(host.snacks.size());
+        const int previewsBefore = int(host.previews.size());
+        const int choicesBefore = host.choicesOffered;
+        run();
+        _press = nullptr;
+        done.shown = host.snacks.mid(snacksBefore);
+        if (controller && controller->status())
+            done.shown.append(*controller->status());
+        done.papers = host.previews.mid(previewsBefore);
+        done.questions = host.choicesOffered - choicesBefore;
+        for (int i = choicesBefore; i < host.choicesOffered; ++i) {
+            bool offered = false;
+            for (const auto &[key, label] : host.offered.at(i))
+                offered = offered || (host.pendingChoice && key == *host.pendingChoice);
+            done.answered = done.answered || offered;
+            done.took = done.took || (offered && *host.pendingChoice == u"take"_s);
+            _leftPending = _leftPending || !offered;
+        }
+        return done;
+    }
+
+    // One run of a sequence: the press it arms, a restart when it says so, then the cashier's next
+    // close of the ticket.
     void runOne(const QList<Event> &sequence, bool partial)
     {
         setUpClose(1500ms);
         _pos->install(_server);
         _server.clearFaults();
+        PosSaleClose::_forgetRun();
         _ours.clear();
         _requestFaults.clear();
         _readsToLose = 0;
+        _leftPending = false;
         _issuesApart = sequence.contains(Event::issuesApart);
         _ticket = openTableFive(partial);
         const QString where = describe(sequence, partial);
-        CloseHost host;
-        auto controller = controllerFor(host, u"5"_s);
+        std::optional<QString> choice;
+        if (sequence.contains(Event::cashierTakes))
+            choice = u"take"_s;
+        else if (sequence.contains(Event::cashierNotThisSale))
+            choice = u"notThisSale"_s;
+        auto host = std::make_unique<CloseHost>();
+        host->pendingChoice = choice;
+        auto controller = controllerFor(*host, u"5"_s);
         arm(sequence, partial);
 
         bool afterPending = false;
         for (int round = 0; round < 2; ++round) {
-            std::optional<ClassicPaymentRequest> answer = partial ? partialOfLast(*controller) : cashClose();
+            if (round == 1 && sequence.contains(Event::restart)) {
+                controller->dispose();
+                controller.reset();
+                PosSaleClose::_forgetRun();
+                const int recordsBefore = closeRecords();
+                host = std::make_unique<CloseHost>();
+                host->pendingChoice = choice;
+                controller = controllerFor(*host, u"5"_s);
+                QPointer<ClassicWorkspaceController> pointer(controller.get());
+                const int oursBefore = oursNow();
+                const Press started = phase(*host, controller.get(), [&] {
+                    try {
+                        vlRun(controller->_run([pointer] { return ClassicWorkspaceStartup::_start(pointer); }), 20000);
+                    } catch (const std::exception &e) {
+                        fail(where, u"the start did not finish: "_s + QString::fromUtf8(e.what()));
+                    }
+                });
+                check(where + u" (start)"_s, started, partial, false, false, oursBefore);
+                // Every record left is settled (what became of it noted in it), or before the cashier.
+                const int shown = int(started.papers.size()) + started.questions + int(host->snacks.size());
+                if (recordsBefore > 0 && closeRecords() - settledRecords() > shown)
+                    fail(where + u" (start)"_s, u"%1 records left, %2 of them shown"_s.arg(closeRecords()).arg(shown));
+                afterPending = false;
+            }
+            const bool rest = partial && round == 1 && sequence.contains(Event::nextRest);
+            std::optional<ClassicPaymentRequest> answer =
+                partial ? partialOfLast(*controller, rest) : std::optional<ClassicPaymentRequest>(cashClose());
             if (!answer)
                 break;
-            host.answers = {*answer};
-            Press done;
-            _press = &done;
-            const int snacksBefore = int(host.snacks.size());
-            const int previewsBefore = int(host.previews.size());
-            const int choicesBefore = host.choicesOffered;
+            if (round == 1)
+                payAs(*answer, sequence);
+            host->answers = {*answer};
             const QSet<QString> sentBefore = _ours;
             const int oursBefore = oursNow();
-            press(*controller, u"Fechar"_s);
-            _press = nullptr;
-            done.shown = host.snacks.mid(snacksBefore);
-            if (controller->status())
-                done.shown.append(*controller->status());
-            done.previews = int(host.previews.size()) - previewsBefore;
-            done.pending = host.choicesOffered > choicesBefore;
-            check(where + (round == 0 ? u" (first press)"_s : u" (next close)"_s), done, host, partial,
+            const Press done = phase(*host, controller.get(), [&] { press(*controller, u"Fechar"_s); });
+            check(where + (round == 0 ? u" (first press)"_s : u" (next close)"_s), done, partial, !partial || rest,
                   afterPending, oursBefore);
             if (afterPending) {
                 for (const QString &comId : std::as_const(done.closeComIds))
@@ -375,36 +659,58 @@ class TestCloseSequences : public CloseTest::CloseFixture
             }
             if (controller->busy())
                 fail(where, u"the workspace stayed busy"_s);
-            afterPending = done.pending;
+            afterPending = done.questions > 0 && !done.answered;
         }
+        // No record is left for a ticket the server holds neither open nor with a document the
+        // cashier left to decide (a keychain that refuses keeps what it must).
+        // (A table that still lists the ticket keeps an issued close's record until the ticket is
+        // met again or the point of sale starts.)
+        const std::optional<FakePosTicket> open = _pos->openTicketOf(u"5"_s);
+        bool listed = false;
+        if (closeRecords() > 0 && controller) {
+            try {
+                vlRun(controller->_ticket());
+                listed = controller->ticketNumber() == _ticket;
+            } catch (...) {
+            }
+        }
+        if (closeRecords() > 0 && !open && !listed && !_leftPending && !_keychainRefuses)
+            fail(where, u"%1 records left for a ticket the server no longer holds open"_s.arg(closeRecords()));
+        if (controller)
+            controller->dispose();
         tearDownClose();
     }
 
-    // Runs the sequences of a length (optionally only those that begin with one event) and
-    // prints their count.
-    void runSequences(int length, std::optional<int> first)
+    // Runs every sequence of up to `length` events (with `share`, the runs of exactly three events
+    // that fall to it) and prints what it ran and what it left out.
+    void runSequences(int length, std::optional<QPair<int, int>> share)
     {
         QElapsedTimer clock;
         clock.start();
         int runs = 0;
-        int excluded = 0;
+        int sequences = 0;
+        LeftOut left;
         for (bool partial : {false, true}) {
-            for (int l = first ? length : 1; l <= length; ++l) {
-                const QList<QList<Event>> sequences = sequencesOf(l, partial, first, excluded);
-                for (const auto &sequence : sequences) {
-                    runOne(sequence, partial);
-                    ++runs;
-                }
+            const QList<QList<Event>> all = runsOf(length, partial, share.has_value(), left, sequences);
+            for (int i = 0; i < all.size(); ++i) {
+                if (share && i % share->second != share->first)
+                    continue;
+                runOne(all.at(i), partial);
+                ++runs;
             }
         }
-        std::printf("close sequences of up to %d events%s: %d run (full and partial, each with the cashier's "
-                    "next close), %d excluded (a server that issues apart never also fails to recognise a "
-                    "ComId), %d failed, %lld ms\n",
-                    length, first ? qPrintable(u", first event \""_s + QString::fromLatin1(nameOf(Event(*first))) + u'"')
-                                  : "",
-                    runs, excluded, int(_failures.size()), static_cast<long long>(clock.elapsed()));
+        const QString scope =
+            share ? u"exactly %1 events, share %2 of %3"_s.arg(length).arg(share->first + 1).arg(share->second)
+                  : u"up to %1 events"_s.arg(length);
+        std::printf("close sequences of %s: %d sequences (full and partial, each with the cashier's next close), "
+                    "%d runs here; left out: %d as the same run as another sequence, %d where a server that issues "
+                    "apart would also take a repeated ComId for a new close (a server recognises its own ComIds), "
+                    "%d with two answers to one question, %d with two payments for one press; %d failed, %lld ms\n",
+                    qPrintable(scope), sequences + left.apartIgnoring + left.twoAnswers + left.twoPayments, runs,
+                    left.sameRun, left.apartIgnoring, left.twoAnswers, left.twoPayments, int(_failures.size()),
+                    static_cast<long long>(clock.elapsed()));
         std::fflush(stdout);
-        for (const QString &failure : std::as_const(_failures).first(qMin<qsizetype>(_failures.size(), 30)))
+        for (const QString &failure : std::as_const(_failures).first(qMin<qsizetype>(_failures.size(), 200)))
             qWarning().noquote() << failure;
         QVERIFY2(_failures.isEmpty(), qPrintable(u"%1 invariant failures"_s.arg(_failures.size())));
     }
@@ -413,8 +719,8 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY2(PosTestFixture::start(_server), qPrintable(_server.errorString())); }
     void cleanup() { tearDownClose(); }
 
-    // Every sequence of up to two events; VELMORA_CLOSE_SEQUENCES="3:<n>" runs instead the
-    // sequences of three events that begin with event n (0 .. 13), one share of the longer run.
+    // Every sequence of up to two events; VELMORA_CLOSE_SEQUENCES="3:<k>/<n>" runs instead share k
+    // (0 .. n-1) of the runs of exactly three events, one part of the longer run.
     void everySequence()
     {
         const QString setting = qEnvironmentVariable("VELMORA_CLOSE_SEQUENCES");
@@ -422,11 +728,13 @@ private Q_SLOTS:
             runSequences(2, std::nullopt);
             return;
         }
-        const QStringList parts = setting.split(u':');
-        bool ok = parts.size() == 2;
-        const int first = ok ? parts.at(1).toInt(&ok) : 0;
-        QVERIFY2(ok && parts.at(0) == u"3"_s && first >= 0 && first < eventCount, qPrintable(setting));
-        runSequences(3, first);
+        static const QRegularExpression form(u"^3:(\\d+)/(\\d+)$"_s);
+        const QRegularExpressionMatch match = form.match(setting);
+        QVERIFY2(match.hasMatch(), qPrintable(setting));
+        const int k = match.captured(1).toInt();
+        const int n = match.captured(2).toInt();
+        QVERIFY2(n > 0 && k < n, qPrintable(setting));
+        runSequences(3, QPair<int, int>{k, n});
     }
 };
 

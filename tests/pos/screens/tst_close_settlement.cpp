@@ -3,6 +3,7 @@
 #include "fake_pos_backoffice.h"
 #include "foundation/localisation/pos_text.h"
 #include "platform/platform_registry.h"
+#include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
@@ -99,12 +100,12 @@ private Q_SLOTS:
         if (issued) {
             QCOMPARE(host.previews.size(), 1);
             QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(_platform.secureStorage->values.size(), 0);
+            QCOMPARE(closeRecords(), 0);
         } else {
             // Pending, not failed: the record stays and the way out is offered.
             QVERIFY(host.previews.isEmpty());
             QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(_platform.secureStorage->values.size(), 1);
+            QCOMPARE(closeRecords(), 1);
         }
         QVERIFY(!controller->busy());
     }
@@ -145,11 +146,11 @@ private Q_SLOTS:
             QVERIFY(host.previews.first().number.has_value());
             QCOMPARE(controller->ticketNumber(), ticket);
             QCOMPARE(controller->lines().size(), 1);
-            QCOMPARE(_platform.secureStorage->values.size(), 0);
+            QCOMPARE(closeRecords(), 0);
         } else {
             QVERIFY(host.previews.isEmpty());
             QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(_platform.secureStorage->values.size(), 1);
+            QCOMPARE(closeRecords(), 1);
         }
     }
 
@@ -179,7 +180,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, reply);
         QFETCH(bool, refused);
-        QCOMPARE(ClassicCloseFlow::_temErroFecho(reply), refused);
+        QCOMPARE(PosCloseReply::refuses(reply), refused);
     }
 
     // An accepted close that echoes a customer named with such a word is kept as accepted.
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
         QCOMPARE(host.previews.size(), 1);
         QVERIFY(_pos->ticket(ticket)->closed);
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
     }
 
     // Without a keychain to keep the close's record in, nothing is written: no customer, no
@@ -255,25 +256,31 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // The console gets a short excerpt of a refused reply, without control characters.
+    // The console gets a short excerpt of a refused close's reply, without control characters; the
+    // cashier reads the point of sale's words for it.
     void refusedReplyGoesToTheConsoleShortAndClean()
     {
         // Line breaks and an 8-bit terminal escape (CSI) are legal in a reply; none reaches the console.
-        const QString reply = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) + u"2J"_s +
-                              QString(20000, u'x') + u"</Error></Resultado>"_s;
+        const QString refusal = u"<Resultado><Status>ERRO</Status><Error>ERRO_QUALQUER\r\n\t"_s + QChar(0x9b) +
+                                u"2J"_s + QString(20000, u'x') + u"</Error></Resultado>"_s;
+        _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        host.answers = {request(u"FS"_s, u"10.00"_s)};
+        auto controller = controllerFor(host, u"5"_s);
+        failNextOf(u"POS.Close"_s, Reply::xml(refusal));
         console().clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepConsole);
-        QString shown;
-        try {
-            ClassicCloseFlow::throwIfRefused(reply, PosText::fromCode(u"pt"_s));
-        } catch (const PosStateException &e) {
-            shown = e.message();
-        }
+        press(*controller, u"Fechar"_s);
         qInstallMessageHandler(previous);
-        QCOMPARE(shown, ui(u"serverCloseError"_s));
-        QCOMPARE(console().size(), 1);
-        const QString line = console().first();
-        QVERIFY(line.startsWith(u"Classic POS.Close erro: <Resultado><Status>ERRO</Status>"_s));
+        QCOMPARE(host.snacks, QStringList{ui(u"serverCloseError"_s)});
+        QStringList lines;
+        for (const QString &line : std::as_const(console()))
+            if (line.startsWith(u"Classic POS.Close erro: "_s))
+                lines.append(line);
+        QCOMPARE(lines.size(), 1);
+        const QString line = lines.first();
+        QVERIFY2(line.startsWith(u"Classic POS.Close erro: <"_s) && line.contains(u"ERRO_QUALQUER"_s),
+                 qPrintable(line));
         QVERIFY2(line.size() < 700, qPrintable(QString::number(line.size())));
         for (const QChar c : line)
             QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));

@@ -102,13 +102,13 @@ private Q_SLOTS:
             QCOMPARE(sameComId(closes), QString());
             QCOMPARE(host.snacks, QStringList{pendingText});
             QVERIFY(host.previews.isEmpty());
-            QCOMPARE(_platform.secureStorage->values.size(), 1);
+            QCOMPARE(closeRecords(), 1);
         } else {
             QCOMPARE(closes.size(), 1);
             QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
             QCOMPARE(host.previews.size(), 1);
             QVERIFY(host.previews.first().number.has_value());
-            QCOMPARE(_platform.secureStorage->values.size(), 0);
+            QCOMPARE(closeRecords(), 0);
         }
         QVERIFY(!controller->busy());
     }
@@ -119,8 +119,8 @@ private Q_SLOTS:
     void secondCloseOfAPendingTicketWritesNothing_data()
     {
         QTest::addColumn<QString>("choice");
-        QTest::newRow("to the history") << u"history"_s;
-        QTest::newRow("released once confirmed") << u"release"_s;
+        QTest::newRow("left to wait") << u"wait"_s;
+        QTest::newRow("released by the cashier") << u"release"_s;
     }
     void secondCloseOfAPendingTicketWritesNothing()
     {
@@ -131,12 +131,11 @@ private Q_SLOTS:
         card.taxId = u"508332214"_s;
         card.customerCode = u"41"_s;
         host.answers = {request(u"FS"_s, u"10.00"_s), card};
-        host.confirmRelease = true;
         auto controller = controllerFor(host, u"5"_s);
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
-        QCOMPARE(_platform.secureStorage->values.size(), 1);
+        QCOMPARE(closeRecords(), 1);
 
         host.snacks.clear();
         host.pendingChoice = choice;
@@ -149,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(onServer.payments.first().typeCode, u"N"_s);
         QVERIFY(onServer.vatNumber.isEmpty());
         QVERIFY(!onServer.closed);
-        QCOMPARE(host.historyOpened, choice == u"history"_s ? 1 : 0);
-        QCOMPARE(_platform.secureStorage->values.size(), choice == u"history"_s ? 1 : 0);
+        QCOMPARE(host.choicesOffered, 2);
+        QCOMPARE(closeRecords(), choice == u"wait"_s ? 1 : 0);
         QVERIFY(!controller->busy());
     }
 
@@ -236,13 +235,13 @@ private Q_SLOTS:
         QCOMPARE(closedDocuments(), 1);
         QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
         QCOMPARE(host.previews.size(), 1);
-        QCOMPARE(_platform.secureStorage->values.size(), 0);
+        QCOMPARE(closeRecords(), 0);
     }
 
-    // A partial close's record goes only when the server refuses this very close. A reply under
-    // another request's ComId answers that request (and the units gone say nothing of who took
-    // them: it is not sent again on its own), and a record that cannot be read is another
-    // close's: both leave the close pending with the record as it was.
+    // A partial close's record goes only when its outcome is known. A reply under another request's
+    // ComId answers that request: the part is read back, and the last documents issued show the one
+    // that echoes this close's ComId (shown, the record gone, never sent again). A record that
+    // cannot be read is another close's: the close stays pending with the record as it was.
     void partialCloseRecordGoesOnlyOnARefusal_data()
     {
         QTest::addColumn<QString>("situation");
@@ -250,7 +249,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("issued");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("reply under another ComId") << u"another"_s << 1 << 1 << pendingText << true;
+        QTest::newRow("reply under another ComId") << u"another"_s << 1 << 1 << QString() << false;
         QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << pendingText << true;
         QTest::newRow("refused by the server")
             << u"refused"_s << 1 << 0 << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s
@@ -280,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), sends);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), issued);
         QCOMPARE(host.snacks.value(0), shown);
-        QVERIFY(host.previews.isEmpty());
+        QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
         QCOMPARE(_platform.secureStorage->values.contains(key), kept);
         if (situation == u"unreadable"_s)
             QCOMPARE(_platform.secureStorage->values.value(key), u"[1,2]"_s);

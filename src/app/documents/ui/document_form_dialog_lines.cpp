@@ -230,7 +230,8 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     actions->setSpacing(8);
     actions->addStretch(1);
     column->addLayout(actions);
-    auto *create = filledButton(u"line-create"_s, vlTr(u"CRIAR LINHA"_s));
+    auto *create = filledButton(u"line-create"_s, QString());
+    create->setText(vlLabelOn(create, u"CRIAR LINHA"_s));
     create->setEnabled(!busy);
     connect(create, &QPushButton::clicked, this, [state] {
         if (state)

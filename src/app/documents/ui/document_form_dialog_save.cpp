@@ -189,7 +189,8 @@ QWidget *VlDocumentFormDialog::_createDocumentBody()
                                _dateInput(u"Data"_s, u"Data documento"_s, 170, true, false)},
                               12, available));
     layout->addWidget(rule(false));
-    auto *create = filledButton(u"action-create"_s, vlTr(u"CRIAR DOCUMENTO"_s));
+    auto *create = filledButton(u"action-create"_s, QString());
+    create->setText(vlLabelOn(create, u"CRIAR DOCUMENTO"_s));
     // At least its usual width, wider where its words need it (the French "CRÉER LE DOCUMENT").
     create->setMinimumWidth(160);
     create->setFixedHeight(48);

@@ -253,7 +253,7 @@ const QList<FieldRow> &fieldRows()
 // its source in every language, the case aside).
 struct ActionRow
 {
-    VlAction action;
+    std::optional<VlAction> action; // none: an action one screen offers, which it asks for by source
     const char16_t *name;
     QStringList sources;
     std::optional<VlVerb> verb;
@@ -265,6 +265,21 @@ const QList<ActionRow> &actionRows()
         {VlAction::Edit, u"edit", {vlTrNoop(u"Alterar"_s)}, VlVerb::Edit},
         {VlAction::EditCustomer, u"edit customer", {vlTrNoop(u"Alterar cliente"_s)}, VlVerb::Edit},
         {VlAction::CreateCustomer, u"create customer", {vlTrNoop(u"Criar cliente"_s)}, VlVerb::Create},
+        {std::nullopt, u"edit document", {vlTrNoop(u"Alterar documento"_s)}, VlVerb::Edit},
+        {std::nullopt, u"edit series", {vlTrNoop(u"Alterar série"_s)}, VlVerb::Edit},
+        {std::nullopt, u"edit record", {vlTrNoop(u"Alterar registo"_s)}, VlVerb::Edit},
+        {std::nullopt, u"edit line", {vlTrNoop(u"Editar linha"_s)}, VlVerb::Edit},
+        {std::nullopt, u"change password", {vlTrNoop(u"Alterar senha"_s)}, VlVerb::Change},
+        {std::nullopt, u"change class", {vlTrNoop(u"Alterar classe"_s)}, VlVerb::Change},
+        {std::nullopt, u"change column colour", {vlTrNoop(u"Alterar cor da coluna"_s)}, VlVerb::Change},
+        {std::nullopt, u"change price", {vlTrNoop(u"Alterar preço"_s)}, VlVerb::Change},
+        {std::nullopt, u"create", {vlTrNoop(u"Criar"_s), vlTrNoop(u"CRIAR"_s)}, VlVerb::Create},
+        {std::nullopt,
+         u"create document",
+         {vlTrNoop(u"Criar documento"_s), vlTrNoop(u"CRIAR DOCUMENTO"_s)},
+         VlVerb::Create},
+        {std::nullopt, u"create line", {vlTrNoop(u"CRIAR LINHA"_s)}, VlVerb::Create},
+        {std::nullopt, u"create series", {vlTrNoop(u"Criar série"_s)}, VlVerb::Create},
         {VlAction::Back, u"back", {vlTrNoop(u"Voltar"_s), vlTrNoop(u"VOLTAR"_s)}, std::nullopt},
         {VlAction::PreviousPage, u"previous page", {vlTrNoop(u"Anterior"_s)}, std::nullopt},
         {VlAction::NextPage, u"next page", {vlTrNoop(u"Próximo"_s)}, std::nullopt},

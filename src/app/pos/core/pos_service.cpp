@@ -218,7 +218,7 @@ bool PosService::closeReplyHasError(const QString &reply)
     return PosCloseReply::refuses(reply);
 }
 
-PosCloseAttemptStore::BodyBuilder PosService::closeBody(const PosCloseRequest &request)
+PosService::CloseBody PosService::closeBody(const PosCloseRequest &request)
 {
     return [request](const QString &comId, const QString &sessionId) {
         return PosService::closeEnvelope(request, comId, sessionId);
@@ -233,25 +233,11 @@ PosPartialCloseRequest PosService::partialCloseChecked(PosPartialCloseRequest re
     return request;
 }
 
-PosCloseAttemptStore::BodyBuilder PosService::partialCloseBody(const PosPartialCloseRequest &request)
+PosService::CloseBody PosService::partialCloseBody(const PosPartialCloseRequest &request)
 {
     return [request](const QString &comId, const QString &sessionId) {
         return PosPartialCloseContract::buildSoapEnvelope(request, comId, sessionId);
     };
-}
-
-QCoro::Task<PosCloseRecordStanding> PosService::closeStanding(GlobalData data, PosCloseRequest request, QString scope)
-{
-    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, closeBody(request));
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<PosCloseRecordStanding> PosService::partialCloseStanding(GlobalData data, PosPartialCloseRequest request,
-                                                                     QString scope)
-{
-    request = partialCloseChecked(std::move(request));
-    auto asking = PosCloseAttemptStore::standing(data, request.ticket, scope, partialCloseBody(request));
-    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<QString>> PosService::getMesasAbertas(GlobalData data)

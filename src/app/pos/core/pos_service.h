@@ -2,7 +2,6 @@
 
 #include "global_data.h"
 #include "invoice/pos_invoice_parts.h"
-#include "pos_close_attempt_store.h"
 #include "pos_field_map.h"
 #include "pos_partial_close_contract.h"
 
@@ -10,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <gmpxx.h>
 #include <optional>
 
@@ -112,21 +112,16 @@ public:
     // POS.Close (120 s). Raises "TAX_ID_REQUIRED" and "CREDIT_NOTE_REFERENCE_REQUIRED"
     // (PosFormatException) before anything is sent.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> closePOS(GlobalData data, PosCloseRequest request);
-    // What the keychain holds for the ticket against this close (full or partial) under the given
-    // scope, and whether a record can be kept: asked before the close's first write. The close's
-    // rules raise here as they would at the send.
-    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding> closeStanding(GlobalData data, PosCloseRequest request,
-                                                                           QString scope);
-    [[nodiscard]] static QCoro::Task<PosCloseRecordStanding>
-    partialCloseStanding(GlobalData data, PosPartialCloseRequest request, QString scope);
     // The close envelope for a ComId and session; the same checks as closePOS.
     static QString closeEnvelope(const PosCloseRequest &request, const QString &comId, const QString &sessionId);
     // Whether a close reply refuses the close by its structure (a fault, an error row, a status).
     static bool closeReplyHasError(const QString &reply);
+    // Builds a close's body for (comId, sessionId).
+    using CloseBody = std::function<QString(const QString &comId, const QString &sessionId)>;
     // The body of a close for a ComId and session, as its record's fingerprint is taken: the one
-    // builder of the standing and of the send.
-    static PosCloseAttemptStore::BodyBuilder closeBody(const PosCloseRequest &request);
-    static PosCloseAttemptStore::BodyBuilder partialCloseBody(const PosPartialCloseRequest &request);
+    // builder of the fingerprint and of the send.
+    static CloseBody closeBody(const PosCloseRequest &request);
+    static CloseBody partialCloseBody(const PosPartialCloseRequest &request);
     // A partial close as it is sent (its table formatted); raises when its rules refuse it.
     static PosPartialCloseRequest partialCloseChecked(PosPartialCloseRequest request);
 

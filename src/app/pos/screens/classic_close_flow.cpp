@@ -46,15 +46,6 @@ QString pointAmount(const std::optional<mpz_class> &cents)
 
 } // namespace
 
-void ClassicCloseFlow::throwIfRefused(const QString &reply, const PosText &text)
-{
-    if (!_temErroFecho(reply))
-        return;
-    qWarning().noquote() << u"Classic POS.Close erro: "_s + PosSaleClose::consoleExcerpt(reply);
-    // Already in the cashier's language: shown as it is.
-    throw PosStateException(VlShownText(_mensagemErroFecho(reply, text)));
-}
-
 namespace {
 
 [[nodiscard]] QCoro::Task<> confirmCustomerOnTicket(QPointer<ClassicWorkspaceController> controller,
@@ -95,39 +86,38 @@ QString issuedLabelOf(const QString &reply)
     }
 }
 
-// The steps after an accepted close, up to the closed document on screen. `again`: a document
-// issued before and shown again (the table may still list its ticket); `taken`: a document the
-// cashier took for this sale's after the history showed it (its payments are the server's).
+// The steps after an accepted close, up to the closed document on screen: its paper shows this
+// close's payment parts (the server just accepted them). The accepted reply is final: a table that
+// still lists the ticket keeps the close's record, and a read that fails says where the document is.
 [[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
-                                       ClassicCloseValues values, QString ticket, QString issued, QString issuedLabel,
-                                       QList<LinhaPos> invoiceLines, std::optional<mpz_class> subtotal,
-                                       std::optional<mpz_class> tax, std::optional<mpz_class> total, bool again,
-                                       QString comId, bool taken = false)
+                                       ClassicCloseValues values, QString ticket, QString key, QString issued,
+                                       QString issuedLabel, QString comId, QList<LinhaPos> invoiceLines,
+                                       std::optional<mpz_class> subtotal, std::optional<mpz_class> tax,
+                                       std::optional<mpz_class> total)
 {
     const GlobalData data = controller->data();
     const bool partial = values.partial();
     const bool preview = values.tablePreview;
-    // The record of a full close goes once the table no longer lists its ticket.
     if (partial) {
         // The part is named by its acknowledgement: nothing of it is left to repeat.
-        auto releasing = PosSaleClose::release(data, ticket, true);
+        auto releasing = PosSaleClose::confirmed(data, key, true);
         co_await std::move(releasing);
         if (!controller)
             co_return;
     }
-    PosCloseConfirmation confirmation = [controller, data, ticket, preview, partial, again]() -> QCoro::Task<> {
+    auto letGo = std::make_shared<bool>(partial);
+    PosCloseConfirmation confirmation = [controller, data, ticket, key, preview, partial, letGo]() -> QCoro::Task<> {
         if (partial)
             co_return;
-        auto confirming = ClassicCloseFlow::_confirmarFechoNaMesa(controller, ticket, preview, again);
-        if (!co_await std::move(confirming))
-            co_return;
-        auto releasing = PosSaleClose::release(data, ticket, true);
+        auto confirming = ClassicCloseFlow::_confirmarFechoNaMesa(controller, ticket, preview);
+        *letGo = co_await std::move(confirming);
+        auto releasing = PosSaleClose::confirmed(data, key, *letGo);
         co_await std::move(releasing);
     };
     auto preparing = preparePosClosePreview(
         confirmation,
-        [data, issued, issuedLabel] {
-            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel);
+        [data, issued, issuedLabel, comId] {
+            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel, comId);
         },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
     PosClosePreviewData prepared;
@@ -139,12 +129,6 @@ QString issuedLabelOf(const QString &reply)
             throw;
         unread = std::current_exception();
     }
-    // The document read under the ticket answers another request's ComId (a server that issued
-    // this close apart, the ticket since closed by another till): it is not shown as this close's.
-    const QString echoed =
-        PosFiscalParser::_first(prepared.fiscal.fields, {u"ComId"_s, u"CommandId"_s}).value_or(QString()).trimmed();
-    if (!unread && !comId.isEmpty() && !echoed.isEmpty() && echoed != comId.trimmed())
-        throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
     if (unread) {
         // The part is issued all the same: the sales screen shows the rest as the server holds
         // it, and the cashier reads where the document prints from.
@@ -165,8 +149,7 @@ QString issuedLabelOf(const QString &reply)
         totalText = PosInvoiceAmount::format(sum).replace(u',', u'.');
     }
     PosInvoiceNamedInputs named;
-    if (!taken)
-        named.paymentParts = values.paymentParts;
+    named.paymentParts = values.paymentParts;
     const PosInvoice invoice = PosInvoiceBuilder::fromPedido(
         values.vatNumber, data, u"0"_s, preview ? u"VM"_s : values.documentType, prepared.fiscal, taxes,
         prepared.ivaRows, invoiceLines, controller ? controller->_activeMesa() : QString(), values.amountText,
@@ -185,6 +168,10 @@ QString issuedLabelOf(const QString &reply)
     }
     auto showing = host->openInvoicePreview(invoice, data);
     co_await std::move(showing);
+    // A table preview whose copy no read showed on the table: issued, and said where to look.
+    if (controller && preview && !*letGo)
+        host->showSnackBar(vlTr(u"A visualização foi emitida, mas não foi possível confirmar a cópia aberta na mesa. "
+                                u"Consulte o histórico antes de repetir."_s));
 }
 
 // The close as it will be sent, with the payment parts a full close registers before it.
@@ -270,17 +257,35 @@ PlannedClose planClose(ClassicCloseValues &values, const PosClosePlace &place, c
 }
 
 // How a main close ended when its outcome is the screen's to show: refused or not sent (the
-// text), or pending (the way out), with what an accepted close would have shown.
+// text), or pending (the question), with this sale as the screen showed it.
 struct ClassicCloseEnd
 {
     PosCloseOutcome outcome;
-    ClassicCloseValues values;
-    QString ticket;
-    QList<LinhaPos> invoiceLines;
-    std::optional<mpz_class> subtotal;
-    std::optional<mpz_class> tax;
-    std::optional<mpz_class> total;
+    PosCloseSale sale;
 };
+
+// A quantity as the sale shows it: whole units without decimals.
+QString quantityText(const QString &quantity)
+{
+    const mpq_class value = PosInvoiceAmount::read(quantity);
+    if (value.get_den() == 1)
+        return QString::fromStdString(value.get_num().get_str());
+    return PosInvoiceAmount::format(value);
+}
+
+// This sale as the cashier closes it: the lines issued now and their total.
+PosCloseSale saleOf(const QList<LinhaPos> &lines, const std::optional<mpz_class> &total)
+{
+    PosCloseSale sale;
+    mpq_class sum;
+    for (const LinhaPos &line : lines) {
+        const mpq_class amount = PosInvoiceAmount::read(line.valorLinhaTotal);
+        sum += amount;
+        sale.lines.append({line.descricao, quantityText(line.quantidade), PosInvoiceAmount::format(amount)});
+    }
+    sale.total = total ? PosInvoiceAmount::formatCents(*total) : PosInvoiceAmount::format(sum);
+    return sale;
+}
 
 // The main close, inside the workspace's guarded runner. Answers the outcome the screen shows;
 // none when the close ended on its own (issued and shown, or the ticket changed).
@@ -302,34 +307,40 @@ struct ClassicCloseEnd
             PosInvoiceAmount::formatCents(controller->total().value_or(mpz_class(0))) + u'.');
         co_return std::nullopt;
     }
-    ClassicCloseEnd end;
-    end.values = ClassicCloseFlow::_derive(*controller, request);
-    ClassicCloseValues &values = end.values;
+    ClassicCloseValues values = ClassicCloseFlow::_derive(*controller, request);
     ClassicCloseFlow::_applyDocumentRules(values);
 
+    QList<LinhaPos> invoiceLines;
     if (values.partial()) {
         for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
-            end.invoiceLines.append(line.toLinhaPos());
+            invoiceLines.append(line.toLinhaPos());
     } else {
-        end.invoiceLines = controller->ticketRows();
+        invoiceLines = controller->ticketRows();
     }
-    end.subtotal = controller->subtotal();
-    end.tax = controller->tax();
-    end.total = controller->total();
+    const std::optional<mpz_class> subtotal = controller->subtotal();
+    const std::optional<mpz_class> tax = controller->tax();
+    const std::optional<mpz_class> total = controller->total();
     const GlobalData data = controller->data();
-    end.ticket = controller->ticketNumber();
-    run->ticket = end.ticket;
+    const QString ticket = controller->ticketNumber();
+    run->ticket = ticket;
     const PosText text = controller->_text();
 
-    const PosClosePlace place{end.ticket, controller->_activeMesa(), controller->commandCard()};
-    const PlannedClose plan = planClose(values, place, run->snapshot, text);
+    ClassicCloseEnd end;
+    end.sale = saleOf(invoiceLines, values.partial() ? std::nullopt : total);
+    const PosClosePlace place{ticket, controller->_activeMesa(), controller->commandCard()};
+    PlannedClose plan = planClose(values, place, run->snapshot, text);
+    plan.kind.sale = end.sale;
     // Everything a close needs is ready before its first write: its rules (raised while its body
     // is built), a keychain that can keep its record, and no other close of the ticket pending.
+    // A part's record met here is settled first, and this close goes on as itself.
     auto beginning = PosSaleClose::begin(data, plan.kind, text);
     end.outcome = co_await std::move(beginning);
     if (!controller)
         co_return std::nullopt;
-    if (end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat) {
+    for (const QString &note : std::as_const(end.outcome.notes))
+        host->showSnackBar(note);
+    const bool sent = end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat;
+    if (sent) {
         // A repeat went out before with this customer and these payments: only the close goes again.
         const bool repeat = end.outcome.kind == PosCloseOutcomeKind::repeat;
         const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
@@ -340,7 +351,7 @@ struct ClassicCloseEnd
                 co_return std::nullopt;
         }
         if (!repeat && plan.paid) {
-            auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, end.ticket);
+            auto paying = ClassicCloseFlow::_prepareTicketPayments(data, plan.parts, ticket);
             co_await std::move(paying);
             if (!controller)
                 co_return std::nullopt;
@@ -348,12 +359,19 @@ struct ClassicCloseEnd
         auto sending = PosSaleClose::send(data, plan.kind, repeat, text);
         end.outcome = co_await std::move(sending);
     }
-    if (end.outcome.kind != PosCloseOutcomeKind::issued || !controller)
+    if (!controller)
+        co_return std::nullopt;
+    if (end.outcome.kind == PosCloseOutcomeKind::issuedBefore) {
+        // Met before the first write (a record of before), or tied by this close's own read.
+        auto showing = ClassicCloseFlow::_showIssuedBefore(controller, host, end.outcome, sent);
+        co_await std::move(showing);
+        co_return std::nullopt;
+    }
+    if (end.outcome.kind != PosCloseOutcomeKind::issued)
         co_return end;
-    const QString issuedLabel = end.outcome.reply.isEmpty() ? QString() : issuedLabelOf(end.outcome.reply);
-    auto finishing = afterClose(controller, host, values, end.ticket, end.outcome.issued, issuedLabel,
-                                end.invoiceLines, end.subtotal, end.tax, end.total, end.outcome.again,
-                                end.outcome.comId);
+    const QString issuedLabel = issuedLabelOf(end.outcome.reply);
+    auto finishing = afterClose(controller, host, values, ticket, end.outcome.key, end.outcome.issued, issuedLabel,
+                                end.outcome.comId, invoiceLines, subtotal, tax, total);
     co_await std::move(finishing);
     co_return std::nullopt;
 }
@@ -367,107 +385,7 @@ struct ClassicCloseEnd
     *ended = co_await std::move(closing);
 }
 
-[[nodiscard]] QCoro::Task<> takeDocument(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
-                                         ClassicCloseEnd end)
-{
-    if (!controller)
-        co_return;
-    const GlobalData data = controller->data();
-    // The cashier's word that the document found is this sale's: its record goes, and the
-    // invoice is that document's, as after an accepted close.
-    auto releasing = PosSaleClose::release(data, end.ticket, true);
-    co_await std::move(releasing);
-    if (!controller)
-        co_return;
-    const PosCloseSeen &seen = end.outcome.seen;
-    auto finishing = afterClose(controller, host, end.values, end.ticket, seen.documentTicket, seen.document,
-                                end.invoiceLines, end.subtotal, end.tax, seen.total ? seen.total : end.total, false,
-                                QString(), true);
-    co_await std::move(finishing);
-}
-
-// After a close left pending: the sales history, the document found taken for this sale's (once
-// the history showed it), or (confirmed) the ticket's record released.
-[[nodiscard]] QCoro::Task<> offerPendingWayOut(QPointer<ClassicWorkspaceController> controller,
-                                               ClassicWorkspaceHost *host, ClassicCloseEnd end)
-{
-    const PosText text = controller->_text();
-    const GlobalData data = controller->data();
-    const QString ticket = end.ticket;
-    const PosCloseSeen seen = end.outcome.seen;
-    const bool found = !seen.document.isEmpty();
-    std::optional<QString> chosen;
-    bool historyShown = false;
-    for (;;) {
-        QList<QPair<QString, QString>> options{{u"history"_s, vlTr(u"Ver o histórico de vendas"_s)}};
-        if (found && historyShown)
-            options.append({u"take"_s, vlTr(u"O documento {documento} é desta venda"_s,
-                                            VlTrOptions{std::nullopt, {{u"documento"_s, QVariant(seen.document)}}})});
-        options.append({u"release"_s, vlTr(u"Libertar o talão para um novo fecho"_s)});
-        const QString title = found ? ClassicCloseFlow::_pendingText(seen, ticket)
-                                    : vlTr(u"Fecho pendente de confirmação"_s);
-        auto choosing = host->chooseOption(title, options);
-        chosen = co_await std::move(choosing);
-        if (!controller || !chosen)
-            co_return;
-        if (*chosen != u"history"_s)
-            break;
-        auto opening = host->openHistory(data);
-        co_await std::move(opening);
-        // Once shown, a document found may be taken for this sale's: the choice comes again.
-        if (!controller || !found || historyShown)
-            co_return;
-        historyShown = true;
-    }
-    if (*chosen == u"take"_s) {
-        auto taking = controller->_run([controller, host, end] { return takeDocument(controller, host, end); });
-        co_await std::move(taking);
-        co_return;
-    }
-    // A pending part (or a record that does not say what it keeps) is never called "not closed":
-    // a part of the ticket may be issued while the rest stays open.
-    auto telling = PosSaleClose::keepsFullClose(data, ticket);
-    const std::optional<bool> full = co_await std::move(telling);
-    if (!controller)
-        co_return;
-    const VlTrOptions named{std::nullopt, {{u"talao"_s, QVariant(ticket)}}};
-    const QString question =
-        full.value_or(false)
-            ? vlTr(u"Confirmou no histórico que o talão {talao} não foi fechado? O pedido pendente deixa de poder ser "
-                   u"repetido."_s,
-                   named)
-            : vlTr(u"Confirmou no histórico que o fecho pendente do talão {talao} não emitiu nenhum documento? O "
-                   u"pedido pendente deixa de poder ser repetido."_s,
-                   named);
-    auto asking = host->confirm(question, text.ui(u"cancel"_s), vlTr(u"Libertar"_s));
-    const bool release = co_await std::move(asking);
-    if (!controller || !release)
-        co_return;
-    // A keychain that refuses the release changes nothing: the record stays, and the cashier reads
-    // why in the interface language.
-    auto releasing = PosSaleClose::release(data, ticket);
-    const bool released = co_await std::move(releasing);
-    if (!controller)
-        co_return;
-    if (!released)
-        controller->_fail(text.ui(u"pendingCloseReleaseFailed"_s));
-    else
-        host->showSnackBar(vlTr(u"Talão libertado para um novo fecho."_s));
-}
-
 } // namespace
-
-QString ClassicCloseFlow::_pendingText(const PosCloseSeen &seen, const QString &ticket)
-{
-    if (seen.document.isEmpty())
-        return vlTr(PosCloseUncertainException().message());
-    return vlTr(u"Fecho pendente de confirmação: o talão {talao} está fechado com o documento {documento} de "
-                u"{total}, que nada liga a este fecho. Consulte o histórico de vendas."_s,
-                VlTrOptions{std::nullopt,
-                            {{u"talao"_s, QVariant(ticket)},
-                             {u"documento"_s, QVariant(seen.document)},
-                             {u"total"_s, QVariant(seen.total ? vlFormatCents(*seen.total) : u"?"_s)}}});
-}
 
 ClassicPaymentInputs ClassicCloseFlow::paymentInputs(QPointer<ClassicWorkspaceController> controller,
                                                      ClassicWorkspaceHost *host, const QString &positionText,
@@ -586,9 +504,9 @@ QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> cont
         if (*ended) {
             const ClassicCloseEnd end = **ended;
             if (end.outcome.kind == PosCloseOutcomeKind::pending) {
-                controller->_fail(_pendingText(end.outcome.seen, end.ticket));
-                auto offering = offerPendingWayOut(controller, host, end);
-                co_await std::move(offering);
+                auto asking = controller->_run(
+                    [controller, host, end] { return _askPending(controller, host, end.outcome, end.sale); });
+                co_await std::move(asking);
             } else if (!end.outcome.text.isEmpty()) {
                 // Refused or not sent: already in the cashier's language.
                 controller->_fail(end.outcome.text);

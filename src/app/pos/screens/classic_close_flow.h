@@ -55,10 +55,12 @@ struct ClassicCloseRun
 // The sale close of the classic point of sale, from the "Fechar" and "Quick" keys to the closed
 // document on screen: the line changes drained, the ticket read and compared around the payment
 // page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
-// registered, the close sent through PosSaleClose (whose one outcome says issued, refused,
-// pending or not sent: the refusal shown, the pending way out offered), and after an issued close
-// the table confirmed (the close's record let go once it no longer lists the ticket),
-// the fiscal data read, the invoice built and shown while the workspace stays busy.
+// registered, the close sent through PosSaleClose (whose one outcome says issued, issued before,
+// refused, pending or not sent: the refusal shown, the pending question asked), and after an
+// issued close the table confirmed (the close's record let go once it no longer lists the
+// ticket), the fiscal data read, the invoice built and shown while the workspace stays busy. A
+// document issued before is shown as the server holds it; the records left when the point of
+// sale starts are settled here too.
 class ClassicCloseFlow
 {
 public:
@@ -78,14 +80,9 @@ public:
     // Whether a reply to a write of the close (Pos.Vat, the payments) takes it, read by its
     // structure as the close's own reply is: readable, and no fault, error row or refusing status.
     static bool _soapOk(const QString &reply);
-    static bool _temErroFecho(const QString &reply);
-    static QString _mensagemErroFecho(const QString &reply, const PosText &text);
-    // A reply that reports an error: a short clean excerpt on the console (never the request),
-    // its message to the cashier (PosStateException).
-    static void throwIfRefused(const QString &reply, const PosText &text);
-    // What the cashier reads of a pending close: with the document a read found closing the
-    // ticket (its number and total, in the interface language) when there is one.
-    static QString _pendingText(const PosCloseSeen &seen, const QString &ticket);
+    // What the cashier reads of a pending close: what the read found (the document closing the
+    // ticket with its number and total, a part gone from it), in the interface language.
+    static QString _pendingText(const PosCloseOutcome &outcome, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
     // The server's own words of a refused write (its error row, fault or status); the reply as
     // received when it refuses nothing that can be read; "no reply" in the interface language
@@ -108,17 +105,35 @@ public:
     // Reads the open ticket again; whether it could be read. A failed read (a gateway's page, no
     // answer) is never the close's failure: the document is issued. An ended session still ends.
     [[nodiscard]] static QCoro::Task<bool> _readTicketAfterClose(QPointer<ClassicWorkspaceController> controller);
-    // Whether a read confirmed that the table no longer lists the closed ticket. Not confirmed
-    // after the reads: fails with the pending text, unless `lenient` (a document shown again).
+    // Whether a read showed the table let the closed ticket go (a table preview: its copy open on
+    // the table). Never a failure: the accepted reply is final, and a table that still lists the
+    // ticket only keeps the close's record.
     [[nodiscard]] static QCoro::Task<bool> _confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
-                                                                 QString ticket, bool tablePreview,
-                                                                 bool lenient = false);
+                                                                 QString ticket, bool tablePreview);
     // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at
     // all, fails with a text that says the document was issued (its label when known, else the
     // ticket) and that it prints from the sales history.
+    // A document read under the ticket that names another close (another ComId) is not this
+    // close's paper: the text says the document was issued and where it prints from.
     [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                                 QString issuedLabel = QString());
-    // "FS 2026A/7" from a reply's fiscal fields; empty when it names no document number.
-    static QString _issuedLabel(const PosFiscalData &fiscal);
+                                                                                 QString issuedLabel = QString(),
+                                                                                 QString comId = QString());
     [[nodiscard]] static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData data, QString issued);
+
+    // --- a document issued before, a pending close, the records left at the start
+    // Shows a document of a close issued before as the server holds it, and the workspace the
+    // ticket as the server holds it. Its record goes once the ticket's own read shows it closed by
+    // that document; `tableDecides` (a document found by this very close): once the table lets
+    // the ticket go, as after an accepted reply.
+    [[nodiscard]] static QCoro::Task<> _showIssuedBefore(QPointer<ClassicWorkspaceController> controller,
+                                                         ClassicWorkspaceHost *host, PosCloseOutcome outcome,
+                                                         bool tableDecides);
+    // The question of a pending close: what was found beside this sale (`sale` when the record
+    // keeps none), and what the cashier's choice does.
+    [[nodiscard]] static QCoro::Task<> _askPending(QPointer<ClassicWorkspaceController> controller,
+                                                   ClassicWorkspaceHost *host, PosCloseOutcome outcome,
+                                                   PosCloseSale sale);
+    // When the point of sale starts: every close record left for the company, settled by one read
+    // and shown (a document, the pending question, a ticket let go).
+    [[nodiscard]] static QCoro::Task<> _settleLeft(QPointer<ClassicWorkspaceController> controller);
 };

@@ -22,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString lower(const QString &reply)
-{
-    return reply.toLower();
-}
-
 // The ticket after a change made from the payment page, when it is still the same ticket.
 ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicCloseRun &run,
                                 const QString &ticketBefore, const QString &failure)
@@ -38,18 +33,23 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 }
 
 // The payment page's writes reach the ticket itself: on a ticket whose close is pending (or one
-// joined into it) they would change a document the server may have issued. Nothing is written
-// then, nor when the keychain cannot say.
-[[nodiscard]] QCoro::Task<> requireNoPendingClose(GlobalData data, QStringList tickets, PosText text)
+// joined into it) they would change a document the server may have issued. A record met here is
+// settled as a close meets it (a part's settled or set aside lets the write go); nothing is
+// written otherwise, nor when the keychain cannot say.
+[[nodiscard]] QCoro::Task<> requireNoPendingClose(GlobalData data, QStringList tickets, PosText text,
+                                                  ClassicWorkspaceHost *host)
 {
     for (const QString &ticket : std::as_const(tickets)) {
-        // A record met here is settled by one read first: only a pending close stops the write.
-        auto asking = PosSaleClose::ticketStanding(data, ticket);
-        const PosCloseRecordStanding standing = co_await std::move(asking);
-        if (standing == PosCloseRecordStanding::unavailable)
-            throw PosStateException(VlShownText(text.ui(u"closeRecordUnavailable"_s)));
-        if (standing != PosCloseRecordStanding::free)
-            throw PosCloseUncertainException();
+        auto meeting = PosSaleClose::beforeWrite(data, ticket, text);
+        const PosCloseOutcome outcome = co_await std::move(meeting);
+        if (host)
+            for (const QString &note : outcome.notes)
+                host->showSnackBar(note);
+        if (outcome.kind == PosCloseOutcomeKind::ready)
+            continue;
+        if (!outcome.text.isEmpty())
+            throw PosStateException(VlShownText(outcome.text));
+        throw PosCloseUncertainException();
     }
 }
 
@@ -58,16 +58,6 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
 bool ClassicCloseFlow::_soapOk(const QString &reply)
 {
     return PosCloseReply::accepts(reply);
-}
-
-bool ClassicCloseFlow::_temErroFecho(const QString &reply)
-{
-    return PosService::closeReplyHasError(reply);
-}
-
-QString ClassicCloseFlow::_mensagemErroFecho(const QString &reply, const PosText &text)
-{
-    return PosSaleClose::fullRefusalText(reply, text);
 }
 
 QString ClassicCloseFlow::_paymentLabel(const QString &paymentType, const PosText &text)
@@ -115,7 +105,7 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_discount(QPointer<ClassicWor
         throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
-    auto checking = requireNoPendingClose(data, {ticket}, controller->_text());
+    auto checking = requireNoPendingClose(data, {ticket}, controller->_text(), controller->host());
     co_await std::move(checking);
     if (!controller)
         throw PosStateException(vlTrNoop(u"O talão mudou durante o desconto."_s));
@@ -142,7 +132,7 @@ QCoro::Task<ClassicTicketUpdate> ClassicCloseFlow::_joinTables(QPointer<ClassicW
         throw PosStateException(u"POS.JoinTables: ticket changed"_s);
     const GlobalData data = controller->data();
     const QString ticket = controller->ticketNumber();
-    auto checking = requireNoPendingClose(data, QStringList{ticket} + tickets, controller->_text());
+    auto checking = requireNoPendingClose(data, QStringList{ticket} + tickets, controller->_text(), controller->host());
     co_await std::move(checking);
     if (!controller)
         throw PosStateException(u"POS.JoinTables: ticket changed"_s);
@@ -180,11 +170,10 @@ QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorksp
 }
 
 QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorkspaceController> controller,
-                                                          QString ticket, bool tablePreview, bool lenient)
+                                                          QString ticket, bool tablePreview)
 {
     const VlTimings timings = VlTimings::current();
     bool confirmed = false;
-    bool anyRead = false;
     for (int attempt = 0; attempt < timings.closeTableTries && !confirmed; ++attempt) {
         if (attempt > 0)
             co_await QCoro::sleepFor(timings.closeTableRetry);
@@ -195,62 +184,22 @@ QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorksp
         const bool read = co_await std::move(reading);
         if (!controller)
             co_return false;
-        anyRead = anyRead || read;
         confirmed = read && !(controller->ticketNumber() == ticket && !controller->lines().isEmpty());
     }
-    // No read answered: nothing contradicts the accepted close, which issued the document; but
-    // nothing shows the table without it either.
-    if (!anyRead || lenient)
-        co_return confirmed;
-    if (!confirmed)
-        throw PosStateException(u"Fecho pendente de confirmação. Consulte o histórico."_s);
-    if (tablePreview && (controller->ticketNumber().isEmpty() || controller->lines().isEmpty()))
-        throw PosStateException(u"A visualização foi emitida, mas não foi possível confirmar a cópia aberta na mesa. "
-                                u"Consulte o histórico antes de repetir."_s);
-    co_return true;
-}
-
-QString ClassicCloseFlow::_issuedLabel(const PosFiscalData &fiscal)
-{
-    return PosSaleClose::issuedLabel(fiscal);
+    // A table preview leaves its copy open on the table.
+    if (confirmed && tablePreview)
+        confirmed = !controller->ticketNumber().isEmpty() && !controller->lines().isEmpty();
+    co_return confirmed;
 }
 
 QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                          QString issuedLabel)
+                                                                          QString issuedLabel, QString comId)
 {
-    const VlTimings timings = VlTimings::current();
-    std::optional<PosFiscalData> candidate;
-    bool read = false;
-    for (int attempt = 0; attempt < timings.closeFiscalTries; ++attempt) {
-        if (attempt > 0)
-            co_await QCoro::sleepFor(timings.closeFiscalRetry);
-        auto reading = PosService::getTalaoCompleto(data, issued, u"2.0"_s);
-        const std::optional<QString> reply = co_await std::move(reading);
-        if (!reply || reply->trimmed().isEmpty())
-            continue;
-        PosFiscalData fiscal;
-        try {
-            fiscal = PosFiscalParser::parse(*reply);
-        } catch (const std::exception &) {
-            // A gateway's page or a text that is not XML answers nothing, like a missing reply.
-            continue;
-        }
-        read = true;
-        if (fiscal.hasFiscalIdentity())
-            co_return fiscal;
-        if (!fiscal.fields.isEmpty())
-            candidate = std::move(fiscal);
-    }
-    // The document was issued: what the cashier reads says so, and where to print it.
-    if (!read && issuedLabel.trimmed().isEmpty())
-        throw PosStateException(vlSourceText(u"Documento emitido (talão {talao}), mas não foi possível ler os seus "
-                                             u"dados fiscais. Imprima-o a partir do histórico de vendas."_s,
-                                             {{u"talao"_s, issued}}));
-    if (!read)
-        throw PosStateException(vlSourceText(u"Documento {documento} emitido, mas não foi possível ler os seus dados "
-                                             u"fiscais. Imprima-o a partir do histórico de vendas."_s,
-                                             {{u"documento"_s, issuedLabel.trimmed()}}));
-    co_return candidate.value_or(PosFiscalData{});
+    auto reading = PosSaleClose::readDocument(data, issued);
+    const std::optional<QString> reply = co_await std::move(reading);
+    if (!reply || (!comId.isEmpty() && PosSaleClose::namesAnotherClose(*reply, comId)))
+        PosSaleClose::throwUnread(issued, issuedLabel);
+    co_return PosFiscalParser::parse(*reply);
 }
 
 QCoro::Task<QList<PosIvaSummary>> ClassicCloseFlow::_buscarResumoIvaAposFecho(GlobalData data, QString issued)

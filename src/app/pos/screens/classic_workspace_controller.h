@@ -152,6 +152,8 @@ public:
 
     // --- state
     const GlobalData &data() const { return _data; }
+    // The screen that shows the controller: where its flows ask and show.
+    ClassicWorkspaceHost *host() const { return _host; }
     PosTerminal terminal() const { return _terminal; }
     bool mesaZero() const { return _terminal == PosTerminal::mesaZero; }
     bool entryOnly() const { return _terminal == PosTerminal::restaurante2 || _terminal == PosTerminal::varejo; }

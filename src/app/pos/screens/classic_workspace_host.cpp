@@ -15,6 +15,11 @@ QCoro::Task<std::optional<QString>> ClassicWorkspaceHost::chooseOption(QString, 
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> ClassicWorkspaceHost::pendingClose(ClassicPendingClose)
+{
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> ClassicWorkspaceHost::multiplication(QString)
 {
     co_return std::nullopt;

@@ -7,6 +7,7 @@
 #include "foundation/settings/pos_terminal.h"
 #include "pos/core/global_data.h"
 #include "pos/core/invoice/pos_invoice.h"
+#include "pos/core/pos_close_record.h"
 #include "pos/core/pos_soap_rows.h"
 #include "product_rows.h"
 
@@ -16,6 +17,19 @@
 #include <QString>
 #include <functional>
 #include <optional>
+
+// The question a close whose outcome the server never said puts to the cashier: the title says
+// what a read found; the found document's own paper (as the server holds it) stands beside this
+// sale's lines and total, with where the two differ; each option (key, label) says what it does.
+struct ClassicPendingClose
+{
+    QString title;
+    std::optional<PosInvoice> found;
+    QString foundLabel; // "FS 2026A/1"
+    PosCloseSale sale;
+    QStringList differences;
+    QList<QPair<QString, QString>> options;
+};
 
 // What the ticket controller asks of the screen that shows it: snack bars, dialogs and the pages
 // it pushes. The controller holds no widget; every dialog answers through here. Each default
@@ -34,6 +48,8 @@ public:
     virtual QCoro::Task<> notice(QString title, QString text);
     // A question with a cancel and an accept button; true only for accept.
     virtual QCoro::Task<bool> confirm(QString title, QString cancelLabel, QString acceptLabel);
+    // The question of a pending close; the key chosen, nothing when it is left (nothing is sent).
+    virtual QCoro::Task<std::optional<QString>> pendingClose(ClassicPendingClose question);
     // A simple list of options (key, label) under a title; the chosen key, nothing when dismissed.
     virtual QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options);
     // The calculator, starting from the keypad's text; the text to type, or nothing.

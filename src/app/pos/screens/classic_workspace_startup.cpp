@@ -1,5 +1,6 @@
 #include "classic_workspace_startup.h"
 
+#include "classic_close_flow.h"
 #include "classic_workspace_controller.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -86,6 +87,12 @@ QCoro::Task<> ClassicWorkspaceStartup::_start(QPointer<ClassicWorkspaceControlle
     const QList<ClassicCategory> categories = repository.categories();
     controller->setCategories(categories);
     controller->_category(categories.isEmpty() ? QString() : categories.first().code);
+    // Every close record left (a crash, a killed program, a keychain that kept one) is settled now:
+    // the cashier sees its document, its question, or that its ticket was let go.
+    auto settling = ClassicCloseFlow::_settleLeft(controller);
+    co_await std::move(settling);
+    if (!controller)
+        co_return;
     if (!controller->_activeMesa().isEmpty()) {
         auto readingTicket = controller->_ticket();
         co_await std::move(readingTicket);

@@ -11,7 +11,8 @@ class ClassicWorkspaceController;
 
 // What the point of sale does when it opens: the interface language of the device settings,
 // then, strictly in order, the POS configuration (document type, tables, access date), the
-// layout of categories and articles, and the open ticket of the first table.
+// layout of categories and articles, the close records left open, and the open ticket of the
+// first table.
 class ClassicWorkspaceStartup
 {
 public:

@@ -12,15 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString first(const PosRow &row, const QStringList &names)
-{
-    return PosHistoryDocument::_first(row, names);
-}
-
-} // namespace
-
 PosHistoryModel::PosHistoryModel(GlobalData data, QObject *parent) : QObject(parent), _data(std::move(data)) {}
 
 void PosHistoryModel::setQuery(const QString &query)
@@ -83,35 +74,16 @@ QList<PosHistoryDocument> PosHistoryModel::_parseHistory(const QString &reply)
     QList<PosHistoryDocument> documents;
     QSet<QString> seen;
     for (const PosRow &row : readPosSoapRows(reply)) {
-        PosHistoryDocument document;
-        document.documentId = first(row, {u"Talao"_s, u"Documento"_s, u"Query"_s});
-        document.documentType = first(row, {u"Tipo_Documento"_s, u"TipoDocumento"_s, u"Doc_Type"_s, u"DocumentType"_s});
-        document.series = first(row, {u"Serie"_s, u"Series"_s, u"Serial"_s, u"Serie_Documento"_s, u"SerieDocumento"_s,
-                                      u"DocumentSerie"_s, u"DocumentSeries"_s});
-        document.documentNumber = first(row, {u"Numero_Documento"_s, u"NumeroDocumento"_s, u"Number"_s, u"Numero"_s,
-                                              u"Num_Documento"_s, u"Documento_Numero"_s, u"DocumentoNumero"_s,
-                                              u"DocumentNumber"_s, u"InvoiceNumber"_s, u"InvoiceNo"_s});
-        document.documentDate = first(row, {u"Data_Talao"_s, u"DataDocumento"_s, u"Data"_s, u"Date"_s});
-        document.total = first(row, {u"Valor_Total"_s, u"ValorTotal"_s, u"Total"_s, u"GrossTotal"_s});
-        // Series and date alone do not make a document.
-        if (document.documentId.isEmpty() && document.documentNumber.isEmpty() && document.documentType.isEmpty() &&
-            document.total.isEmpty())
+        std::optional<PosHistoryDocument> document = PosHistoryDocument::fromRow(row);
+        if (!document)
             continue;
-        const QString key = QStringList{document.documentId, document.documentType, document.series,
-                                        document.documentNumber, document.documentDate}
+        const QString key = QStringList{document->documentId, document->documentType, document->series,
+                                        document->documentNumber, document->documentDate}
                                 .join(u'|');
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        document.customerName =
-            first(row, {u"Nome"_s, u"xNome"_s, u"XNome"_s, u"X_Nome"_s, u"Nome_Cliente"_s, u"NomeCliente"_s,
-                        u"Cliente_Nome"_s, u"Nome_Entidade"_s, u"NomeEntidade"_s, u"Entidade_Nome"_s, u"Nome_Talao"_s,
-                        u"NomeTalao"_s, u"Cliente"_s, u"CustomerName"_s});
-        document.customerVat = first(row, {u"Contribuinte"_s, u"Contribuinte_Cliente"_s, u"Cliente_Contribuinte"_s,
-                                           u"NIF_Cliente"_s, u"Nif_Cliente"_s, u"NIF"_s, u"Nif"_s, u"CustomerVat"_s});
-        document.table = first(row, {u"Mesa"_s, u"Table"_s});
-        document.raw = row;
-        documents.append(std::move(document));
+        documents.append(std::move(*document));
     }
     return documents;
 }

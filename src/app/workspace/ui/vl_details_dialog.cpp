@@ -1,5 +1,6 @@
 #include "workspace/ui/vl_details_dialog.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_row_details.h"
 
@@ -30,6 +31,8 @@ VlDetailsDialog::VlDetailsDialog(const VlRow &row, QWidget *parent) : QDialog(pa
     auto *fields = new QVBoxLayout(content);
     for (const auto &field : VlRowDetails::dialogFields(row)) {
         auto *label = new QLabel(VlRowDetails::dialogLabel(field.first));
+        if (const QString source = VlRowDetails::dialogSource(field.first); !source.isEmpty())
+            label->setProperty(vlLabelSourceProperty, source);
         label->setTextFormat(Qt::PlainText);
         QFont small = label->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -1,5 +1,6 @@
 #include "workspace/ui/vl_read_only_pane.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "workspace/vl_row_details.h"
@@ -24,6 +25,8 @@ QWidget *fieldBox(const QString &name, const QString &value)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(VlRowDetails::paneLabel(name));
+    if (const QString source = VlRowDetails::paneSource(name); !source.isEmpty())
+        caption->setProperty(vlLabelSourceProperty, source);
     caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);
     constexpr int narrow = 220;

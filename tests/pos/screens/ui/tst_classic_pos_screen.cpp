@@ -538,10 +538,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         const auto restore = speaking(language);
-        PosCloseSeen seen;
-        seen.document = u"FS A/6"_s;
-        seen.total = 1230;
-        const QString pending = ClassicCloseFlow::_pendingText(seen, u"1042"_s);
+        PosCloseOutcome outcome;
+        outcome.ticket = u"1042"_s;
+        outcome.seen.kind = PosCloseReadBack::issuedNotTied;
+        outcome.seen.document = u"FS A/6"_s;
+        outcome.seen.total = 1230;
+        const QString pending = ClassicCloseFlow::_pendingText(outcome, PosText::of());
         const QString total = vlFormatCents(mpz_class(1230));
         QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(total), qPrintable(pending));
         const qsizetype cut = pending.lastIndexOf(u". "_s, pending.size() - 2);

@@ -24,6 +24,32 @@ QString PosHistoryDocument::_first(const PosRow &row, const QStringList &names)
     return {};
 }
 
+std::optional<PosHistoryDocument> PosHistoryDocument::fromRow(const PosRow &row)
+{
+    PosHistoryDocument document;
+    document.documentId = _first(row, {u"Talao"_s, u"Documento"_s, u"Query"_s});
+    document.documentType = _first(row, {u"Tipo_Documento"_s, u"TipoDocumento"_s, u"Doc_Type"_s, u"DocumentType"_s});
+    document.series = _first(row, {u"Serie"_s, u"Series"_s, u"Serial"_s, u"Serie_Documento"_s, u"SerieDocumento"_s,
+                                   u"DocumentSerie"_s, u"DocumentSeries"_s});
+    document.documentNumber = _first(row, {u"Numero_Documento"_s, u"NumeroDocumento"_s, u"Number"_s, u"Numero"_s,
+                                           u"Num_Documento"_s, u"Documento_Numero"_s, u"DocumentoNumero"_s,
+                                           u"DocumentNumber"_s, u"InvoiceNumber"_s, u"InvoiceNo"_s});
+    document.documentDate = _first(row, {u"Data_Talao"_s, u"DataDocumento"_s, u"Data"_s, u"Date"_s});
+    document.total = _first(row, {u"Valor_Total"_s, u"ValorTotal"_s, u"Total"_s, u"GrossTotal"_s});
+    if (document.documentId.isEmpty() && document.documentNumber.isEmpty() && document.documentType.isEmpty() &&
+        document.total.isEmpty())
+        return std::nullopt;
+    document.customerName =
+        _first(row, {u"Nome"_s, u"xNome"_s, u"XNome"_s, u"X_Nome"_s, u"Nome_Cliente"_s, u"NomeCliente"_s,
+                     u"Cliente_Nome"_s, u"Nome_Entidade"_s, u"NomeEntidade"_s, u"Entidade_Nome"_s, u"Nome_Talao"_s,
+                     u"NomeTalao"_s, u"Cliente"_s, u"CustomerName"_s});
+    document.customerVat = _first(row, {u"Contribuinte"_s, u"Contribuinte_Cliente"_s, u"Cliente_Contribuinte"_s,
+                                        u"NIF_Cliente"_s, u"Nif_Cliente"_s, u"NIF"_s, u"Nif"_s, u"CustomerVat"_s});
+    document.table = _first(row, {u"Mesa"_s, u"Table"_s});
+    document.raw = row;
+    return document;
+}
+
 QString PosHistoryDocument::displayNumber() const
 {
     const QString type = documentType.trimmed();

@@ -19,6 +19,10 @@ struct PosHistoryDocument
     std::optional<QString> table;
     PosRow raw; // the history row it was read from
 
+    // The entry a history row (or a document's own row of its read) makes; none for a row that
+    // names no document (series and date alone do not make one).
+    static std::optional<PosHistoryDocument> fromRow(const PosRow &row);
+
     // "FS A/12", the unique id, "FS Talao 345", "Talao 345" or "Documento".
     QString displayNumber() const;
     // The normalised customer name, else the VAT number, else "Consumidor final".

@@ -1,25 +1,26 @@
 #include "classic_workspace.h"
 
 #include "classic_cached_article_image.h"
-#include "classic_payment_screen.h"
-#include "classic_pos_screen.h"
 #include "classic_page_answer.h"
+#include "classic_payment_screen.h"
+#include "classic_pending_close_dialog.h"
+#include "classic_pos_screen.h"
 #include "classic_terminal_selector_screen.h"
-#include "pos_partial_close_screen.h"
-#include "pos_history_screen.h"
-#include "pos_report_screen.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_message_box.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
-#include "pos/core/ui/pos_loading_gif.h"
 #include "pos/core/classic_pos_repository.h"
+#include "pos/core/ui/pos_loading_gif.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/classic_workspace_startup.h"
+#include "pos_history_screen.h"
+#include "pos_partial_close_screen.h"
+#include "pos_report_screen.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -210,6 +211,17 @@ QCoro::Task<std::optional<QString>> ClassicWorkspace::chooseOption(QString title
         });
         layout->addWidget(button);
     }
+    auto running = vlRunDialog(dialog);
+    co_await std::move(running);
+    co_return *chosen;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspace::pendingClose(ClassicPendingClose question)
+{
+    auto *dialog = new ClassicPendingCloseDialog(question, this);
+    // The choice is read inside the dialog's own signal: it is gone when the wait resumes.
+    auto chosen = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::finished, dialog, [dialog, chosen] { *chosen = dialog->choice(); });
     auto running = vlRunDialog(dialog);
     co_await std::move(running);
     co_return *chosen;

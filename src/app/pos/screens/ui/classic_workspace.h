@@ -48,6 +48,7 @@ public:
     QCoro::Task<> notice(QString title, QString text) override;
     QCoro::Task<bool> confirm(QString title, QString cancelLabel, QString acceptLabel) override;
     QCoro::Task<std::optional<QString>> chooseOption(QString title, QList<QPair<QString, QString>> options) override;
+    QCoro::Task<std::optional<QString>> pendingClose(ClassicPendingClose question) override;
     QCoro::Task<std::optional<QString>> chooseTable(GlobalData session, PosTerminal terminal, QString current,
                                                    QString documentType, int tableCount) override;
     QCoro::Task<std::optional<PosEntitySearchResult>> searchEntity(GlobalData sessionData) override;
