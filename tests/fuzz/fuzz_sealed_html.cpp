@@ -163,8 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (ms > boundMs)
         finding("laid out too slowly", ms, tallest, size);
-    // The invisible breaks the guard puts in never count against the cap.
-    const auto length = [](const QString &text) { return text.size() - text.count(QChar(0x200B)); };
+    // The invisible breaks the guard puts in, and the marks that close what the text left open,
+    // never count against the cap.
+    const auto length = [](const QString &text) {
+        return text.size() - text.count(QChar(0x200B)) - text.count(QChar(0x202C)) - text.count(QChar(0x2069));
+    };
     if (!sealed.html && length(sealed.text) > VlSealedHtml::MaxLength + 1)
         finding("plain text longer than allowed", ms, tallest, size);
     if (plain.html || length(plain.text) > VlSealedHtml::MaxLength + 1)
