@@ -291,11 +291,10 @@ private Q_SLOTS:
         if (shown == u"found"_s) {
             // Pending, and what the read found is said: the other till's document and its total;
             // never an invoice, never "nothing issued".
-            QCOMPARE(host.snacks.size(), 1);
-            const QString said = host.snacks.first();
-            QVERIFY2(said.startsWith(u"Fecho pendente de confirmação"_s), qPrintable(said));
-            QVERIFY2(said.contains(u"FS 2026A/1"_s) && said.contains(u" 10,00"_s), qPrintable(said));
-            QVERIFY2(!said.contains(u"não emitiu"_s), qPrintable(said));
+            QCOMPARE(host.snacks, QStringList{ui(u"closePendingFound"_s)
+                                                  .replace(u"{talao}"_s, ticket)
+                                                  .replace(u"{documento}"_s, u"FS 2026A/1"_s)
+                                                  .replace(u"{total}"_s, u"10,00"_s)});
             QCOMPARE(host.choicesOffered, 1);
         } else {
             QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
@@ -463,39 +462,27 @@ private Q_SLOTS:
 
     // An issued close keeps its record while the table still lists its ticket: a reply lost after
     // the commit of a server that issues the document apart (the ticket's own read shows it open,
-    // so the same request goes again and is answered again), or an acceptance at once while the
-    // listing lags. The accepted reply is final: never shown as pending. The cashier's next close
-    // sends nothing: the document shown again is the server's record, and once the ticket's own
-    // read shows it closed by that document the record goes.
-    void issuedCloseKeepsItsRecordWhileTheTableListsIt_data()
-    {
-        QTest::addColumn<bool>("apart");
-        QTest::newRow("lost after the commit, the document issued apart") << true;
-        QTest::newRow("accepted at once, the table listing lags") << false;
-    }
+    // so the same request goes again and is answered again). The accepted reply is final: never
+    // shown as pending. The cashier's next close sends nothing and keeps the record while the
+    // document is still not read. (An acceptance while the table's listing lags is shown again as
+    // the server's record: tst_close_records.)
     void issuedCloseKeepsItsRecordWhileTheTableListsIt()
     {
-        QFETCH(bool, apart);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {cardClose()};
-        if (apart) {
-            _pos->setLeftOpenAfterClose(ticket);
-            failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
-        } else {
-            _pos->setTableListingLags(true);
-        }
+        _pos->setLeftOpenAfterClose(ticket);
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
         press(*controller, u"Fechar"_s);
         // Issued apart, the ticket read under the close holds no document yet: said, never pending.
-        const QStringList said = apart ? QStringList{u"Documento fechado, mas os dados fiscais definitivos ainda não "
-                                                     u"estão disponíveis. Consulte o histórico antes de imprimir."_s}
-                                       : QStringList();
+        const QStringList said{u"Documento fechado, mas os dados fiscais definitivos ainda não "
+                               u"estão disponíveis. Consulte o histórico antes de imprimir."_s};
         QCOMPARE(host.snacks, said);
-        QCOMPARE(host.previews.size(), apart ? 0 : 1);
+        QCOMPARE(host.previews.size(), 0);
         QCOMPARE(closedDocuments(), 1);
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), apart ? 2 : 1);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 2);
 
         host.snacks.clear();
         _server.clearRequests();
@@ -506,16 +493,8 @@ private Q_SLOTS:
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(host.choicesOffered, 0);
-        if (!apart) {
-            // The issued document, shown again as the server holds it; its ticket's own read shows
-            // it closed by it: the record goes.
-            QCOMPARE(host.previews.size(), 2);
-            QVERIFY(host.previews.last().number.has_value());
-            QCOMPARE(closeRecords(), 0);
-        } else {
-            QCOMPARE(host.snacks, said);
-            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        }
+        QCOMPARE(host.snacks, said);
+        QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         QVERIFY(!controller->busy());
     }
 
@@ -624,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
         QCOMPARE(host.snacks.value(0),
                  u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão %1 e nenhum documento "
-                 u"lido o liga a este fecho."_s.arg(ticket));
+                 u"lido as liga a este fecho."_s.arg(ticket));
         QCOMPARE(host.choicesOffered, 1);
         QVERIFY(!controller->busy());
     }

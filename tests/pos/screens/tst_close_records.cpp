@@ -36,8 +36,6 @@ class TestCloseRecords : public CloseTest::CloseFixture
 
     QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
 
-
-
     // Every read (POS.Get) after the first close request of either kind is lost while `*on` holds.
     std::shared_ptr<bool> loseReadsAfterTheClose()
     {
@@ -190,10 +188,13 @@ private Q_SLOTS:
         _server.clearRequests();
         host.snacks.clear();
         host.answers = {cardClose()};
+        const int asked = host.choicesOffered;
         vlRun(controller->_ticket());
         press(*controller, u"Fechar"_s);
         QCOMPARE(writesSent(), QStringList());
         QCOMPARE(host.snacks, QStringList());
+        QCOMPARE(host.choicesOffered, asked);
+        QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(host.previews.size(), fault ? 1 : 2);
         const PosInvoice &paper = host.previews.last();
         const FakePosTicket document = documentOf(ticket);
@@ -537,7 +538,8 @@ private Q_SLOTS:
             QVERIFY(text.ui(u"pendingReleased"_s) != es.ui(u"pendingReleased"_s));
         if (code == u"de-DE"_s) {
             const QString found = text.ui(u"closePendingFound"_s);
-            QVERIFY2(found.contains(u"das keine Antwort des Servers diesem Abschluss zuordnet"_s), qPrintable(found));
+            QVERIFY2(found.contains(u"aber keine Antwort des Servers ordnet es diesem Abschluss zu"_s),
+                     qPrintable(found));
             QVERIFY2(!found.contains(u"nichts"_s), qPrintable(found));
         }
     }

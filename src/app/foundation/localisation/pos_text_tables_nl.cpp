@@ -217,7 +217,7 @@ const PosTextEntry kUi[] = {
     {u"closeIssuedElsewhere", u"De kassabon is al afgesloten met een ander document, niet door deze afsluiting. Deze afsluiting heeft geen document uitgegeven; raadpleeg de verkoopgeschiedenis."},
     {u"partialCloseRefused", u"De server heeft de gedeeltelijke afsluiting geweigerd. Er is niets uitgegeven."},
     {u"partialCloseRefusedBecause", u"De server heeft de gedeeltelijke afsluiting geweigerd: {reason}. Er is niets uitgegeven."},
-    {u"closePendingFound", u"Afsluiting nog niet bevestigd: kassabon {talao} is afgesloten met document {documento} van {total}, dat geen antwoord van de server aan deze afsluiting koppelt. Vergelijk het met deze verkoop."},
+    {u"closePendingFound", u"Afsluiting nog niet bevestigd: kassabon {talao} is afgesloten met document {documento} van {total}, maar geen antwoord van de server koppelt het aan deze afsluiting. Vergelijk het met deze verkoop."},
     {u"closePendingPartGone", u"Gedeeltelijke afsluiting nog niet bevestigd: de eenheden staan niet meer op kassabon {talao} en geen gelezen document koppelt ze aan deze afsluiting."},
     {u"pendingCloseTitle", u"Afsluiting te bevestigen"},
     {u"pendingFoundDocument", u"Gevonden document: {documento}"},
