@@ -1,8 +1,10 @@
 // The chat screen offscreen against the fake assistant and the fake back-office (ratings).
+#include "answer_gap.h"
 #include "assistant/ui/ai_screen.h"
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
 #include "fake_components.h"
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
@@ -61,6 +63,29 @@ QString undrawable(const QString &text)
             missing += QString::fromUcs4(&c, 1);
     }
     return missing;
+}
+
+// Texts a server can send in any of its fields, each of which held the window for seconds in
+// one place or another.
+QString hostile(const QString &kind)
+{
+    if (kind == u"128 KB without a break"_s)
+        return QString(128 * 1024, u'a');
+    if (kind == u"2 MB of words"_s)
+        return u"palavra "_s.repeated(256 * 1024);
+    if (kind == u"1 M CJK characters in one word"_s)
+        return QString(1024 * 1024, QChar(0x4E2D));
+    return kind;
+}
+
+// The longest the window left the user waiting, in ms, and a limit of one second (five times
+// that under the sanitizers).
+constexpr qint64 answerLimitMs = 1000 * vlSanitizerSlowdown;
+
+// Whether a widget lies within a rectangle (the screen's, the window's).
+bool within(const QWidget *w, const QRect &area)
+{
+    return w && area.contains(QRect(w->mapToGlobal(QPoint()), w->size()));
 }
 
 // Whether a thumb icon is drawn filled: its palm, inside the outline, is painted.
@@ -485,7 +510,8 @@ private Q_SLOTS:
         QString question = u"Vendas "_s;
         while (question.size() < 128 * 1024)
             question += u"a\u05D0"_s;
-        _top = answer(QJsonObject{{u"resposta"_s, QString(u"<option>"_s + question + u"</option><option>Stock</option>"_s)}});
+        _top = answer(
+            QJsonObject{{u"resposta"_s, QString(u"<option>"_s + question + u"</option><option>Stock</option>"_s)}});
         const VlHangGuard guard("loading a long previous question", std::chrono::seconds(60));
         auto screen = open();
         auto *previous = screen->findChild<QComboBox *>(u"ai-previous"_s);
@@ -535,6 +561,188 @@ private Q_SLOTS:
             (void)view->grab();
         }
         QCOMPARE(answers.at(1)->document()->size(), answers.at(0)->document()->size());
+    }
+
+    // A question from outside put in the field (a previous question of the server, a question
+    // card, the last question): the field takes at most what a field takes, says how much was
+    // left out, and the window answers within a second while it is put and while a key is typed.
+    void outsideQuestionInTheField_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("kind");
+        for (const QString &way : {u"previous question"_s, u"question card"_s, u"last question"_s})
+            for (const QString &kind : {u"128 KB without a break"_s, u"2 MB of words"_s})
+                QTest::newRow(qPrintable(way + u", "_s + kind)) << way << kind;
+        QTest::newRow("previous question, ordinary") << u"previous question"_s << u"Vendas do mês"_s;
+    }
+    void outsideQuestionInTheField()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, kind);
+        const QString question = hostile(kind);
+        if (way == u"previous question"_s)
+            _top = answer(QJsonObject{{u"resposta"_s, QString(u"<option>"_s + question + u"</option>"_s)}});
+        const VlHangGuard guard("putting a question in the field", std::chrono::seconds(120));
+        auto screen = open();
+        auto *field = screen->findChild<QPlainTextEdit *>(u"ai-input"_s);
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
+        if (way != u"previous question"_s) {
+            _AiMessage asked;
+            asked.question = true;
+            asked.text = question;
+            screen->state()->messages.append(asked);
+            screen->state()->lastQuestion = question;
+            Q_EMIT screen->state()->changed();
+            QTRY_VERIFY(last<QPushButton>(*screen, u"ai-put-question"_s));
+            QTest::qWait(50);
+        }
+        VlAnswerGap gap;
+        if (way == u"previous question"_s)
+            Q_EMIT screen->findChild<QComboBox *>(u"ai-previous"_s)->activated(0);
+        else if (way == u"question card"_s)
+            last<QPushButton>(*screen, u"ai-put-question"_s)->click();
+        else
+            QVERIFY(tap(screen->findChild<QToolButton *>(u"ai-last-question"_s)));
+        QTRY_VERIFY(!field->toPlainText().isEmpty());
+        (void)screen->grab();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X);
+        (void)screen->grab();
+        QTest::qWait(20);
+        QVERIFY2(gap.longest() < answerLimitMs, qPrintable(u"the window waited %1 ms"_s.arg(gap.longest())));
+        const QString held = field->toPlainText();
+        // The question as the screen holds it (a previous question is read trimmed).
+        const QString whole = way == u"previous question"_s ? screen->state()->previousQuestions.value(0) : question;
+        auto *note = screen->findChild<QLabel *>(u"ai-input-note"_s);
+        QVERIFY(note);
+        if (whole.size() <= 4096) {
+            QCOMPARE(held, whole + u"x"_s);
+            QVERIFY(!note->isVisible());
+            return;
+        }
+        QVERIFY2(held.size() <= 4096 + 1, qPrintable(QString::number(held.size())));
+        QVERIFY(whole.startsWith(held.chopped(1)));
+        // What was left out is said, in the field's own words.
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(),
+                 vlTr(u"Só uma parte da pergunta cabe no campo: ficaram de fora {p0} caracteres."_s,
+                      {.languageCode = std::nullopt,
+                       .values = {{u"p0"_s, vlFormatNumber(double(whole.size() - held.size() + 1), 0)}}}));
+    }
+
+    // The SQL and the sources of an answer open in a box that shows them as a block of outside
+    // text: within a second, on the screen, scrolled inside, "…" where cut.
+    void detailsShowOutsideText_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("kind");
+        for (const QString &what : {u"ai-sql"_s, u"ai-sources"_s})
+            for (const QString &kind : {u"128 KB without a break"_s, u"2 MB of words"_s})
+                QTest::newRow(qPrintable(what + u", "_s + kind)) << what << kind;
+        QTest::newRow("ordinary SQL") << u"ai-sql"_s << u"SELECT COUNT(*) FROM Clientes"_s;
+    }
+    void detailsShowOutsideText()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, kind);
+        const QString text = hostile(kind);
+        _next = {what == u"ai-sql"_s ? answer({{u"resposta"_s, u"São 3 clientes."_s}, {u"sql"_s, text}})
+                                     : answer({{u"resposta"_s, QString(u"São 3 clientes.\nFontes: "_s + text)}})};
+        const VlHangGuard guard("opening the details", std::chrono::seconds(120));
+        auto screen = open();
+        ask(*screen, u"Quantos clientes?"_s);
+        QTRY_VERIFY(last<QPushButton>(*screen, what));
+        QTest::qWait(50);
+        VlAnswerGap gap;
+        last<QPushButton>(*screen, what)->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>(u"ai-details"_s)) && dialog->isVisible());
+        (void)dialog->grab();
+        QTest::qWait(20);
+        QVERIFY2(gap.longest() < answerLimitMs, qPrintable(u"the window waited %1 ms"_s.arg(gap.longest())));
+        QVERIFY(within(dialog, dialog->screen()->availableGeometry()));
+        auto *view = dialog->findChild<QTextBrowser *>();
+        QVERIFY(view);
+        const QString shown = view->toPlainText().remove(QChar(0x200B));
+        const QString whole = what == u"ai-sql"_s ? text : u"Fontes: "_s + text;
+        if (whole.size() < 4096)
+            QCOMPARE(shown, whole);
+        else
+            QVERIFY2(shown.endsWith(u'…') && whole.startsWith(shown.chopped(1)), qPrintable(shown.right(40)));
+        dialog->reject();
+    }
+
+    // The assistant's other texts: a status note, an error text in the snack bar, a request id
+    // and a file name. Each shows within a second at every redraw, within the window, its start
+    // in view, "…" where cut.
+    void otherAnswerTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("128 KB without a break") << u"128 KB without a break"_s;
+        QTest::newRow("2 MB of words") << u"2 MB of words"_s;
+        QTest::newRow("1 M CJK characters in one word") << u"1 M CJK characters in one word"_s;
+    }
+    void otherAnswerTexts()
+    {
+        QFETCH(QString, kind);
+        const QString text = hostile(kind);
+        const VlHangGuard guard("showing the assistant's texts", std::chrono::seconds(180));
+        auto screen = open();
+        QTRY_VERIFY(vlEnabled<QComboBox>(screen.get(), u"ai-previous"_s));
+        const QRect window(screen->mapToGlobal(QPoint()), screen->size());
+        const auto redraws = [&screen](int times) {
+            VlAnswerGap gap;
+            for (int i = 0; i < times; ++i) {
+                Q_EMIT screen->state()->changed();
+                QTest::qWait(10);
+                (void)screen->grab();
+            }
+            return gap.longest();
+        };
+        const auto cutOrWhole = [&text](const QString &shown) {
+            return shown == text || (shown.endsWith(u'…') && text.startsWith(shown.chopped(1).remove(QChar(0x200B))));
+        };
+
+        // The status note, redrawn as notes come.
+        screen->state()->busy = true;
+        screen->state()->status = text;
+        qint64 waited = redraws(3);
+        QVERIFY2(waited < answerLimitMs, qPrintable(u"status note: the window waited %1 ms"_s.arg(waited)));
+        QLabel *status = last<QLabel>(*screen, u"ai-status"_s);
+        QVERIFY(status && status->isVisible());
+        QVERIFY2(within(status, window), qPrintable(u"status note %1 px wide"_s.arg(status->width())));
+        QVERIFY(cutOrWhole(status->text()));
+        screen->state()->busy = false;
+        screen->state()->status.clear();
+        Q_EMIT screen->state()->changed();
+
+        // The server's error text in the snack bar.
+        _next = {answer({{u"erro"_s, u"1"_s}, {u"erro_texto"_s, text}})};
+        VlAnswerGap gap;
+        ask(*screen, u"Vendas?"_s);
+        QTRY_VERIFY(!snack(*screen).isEmpty());
+        (void)screen->grab();
+        QVERIFY2(gap.longest() < answerLimitMs, qPrintable(u"snack bar: the window waited %1 ms"_s.arg(gap.longest())));
+        auto *bar = screen->findChild<VlSnackBar *>();
+        QVERIFY2(within(bar, window), qPrintable(u"snack bar at %1, %2 px high"_s.arg(bar->y()).arg(bar->height())));
+        QVERIFY(cutOrWhole(bar->text()));
+
+        // A request id and a file name, redrawn with the conversation.
+        _next = {answer({{u"resposta"_s, u"Vendas: 10 €"_s},
+                         {u"took_ms"_s, 12},
+                         {u"request_id"_s, text},
+                         {u"file_name"_s, text},
+                         {u"file_bytes"_s, u"eA=="_s}})};
+        ask(*screen, u"Vendas?"_s);
+        QTRY_VERIFY(last<QLabel>(*screen, u"ai-timing"_s) && last<QPushButton>(*screen, u"ai-save"_s));
+        waited = redraws(3);
+        QVERIFY2(waited < answerLimitMs, qPrintable(u"request id: the window waited %1 ms"_s.arg(waited)));
+        for (QWidget *w : {static_cast<QWidget *>(last<QLabel>(*screen, u"ai-timing"_s)),
+                           static_cast<QWidget *>(last<QPushButton>(*screen, u"ai-save"_s))})
+            QVERIFY2(within(w, window), qPrintable(w->objectName() + u" %1 px wide"_s.arg(w->width())));
+        QVERIFY(cutOrWhole(last<QLabel>(*screen, u"ai-timing"_s)->text().section(u" • id "_s, 1)));
+        QVERIFY(cutOrWhole(last<QPushButton>(*screen, u"ai-save"_s)->text()));
     }
 };
 

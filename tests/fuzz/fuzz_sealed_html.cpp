@@ -8,13 +8,14 @@
 // cap.
 #include "fuzz_input.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_sealed_html.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
@@ -162,10 +163,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (ms > boundMs)
         finding("laid out too slowly", ms, tallest, size);
-    if (!sealed.html && sealed.text.size() > VlSealedHtml::MaxLength + 1)
+    // The invisible breaks the guard puts in, and the marks that close what the text left open,
+    // never count against the cap.
+    const auto length = [](const QString &text) {
+        return text.size() - text.count(QChar(0x200B)) - text.count(QChar(0x202C)) - text.count(QChar(0x2069));
+    };
+    if (!sealed.html && length(sealed.text) > VlSealedHtml::MaxLength + 1)
         finding("plain text longer than allowed", ms, tallest, size);
-    if (plain.html || plain.text.size() > VlSealedHtml::MaxLength + 1)
+    if (plain.html || length(plain.text) > VlSealedHtml::MaxLength + 1)
         finding("plain text longer than allowed", ms, tallest, size);
+    // The same text as a line, and as a block laid out in a box, of the other places that show
+    // outside text: within their caps and the bound.
+    const QString line = timed([&input] { return vlOutsideLine(input.text); });
+    if (line.size() > VlOutsideText::lineCharacters * VlOutsideText::maxCharacterUnits + 130 || line.contains(u'\n'))
+        finding("a line longer than allowed", ms, 0, size);
+    const QString block = timed([&input] { return vlOutsideBlock(input.text, QGuiApplication::font(), 420, 4); });
+    if (length(block) > VlOutsideText::blockLength + 130 || block.count(u'\n') > 3)
+        finding("a block longer than allowed", ms, 0, size);
+    if (ms > boundMs)
+        finding("laid out too slowly", ms, tallest, size);
     // A plain text wraps within every view: no line of it is out of reach.
     if (laid[2].widest > card + 1 || laid[3].widest > header + 1)
         finding("a line of plain text wider than the view", ms, std::max(laid[2].widest, laid[3].widest), size);

@@ -1,4 +1,5 @@
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 
 #include "foundation/service/velmora_service.h"
 
@@ -77,23 +78,23 @@ TestPki makePki()
     const QString serial = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QStringList ec = {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
     if (!runOpenssl(p,
-                    QStringList{u"req"_s, u"-x509"_s} + ec
-                        + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"30"_s,
-                                      u"-subj"_s, u"/CN=Velmora Test CA "_s + serial, u"-addext"_s,
-                                      u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
-                                      u"keyUsage=critical,keyCertSign,cRLSign"_s},
+                    QStringList{u"req"_s, u"-x509"_s} + ec +
+                        QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"30"_s, u"-subj"_s,
+                                    u"/CN=Velmora Test CA "_s + serial, u"-addext"_s,
+                                    u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
+                                    u"keyUsage=critical,keyCertSign,cRLSign"_s},
                     &pki.error))
         return pki;
-    if (!runOpenssl(p,
-                    QStringList{u"req"_s} + ec
-                        + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s,
-                                      u"/CN=127.0.0.1"_s},
-                    &pki.error))
+    if (!runOpenssl(
+            p,
+            QStringList{u"req"_s} + ec +
+                QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s},
+            &pki.error))
         return pki;
     if (!runOpenssl(p,
-                    {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s,
-                     u"ca.key"_s, u"-set_serial"_s, serial, u"-days"_s, u"30"_s, u"-sha256"_s, u"-extfile"_s,
-                     u"server.ext"_s, u"-out"_s, u"server.pem"_s},
+                    {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+                     u"-set_serial"_s, serial, u"-days"_s, u"30"_s, u"-sha256"_s, u"-extfile"_s, u"server.ext"_s,
+                     u"-out"_s, u"server.pem"_s},
                     &pki.error))
         return pki;
     auto slurp = [&](const QString &name) {
@@ -123,9 +124,9 @@ struct XmlNode
     QXmlStreamAttributes attributes;
     QString text;
     QList<XmlNode> children;
-    qint64 endOffset = 0;        // offset just after the end tag
-    qint64 endTagStart = 0;      // offset of "</"
-    qint64 contentStart = 0;     // offset just after the start tag
+    qint64 endOffset = 0;    // offset just after the end tag
+    qint64 endTagStart = 0;  // offset of "</"
+    qint64 contentStart = 0; // offset just after the start tag
 };
 
 bool readNode(QXmlStreamReader &r, XmlNode &node)
@@ -228,20 +229,34 @@ void parseEnvelope(FakeSoapRequest &req)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Time-out";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Time-out";
+    default:
+        return "Status";
     }
 }
 
@@ -250,8 +265,8 @@ QString faultEnvelope(const QString &faultString)
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-           "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>"_s
-        + FakeSoapReply::escape(faultString) + u"</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>"_s;
+           "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>"_s +
+           FakeSoapReply::escape(faultString) + u"</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>"_s;
 }
 
 QString responseEnvelope(const QString &operation, const QString &ns, const QString &inner)
@@ -260,9 +275,9 @@ QString responseEnvelope(const QString &operation, const QString &ns, const QStr
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-           "<soap:Body><"_s
-        + op + u"Response xmlns=\""_s + FakeSoapReply::escape(ns) + u"\"><"_s + op + u"Result>"_s + inner + u"</"_s
-        + op + u"Result></"_s + op + u"Response></soap:Body></soap:Envelope>"_s;
+           "<soap:Body><"_s +
+           op + u"Response xmlns=\""_s + FakeSoapReply::escape(ns) + u"\"><"_s + op + u"Result>"_s + inner + u"</"_s +
+           op + u"Result></"_s + op + u"Response></soap:Body></soap:Envelope>"_s;
 }
 
 } // namespace
@@ -275,12 +290,23 @@ QString FakeSoapReply::escape(const QString &text)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += "&amp;"_L1; break;
-        case '<': out += "&lt;"_L1; break;
-        case '>': out += "&gt;"_L1; break;
-        case '"': out += "&quot;"_L1; break;
-        case '\'': out += "&apos;"_L1; break;
-        default: out += c;
+        case '&':
+            out += "&amp;"_L1;
+            break;
+        case '<':
+            out += "&lt;"_L1;
+            break;
+        case '>':
+            out += "&gt;"_L1;
+            break;
+        case '"':
+            out += "&quot;"_L1;
+            break;
+        case '\'':
+            out += "&apos;"_L1;
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -365,10 +391,10 @@ struct FakeConnection : QObject
     FakeBackoffice *server;
     QPointer<QSslSocket> socket;
     QByteArray buffer;
-    bool busy = false;     // a reply is pending (delayed or never); later requests wait
+    bool busy = false; // a reply is pending (delayed or never); later requests wait
     bool closing = false;
     int id = 0;
-    int served = 0; // requests read on this connection
+    int served = 0;            // requests read on this connection
     bool askedToClose = false; // the request being answered said "Connection: close"
 
     FakeConnection(FakeBackoffice *s, QSslSocket *sock, int number) : QObject(sock), server(s), socket(sock), id(number)
@@ -424,7 +450,7 @@ struct FakeBackoffice::Private
     QString error;
     QHash<QString, FakeSoapHandler> handlers;
     QHash<QString, FakeSoapRewrite> rewrites;
-    QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles; // path -> (content type, bytes)
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles;               // path -> (content type, bytes)
     QHash<QByteArray, std::function<QByteArray(const QUrlQuery &)>> fileMakers; // path -> maker
     QList<FakeSoapReply> failNext;
     struct Targeted
@@ -440,6 +466,7 @@ struct FakeBackoffice::Private
     bool ignoreConnectionClose = false;
     bool leaveClosingToClient = false;
     bool demo = false;
+    QString hostile;
     FakeDemoData data;
     QStringList issuedSessions;
 
@@ -502,8 +529,8 @@ void FakeConnection::onReadyRead()
                                                       : connectionHeader.contains("keep-alive");
         if (server->d->ignoreConnectionClose)
             keepAlive = true;
-        if (req.headers.contains("transfer-encoding")
-            && req.headers.value("transfer-encoding").toLower() != "identity") {
+        if (req.headers.contains("transfer-encoding") &&
+            req.headers.value("transfer-encoding").toLower() != "identity") {
             sendStatus(501, "transfer encodings are not supported; send Content-Length", true);
             return;
         }
@@ -542,9 +569,10 @@ void FakeConnection::onReadyRead()
             const QByteArray path = query < 0 ? req.path : req.path.left(query);
             const auto file = server->d->staticFiles.constFind(path);
             const auto maker = server->d->fileMakers.constFind(path);
-            const QByteArray made = maker == server->d->fileMakers.constEnd() || file == server->d->staticFiles.constEnd()
-                ? QByteArray()
-                : (*maker)(QUrlQuery(QString::fromUtf8(query < 0 ? QByteArray() : req.path.mid(query + 1))));
+            const QByteArray made =
+                maker == server->d->fileMakers.constEnd() || file == server->d->staticFiles.constEnd()
+                    ? QByteArray()
+                    : (*maker)(QUrlQuery(QString::fromUtf8(query < 0 ? QByteArray() : req.path.mid(query + 1))));
             if (file == server->d->staticFiles.constEnd())
                 writeResponse(404, "text/plain; charset=utf-8", "not found", !keepAlive);
             else
@@ -607,12 +635,12 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
 
     FakeSoapReply reply;
     if (forced) {
-        const bool passThrough = (forced->mode == FakeSoapReply::Mode::Delay
-                                  || forced->mode == FakeSoapReply::Mode::LoseAfterCommit
-                                  || forced->mode == FakeSoapReply::Mode::BlackHoleAfterCommit
-                                  || forced->mode == FakeSoapReply::Mode::CutMidReply
-                                  || forced->mode == FakeSoapReply::Mode::Fault500AfterCommit)
-            && forced->body.isEmpty() && forced->rowsXml.isEmpty();
+        const bool passThrough =
+            (forced->mode == FakeSoapReply::Mode::Delay || forced->mode == FakeSoapReply::Mode::LoseAfterCommit ||
+             forced->mode == FakeSoapReply::Mode::BlackHoleAfterCommit ||
+             forced->mode == FakeSoapReply::Mode::CutMidReply ||
+             forced->mode == FakeSoapReply::Mode::Fault500AfterCommit) &&
+            forced->body.isEmpty() && forced->rowsXml.isEmpty();
         if (forced->mode == FakeSoapReply::Mode::RowsAfterCommit) {
             (void)answerOf(); // the handler commits; its own answer is replaced
             reply = *forced;
@@ -673,15 +701,19 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         socket->abort();
         return;
     case Mode::SessionExpired:
-        writeResponse(500, "text/xml; charset=utf-8",
-                      faultEnvelope(reply.faultString.isEmpty() ? u"POS_SESSION_EXPIRED: sessão expirada"_s
-                                                                : reply.faultString)
-                          .toUtf8(),
-                      !keepAlive);
+        writeResponse(
+            500, "text/xml; charset=utf-8",
+            faultEnvelope(reply.faultString.isEmpty() ? u"POS_SESSION_EXPIRED: sessão expirada"_s : reply.faultString)
+                .toUtf8(),
+            !keepAlive);
         return;
     case Mode::Fault500:
     case Mode::Fault500AfterCommit:
-        writeResponse(500, "text/xml; charset=utf-8", faultEnvelope(reply.faultString).toUtf8(), !keepAlive);
+        writeResponse(
+            500, "text/xml; charset=utf-8",
+            faultEnvelope(server->d->hostile.isEmpty() ? reply.faultString : FakeHostile::xmlLegal(server->d->hostile))
+                .toUtf8(),
+            !keepAlive);
         return;
     case Mode::Html502:
         writeResponse(502, "text/html; charset=utf-8",
@@ -712,11 +744,15 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         break;
     }
     QByteArray body = reply.body;
+    // Every reply is written here: the hostile mode puts its text in every text field.
+    const QString &hostile = server->d->hostile;
     if (body.isEmpty()) {
         if (!reply.faultString.isEmpty())
-            body = faultEnvelope(reply.faultString).toUtf8();
+            body = faultEnvelope(hostile.isEmpty() ? reply.faultString : FakeHostile::xmlLegal(hostile)).toUtf8();
         else
-            body = responseEnvelope(req.operation, ns, reply.rowsXml).toUtf8();
+            body = responseEnvelope(req.operation, ns,
+                                    hostile.isEmpty() ? reply.rowsXml : FakeHostile::rows(reply.rowsXml, hostile))
+                       .toUtf8();
     }
     if (reply.mode == Mode::CutMidReply) {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
@@ -778,8 +814,14 @@ bool FakeBackoffice::start(quint16 port)
     return true;
 }
 
-QString FakeBackoffice::errorString() const { return d->error; }
-quint16 FakeBackoffice::port() const { return d->server.isListening() ? d->server.serverPort() : 0; }
+QString FakeBackoffice::errorString() const
+{
+    return d->error;
+}
+quint16 FakeBackoffice::port() const
+{
+    return d->server.isListening() ? d->server.serverPort() : 0;
+}
 
 QString FakeBackoffice::baseUrl() const
 {
@@ -802,8 +844,14 @@ void FakeBackoffice::trustCaForThisProcess() const
     QSslConfiguration::setDefaultConfiguration(conf);
 }
 
-QSslCertificate FakeBackoffice::caCertificate() const { return d->ca; }
-QSslConfiguration FakeBackoffice::serverSslConfiguration() const { return d->server.sslConfiguration(); }
+QSslCertificate FakeBackoffice::caCertificate() const
+{
+    return d->ca;
+}
+QSslConfiguration FakeBackoffice::serverSslConfiguration() const
+{
+    return d->server.sslConfiguration();
+}
 
 bool FakeBackoffice::writeCaCertificate(const QString &path) const
 {
@@ -846,7 +894,10 @@ void FakeBackoffice::setFileMaker(const QString &path, std::function<QByteArray(
     d->fileMakers.insert(path.toUtf8(), std::move(maker));
 }
 
-void FakeBackoffice::failNext(FakeSoapReply reply) { d->failNext.append(std::move(reply)); }
+void FakeBackoffice::failNext(FakeSoapReply reply)
+{
+    d->failNext.append(std::move(reply));
+}
 
 void FakeBackoffice::failOn(const QString &action, int occurrence, FakeSoapReply reply)
 {
@@ -858,7 +909,10 @@ void FakeBackoffice::clearFaults()
     d->failNext.clear();
     d->failOn.clear();
 }
-QList<FakeSoapRequest> FakeBackoffice::requests() const { return d->requests; }
+QList<FakeSoapRequest> FakeBackoffice::requests() const
+{
+    return d->requests;
+}
 
 QList<FakeSoapRequest> FakeBackoffice::requestsFor(const QString &actionOrOperation) const
 {
@@ -869,12 +923,34 @@ QList<FakeSoapRequest> FakeBackoffice::requestsFor(const QString &actionOrOperat
     return out;
 }
 
-void FakeBackoffice::clearRequests() { d->requests.clear(); }
-int FakeBackoffice::connectionCount() const { return d->connections; }
-void FakeBackoffice::setCloseAfterReply(bool close) { d->closeAfterReply = close; }
-void FakeBackoffice::setIgnoreConnectionClose(bool ignore) { d->ignoreConnectionClose = ignore; }
-void FakeBackoffice::setLeaveClosingToClient(bool leave) { d->leaveClosingToClient = leave; }
-FakeDemoData &FakeBackoffice::demoData() { return d->data; }
+void FakeBackoffice::clearRequests()
+{
+    d->requests.clear();
+}
+int FakeBackoffice::connectionCount() const
+{
+    return d->connections;
+}
+void FakeBackoffice::setCloseAfterReply(bool close)
+{
+    d->closeAfterReply = close;
+}
+void FakeBackoffice::setIgnoreConnectionClose(bool ignore)
+{
+    d->ignoreConnectionClose = ignore;
+}
+void FakeBackoffice::setLeaveClosingToClient(bool leave)
+{
+    d->leaveClosingToClient = leave;
+}
+FakeDemoData &FakeBackoffice::demoData()
+{
+    return d->data;
+}
+void FakeBackoffice::setHostileText(const QString &text)
+{
+    d->hostile = text;
+}
 
 // ---------------------------------------------------------------- demo data
 
@@ -886,17 +962,27 @@ void FakeBackoffice::seedDemoData()
     x.userName = u"demo"_s;
     x.password = u"demo"_s;
     x.sessions = {
-        {{u"Sessao"_s, u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s}, {u"Empresa"_s, u"DEMO1"_s},
-         {u"Descricao"_s, u"Velmora Demo Restaurante"_s}, {u"Utilizador"_s, u"demo"_s},
-         {u"Codigo_Lingua"_s, u"PT"_s}, {u"Nivel"_s, u"1"_s}, {u"POS"_s, u"1"_s}, {u"Pais"_s, u"PT"_s}},
-        {{u"Sessao"_s, u"9a1c7d42-2b6e-4c1f-8e3d-5b7a9c0d1e22"_s}, {u"Empresa"_s, u"DEMO2"_s},
-         {u"Descricao"_s, u"Velmora Demo Comércio"_s}, {u"Utilizador"_s, u"demo"_s},
-         {u"Codigo_Lingua"_s, u"PT"_s}, {u"Nivel"_s, u"1"_s}, {u"POS"_s, u"1"_s}, {u"Pais"_s, u"PT"_s}},
+        {{u"Sessao"_s, u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s},
+         {u"Empresa"_s, u"DEMO1"_s},
+         {u"Descricao"_s, u"Velmora Demo Restaurante"_s},
+         {u"Utilizador"_s, u"demo"_s},
+         {u"Codigo_Lingua"_s, u"PT"_s},
+         {u"Nivel"_s, u"1"_s},
+         {u"POS"_s, u"1"_s},
+         {u"Pais"_s, u"PT"_s}},
+        {{u"Sessao"_s, u"9a1c7d42-2b6e-4c1f-8e3d-5b7a9c0d1e22"_s},
+         {u"Empresa"_s, u"DEMO2"_s},
+         {u"Descricao"_s, u"Velmora Demo Comércio"_s},
+         {u"Utilizador"_s, u"demo"_s},
+         {u"Codigo_Lingua"_s, u"PT"_s},
+         {u"Nivel"_s, u"1"_s},
+         {u"POS"_s, u"1"_s},
+         {u"Pais"_s, u"PT"_s}},
     };
-    const QStringList names = {u"Consumidor Final"_s, u"Ana Ferreira"_s,     u"Bruno Costa, Lda."_s,
-                               u"Café Central"_s,     u"Duarte & Filhos"_s,  u"Estrela do Mar, S.A."_s,
-                               u"Fernanda Lopes"_s,   u"Gonçalo Ribeiro"_s,  u"Hotel Atlântico"_s,
-                               u"Inês Martins"_s,     u"João Pereira"_s,     u"Lúcia Santos"_s};
+    const QStringList names = {u"Consumidor Final"_s, u"Ana Ferreira"_s,    u"Bruno Costa, Lda."_s,
+                               u"Café Central"_s,     u"Duarte & Filhos"_s, u"Estrela do Mar, S.A."_s,
+                               u"Fernanda Lopes"_s,   u"Gonçalo Ribeiro"_s, u"Hotel Atlântico"_s,
+                               u"Inês Martins"_s,     u"João Pereira"_s,    u"Lúcia Santos"_s};
     const QStringList cities = {u"Lisboa"_s, u"Porto"_s, u"Braga"_s, u"Coimbra"_s, u"Faro"_s, u"Aveiro"_s};
     // Three customers abroad: in Angola, the United Kingdom and Brazil.
     const QHash<int, std::pair<QString, QString>> abroad = {
@@ -920,13 +1006,21 @@ void FakeBackoffice::seedDemoData()
         {{u"Codigo"_s, u"PRA"_s}, {u"Descricao"_s, u"Pratos"_s}},
         {{u"Codigo"_s, u"SOB"_s}, {u"Descricao"_s, u"Sobremesas"_s}},
     };
-    struct A { const char *ref, *name, *cat, *price, *vat; };
+    struct A
+    {
+        const char *ref, *name, *cat, *price, *vat;
+    };
     const A articles[] = {
-        {"AGUA50", "Água 50 cl", "BEB", "1.20", "23"},     {"REFRI33", "Refrigerante 33 cl", "BEB", "1.80", "23"},
-        {"IMP", "Imperial", "BEB", "1.50", "23"},          {"CAFE", "Café", "CAF", "0.80", "23"},
-        {"GALAO", "Galão", "CAF", "1.40", "23"},           {"TORRADA", "Torrada", "CAF", "1.90", "13"},
-        {"BIFE", "Bife da casa", "PRA", "12.50", "13"},    {"BACALHAU", "Bacalhau à Brás", "PRA", "11.00", "13"},
-        {"SOPA", "Sopa do dia", "PRA", "2.50", "13"},      {"PUDIM", "Pudim flan", "SOB", "3.00", "13"},
+        {"AGUA50", "Água 50 cl", "BEB", "1.20", "23"},
+        {"REFRI33", "Refrigerante 33 cl", "BEB", "1.80", "23"},
+        {"IMP", "Imperial", "BEB", "1.50", "23"},
+        {"CAFE", "Café", "CAF", "0.80", "23"},
+        {"GALAO", "Galão", "CAF", "1.40", "23"},
+        {"TORRADA", "Torrada", "CAF", "1.90", "13"},
+        {"BIFE", "Bife da casa", "PRA", "12.50", "13"},
+        {"BACALHAU", "Bacalhau à Brás", "PRA", "11.00", "13"},
+        {"SOPA", "Sopa do dia", "PRA", "2.50", "13"},
+        {"PUDIM", "Pudim flan", "SOB", "3.00", "13"},
         {"MOUSSE", "Mousse de chocolate", "SOB", "3.20", "13"},
     };
     for (const auto &a : articles)
@@ -943,21 +1037,54 @@ void FakeBackoffice::seedDemoData()
                          {u"Descricao"_s, u"Mesa %1"_s.arg(t)},
                          {u"Aberta"_s, open ? u"1"_s : u"0"_s},
                          {u"Talao"_s, open ? QString::number(1000 + t) : QString()},
-                         {u"Total"_s, t == 2 ? u"16.30"_s : t == 5 ? u"3.20"_s : t == 7 ? u"25.00"_s : u"0.00"_s}});
+                         {u"Total"_s, t == 2   ? u"16.30"_s
+                                      : t == 5 ? u"3.20"_s
+                                      : t == 7 ? u"25.00"_s
+                                               : u"0.00"_s}});
     }
     x.ticketLines = {
-        {{u"Talao"_s, u"1002"_s}, {u"Mesa"_s, u"2"_s}, {u"Linha"_s, u"1"_s}, {u"Referencia"_s, u"BIFE"_s},
-         {u"Descricao"_s, u"Bife da casa"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"12.50"_s}},
-        {{u"Talao"_s, u"1002"_s}, {u"Mesa"_s, u"2"_s}, {u"Linha"_s, u"2"_s}, {u"Referencia"_s, u"IMP"_s},
-         {u"Descricao"_s, u"Imperial"_s}, {u"Quantidade"_s, u"2"_s}, {u"Preco"_s, u"1.50"_s}},
-        {{u"Talao"_s, u"1002"_s}, {u"Mesa"_s, u"2"_s}, {u"Linha"_s, u"3"_s}, {u"Referencia"_s, u"CAFE"_s},
-         {u"Descricao"_s, u"Café"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"0.80"_s}},
-        {{u"Talao"_s, u"1005"_s}, {u"Mesa"_s, u"5"_s}, {u"Linha"_s, u"1"_s}, {u"Referencia"_s, u"CAFE"_s},
-         {u"Descricao"_s, u"Café"_s}, {u"Quantidade"_s, u"4"_s}, {u"Preco"_s, u"0.80"_s}},
-        {{u"Talao"_s, u"1007"_s}, {u"Mesa"_s, u"7"_s}, {u"Linha"_s, u"1"_s}, {u"Referencia"_s, u"BACALHAU"_s},
-         {u"Descricao"_s, u"Bacalhau à Brás"_s}, {u"Quantidade"_s, u"2"_s}, {u"Preco"_s, u"11.00"_s}},
-        {{u"Talao"_s, u"1007"_s}, {u"Mesa"_s, u"7"_s}, {u"Linha"_s, u"2"_s}, {u"Referencia"_s, u"PUDIM"_s},
-         {u"Descricao"_s, u"Pudim flan"_s}, {u"Quantidade"_s, u"1"_s}, {u"Preco"_s, u"3.00"_s}},
+        {{u"Talao"_s, u"1002"_s},
+         {u"Mesa"_s, u"2"_s},
+         {u"Linha"_s, u"1"_s},
+         {u"Referencia"_s, u"BIFE"_s},
+         {u"Descricao"_s, u"Bife da casa"_s},
+         {u"Quantidade"_s, u"1"_s},
+         {u"Preco"_s, u"12.50"_s}},
+        {{u"Talao"_s, u"1002"_s},
+         {u"Mesa"_s, u"2"_s},
+         {u"Linha"_s, u"2"_s},
+         {u"Referencia"_s, u"IMP"_s},
+         {u"Descricao"_s, u"Imperial"_s},
+         {u"Quantidade"_s, u"2"_s},
+         {u"Preco"_s, u"1.50"_s}},
+        {{u"Talao"_s, u"1002"_s},
+         {u"Mesa"_s, u"2"_s},
+         {u"Linha"_s, u"3"_s},
+         {u"Referencia"_s, u"CAFE"_s},
+         {u"Descricao"_s, u"Café"_s},
+         {u"Quantidade"_s, u"1"_s},
+         {u"Preco"_s, u"0.80"_s}},
+        {{u"Talao"_s, u"1005"_s},
+         {u"Mesa"_s, u"5"_s},
+         {u"Linha"_s, u"1"_s},
+         {u"Referencia"_s, u"CAFE"_s},
+         {u"Descricao"_s, u"Café"_s},
+         {u"Quantidade"_s, u"4"_s},
+         {u"Preco"_s, u"0.80"_s}},
+        {{u"Talao"_s, u"1007"_s},
+         {u"Mesa"_s, u"7"_s},
+         {u"Linha"_s, u"1"_s},
+         {u"Referencia"_s, u"BACALHAU"_s},
+         {u"Descricao"_s, u"Bacalhau à Brás"_s},
+         {u"Quantidade"_s, u"2"_s},
+         {u"Preco"_s, u"11.00"_s}},
+        {{u"Talao"_s, u"1007"_s},
+         {u"Mesa"_s, u"7"_s},
+         {u"Linha"_s, u"2"_s},
+         {u"Referencia"_s, u"PUDIM"_s},
+         {u"Descricao"_s, u"Pudim flan"_s},
+         {u"Quantidade"_s, u"1"_s},
+         {u"Preco"_s, u"3.00"_s}},
     };
 }
 
@@ -994,8 +1121,8 @@ QList<FakeRow> filterRows(const QList<FakeRow> &rows, const QString &text)
 FakeSoapReply FakeBackoffice::Private::demoReply(const FakeSoapRequest &req)
 {
     if (req.operation == "Access"_L1) {
-        if (req.job.value(u"Username"_s).trimmed().compare(data.userName, Qt::CaseInsensitive) != 0
-            || req.job.value(u"Password"_s) != data.password)
+        if (req.job.value(u"Username"_s).trimmed().compare(data.userName, Qt::CaseInsensitive) != 0 ||
+            req.job.value(u"Password"_s) != data.password)
             return FakeSoapReply::rows({});
         for (const auto &s : data.sessions)
             issuedSessions.append(rowValue(s, u"Sessao"_s));
@@ -1050,8 +1177,7 @@ FakeSoapReply FakeBackoffice::Private::demoReply(const FakeSoapRequest &req)
     if (action == "POS.Mesas"_L1)
         return FakeSoapReply::rows(data.tables, u"Table"_s);
     // The walk through the program fails on any request the demo cannot answer: say which.
-    std::fprintf(stderr, "fake-backoffice: unknown action %s\n",
-                 qPrintable(action.isEmpty() ? req.operation : action));
+    std::fprintf(stderr, "fake-backoffice: unknown action %s\n", qPrintable(action.isEmpty() ? req.operation : action));
     std::fflush(stderr);
     return errorRow(u"ACTION_UNKNOWN"_s, u"Ação não disponível no servidor de demonstração."_s);
 }

@@ -194,6 +194,10 @@ public:
     // the client, told so, is the one that closes it (a second request on it is counted as such).
     void setLeaveClosingToClient(bool leave);
 
+    // Hostile mode: every text field of every reply and the text of every fault carry `text`
+    // (FakeHostile::rows); empty turns it off.
+    void setHostileText(const QString &text);
+
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.
     void seedDemoData();

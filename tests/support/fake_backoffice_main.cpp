@@ -1,5 +1,6 @@
 // The fake back-office as a program, for trying the application without a company server:
 //   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]... [--printer-jobs DIR]
+//                   [--hostile KIND]
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
 // --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
@@ -8,8 +9,11 @@
 // "assistant <address>": a demo assistant on 127.0.0.1 whose answers stream notes, then a chart.
 // The point of sale offers a small café menu whose pictures the server itself serves
 // under /imagens/; the sign-in sessions point their picture path there.
+// --hostile KIND puts one hostile text (words, unbroken, cjk, override, tabs, controls) in every
+// text field of every reply of the server and of its assistant (FakeHostile).
 #include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
 #include "fake_debt_receipt.h"
@@ -932,6 +936,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption mailOption(
         u"mail-sink"_s, u"Run the company's SMTP server and keep the mails it receives in this folder."_s, u"DIR"_s);
     parser.addOption(mailOption);
+    const QCommandLineOption hostileOption(
+        u"hostile"_s, u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
+        u"KIND"_s);
+    parser.addOption(hostileOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -939,6 +947,11 @@ int main(int argc, char *argv[])
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
         err << "fake-backoffice: bad port " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+    const FakeHostile::Kind *hostile = nullptr;
+    if (parser.isSet(hostileOption) && !(hostile = FakeHostile::kind(parser.value(hostileOption)))) {
+        err << "fake-backoffice: no hostile text named " << parser.value(hostileOption) << Qt::endl;
         return 2;
     }
     FakeBackoffice server;
@@ -1207,6 +1220,12 @@ int main(int argc, char *argv[])
     // The company's assistant: streamed notes, then answers with a chart; ratings come back here.
     FakeAssistant assistant;
     assistant.setHandler(&FakeAssistant::demoReply);
+    if (hostile) {
+        server.setHostileText(hostile->text);
+        assistant.setHandler([text = hostile->text](const FakeAssistantRequest &request) {
+            return FakeHostile::assistantReply(request, text);
+        });
+    }
     if (!assistant.start(server.serverSslConfiguration())) {
         err << "fake-backoffice: the assistant cannot listen" << Qt::endl;
         return 1;

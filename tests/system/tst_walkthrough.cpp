@@ -22,6 +22,7 @@
 #include "walk_buttons.h"
 #include "walk_fit.h"
 #include "walk_labels.h"
+#include "walk_program.h"
 #include "walk_texts.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
@@ -54,6 +55,9 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using WalkProgram::DemoServer;
+using WalkProgram::visibleWidgets;
+using WalkProgram::waitFor;
 
 namespace {
 
@@ -76,116 +80,10 @@ QString slug(QString text)
     return out;
 }
 
-// Waits, processing events, until done() or the limit.
-template <typename Done> bool waitFor(Done done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 bool shown(const QWidget *w)
 {
     return w && w->isVisible() && w->window()->isVisible();
 }
-
-// Every visible widget of the program: the window and whatever dialogs stand over it.
-QList<QWidget *> visibleWidgets()
-{
-    QList<QWidget *> out;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        out.append(top);
-        for (QWidget *w : top->findChildren<QWidget *>())
-            if (w->isVisible())
-                out.append(w);
-    }
-    return out;
-}
-
-// The demo server, started as scripts/run --demo starts it.
-class DemoServer
-{
-public:
-    bool start(const QString &work, const QString &settingsFile, QString *error)
-    {
-        const QString program = QCoreApplication::applicationDirPath() + u"/fake-backoffice"_s;
-        _ca = work + u"/demo-ca.pem"_s;
-        _process.setProgram(program);
-        _process.setArguments({u"--port"_s, u"0"_s, u"--ca-out"_s, _ca, u"--app-config-out"_s, settingsFile,
-                               u"--printer-jobs"_s, work + u"/receipts"_s, u"--mail-sink"_s, work + u"/mail"_s});
-        _process.start();
-        if (!_process.waitForStarted(10000)) {
-            *error = u"the demo server did not start: "_s + _process.errorString();
-            return false;
-        }
-        QByteArray out;
-        const bool listening = waitFor(
-            [&] {
-                out += _process.readAllStandardOutput();
-                return out.contains("listening ") || _process.state() == QProcess::NotRunning;
-            },
-            30000);
-        if (!listening || !out.contains("listening ")) {
-            *error = u"the demo server is not listening: "_s + QString::fromUtf8(_process.readAllStandardError());
-            return false;
-        }
-        // The demonstration button signs in at the default address: here, as scripts/run --demo
-        // sets it, the demo server's.
-        const QString service = lineAfter(out, "listening ");
-        VelmoraConfig::setApi(QUrl(service));
-        // Its assistant, as scripts/run --demo names it.
-        qputenv("VELMORA_AI_ENDPOINT", lineAfter(out, "assistant ").toUtf8());
-        qputenv("VELMORA_AI_RATING_ENDPOINT", service.toUtf8());
-        // The program verifies TLS as in production; it is only told to trust the demo's CA.
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.addCaCertificates(QSslCertificate::fromPath(_ca));
-        QSslConfiguration::setDefaultConfiguration(conf);
-        return true;
-    }
-
-    // "fake-backoffice: unknown action X" lines of its error output so far.
-    QStringList unknownActions()
-    {
-        _errors += QString::fromUtf8(_process.readAllStandardError());
-        QStringList out;
-        for (const QString &line : _errors.split(u'\n'))
-            if (line.startsWith(u"fake-backoffice: unknown action "_s))
-                out.append(line.mid(32).trimmed());
-        out.removeDuplicates();
-        return out;
-    }
-
-    ~DemoServer()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.terminate();
-            if (!_process.waitForFinished(5000))
-                _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-
-private:
-    static QString lineAfter(const QByteArray &out, const char *prefix)
-    {
-        const qsizetype at = out.indexOf(prefix);
-        if (at < 0)
-            return {};
-        const QByteArray rest = out.mid(at + qstrlen(prefix));
-        return QString::fromUtf8(rest.left(rest.indexOf('\n')).trimmed());
-    }
-
-    QProcess _process;
-    QString _ca;
-    QString _errors;
-};
 
 // Walks the window and collects every fault it meets, each named by where it was seen.
 class Walker
@@ -589,43 +487,7 @@ class TestWalkthrough : public QObject
     // Runs inner_walk in a child process for one language; answers its output.
     static QByteArray runInner(const QString &language, const QString &locale, const QString &home)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(caseVariable), language);
-        env.insert(u"HOME"_s, home);
-        env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
-        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
-        env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
-        env.insert(u"LC_ALL"_s, locale);
-        env.insert(u"LANG"_s, locale);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.remove(u"DISPLAY"_s); // no X11 autolaunch of a bus
-        QString program = QCoreApplication::applicationFilePath();
-        QStringList arguments{u"inner_walk"_s};
-        const QString dbus = QStandardPaths::findExecutable(u"dbus-run-session"_s);
-        const QString keyring = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
-        if (!dbus.isEmpty() && !keyring.isEmpty()) {
-            // A fresh keyring unlocked with a throw-away password, as on a desktop.
-            const QString script =
-                u"eval \"$(printf velmora-walk | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
-                "exec \"$0\" inner_walk"_s;
-            arguments = {u"--"_s, u"sh"_s, u"-c"_s, script, program};
-            program = dbus;
-        }
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForStarted(10000))
-            return "did not start: " + process.errorString().toUtf8();
-        if (!process.waitForFinished(480000)) {
-            process.kill();
-            process.waitForFinished();
-            return "timed out\n" + process.readAll();
-        }
-        QByteArray output = process.readAll();
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            output.prepend("FAILED EXIT\n");
-        return output;
+        return WalkProgram::runChild(caseVariable, language, u"inner_walk"_s, home, locale, 480000);
     }
 
 private Q_SLOTS:
@@ -670,7 +532,8 @@ private Q_SLOTS:
         DemoServer server;
         QString error;
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
-        QVERIFY2(server.start(work.path(), settingsFile, &error), qPrintable(error));
+        QVERIFY2(server.start(work.path(), settingsFile, {u"--mail-sink"_s, work.path() + u"/mail"_s}, &error),
+                 qPrintable(error));
         {
             // The settings choose the walk's language (the demo's say Portuguese).
             QSettings settings(settingsFile, QSettings::IniFormat);

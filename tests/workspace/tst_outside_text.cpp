@@ -4,6 +4,7 @@
 // the characters and reads no file, and the header's HTML cannot keep the window busy. A name naming /dev/zero is shown
 // in a child run of this program, watched for time and memory, so that a regression ends the test instead of the
 // machine.
+#include "answer_gap.h"
 #include "hang_guard.h"
 #include "kanban/kanban_fixture.h"
 #include "test_helpers.h"
@@ -13,31 +14,45 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/kanban_color_palette_dialog.h"
 #include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
 #include "workspace/vl_result_table_model.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 
@@ -81,6 +96,7 @@ struct Tip
     bool shown = false;
     QString text;
     int height = 0;
+    int width = 0;
 };
 
 // The tooltip a widget shows for a pointer resting at one of its points, drawn once. Every
@@ -93,7 +109,7 @@ Tip hover(QWidget *widget, QPoint at)
     if (!label)
         return {};
     (void)label->grab();
-    return {true, label->text(), label->sizeHint().height()};
+    return {true, label->text(), label->sizeHint().height(), label->sizeHint().width()};
 }
 
 Tip hover(QAbstractItemView *view, QPoint at)
@@ -111,11 +127,13 @@ QSize pictureSize(const QVariant &held)
     return qvariant_cast<QImage>(held).size();
 }
 
+// The cell that shows a text: as it is, or as a cell shows a line of outside text.
 QTableWidgetItem *itemHolding(const QTableWidget *table, const QString &text)
 {
+    const QString line = vlOutsideLine(text);
     for (int r = 0; table && r < table->rowCount(); ++r)
         for (int c = 0; c < table->columnCount(); ++c)
-            if (table->item(r, c) && table->item(r, c)->text() == text)
+            if (table->item(r, c) && (table->item(r, c)->text() == text || table->item(r, c)->text() == line))
                 return table->item(r, c);
     return nullptr;
 }
@@ -130,6 +148,35 @@ qint64 residentKib(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// Texts a server can send in a name or a description, each of which held the window for seconds
+// in one place or another.
+QString hostile(const QString &kind)
+{
+    if (kind == u"128 KB without a break"_s)
+        return QString(128 * 1024, u'a');
+    if (kind == u"2 MB of words"_s)
+        return u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
+    if (kind == u"8 KB name"_s)
+        return u"Padaria"_s.repeated(8 * 1024 / 7);
+    if (kind == u"20 KB description"_s)
+        return u"Preço de balcão para revenda, "_s.repeated(20 * 1024 / 30) + u"fim"_s;
+    if (kind == u"1 M CJK characters in one word"_s)
+        return QString(1024 * 1024, QChar(0x4E2D));
+    return kind;
+}
+
+// The longest the window may leave the user waiting: a second (five under the sanitizers).
+constexpr qint64 answerLimitMs = 1000 * vlSanitizerSlowdown;
+
+// What a tooltip or a box shows of a text is the whole text, or its start and an ellipsis.
+bool wholeOrCut(QString shown, const QString &whole)
+{
+    shown.remove(QChar(0x200B));
+    shown = shown.simplified();
+    const QString all = QString(whole).simplified();
+    return shown == all || (shown.endsWith(u'…') && all.startsWith(shown.chopped(1).trimmed()));
 }
 
 } // namespace
@@ -304,13 +351,251 @@ private Q_SLOTS:
         QVERIFY(box);
         auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
         QVERIFY(informative);
-        QCOMPARE(informative->text(),
-                 vlTr(u"Confirma a eliminação de {p0}?"_s, VlTrOptions{std::nullopt, {{u"p0"_s, description}}}));
+        // As written, but for the invisible breaks that let the box wrap a long word.
+        QCOMPARE(informative->text().remove(QChar(0x200B)),
+                 vlTr(u"Confirma a eliminação de {p0}?"_s,
+                      VlTrOptions{std::nullopt, {{u"p0"_s, vlOutsideValue(description)}}}));
         QCOMPARE(informative->textFormat(), Qt::PlainText);
         QVERIFY(!informative->openExternalLinks());
         QVERIFY(informative->sizeHint().height() < 200);
         box->reject();
         vlRun(std::move(*asking));
+    }
+
+    // The customer list and the result tables show a server's name, however long, as a line of
+    // its cell, and its tooltip as a block within the screen: the list paints and each tooltip
+    // shows within a second, the tooltip no wider or taller than the screen, "…" where cut.
+    void longNamesInListsAndTooltips_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind :
+             {u"128 KB without a break"_s, u"2 MB of words"_s, u"8 KB name"_s, u"1 M CJK characters in one word"_s})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void longNamesInListsAndTooltips()
+    {
+        QFETCH(QString, kind);
+        const QString name = hostile(kind);
+        const VlHangGuard guard("painting the list and its tooltips", std::chrono::seconds(240));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        VlAnswerGap gap;
+        const QList<Tip> tips = customerListTips(name, name, name);
+        (void)_shown->grab();
+        QVERIFY2(gap.longest() < answerLimitMs,
+                 qPrintable(u"customer list: the window waited %1 ms"_s.arg(gap.longest())));
+        QCOMPARE(tips.size(), 3);
+        for (const Tip &tip : tips) {
+            QVERIFY(tip.shown);
+            QVERIFY2(tip.width <= screen.width() && tip.height <= screen.height(),
+                     qPrintable(u"a tooltip of %1 by %2 px"_s.arg(tip.width).arg(tip.height)));
+        }
+        QVERIFY(wholeOrCut(shownText(tips.at(0).text), name));
+
+        // The catalogue's result table, through its model and the cells' delegate.
+        auto *model = new VlResultTableModel;
+        auto *table = new QTableView;
+        model->setParent(table);
+        _shown.reset(table);
+        model->setModule(VlModule::Catalogue);
+        model->setRows({{{u"Referencia"_s, u"R1"_s}, {u"Descricao"_s, name}}});
+        table->setModel(model);
+        VlCellDelegate::install(table);
+        table->resize(1000, 400);
+        gap.restart();
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        (void)table->grab();
+        int described = -1;
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->index(0, column).data(Qt::DisplayRole).toString().startsWith(name.left(8)))
+                described = column;
+        QVERIFY(described >= 0);
+        const Tip tip = hover(table, table->visualRect(model->index(0, described)).center());
+        QVERIFY2(gap.longest() < answerLimitMs,
+                 qPrintable(u"result table: the window waited %1 ms"_s.arg(gap.longest())));
+        QVERIFY(tip.shown);
+        QVERIFY2(tip.width <= screen.width() && tip.height <= screen.height(),
+                 qPrintable(u"a tooltip of %1 by %2 px"_s.arg(tip.width).arg(tip.height)));
+        QVERIFY(wholeOrCut(shownText(tip.text), name));
+        QVERIFY(wholeOrCut(model->index(0, described).data(Qt::DisplayRole).toString(), name));
+    }
+
+    // The deletion question of a record whose description is long shows within a second, on
+    // the screen, its buttons in view and its text's start shown first, the rest scrolled or
+    // cut with "…".
+    void longDescriptionInTheDeletionQuestion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : {u"20 KB description"_s, u"128 KB without a break"_s, u"2 MB of words"_s})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void longDescriptionInTheDeletionQuestion()
+    {
+        QFETCH(QString, kind);
+        const QString description = hostile(kind);
+        const VlHangGuard guard("asking to delete", std::chrono::seconds(240));
+        _EntityFormDialog *form = priceTab(description);
+        QVERIFY(form);
+        QTest::qWait(50);
+        VlAnswerGap gap;
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        (void)box->grab();
+        QVERIFY2(gap.longest() < answerLimitMs, qPrintable(u"the window waited %1 ms"_s.arg(gap.longest())));
+        const QRect screen = box->screen()->availableGeometry();
+        QVERIFY2(screen.contains(box->frameGeometry()),
+                 qPrintable(u"a box at %1, %2 of %3 by %4 px on a screen of %5 by %6"_s.arg(box->frameGeometry().x())
+                                .arg(box->frameGeometry().y())
+                                .arg(box->frameGeometry().width())
+                                .arg(box->frameGeometry().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        for (QAbstractButton *button : box->buttons())
+            QVERIFY(box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
+        auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
+        QVERIFY(informative);
+        // Its first line in view.
+        QVERIFY(box->rect().contains(QRect(informative->mapTo(box, QPoint()), QSize(10, 10))));
+        const QString question = vlTr(u"Confirma a eliminação de {p0}?"_s);
+        QVERIFY(informative->text().startsWith(question.left(question.indexOf(u"{p0}"_s))));
+        QVERIFY2(informative->text().contains(u'…'), qPrintable(informative->text().right(40)));
+        box->reject();
+        vlRun(std::move(*asking));
+    }
+
+    // A message box given a text taller than the screen scrolls it inside itself: the box stays
+    // on the screen with its buttons, and the text's start is what shows first.
+    void tallTextScrollsInsideTheBox()
+    {
+        QWidget parent;
+        parent.resize(600, 400);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QString text;
+        for (int line = 1; line <= 300; ++line)
+            text += u"Linha %1 da descrição do registo.\n"_s.arg(line);
+        auto asking = vlConfirmDeletion(&parent, vlTr(u"Eliminar registo?"_s), text);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = parent.findChild<QMessageBox *>(u"entity-delete-confirm"_s)) && box->isVisible());
+        (void)box->grab();
+        QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+        for (QAbstractButton *button : box->buttons())
+            QVERIFY(box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
+        auto *area = box->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
+        QVERIFY(informative->text().startsWith(u"Linha 1 da descrição"_s));
+        QVERIFY(area->isAncestorOf(informative));
+        if (const QString folder = qEnvironmentVariable("VELMORA_OUTSIDE_TEXT_PICTURES"); !folder.isEmpty())
+            QVERIFY(box->grab().save(QDir(folder).filePath(u"outside-tall-question.png"_s)));
+        box->reject();
+        QVERIFY(!vlRun(std::move(asking)));
+    }
+
+    // A description that opens a right-to-left override and leaves it open turns no word of the
+    // question around it: the question mark stays after it, to its right.
+    void overrideInADescriptionTurnsNoOtherWord()
+    {
+        const QString description = u"Cliente \u202ECafé Central"_s;
+        _EntityFormDialog *form = priceTab(description);
+        QVERIFY(form);
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        auto *informative = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
+        const QString text = informative->text();
+        QTextLayout layout(text, informative->font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        QVERIFY(line.isValid());
+        const qsizetype mark = text.lastIndexOf(u'?');
+        const qsizetype cafe = text.indexOf(u"Café"_s);
+        QVERIFY(mark > 0 && cafe > 0);
+        // The mark's left edge lies right of every letter of the name.
+        const qreal markX = line.cursorToX(int(mark));
+        for (qsizetype i = cafe; i < text.indexOf(u"Central"_s) + 7; ++i)
+            QVERIFY2(line.cursorToX(int(i)) <= markX,
+                     qPrintable(u"\"%1\" drawn right of the question mark"_s.arg(text.at(i))));
+        QVERIFY(line.cursorToX(int(text.indexOf(u"Confirma"_s))) < line.cursorToX(int(cafe)));
+        box->reject();
+        vlRun(std::move(*asking));
+    }
+
+    // An ordinary deletion question and tooltip draw as they did before the bounds: the box the
+    // same, pixel for pixel, as a message box given the same words as they came, and the tooltip
+    // the same text. With VELMORA_OUTSIDE_TEXT_PICTURES=DIR their pictures, in Portuguese and in
+    // English, go to DIR (those of docs/).
+    void ordinaryTextsDrawAsBefore_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("pt") << u"pt-PT"_s;
+        QTest::newRow("en") << u"en-GB"_s;
+    }
+    void ordinaryTextsDrawAsBefore()
+    {
+        QFETCH(QString, language);
+        QFile catalogue(VlTranslations::assetPath);
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        VlTranslations::loadFromJson(catalogue.readAll());
+        PosLocaleController::useConfiguredCode(language);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        const QString folder = qEnvironmentVariable("VELMORA_OUTSIDE_TEXT_PICTURES");
+        const QString code = language.left(2);
+
+        const QString description = u"Preço de balcão, Café Central"_s;
+        _EntityFormDialog *form = priceTab(description);
+        QVERIFY(form);
+        std::optional<QCoro::Task<>> asking;
+        QMessageBox *box = askToDelete(form, asking);
+        QVERIFY(box);
+        const QImage bounded = box->grab().toImage();
+        {
+            // The box as it was built before: the same words as they came, characters only.
+            QMessageBox before(QMessageBox::Question, box->windowTitle(), box->text(), QMessageBox::NoButton);
+            before.setTextFormat(Qt::PlainText);
+            before.setInformativeText(
+                vlTr(u"Confirma a eliminação de {p0}?"_s, VlTrOptions{std::nullopt, {{u"p0"_s, description}}}));
+            for (QLabel *label : before.findChildren<QLabel *>())
+                label->setTextFormat(Qt::PlainText);
+            for (QAbstractButton *button : box->buttons())
+                before.addButton(button->text(), box->buttonRole(button));
+            before.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&before));
+            QCOMPARE(before.size(), box->size());
+            QVERIFY(before.grab().toImage() == bounded);
+        }
+        if (!folder.isEmpty())
+            QVERIFY(bounded.save(QDir(folder).filePath(u"outside-deletion-question-%1.png"_s.arg(code))));
+        box->reject();
+        vlRun(std::move(*asking));
+
+        const QString name = u"Café Central, Lda."_s;
+        const QString address = u"Rua Augusta 100"_s;
+        QCOMPARE(vlPlainToolTip(name), Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal));
+        const QList<Tip> tips = customerListTips(name, u"509999999"_s, address);
+        QCOMPARE(tips.size(), 3);
+        QCOMPARE(tips.at(0).text, Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal));
+        QCOMPARE(tips.at(2).text, Qt::convertFromPlainText(address + u"\nLisboa"_s, Qt::WhiteSpaceNormal));
+        if (!folder.isEmpty()) {
+            // The list with the tooltip of the address over it, as a user sees it.
+            QImage list = _shown->grab().toImage();
+            QLabel *tip = shownToolTip();
+            if (!tip)
+                (void)hover(_shown->findChild<QListView *>(), QPoint(_shown->width() - 60, 40));
+            if ((tip = shownToolTip())) {
+                QPainter painter(&list);
+                painter.drawImage(tip->mapToGlobal(QPoint()) - _shown->mapToGlobal(QPoint()), tip->grab().toImage());
+            }
+            QVERIFY(
+                list.copy(0, 0, list.width(), 220).save(QDir(folder).filePath(u"outside-tooltip-%1.png"_s.arg(code))));
+        }
     }
 
     void kanbanCardTooltipsShowTheCharacters()

@@ -1,5 +1,6 @@
 #include "assistant/ai_screen_state.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/vl_format_exception.h"
 #include "platform/file_dialogs.h"
@@ -107,10 +108,19 @@ QList<std::pair<QString, QString>> _AiScreenState::topics(const QString &level)
 
 void _AiScreenState::setInput(const QString &text)
 {
+    inputLeftOut = 0;
     if (input == text)
         return;
     input = text;
     Q_EMIT inputChanged(text);
+}
+
+void _AiScreenState::putInput(const QString &text)
+{
+    const VlOutsideField field = vlOutsideField(text);
+    input = field.text;
+    inputLeftOut = field.leftOut;
+    Q_EMIT inputChanged(input);
 }
 
 QString _AiScreenState::errorText(std::exception_ptr error)
@@ -125,6 +135,9 @@ QString _AiScreenState::errorText(std::exception_ptr error)
     } catch (...) {
         text = u"O serviço IA não respondeu. Tente novamente."_s;
     }
+    // A text longer than any of the catalogue's is the server's own: it is not looked up.
+    if (text.size() > VlOutsideText::blockLength)
+        return text;
     return VlTranslations::translateMessage(text).value_or(text);
 }
 

@@ -62,6 +62,11 @@ public:
     static _AiMessage greeting();
 
     void setInput(const QString &text);
+    // Puts a question that may come from outside (a previous question of the server, a question
+    // card, the last question) in the field: held to what a field takes, the rest left out and
+    // counted in inputLeftOut until the next question is put.
+    void putInput(const QString &text);
+    qsizetype inputLeftOut = 0;
     QCoro::Task<> _send();
     QCoro::Task<> _clear();
     QCoro::Task<> _loadTopQuestions();

@@ -2,6 +2,7 @@
 
 #include "assistant/vl_ai_response.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -65,7 +66,9 @@ VlAiChartData VlAiChartData::fromDefinition(const QJsonObject &definition)
             return v.isUndefined() || v.isNull() ? vlAiJsonText(series.value(second)) : vlAiJsonText(v);
         };
         fields.append(member(u"field"_s, u"name"_s));
-        d.seriesLabels.append(member(u"name"_s, u"field"_s));
+        // What the chart shows of the server's words is one line of each (a legend's name, a
+        // label under a bar, a cell of its table).
+        d.seriesLabels.append(vlOutsideLine(member(u"name"_s, u"field"_s)));
     }
     if (rows.isEmpty() || fields.isEmpty()) {
         d.seriesLabels.clear();
@@ -73,12 +76,12 @@ VlAiChartData VlAiChartData::fromDefinition(const QJsonObject &definition)
     }
     d.values.resize(fields.size());
     for (const QJsonObject &row : rows) {
-        const QString label = vlAiJsonText(row.value(d.xField));
+        const QString label = vlOutsideLine(vlAiJsonText(row.value(d.xField)));
         d.labels.append(label);
         QStringList cells{label};
         for (qsizetype i = 0; i < fields.size(); ++i) {
             d.values[i].append(chartNumber(row.value(fields.at(i))));
-            cells.append(vlAiJsonText(row.value(fields.at(i))));
+            cells.append(vlOutsideLine(vlAiJsonText(row.value(fields.at(i)))));
         }
         d.cells.append(cells);
     }

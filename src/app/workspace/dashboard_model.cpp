@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_dashboard_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -68,7 +69,8 @@ QString DashboardModel::_value(const VelmoraRow &row)
     if (value.isEmpty())
         return u"—"_s;
     const QString unit = row.value(u"Unidade"_s);
-    return QString(_number(value, !unit.isEmpty()) + u' ' + unit).trimmed();
+    // The server's unit, a few letters at most: the amount before it is never cut.
+    return QString(_number(value, !unit.isEmpty()) + u' ' + vlOutsideLine(unit, 16)).trimmed();
 }
 
 QList<DashboardTile> DashboardModel::tiles(const VelmoraRows &rows)
@@ -79,11 +81,12 @@ QList<DashboardTile> DashboardModel::tiles(const VelmoraRows &rows)
             continue;
         DashboardTile tile;
         tile.valueText = _value(row);
-        tile.title = vlDashboardTitle(row).toUpper();
+        // The server's words, as lines of outside text.
+        tile.title = vlOutsideLine(vlDashboardTitle(row)).toUpper();
         tile.color = _color(row.value(u"Grupo"_s));
         const QString label = row.value(u"Etiqueta"_s);
         if (row.value(u"Codigo"_s).startsWith(u"Orcamentos"_s) && !label.isEmpty())
-            tile.periodLabel = label;
+            tile.periodLabel = vlOutsideLine(label);
         out.append(tile);
     }
     return out;
@@ -97,7 +100,7 @@ QList<DashboardChart> DashboardModel::charts(const VelmoraRows &rows)
         for (const VelmoraRow &row : rows) {
             if (row.value(u"Codigo"_s) != series.code)
                 continue;
-            const QString label = row.value(u"Etiqueta"_s);
+            const QString label = vlOutsideLine(row.value(u"Etiqueta"_s));
             DashboardBar bar;
             bar.key = u"dashboard-bar-"_s + series.code + u'-' + label;
             bar.monthLabel = vlDashboardMonthLabel(label);

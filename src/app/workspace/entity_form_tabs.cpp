@@ -6,6 +6,7 @@
 #include "entities/entity_address_rules.h"
 #include "foundation/formats/velmora_edition.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
@@ -713,8 +714,9 @@ QCoro::Task<> _EntityFormDialogState::_deleteEntityTabRow(int tab, VlRow row)
     if (_confirm) {
         _askingDelete = true;
         try {
-            auto asking = _confirm(vlTr(u"Eliminar registo?"_s), vlTr(u"Confirma a eliminação de {p0}?"_s,
-                                                                      VlTrOptions{std::nullopt, {{u"p0"_s, name}}}));
+            auto asking = _confirm(vlTr(u"Eliminar registo?"_s),
+                                   vlTr(u"Confirma a eliminação de {p0}?"_s,
+                                        VlTrOptions{std::nullopt, {{u"p0"_s, vlOutsideValue(name)}}}));
             yes = co_await std::move(asking);
         } catch (...) {
             yes = false;

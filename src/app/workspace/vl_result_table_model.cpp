@@ -1,7 +1,7 @@
 #include "workspace/vl_result_table_model.h"
 
 #include "foundation/formats/vl_field_labels.h"
-
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "workspace/vl_list_modules.h"
 
@@ -42,8 +42,11 @@ void VlResultTableModel::computeCells(qsizetype from)
     for (qsizetype i = from; i < _rows.size(); ++i) {
         QStringList cells;
         cells.reserve(_columns.size());
+        // A cell shows one line of the server's text, held to a line's bounds: a value of
+        // megabytes would hold the table at each paint, sort and fit of its columns.
         for (const VlTableColumn &column : std::as_const(_columns))
-            cells.append(VlModuleTable::_tableValue(_module, _rows.at(i), column, _context));
+            cells.append(vlOutsideLine(VlModuleTable::_tableValue(_module, _rows.at(i), column, _context),
+                                       VlOutsideText::cellCharacters));
         _cells.append(std::move(cells));
     }
 }
@@ -183,7 +186,9 @@ QVariant VlResultTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return _cells.at(held).at(index.column());
     case Qt::ToolTipRole:
-        return vlPlainToolTip(_cells.at(held).at(index.column()));
+        // The tooltip reads further than the cell, within a tooltip's own bounds.
+        return vlPlainToolTip(
+            VlModuleTable::_tableValue(_module, _rows.at(held), _columns.at(index.column()), _context));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (_columns.at(index.column()).numeric ? Qt::AlignRight : Qt::AlignLeft));

@@ -4,8 +4,8 @@
 // indentation and length beyond their bounds turn the text plain; every hostile text found so
 // far lays out and paints within a second of the interface thread's time with the window
 // answering, every line of it within reach; a question is laid out once across redraws; and
-// nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in DIR (those
-// of docs/).
+// nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in
+// DIR (those of docs/).
 #include "hang_guard.h"
 #include "pictures_argument.h"
 #include "text_document_probe.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +78,16 @@ public:
     QVariant loadResource(int type, const QUrl &) override { return vlRefusedResource(type); }
 };
 
+// A view drawn as tall as its text at a width, without a scroll bar.
+QImage drawnAt(QTextBrowser &view, int width)
+{
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.document()->setTextWidth(width);
+    view.resize(width + 2 * view.frameWidth(), int(view.document()->size().height()) + 2 * view.frameWidth());
+    view.document()->setTextWidth(view.viewport()->width());
+    return view.grab().toImage();
+}
+
 // The time this thread has run, in milliseconds: what a text costs the interface, whatever
 // else the machine is doing (a busy machine lets the thread wait, and the wall clock runs on).
 qint64 threadMs()
@@ -101,7 +112,7 @@ struct Drawn
     qreal height = -1;
     QString shown;
     bool answered = false;
-    bool html = true; // laid out from HTML (an answer without tags is shown as its plain text)
+    bool html = true;    // laid out from HTML (an answer without tags is shown as its plain text)
     QString unreachable; // empty when every line is within the view or its scroll bars
     int lines = -1;      // lines laid out
 };
@@ -134,9 +145,10 @@ QString unreachable(const QTextBrowser &view, bool grows)
     const qreal widest = document.idealWidth();
     const int width = view.viewport()->width();
     const QScrollBar *across = view.horizontalScrollBar();
-    if (widest > width + 1 && (view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
-                               across->maximum() + width + 1 < widest))
-        return u"a line %1 px wide in a view %2 px wide, scrolled to %3"_s.arg(widest).arg(width).arg(across->maximum());
+    if (widest > width + 1 &&
+        (view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || across->maximum() + width + 1 < widest))
+        return u"a line %1 px wide in a view %2 px wide, scrolled to %3"_s.arg(widest).arg(width).arg(
+            across->maximum());
     const qreal height = document.size().height();
     const int shown = view.viewport()->height();
     const QScrollBar *down = view.verticalScrollBar();
@@ -236,6 +248,34 @@ Drawn inCompanyHeader(const QString &outside)
     result.lines = linesLaidOut(*view->document());
     return result;
 }
+
+// Counts the resizes that give a view another width than the one it last had (each lays its
+// text out again), and every resize.
+class WidthChanges : public QObject
+{
+public:
+    int changes = 0;
+    int resizes = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QResizeEvent *>(event)->size().width();
+            const auto last = _widths.constFind(watched);
+            changes += last != _widths.constEnd() && *last != width;
+            ++resizes;
+            _widths.insert(watched, width);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void start(QWidget *view)
+    {
+        _widths.insert(view, view->width());
+        view->installEventFilter(this);
+    }
+
+private:
+    QHash<QObject *, int> _widths;
+};
 
 // Cells of the tables Qt made, all together (rows times columns).
 int cellsLaidOut(const QTextFrame *frame)
@@ -370,6 +410,8 @@ private Q_SLOTS:
                                      << true << u"x"_s << 0;
         QTest::newRow("tag cut short") << u"<p>Olá<b"_s << true << u"Olá"_s << 0;
         QTest::newRow("a lone angle bracket") << u"<p>1 < 2</p>"_s << true << u"1 < 2"_s << 0;
+        // A form feed is white space in HTML: the words on its sides stay apart.
+        QTest::newRow("a form feed between words") << u"<p>um\u000Cdois</p>"_s << true << u"um dois"_s << 0;
 
         // The plain text of what cannot be laid out: lines, cells apart, entities read,
         // hidden parts left out.
@@ -386,11 +428,11 @@ private Q_SLOTS:
         // At the bounds, as long as allowed: still HTML, laid out quickly.
         // Lists indent their text: as deep as a narrow view leaves room for text beside.
         constexpr int deepestLists = VlSealedHtml::MaxIndent / 40;
-        const QString lists =
-            u"<ul><li>"_s.repeated(deepestLists) + u"x"_s + u"</li></ul>"_s.repeated(deepestLists);
+        const QString lists = u"<ul><li>"_s.repeated(deepestLists) + u"x"_s + u"</li></ul>"_s.repeated(deepestLists);
         QTest::newRow("deepest lists, longest text") << repeatedTo(lists, VlSealedHtml::MaxLength) << true
                                                      << lines(u"x"_s, VlSealedHtml::MaxLength / lists.size()) << 0;
-        QTest::newRow("lists a level deeper") << u"<ul><li>"_s.repeated(deepestLists + 1) + u"x"_s << false << u"x"_s << 0;
+        QTest::newRow("lists a level deeper")
+            << u"<ul><li>"_s.repeated(deepestLists + 1) + u"x"_s << false << u"x"_s << 0;
         QTest::newRow("quotations as deep as allowed")
             << u"<blockquote>"_s.repeated(VlSealedHtml::MaxIndent / 80) + u"x"_s << true << u"x"_s << 0;
         QTest::newRow("quotations a level deeper")
@@ -499,17 +541,17 @@ private Q_SLOTS:
             << u"x"_s + u"<br>"_s.repeated(VlSealedHtml::MaxLength / 4 - 1) << false << u"x"_s;
         QTest::newRow("a picture on a server's share") << u"<img src=\"//host/share/pic\">"_s << true << u""_s;
         // Past what is read of a text too long to be shown whole (the cap and a little more):
-        // the text at the end is not reached.
-        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u""_s;
-        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u""_s;
-        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        // the text at the end is not reached, and the view says so.
+        QTest::newRow("10,000 nested divisions") << u"<div>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
+        QTest::newRow("10,000 nested lists") << u"<ul><li>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
+        QTest::newRow("10,000 nested quotations") << u"<blockquote>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
         QTest::newRow("6,000 nested divisions") << u"<div>"_s.repeated(6000) + u"x"_s << false << u"x"_s;
-        QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u""_s;
+        QTest::newRow("10,000 nested tables") << u"<table><tr><td>"_s.repeated(10000) + u"x"_s << false << u"…"_s;
         QTest::newRow("5 MB of attributes")
             << u"<p title=\""_s + QString(5 * 1024 * 1024, u'a') + u"\">x</p>"_s << false << QString();
         QTest::newRow("5 MB of attributes, closed")
             << u"<p title=\"a\" "_s + u"data-x=\"aaaaaaaaaaaaaaaa\" "_s.repeated(200 * 1024) + u">x</p>"_s << false
-            << u""_s;
+            << u"…"_s;
         QTest::newRow("unclosed tags") << u"<b><i><p><table><tr><td><ul><li><span style=\"color:red\">"_s.repeated(500)
                                        << false << u""_s;
         QTest::newRow("entities") << u"&amp;&lt;&#x10FFFF;&#0;&#xD800;&#99999999999;&nbsp;&bogus;&#x202E;&"_s.repeated(
@@ -567,7 +609,7 @@ private Q_SLOTS:
         QString names = u"<p"_s;
         for (int i = 0; names.size() < 64 * 1024; ++i)
             names += u" a"_s + QString::number(i, 36);
-        QTest::newRow("16 K distinct attribute names") << names + u">x"_s << false << u""_s;
+        QTest::newRow("16 K distinct attribute names") << names + u">x"_s << false << u"…"_s;
         QString distinct = u"<p title=\"a\""_s;
         for (int i = 0; distinct.size() < 5 * 1024 * 1024; ++i)
             distinct += u" d%1=\"aaaaaaaaaaaaaaaa\""_s.arg(i);
@@ -590,8 +632,14 @@ private Q_SLOTS:
             const Drawn view = drawn(outside, card);
             QVERIFY2(!QTest::currentTestFailed(), "see above");
             // The card shows an answer without tags as its plain text (entities as written).
-            if (!shown.isNull() && view.html)
-                QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
+            if (shown.isNull() || !view.html)
+                continue;
+            const QString seen = QString(view.shown).remove(QChar(0x200B));
+            // The card holds a plain text to its lines as laid out: what it cuts, it says.
+            if (card && seen.endsWith(u'…') && !shown.endsWith(u'…'))
+                QVERIFY2(shown.startsWith(seen.chopped(1).trimmed()), qPrintable(seen.right(80)));
+            else
+                QCOMPARE(seen, shown);
         }
     }
 
@@ -626,8 +674,8 @@ private Q_SLOTS:
         QTest::newRow("an emoji sequence of joined women in emphasis")
             << u"x"_s + u"<b>\U0001F469</b><i>\u200D</i>"_s.repeated(2000) << 4 << QString();
         QTest::newRow("10,000 emoji") << u"x"_s + u"\U0001F600"_s.repeated(10000) << most + 16 << QString();
-        QTest::newRow("4,000 family emoji") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s.repeated(4000)
-                                            << most + 16 << QString();
+        QTest::newRow("4,000 family emoji")
+            << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s.repeated(4000) << most + 16 << QString();
         QTest::newRow("10,000 conjoining jamo") << QString(10000, QChar(0x1100)) + u"\u1161"_s << 4 << QString();
         QTest::newRow("5,000 wide ligatures") << QString(5000, QChar(0xFDFD)) << most + 16 << QString();
         QTest::newRow("10,000 flags") << u"\U0001F1F5\U0001F1F9"_s.repeated(10000) << most + 16 << QString();
@@ -641,7 +689,8 @@ private Q_SLOTS:
             const Drawn view = drawn(outside, card);
             QVERIFY2(!QTest::currentTestFailed(), "see above");
             const QString where = card ? u"answer card: "_s : u"company header: "_s;
-            QVERIFY2(view.lines <= mostLines, qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
+            QVERIFY2(view.lines <= mostLines,
+                     qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
             if (!shown.isNull())
                 QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
             const QString text = view.shown;
@@ -865,7 +914,8 @@ private Q_SLOTS:
             << QStringList(3000, u"a"_s).join(QChar::LineSeparator) << plainLines(u"a"_s, 3000);
         QTest::newRow("carriage returns past the budget")
             << QStringList(3000, u"a"_s).join(u'\r') << plainLines(u"a"_s, 3000);
-        QTest::newRow("C1 controls") << u"a\u0085b\u009Fc\u0080d\u007Fe"_s << u"abcde"_s;
+        // A next-line control is the line end it stands for; the other C1 controls go.
+        QTest::newRow("C1 controls") << u"a\u0085b\u009Fc\u0080d\u007Fe"_s << u"a\nbcde"_s;
         // A character of many code points is held to its length, and a run is broken between
         // characters, never inside one.
         const QString woman = u"\U0001F469"_s;
@@ -898,6 +948,10 @@ private Q_SLOTS:
         const QString outOfStep = u"\U0001F1F9"_s + flag.repeated(200);
         QTest::newRow("a run of flags out of step broken between them")
             << outOfStep << runs(outOfStep.left(4 * (wide / 2)), 1, 400 / (2 * (wide / 2))) + u"\u200B\U0001F1F9"_s;
+        // The line ends Qt would not honour show as the line ends they stand for.
+        QTest::newRow("a next-line control") << u"um\u0085dois"_s << u"um\ndois"_s;
+        QTest::newRow("a vertical tab") << u"um\u000Bdois"_s << u"um\ndois"_s;
+        QTest::newRow("a form feed") << u"um\u000Cdois"_s << u"um\ndois"_s;
     }
     void plainAnswers()
     {
@@ -1080,8 +1134,9 @@ private Q_SLOTS:
         QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
         QVERIFY(qobject_cast<VlSealedHtmlView *>(view.data()));
         QTextDocument *document = view->document();
-        QVERIFY2(document->characterCount() <= VlSealedHtml::MaxLength + 2,
-                 qPrintable(QString::number(document->characterCount())));
+        // The invisible breaks of the guard are not counted.
+        const qsizetype characters = document->characterCount() - document->toPlainText().count(QChar(0x200B));
+        QVERIFY2(characters <= VlSealedHtml::MaxLength + 2, qPrintable(QString::number(characters)));
         QVERIFY(document->blockCount() <= VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
         QVERIFY2(unreachable(*view, true).isEmpty(), qPrintable(unreachable(*view, true)));
         if (question.size() < 100)
@@ -1123,6 +1178,170 @@ private Q_SLOTS:
         QCOMPARE(view->document(), document);
         QCOMPARE(view->parentWidget()->objectName(), u"ai-question"_s);
         QCOMPARE(layouts, 0);
+    }
+
+    // A text as long as the cap, or shorter, is shown whole: the breaks the view puts in never
+    // count against it. One character longer, it is cut with "…".
+    void atTheCapShownWhole_data()
+    {
+        QTest::addColumn<QString>("outside");
+        const qsizetype most = VlSealedHtml::MaxLength;
+        QTest::newRow("Latin letters") << QString(most, u'a');
+        QTest::newRow("CJK characters") << QString(most, QChar(0x4E2D));
+        QTest::newRow("Thai letters") << QString(most, QChar(0x0E01));
+        QTest::newRow("emoji") << u"\U0001F600"_s.repeated(most / 2);
+        QTest::newRow("words") << u"palavra "_s.repeated(most / 8 - 1) + u"palavra."_s;
+    }
+    void atTheCapShownWhole()
+    {
+        QFETCH(QString, outside);
+        QVERIFY(outside.size() <= VlSealedHtml::MaxLength);
+        const QString shown = vlSealedPlainText(outside).text;
+        QCOMPARE(QString(shown).remove(QChar(0x200B)), outside);
+        const QString longer = outside + outside.right(outside.at(outside.size() - 1).isLowSurrogate() ? 2 : 1);
+        const QString cut = QString(vlSealedPlainText(longer).text).remove(QChar(0x200B));
+        QVERIFY(cut.endsWith(u'…'));
+        QCOMPARE(cut.chopped(1), outside);
+        // As the answer card shows it: whole, without an ellipsis.
+        const Drawn view = drawn(outside, true);
+        QVERIFY2(!QTest::currentTestFailed(), "see above");
+        QVERIFY(!view.shown.endsWith(u'…'));
+        QCOMPARE(QString(view.shown).remove(QChar(0x200B)), outside.trimmed());
+    }
+
+    // Whatever is left out of a text (past the cap, past what is read of a longer HTML, past the
+    // characters that are filtered out) is said by an ellipsis; a text whose filtered characters
+    // leave it within the cap is shown whole; a character reference cut at the end of what is
+    // read is not read as another character.
+    void nothingCutSilently_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QString>("shown");
+        QString table = u"<table><tr><th>Artigo</th><th>Valor</th></tr>"_s;
+        for (int row = 1; row <= 700; ++row)
+            table +=
+                u"<tr><td>Artigo de venda número %1</td><td align=\"right\">%2,00 €</td></tr>"_s.arg(row).arg(row * 3);
+        table += u"<tr><td><b>Total geral</b></td><td>735 000,00 €</td></tr></table>"_s;
+        QTest::newRow("a table of 700 rows") << table << true << QString();
+        QTest::newRow("2 MB of HTML") << u"<p>"_s + repeatedTo(u"palavra <b>forte</b> "_s, 2 * 1024 * 1024) << true
+                                      << QString();
+        const QString visible = repeatedTo(u"abc "_s, 60000);
+        QString withNul;
+        for (QChar c : visible)
+            withNul += QString(c) + QChar(0);
+        QTest::newRow("120,000 characters, half of them NUL")
+            << withNul << false << visible.left(VlSealedHtml::MaxLength) + u"…"_s;
+        const QString fewer = repeatedTo(u"abc "_s, 20000);
+        QString fewerWithNul;
+        for (QChar c : fewer)
+            fewerWithNul += QString(c) + QChar(0) + QChar(0);
+        QTest::newRow("60,000 characters, two thirds of them NUL") << fewerWithNul << false << fewer;
+        const QString head = u"<p>"_s + QString(VlSealedHtml::ReadLength - 3 - 5, u'a');
+        QTest::newRow("a character reference cut at the end of what is read")
+            << head + u"&#xDF0;"_s + QString(100, u'b') << true << QString(VlSealedHtml::MaxLength, u'a') + u"…"_s;
+    }
+    void nothingCutSilently()
+    {
+        QFETCH(QString, outside);
+        QFETCH(bool, html);
+        QFETCH(QString, shown);
+        const VlSealedHtml sealed = html ? vlSealedHtml(outside) : vlSealedPlainText(outside);
+        QVERIFY(!sealed.html);
+        const QString text = QString(sealed.text).remove(QChar(0x200B));
+        QVERIFY2(!text.contains(QChar(0xDF)), "a cut reference read as another character");
+        if (shown.isNull())
+            QVERIFY2(text.endsWith(u'…'), qPrintable(text.right(60)));
+        else
+            QCOMPARE(text, shown);
+    }
+
+    // A line of tabs wraps into as many lines as its width holds of them: the answer card holds
+    // a plain text to its lines as laid out, "…" after the last.
+    void tabsHeldToTheLinesLaidOut()
+    {
+        const QString outside = u"a"_s + QString(32000, u'\t') + u"b"_s;
+        const Drawn view = drawn(outside, true);
+        QVERIFY2(!QTest::currentTestFailed(), "see above");
+        const int most = int(VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
+        QVERIFY2(view.lines <= most + 1, qPrintable(u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
+        QVERIFY(view.shown.endsWith(u'…'));
+        QVERIFY(view.shown.startsWith(u'a'));
+    }
+
+    // A long conversation is laid out once: each redraw (a status note, an answer's arrival, a
+    // rating) keeps every card already laid out, and takes a small part of a second even with
+    // twenty long answers.
+    void longConversationLaidOutOnce()
+    {
+        AiScreen screen{VelmoraSession(), QString()};
+        screen.resize(1100, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const VlHangGuard guard("holding a long conversation", std::chrono::milliseconds(8 * freezeMs));
+        const QString longAnswer =
+            u"<p>"_s + repeatedTo(u"As vendas de junho somam <b>25 640,35 €</b>, mais 12% que em 2025. "_s, 30000);
+        for (int pair = 0; pair < 20; ++pair) {
+            _AiMessage asked;
+            asked.question = true;
+            asked.text = u"Quanto vendemos no mês %1?"_s.arg(pair + 1);
+            _AiMessage answer;
+            answer.text = pair % 2 ? longAnswer : repeatedTo(u"Vendas de junho: 25 640,35 €. "_s, 30000);
+            answer.asked = asked.text;
+            answer.answer = VlAiResponse();
+            answer.answer->text = answer.text;
+            // Asked and answered in turn, as a user holds a conversation.
+            screen.state()->messages.append(asked);
+            screen.state()->busy = true;
+            Q_EMIT screen.state()->changed();
+            QTest::qWait(20);
+            screen.state()->messages.append(answer);
+            screen.state()->busy = false;
+            Q_EMIT screen.state()->changed();
+            Q_EMIT screen.state()->toBottomRequested();
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(screen.findChildren<QTextBrowser *>().size(), 41, 20000);
+        QTest::qWait(200);
+        (void)screen.grab();
+        int layouts = 0;
+        WidthChanges widths;
+        for (QTextBrowser *view : screen.findChildren<QTextBrowser *>()) {
+            connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+                    [&layouts] { ++layouts; });
+            widths.start(view);
+        }
+        const auto redraw = [&screen](const QString &what, const std::function<void()> &change) {
+            const qint64 start = threadMs();
+            change();
+            Q_EMIT screen.state()->changed();
+            // Drawn as soon as the redraw is done, then again once the window has settled.
+            for (int turn = 0; turn < 10; ++turn) {
+                QCoreApplication::processEvents();
+                (void)screen.grab();
+            }
+            QTest::qWait(50);
+            (void)screen.grab();
+            const qint64 ms = threadMs() - start;
+            QVERIFY2(ms < boundMs / 4, qPrintable(what + u": %1 ms of the interface's time"_s.arg(ms)));
+        };
+        redraw(u"a status note"_s, [&screen] {
+            screen.state()->busy = true;
+            screen.state()->status = u"A ler as vendas"_s;
+        });
+        redraw(u"another status note"_s, [&screen] { screen.state()->status = u"A somar"_s; });
+        redraw(u"a rating"_s, [&screen] {
+            screen.state()->busy = false;
+            screen.state()->status.clear();
+            screen.state()->messages[3].rating = _AiMessage::Rating::Liked;
+            screen.state()->messages[3].note = u"Obrigado pela sua avaliação."_s;
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(layouts, 0);
+        QVERIFY2(widths.changes == 0, qPrintable(u"views took another width %1 times"_s.arg(widths.changes)));
+        // Nor is a card already laid out resized at all (each resize lays its text out again),
+        // but the one whose rating changed, shown in its new card.
+        QVERIFY2(widths.resizes <= 2, qPrintable(u"views resized %1 times"_s.arg(widths.resizes)));
     }
 
     // What is wider than a view is within reach: a line of a pre or a wide table scrolls
@@ -1190,20 +1409,26 @@ private Q_SLOTS:
         sealed.setOutsideHtml(outside);
         RawView raw;
         raw.setHtml(outside);
-        QImage pictures[2];
-        QTextBrowser *views[2] = {&sealed, &raw};
-        for (int i = 0; i < 2; ++i) {
-            views[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            views[i]->document()->setTextWidth(width);
-            views[i]->resize(width + 2 * views[i]->frameWidth(),
-                             int(views[i]->document()->size().height()) + 2 * views[i]->frameWidth());
-            views[i]->document()->setTextWidth(views[i]->viewport()->width());
-            pictures[i] = views[i]->grab().toImage();
-        }
+        const QImage pictures[2] = {drawnAt(sealed, width), drawnAt(raw, width)};
         QCOMPARE(pictures[0].size(), pictures[1].size());
         QVERIFY(pictures[0] == pictures[1]);
         if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty() && !picture.isEmpty())
             QVERIFY(pictures[0].save(QDir(folder).filePath(picture)));
+    }
+
+    // An ordinary question, as the question card shows it, draws exactly as Qt draws the same
+    // plain text as it came.
+    void ordinaryQuestionDrawsAsBefore()
+    {
+        const QString question = u"Quanto vendemos em junho, por loja e por vendedor?"_s;
+        VlSealedHtmlView sealed;
+        sealed.setOutsideText(question);
+        RawView raw;
+        raw.setPlainText(question);
+        const QImage pictures[2] = {drawnAt(sealed, 600), drawnAt(raw, 600)};
+        QVERIFY(pictures[0] == pictures[1]);
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(pictures[0].save(QDir(folder).filePath(u"sealed-question.png"_s)));
     }
 
     // Nothing outside text names is looked up on the file system, at a scale factor of 2 where

@@ -2,12 +2,13 @@
 
 #include "documents/debt_selection.h"
 #include "foundation/formats/vl_field_labels.h"
-#include "foundation/formats/vl_text_fit.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_theme.h"
 
@@ -40,7 +41,7 @@ QVBoxLayout *captioned(const QString &label, QWidget *control)
 
 QString elided(const QString &text, const QFont &font)
 {
-    return VlTextFit::elided(QFontMetrics(font), text, Qt::ElideRight, 220);
+    return vlOutsideLine(text, font, 220);
 }
 } // namespace
 
@@ -177,7 +178,8 @@ QWidget *_AgendaEditor::field(const QString &label, QString *target, int maxLeng
 {
     QWidget *control = nullptr;
     if (lines > 1) {
-        auto *edit = new QPlainTextEdit(*target, this);
+        auto *edit = new QPlainTextEdit(this);
+        vlSetOutsideText(edit, *target);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
         connect(edit, &QPlainTextEdit::textChanged, this, [edit, target, maxLength] {
             QString text = edit->toPlainText();
@@ -192,8 +194,10 @@ QWidget *_AgendaEditor::field(const QString &label, QString *target, int maxLeng
         });
         control = edit;
     } else {
-        auto *edit = new QLineEdit(*target, this);
+        auto *edit = new QLineEdit(this);
         edit->setMaxLength(maxLength);
+        // The server's value, whole or said to be cut, never cut to the field's length silently.
+        vlSetOutsideText(edit, *target);
         connect(edit, &QLineEdit::textEdited, this, [target](const QString &text) { *target = text; });
         control = edit;
     }

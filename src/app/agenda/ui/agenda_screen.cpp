@@ -3,6 +3,7 @@
 #include "agenda/ui/agenda_editor.h"
 #include "documents/debt_selection.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
@@ -44,7 +45,8 @@ const QColor accent = _AgendaScreenState::defaultColor;
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // An event's title and details are the server's: a few lines of outside text.
+    auto *label = new QLabel(vlOutsideLines(text, 3), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -91,9 +93,9 @@ AgendaScreen::AgendaScreen(VelmoraService *service, VelmoraSession session, QWid
     : QWidget(parent), _state(new _AgendaScreenState(service, std::move(session), this))
 {
     setObjectName(u"agenda-screen"_s);
-    const VlPageBar page =
-        vlPageBar(this, vlTr(u"Agenda · {p0}"_s).replace(u"{p0}"_s, _state->session().companyDescription()),
-                  QMargins(16, 12, 16, 12));
+    const VlPageBar page = vlPageBar(
+        this, vlTr(u"Agenda · {p0}"_s).replace(u"{p0}"_s, vlOutsideValue(_state->session().companyDescription())),
+        QMargins(16, 12, 16, 12));
     page.title->setTextFormat(Qt::PlainText);
     connect(page.back, &QToolButton::clicked, this, [this] {
         _state->close();
@@ -317,10 +319,8 @@ void AgendaScreen::render()
         const QSignalBlocker block(box);
         box->clear();
         box->addItem(vlTr(u"<Todos>"_s), u"%"_s);
-        const QFontMetrics metrics(box->font());
         for (const VelmoraRow &row : _state->lookupsOf(filter.kind))
-            box->addItem(VlTextFit::elided(metrics, row.value(u"Description"), Qt::ElideRight, 200),
-                         row.value(u"Code"));
+            box->addItem(vlOutsideLine(row.value(u"Description"), box->font(), 200), row.value(u"Code"));
         const int index = box->findData(current);
         box->setCurrentIndex(index > 0 ? index : 0);
         box->setEnabled(!loading);

@@ -1,7 +1,8 @@
 #include "assistant/ui/ai_screen.h"
 
 #include "assistant/ui/vl_ai_chart.h"
-#include "foundation/formats/vl_text_fit.h"
+#include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
@@ -37,6 +38,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Lines the status note shows at most, and how wide a line of outside text in a card may be.
+constexpr int statusLines = 3;
+constexpr int lineWidth = 320;
+
 QPushButton *actionButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -68,7 +73,7 @@ AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *pare
     _lastQuestion = barAction(u"ai-last-question"_s, u"history-clock"_s, u"Colocar a última pergunta no campo"_s);
     auto *bottom = barAction(u"ai-to-bottom"_s, u"chevron-down"_s, u"Ir para o fim da conversa"_s);
     _clearButton = barAction(u"ai-clear"_s, u"close"_s, u"Limpar conversa"_s);
-    connect(_lastQuestion, &QToolButton::clicked, this, [this] { _state->setInput(_state->lastQuestion); });
+    connect(_lastQuestion, &QToolButton::clicked, this, [this] { _state->putInput(_state->lastQuestion); });
     connect(bottom, &QToolButton::clicked, this, &AiScreen::_toBottom);
     connect(_clearButton, &QToolButton::clicked, this, [this] { vlDetach(_state->_clear()); });
 
@@ -98,6 +103,13 @@ AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *pare
     bar->addWidget(_field, 1);
     bar->addWidget(_sendButton);
     page.column->addLayout(bar);
+    // Says how much of a question put in the field from outside did not fit in it.
+    _fieldNote = new QLabel(this);
+    _fieldNote->setObjectName(u"ai-input-note"_s);
+    _fieldNote->setTextFormat(Qt::PlainText);
+    _fieldNote->setStyleSheet(u"color:#66788A;"_s);
+    _fieldNote->hide();
+    page.column->addWidget(_fieldNote);
     connect(_sendButton, &QPushButton::clicked, this, &AiScreen::_send);
     connect(_field, &QPlainTextEdit::textChanged, this, [this] { _state->input = _field->toPlainText(); });
 
@@ -106,6 +118,13 @@ AiScreen::AiScreen(VelmoraSession session, QString serviceAddress, QWidget *pare
     connect(_state, &_AiScreenState::inputChanged, this, [this](const QString &text) {
         if (_field->toPlainText() != text)
             _field->setPlainText(text);
+        _fieldNote->setVisible(_state->inputLeftOut > 0);
+        // Tells whoever reads the field that what it holds was cut, and that the note says so.
+        _field->setProperty("outsideLeftOut", _state->inputLeftOut);
+        if (_state->inputLeftOut > 0)
+            _fieldNote->setText(vlTr(u"Só uma parte da pergunta cabe no campo: ficaram de fora {p0} caracteres."_s,
+                                     {.languageCode = std::nullopt,
+                                      .values = {{u"p0"_s, vlFormatNumber(double(_state->inputLeftOut), 0)}}}));
     });
     connect(_state, &_AiScreenState::snack, _snackBar, &VlSnackBar::showText);
     connect(_state, &_AiScreenState::toBottomRequested, this, &AiScreen::_toBottom);
@@ -181,7 +200,7 @@ QWidget *AiScreen::_filters()
     connect(_previous, &QComboBox::activated, this, [this](int index) {
         const QString question = _previous->itemData(index).toString();
         _previous->setCurrentIndex(-1);
-        _state->setInput(question);
+        _state->putInput(question);
     });
     row->addWidget(_previous);
     return box;
@@ -253,12 +272,8 @@ void AiScreen::render()
         _previous->clear();
         int widest = 0;
         for (const QString &q : std::as_const(_state->previousQuestions)) {
-            // One line of the question is shown: what a line can hold of it is measured, never a
-            // whole question of the server's, however long.
-            constexpr qsizetype measured = 512;
-            const qsizetype kept = measured - (q.size() > measured && q.at(measured - 1).isHighSurrogate() ? 1 : 0);
-            const QString line = q.size() > measured ? q.left(kept) + u"…"_s : q;
-            const QString shown = VlTextFit::elided(_previous->fontMetrics(), line.simplified(), Qt::ElideRight, 420);
+            // One line of the server's question, as much as the list's width holds.
+            const QString shown = vlOutsideLine(q, _previous->font(), 420);
             widest = std::max(widest, _previous->fontMetrics().horizontalAdvance(shown));
             _previous->addItem(shown, q);
         }
@@ -267,13 +282,34 @@ void AiScreen::render()
     _previous->setCurrentIndex(-1);
     for (_SealedBody &sealed : _sealed)
         sealed.used = false;
+    // The cards of messages that did not change stay as they are, laid out; the others are
+    // built again, each one's sealed view moved into its new card.
+    QList<QWidget *> old;
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            old.append(item->widget());
         delete item;
     }
-    for (int i = 0; i < _state->messages.size(); ++i)
-        _listLayout->addWidget(_message(i));
+    QList<_Card> cards;
+    for (int i = 0; i < _state->messages.size(); ++i) {
+        const _CardKey key = _CardKey::of(_state->messages.at(i));
+        _Card card;
+        if (i < _cards.size() && _cards.at(i).holder && _cards.at(i).key == key) {
+            card = _cards.at(i);
+            old.removeOne(card.holder.data());
+            for (_SealedBody &sealed : _sealed)
+                sealed.used = sealed.used || sealed.view == card.view;
+        } else {
+            card.key = key;
+            card.holder = _message(i);
+            card.view = _shownView;
+        }
+        _listLayout->addWidget(card.holder);
+        cards.append(card);
+    }
+    _cards = std::move(cards);
+    for (QWidget *w : std::as_const(old))
+        w->deleteLater();
     // Bodies of messages no longer shown go with their old cards.
     _sealed.removeIf([](const _SealedBody &sealed) { return !sealed.used || !sealed.view; });
     if (_state->busy) {
@@ -281,12 +317,19 @@ void AiScreen::render()
         progress->setObjectName(u"ai-progress"_s);
         auto *row = new QHBoxLayout(progress);
         row->addWidget(new VlBusyRing(progress));
-        const QString note = _state->status.isEmpty()
-                                 ? vlTr(u"Quiliro está a responder..."_s)
-                                 : VlTranslations::translateMessage(_state->status).value_or(_state->status);
-        auto *label = new QLabel(note, progress);
+        // The assistant's own note, held as a block of a few lines at the conversation's width; a
+        // note longer than any of the catalogue's is not looked up.
+        const QString &status = _state->status;
+        const QString note = status.isEmpty() ? vlTr(u"Quiliro está a responder..."_s)
+                             : status.size() > VlOutsideText::blockLength
+                                 ? status
+                                 : VlTranslations::translateMessage(status).value_or(status);
+        auto *label = new QLabel(progress);
         label->setObjectName(u"ai-status"_s);
         label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        const int width = std::max(120, _scroll->viewport()->width() - 120);
+        label->setText(vlOutsideBlock(note, label->font(), width, statusLines));
         row->addWidget(label, 1);
         _listLayout->addWidget(progress);
     }
@@ -297,6 +340,10 @@ QWidget *AiScreen::_message(int index)
 {
     const _AiMessage &m = _state->messages.at(index);
     auto *holder = new QWidget(_list);
+    // As wide as the list gives its cards from the start: a card first laid out at a provisional
+    // width would lay its text out there, and again at its own.
+    const QMargins margins = _listLayout->contentsMargins();
+    holder->resize(std::max(1, _list->width() - margins.left() - margins.right()), holder->height());
     auto *line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     auto *card = new QFrame(holder);
@@ -310,8 +357,10 @@ QWidget *AiScreen::_message(int index)
     if (!m.question)
         line->addStretch();
     auto *column = new QVBoxLayout(card);
-    auto *author = new QLabel(m.question ? _state->session().user() : vlTr(u"Quiliro"_s), card);
+    auto *author = new QLabel(card);
     author->setTextFormat(Qt::PlainText);
+    author->setText(m.question ? vlOutsideLine(_state->session().user(), author->font(), lineWidth)
+                               : vlTr(u"Quiliro"_s));
     author->setStyleSheet(u"font-weight:600;color:#44546A;"_s);
     column->addWidget(author);
     // Every message, the user's questions too (a previous question from the server, a long
@@ -326,7 +375,7 @@ QWidget *AiScreen::_message(int index)
     column->addLayout(actions);
     if (m.question) {
         auto *put = actionButton(u"ai-put-question"_s, vlTr(u"Colocar a pergunta no campo"_s), card);
-        connect(put, &QPushButton::clicked, this, [this, text = m.text] { _state->setInput(text); });
+        connect(put, &QPushButton::clicked, this, [this, text = m.text] { _state->putInput(text); });
         actions->addWidget(put);
     } else {
         const VlAiResponse &a = *m.answer;
@@ -346,7 +395,9 @@ QWidget *AiScreen::_message(int index)
             actions->addWidget(sources);
         }
         if (!a.fileBytes.value_or(QString()).isEmpty()) {
-            auto *save = actionButton(u"ai-save"_s, a.fileName ? *a.fileName : vlTr(u"Guardar ficheiro"_s), card);
+            auto *save = actionButton(u"ai-save"_s, QString(), card);
+            save->setText(a.fileName ? vlOutsideLine(*a.fileName, save->font(), lineWidth)
+                                     : vlTr(u"Guardar ficheiro"_s));
             connect(save, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_saveFile(index)); });
             actions->addWidget(save);
         }
@@ -376,12 +427,13 @@ QWidget *AiScreen::_message(int index)
             clock->setPixmap(vlLineIcon(u"stopwatch"_s, grey).pixmap(QSize(16, 16), card->devicePixelRatioF()));
             actions->addSpacing(8);
             actions->addWidget(clock);
-            QString timing = QString::number(*a.tookMs) + u" ms"_s;
-            if (!a.requestId.isEmpty())
-                timing += u" • id "_s + a.requestId;
-            auto *t = new QLabel(timing, card);
+            auto *t = new QLabel(card);
             t->setObjectName(u"ai-timing"_s);
             t->setTextFormat(Qt::PlainText);
+            QString timing = QString::number(*a.tookMs) + u" ms"_s;
+            if (!a.requestId.isEmpty())
+                timing += u" • id "_s + vlOutsideLine(a.requestId, t->font(), lineWidth);
+            t->setText(timing);
             t->setStyleSheet(u"color:#66788A;"_s);
             actions->addWidget(t);
         }
@@ -393,6 +445,25 @@ QWidget *AiScreen::_message(int index)
         column->addWidget(note);
     }
     return holder;
+}
+
+AiScreen::_CardKey AiScreen::_CardKey::of(const _AiMessage &m)
+{
+    _CardKey key;
+    key.question = m.question;
+    key.text = m.text;
+    key.rating = m.rating;
+    key.note = m.note;
+    if (m.answer) {
+        key.answered = true;
+        key.sql = m.answer->sql;
+        key.tookMs = m.answer->tookMs;
+        key.requestId = m.answer->requestId;
+        key.fileName = m.answer->fileName;
+        key.file = !m.answer->fileBytes.value_or(QString()).isEmpty();
+        key.chart = m.answer->chartSpec.has_value();
+    }
+    return key;
 }
 
 _AiMessageBody AiScreen::_sealedBody(const _AiMessage &m, QWidget *card, QVBoxLayout *column)
@@ -418,6 +489,7 @@ _AiMessageBody AiScreen::_sealedBody(const _AiMessage &m, QWidget *card, QVBoxLa
         held = _sealed.insert(_sealed.end(), std::move(sealed));
     }
     held->used = true;
+    _shownView = held->view;
     // Out of the previous card's column (that card goes), into this one.
     if (QWidget *previous = held->view->parentWidget(); previous && previous != card && previous->layout())
         previous->layout()->removeWidget(held->view);
@@ -462,8 +534,11 @@ void AiScreen::_details(const QString &title, const QString &text)
     dialog->setWindowTitle(vlTr(title));
     dialog->resize(640, 420);
     auto *column = new QVBoxLayout(dialog);
-    auto *view = new QPlainTextEdit(text, dialog);
-    view->setReadOnly(true);
+    // The server's SQL or sources as a block in a box that scrolls: held to the sealed view's
+    // bounds, "…" where cut.
+    auto *view = new VlSealedHtmlView(dialog);
+    view->setObjectName(u"ai-details-text"_s);
+    view->setOutsideText(text);
     column->addWidget(view);
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(vlTr(u"Fechar"_s), QDialogButtonBox::RejectRole);

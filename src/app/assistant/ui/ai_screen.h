@@ -62,6 +62,7 @@ private:
     QWidget *_list;
     QVBoxLayout *_listLayout;
     QPlainTextEdit *_field;
+    QLabel *_fieldNote;
     QPushButton *_sendButton;
     VlSnackBar *_snackBar;
     // The messages' bodies as last shown, for the next redraw to move, not rebuild.
@@ -75,4 +76,29 @@ private:
         bool used = false;
     };
     QList<_SealedBody> _sealed;
+    // What a message's card shows: a card whose message shows the same is kept at a redraw.
+    struct _CardKey
+    {
+        bool question = false;
+        QString text;
+        bool answered = false;
+        QString sql;
+        std::optional<qint64> tookMs;
+        QString requestId;
+        std::optional<QString> fileName;
+        bool file = false;
+        bool chart = false;
+        _AiMessage::Rating rating = _AiMessage::Rating::None;
+        std::optional<QString> note;
+        static _CardKey of(const _AiMessage &m);
+        bool operator==(const _CardKey &) const = default;
+    };
+    struct _Card
+    {
+        _CardKey key;
+        QPointer<QWidget> holder;
+        QPointer<VlSealedHtmlView> view;
+    };
+    QList<_Card> _cards;                   // by message
+    QPointer<VlSealedHtmlView> _shownView; // the view the card built last shows
 };

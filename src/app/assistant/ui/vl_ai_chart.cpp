@@ -1,5 +1,6 @@
 #include "assistant/ui/vl_ai_chart.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -252,7 +253,7 @@ VlAiChart::VlAiChart(const QJsonObject &definition, QWidget *parent)
     layout->addWidget(toggle);
     auto *table = new QTableWidget(int(_data.cells.size()), int(_data.seriesLabels.size()) + 1, this);
     table->setObjectName(u"ai-chart-table"_s);
-    table->setHorizontalHeaderLabels(QStringList{_data.xField} + _data.seriesLabels);
+    table->setHorizontalHeaderLabels(QStringList{vlOutsideLine(_data.xField)} + _data.seriesLabels);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

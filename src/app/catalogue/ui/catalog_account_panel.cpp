@@ -3,6 +3,7 @@
 #include "catalogue/ui/catalog_panel_labels.h"
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_date_dialog.h"
@@ -81,7 +82,8 @@ public:
             return {};
         switch (role) {
         case Qt::DisplayRole:
-            return Panel::_display(field, _state->rows().at(at).value(field));
+            // A movement's text is the server's: one line of it in the cell.
+            return vlOutsideLine(Panel::_display(field, _state->rows().at(at).value(field)));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter | (Panel::_numeric(field) ? Qt::AlignRight : Qt::AlignLeft));
         case Qt::BackgroundRole:

@@ -8,6 +8,7 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_leave_question.h"
@@ -217,9 +218,10 @@ QWidget *CatalogFormDialog::_fichaPanel(const QList<QWidget *> &controls)
 QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, int width, bool readOnly, bool required,
                                    const QString &hint)
 {
-    auto *edit = new QLineEdit(_state->text(key));
+    auto *edit = new QLineEdit;
     edit->setObjectName(u"catalog-field-"_s + key);
     edit->setReadOnly(readOnly);
+    vlSetOutsideText(edit, _state->text(key));
     edit->setProperty("required", required);
     edit->setProperty("alwaysReadOnly", readOnly);
     // A figure the server works out is read, not typed: it takes no focus either.
@@ -366,7 +368,8 @@ QWidget *CatalogFormDialog::_ficha()
                      _lookup(u"Categoria_Financeira"_s, vlTrNoop(u"Categoria financeira"_s), List::FinancialCategories,
                              300, false)}),
     };
-    _notes = new QPlainTextEdit(_state->text(u"Observacoes"_s));
+    _notes = new QPlainTextEdit;
+    vlSetOutsideText(_notes, _state->text(u"Observacoes"_s));
     _notes->setObjectName(u"catalog-field-Observacoes"_s);
     _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 5 + 14);
     _notes->setMinimumWidth(420);
@@ -544,12 +547,6 @@ void CatalogFormDialog::render()
     if (tab == CatalogFormDialogState::ContaCorrente)
         _account->setReference(_state->text(u"Referencia"_s).trimmed());
 
-    for (auto it = _lines.cbegin(); it != _lines.cend(); ++it) {
-        QLineEdit *edit = it.value();
-        const QString text = _state->text(it.key());
-        if (edit->text() != text)
-            edit->setText(text);
-    }
     for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
         const QString error = _state->fieldErrors().value(it.key());
         it.value()->setText(error);
@@ -558,9 +555,12 @@ void CatalogFormDialog::render()
     _lines.value(u"Referencia"_s)->setReadOnly(!_state->isNew());
     for (QLineEdit *edit : std::as_const(_complementoInputs))
         edit->setReadOnly(edit->property("alwaysReadOnly").toBool() || !writable);
-    if (_notes->toPlainText() != _state->text(u"Observacoes"_s)) {
+    // After the fields' own read-only state: a value too long for a field shows cut, read-only.
+    for (auto it = _lines.cbegin(); it != _lines.cend(); ++it)
+        vlSetOutsideText(it.value(), _state->text(it.key()));
+    {
         const QSignalBlocker block(_notes);
-        _notes->setPlainText(_state->text(u"Observacoes"_s));
+        vlSetOutsideText(_notes, _state->text(u"Observacoes"_s));
     }
 
     for (auto it = _lookups.cbegin(); it != _lookups.cend(); ++it) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/ui/catalog_panel_labels.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -374,7 +375,8 @@ void CatalogPricesPanel::render()
                                 row.value(u"Data_Fim"_s).trimmed(),
                                 CatalogPricesPanelState::daysText(row.value(u"Dia"_s))};
         for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
+            // One line of the server's text in each cell.
+            auto *item = new QTableWidgetItem(vlOutsideLine(cells.at(c)));
             if (c == 4 || c == 5)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             _table->setItem(r, c, item);

@@ -5,6 +5,7 @@
 #include "documents/ui/document_search_company_header.h"
 #include "documents/ui/finance_row_actions.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -31,6 +32,11 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The widest a choice of the server's is shown in a drop-down.
+constexpr int choiceWidth = 320;
+} // namespace
 
 namespace {
 
@@ -65,7 +71,8 @@ void fitHeight(QTableWidget *table)
 
 QTableWidgetItem *cell(const QString &text, bool numeric, bool shaded)
 {
-    auto *item = new QTableWidgetItem(text);
+    // One line of the server's text in the cell.
+    auto *item = new QTableWidgetItem(vlOutsideLine(text));
     item->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     if (shaded)
         item->setBackground(QColor(0xF3, 0xF6, 0xFA));
@@ -373,7 +380,7 @@ void VlAccountPanel::render()
         const QSignalBlocker block(_currency);
         _currency->clear();
         for (const VlLookupValue &value : _filters->currencies())
-            _currency->addItem(value.description, value.code);
+            _currency->addItem(vlOutsideLine(value.description, _currency->font(), choiceWidth), value.code);
         int index = _currency->findData(_filters->currency().trimmed());
         if (index < 0)
             index = _currency->findData(u"EUR"_s);
@@ -405,7 +412,7 @@ void VlAccountPanel::render()
         _address->clear();
         _address->addItem(vlTr(u"Todas"_s), u"%"_s);
         for (const VlLookupValue &value : _filters->addresses())
-            _address->addItem(value.description, value.code);
+            _address->addItem(vlOutsideLine(value.description, _address->font(), choiceWidth), value.code);
         const QString address = _filters->address().trimmed();
         _address->setCurrentIndex(address.isEmpty() ? -1 : _address->findData(address));
         _address->setPlaceholderText(vlTr(u"Selecione uma morada"_s));

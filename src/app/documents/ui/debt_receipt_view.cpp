@@ -7,6 +7,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -115,8 +116,9 @@ void fillCombo(QComboBox *combo, QList<QPair<QString, QString>> fixed, const Vel
     }
     const QSignalBlocker block(combo);
     combo->clear();
+    // The server's descriptions, one line each as wide as a choice is shown.
     for (const auto &[value, label] : std::as_const(items))
-        combo->addItem(label, value);
+        combo->addItem(vlOutsideLine(label, combo->font(), 320), value);
     combo->setCurrentIndex(combo->findData(current));
 }
 

@@ -7,6 +7,7 @@
 #include "documents/ui/documents_widgets.h"
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -15,6 +16,7 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 
@@ -306,9 +308,12 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
     const QString caption = vlTr(label);
     if (options.readOnly) {
         QString shown = vlTr(u"Sem descrição"_s);
+        QString whole;
         for (const VlLookupValue &choice : offered)
             if (choice.code.toLower() == current.toLower()) {
-                shown = choice.description;
+                // The server's description: a short block in the box, more of it in the tooltip.
+                whole = choice.description;
+                shown = vlOutsideBlock(whole, 512, 4, VlOutsideText::boxRun);
                 break;
             }
         auto *box = new QLabel;
@@ -321,7 +326,7 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setStyleSheet(u"QLabel { border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px;"
                            u" background: #F8FAFC; color: #1F2937; }"_s);
         box->setText(shown);
-        box->setToolTip(vlPlainToolTip(shown));
+        box->setToolTip(vlPlainToolTip(whole.isEmpty() ? shown : whole));
         // Border and padding around the text, and a little room for rounding.
         constexpr int frame = 2 * (1 + 8) + 6;
         return captionedField(label, box, fieldError(key),
@@ -384,9 +389,10 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
     QPointer<VlDocumentFormState> state(_state);
     QWidget *control = nullptr;
     if (options.maxLines > 1) {
-        auto *edit = new QPlainTextEdit(_state->value(key));
+        auto *edit = new QPlainTextEdit;
         edit->setFixedHeight(22 * options.maxLines + 14);
         edit->setReadOnly(options.readOnly || _state->locked());
+        vlSetOutsideText(edit, _state->value(key));
         connect(edit, &QPlainTextEdit::textChanged, this, [state, key, edit] {
             if (state)
                 state->setValue(key, edit->toPlainText(), false);
@@ -412,10 +418,11 @@ QWidget *VlDocumentFormDialog::_input(const QString &key, const QString &label, 
         });
         control = edit;
     } else {
-        auto *edit = new QLineEdit(_state->value(key));
+        auto *edit = new QLineEdit;
         edit->setMinimumHeight(36);
         edit->setInputMethodHints(options.keyboard);
         edit->setReadOnly(options.readOnly || _state->locked());
+        vlSetOutsideText(edit, _state->value(key));
         connect(edit, &QLineEdit::textEdited, this, [state, key](const QString &text) {
             if (state)
                 state->setValue(key, text, false);

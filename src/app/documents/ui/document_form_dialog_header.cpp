@@ -6,6 +6,7 @@
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
 
@@ -131,7 +132,11 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     customerCaption->setText(vlLabelOn(customerCaption, VlField::DocumentCustomer));
     right->addWidget(customerCaption);
     const QString name = _state->value(u"Nome"_s);
-    auto *customer = plainLabel(name.isEmpty() ? vlTr(u"Selecione um cliente"_s) : name);
+    // The customer's name as the server wrote it: one line of the column's width.
+    QFont large = font();
+    large.setPixelSize(20);
+    large.setWeight(QFont::Bold);
+    auto *customer = plainLabel(name.isEmpty() ? vlTr(u"Selecione um cliente"_s) : vlOutsideLine(name, large, 480));
     customer->setObjectName(u"customer-name"_s);
     customer->setStyleSheet(u"font-size: 20px; font-weight: 700; color: #0F172A;"_s);
     right->addWidget(customer);

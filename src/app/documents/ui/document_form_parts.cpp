@@ -2,6 +2,7 @@
 
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_headings.h"
@@ -21,6 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace DocumentFormParts {
 
+namespace {
+// What a label of the form shows of a text at most.
+constexpr qsizetype labelLength = 1024;
+constexpr int labelLines = 8;
+} // namespace
+
 // The frame and ground of the form's read-only boxes (a chosen value, the departure summary), so
 // that a field that takes nothing does not pass for one that does.
 const QString kReadOnlyEdit =
@@ -29,7 +36,8 @@ const QString kReadOnlyEdit =
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // Its text often holds the server's words: a short block of outside text.
+    auto *label = new QLabel(vlOutsideBlock(text, labelLength, labelLines, VlOutsideText::boxRun), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

@@ -1,7 +1,7 @@
 #include "entities/ui/entity_cells_painter.h"
 
 #include "entities/entity_list_cells.h"
-#include "foundation/formats/vl_text_fit.h"
+#include "foundation/formats/vl_outside_text.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -109,8 +109,8 @@ void drawElided(QPainter &painter, const QRect &rect, const QString &text, const
                 Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft)
 {
     painter.setFont(font);
-    const QString elided = VlTextFit::elided(QFontMetrics(font), text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, int(align), elided);
+    // The server's text as one line of outside text, then cut to the cell.
+    painter.drawText(rect, int(align), vlOutsideLine(text, font, rect.width()));
 }
 
 } // namespace
@@ -211,7 +211,8 @@ void EntityCellsPainter::paintIdentity(QPainter &painter, const QRect &rect, con
 void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, const VlRow &row, const QFont &base)
 {
     QRect r = rect;
-    const QString code = EntityTaxIdentity::countryCode(row);
+    // A country code is two letters: what is longer is not one, and is held to a few.
+    const QString code = vlOutsideLine(EntityTaxIdentity::countryCode(row), 8);
     if (!code.isEmpty()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QString key = u"entity-flag:"_s + code + (ratio >= 1.5 ? u"@2x"_s : QString());
@@ -236,8 +237,9 @@ void EntityCellsPainter::paintTaxIdentity(QPainter &painter, const QRect &rect, 
 
 int EntityCellsPainter::taxIdentityWidth(const VlRow &row, const QFont &base)
 {
-    int width = QFontMetrics(base).horizontalAdvance(EntityTaxIdentity::vatNumber(row)) + 1;
-    const QString code = EntityTaxIdentity::countryCode(row);
+    // Measured as painted: one line of the server's text.
+    int width = QFontMetrics(base).horizontalAdvance(vlOutsideLine(EntityTaxIdentity::vatNumber(row))) + 1;
+    const QString code = vlOutsideLine(EntityTaxIdentity::countryCode(row), 8);
     if (!code.isEmpty()) {
         QFont small = base;
         small.setPixelSize(12);

@@ -1,6 +1,7 @@
 #include "entities/ui/vl_value_list.h"
 
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_search_fold.h"
 #include "foundation/formats/vl_text_fit.h"
@@ -24,6 +25,16 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A choice's description is the server's text: one line of it, as a line shows outside text.
+QList<VlValueListItem> heldLabels(QList<VlValueListItem> items)
+{
+    for (VlValueListItem &item : items)
+        item.label = vlOutsideLine(item.label);
+    return items;
+}
+} // namespace
 
 // The items of the dialog with their labels folded once, and the rows the filter lets through.
 class VlValueListModel : public QAbstractListModel
@@ -179,7 +190,7 @@ void VlValueListDialog::pick(int visibleRow)
 VlValueList::VlValueList(const QString &label, std::optional<QString> initialValue, QList<VlValueListItem> items,
                          OnChanged onChanged, QWidget *parent)
     : QFrame(parent), _label(label), _initialValue(initialValue), _value(std::move(initialValue)),
-      _items(std::move(items)), _onChanged(std::move(onChanged))
+      _items(heldLabels(std::move(items))), _onChanged(std::move(onChanged))
 {
     setObjectName(u"value-list"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -239,7 +250,7 @@ void VlValueList::rebuild(std::optional<QString> initialValue, QList<VlValueList
         _initialValue = initialValue;
         _value = std::move(initialValue);
     }
-    _items = std::move(items);
+    _items = heldLabels(std::move(items));
     render();
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/formats/vl_sealed_html.h"
 
 #include "foundation/formats/vl_html_allowlist.h"
+#include "foundation/formats/vl_outside_text.h"
 
 #include <QList>
 #include <QStringList>
@@ -18,36 +19,35 @@ namespace {
 
 constexpr QChar breakOpportunity(0x200B);
 
-// Characters no text should bring: controls other than tab and line ends (the C1 controls
-// too), noncharacters (U+FDD0-U+FDEF and the last two of every plane, U+FDD0/U+FDD1 being how
-// Qt marks a frame's start and end in a document's text) and the object replacement character
-// Qt stands in an object's place. `at` and `next` are the UTF-16 units at a place and after it.
-bool unwanted(char16_t at, char16_t next)
+// The characters of outside HTML as the parser is given them: the unwanted ones left out, but
+// a form feed, which HTML takes as white space, a space, so that the words on each side stay
+// apart. At most `most` units: whether more would follow.
+bool readCharacters(QStringView text, qsizetype most, QString &kept)
 {
-    if (at < 0x20)
-        return at != u'\t' && at != u'\n' && at != u'\r';
-    if (at >= 0x7F && at <= 0x9F)
-        return true;
-    if ((at >= 0xFDD0 && at <= 0xFDEF) || at == 0xFFFE || at == 0xFFFF || at == 0xFFFC)
-        return true;
-    // A supplementary plane's U+xFFFE and U+xFFFF: a high surrogate ending in 3F and a low
-    // one of DFFE or DFFF.
-    return QChar::isHighSurrogate(at) && (at & 0x3F) == 0x3F && (next == 0xDFFE || next == 0xDFFF);
+    kept.reserve(std::min(text.size(), most));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t at = text.at(i).unicode();
+        const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
+        const bool pair = QChar::isHighSurrogate(at) && QChar::isLowSurrogate(next);
+        const bool space = at == 0x0C;
+        if (!space && vlUnwantedCharacter(at, next)) {
+            i += pair ? 1 : 0;
+            continue;
+        }
+        if (kept.size() + (pair ? 2 : 1) > most)
+            return true;
+        kept.append(space ? QChar(u' ') : QChar(at));
+        if (pair)
+            kept.append(QChar(next));
+        i += pair ? 1 : 0;
+    }
+    return false;
 }
 
 QString withoutUnwanted(QStringView text)
 {
     QString kept;
-    kept.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t at = text.at(i).unicode();
-        const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
-        if (unwanted(at, next)) {
-            i += QChar::isHighSurrogate(at) ? 1 : 0;
-            continue;
-        }
-        kept.append(QChar(at));
-    }
+    readCharacters(text, text.size(), kept);
     return kept;
 }
 
@@ -107,126 +107,35 @@ QString asBrowserReads(QStringView html)
     return read;
 }
 
-// The outside HTML as far as it is read, in UTF-8 for the parser: a tag the cut goes through
-// is left out, not shown as text.
-QByteArray readable(QStringView html)
+// The outside HTML as far as it is read, in UTF-8 for the parser, and whether more of it was
+// left unread: a tag or a character reference the cut goes through is left out, not shown as
+// text or read as another character ("&#xDF" of "&#xDF0;").
+struct Readable
 {
-    QStringView read = html.left(VlSealedHtml::ReadLength);
-    if (read.size() < html.size()) {
+    QByteArray utf8;
+    qsizetype length = 0; // characters read
+    bool cut = false;
+};
+
+Readable readable(QStringView html)
+{
+    QString read;
+    Readable readable;
+    readable.cut = readCharacters(html, VlSealedHtml::ReadLength, read);
+    readable.length = read.size();
+    if (readable.cut) {
         const qsizetype open = read.lastIndexOf(u'<');
         if (open > read.lastIndexOf(u'>'))
-            read = read.left(open);
+            read.truncate(open);
+        const qsizetype reference = read.lastIndexOf(u'&');
+        if (reference >= 0 && !read.mid(reference).contains(u';') &&
+            std::all_of(read.begin() + reference + 1, read.end(),
+                        [](QChar c) { return c.isLetterOrNumber() || c == u'#'; }))
+            read.truncate(reference);
     }
-    return asBrowserReads(withoutUnwanted(read)).toUtf8();
+    readable.utf8 = asBrowserReads(read).toUtf8();
+    return readable;
 }
-
-// Whether Qt ends a line of a plain text at the character: a line feed, a carriage return, a
-// paragraph or line separator (the other controls are left out of every text).
-bool endsLine(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
-// Whether a line can break at the character: the breaking spaces, line ends and the invisible
-// break. A no-break space (U+00A0, U+2007, U+202F) is a space where no line breaks; a word
-// joiner (U+2060, U+FEFF) and every other character joins.
-bool breaksLine(char32_t c)
-{
-    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == breakOpportunity.unicode() || c == 0x2028 ||
-        c == 0x2029)
-        return true;
-    return QChar::category(c) == QChar::Separator_Space && c != 0x00A0 && c != 0x2007 && c != 0x202F;
-}
-
-// The text without what keeps Qt's line layout busy for long or what no view can show whole:
-// a character with more marks than any writing system puts on one, a character (a grapheme
-// cluster: a letter and its marks, an emoji sequence joined by U+200D, a Hangul syllable of
-// jamo) longer than any real one, of which the rest is left out and after which a break is
-// put (else the layout would join what follows to it), and a run longer than a line with no
-// place to break it (each place costs as much as the run before it), broken between two
-// characters, never inside one. The run, the marks and the character go on from one piece of
-// text to the next until reset (a new line, a cell).
-class Guard
-{
-public:
-    void reset()
-    {
-        _run = 0;
-        _marks = 0;
-        _read.clear();
-        _units = 0;
-        _cut = false;
-    }
-
-    QString operator()(QStringView text)
-    {
-        QString kept;
-        kept.reserve(text.size());
-        // The character in progress is read with the piece, as it came: whether the piece goes
-        // on with it.
-        const qsizetype offset = _read.size();
-        const QString joined = _read + text.toString();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, joined);
-        finder.setPosition(offset);
-        qsizetype boundary = finder.isAtBoundary() ? offset : finder.toNextBoundary();
-        qsizetype begun = 0; // where the character in progress begins in `joined`
-        for (qsizetype i = offset; i < joined.size(); ++i) {
-            const bool pair =
-                joined.at(i).isHighSurrogate() && i + 1 < joined.size() && joined.at(i + 1).isLowSurrogate();
-            const char32_t c = pair ? QChar::surrogateToUcs4(joined.at(i), joined.at(i + 1)) : joined.at(i).unicode();
-            const qsizetype units = pair ? 2 : 1;
-            const qsizetype at = i;
-            i += units - 1;
-            if (at >= boundary) {
-                // A character begins: a line may break before it.
-                while (boundary >= 0 && boundary <= at)
-                    boundary = finder.toNextBoundary();
-                if (boundary < 0)
-                    boundary = joined.size();
-                begun = at;
-                _units = 0;
-                if (_cut) {
-                    kept += breakOpportunity;
-                    _cut = false;
-                    _run = 0;
-                } else if (!breaksLine(c) && _run >= VlSealedHtml::MaxUnbrokenRun) {
-                    kept += breakOpportunity;
-                    _run = 0;
-                }
-            }
-            if (QChar::isMark(c)) {
-                if (++_marks > VlSealedHtml::MaxMarks)
-                    continue;
-            } else {
-                _marks = 0;
-            }
-            if (_cut)
-                continue;
-            if (_units + units > VlSealedHtml::MaxCharacterUnits) {
-                _cut = true;
-                continue;
-            }
-            _units += units;
-            kept += QStringView(joined).mid(at, units);
-            _run = breaksLine(c) ? 0 : _run + (c > 0xFFFF ? VlSealedHtml::OutsideBasicPlaneRun : 1);
-        }
-        // Enough of the character in progress to tell whether the next piece goes on with it.
-        qsizetype from = std::max(begun, joined.size() - 2 * VlSealedHtml::MaxCharacterUnits);
-        if (from < joined.size() && joined.at(from).isLowSurrogate())
-            ++from;
-        _read = joined.mid(from);
-        return kept;
-    }
-
-private:
-    int _run = 0;
-    int _marks = 0;
-    // The end of the character in progress as it came, the units kept of it, and whether the
-    // rest of it is left out.
-    QString _read;
-    qsizetype _units = 0;
-    bool _cut = false;
-};
 
 // Outside HTML as libxml2's HTML parser reads it: in UTF-8 whatever it says of its encoding,
 // without reports on the console, without network or files (its HTML reader loads nothing in
@@ -555,7 +464,8 @@ private:
             }
             const xmlNode *rowNode = row.isEmpty() ? nullptr : row.first()->parent;
             const bool ownRow = rowNode && kindOf(rowNode) == Kind::Row;
-            _tasks.append({Task::Open, nullptr, "tr"_L1, ownRow ? attributesOf(rowNode, "tr"_L1) : QString(), Line::Block});
+            _tasks.append(
+                {Task::Open, nullptr, "tr"_L1, ownRow ? attributesOf(rowNode, "tr"_L1) : QString(), Line::Block});
         }
         _tasks.append({Task::Open, nullptr, "table"_L1, attributesOf(node, "table"_L1), Line::Block});
         for (qsizetype i = parts.captions.size() - 1; i >= 0; --i)
@@ -648,8 +558,8 @@ private:
         qint64 cost = 0;
         bool space = _flat.isEmpty() || _flat.back().isSpace();
         for (QChar c : kept) {
-            const bool line = c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
-                              (_pre > 0 && (c == u'\n' || c == u'\r'));
+            const bool line =
+                c == QChar::ParagraphSeparator || c == QChar::LineSeparator || (_pre > 0 && (c == u'\n' || c == u'\r'));
             cost += line ? VlSealedHtml::BlockCost : 1;
             if (_afterBlock && !c.isSpace()) {
                 cost += VlSealedHtml::BlockCost;
@@ -703,35 +613,13 @@ private:
     int _pre = 0;
     int _indent = 0;
     bool _afterBlock = false;
-    Guard _guard;
+    VlTextGuard _guard;
 };
 
-// At most MaxLength characters of a plain text, an ellipsis after a cut, in no more lines
-// than the budget has blocks: the lines past them are joined into the last, a space apart.
-QString bounded(QString text)
-{
-    if (text.size() > VlSealedHtml::MaxLength) {
-        const bool splitsPair = text.at(VlSealedHtml::MaxLength - 1).isHighSurrogate();
-        text = text.left(VlSealedHtml::MaxLength - (splitsPair ? 1 : 0)) + u"…"_s;
-    }
-    constexpr qsizetype mostLines = VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost;
-    qsizetype lines = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar &c = text[i];
-        if (!endsLine(c))
-            continue;
-        // A carriage return and line feed end one line.
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        if (++lines > mostLines) {
-            c = u' ';
-            text[i] = u' ';
-        }
-    }
-    return text;
-}
-
-VlSealedHtml plainText(const QString &flat)
+// At most MaxLength characters of the plain text of HTML (the invisible breaks the guard put in
+// not counted), an ellipsis after a cut (or after a text that was not read whole), in no more
+// lines than the budget has blocks: the lines past them are joined into the last, a space apart.
+VlSealedHtml plainText(const QString &flat, bool cut)
 {
     QStringList lines;
     for (QStringView line : QStringView(flat).split(u'\n')) {
@@ -739,7 +627,25 @@ VlSealedHtml plainText(const QString &flat)
         if (!trimmed.isEmpty())
             lines.append(trimmed.toString());
     }
-    return {bounded(lines.join(u'\n')), false};
+    QString text = lines.join(u'\n');
+    qsizetype counted = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == breakOpportunity)
+            continue;
+        if (++counted > VlSealedHtml::MaxLength) {
+            text.truncate(i - (text.at(i).isLowSurrogate() ? 1 : 0));
+            cut = true;
+            break;
+        }
+    }
+    constexpr qsizetype mostLines = VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost;
+    qsizetype count = 1;
+    for (QChar &c : text)
+        if (c == u'\n' && ++count > mostLines)
+            c = u' ';
+    if (cut)
+        text += VlOutsideText::ellipsis;
+    return {text, false};
 }
 
 } // namespace
@@ -747,22 +653,18 @@ VlSealedHtml plainText(const QString &flat)
 VlSealedHtml vlSealedHtml(const QString &html)
 {
     // What is shown of a longer text is cut anyway: it is read only as far as that can reach.
-    const bool tooLong = html.size() > VlSealedHtml::MaxLength;
-    const ParsedHtml parsed(readable(html));
+    const Readable read = readable(html);
+    const bool tooLong = read.length > VlSealedHtml::MaxLength;
+    const ParsedHtml parsed(read.utf8);
     const Sealing sealed(parsed.root(), !tooLong);
     if (tooLong || !sealed.withinBounds())
-        return plainText(sealed.flat());
+        return plainText(sealed.flat(), read.cut);
     return {sealed.html(), true};
 }
 
 VlSealedHtml vlSealedPlainText(const QString &text)
 {
-    // Every end of a line Qt honours as one line end, as the lines are counted.
-    QString kept = withoutUnwanted(QStringView(text).left(VlSealedHtml::ReadLength));
-    kept.replace(u"\r\n"_s, u"\n"_s);
-    for (QChar &c : kept)
-        if (endsLine(c))
-            c = u'\n';
-    Guard guard;
-    return {bounded(guard(kept)), false};
+    return {vlOutsideBlock(text, VlSealedHtml::MaxLength, int(VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost),
+                           VlSealedHtml::MaxUnbrokenRun),
+            false};
 }

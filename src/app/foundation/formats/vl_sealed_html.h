@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/formats/vl_outside_text.h"
+
 #include <QString>
 
 // What a sealed view (the company header, the assistant's answers) lays out of outside HTML.
@@ -39,20 +41,12 @@ struct VlSealedHtml
     static constexpr qint64 MaxLayoutCost = 64 * 1024;
     static constexpr int BlockCost = 32;
     static constexpr int TableFactor = 3;
-    // Combining marks kept on one character (no writing system uses more than a few).
-    static constexpr int MaxMarks = 16;
-    // UTF-16 units kept of one character as a line sees it (a grapheme cluster: the longest
-    // emoji sequences take 16, a letter with MaxMarks marks 17); the rest is left out.
-    static constexpr int MaxCharacterUnits = 32;
-    // Characters after which a run with no break opportunity gets an invisible one (U+200B),
-    // put between two characters: Qt lays out such a run in a time that grows with the square
-    // of its length. A no-break space or a word joiner is no break opportunity: the run goes on
-    // across it.
-    static constexpr int MaxUnbrokenRun = 256;
-    // What a character outside the basic plane (an emoji, half a flag, a rarer ideograph)
-    // counts for in such a run: Qt's layout may find no place of its own to break a run of
-    // them, and this many of the widest fill less than the narrowest view.
-    static constexpr int OutsideBasicPlaneRun = 16;
+    // The guards on characters and runs, as every block of outside text holds them
+    // (VlOutsideText).
+    static constexpr int MaxMarks = VlOutsideText::maxMarks;
+    static constexpr int MaxCharacterUnits = VlOutsideText::maxCharacterUnits;
+    static constexpr int MaxUnbrokenRun = VlOutsideText::unbrokenRun;
+    static constexpr int OutsideBasicPlaneRun = VlOutsideText::outsideBasicPlaneRun;
     // Pixels by which the elements open at once indent their text, together (a list 40, a
     // quotation 40 on each side, a definition 30): indented further, the text is plain, as no
     // view is wide enough to show it beside such an indent.

@@ -1,5 +1,6 @@
 #include "foundation/ui/vl_cell_delegate.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_text_fit.h"
 
@@ -67,10 +68,21 @@ int VlCellDelegate::neededWidth(const QAbstractItemView *view, const QString &te
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margins + 1;
 }
 
+namespace {
+// A cell's text as a list cell shows outside text: one line, or a block where the view wraps.
+void holdText(QStyleOptionViewItem &cell)
+{
+    cell.text = cell.features.testFlag(QStyleOptionViewItem::WrapText)
+                    ? vlOutsideBlock(cell.text)
+                    : vlOutsideLine(cell.text, VlOutsideText::cellCharacters);
+}
+} // namespace
+
 void VlCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    holdText(cell);
     if (cell.text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -87,6 +99,18 @@ void VlCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 }
 
+QSize VlCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (const QVariant size = index.data(Qt::SizeHintRole); size.isValid())
+        return size.toSize();
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    holdText(cell);
+    const QWidget *widget = cell.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
+}
+
 bool VlCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                const QModelIndex &index)
 {
@@ -94,11 +118,13 @@ bool VlCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const
         index.data(Qt::ToolTipRole).toString().isEmpty()) {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
+        const QString whole = cell.text;
+        holdText(cell);
         const QRect box = textBox(cell);
         if (!cell.text.isEmpty() && !fit(cell.text, cell.font, box.width(), box.height(),
                                          cell.features.testFlag(QStyleOptionViewItem::WrapText), false)
                                          .whole) {
-            QToolTip::showText(event->globalPos(), vlPlainToolTip(cell.text), view, view->visualRect(index));
+            QToolTip::showText(event->globalPos(), vlPlainToolTip(whole), view, view->visualRect(index));
             return true;
         }
     }

@@ -34,6 +34,8 @@ public:
     static int neededWidth(const QAbstractItemView *view, const QString &text, const QFont &font);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Measured as painted: a cell's text held as a line (or a block where the view wraps).
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 

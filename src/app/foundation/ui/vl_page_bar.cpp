@@ -1,5 +1,6 @@
 #include "vl_page_bar.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_line_icons.h"
 
@@ -9,6 +10,11 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The widest a page's title is drawn: more than any title of the program takes.
+constexpr int titleWidth = 720;
+} // namespace
 
 VlPageBar vlPageBar(QWidget *page, const QString &title, const QMargins &margins)
 {
@@ -31,12 +37,14 @@ VlPageBar vlPageBar(QWidget *page, const QString &title, const QMargins &margins
     frame.back->setAccessibleName(PosText::of().ui(u"back"_s));
     frame.back->setMinimumSize(touch, touch);
     frame.bar->addWidget(frame.back);
-    frame.title = new QLabel(title, page);
+    frame.title = new QLabel(page);
     frame.title->setTextFormat(Qt::PlainText); // titles name the company
     QFont titleFont = frame.title->font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);
     frame.title->setFont(titleFont);
+    // A title that names the company as the server wrote it: one line, as wide as a title gets.
+    frame.title->setText(vlOutsideLine(title, titleFont, titleWidth));
     frame.bar->addWidget(frame.title, 1);
     frame.column->addLayout(frame.bar);
     return frame;

@@ -19,7 +19,15 @@ public:
 
     QVariant loadResource(int type, const QUrl &name) override;
 
+protected:
+    // What is copied is the text without the invisible breaks the bounds put in it.
+    QMimeData *createMimeDataFromSelection() const override;
+    // Whether the view shows plain text (its lines counted as laid out).
+    bool showsPlainText() const { return _plain; }
+
 private:
+    bool _plain = false;
+
     // Never laid out unbounded.
     using QTextBrowser::append;
     using QTextBrowser::insertHtml;
@@ -33,7 +41,9 @@ private:
 
 // A sealed view as tall as its text at the width it is given, in a column that scrolls (the
 // assistant's messages): no scroll bar of its own but one sideways for what is wider than it,
-// and its text laid out once for each width it takes, never again for the same one.
+// and its text laid out once for each width it takes, never again for the same one. A plain
+// text holds no more lines as laid out than the plain text's bound (a line of tabs wraps into
+// many), the rest cut with "…" at the first width it is shown at.
 class VlSealedHtmlTallView : public VlSealedHtmlView
 {
     Q_OBJECT

@@ -1,14 +1,24 @@
 #include "vl_snack_bar.h"
 
+#include "foundation/formats/vl_outside_text.h"
+
+#include <QFontMetrics>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+// The bar's padding on each side (its style sheet's).
+constexpr int padding = 12;
+} // namespace
 
 VlSnackBar::VlSnackBar(QWidget *parent) : QLabel(parent), _timer(new QTimer(this))
 {
     setObjectName(u"snack-bar"_s);
     setTextFormat(Qt::PlainText);
-    setStyleSheet(u"background: #323232; color: white; padding: 12px; border-radius: 6px;"_s);
+    setStyleSheet(u"background: #323232; color: white; padding: %1px; border-radius: 6px;"_s.arg(padding));
     setWordWrap(true);
     hide();
     _timer->setSingleShot(true);
@@ -18,7 +28,7 @@ VlSnackBar::VlSnackBar(QWidget *parent) : QLabel(parent), _timer(new QTimer(this
 
 void VlSnackBar::showText(const QString &text)
 {
-    setText(text);
+    _whole = text;
     place();
     show();
     raise();
@@ -30,7 +40,20 @@ void VlSnackBar::place()
     const QWidget *page = parentWidget();
     if (!page)
         return;
-    setMaximumWidth(std::max(200, page->width() - 40));
+    const int widest = std::max(200, page->width() - 40);
+    setMaximumWidth(widest);
+    // The lines as they are laid out in the bar's widest text box.
+    const QString shown = vlOutsideBlock(_whole, font(), widest - 2 * padding, maxLines);
+    if (text() != shown)
+        setText(shown);
     adjustSize();
-    move((page->width() - width()) / 2, page->height() - height() - 16);
+    // Never narrower than the box its lines were counted in, where they need it: a word-wrapped
+    // label guesses a narrower width of its own.
+    const int needed = fontMetrics()
+                           .boundingRect(QRect(0, 0, widest - 2 * padding, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown)
+                           .width() +
+                       2 * padding;
+    if (width() < std::min(needed, widest))
+        resize(std::min(needed, widest), heightForWidth(std::min(needed, widest)));
+    move((page->width() - width()) / 2, std::max(0, page->height() - height() - 16));
 }

@@ -1,6 +1,8 @@
 #include "kanban/ui/kanban_card_dialog.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_outside_field.h"
 
 #include "entities/ui/entity_google_map.h"
 #include "entities/ui/vl_value_list.h"
@@ -56,7 +58,8 @@ QPushButton *actionButton(const QString &text, QWidget *parent)
 
 QLabel *plain(const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    // The card's texts are the server's: a short block of outside text.
+    auto *l = new QLabel(vlOutsideBlock(text, 1024, 8, VlOutsideText::boxRun), parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     return l;
@@ -370,9 +373,11 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
         const VelmoraRow &row = rows[r];
         int height = 48;
         for (int c = 0; c < columns.size(); ++c) {
-            const QString text = kanbanText(row.value(columns[c].first));
+            // A line of the server's text in the cell, more of it in the tooltip.
+            const QString whole = kanbanText(row.value(columns[c].first));
+            const QString text = vlOutsideLine(whole);
             auto *item = new QTableWidgetItem(text);
-            item->setToolTip(vlPlainToolTip(text));
+            item->setToolTip(vlPlainToolTip(whole));
             view->setItem(r, c, item);
             const int wrapped = metrics.boundingRect(QRect(0, 0, 240, 10000), Qt::TextWordWrap, text).height();
             height = std::max(height, std::min(wrapped, metrics.lineSpacing() * lines) + 16);
@@ -839,9 +844,7 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
                     return;
                 guard->setReadOnly(locked || _state->busy);
                 guard->setStyleSheet(locked ? grey : QString());
-                const QString text = _state->editors.value(id);
-                if (guard->text() != text)
-                    guard->setText(text);
+                vlSetOutsideText(guard, _state->editors.value(id));
             });
             input = line;
         }
@@ -916,8 +919,7 @@ QWidget *KanbanCardDialog::input(const QString &label, QString *editor, int line
             if (!guard)
                 return;
             guard->setReadOnly(_state->busy);
-            if (guard->text() != *editor)
-                guard->setText(*editor);
+            vlSetOutsideText(guard, *editor);
         });
         field = line;
     } else {

@@ -3,6 +3,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/colours/ui/kanban_color_palette_dialog.h"
 #include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
@@ -50,7 +51,9 @@ const QString CardMime = u"application/x-velmora-kanban-card"_s;
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // A board's titles and a card's texts are the server's: a short block of outside text, which
+    // the labels that wrap break within their width.
+    auto *label = new QLabel(vlOutsideBlock(text, 1024, 8, VlOutsideText::boxRun), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -400,7 +403,8 @@ void KanbanScreen::scheduleRender()
 void KanbanScreen::render()
 {
     const _KanbanScreenState &s = *_state;
-    _title->setText(vlTr(u"Kanban · {p0}"_s).replace(u"{p0}"_s, s.session().companyDescription()));
+    _title->setText(vlTr(u"Kanban · {p0}"_s)
+                        .replace(u"{p0}"_s, vlOutsideValue(s.session().companyDescription(), _title->font(), 600)));
     QList<VlValueListItem> templates;
     for (const VelmoraRow &row : s.templates()) {
         const QString label = row.value(u"Label");

@@ -1,7 +1,7 @@
 #include "shell/ui/company_workspace.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
-#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/service/velmora_exception.h"
@@ -73,10 +73,8 @@ void CompanyWorkspace::build()
         small.setPointSizeF(small.pointSizeF() * 0.9);
         small.setBold(true);
         selector->setFont(small);
-        const QFontMetrics metrics(small);
         for (const VelmoraSession &session : std::as_const(_sessions)) {
-            selector->addItem(VlTextFit::elided(metrics, session.companyDescription(), Qt::ElideRight, 200),
-                              session.company());
+            selector->addItem(vlOutsideLine(session.companyDescription(), small, 200), session.company());
             selector->setItemData(selector->count() - 1, vlPlainToolTip(session.companyDescription()), Qt::ToolTipRole);
         }
         selector->setCurrentIndex(selector->findData(_current.company()));

@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/settings/config_service.h"
@@ -62,9 +63,12 @@ EmbeddedPosScreen::EmbeddedPosScreen(VelmoraSession session, QUrl serviceAddress
     back->setToolTip(vlTr(u"Voltar ao Velmora"_s));
     back->setMinimumSize(44, 44);
     connect(back, &QToolButton::clicked, this, [this] { _close(false); });
-    auto *title = new QLabel(
-        vlTr(u"POS · {p0}"_s, VlTrOptions{std::nullopt, {{u"p0"_s, QVariant(_session.companyDescription())}}}));
+    auto *title = new QLabel;
     title->setTextFormat(Qt::PlainText);
+    // The company's name as the server wrote it, one line within the bar.
+    title->setText(vlTr(u"POS · {p0}"_s, VlTrOptions{std::nullopt,
+                                                    {{u"p0"_s, vlOutsideValue(_session.companyDescription(),
+                                                                              title->font(), 600)}}}));
     title->setObjectName(u"embedded-pos-title"_s);
     barLayout->addWidget(back);
     barLayout->addWidget(title, 1);

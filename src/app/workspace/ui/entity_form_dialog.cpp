@@ -4,6 +4,7 @@
 #include "entities/ui/vl_value_list.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_lookup_value.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/velmora_error_text.h"
@@ -16,6 +17,7 @@
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
@@ -678,8 +680,10 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     for (int r = 0; r < rows.size(); ++r) {
         const VlRow &row = rows.at(r);
         for (int c = 0; c < columns.size(); ++c) {
-            auto *item = new QTableWidgetItem(_state->cellText(tab, columns.at(c), row));
-            item->setToolTip(vlPlainToolTip(item->text()));
+            // A cell shows a line of the server's text, its tooltip more of it.
+            const QString cell = _state->cellText(tab, columns.at(c), row);
+            auto *item = new QTableWidgetItem(vlOutsideLine(cell));
+            item->setToolTip(vlPlainToolTip(cell));
             table->setItem(r, c, item);
         }
         auto *actions = new QWidget;
@@ -842,11 +846,12 @@ void _EntityFormDialog::render()
         _pages->updateGeometry();
     }
 
+    // The record's values as fields show outside text: a value too long for a field is shown cut,
+    // the field read-only; the form keeps the whole value.
     for (auto it = _edits.cbegin(); it != _edits.cend(); ++it)
-        if (it.value()->text() != _state->text(it.key()))
-            it.value()->setText(_state->text(it.key()));
-    if (_notes && _notes->toPlainText() != _state->text(u"Observacoes"_s))
-        _notes->setPlainText(_state->text(u"Observacoes"_s));
+        vlSetOutsideText(it.value(), _state->text(it.key()));
+    if (_notes)
+        vlSetOutsideText(_notes, _state->text(u"Observacoes"_s));
     for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
         const QString error = _state->fieldError(it.key());
         it.value()->setText(error);
@@ -905,10 +910,13 @@ void _EntityFormDialog::render()
     if (tab != 0 && tab != 9)
         renderTabPanel(tab);
 
+    // The server's address as a short block above the map, and as one line for the map to find.
     const QString address = _state->_entityMapAddress();
-    _mapAddress->setText(address.isEmpty() ? vlTr(u"Morada não preenchida"_s) : address);
+    _mapAddress->setText(address.isEmpty()
+                             ? vlTr(u"Morada não preenchida"_s)
+                             : vlOutsideBlock(address, 2 * VlOutsideText::lineCharacters, 3, VlOutsideText::boxRun));
     if (tab == 9)
-        _map->setAddress(address);
+        _map->setAddress(vlOutsideLine(address));
 
     const auto &saveError = _state->saveError();
     _saveError->setText(saveError.value_or(QString()));

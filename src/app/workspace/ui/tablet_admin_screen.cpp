@@ -1,5 +1,6 @@
 #include "workspace/ui/tablet_admin_screen.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -32,7 +33,8 @@ constexpr int kBreakpoint = 800;
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    // The server's descriptions among the program's words: a few lines of outside text.
+    auto *label = new QLabel(vlOutsideLines(text), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

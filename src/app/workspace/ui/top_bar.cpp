@@ -1,5 +1,6 @@
 #include "workspace/ui/top_bar.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -94,25 +95,27 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
         selector->setParent(company);
         companyColumn->addWidget(selector, 0, Qt::AlignRight);
     } else {
-        auto *description = new QLabel(companyDescription, company);
+        auto *description = new QLabel(company);
         description->setObjectName(u"workspace-company"_s);
         description->setTextFormat(Qt::PlainText);
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
-        description->setText(VlTextFit::elided(description->fontMetrics(), companyDescription, Qt::ElideRight, 260));
+        description->setText(vlOutsideLine(companyDescription, description->font(), 260));
         description->setToolTip(vlPlainToolTip(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
         description->setFont(bold);
         companyColumn->addWidget(description, 0, Qt::AlignRight);
     }
-    auto *userLabel = new QLabel(user, company);
+    auto *userLabel = new QLabel(company);
     userLabel->setObjectName(u"workspace-user"_s);
     userLabel->setTextFormat(Qt::PlainText);
     userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont small = userLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     userLabel->setFont(small);
+    // The server's name for the user, as one line of the company's width.
+    userLabel->setText(vlOutsideLine(user, small, 260));
     userLabel->setStyleSheet(u"color: #6B7280;"_s);
     companyColumn->addWidget(userLabel, 0, Qt::AlignRight);
     strip->addWidget(company);

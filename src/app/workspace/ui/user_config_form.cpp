@@ -4,6 +4,7 @@
 #include "foundation/colours/kanban_colors.h"
 #include "foundation/colours/ui/kanban_color_swatches.h"
 #include "foundation/colours/ui/vl_user_image.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/ui/vl_line_icons.h"
@@ -23,7 +24,8 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // The server's words among the program's: a short block of outside text.
+    auto *label = new QLabel(vlOutsideBlock(text, 1024, 8, VlOutsideText::boxRun), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

@@ -2,8 +2,8 @@
 
 #include "entities/ui/entity_cells_painter.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_plain_tool_tip.h"
-#include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_column_fit.h"
@@ -83,8 +83,7 @@ public:
         codeRect.setLeft(codeRect.left() + (iconsWidth ? iconsWidth + 6 : 0));
         painter->setFont(option.font);
         painter->drawText(codeRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          VlTextFit::elided(QFontMetrics(option.font), VlCustomerListModel::codeText(row),
-                                            Qt::ElideRight, codeRect.width()));
+                          vlOutsideLine(VlCustomerListModel::codeText(row), option.font, codeRect.width()));
         EntityCellsPainter::paintIdentity(*painter, g.name, row, option.font);
         EntityCellsPainter::paintTaxIdentity(*painter, g.tax, row, option.font);
         EntityCellsPainter::paintAddress(*painter, g.address, row, option.font);
@@ -230,8 +229,8 @@ void VlCustomerList::fitColumns()
     for (int r = 0; r < _model->rowCount(); ++r) {
         const VlRow row = _model->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
         const int icons = EntityCellsPainter::statusIconsWidth(row);
-        code =
-            std::max(code, (icons ? icons + 6 : 0) + metrics.horizontalAdvance(VlCustomerListModel::codeText(row)) + 1);
+        code = std::max(code, (icons ? icons + 6 : 0) +
+                                  metrics.horizontalAdvance(vlOutsideLine(VlCustomerListModel::codeText(row))) + 1);
         tax = std::max(tax, EntityCellsPainter::taxIdentityWidth(row, font));
     }
     const auto heading = [this](int i) { return _headers.at(i)->sizeHint().width(); };

@@ -10,6 +10,7 @@
 #include "foundation/service/entity_search.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_message_box.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
@@ -70,12 +71,8 @@ QCoro::Task<bool> vlConfirmDeletion(QWidget *parent, QString title, QString text
     box->setObjectName(u"entity-delete-confirm"_s);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(text);
-    // The informative text (it holds the row's name) gets a label of its own that would decide
-    // the format by itself and open links with any scheme: every label shows characters only.
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setOpenExternalLinks(false);
-    }
+    // The informative text holds the row's description: characters only, within the screen.
+    vlHoldOutsideText(box);
     box->addButton(vlTr(u"Cancelar"_s), QMessageBox::RejectRole);
     QPushButton *yes = box->addButton(vlTr(u"Eliminar"_s), QMessageBox::AcceptRole);
     yes->setObjectName(u"entity-delete-yes"_s);

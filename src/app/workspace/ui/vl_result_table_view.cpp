@@ -299,8 +299,13 @@ bool VlResultTableView::eventFilter(QObject *watched, QEvent *event)
 {
     // The parts' columns follow the width they share (the table's changes as the pinned part
     // comes and goes; that second pass finds the same widths and ends there).
-    if (watched == _table && event->type() == QEvent::Resize)
+    // Widths that flip the pinning at each pass (as a server's text can make them) stop after the
+    // second pass instead of calling back without end.
+    if (watched == _table && event->type() == QEvent::Resize && _passes < 2) {
+        ++_passes;
         layOutColumns();
+        --_passes;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

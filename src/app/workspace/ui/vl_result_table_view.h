@@ -61,5 +61,6 @@ private:
     // Each column's width with its every value on one line.
     QList<int> _oneLine;
     bool _sideways = false;
+    int _passes = 0; // layouts of the columns under way, one inside the other
     int _oneLineRow = 0;
 };

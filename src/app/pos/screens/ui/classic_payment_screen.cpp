@@ -6,6 +6,7 @@
 #include "classic_canvas_view.h"
 #include "classic_page_answer.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_payment_model.h"
@@ -515,7 +516,7 @@ void ClassicPaymentScreen::render()
     if (busy)
         _busyPage->raise();
 
-    _user->setText(in.user);
+    _user->setText(vlOutsideLine(in.user));
     const QString defaultType = in.defaultDocumentType.trimmed().toUpper();
     for (int i = 0; i < _documentButtons.size(); ++i) {
         const QString code = i == 0 ? defaultType : documentCodes.at(i);

@@ -2,6 +2,7 @@
 #include "classic_payment_screen.h"
 
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_message_box.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 
@@ -30,6 +31,7 @@ QCoro::Task<> ClassicPaymentScreen::joinDialog(QString title, QString body)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, title, body, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
+    vlHoldOutsideText(box);
     auto running = vlRunDialog(box);
     co_await std::move(running);
 }

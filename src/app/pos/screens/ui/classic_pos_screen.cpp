@@ -5,6 +5,7 @@
 #include "classic_canvas_view.h"
 #include "classic_status_fit.h"
 #include "classic_ticket_panel.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_clock.h"
@@ -65,8 +66,7 @@ public:
 
     // rect is the drawn face; margins widen the part that takes taps where the page has room.
     TapArea(QWidget *parent, const QRect &rect, Painter painter, const QMargins &margins = {})
-        : QAbstractButton(parent)
-        , _painter(std::move(painter))
+        : QAbstractButton(parent), _painter(std::move(painter))
     {
         setGeometry(rect.marginsAdded(margins));
         // The margins take taps but show nothing: the face is the contents.
@@ -106,8 +106,8 @@ void paintWhiteBox(QPainter &p, const QRectF &r, bool border)
 
 const QStringList functionKeys{u"insert"_s, u"delete"_s, u"deleteAllShort"_s, u"entities"_s, u"products"_s,
                                u"keypad"_s, u"copy"_s,   u"reports"_s,        u"history"_s,  u"others"_s};
-const QStringList functionNames{u"Inserir"_s, u"Eliminar"_s,   u"Elim. tudo"_s, u"Entidades"_s, u"Artigos"_s,
-                                u"KeyPad"_s,  u"Copiar"_s,     u"Relatórios"_s, u"Histórico"_s, u"Outros"_s};
+const QStringList functionNames{u"Inserir"_s, u"Eliminar"_s, u"Elim. tudo"_s, u"Entidades"_s, u"Artigos"_s,
+                                u"KeyPad"_s,  u"Copiar"_s,   u"Relatórios"_s, u"Histórico"_s, u"Outros"_s};
 const QStringList entryOnlyHidden{u"entities"_s, u"copy"_s, u"reports"_s, u"history"_s};
 
 constexpr ClassicField valueFields[] = {ClassicField::quantity, ClassicField::value, ClassicField::discount};
@@ -116,16 +116,13 @@ constexpr ClassicField valueFields[] = {ClassicField::quantity, ClassicField::va
 
 QStringList ClassicPosScreen::keypadKeys()
 {
-    return {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s,      u"8"_s,
+    return {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s,      u"7"_s,    u"8"_s,
             u"9"_s, u"C"_s, u"0"_s, u","_s, u"*"_s, u"Fechar"_s, u"Quick"_s};
 }
 
 ClassicPosScreen::ClassicPosScreen(QWidget *parent)
-    : QWidget(parent)
-    , _keypad(new ClassicKeypad(this))
-    , _now(VlClock::current().now())
-    , _clockTimer(new QTimer(this))
-    , _hintTimer(new QTimer(this))
+    : QWidget(parent), _keypad(new ClassicKeypad(this)), _now(VlClock::current().now()), _clockTimer(new QTimer(this)),
+      _hintTimer(new QTimer(this))
 {
     setObjectName(u"classic-pos-screen"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -567,7 +564,7 @@ void ClassicPosScreen::render()
     const PosText text = PosText::of();
     const bool busy = _inputs.busy;
     const QString user = _inputs.user.trimmed();
-    _user->setText(user.isEmpty() ? u"POS"_s : user);
+    _user->setText(user.isEmpty() ? u"POS"_s : vlOutsideLine(user));
     renderFields();
 
     for (int i = 0; i < _functions.size(); ++i) {
@@ -575,8 +572,8 @@ void ClassicPosScreen::render()
         const QString key = functionKeys[i];
         button->setLabel(text.ui(key));
         button->setVisible(!(_inputs.entryOnly && entryOnlyHidden.contains(key)));
-        button->setSelected((key == u"insert"_s && _inputs.mode == u"I"_s)
-                            || (key == u"delete"_s && _inputs.mode == u"E"_s));
+        button->setSelected((key == u"insert"_s && _inputs.mode == u"I"_s) ||
+                            (key == u"delete"_s && _inputs.mode == u"E"_s));
         button->setTappable(!busy);
     }
     renderClock();

@@ -1,6 +1,7 @@
 #include "classic_slot_grids.h"
 
 #include "classic_buttons.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "pos/screens/classic_pagination.h"
 
 using namespace Qt::StringLiterals;
@@ -22,8 +23,7 @@ bool ClassicCategoryGrid::isBlankName(const QString &name)
     return trimmed.isEmpty() || trimmed == u"?"_s || trimmed == u"N/a"_s;
 }
 
-ClassicCategoryGrid::ClassicCategoryGrid(QWidget *parent)
-    : QWidget(parent)
+ClassicCategoryGrid::ClassicCategoryGrid(QWidget *parent) : QWidget(parent)
 {
     resize(175, 245);
     const int w = (175 - gap) / 2;
@@ -72,7 +72,7 @@ void ClassicCategoryGrid::rebuild()
         const auto index = pagination.item(s);
         if (index && !isBlankName(_categories[*index].name)) {
             const ClassicSlotCategory &category = _categories[*index];
-            button->setLabel(category.name);
+            button->setLabel(vlOutsideLine(category.name));
             button->setSelected(category.code == _selectedCategory);
             button->setTappable(!_busy);
         } else {
@@ -105,8 +105,7 @@ void ClassicCategoryGrid::tapSlot(int slot)
     Q_EMIT categoryChosen(_selectedCategory);
 }
 
-ClassicArticleGrid::ClassicArticleGrid(QWidget *parent)
-    : QWidget(parent)
+ClassicArticleGrid::ClassicArticleGrid(QWidget *parent) : QWidget(parent)
 {
     resize(475, 495);
     _slots.resize(slotCount);
@@ -166,8 +165,8 @@ void ClassicArticleGrid::rebuild()
             const ClassicSlotArticle &article = _articles[*item];
             if (article.reference != u"0"_s && !ClassicCategoryGrid::isBlankName(article.name)) {
                 index = *item;
-                identity = u"article-"_s + _categoryKey + u'-' + QString::number(pagination.page()) + u'-'
-                           + QString::number(s) + u'-' + article.reference;
+                identity = u"article-"_s + _categoryKey + u'-' + QString::number(pagination.page()) + u'-' +
+                           QString::number(s) + u'-' + article.reference;
             }
         }
         if (identity.isEmpty())
@@ -206,7 +205,7 @@ void ClassicArticleGrid::rebuild()
 
         if (auto *tile = qobject_cast<ClassicArticleButton *>(slot.widget)) {
             const ClassicSlotArticle &article = _articles[index];
-            tile->setLabel(article.name);
+            tile->setLabel(vlOutsideLine(article.name));
             tile->setSprite(spriteFor(s));
             tile->setTappable(true); // inserts are queued in tap order, also while busy
             const QString imageKey = article.picture.trimmed().isEmpty() || !_imageFactory

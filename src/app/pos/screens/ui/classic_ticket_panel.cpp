@@ -1,6 +1,7 @@
 #include "classic_ticket_panel.h"
 
 #include "classic_art.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
@@ -32,8 +33,7 @@ QLabel *textLabel(QWidget *parent, double size, bool bold, Qt::Alignment align, 
 class Rule : public QWidget
 {
 public:
-    Rule(QWidget *parent, const QRect &rect)
-        : QWidget(parent)
+    Rule(QWidget *parent, const QRect &rect) : QWidget(parent)
     {
         setGeometry(rect);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,22 +49,21 @@ class TicketLineRow : public QWidget
 {
 public:
     TicketLineRow(int index, const ClassicTicketLine &line, bool selected, QWidget *parent)
-        : QWidget(parent)
-        , _line(line)
-        , _index(index)
-        , _selected(selected)
+        : QWidget(parent), _line(line), _index(index), _selected(selected)
     {
         setAttribute(Qt::WA_AcceptTouchEvents);
         setObjectName(u"ticket-line-"_s + QString::number(index));
-        const int detailLines = line.details.trimmed().isEmpty() ? 0 : int(line.details.split(u'\n').size());
+        // The line's details are the server's notes: a few lines of outside text.
+        _line.details = vlOutsideLines(line.details, 4);
+        const int detailLines = _line.details.trimmed().isEmpty() ? 0 : int(_line.details.split(u'\n').size());
         setFixedHeight(qMax(44, 22 + detailLines * 13 + 6));
         setAccessibleName(text());
     }
 
     QString text() const
     {
-        return QString::number(_index + 1) + u". "_s + _line.description + u"  "_s + _line.quantity + u"  "_s
-               + ClassicTicketPanel::money(_line.total);
+        return QString::number(_index + 1) + u". "_s + vlOutsideLine(_line.description) + u"  "_s + _line.quantity +
+               u"  "_s + ClassicTicketPanel::money(_line.total);
     }
 
     std::function<void(const QString &)> onTap;
@@ -93,7 +92,8 @@ protected:
         p.drawText(top.adjusted(top.width() - right, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, amount);
         p.drawText(top.adjusted(0, 0, -right, 0).adjusted(top.width() - right - qty, 0, 0, 0),
                    Qt::AlignRight | Qt::AlignVCenter, _line.quantity);
-        const QString description = QString::number(_index + 1) + u". "_s + _line.description;
+        // The article's description as the server wrote it: one line of outside text.
+        const QString description = QString::number(_index + 1) + u". "_s + vlOutsideLine(_line.description);
         p.drawText(top.adjusted(0, 0, -right - qty - 4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    VlTextFit::elided(metrics, description, Qt::ElideRight, top.width() - right - qty - 4));
         if (!_line.details.trimmed().isEmpty()) {
@@ -114,8 +114,7 @@ constexpr int panelTop = 200;
 
 } // namespace
 
-ClassicTicketPanel::ClassicTicketPanel(QWidget *parent)
-    : QWidget(parent)
+ClassicTicketPanel::ClassicTicketPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ticket-panel"_s);
     // The panel covers only the lower left column, so the controls above it stay tappable.

@@ -8,6 +8,7 @@
 #include "classic_terminal_selector_screen.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_message_box.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/classic_pos_repository.h"
@@ -174,6 +175,8 @@ QCoro::Task<> ClassicWorkspace::notice(QString title, QString text)
 {
     auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
+    // The notice may carry the server's words: held as a block, within the screen.
+    vlHoldOutsideText(box);
     auto running = vlRunDialog(box);
     co_await std::move(running);
 }
