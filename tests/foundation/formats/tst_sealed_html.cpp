@@ -658,8 +658,10 @@ private Q_SLOTS:
         QTest::newRow("noncharacters and frame markers by reference")
             << u"<p>"_s + u"&#64976;&#xFFFC;&#x1FFFE;&#xFFFF;&#xFDEF;&#x10FFFF;"_s.repeated(500) + u"x</p>"_s << 2
             << u"x"_s;
+        // A next-line control is white space in HTML, as a line end is there; the other C1
+        // controls go.
         QTest::newRow("C1 controls by reference")
-            << u"<p>a"_s + u"&#x85;&#133;&#x9F;&#x80;"_s.repeated(1000) + u"b</p>"_s << 2 << u"ab"_s;
+            << u"<p>a"_s + u"&#x85;&#133;&#x9F;&#x80;"_s.repeated(1000) + u"b</p>"_s << 2 << u"a b"_s;
         QTest::newRow("a list of frame markers in attribute values")
             << u"<ol>"_s + u"<li title=\"&#xFDD0;\" style=\"color:&#xFDD0;red\">x"_s.repeated(400) << 500 << QString();
         QTest::newRow("16 K line separators")
@@ -679,6 +681,12 @@ private Q_SLOTS:
         QTest::newRow("10,000 conjoining jamo") << QString(10000, QChar(0x1100)) + u"\u1161"_s << 4 << QString();
         QTest::newRow("5,000 wide ligatures") << QString(5000, QChar(0xFDFD)) << most + 16 << QString();
         QTest::newRow("10,000 flags") << u"\U0001F1F5\U0001F1F9"_s.repeated(10000) << most + 16 << QString();
+        // The line ends Qt would not honour: in a plain text the line ends they stand for, in
+        // HTML the white space a line end is there.
+        QTest::newRow("a next-line control, a vertical tab and a form feed")
+            << u"um\u0085dois\u000Btrês\u000Cquatro"_s << 4 << QString();
+        QTest::newRow("a next-line control, a vertical tab and a form feed in HTML")
+            << u"<p>um\u0085dois\u000Btrês\u000Cquatro</p>"_s << 1 << u"um dois três quatro"_s;
     }
     void hostileCharactersInBothViews()
     {
@@ -693,6 +701,10 @@ private Q_SLOTS:
                      qPrintable(where + u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
             if (!shown.isNull())
                 QCOMPARE(QString(view.shown).remove(QChar(0x200B)), shown);
+            // A plain text's line ends: lines in the answer card; in the header, which reads HTML,
+            // the white space they are there.
+            if (outside.startsWith(u"um\u0085"_s))
+                QCOMPARE(view.shown, card ? u"um\ndois\ntrês\nquatro"_s : u"um dois três quatro"_s);
             const QString text = view.shown;
             for (const QChar c : text)
                 QVERIFY2(!(c.unicode() >= 0x80 && c.unicode() <= 0x9F) && c != QChar(0xFFFC) &&
@@ -802,7 +814,7 @@ private Q_SLOTS:
                "<table><tr><td>e</td></tr></table><table><tr><td>f</td></tr></table>"_s;
         QTest::newRow("noncharacters, frame markers and C1 controls by reference")
             << u"<p>a&#xFDD0;b&#64976;c&#xFFFC;d&#x1FFFE;e&#x85;f&#133;g&#x9F;h&#xFFFF;i&#xfdef;j&#1114111;k</p>"_s
-            << u"<p>abcdefghijk</p>"_s;
+            << u"<p>abcde f ghijk</p>"_s;
         QTest::newRow("frame markers by reference in attribute values")
             << u"<p style=\"color:&#xFDD0;red\" dir=\"&#xFFFC;rtl\">x</p>"_s
             << u"<p style=\"color:#ff0000\" dir=\"rtl\">x</p>"_s;
@@ -1254,6 +1266,15 @@ private Q_SLOTS:
             QVERIFY2(text.endsWith(u'…'), qPrintable(text.right(60)));
         else
             QCOMPARE(text, shown);
+        // As the assistant's answer card shows it: the same, its end said.
+        const Drawn view = drawn(outside, true);
+        QVERIFY2(!QTest::currentTestFailed(), "see above");
+        const QString card = QString(view.shown).remove(QChar(0x200B));
+        QVERIFY2(!card.contains(QChar(0xDF)), "a cut reference read as another character");
+        if (shown.isNull())
+            QVERIFY2(card.endsWith(u'…'), qPrintable(card.right(60)));
+        else
+            QCOMPARE(card, shown.trimmed());
     }
 
     // A line of tabs wraps into as many lines as its width holds of them: the answer card holds

@@ -20,8 +20,9 @@ namespace {
 constexpr QChar breakOpportunity(0x200B);
 
 // The characters of outside HTML as the parser is given them: the unwanted ones left out, but
-// a form feed, which HTML takes as white space, a space, so that the words on each side stay
-// apart. At most `most` units: whether more would follow.
+// a form feed, which HTML takes as white space, and the line ends HTML does not know (a
+// next-line control, a vertical tab), white space where a line ends, each a space, so that the
+// words on each side stay apart. At most `most` units: whether more would follow.
 bool readCharacters(QStringView text, qsizetype most, QString &kept)
 {
     kept.reserve(std::min(text.size(), most));
@@ -29,7 +30,7 @@ bool readCharacters(QStringView text, qsizetype most, QString &kept)
         const char16_t at = text.at(i).unicode();
         const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
         const bool pair = QChar::isHighSurrogate(at) && QChar::isLowSurrogate(next);
-        const bool space = at == 0x0C;
+        const bool space = at == 0x0C || at == 0x0B || at == 0x85;
         if (!space && vlUnwantedCharacter(at, next)) {
             i += pair ? 1 : 0;
             continue;
