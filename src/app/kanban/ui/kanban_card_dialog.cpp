@@ -911,7 +911,10 @@ QWidget *KanbanCardDialog::input(const QString &label, QString *editor, int line
 {
     QWidget *field = nullptr;
     if (lines == 1) {
-        auto *line = new QLineEdit(*editor, parent);
+        // The server's text as a field holds it: given whole, a text of megabytes would hold the
+        // window while the line lays it out.
+        auto *line = new QLineEdit(parent);
+        vlSetOutsideText(line, *editor);
         line->setPlaceholderText(vlTr(label));
         connect(line, &QLineEdit::textEdited, this, [editor](const QString &t) { *editor = t; });
         QPointer<QLineEdit> guard(line);
