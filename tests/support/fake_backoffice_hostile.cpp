@@ -50,10 +50,10 @@ private:
 const QSet<QString> &keyFields()
 {
     static const QSet<QString> names{
-        u"Sessao"_s,  u"Password"_s, u"Palavra_Passe"_s, u"Email"_s,  u"E_Mail"_s,  u"EMail"_s,   u"Mail"_s,
-        u"Url"_s,     u"URL"_s,      u"Link"_s,          u"Imagem"_s, u"Foto"_s,    u"Picture"_s, u"Path"_s,
-        u"Caminho"_s, u"Payload"_s,  u"Ficheiro"_s,      u"File"_s,   u"Pdf"_s,     u"PDF"_s,     u"Cor"_s,
-        u"Color"_s,   u"Colour"_s,   u"Lingua"_s,        u"Idioma"_s, u"Language"_s};
+        u"Sessao"_s,  u"Password"_s, u"Palavra_Passe"_s, u"Email"_s,  u"E_Mail"_s,   u"EMail"_s,   u"Mail"_s,
+        u"Url"_s,     u"URL"_s,      u"Link"_s,          u"Imagem"_s, u"Foto"_s,     u"Picture"_s, u"Path"_s,
+        u"Caminho"_s, u"Payload"_s,  u"Ficheiro"_s,      u"File"_s,   u"Pdf"_s,      u"PDF"_s,     u"Cor"_s,
+        u"Color"_s,   u"Colour"_s,   u"Lingua"_s,        u"Idioma"_s, u"Language"_s, u"Kind"_s};
     return names;
 }
 

@@ -398,12 +398,20 @@ private:
                     if (!cell.isValid() || !view->viewport()->rect().intersects(cell))
                         continue;
                     const QPoint at = cell.center();
+                    // The pointer rests, the tooltip shows and is drawn: timed here, as the look's
+                    // own gap is measured before the hovering.
+                    QElapsedTimer clock;
+                    clock.start();
                     QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
                     QApplication::sendEvent(view->viewport(), &event);
                     QLabel *tip = nullptr;
                     for (QWidget *top : QApplication::topLevelWidgets())
                         if (top->objectName() == "qtooltip_label"_L1 && top->isVisible())
                             tip = qobject_cast<QLabel *>(top);
+                    if (tip)
+                        (void)tip->grab();
+                    if (clock.elapsed() > limitMs)
+                        add(where, u"a tooltip held the window %1 ms"_s.arg(clock.elapsed()));
                     if (!tip)
                         continue;
                     const QSize size = tip->sizeHint();
@@ -559,7 +567,8 @@ private:
         }
         if (walker.widget(u"kanban-screen"_s)) {
             const QString at = where + u" card"_s;
-            if (walker.widget(u"kanban-open"_s) && walker.tap(u"kanban-open"_s, at) &&
+            // A board without a card to open is a screen left unwalked.
+            if (walker.waitShown(u"kanban-open"_s, at) && walker.tap(u"kanban-open"_s, at) &&
                 opened(u"kanban-card-dialog"_s, at)) {
                 if (auto *tabs = walker.widget(u"kanban-card-dialog"_s)->findChild<QTabBar *>())
                     walker.walkTabBar(tabs, at);
@@ -569,8 +578,9 @@ private:
         }
         if (walker.widget(u"agenda-screen"_s)) {
             const QString at = where + u" event"_s;
+            waitFor([&walker] { return walker.widget(u"agenda-tile"_s) || walker.widget(u"agenda-event"_s); }, 30000);
             const QString event = walker.widget(u"agenda-tile"_s) ? u"agenda-tile"_s : u"agenda-event"_s;
-            if (walker.widget(event) && walker.tap(event, at) && opened(u"agenda-editor"_s, at))
+            if (walker.waitShown(event, at) && walker.tap(event, at) && opened(u"agenda-editor"_s, at))
                 walker.closeBy(u"agenda-editor-close"_s, u"agenda-editor"_s, at);
             return;
         }
