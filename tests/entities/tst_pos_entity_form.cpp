@@ -11,6 +11,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "hang_guard.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
@@ -696,6 +697,36 @@ private Q_SLOTS:
         QCOMPARE(form->_countryDescription(u" xk "_s), u"Sem descrição"_s);
         QCOMPARE(form->_countryDescription(u"es"_s), u"Espanha"_s);
         QCOMPARE(_server.requestsFor(u"Lookup.City"_s).last().job.value(u"Query"_s), u"XK|"_s);
+    }
+
+    // A row's values as the server sent them, of megabytes or in an option of the same: the
+    // row editor shows at once, each field its value's start and "…", read-only, each option
+    // one line, and "Gravar" answers the values whole.
+    void rowEditorHoldsLongValuesWhole()
+    {
+        const QString words = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
+        PosEntityTabEditor editor;
+        editor.tab = 10;
+        editor.label = u"Contactos"_s;
+        editor.fields = {{u"Descricao"_s, words}, {u"Numero"_s, u"213 456 789"_s}, {u"Pais"_s, u"PT"_s}};
+        editor.lookups.insert(u"Pais"_s, {{u"PT"_s, words}});
+        QElapsedTimer clock;
+        clock.start();
+        PosEntityTabDialog dialog(editor);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        (void)dialog.grab();
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        auto *description = dialog.findChild<QLineEdit *>(u"tab-field-Descricao"_s);
+        QVERIFY(description && description->text().endsWith(u'…'));
+        QVERIFY(words.startsWith(description->text().chopped(1)));
+        QVERIFY(description->isReadOnly());
+        auto *country = dialog.findChild<QComboBox *>(u"tab-field-Pais"_s);
+        QVERIFY(country && country->itemText(0).endsWith(u'…'));
+        QCOMPARE(country->currentData().toString(), u"PT"_s);
+        const PosVlEntityService::Fields values = dialog._values();
+        QCOMPARE(values.value(0), (QPair<QString, QString>{u"Descricao"_s, words}));
+        QCOMPARE(values.value(1), (QPair<QString, QString>{u"Numero"_s, u"213 456 789"_s}));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
+#include "hang_guard.h"
 #include "test_helpers.h"
 #include "workspace/document_series_form.h"
 #include "workspace/screen_factories.h"
@@ -20,10 +21,12 @@
 #include "workspace/user_config_values.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -601,6 +604,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->controller()->busy() &&
                                      !TabletAdmin::flag(screen->controller()->series().first().value(u"Activo"_s)),
                                  5000);
+    }
+
+    // A type's values as the server sent them, longer than its fields take: each field shows
+    // its value's start and "…", read-only, and "Gravar" answers the values whole. Notes of
+    // megabytes show at once.
+    void shortFormHoldsLongValuesWhole()
+    {
+        TabletAdminShortForm form;
+        const QString name = u"Guia de transporte de mercadorias"_s;
+        const QString notes = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
+        form.fields = {{u"Descricao"_s, name}, {u"Observacoes"_s, notes}};
+        QElapsedTimer clock;
+        clock.start();
+        TabletAdminEditDialog dialog(form, u"GT"_s, [](const QString &text) { return text; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        (void)dialog.grab();
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QLineEdit *line = dialog.lineEdit(u"Descricao"_s);
+        QVERIFY(line->text().endsWith(u'…'));
+        QVERIFY(name.startsWith(line->text().chopped(1)));
+        QVERIFY(line->isReadOnly());
+        auto *text = dialog.findChild<QPlainTextEdit *>(u"tablet-admin-edit-Observacoes"_s);
+        QVERIFY(text && text->toPlainText().endsWith(u'…'));
+        QVERIFY(text->isReadOnly());
+        const VelmoraFields answered = dialog.answer();
+        QCOMPARE(answered.value(u"Descricao"_s), name);
+        QCOMPARE(answered.value(u"Observacoes"_s), notes);
     }
 
     // --- User settings ----------------------------------------------------------------------------

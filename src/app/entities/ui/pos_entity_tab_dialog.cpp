@@ -1,8 +1,10 @@
 #include "pos_entity_tab_dialog.h"
 
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QComboBox>
@@ -63,7 +65,7 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
             field.box = new QComboBox(content);
             field.box->setObjectName(u"tab-field-"_s + name);
             for (const PosLookupValue &option : std::as_const(list))
-                field.box->addItem(option.description, option.code);
+                field.box->addItem(vlOutsideLine(option.description), option.code);
             field.box->setCurrentIndex(current.isEmpty() ? -1 : field.box->findData(current));
             const qsizetype index = _fields.size();
             connect(field.box, &QComboBox::activated, this, [this, index](int chosen) {
@@ -71,9 +73,11 @@ PosEntityTabDialog::PosEntityTabDialog(const PosEntityTabEditor &editor, QWidget
             });
             form->addRow(labelOf(name, field.box), field.box);
         } else {
-            field.edit = new QLineEdit(initial, content);
+            field.edit = new QLineEdit(content);
             field.edit->setObjectName(u"tab-field-"_s + name);
             field.edit->setReadOnly(fixed);
+            // The server's value as a field holds it: cut with "…" and read-only when too long.
+            vlSetOutsideText(field.edit, initial);
             form->addRow(labelOf(name, field.edit), field.edit);
         }
         _fields.append(field);
@@ -116,7 +120,7 @@ PosVlEntityService::Fields PosEntityTabDialog::_values() const
 {
     PosVlEntityService::Fields values;
     for (const Field &field : _fields)
-        values.append({field.name, field.edit ? field.edit->text() : field.text});
+        values.append({field.name, field.edit ? vlOutsideFieldText(field.edit) : field.text});
     return values;
 }
 

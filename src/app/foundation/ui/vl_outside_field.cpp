@@ -96,3 +96,15 @@ void vlSetOutsideText(QPlainTextEdit *field, const QString &text)
         field->setPlainText(cut(field, text));
     holdReadOnly(field);
 }
+
+QString vlOutsideFieldText(const QLineEdit *field)
+{
+    const QVariant source = field->property(sourceProperty);
+    return source.isValid() ? source.toString() : field->text();
+}
+
+QString vlOutsideFieldText(const QPlainTextEdit *field)
+{
+    const QVariant source = field->property(sourceProperty);
+    return source.isValid() ? source.toString() : field->toPlainText();
+}

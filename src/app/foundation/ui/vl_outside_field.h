@@ -13,3 +13,8 @@ class QString;
 // left as it is, cursor and selection included.
 void vlSetOutsideText(QLineEdit *field, const QString &text);
 void vlSetOutsideText(QPlainTextEdit *field, const QString &text);
+
+// What a form that reads its values back from its fields takes of one: the whole value when the
+// field shows it cut, else what the field holds (what the user typed included).
+QString vlOutsideFieldText(const QLineEdit *field);
+QString vlOutsideFieldText(const QPlainTextEdit *field);

@@ -1,6 +1,7 @@
 #include "workspace/ui/tablet_admin_edit_dialog.h"
 
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "workspace/document_series_form.h"
 #include "workspace/ui/form_dialog_frame.h"
 
@@ -62,15 +63,17 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
         label->setTextFormat(Qt::PlainText);
         layout->addWidget(label);
         if (field == "Observacoes"_L1 || field == "Texto_E_Mail"_L1) {
-            auto *text = new QPlainTextEdit(start, content);
+            auto *text = new QPlainTextEdit(content);
             text->setObjectName(u"tablet-admin-edit-"_s + field);
             text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 16);
+            // The server's text as a field holds it: cut with "…" and read-only when too long.
+            vlSetOutsideText(text, start);
             limitLength(text, 2000);
             layout->addWidget(text);
             _texts.append({field, text});
             continue;
         }
-        auto *line = new QLineEdit(start, content);
+        auto *line = new QLineEdit(content);
         line->setObjectName(u"tablet-admin-edit-"_s + field);
         line->setMinimumHeight(44);
         line->setMaxLength(field == "Serie"_L1 ? 10 : 20);
@@ -78,6 +81,8 @@ TabletAdminEditDialog::TabletAdminEditDialog(const TabletAdminShortForm &form, c
             line->setInputMethodHints(Qt::ImhDigitsOnly);
         // A series' code is chosen once, when it is created.
         line->setReadOnly(field == "Serie"_L1 && !form.create);
+        // A value longer than the field takes shows cut with "…", read-only, and is saved whole.
+        vlSetOutsideText(line, start);
         layout->addWidget(line);
         _lines.append({field, line});
     }
@@ -115,10 +120,10 @@ VelmoraFields TabletAdminEditDialog::answer() const
         Q_UNUSED(start)
         for (const auto &[name, line] : _lines)
             if (name == field)
-                values.insert(field, line->text());
+                values.insert(field, vlOutsideFieldText(line));
         for (const auto &[name, text] : _texts)
             if (name == field)
-                values.insert(field, text->toPlainText());
+                values.insert(field, vlOutsideFieldText(text));
     }
     values.insert(u"Activo"_s, _active->isChecked() ? u"1"_s : u"0"_s);
     return values;
