@@ -163,6 +163,7 @@ private Q_SLOTS:
 private:
     DebtReceiptViewState *searched(const QString &entity);
     DebtReceiptDialogState *dialogOn(const DebtReceiptRequest &request, VelmoraRows *printed);
+    DebtReceiptDialog *receiptFor7102(VelmoraRows *printed);
 
     FakeBackoffice server;
     VelmoraService *service = nullptr;
@@ -473,6 +474,29 @@ DebtReceiptViewState *TestDebtReceipt::searched(const QString &entity)
     vlRun(state->chooseEntity(entity));
     vlRun(state->search());
     return state;
+}
+
+// The receipt dialog opened on customer 3's document 7102, loaded, paying by "NU"; what it
+// prints goes to printed when given.
+DebtReceiptDialog *TestDebtReceipt::receiptFor7102(VelmoraRows *printed)
+{
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    auto *dialog =
+        new DebtReceiptDialog(service, signedIn(), opened.first(), [printed](VelmoraRow row) -> QCoro::Task<> {
+            if (printed)
+                printed->append(row);
+            co_return;
+        });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    if (!QTest::qWaitFor([receipt] { return receipt->loaded() && !receipt->busy(); }, 5000)) {
+        delete dialog;
+        return nullptr;
+    }
+    receipt->setPaymentType(u"NU"_s);
+    return dialog;
 }
 
 void TestDebtReceipt::searchNeedsCustomerAndDates_data()
@@ -883,19 +907,10 @@ void TestDebtReceipt::receiptCreatedOnce()
 
 void TestDebtReceipt::receiptUnconfirmedKeepsButtonsOff()
 {
-    DebtReceiptViewState *state = searched(u"3"_s);
-    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
-    vlRun(state->process());
     VelmoraRows printed;
-    auto *dialog =
-        new DebtReceiptDialog(service, signedIn(), opened.first(), [&printed](VelmoraRow row) -> QCoro::Task<> {
-            printed.append(row);
-            co_return;
-        });
-    dialog->show();
+    DebtReceiptDialog *dialog = receiptFor7102(&printed);
+    QVERIFY2(dialog, "the receipt dialog did not load");
     DebtReceiptDialogState *receipt = dialog->state();
-    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
-    receipt->setPaymentType(u"NU"_s);
     vlRun(receipt->add());
     auto *finish = only<QPushButton>(dialog, u"receipt-finish"_s);
     auto *add = only<QPushButton>(dialog, u"receipt-add"_s);
@@ -924,15 +939,9 @@ void TestDebtReceipt::receiptUnconfirmedKeepsButtonsOff()
 // its code).
 void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
 {
-    DebtReceiptViewState *state = searched(u"3"_s);
-    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
-    vlRun(state->process());
-    auto *dialog =
-        new DebtReceiptDialog(service, signedIn(), opened.first(), [](VelmoraRow) -> QCoro::Task<> { co_return; });
-    dialog->show();
+    DebtReceiptDialog *dialog = receiptFor7102(nullptr);
+    QVERIFY2(dialog, "the receipt dialog did not load");
     DebtReceiptDialogState *receipt = dialog->state();
-    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
-    receipt->setPaymentType(u"NU"_s);
     receipt->setAccount(u"BCP"_s);
     receipt->setText(u"Numero_Deposito"_s, u"D-17"_s);
     vlRun(receipt->add());
@@ -969,19 +978,10 @@ void TestDebtReceipt::receiptCreationIsJudgedByItsReply()
     WriteShapes::install(server, u"DebtReceipt.Create"_s, kind);
     // A refused creation makes nothing, as the read after it shows.
     debts->setCreateIssuesNothing(WriteShapes::fails(kind));
-    DebtReceiptViewState *state = searched(u"3"_s);
-    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
-    vlRun(state->process());
     VelmoraRows printed;
-    auto *dialog =
-        new DebtReceiptDialog(service, signedIn(), opened.first(), [&printed](VelmoraRow row) -> QCoro::Task<> {
-            printed.append(row);
-            co_return;
-        });
-    dialog->show();
+    DebtReceiptDialog *dialog = receiptFor7102(&printed);
+    QVERIFY2(dialog, "the receipt dialog did not load");
     DebtReceiptDialogState *receipt = dialog->state();
-    QTRY_VERIFY(receipt->loaded() && !receipt->busy());
-    receipt->setPaymentType(u"NU"_s);
     vlRun(receipt->add());
     const QStringList keys{u"Referencia_Externa"_s, u"Observacoes"_s};
     for (int i = 0; i < keys.size(); ++i)

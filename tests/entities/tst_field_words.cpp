@@ -8,6 +8,8 @@
 #include "agenda/ui/agenda_editor.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/catalog_prices_panel.h"
+#include "documents/ui/document_filter_panel.h"
+#include "documents/ui/document_finder_panels.h"
 #include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_search_model.h"
 #include "entities/ui/pos_entity_form.h"
@@ -24,6 +26,8 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
+#include "pos/screens/classic_payment_model.h"
+#include "pos/screens/ui/classic_payment_screen.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "system/walk_labels.h"
@@ -31,8 +35,10 @@
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_customer_list.h"
+#include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
+#include "workspace/vl_document_filters.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
 #include "workspace/vl_record_forms.h"
@@ -284,6 +290,25 @@ QString captionOver(const QWidget *control)
     return {};
 }
 
+// The title a page draws over a field, found as a user finds it: the label just above the field,
+// over its left edge (the point of sale's payment page places its titles, not lays them out).
+QString titleAbove(const QWidget *field)
+{
+    if (!field || !field->parentWidget())
+        return {};
+    const QRect box = field->geometry();
+    const QLabel *best = nullptr;
+    for (const QLabel *label : field->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = label->geometry();
+        if (!label->isVisible() || label->text().isEmpty() || at.bottom() > box.top() || at.bottom() < box.top() - 40 ||
+            at.right() < box.left() || at.left() > box.right())
+            continue;
+        if (!best || at.bottom() > best->geometry().bottom())
+            best = label;
+    }
+    return best ? word(best->text()) : QString();
+}
+
 } // namespace
 
 class TestFieldWords : public QObject
@@ -413,6 +438,7 @@ private Q_SLOTS:
         _fakes = installFakeComponents();
         _platform = FakePlatform::install();
         VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) { return new _EntityFormDialog(args); });
+        installDocumentFinderPanels();
         FakeListData::install(_server);
         _book = std::make_unique<FakeListData::CustomerBook>(FakeListData::customers());
         FakeListData::installCustomerRecords(_server, *_book);
@@ -594,6 +620,86 @@ private Q_SLOTS:
         QCOMPARE(VlRowDetails::dialogLabel(u"Alias"_s), form(u"trade name"_s));
         QCOMPARE(VlRowDetails::dialogLabel(u"Contribuinte"_s), form(u"tax number"_s));
         QCOMPARE(VlRowDetails::dialogLabel(u"Pais"_s), form(u"country"_s));
+    }
+
+    // The till's payment page asks for the customer's tax number, name and e-mail by the words
+    // the till's customer form gives them (it read "Email" beside the forms' "E-mail"), and the
+    // pickers of a customer, the till's and the workspace's, hint at the customer number and the
+    // tax number by the forms' words (they read "Código"/"Code" beside "N.º de cliente",
+    // "Kundennummer", "N° client", and "contribuinte" beside "NIF").
+    void theTillAndThePickersReadTheFormsWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : vlShippedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void theTillAndThePickersReadTheFormsWords()
+    {
+        QFETCH(QString, language);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QList<Page> till = pointOfSalePages();
+        const QList<Page> workspace = workspacePages();
+        const auto tillWord = [&till](const QString &meaning) {
+            return wordOf(till, u"point of sale, main tab"_s, meaning);
+        };
+        const auto formWord = [&workspace](const QString &meaning) {
+            return wordOf(workspace, u"workspace, customer form"_s, meaning);
+        };
+        QStringList faults;
+        {
+            ClassicPaymentScreen page(PosTestFixture::paymentInputs(posSession(), 1000));
+            page.resize(970, 600);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QTRY_VERIFY_WITH_TIMEOUT(!page.model()->loadingSeries(), 5000);
+            QCoreApplication::processEvents();
+            shoot(u"point of sale, payment"_s, &page);
+            const std::pair<const char16_t *, const char16_t *> fields[] = {
+                {u"payment-tax-id", u"tax number"}, {u"payment-name", u"customer name"}, {u"payment-email", u"e-mail"}};
+            for (const auto &[name, meaning] : fields) {
+                const QString shown = titleAbove(page.canvas()->findChild<QLineEdit *>(QString::fromUtf16(name)));
+                const QString own = tillWord(QString::fromUtf16(meaning));
+                if (own.isEmpty() || shown != own)
+                    faults << u"payment: %1 reads \"%2\", the till's customer form \"%3\""_s.arg(
+                        QString::fromUtf16(meaning), shown, own);
+            }
+        }
+        // A hint names a field when it holds the field's word, in any case ("n.º de cliente").
+        const auto hintFaults = [&faults](const QString &where, const QString &hint, const QString &number,
+                                          const QString &tax) {
+            for (const QString &shown : {number, tax})
+                if (shown.isEmpty() || !hint.toCaseFolded().contains(shown.toCaseFolded()))
+                    faults << u"%1: the hint \"%2\" does not name \"%3\""_s.arg(where, hint, shown);
+        };
+        {
+            PosEntitySearchScreen screen(posSession());
+            const auto *field = screen.findChild<QLineEdit *>(u"entity-search-field"_s);
+            QVERIFY(field);
+            hintFaults(u"the till's customer search"_s, field->placeholderText(), tillWord(u"customer number"_s),
+                       tillWord(u"tax number"_s));
+        }
+        {
+            std::unique_ptr<VlWorkspaceListBody> body(
+                makeWorkspaceListBody(VlModule::Documents, _service, workspaceSession()));
+            body->resize(1280, 800);
+            body->show();
+            (void)QTest::qWaitFor([&body] { return !body->loader()->loading(); }, 5000);
+            auto *documents = qobject_cast<VlDocumentFilterPanel *>(body->modulePanel(VlModule::Documents));
+            QVERIFY(documents && documents->filters()->pick);
+            VlDocumentFilters::PickRequest request;
+            request.forNewDocument = true;
+            request.search = [](QString) -> QCoro::Task<VlRows> { co_return VlRows{}; };
+            auto picking = documents->filters()->pick(request);
+            VlDocumentSearchDialog *dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = body->findChild<VlDocumentSearchDialog *>()) && dialog->isVisible(),
+                                     5000);
+            hintFaults(u"the new document's customer picker"_s, dialog->queryField()->placeholderText(),
+                       formWord(u"customer number"_s), formWord(u"tax number"_s));
+            dialog->reject();
+            vlRun(std::move(picking));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
     }
 
     // Every action of the label place, in every language, as the catalogue words it: written with

@@ -333,6 +333,10 @@ private Q_SLOTS:
                 execute(u"Entity.Address.Query"_s, customer, fieldsOf({{u"Entidade"_s, customer}}));
             return rows.isEmpty() ? VelmoraRow() : rows.first();
         };
+        // The addresses read once before the change, as the Moradas tab does when it opens: a
+        // row copied from the record then would keep the old address.
+        const QString before = mainAddress().value(u"Morada"_s);
+        QVERIFY(!before.isEmpty() && before != u"Rua do Souto Nova"_s);
         execute(u"Entity.Update"_s, customer, fieldsOf({{u"Morada1"_s, u"Rua do Souto Nova"_s}}));
         QCOMPARE(mainAddress().value(u"Morada"_s), u"Rua do Souto Nova"_s);
         QCOMPARE(mainAddress().value(u"Sistema"_s), u"1"_s);

@@ -16,6 +16,7 @@
 
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "documents/ui/document_search_panel.h"
+#include "entities/ui/entity_cells_painter.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
@@ -390,6 +391,20 @@ private Q_SLOTS:
             for (const QString &identifier : {row.value(u"Contribuinte"_s), VlCustomerListModel::codeText(row)})
                 QVERIFY2(identifier.isEmpty() || !shown.contains(identifier), qPrintable(identifier + u"\n"_s + shown));
         }
+        // The code's column is as wide as its longest code with its marks, or as its heading:
+        // no set width kept for short codes while the names and addresses give way.
+        auto *codeHeading = body()->customerList()->findChild<QPushButton *>(u"entity-sort-code"_s);
+        QVERIFY(codeHeading);
+        int longestCode = 0;
+        for (int r = 0; r < customers->model()->rowCount(); ++r) {
+            const VlRow row = customers->model()->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
+            const int marks = EntityCellsPainter::statusIconsWidth(row);
+            longestCode = std::max(longestCode, (marks ? marks + 6 : 0) + customers->fontMetrics().horizontalAdvance(
+                                                                              VlCustomerListModel::codeText(row)));
+        }
+        // The rows' inset and a pixel of rounding.
+        const int codeRoom = std::max(codeHeading->sizeHint().width(), longestCode + 10) + 2;
+        QVERIFY2(codeHeading->width() <= codeRoom, qPrintable(u"%1 > %2"_s.arg(codeHeading->width()).arg(codeRoom)));
 
         // The documents found: their amounts in view beside the state and PDF cells.
         selectModule(WorkspaceModules::DocumentSearch);
@@ -484,18 +499,14 @@ private Q_SLOTS:
     }
 
     void narrowDocumentFormShowsItsKeys_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
-    // A document opened at 760 px: its form is wider than the window and scrolls sideways, while
-    // its command keys stand in view and the page has one vertical scroll bar, not two.
+    // A document opened at 760 px, a draft and then a finalised one: its form is wider than the
+    // window and scrolls sideways, while its command keys (the finalised one's A4 too) stand in
+    // view and the page has one vertical scroll bar, not two.
     void narrowDocumentFormShowsItsKeys()
     {
         QFETCH(QString, language);
         startWindow(language, 760);
         selectModule(WorkspaceModules::Documents);
-        VlRow invoice;
-        invoice.insert(u"Documento"_s, u"1000"_s);
-        (void)body()->records()->_openDocument(invoice);
-        QWidget *form = nullptr;
-        QTRY_VERIFY((form = workspace()->findChild<QWidget *>(u"document-form"_s)) && form->isVisible());
         // The keys of the drawing now shown (an earlier one may still be on its way out).
         const auto shownKey = [this](const QString &key) -> QPushButton * {
             for (QPushButton *button : workspace()->findChildren<QPushButton *>(key))
@@ -503,20 +514,36 @@ private Q_SLOTS:
                     return button;
             return nullptr;
         };
-        QTRY_VERIFY(shownKey(u"action-save"_s));
-        QTest::qWait(100);
-        for (const QString &key : {u"action-back"_s, u"action-save"_s, u"action-close"_s}) {
-            QPushButton *button = shownKey(key);
-            QVERIFY2(button, qPrintable(key));
-            const QRect place(button->mapTo(_window, QPoint()), button->size());
-            QVERIFY2(_window->rect().contains(place), qPrintable(key + u' ' + QString::number(place.right())));
+        const auto formsShown = [this] {
+            int shown = 0;
+            for (const QWidget *form : workspace()->findChildren<QWidget *>(u"document-form"_s))
+                shown += form->isVisible() ? 1 : 0;
+            return shown;
+        };
+        const QStringList draftKeys{u"action-back"_s, u"action-save"_s, u"action-close"_s};
+        const QList<QPair<QString, QStringList>> documents{{u"1000"_s, draftKeys},
+                                                           {u"999"_s, draftKeys + QStringList{u"action-a4"_s}}};
+        for (const auto &[number, keys] : documents) {
+            VlRow invoice;
+            invoice.insert(u"Documento"_s, number);
+            (void)body()->records()->_openDocument(invoice);
+            // One form on screen, the one opened: the finalised one's A4 tells it from the draft.
+            QTRY_VERIFY(formsShown() == 1 && shownKey(keys.last()));
+            QTest::qWait(100);
+            for (const QString &key : keys) {
+                QPushButton *button = shownKey(key);
+                QVERIFY2(button, qPrintable(number + u' ' + key));
+                const QRect place(button->mapTo(_window, QPoint()), button->size());
+                QVERIFY2(_window->rect().contains(place),
+                         qPrintable(number + u' ' + key + u' ' + QString::number(place.right())));
+            }
+            int bars = 0;
+            for (const QScrollBar *bar : _window->findChildren<QScrollBar *>())
+                if (bar->orientation() == Qt::Vertical && bar->isVisible() && bar->parentWidget() &&
+                    qobject_cast<QScrollArea *>(bar->parentWidget()->parentWidget()))
+                    ++bars;
+            QVERIFY2(bars <= 1, qPrintable(number + u' ' + QString::number(bars)));
         }
-        int bars = 0;
-        for (const QScrollBar *bar : _window->findChildren<QScrollBar *>())
-            if (bar->orientation() == Qt::Vertical && bar->isVisible() && bar->parentWidget() &&
-                qobject_cast<QScrollArea *>(bar->parentWidget()->parentWidget()))
-                ++bars;
-        QVERIFY2(bars <= 1, qPrintable(QString::number(bars)));
     }
 };
 

@@ -172,6 +172,9 @@ private Q_SLOTS:
         row("customer", u"eu"_s, customer, u"[Bb]ezero"_s, u"[Ee]ntitate"_s);
         row("customer", u"ga"_s, customer, u"[Cc]h?ustaim|gcustaim"_s, u"[Ee]intit"_s);
         row("document", u"de"_s, documentSources, u"[Dd]okument"_s, u"[Bb]eleg"_s);
+        // What is past its due date: a document's header and the debts' figure say it one way.
+        row("overdue", u"de"_s, uR"(\b[Vv]encid[oa]s?\b|\bVENCID[OA]S?\b)"_s, u"[Üü]berfällig|ÜBERFÄLLIG"_s,
+            uR"((?<![Üü]ber)[Ff]ällig)"_s);
         // The Brazilian cashier picks and records the ticket's customers ("clientes"); the workspace
         // keeps its entities, which are customers and suppliers alike.
         row("customers at the point of sale", u"pt-BR"_s, uR"(^Entidades$|^(Criar|Alterar) entidade$)"_s,
