@@ -113,8 +113,10 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, VelmoraRo
     auto *column = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     header->addStretch();
-    _user = plain(_state->api().session().user(), this);
+    // The signed-in user's name as the server gave it, on one line of the header.
+    _user = plain(QString(), this);
     _user->setWordWrap(false);
+    _user->setText(vlOutsideLine(_state->api().session().user(), _user->font(), 240));
     header->addWidget(_user);
     _cancel = actionButton(u"CANCELAR"_s, this);
     connect(_cancel, &QPushButton::clicked, this, [this] { vlDetach(leave()); });
