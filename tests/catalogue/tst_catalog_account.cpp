@@ -275,9 +275,10 @@ private Q_SLOTS:
 
     void labels()
     {
-        // The movement's customer by the words every screen gives it: its name and its number.
-        QCOMPARE(Panel::label(u"Nome"_s), u"Cliente"_s);
-        QCOMPARE(Panel::label(u"Entidade"_s), u"N.º de cliente"_s);
+        // The movement's other side is a customer or a supplier: neither column calls a
+        // supplier a customer.
+        QCOMPARE(Panel::label(u"Nome"_s), u"Cliente/fornecedor"_s);
+        QCOMPARE(Panel::label(u"Entidade"_s), u"N.º cliente/fornecedor"_s);
         QCOMPARE(Panel::label(u"Preco_Ultima_Compra"_s), u"Preço última compra"_s);
         QCOMPARE(Panel::label(u"Numero_Serie_Lote"_s), u"Numero Serie Lote"_s);
     }
@@ -464,7 +465,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel.state()->busy());
         QTRY_VERIFY(panel.table()->model()->rowCount() > 0);
         QCOMPARE(panel.resultBox()->title(), u"Conta corrente"_s);
-        QCOMPARE(panel.table()->model()->headerData(1, Qt::Horizontal).toString(), u"Cliente"_s);
+        QCOMPARE(panel.table()->model()->headerData(1, Qt::Horizontal).toString(), u"Cliente/fornecedor"_s);
         const int sent = int(server->requestsFor(kAction).size());
 
         QLineEdit *reference = panel.field(Panel::Reference);

@@ -45,9 +45,9 @@ const QHash<QString, QString> &labels()
         {u"Descricao"_s, u"Descrição"_s},
         {u"Saida"_s, u"Saída"_s},
         {u"Entrada"_s, u"Entrada"_s},
-        // The movement's customer: its number and its name, by the words every screen gives them.
-        {u"Entidade"_s, vlFieldSource(VlField::CustomerCode)},
-        {u"Nome"_s, vlFieldSource(VlField::DocumentCustomer)},
+        // The movement's other side, a customer or a supplier: its number and its name.
+        {u"Entidade"_s, vlFieldSource(VlField::MovementPartyCode)},
+        {u"Nome"_s, vlFieldSource(VlField::MovementParty)},
         {u"Preco_Linha"_s, u"Preço Un."_s},
         {u"Saida_Caixa"_s, u"Saída/Cx"_s},
         {u"Entrada_Caixa"_s, u"Entrada/Cx"_s},

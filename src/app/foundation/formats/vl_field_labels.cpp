@@ -75,6 +75,8 @@ const QList<FieldRow> &fieldRows()
         {VlField::KeyId, u"key identifier", vlTrNoop(u"ID"_s)},
         {VlField::Position, u"position", vlTrNoop(u"Posição"_s)},
         {VlField::SurfaceArea, u"surface area", vlTrNoop(u"Área (superfície)"_s)},
+        {VlField::MovementPartyCode, u"customer or supplier number", vlTrNoop(u"N.º cliente/fornecedor"_s)},
+        {VlField::MovementParty, u"customer or supplier", vlTrNoop(u"Cliente/fornecedor"_s)},
         {std::nullopt, u"reason", vlTrNoop(u"Motivo"_s)},
         // The customer's other tabs and their row editors.
         {std::nullopt, u"amount", vlTrNoop(u"Valor"_s)},

@@ -71,6 +71,10 @@ enum class VlField {
     Position,
     // The article's record.
     SurfaceArea,
+    // The other side of an article's stock movement: a customer or a supplier, its number and
+    // its name (never the customer's words alone, which would call a supplier a customer).
+    MovementPartyCode,
+    MovementParty,
 };
 
 // What a key does, by meaning: one label per language wherever the action is offered.
