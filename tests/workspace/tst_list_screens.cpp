@@ -1,7 +1,9 @@
 #include "fake_list_data.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "hang_guard.h"
 #include "test_helpers.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
@@ -246,6 +248,17 @@ private Q_SLOTS:
         QCOMPARE(VlRowDetails::_details(VlModule::Home), VlRowDetails::Target::Dialog);
         dialog.findChild<QPushButton *>(u"details-close"_s)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        // A value of megabytes from the server shows at once, as its start and "…".
+        const QString words = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
+        QElapsedTimer clock;
+        clock.start();
+        VlDetailsDialog hostile({{u"Codigo"_s, u"A1"_s}, {u"Descricao"_s, words}});
+        hostile.show();
+        (void)hostile.grab();
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        const QString shown = hostile.findChild<QLabel *>(u"details-Descricao"_s)->text();
+        QVERIFY(shown.size() <= 2 * VlOutsideText::blockLength && shown.endsWith(u'…'));
     }
 
     void readOnlyPane()
@@ -286,6 +299,21 @@ private Q_SLOTS:
         QVERIFY(wide.findChild<QWidget *>(u"readonly-Nome"_s)->width() > 220);
         QCOMPARE(wide.findChild<QWidget *>(u"readonly-Descricao"_s)->findChild<QPlainTextEdit *>()->toPlainText(),
                  notes);
+
+        // Values of megabytes from the server: the pane shows at once, each field the value's
+        // start and "…".
+        const QString words = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
+        QElapsedTimer clock;
+        clock.start();
+        VlReadOnlyPane hostile(result->title, {{u"Nome"_s, QString(128 * 1024, u'a')}, {u"Observacoes"_s, words}}, {});
+        hostile.resize(1200, 700);
+        hostile.show();
+        (void)hostile.grab();
+        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        for (QLineEdit *field : hostile.findChildren<QLineEdit *>())
+            QVERIFY(field->text().size() <= VlOutsideText::fieldLength && field->text().endsWith(u'…'));
+        for (QPlainTextEdit *field : hostile.findChildren<QPlainTextEdit *>())
+            QVERIFY(field->toPlainText().size() <= VlOutsideText::fieldLength && field->toPlainText().endsWith(u'…'));
 
         // A balance in the interface language's form; a document number is no amount.
         VlReadOnlyPane money(result->title, {{u"Saldo"_s, u"-1234.1"_s}, {u"Documento"_s, u"1234.1"_s}}, {});

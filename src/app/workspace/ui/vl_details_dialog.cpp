@@ -1,6 +1,7 @@
 #include "workspace/ui/vl_details_dialog.h"
 
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "workspace/vl_row_details.h"
 
@@ -15,7 +16,8 @@ using namespace Qt::StringLiterals;
 VlDetailsDialog::VlDetailsDialog(const VlRow &row, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"details-dialog"_s);
-    setWindowTitle(VlRowDetails::dialogTitle(row));
+    // The title is the row's description as the server sent it: a line of outside text.
+    setWindowTitle(vlOutsideLine(VlRowDetails::dialogTitle(row)));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle());
     title->setObjectName(u"details-title"_s);
@@ -37,7 +39,10 @@ VlDetailsDialog::VlDetailsDialog(const VlRow &row, QWidget *parent) : QDialog(pa
         QFont small = label->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         label->setFont(small);
-        auto *value = new QLabel(VlRowDetails::dialogValue(field.first, field.second));
+        // The server's value as a block of outside text: "…" where cut.
+        auto *value =
+            new QLabel(vlOutsideBlock(VlRowDetails::dialogValue(field.first, field.second), VlOutsideText::blockLength,
+                                      VlOutsideText::blockLines, VlOutsideText::boxRun));
         value->setObjectName(u"details-"_s + field.first);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "workspace/vl_row_details.h"
 
 #include <QLabel>
@@ -34,18 +35,23 @@ QWidget *fieldBox(const QString &name, const QString &value)
     const bool widest = name == u"Observacoes"_s || name == u"Morada"_s || name == u"Endereco"_s;
     // A field is as wide as its value and its caption need, from the narrow width up to the wide
     // one; a value longer still wraps in a box of its own, so that every field reads whole.
-    const int valueWidth = box->fontMetrics().horizontalAdvance(value) + 16;
+    // Measured on as much of the value as the wide width could hold: a value of megabytes is
+    // not measured whole.
+    const int valueWidth = box->fontMetrics().horizontalAdvance(value.left(2 * wide)) + 16;
     const int needed = std::max(valueWidth, caption->sizeHint().width());
     const bool wraps = name == u"Observacoes"_s || valueWidth > wide;
     box->setFixedWidth(widest || wraps ? wide : std::clamp(needed, narrow, wide));
     if (wraps) {
-        auto *edit = new QPlainTextEdit(value);
+        auto *edit = new QPlainTextEdit;
         edit->setReadOnly(true);
+        // The server's value as a field holds it: "…" and the count left out when too long.
+        vlSetOutsideText(edit, value);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 4 + 12);
         layout->addWidget(edit);
     } else {
-        auto *edit = new QLineEdit(value);
+        auto *edit = new QLineEdit;
         edit->setReadOnly(true);
+        vlSetOutsideText(edit, value);
         edit->setCursorPosition(0);
         layout->addWidget(edit);
     }
