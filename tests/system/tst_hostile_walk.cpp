@@ -20,6 +20,7 @@
 #include "foundation/service/velmora_service.h"
 #include "hang_guard.h"
 #include "main_window.h"
+#include "walk_driver.h"
 #include "walk_program.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen.h"
@@ -118,10 +119,18 @@ private:
 };
 
 // Walks the window, times its answering and reads what it shows of the hostile text.
-class Walker
+class Walker : public WalkProgram::WalkDriver
 {
 public:
-    Walker(MainWindow *window, const FakeHostile::Kind &kind) : _window(window), _kind(kind)
+    Walker(MainWindow *window, const FakeHostile::Kind &kind)
+        : WalkDriver({.tapMs = 15000,
+                      .showMs = 30000,
+                      .settleMs = 15000,
+                      .quietTurns = 6,
+                      .coveredBusy = true,
+                      .refuseUnderDialog = false,
+                      .wantsWayBack = false}),
+          _window(window), _kind(kind)
     {
         // What the server sent whole: the text, and the two shorter forms of it that the rest of a
         // long reply's fields carry; each as a reader takes it.
@@ -138,7 +147,7 @@ public:
         });
         qApp->installEventFilter(&_huge);
     }
-    ~Walker()
+    ~Walker() override
     {
         qApp->removeEventFilter(&_huge);
         VlTextFit::setCutWatcher({});
@@ -147,30 +156,16 @@ public:
     QStringList faults;
     VlAnswerGap gap;
 
-    void add(const QString &where, const QString &what)
+    void add(const QString &where, const QString &what) override
     {
         faults.append(where + u": "_s + what);
         std::printf("hostile walk (%s): fault: %s\n", qPrintable(_kind.name), qPrintable(faults.last()));
         std::fflush(stdout);
     }
 
-    // Waits until no busy indicator shows for a moment (or a limit passes).
-    void settle(int ms = 15000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        int quiet = 0;
-        while (clock.elapsed() < ms) {
-            QTest::qWait(40);
-            quiet = busy() ? 0 : quiet + 1;
-            if (quiet >= 6)
-                return;
-        }
-    }
-
     // The screen now shown: its texts read, its lists' tooltips hovered, how long the window
     // made the user wait since the last look, and its name on the output.
-    void look(const QString &where)
+    void look(const QString &where) override
     {
         settle();
         const qint64 waited = gap.longest();
@@ -195,121 +190,15 @@ public:
 
     int screens() const { return _screens; }
 
-    QWidget *widget(const QString &objectName)
+    QAbstractButton *button(const QString &objectName) override
     {
-        for (QWidget *w : visibleWidgets())
-            if (w->objectName() == objectName)
-                return w;
-        return nullptr;
-    }
-
-    QAbstractButton *button(const QString &objectName) { return qobject_cast<QAbstractButton *>(widget(objectName)); }
-
-    bool waitShown(const QString &objectName, const QString &where, int ms = 30000)
-    {
-        if (waitFor([&] { return widget(objectName) != nullptr; }, ms))
-            return true;
-        add(where, objectName + u" never showed"_s);
-        return false;
-    }
-
-    bool tap(const QString &objectName, const QString &where)
-    {
-        QWidget *w = nullptr;
-        waitFor([&] { return (w = widget(objectName)) && w->isEnabled(); }, 15000);
-        if (!w || !w->isEnabled()) {
-            add(where, u"nothing enabled to tap named "_s + objectName);
-            return false;
-        }
-        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(up)) {
-                area->ensureWidgetVisible(w);
-                break;
-            }
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        return true;
-    }
-
-    bool tapRow(const QString &viewName, const QString &where)
-    {
-        QAbstractItemView *view = nullptr;
-        waitFor(
-            [&] {
-                view = qobject_cast<QAbstractItemView *>(widget(viewName));
-                return view && view->model() && view->model()->rowCount() > 0;
-            },
-            30000);
-        if (!view || !view->model() || view->model()->rowCount() == 0) {
-            add(where, u"no row to open in "_s + viewName);
-            return false;
-        }
-        const QModelIndex index = view->model()->index(0, 0);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return true;
-    }
-
-    // Taps each tab named prefix + N shown now, in order, looks at each, and runs `each` there.
-    void walkTabs(const QString &prefix, const QString &where, const std::function<void(const QString &)> &each = {})
-    {
-        QStringList names;
-        for (QWidget *w : visibleWidgets())
-            if (w->objectName().startsWith(prefix) && qobject_cast<QAbstractButton *>(w) &&
-                !names.contains(w->objectName()))
-                names.append(w->objectName());
-        std::sort(names.begin(), names.end(), [&prefix](const QString &a, const QString &b) {
-            return a.mid(prefix.size()).toInt() < b.mid(prefix.size()).toInt();
-        });
-        for (const QString &name : std::as_const(names)) {
-            QAbstractButton *tab = button(name);
-            if (!tab || !tab->isEnabled())
-                continue;
-            const QString at = where + u" tab "_s + name.mid(prefix.size());
-            if (!tap(name, at))
-                continue;
-            look(at);
-            if (each)
-                each(at);
-        }
-    }
-
-    void walkTabBar(QTabBar *tabs, const QString &where)
-    {
-        QPointer<QTabBar> bar(tabs);
-        for (int i = 0; bar && i < bar->count(); ++i) {
-            if (!bar->isTabEnabled(i) || !bar->isTabVisible(i))
-                continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-            look(where + u" tab "_s + QString::number(i));
-        }
-    }
-
-    bool closeBy(const QString &buttonName, const QString &openName, const QString &where)
-    {
-        if (!tap(buttonName, where))
-            return false;
-        if (!waitFor([&] { return widget(openName) == nullptr; }, 15000)) {
-            add(where, u"did not close by "_s + buttonName);
-            return false;
-        }
-        settle();
-        return true;
+        return qobject_cast<QAbstractButton *>(widget(objectName));
     }
 
 private:
-    static bool busy()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        for (QWidget *w : visibleWidgets()) {
-            if (modal && w != modal && !modal->isAncestorOf(w))
-                continue;
-            if (auto *bar = qobject_cast<QProgressBar *>(w); bar && bar->minimum() == bar->maximum())
-                return true;
-            if (w->inherits("VlBusyRing") || w->inherits("PosLoadingGif"))
-                return true;
-        }
-        return false;
-    }
+    // A tab by its number (or index) in the screen list, whatever text the tab shows.
+    QString tabTitle(QAbstractButton *, const QString &, const QString &number) override { return number; }
+    QString tabTitle(QTabBar *, int index) override { return QString::number(index); }
 
     // Whether a shown text holds the hostile text shortened without saying so.
     bool shortenedSilently(const QString &shown) const
@@ -528,7 +417,7 @@ private Q_SLOTS:
             walker.tap(entry, where);
             walker.look(where);
             walkRecord(workspace, walker, where);
-            closeRoute(workspace, walker, where);
+            walker.closeRoute(workspace, where);
         }
         QStringList bar{u"workspace-ai"_s};
         for (int i = 0; i < WorkspaceModules::topShortcuts().size(); ++i)
@@ -539,7 +428,7 @@ private Q_SLOTS:
                 continue;
             walker.look(where);
             walkRecord(workspace, walker, where);
-            closeRoute(workspace, walker, where);
+            walker.closeRoute(workspace, where);
         }
         walkPointOfSale(walker);
 
@@ -555,12 +444,6 @@ private:
     // the conversation.
     static void walkRecord(WorkspaceScreen *workspace, Walker &walker, const QString &where)
     {
-        const auto opened = [&walker](const QString &name, const QString &at) {
-            if (!walker.waitShown(name, at))
-                return false;
-            walker.look(at);
-            return true;
-        };
         if (walker.widget(u"ai-screen"_s)) {
             walkConversation(walker, where + u" conversation"_s);
             return;
@@ -569,7 +452,7 @@ private:
             const QString at = where + u" card"_s;
             // A board without a card to open is a screen left unwalked.
             if (walker.waitShown(u"kanban-open"_s, at) && walker.tap(u"kanban-open"_s, at) &&
-                opened(u"kanban-card-dialog"_s, at)) {
+                walker.lookWhenShown(u"kanban-card-dialog"_s, at)) {
                 if (auto *tabs = walker.widget(u"kanban-card-dialog"_s)->findChild<QTabBar *>())
                     walker.walkTabBar(tabs, at);
                 walker.closeBy(u"kanban-card-close"_s, u"kanban-card-dialog"_s, at);
@@ -580,40 +463,20 @@ private:
             const QString at = where + u" event"_s;
             waitFor([&walker] { return walker.widget(u"agenda-tile"_s) || walker.widget(u"agenda-event"_s); }, 30000);
             const QString event = walker.widget(u"agenda-tile"_s) ? u"agenda-tile"_s : u"agenda-event"_s;
-            if (walker.waitShown(event, at) && walker.tap(event, at) && opened(u"agenda-editor"_s, at))
+            if (walker.waitShown(event, at) && walker.tap(event, at) && walker.lookWhenShown(u"agenda-editor"_s, at))
                 walker.closeBy(u"agenda-editor-close"_s, u"agenda-editor"_s, at);
             return;
         }
         if (workspace->topRoute())
             return;
-        switch (workspace->state()->currentModuleIndex()) {
-        case WorkspaceModules::Documents:
-            openRow(walker, where + u" document"_s, u"result-table"_s, u"document-form"_s, u"top-tab-"_s,
-                    u"action-back"_s);
-            break;
-        case WorkspaceModules::Customers:
-            openRow(walker, where + u" customer"_s, u"entity-list"_s, u"entity-form"_s, u"entity-tab-"_s,
-                    u"entity-form-back"_s);
-            break;
-        case WorkspaceModules::Catalogue:
-            openRow(walker, where + u" article"_s, u"result-table"_s, u"catalog-form"_s, u"catalog-tab-"_s,
-                    u"catalog-back"_s);
-            break;
-        default:
-            break;
-        }
+        walker.openModuleRecord(workspace->state()->currentModuleIndex(), where, deletionQuestion(walker));
     }
 
-    // The first row of a list opened as a record, tab by tab; where a tab offers to delete a row,
-    // its question is asked and answered no.
-    static void openRow(Walker &walker, const QString &at, const QString &list, const QString &form,
-                        const QString &tabs, const QString &back)
+    // What a record's tabs are walked with: at the first tab that offers to delete a row, its
+    // question asked and answered no.
+    static std::function<void(const QString &)> deletionQuestion(Walker &walker)
     {
-        if (!walker.tapRow(list, at) || !walker.waitShown(form, at))
-            return;
-        walker.look(at);
-        bool asked = false;
-        walker.walkTabs(tabs, at, [&walker, &asked](const QString &tab) {
+        return [&walker, asked = false](const QString &tab) mutable {
             if (asked || !walker.widget(u"entity-row-delete"_s))
                 return;
             asked = true;
@@ -625,8 +488,7 @@ private:
             if (auto *box = qobject_cast<QMessageBox *>(walker.widget(u"entity-delete-confirm"_s)))
                 box->reject();
             waitFor([&walker] { return !walker.widget(u"entity-delete-confirm"_s); }, 10000);
-        });
-        walker.closeBy(back, form, at);
+        };
     }
 
     // Twenty questions and their long answers, one with an error; a previous question put in
@@ -719,32 +581,6 @@ private:
             walker.look(where + u" payment"_s);
             walker.closeBy(u"payment-back"_s, u"classic-payment-screen"_s, where + u" payment"_s);
         }
-    }
-
-    static void closeRoute(WorkspaceScreen *workspace, Walker &walker, const QString &where)
-    {
-        if (!workspace->topRoute() && workspace->isVisible())
-            return;
-        auto *view = workspace->topRoute() ? qobject_cast<QWidget *>(workspace->topRoute()->view()) : nullptr;
-        QAbstractButton *back = nullptr;
-        for (QWidget *w : visibleWidgets()) {
-            auto *b = qobject_cast<QAbstractButton *>(w);
-            const QString name = w->objectName();
-            if (!b || !b->isEnabled() ||
-                !(name == u"back"_s || name.endsWith(u"-back"_s) || name.endsWith(u"-close"_s)))
-                continue;
-            if (!back || (view && view->isAncestorOf(b) && !view->isAncestorOf(back)))
-                back = b;
-        }
-        if (!back) {
-            if (workspace->topRoute())
-                workspace->topRoute()->finish();
-        } else {
-            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
-        }
-        if (!waitFor([&] { return workspace->topRoute() == nullptr && workspace->isVisible(); }, 15000))
-            walker.add(where, u"the screen did not close"_s);
-        walker.settle();
     }
 };
 

@@ -20,6 +20,7 @@
 #include "main_window.h"
 #include "pictures_argument.h"
 #include "walk_buttons.h"
+#include "walk_driver.h"
 #include "walk_fit.h"
 #include "walk_labels.h"
 #include "walk_program.h"
@@ -86,41 +87,26 @@ bool shown(const QWidget *w)
 }
 
 // Walks the window and collects every fault it meets, each named by where it was seen.
-class Walker
+class Walker : public WalkProgram::WalkDriver
 {
 public:
     Walker(MainWindow *window, QString language, QString pictures)
-        : _window(window), _language(std::move(language)), _pictures(std::move(pictures))
+        : WalkDriver({.tapMs = 10000,
+                      .showMs = 20000,
+                      .settleMs = 10000,
+                      .quietTurns = 8,
+                      .coveredBusy = false,
+                      .refuseUnderDialog = true,
+                      .wantsWayBack = true}),
+          _window(window), _language(std::move(language)), _pictures(std::move(pictures))
     {}
 
     QStringList faults;
     // Part of the one message bar the step now looked at expects (a confirmation); empty: none.
     QString confirmation;
 
-    // Waits until no busy indicator shows for a moment (or a limit passes).
-    void settle(int ms = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        int quiet = 0;
-        while (clock.elapsed() < ms) {
-            QTest::qWait(40);
-            if (busy())
-                quiet = 0;
-            else if (++quiet >= 8)
-                return;
-        }
-        if (QWidget *w = busyWidget()) {
-            QStringList chain;
-            for (QWidget *up = w; up; up = up->parentWidget())
-                chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
-                                                     : up->objectName());
-            qWarning().noquote() << "walk: still busy:" << chain.join(u" < "_s);
-        }
-    }
-
     // Checks the screen now shown and keeps its picture.
-    void look(const QString &where)
+    void look(const QString &where) override
     {
         picture(where);
         check(where);
@@ -197,25 +183,7 @@ public:
     // Every label the walk read, for the one check of the program's words at its end.
     QList<WalkLabels::Shown> labels;
 
-    QWidget *widget(const QString &objectName)
-    {
-        for (QWidget *w : visibleWidgets())
-            if (w->objectName() == objectName)
-                return w;
-        return nullptr;
-    }
-
-    // Waits for a widget to show; a fault naming it when it does not.
-    bool waitShown(const QString &objectName, const QString &where, int ms = 20000)
-    {
-        if (waitFor([&] { return widget(objectName) != nullptr; }, ms))
-            return true;
-        add(where, objectName + u" never showed"_s);
-        look(where + u" (stuck)"_s);
-        return false;
-    }
-
-    QAbstractButton *button(const QString &objectName)
+    QAbstractButton *button(const QString &objectName) override
     {
         for (QWidget *w : visibleWidgets())
             if (w->objectName() == objectName)
@@ -224,63 +192,7 @@ public:
         return nullptr;
     }
 
-    // Taps a visible widget found by object name (enabled, for a button); a fault when there is none.
-    bool tap(const QString &objectName, const QString &where)
-    {
-        QWidget *w = nullptr;
-        waitFor([&] { return (w = widget(objectName)) && w->isEnabled(); }, 10000);
-        if (!w || !w->isEnabled()) {
-            add(where, u"nothing enabled to tap named "_s + objectName);
-            return false;
-        }
-        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != w && !modal->isAncestorOf(w)) {
-            add(where, u"%1 is under a dialog (%2)"_s.arg(objectName, modal->objectName()));
-            return false;
-        }
-        // Scrolled into view first, as a user scrolls to it; a check box by its box.
-        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(up)) {
-                area->ensureWidgetVisible(w);
-                break;
-            }
-        const QPoint at =
-            qobject_cast<QCheckBox *>(w) ? QPoint(std::min(10, w->width() / 2), w->height() / 2) : w->rect().center();
-        QTest::mouseClick(w, Qt::LeftButton, {}, at);
-        return true;
-    }
-
-    void add(const QString &where, const QString &what) { faults.append(where + u": "_s + what); }
-
-    // Taps a row of a visible list or table (the first one whose text holds `containing`, else
-    // the first row), once it has rows; a fault when there is none.
-    bool tapRow(const QString &viewName, const QString &where, const QString &containing = {})
-    {
-        QAbstractItemView *view = nullptr;
-        QModelIndex index;
-        waitFor(
-            [&] {
-                view = qobject_cast<QAbstractItemView *>(widget(viewName));
-                if (!view || !view->model())
-                    return false;
-                const QAbstractItemModel *model = view->model();
-                for (int row = 0; row < model->rowCount() && !index.isValid(); ++row)
-                    for (int column = 0; column < model->columnCount(); ++column)
-                        if (model->index(row, column).data().toString().contains(containing)) {
-                            index = model->index(row, containing.isEmpty() ? 0 : column);
-                            break;
-                        }
-                return index.isValid();
-            },
-            20000);
-        if (!index.isValid()) {
-            add(where,
-                u"no row to open in "_s + viewName + (containing.isEmpty() ? QString() : u" holding "_s + containing));
-            return false;
-        }
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return true;
-    }
+    void add(const QString &where, const QString &what) override { faults.append(where + u": "_s + what); }
 
     // Chooses in a value list field (the item holding `containing`, else the first with a value).
     bool choose(const QString &fieldName, const QString &where, const QString &containing = {})
@@ -327,78 +239,26 @@ public:
         return found;
     }
 
-    // Taps a close or back button and waits until the widget it closes has gone.
-    bool closeBy(const QString &buttonName, const QString &openName, const QString &where)
-    {
-        if (!tap(buttonName, where))
-            return false;
-        if (!waitFor([&] { return widget(openName) == nullptr; }, 10000)) {
-            add(where, u"did not close by "_s + buttonName);
-            return false;
-        }
-        settle();
-        return true;
-    }
-
-    // Taps each tab of a tab bar in turn and looks at each.
-    void walkTabBar(QTabBar *tabs, const QString &where)
-    {
-        QPointer<QTabBar> bar(tabs);
-        for (int i = 0; bar && i < bar->count(); ++i) {
-            if (!bar->isTabEnabled(i) || !bar->isTabVisible(i))
-                continue;
-            const QString at = where + u" tab "_s + bar->tabText(i).remove(u'&');
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-            look(at);
-        }
-    }
-
-    // Taps each tab named prefix + N shown now, in order, and looks at each.
-    void walkTabs(const QString &prefix, const QString &where)
-    {
-        QStringList names;
-        for (QWidget *w : visibleWidgets())
-            if (w->objectName().startsWith(prefix) && qobject_cast<QAbstractButton *>(w) &&
-                !names.contains(w->objectName()))
-                names.append(w->objectName());
-        std::sort(names.begin(), names.end(), [&prefix](const QString &a, const QString &b) {
-            return a.mid(prefix.size()).toInt() < b.mid(prefix.size()).toInt();
-        });
-        for (const QString &name : std::as_const(names)) {
-            QAbstractButton *tab = button(name);
-            if (!tab || !tab->isEnabled())
-                continue;
-            QString title = tab->text().remove(u'&').trimmed();
-            if (title.isEmpty())
-                title = tab->toolTip().isEmpty() ? name : tab->toolTip();
-            const QString at = where + u" tab "_s + title;
-            if (!tap(name, at))
-                continue;
-            look(at);
-        }
-    }
-
 private:
-    bool busy() const { return busyWidget() != nullptr; }
-
-    // A busy indicator shown now, or nullptr.
-    static QWidget *busyWidget()
+    // A tab by the text it shows (its tooltip, or its name, when it shows none).
+    QString tabTitle(QAbstractButton *tab, const QString &name, const QString &) override
     {
-        // Behind a dialog, a screen may wait for it to close: only what the user faces counts.
-        QWidget *modal = QApplication::activeModalWidget();
-        for (QWidget *w : visibleWidgets()) {
-            if (modal && w != modal && !modal->isAncestorOf(w))
-                continue;
-            // Nor one that a page stands over.
-            const QPoint middle = w->mapTo(w->window(), w->rect().center());
-            if (QWidget *on = w->window()->childAt(middle); on && on != w && !w->isAncestorOf(on))
-                continue;
-            if (auto *bar = qobject_cast<QProgressBar *>(w); bar && bar->minimum() == bar->maximum())
-                return w;
-            if (w->inherits("VlBusyRing") || w->inherits("PosLoadingGif"))
-                return w;
+        const QString title = tab->text().remove(u'&').trimmed();
+        return !title.isEmpty() ? title : tab->toolTip().isEmpty() ? name : tab->toolTip();
+    }
+    QString tabTitle(QTabBar *bar, int index) override { return bar->tabText(index).remove(u'&'); }
+
+    // A stuck screen's picture, and what keeps a screen busy too long.
+    void notShown(const QString &where) override { look(where + u" (stuck)"_s); }
+    void unsettled() override
+    {
+        if (QWidget *w = busyWidget(_manner.coveredBusy)) {
+            QStringList chain;
+            for (QWidget *up = w; up; up = up->parentWidget())
+                chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                     : up->objectName());
+            qWarning().noquote() << "walk: still busy:" << chain.join(u" < "_s);
         }
-        return nullptr;
     }
 
     // A screen's own error line ("document-error", "field-error-X", "entity-tab-error" ...).
@@ -582,7 +442,7 @@ private Q_SLOTS:
             walker.tap(entry, where);
             walker.look(where);
             walkRecord(workspace, walker, where);
-            closeRoute(workspace, walker, where);
+            walker.closeRoute(workspace, where);
         }
 
         // The screens of the top bar.
@@ -596,13 +456,13 @@ private Q_SLOTS:
                 continue;
             walker.look(where);
             walkRecord(workspace, walker, where);
-            closeRoute(workspace, walker, where);
+            walker.closeRoute(workspace, where);
         }
 
         // "Ajuda" at the bottom of the menu.
         if (walker.tap(u"workspace-menu"_s, u"drawer"_s) && walker.tap(u"menu-help"_s, u"drawer"_s)) {
             walker.look(u"help"_s);
-            closeRoute(workspace, walker, u"help"_s);
+            walker.closeRoute(workspace, u"help"_s);
         }
 
         // "Configuração" of the menu (the point of sale's settings, as a route of the workspace).
@@ -610,7 +470,7 @@ private Q_SLOTS:
             walker.waitShown(u"config-screen"_s, u"menu configuration"_s)) {
             walker.settle();
             walker.look(u"menu configuration"_s);
-            closeRoute(workspace, walker, u"menu configuration"_s);
+            walker.closeRoute(workspace, u"menu configuration"_s);
         }
         // The password change, opened and cancelled where the user may change it (the
         // demonstration user may not: the entry is not offered).
@@ -877,22 +737,16 @@ private:
     // section tabs of the module in turn.
     static void walkRecord(WorkspaceScreen *workspace, Walker &walker, const QString &where)
     {
-        const auto opened = [&walker](const QString &name, const QString &at) {
-            if (!walker.waitShown(name, at))
-                return false;
-            walker.look(at);
-            return true;
-        };
         if (walker.widget(u"agenda-screen"_s)) {
             const QString at = where + u" event"_s;
             const QString event = walker.widget(u"agenda-tile"_s) ? u"agenda-tile"_s : u"agenda-event"_s;
-            if (walker.tap(event, at) && opened(u"agenda-editor"_s, at))
+            if (walker.tap(event, at) && walker.lookWhenShown(u"agenda-editor"_s, at))
                 walker.closeBy(u"agenda-editor-close"_s, u"agenda-editor"_s, at);
             return;
         }
         if (walker.widget(u"kanban-screen"_s)) {
             const QString at = where + u" card"_s;
-            if (walker.tap(u"kanban-open"_s, at) && opened(u"kanban-card-dialog"_s, at)) {
+            if (walker.tap(u"kanban-open"_s, at) && walker.lookWhenShown(u"kanban-card-dialog"_s, at)) {
                 if (auto *tabs = walker.widget(u"kanban-card-dialog"_s)->findChild<QTabBar *>())
                     walker.walkTabBar(tabs, at);
                 walker.closeBy(u"kanban-card-close"_s, u"kanban-card-dialog"_s, at);
@@ -907,38 +761,30 @@ private:
             // The closed quote 1036 of Maria do Carmo Ferreira, as a PDF.
             const QString at = where + u" client"_s;
             if (!walker.choose(u"quote-landing-client"_s, at, u"Maria do Carmo"_s) ||
-                !opened(u"quote-history-table"_s, at))
+                !walker.lookWhenShown(u"quote-history-table"_s, at))
                 return;
             const QString pdf = where + u" quote PDF"_s;
-            if (tapQuotePdf(walker, u"1036"_s, pdf) && opened(u"quote-pdf-preview"_s, pdf))
+            if (tapQuotePdf(walker, u"1036"_s, pdf) && walker.lookWhenShown(u"quote-pdf-preview"_s, pdf))
                 walker.closeBy(u"quote-pdf-close"_s, u"quote-pdf-preview"_s, pdf);
             return;
         }
         if (walker.widget(u"tablet-admin-types"_s)) {
             const QString at = where + u" document type"_s;
             const QString edit = walker.firstNamed(u"tablet-admin-type-edit-"_s, 5000);
-            if (walker.tap(edit, at) && opened(u"tablet-admin-edit-dialog"_s, at))
+            if (walker.tap(edit, at) && walker.lookWhenShown(u"tablet-admin-edit-dialog"_s, at))
                 walker.closeBy(u"tablet-admin-edit-cancel"_s, u"tablet-admin-edit-dialog"_s, at);
             return;
         }
         if (workspace->topRoute())
             return;
-        switch (workspace->state()->currentModuleIndex()) {
-        case WorkspaceModules::Documents:
-            openRow(walker, where + u" document"_s, u"result-table"_s, u"document-form"_s, u"top-tab-"_s,
-                    u"action-back"_s);
-            break;
-        case WorkspaceModules::Customers:
-            openRow(walker, where + u" customer"_s, u"entity-list"_s, u"entity-form"_s, u"entity-tab-"_s,
-                    u"entity-form-back"_s);
-            break;
+        const int module = workspace->state()->currentModuleIndex();
+        walker.openModuleRecord(module, where);
+        switch (module) {
         case WorkspaceModules::Catalogue: {
-            openRow(walker, where + u" article"_s, u"result-table"_s, u"catalog-form"_s, u"catalog-tab-"_s,
-                    u"catalog-back"_s);
             const QString categories = sectionTab(walker, WorkspaceModules::Categories, where);
             if (!categories.isEmpty())
-                openRow(walker, categories + u" category"_s, u"result-table"_s, u"category-form"_s, {},
-                        u"category-back"_s);
+                walker.openRow(categories + u" category"_s, u"result-table"_s, u"category-form"_s, {},
+                               u"category-back"_s);
             break;
         }
         case WorkspaceModules::CurrentAccount: {
@@ -953,34 +799,23 @@ private:
         }
         case WorkspaceModules::DocumentSearch: {
             const QString at = where + u" results"_s;
-            if (walker.tap(u"document-search-submit"_s, at) && opened(u"document-search-results"_s, at)) {
+            if (walker.tap(u"document-search-submit"_s, at) && walker.lookWhenShown(u"document-search-results"_s, at)) {
                 const QString pdf = walker.firstNamed(u"document-search-pdf"_s);
-                if (!pdf.isEmpty() && walker.tap(pdf, at + u" PDF"_s) && opened(u"document-preview"_s, at + u" PDF"_s))
+                if (!pdf.isEmpty() && walker.tap(pdf, at + u" PDF"_s) &&
+                    walker.lookWhenShown(u"document-preview"_s, at + u" PDF"_s))
                     walker.closeBy(u"document-preview-close"_s, u"document-preview"_s, at + u" PDF"_s);
             }
             const QString fiscal = sectionTab(walker, WorkspaceModules::_fiscalModuleIndex(), where);
             const QString record = fiscal + u" record"_s;
             if (!fiscal.isEmpty() && walker.tap(u"fiscal-search"_s, record) &&
-                walker.tap(walker.firstNamed(u"fiscal-pdf"_s), record) && opened(u"document-preview"_s, record))
+                walker.tap(walker.firstNamed(u"fiscal-pdf"_s), record) &&
+                walker.lookWhenShown(u"document-preview"_s, record))
                 walker.closeBy(u"document-preview-close"_s, u"document-preview"_s, record);
             break;
         }
         default:
             break;
         }
-    }
-
-    // Opens the first row of a list as a record, looks at it (tab by tab, tabs named prefix + N)
-    // and closes it by its own back button.
-    static void openRow(Walker &walker, const QString &at, const QString &list, const QString &form,
-                        const QString &tabs, const QString &back)
-    {
-        if (!walker.tapRow(list, at) || !walker.waitShown(form, at))
-            return;
-        walker.look(at);
-        if (!tabs.isEmpty())
-            walker.walkTabs(tabs, at);
-        walker.closeBy(back, form, at);
     }
 
     // Taps the section tab of a module and looks at it; answers where it is, empty on a fault.
@@ -1079,35 +914,6 @@ private:
             QTest::keyClicks(fields.at(i), pins.at(i));
         }
         return walker.tap(u"configuration-pin-confirm"_s, where);
-    }
-
-    // Back to the workspace from a screen opened over it, by its own back or close button
-    // (the one inside the screen on top first).
-    static void closeRoute(WorkspaceScreen *workspace, Walker &walker, const QString &where)
-    {
-        if (!workspace->topRoute() && shown(workspace))
-            return;
-        auto *view = workspace->topRoute() ? qobject_cast<QWidget *>(workspace->topRoute()->view()) : nullptr;
-        QAbstractButton *back = nullptr;
-        for (QWidget *w : visibleWidgets()) {
-            auto *b = qobject_cast<QAbstractButton *>(w);
-            const QString name = w->objectName();
-            if (!b || !b->isEnabled() ||
-                !(name == u"back"_s || name.endsWith(u"-back"_s) || name.endsWith(u"-close"_s)))
-                continue;
-            if (!back || (view && view->isAncestorOf(b) && !view->isAncestorOf(back)))
-                back = b;
-        }
-        if (!back) {
-            walker.add(where, u"the screen offers no way back"_s);
-            if (workspace->topRoute())
-                workspace->topRoute()->finish();
-        } else {
-            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
-        }
-        if (!waitFor([&] { return workspace->topRoute() == nullptr && shown(workspace); }, 10000))
-            walker.add(where, u"the screen did not close"_s);
-        walker.settle();
     }
 };
 
