@@ -96,8 +96,10 @@ private Q_SLOTS:
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && screen.state()->pendingCardId, 5000);
         QTRY_COMPARE(create->text(), vlTr(u"CONFIRMAR CRIAÇÃO"_s));
+        // The key's text may be drawn while the write is still on its way; the banner comes
+        // with the drawing that follows its failure.
         auto *banner = screen.findChild<QWidget *>(u"kanban-error"_s);
-        QVERIFY(banner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 5000);
     }
 
     void dataTabReadFailureAndRetry()

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace CloseTest {
@@ -127,6 +128,16 @@ protected:
         return _pos->openTicket(u"5"_s, forPartial ? QStringList{u"MENU"_s, u"IMP"_s} : QStringList{u"MENU"_s});
     }
 
+    // The request that closes table 5's ticket, or a part of it.
+    static QString closeAction(bool partial) { return partial ? u"POS.PartialClose"_s : u"POS.Close"_s; }
+
+    // The payment page's answer for table 5's ticket (as openTableFive(partial) opened it): one
+    // IMP of it, or the whole 10,00 in cash.
+    static ClassicPaymentRequest tableFiveClose(ClassicWorkspaceController &controller, bool partial)
+    {
+        return partial ? partialOf(controller, 1) : request(u"FS"_s, u"10.00"_s);
+    }
+
     // Sells one MENU from the controller and waits until the server holds it.
     static bool sellMenu(ClassicWorkspaceController &controller)
     {
@@ -155,6 +166,57 @@ protected:
                     }
                 });
     }
+
+    // Runs `act` once, as the first request of `action` reaches the server (before it is answered).
+    void onFirstOf(const QString &action, std::function<void()> act)
+    {
+        auto done = std::make_shared<bool>(false);
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [action, act = std::move(act), done](const FakeSoapRequest &r) {
+                    if (r.action() == action && !*done) {
+                        *done = true;
+                        act();
+                    }
+                });
+    }
+
+    // The reads of the given POS.Get version (2.0: a ticket by number, 0.1: a table) that reach
+    // the server after the first close request of either kind: the first `times` of them are
+    // answered with `reply`.
+    void failReadsAfterTheClose(const QString &version, FakeSoapReply reply, int times)
+    {
+        auto closeSeen = std::make_shared<bool>(false);
+        auto left = std::make_shared<int>(times);
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, closeSeen, left, reply, version](const FakeSoapRequest &r) {
+                    if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
+                        *closeSeen = true;
+                    else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == version &&
+                             *left > 0) {
+                        --*left;
+                        _server.failNext(reply);
+                    }
+                });
+    }
+
+    // The first `times` reads of a ticket by number after the close are lost on their way.
+    void loseReadsByNumberAfterTheClose(int times)
+    {
+        failReadsAfterTheClose(u"2.0"_s, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost), times);
+    }
+
+    // The cashier's next close: what was said is cleared, the ticket read afresh, and the payment
+    // page answers `answer`.
+    void closeAgain(CloseHost &host, ClassicWorkspaceController &controller, const ClassicPaymentRequest &answer)
+    {
+        host.snacks.clear();
+        host.answers = {answer};
+        vlRun(controller._ticket());
+        press(controller, u"Fechar"_s);
+    }
+
+    // The keychain key under which the close of `ticket` keeps its record.
+    QString keyOf(const QString &ticket) const { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
 
     // The requests that change the ticket on the server, in the order sent.
     QStringList writesSent() const

@@ -605,9 +605,10 @@ private Q_SLOTS:
         QVERIFY(_window->isVisible());
         QVERIFY(pane);
         QCOMPARE(typedField(pane, form)->text().contains(u"Alterado"_s), true);
-        // The next request asks afresh, and "Continuar" closes the window.
-        _window->close();
-        QTRY_VERIFY_WITH_TIMEOUT((box = question()), 5000);
+        // The next request asks afresh, and "Continuar" closes the window. A request that lands
+        // while the answer above is still on its way to the window adds nothing (one close at a
+        // time), so the window is asked until the question shows; a window left deaf never asks.
+        QTRY_VERIFY_WITH_TIMEOUT((_window->close(), box = question()), 5000);
         QTest::mouseClick(answer(box, true), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 5000);
     }

@@ -46,23 +46,6 @@ class TestCloseDecision : public CloseTest::CloseFixture
 {
     Q_OBJECT
 
-    QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
-
-    // The reads by number (POS.Get 2.0) after the first close request: the first `times` are lost.
-    void loseReadsAfterTheClose(int times)
-    {
-        auto closeSeen = std::make_shared<bool>(false);
-        auto left = std::make_shared<int>(times);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, closeSeen, left](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
-                *closeSeen = true;
-            else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == u"2.0"_s && *left > 0) {
-                --*left;
-                _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
-            }
-        });
-    }
-
     int readsByNumber() const
     {
         int count = 0;
@@ -70,8 +53,6 @@ class TestCloseDecision : public CloseTest::CloseFixture
             count += r.job.value(u"Version"_s) == u"2.0"_s ? 1 : 0;
         return count;
     }
-
-
 
     static QString comIdOf(const FakeSoapRequest &r) { return r.job.value(u"ComId"_s); }
 
@@ -267,19 +248,13 @@ private Q_SLOTS:
         else if (fault.startsWith(u"request lost"_s))
             failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
         if (fault == u"request lost, another till"_s) {
-            auto done = std::make_shared<bool>(false);
-            connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
-                if (r.action() == u"POS.Close"_s && !*done) {
-                    *done = true;
-                    _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
-                }
-            });
+            onFirstOf(u"POS.Close"_s, [this, ticket] { _pos->closeTicket(ticket, u"FS"_s, u"N"_s); });
         } else if (fault == u"request lost, another till on the resend"_s) {
             // The first request is lost before the server acts on it: the other till closes before the resend.
             _pos->setClosedByAnotherTillBefore(ticket, u"N"_s);
         }
         if (readsLost > 0)
-            loseReadsAfterTheClose(readsLost);
+            loseReadsByNumberAfterTheClose(readsLost);
         press(*controller, u"Fechar"_s);
 
         const auto closes = _server.requestsFor(u"POS.Close"_s);
@@ -375,7 +350,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, partial);
         QFETCH(QString, shown);
-        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString action = closeAction(partial);
         const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
@@ -484,11 +459,8 @@ private Q_SLOTS:
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 2);
 
-        host.snacks.clear();
         _server.clearRequests();
-        host.answers = {cardClose()};
-        vlRun(controller->_ticket());
-        press(*controller, u"Fechar"_s);
+        closeAgain(host, *controller, cardClose());
         QCOMPARE(writesSent(), QStringList());
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
@@ -517,13 +489,7 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {request(u"FS"_s, u"10.00"_s)};
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
-        auto done = std::make_shared<bool>(false);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.Close"_s && !*done) {
-                *done = true;
-                _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
-            }
-        });
+        onFirstOf(u"POS.Close"_s, [this, ticket] { _pos->closeTicket(ticket, u"FS"_s, u"N"_s); });
         if (!choice.isEmpty())
             host.pendingChoice = choice;
         press(*controller, u"Fechar"_s);
@@ -584,13 +550,8 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partialOf(*controller, 1)};
         failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::RequestLost));
-        auto done = std::make_shared<bool>(false);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.PartialClose"_s && !*done) {
-                *done = true;
-                QVERIFY(!_pos->partialCloseFromAnotherTill(ticket, 2, 1).isEmpty());
-            }
-        });
+        onFirstOf(u"POS.PartialClose"_s,
+                  [this, ticket] { QVERIFY(!_pos->partialCloseFromAnotherTill(ticket, 2, 1).isEmpty()); });
         QElapsedTimer clock;
         clock.start();
         press(*controller, u"Fechar"_s);
@@ -693,7 +654,7 @@ private Q_SLOTS:
         controller->setLocaleCode(language);
         host.answers = {partialOf(*controller, 1)};
         failNextOf(u"POS.PartialClose"_s, Reply::xml(reply));
-        loseReadsAfterTheClose(1000);
+        loseReadsByNumberAfterTheClose(1000);
         press(*controller, u"Fechar"_s);
 
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
@@ -736,7 +697,7 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {partialOf(*controller, 1)};
         QCOMPARE(controller->lines().size(), 2);
-        loseReadsAfterTheClose(100000);
+        loseReadsByNumberAfterTheClose(100000);
         press(*controller, u"Fechar"_s);
 
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 1);

@@ -40,28 +40,6 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
 {
     Q_OBJECT
 
-    QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
-
-    // The reads of the given POS.Get version (2.0: a ticket by number, 0.1: a table) that reach
-    // the server after the first close request of either kind: the first `times` of them are
-    // answered with `reply`.
-    void failReadsAfterTheClose(const QString &version, Reply reply, int times)
-    {
-        auto closeSeen = std::make_shared<bool>(false);
-        auto left = std::make_shared<int>(times);
-        connect(&_server, &FakeBackoffice::requestReceived, this,
-                [this, closeSeen, left, reply, version](const FakeSoapRequest &r) {
-                    if (r.action() == u"POS.Close"_s || r.action() == u"POS.PartialClose"_s)
-                        *closeSeen = true;
-                    else if (*closeSeen && r.action() == u"POS.Get"_s && r.job.value(u"Version"_s) == version &&
-                             *left > 0) {
-                        --*left;
-                        _server.failNext(reply);
-                    }
-                });
-    }
-
-
     // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
     // cash 10,00 is registered and its record is pending.
     void leaveCashCloseOfTenPending(CloseHost &host, ClassicWorkspaceController &controller)
@@ -160,14 +138,14 @@ private Q_SLOTS:
         QFETCH(bool, readLost);
         QFETCH(QString, shown);
         QFETCH(bool, kept);
-        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString action = closeAction(partial);
         const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
-        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        host.answers = {tableFiveClose(*controller, partial)};
         failNextOf(action, committed ? Reply::faultAfterCommit(kUnhandled) : Reply::fault(kUnhandled));
         if (readLost)
-            failReadsAfterTheClose(u"2.0"_s, Reply::withMode(Reply::Mode::RequestLost), 1);
+            loseReadsByNumberAfterTheClose(1);
         press(*controller, u"Fechar"_s);
 
         QCOMPARE(_server.requestsFor(action).size(), 1);
@@ -288,12 +266,12 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
-        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString action = closeAction(partial);
         const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
-        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        host.answers = {tableFiveClose(*controller, partial)};
         if (numberGiven)
             _server.setReplyRewrite(u"POS.Close"_s, [](const FakeSoapRequest &, Reply reply) {
                 reply.rowsXml.replace(u"</Resultado>"_s, u"<Tipo_Documento>FS</Tipo_Documento><Serie>2026A</Serie>"
@@ -341,11 +319,11 @@ private Q_SLOTS:
     void keychainLockedAfterTheRecordNeverFailsTheClose()
     {
         QFETCH(bool, partial);
-        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString action = closeAction(partial);
         const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
-        host.answers = {partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s)};
+        host.answers = {tableFiveClose(*controller, partial)};
         // The check before the close writes once, the pending record is the second write.
         _platform.secureStorage->lockAfterWrites = 2;
         press(*controller, u"Fechar"_s);
@@ -388,22 +366,20 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QVERIFY(!vlShippedAsset(VlTranslations::assetPath).isEmpty());
         const auto restore = vlShippedCatalogueIn(language);
-        const QString action = partial ? u"POS.PartialClose"_s : u"POS.Close"_s;
+        const QString action = closeAction(partial);
         const QString ticket = openTableFive(partial);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
         controller->setLocaleCode(language);
         // With a customer, whose confirmation is the close's first write.
-        ClassicPaymentRequest close = partial ? partialOf(*controller, 1) : request(u"FS"_s, u"10.00"_s);
+        ClassicPaymentRequest close = tableFiveClose(*controller, partial);
         close.taxId = u"123456789"_s;
         close.customerCode = u"123"_s;
         host.answers = {close};
         FakeSecureStorage &keychain = *_platform.secureStorage;
         // The keychain's writes taken when it locks: none but the probe of the check before the close.
         auto locked = std::make_shared<std::optional<int>>();
-        connect(&_server, &FakeBackoffice::requestReceived, this, [&keychain, locked, reads](const FakeSoapRequest &r) {
-            if (locked->has_value() || r.action() != u"Pos.Vat"_s)
-                return;
+        onFirstOf(u"Pos.Vat"_s, [&keychain, locked, reads] {
             *locked = keychain.writesTaken;
             if (reads)
                 keychain.failReads = true;

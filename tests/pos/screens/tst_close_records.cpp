@@ -34,8 +34,6 @@ class TestCloseRecords : public CloseTest::CloseFixture
 {
     Q_OBJECT
 
-    QString keyOf(const QString &ticket) { return vlRun(PosCloseAttemptStore::_key(session(), ticket)); }
-
     // Every read (POS.Get) after the first close request of either kind is lost while `*on` holds.
     std::shared_ptr<bool> loseReadsAfterTheClose()
     {
@@ -49,6 +47,17 @@ class TestCloseRecords : public CloseTest::CloseFixture
         });
         *on = true;
         return on;
+    }
+
+    // A part (one IMP) committed whose reply, and every read after it, are lost: it is left
+    // pending with its record.
+    void leavePartPending(CloseHost &host, ClassicWorkspaceController &controller)
+    {
+        host.answers = {partialOf(controller, 1)};
+        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
+        const std::shared_ptr<bool> losing = loseReadsAfterTheClose();
+        press(controller, u"Fechar"_s);
+        *losing = false;
     }
 
     // The program started again: nothing of the earlier run is known, and the point of sale's
@@ -69,6 +78,24 @@ class TestCloseRecords : public CloseTest::CloseFixture
             if (t.closed && t.number == ticket)
                 return t;
         return {};
+    }
+
+    // The ticket a part was issued from: the one closed ticket the server holds (the last, if more).
+    QString closedPart() const
+    {
+        QString part;
+        for (const FakePosTicket &t : _pos->tickets())
+            if (t.closed)
+                part = t.number;
+        return part;
+    }
+
+    // What the cashier reads once the close of the rest settles the part issued before it.
+    QString partSettled(const QString &ticket, const QString &part) const
+    {
+        const FakePosTicket document = documentOf(part);
+        return u"O fecho parcial do talão %1 emitiu o documento FS %2/%3."_s.arg(ticket, document.series,
+                                                                                 document.documentNumber);
     }
 
     // A paper equals the server's record of its document: number, lines, total and payment.
@@ -130,10 +157,7 @@ private Q_SLOTS:
             _platform.secureStorage->failRemoveKeyPrefix.clear();
         }
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        QString part;
-        for (const FakePosTicket &t : _pos->tickets())
-            if (t.closed)
-                part = t.number;
+        const QString part = closedPart();
         const int shownBefore = int(host.previews.size());
 
         host.snacks.clear();
@@ -151,8 +175,7 @@ private Q_SLOTS:
         QCOMPARE(paper.items.first().reference, u"MENU"_s);
         QVERIFY(paper.number.value_or(QString()).endsWith(rest.documentNumber));
         QVERIFY(rest.documentNumber != documentOf(part).documentNumber);
-        QCOMPARE(host.snacks.value(0), u"O fecho parcial do talão %1 emitiu o documento FS %2/%3."_s.arg(
-                                           ticket, documentOf(part).series, documentOf(part).documentNumber));
+        QCOMPARE(host.snacks.value(0), partSettled(ticket, part));
         QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
@@ -186,11 +209,8 @@ private Q_SLOTS:
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
 
         _server.clearRequests();
-        host.snacks.clear();
-        host.answers = {cardClose()};
         const int asked = host.choicesOffered;
-        vlRun(controller->_ticket());
-        press(*controller, u"Fechar"_s);
+        closeAgain(host, *controller, cardClose());
         QCOMPARE(writesSent(), QStringList());
         QCOMPARE(host.snacks, QStringList());
         QCOMPARE(host.choicesOffered, asked);
@@ -218,14 +238,10 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {request(u"FS"_s, u"10.00"_s)};
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
-        auto done = std::make_shared<bool>(false);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.Close"_s && !*done) {
-                *done = true;
-                _pos->addLineFromAnotherTill(ticket, u"MENU"_s);
-                _pos->addLineFromAnotherTill(ticket, u"MENU"_s);
-                _pos->closeTicket(ticket, u"FS"_s, u"M"_s);
-            }
+        onFirstOf(u"POS.Close"_s, [this, ticket] {
+            _pos->addLineFromAnotherTill(ticket, u"MENU"_s);
+            _pos->addLineFromAnotherTill(ticket, u"MENU"_s);
+            _pos->closeTicket(ticket, u"FS"_s, u"M"_s);
         });
         host.pendingChoice = u"take"_s;
         press(*controller, u"Fechar"_s);
@@ -357,13 +373,7 @@ private Q_SLOTS:
         auto controller = controllerFor(host, u"5"_s);
         host.answers = {request(u"FS"_s, u"10.00"_s)};
         failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::RequestLost));
-        auto done = std::make_shared<bool>(false);
-        connect(&_server, &FakeBackoffice::requestReceived, this, [this, ticket, done](const FakeSoapRequest &r) {
-            if (r.action() == u"POS.Close"_s && !*done) {
-                *done = true;
-                _pos->closeTicket(ticket, u"FS"_s, u"M"_s);
-            }
-        });
+        onFirstOf(u"POS.Close"_s, [this, ticket] { _pos->closeTicket(ticket, u"FS"_s, u"M"_s); });
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.choicesOffered, 1);
         QVERIFY(host.choiceTitles.first().contains(u"está fechado com o documento"_s));
@@ -377,27 +387,16 @@ private Q_SLOTS:
         const QString ticket = openTableFive(true);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
-        host.answers = {partialOf(*controller, 1)};
-        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
-        const std::shared_ptr<bool> losing = loseReadsAfterTheClose();
-        press(*controller, u"Fechar"_s);
-        *losing = false;
+        leavePartPending(host, *controller);
         QCOMPARE(host.snacks.value(0), pendingText);
-        QString part;
-        for (const FakePosTicket &t : _pos->tickets())
-            if (t.closed)
-                part = t.number;
+        const QString part = closedPart();
 
-        host.snacks.clear();
-        vlRun(controller->_ticket());
-        host.answers = {request(u"FS"_s, u"10.00"_s)};
-        press(*controller, u"Fechar"_s);
+        closeAgain(host, *controller, request(u"FS"_s, u"10.00"_s));
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
         QVERIFY(_pos->ticket(ticket)->closed);
         QCOMPARE(host.choicesOffered, 1); // the part's own question, at its press only
-        QCOMPARE(host.snacks.value(0), u"O fecho parcial do talão %1 emitiu o documento FS %2/%3."_s.arg(
-                                           ticket, documentOf(part).series, documentOf(part).documentNumber));
+        QCOMPARE(host.snacks.value(0), partSettled(ticket, part));
         QCOMPARE(host.previews.size(), 1);
         samePaper(host.previews.last(), documentOf(ticket));
         QCOMPARE(closeRecords(), 0);
@@ -410,11 +409,7 @@ private Q_SLOTS:
         const QString ticket = openTableFive(true);
         CloseHost host;
         auto controller = controllerFor(host, u"5"_s);
-        host.answers = {partialOf(*controller, 1)};
-        failNextOf(u"POS.PartialClose"_s, Reply::withMode(Reply::Mode::LoseAfterCommit));
-        const std::shared_ptr<bool> losing = loseReadsAfterTheClose();
-        press(*controller, u"Fechar"_s);
-        *losing = false;
+        leavePartPending(host, *controller);
         QCOMPARE(closeRecords(), 1);
 
         host.snacks.clear();
@@ -471,10 +466,7 @@ private Q_SLOTS:
         QCOMPARE(closeRecords(), 1);
         _platform.secureStorage->lockAfterWrites.reset();
 
-        host.snacks.clear();
-        host.answers = {request(u"FS"_s, u"10.00"_s)};
-        vlRun(controller->_ticket());
-        press(*controller, u"Fechar"_s);
+        closeAgain(host, *controller, request(u"FS"_s, u"10.00"_s));
         QVERIFY2(!host.snacks.contains(pendingText), qPrintable(host.snacks.join(u" | "_s)));
         QCOMPARE(host.choicesOffered, 0);
         QVERIFY(_pos->ticket(ticket)->closed);
