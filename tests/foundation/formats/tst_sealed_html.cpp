@@ -129,7 +129,7 @@ int linesLaidOut(const QTextDocument &document)
 // next is answered at once. The time taken, -1 if it never got there.
 template <typename Ready> qint64 shownWithin(const QElapsedTimer &clock, Ready ready, bool &answered)
 {
-    if (!QTest::qWaitFor(ready, 20000))
+    if (!QTest::qWaitFor(ready, 20000 * vlSanitizerSlowdown))
         return -1;
     bool fired = false;
     QTimer::singleShot(0, [&fired] { fired = true; });
