@@ -576,35 +576,20 @@ private Q_SLOTS:
 
     // The document's update and creation against every shape of reply: the server's failure,
     // wherever it stands, keeps the form on what was typed (nothing read back over it) and shows
-    // the server's words; the record's own values echoed back save it.
+    // the server's words; the record's own values, a negative flag or a neutral message save it. A
+    // reply without rows saves an update (the document is read back) but not a creation, whose
+    // reply must carry the new number.
     void aSaveIsJudgedByItsReply_data()
     {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<bool>("create");
-        const auto add = [](bool create) {
-            const char *prefix = create ? "create, " : "update, ";
-            const std::pair<const char *, WriteShapes::Shape> rows[] = {
-                {"exception beside the number and confirmation", WriteShapes::Shape::CodeAndResultado},
-                {"a row whose only column is Resultado", WriteShapes::Shape::ResultadoRow},
-                {"Portuguese database error", WriteShapes::Shape::PortugueseDatabase},
-                {"Erro ao gravar beside the confirmation", WriteShapes::Shape::ErroAoGravar},
-                {"SOAP fault in English", WriteShapes::Shape::FaultEnglish},
-                {"SOAP fault in Portuguese", WriteShapes::Shape::FaultPortuguese},
-                {"Exception and Erro in every field, echoed", WriteShapes::Shape::RecordEchoed}};
-            for (const auto &[name, shape] : rows)
-                QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QString::fromLatin1(name)))
-                    << int(shape) << create;
-        };
-        add(false);
-        add(true);
+        WriteShapes::addRows(QStringList{u"Document.Update"_s, u"Document.Create"_s});
     }
     void aSaveIsJudgedByItsReply()
     {
+        QFETCH(QString, write);
         QFETCH(int, shape);
-        QFETCH(bool, create);
         const auto kind = WriteShapes::Shape(shape);
-        const QString action = create ? u"Document.Create"_s : u"Document.Update"_s;
-        WriteShapes::install(server, action, kind);
+        const bool create = write == "Document.Create"_L1;
+        WriteShapes::install(server, write, kind);
         store->setNextNumber(58);
         const VlRow row =
             create ? rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria Lusitana, Lda"_s, u"Tipo_Documento"_s,
@@ -623,8 +608,10 @@ private Q_SLOTS:
         QPushButton *save = form.findChild<QPushButton *>(create ? u"action-create"_s : u"action-save"_s);
         QVERIFY(save);
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(server.requestsFor(action).size(), 1);
-        if (!WriteShapes::fails(kind)) {
+        QTRY_COMPARE(server.requestsFor(write).size(), 1);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, create ? VelmoraException::notConfirmed().text() : QString());
+        if (!shown) {
             // Read back; a created document reopens as its own form.
             QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor(u"Document.Read"_s).size() > reads, 5000);
             QTRY_COMPARE(host->paneKey(), create ? u"document-form-58"_s : u"document-form-57"_s);
@@ -635,7 +622,7 @@ private Q_SLOTS:
         form.renderNow();
         QLabel *error = form.findChild<QLabel *>(u"document-error"_s);
         QVERIFY(error);
-        QVERIFY2(error->text().contains(WriteShapes::words(kind)), qPrintable(error->text()));
+        QVERIFY2(error->text().contains(*shown), qPrintable(error->text()));
         QCOMPARE(server.requestsFor(u"Document.Read"_s).size(), reads);
         QCOMPARE(host->paneKey(), create ? u"document-form-new"_s : u"document-form-57"_s);
         for (int i = 0; i < keys.size(); ++i)

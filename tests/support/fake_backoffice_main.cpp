@@ -955,6 +955,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     FakeBackoffice server;
+    // The program runs in another process: its declarations of writes are not heard here.
+    server.setCheckWriteDeclarations(false);
     server.seedDemoData();
     // The dashboard's figures and a point of sale that keeps its tables and tickets.
     server.setHandler(u"Home.Read"_s,

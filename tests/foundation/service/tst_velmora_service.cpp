@@ -115,12 +115,14 @@ private Q_SLOTS:
         const VelmoraFields lineFields{{u"Nome"_s, u"  Caf&é <b> \"x\" 'y'  "_s}, {u"Vazio"_s, u"   "_s},
                                        {u"Linha"_s, u"3"_s}};
         if (file == "execute.xml"_L1)
-            vlRun(service->execute(session(), u" Document.Line.Update "_s,
-                                   VelmoraExecuteOptions().withFields(lineFields).withQuery(u" A&B "_s).withPage(2)));
+            vlRun(service->execute(
+                session(), u" Document.Line.Update "_s,
+                VelmoraExecuteOptions().withFields(lineFields).withQuery(u" A&B "_s).withPage(2).asWrite()));
         else if (file == "execute_empty_fields.xml"_L1)
             vlRun(service->execute(session(), u"Document.Line.Update"_s,
                                    VelmoraExecuteOptions().withFields(lineFields).withQuery(u"A&B"_s).withPage(2)
-                                       .withEmptyFields()));
+                                       .withEmptyFields()
+                                       .asWrite()));
         else if (file == "query.xml"_L1)
             vlRun(service->query(session(), u"Lookup.Currency"_s, u" eur "_s));
         else if (file == "query_language.xml"_L1)
@@ -478,7 +480,7 @@ private Q_SLOTS:
                                          {u"Erro_Texto"_s, u" Falta o NIF do cliente. "_s}}});
         });
         const VelmoraException e = failureOf(service->execute(
-            session(), u"Document.Close"_s, VelmoraExecuteOptions().withFields({{u"Documento"_s, u" 12 "_s}})));
+            session(), u"Document.Close"_s, VelmoraExecuteOptions().withFields({{u"Documento"_s, u" 12 "_s}}).asWrite()));
         QCOMPARE(e.text(), u"Falta o NIF do cliente."_s);
         QCOMPARE(e.code(), u"SERVICE_ERROR"_s);
         QVERIFY(e.fromServer());
@@ -486,15 +488,19 @@ private Q_SLOTS:
 
         // No readable reason: the close's own error stands.
         server->setHandler(u"Document.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        // The client's own rule, not a call of the program: the close sent as a plain query too.
+        server->setCheckWriteDeclarations(false);
         QCOMPARE(failureOf(service->query(session(), u"Document.Close"_s, u"12"_s)).code(),
                  u"Erro_Varios_Erros_Fale_Com_Administrador"_s);
+        server->setCheckWriteDeclarations(true);
         QCOMPARE(failureOf(service->execute(session(), u"Document.Close"_s,
-                                            VelmoraExecuteOptions().withQuery(u"12"_s)))
+                                            VelmoraExecuteOptions().withQuery(u"12"_s).asWrite()))
                      .code(),
                  u"Erro_Varios_Erros_Fale_Com_Administrador"_s);
         // A number that is not all digits is not looked up.
         server->clearRequests();
-        failureOf(service->execute(session(), u"Document.Close"_s, VelmoraExecuteOptions().withQuery(u"A12"_s)));
+        failureOf(service->execute(session(), u"Document.Close"_s,
+                                   VelmoraExecuteOptions().withQuery(u"A12"_s).asWrite()));
         QVERIFY(server->requestsFor(u"Document.Read"_s).isEmpty());
     }
 
@@ -678,7 +684,7 @@ private Q_SLOTS:
 
         // What XML carries goes through as it is, and the server reads the value back.
         vlRun(service->execute(session(), u"Document.Line.Update"_s,
-                               VelmoraExecuteOptions().withFields({{u"Descricao"_s, u"A\tB\nC & <D>"_s}})));
+                               VelmoraExecuteOptions().withFields({{u"Descricao"_s, u"A\tB\nC & <D>"_s}}).asWrite()));
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().first().parseError, QString());
         QCOMPARE(server->requests().first().field(u"Descricao"_s), u"A\tB\nC & <D>"_s);
