@@ -145,6 +145,8 @@ private Q_SLOTS:
     void openingBalance();
     void processSendsTheSelection();
     void processRefusals();
+    void preparationIsJudgedByItsReply_data();
+    void preparationIsJudgedByItsReply();
     void receiptPayments();
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
@@ -785,6 +787,38 @@ void TestDebtReceipt::processRefusals()
     vlRun(state->process());
     QVERIFY(opened.isEmpty());
     QCOMPARE(state->errorText(), std::optional<QString>(u"Não foi possível confirmar a preparação dos documentos."_s));
+    QVERIFY(state->selection().isSelected(debt));
+    QVERIFY(!state->loading());
+}
+
+// "Processar" against every shape of the preparation's reply: the server's failure opens no
+// receipt, keeps the ticks and shows the server's words; a reply without its Success "1" is no
+// preparation; the record's own values, a negative flag or a neutral message beside it are one.
+void TestDebtReceipt::preparationIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::preparationIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Prepare"_s, kind);
+    DebtReceiptViewState *state = searched(u"3"_s);
+    const int debt = indexOf(state->selection(), u"7102"_s);
+    vlRun(state->selectRow(debt, true));
+    vlRun(state->process());
+    QCOMPARE(server.requestsFor(u"DebtReceipt.Prepare"_s).size(), 1);
+    const std::optional<QString> shown =
+        WriteShapes::shown(kind, u"Não foi possível confirmar a preparação dos documentos."_s);
+    if (!shown) {
+        QCOMPARE(opened.size(), 1);
+        return;
+    }
+    QVERIFY(opened.isEmpty());
+    QVERIFY2(state->errorText().value_or(QString()).contains(*shown) &&
+                 !state->errorText().value_or(QString()).contains(u'<'),
+             qPrintable(state->errorText().value_or(QString())));
     QVERIFY(state->selection().isSelected(debt));
     QVERIFY(!state->loading());
 }

@@ -6,6 +6,7 @@
 #include "entities/ui/pos_entity_tab_dialog.h"
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -366,6 +367,59 @@ private Q_SLOTS:
         QCOMPARE(screen.messageText(), shown);
         QCOMPARE(creates().size(), 1);
         QVERIFY(screen.form());
+    }
+
+    // A new customer whose save answered nothing readable (lost after the server made it, or before)
+    // is looked for before the form offers to save again: a repeated save never makes a second one.
+    void aCreateWithoutAReplyIsReadBack_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
+        QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
+        QTest::newRow("made, its reply lost, the search lost too")
+            << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
+    }
+    void aCreateWithoutAReplyIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        screen.findChild<QPushButton *>(u"entity-new"_s)->click();
+        PosEntityFormModel *form = screen.form()->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingLookups(), 5000);
+        fillRequired(*form);
+        form->setText(u"Morada1"_s, u"Rua A"_s);
+        _server.failOn(u"Entity.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            WriteShapes::failTheReadAfter(_server, u"Entity.Create"_s, u"Entity.Query"_s);
+        auto *save = screen.findChild<QPushButton *>(u"entity-form-save"_s);
+        save->click();
+        const auto named = [this] {
+            int count = 0;
+            for (const FakeListData::Row &row : _book->rows())
+                count += FakeListData::field(row, u"Nome"_s) == u"Cliente Novo"_s;
+            return count;
+        };
+        if (made && !readFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 5000);
+            QCOMPARE(creates().size(), 1);
+            QCOMPARE(named(), 1);
+            return;
+        }
+        // Not known to be made: the form stays, says so, and offers to save again.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 5000);
+        QCOMPARE(screen.messageText(), readFails ? vlTr(VelmoraException::notConfirmed().text())
+                                                 : PosText::of().ui(u"entitySaveFailed"_s));
+        QVERIFY(screen.form());
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 5000);
+        QCOMPARE(creates().size(), made ? 1 : 2);
+        QCOMPARE(named(), 1);
     }
 
     // The till's customer save and contact write against every shape of reply: the server's

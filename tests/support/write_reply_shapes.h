@@ -345,6 +345,19 @@ inline void install(FakeBackoffice &server, const QString &action, Shape shape)
         commit);
 }
 
+// The first `read` after the next `write` is lost (a create's read-back that gets no reply).
+inline void failTheReadAfter(FakeBackoffice &server, const QString &write, const QString &read)
+{
+    auto armed = std::make_shared<bool>(false);
+    QObject::connect(&server, &FakeBackoffice::requestReceived, &server,
+                     [&server, write, read, armed](const FakeSoapRequest &request) {
+                         if (request.action() == write && !*armed) {
+                             *armed = true;
+                             server.failOn(read, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost));
+                         }
+                     });
+}
+
 // Texts for the fields of a record, made of the words an exception row is made of: saved as
 // typed when the server echoes them back.
 inline QString typed(int field)

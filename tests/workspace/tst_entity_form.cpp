@@ -512,7 +512,7 @@ private Q_SLOTS:
             form->state()->setText(key, value);
         server->failOn(u"Entity.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
         if (readFails)
-            server->failOn(u"Entity.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost));
+            WriteShapes::failTheReadAfter(*server, u"Entity.Create"_s, u"Entity.Query"_s);
         QSignalSpy messages(body.get(), &VlWorkspaceListBody::messageRequested);
         auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
         QTest::mouseClick(save, Qt::LeftButton);

@@ -43,7 +43,8 @@ QCoro::Task<QJsonObject> QuoteService::payload(QString operation, VelmoraFields 
 
 QCoro::Task<QJsonObject> QuoteService::writePayload(QString operation, VelmoraFields fields) const
 {
-    const VelmoraRows rows = co_await write(std::move(operation), std::move(fields));
+    auto writing = write(std::move(operation), std::move(fields));
+    const VelmoraRows rows = co_await std::move(writing);
     co_return payloadOf(rows);
 }
 

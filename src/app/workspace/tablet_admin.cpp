@@ -297,7 +297,7 @@ QCoro::Task<> TabletAdminController::saveSeries(VelmoraFields values, bool creat
     VelmoraFields fields = values;
     fields.insert(u"Tipo_Documento"_s, type);
     QPointer<TabletAdminController> self(this);
-    auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, std::move(fields));
+    auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, std::move(fields), true);
     const VelmoraRows reply = co_await std::move(writing);
     if (!TabletAdmin::confirmed(reply))
         throw localFailure(notConfirmed);

@@ -386,26 +386,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("rowXml");
         QTest::addColumn<bool>("fiscal");
-        QTest::addColumn<QString>("text"); // empty: no error
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<bool>("raises");
         QTest::newRow("empty Erro wins over Error") << u"<Erro/><Error>x</Error><A>1</A>"_s << false << QString()
-                                                    << QString() << false;
+                                                    << QString() << false << false;
         QTest::newRow("FALSE") << u"<Erro>FALSE</Erro><Mensagem>m</Mensagem>"_s << false << QString() << QString()
-                               << false;
-        QTest::newRow("zero") << u"<Erro> 0 </Erro>"_s << false << QString() << QString() << false;
+                               << false << false;
+        QTest::newRow("zero") << u"<Erro> 0 </Erro>"_s << false << QString() << QString() << false << false;
         QTest::newRow("value without message") << u"<Erro>X12</Erro>"_s << false << u"X12"_s << u"SERVICE_ERROR"_s
-                                               << false;
+                                               << false << true;
         QTest::newRow("Error field") << u"<Error>1</Error><Mensagem> falhou </Mensagem>"_s << false << u"falhou"_s
-                                     << u"SERVICE_ERROR"_s << true;
-        QTest::newRow("empty Codigo_Erro") << u"<Erro>1</Erro><Codigo_Erro/>"_s << false << u"1"_s << QString()
-                                           << false;
+                                     << u"SERVICE_ERROR"_s << true << true;
+        // A bare flag is no words to show: the text is empty, shown as the generic failure.
+        QTest::newRow("empty Codigo_Erro") << u"<Erro>1</Erro><Codigo_Erro/>"_s << false << QString() << QString()
+                                           << false << true;
         QTest::newRow("fiscal status row") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro>"_s << true
-                                           << QString() << QString() << false;
+                                           << QString() << QString() << false << false;
         QTest::newRow("fiscal status with Error") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro><Error>E9</Error>"_s
-                                                  << true << u"E9"_s << u"SERVICE_ERROR"_s << false;
+                                                  << true << u"E9"_s << u"SERVICE_ERROR"_s << false << true;
         QTest::newRow("fiscal rule off") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro>"_s << false
-                                         << u"1"_s << u"SERVICE_ERROR"_s << false;
+                                         << QString() << u"SERVICE_ERROR"_s << false << true;
+        // A negative flag is no error.
+        QTest::newRow("Não") << u"<Erro>Não</Erro><Mensagem>m</Mensagem>"_s << false << QString() << QString() << false
+                             << false;
+        QTest::newRow("Nenhum") << u"<Error> nenhum </Error>"_s << false << QString() << QString() << false << false;
     }
 
     void checkErrors()
@@ -415,12 +421,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, code);
         QFETCH(bool, fromServer);
+        QFETCH(bool, raises);
         const VelmoraRows rows = VelmoraService::rows(doc(u"<r><Empresa>"_s + rowXml + u"</Empresa></r>"_s),
                                                       u"Empresa"_s);
         try {
             VelmoraService::_checkErrors(rows, fiscal);
-            QVERIFY(text.isEmpty());
+            QVERIFY(!raises);
         } catch (const VelmoraException &e) {
+            QVERIFY(raises);
             QCOMPARE(e.text(), text);
             QCOMPARE(e.code(), code);
             QCOMPARE(e.fromServer(), fromServer);

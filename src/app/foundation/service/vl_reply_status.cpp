@@ -88,7 +88,7 @@ Part partOf(QStringView elementName)
     static const QHash<QString, Part> parts{
         {u"erro"_s, Part::ErrorFlag},        {u"error"_s, Part::ErrorFlag},
         {u"resultado"_s, Part::Verdict},     {u"result"_s, Part::Verdict},
-        {u"estado"_s, Part::Verdict},        {u"status"_s, Part::Verdict},
+        {u"estado"_s, Part::Verdict},        {u"status"_s, Part::Status},
         {u"sucesso"_s, Part::SuccessFlag},   {u"success"_s, Part::SuccessFlag},
         {u"confirmado"_s, Part::Confirmation}, {u"confirmed"_s, Part::Confirmation},
         {u"gravado"_s, Part::Confirmation},  {u"saved"_s, Part::Confirmation},
@@ -186,6 +186,14 @@ std::optional<QString> failureIn(Part part, QStringView value)
         if (isErrorCode(w) || readsAsFailure(value))
             return exceptionWords(value);
         return std::nullopt;
+    case Part::Status:
+        // A status only ever tells the outcome: anything but a success fails, a bare word without
+        // words of the server, a code or a sentence with them.
+        if (w.isEmpty() || successWords().contains(w) || positiveWords().contains(w))
+            return std::nullopt;
+        if (failureWords().contains(w))
+            return bare();
+        return exceptionWords(value);
     case Part::SuccessFlag:
     case Part::Confirmation:
         // A bare flag ("0", "false") is the write's own confirmation, which each write checks by

@@ -13,7 +13,8 @@ namespace VlReplyStatus {
 enum class Part {
     Data,         // the record's own fields
     ErrorFlag,    // Erro, Error: set when the write failed
-    Verdict,      // Resultado, Result, Estado, Status: the outcome in a word or a sentence
+    Verdict,      // Resultado, Result, Estado: the outcome in a word or a sentence (also the record's state)
+    Status,       // Status: the outcome, whatever is not a success failing
     SuccessFlag,  // Sucesso, Success: set when the write succeeded (a bare "0" is left to the write)
     Confirmation, // Confirmado, Confirmed, Gravado, Saved: set when the write was taken (likewise)
     Message,      // Mensagem, Message, Erro_Texto: the server's sentence about the write
