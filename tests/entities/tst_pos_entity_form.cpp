@@ -106,20 +106,21 @@ private Q_SLOTS:
 
     void cleanup() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
 
+    // The form's own texts read the label place's words: its tabs and their keys as the workspace's
+    // customer form reads them (its map tab "Maps", its map key with the verb of editing).
     void ownTextsPreferTheCatalogue_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        // ("Mapa" is in the catalogue since the address form's map button uses it.)
-        QTest::newRow("pt table") << u"pt-PT"_s << u"editMaps"_s << u"Editar mapas"_s;
-        QTest::newRow("pt catalogue map") << u"pt-PT"_s << u"maps"_s << u"Mapa"_s;
+        QTest::newRow("pt map key") << u"pt-PT"_s << u"editMaps"_s << u"Alterar mapas"_s;
+        QTest::newRow("pt map tab") << u"pt-PT"_s << u"maps"_s << u"Maps"_s;
+        QTest::newRow("de map tab") << u"de-DE"_s << u"maps"_s << u"Standort"_s;
+        QTest::newRow("nl map key") << u"nl-NL"_s << u"editMaps"_s << u"Kaarten wijzigen"_s;
         QTest::newRow("pt catalogue") << u"pt-PT"_s << u"brandModel"_s << u"Marca e Modelo"_s;
         QTest::newRow("en catalogue") << u"en-GB"_s << u"brandModel"_s << u"Brand and model"_s;
-        QTest::newRow("it table") << u"it-IT"_s << u"record"_s << u"Scheda"_s;
-        QTest::newRow("ga table") << u"ga-IE"_s << u"editMaps"_s << u"Cuir léarscáileanna in eagar"_s;
-        QTest::newRow("pos text") << u"de-DE"_s << u"createCustomer"_s
-                                  << PosText::fromCode(u"de-DE"_s).ui(u"createCustomer"_s);
+        QTest::newRow("it catalogue") << u"it-IT"_s << u"record"_s << u"Scheda"_s;
+        QTest::newRow("ga map key") << u"ga-IE"_s << u"editMaps"_s << u"Athraigh na léarscáileanna"_s;
         QTest::newRow("company vat") << u"pt-PT"_s << u"companyVat"_s << u"IVA"_s;
         QTest::newRow("unknown key") << u"pt-PT"_s << u"nothing"_s << u"nothing"_s;
     }
@@ -289,8 +290,8 @@ private Q_SLOTS:
         fillRequired(*form);
         form->setText(u"Morada1"_s, u"Rua A"_s);
         screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(),
-                                  u"Não foi possível gravar a entidade. Contribuinte duplicado."_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(), u"Não foi possível gravar o cliente. Contribuinte duplicado."_s,
+                                  3000);
         QVERIFY(screen.form());
         QVERIFY(!form->saving());
         const FakeSoapRequest sent = creates().first();
@@ -323,9 +324,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serverWords");
         QTest::addColumn<QString>("shown");
         const QString duplicate = u"Não foi possível gravar: contribuinte duplicado."_s;
-        QTest::newRow("pt")
-            << u"pt-PT"_s << duplicate
-            << u"Não foi possível gravar a entidade. Não foi possível gravar: contribuinte duplicado."_s;
+        QTest::newRow("pt") << u"pt-PT"_s << duplicate
+                            << u"Não foi possível gravar o cliente. Não foi possível gravar: contribuinte duplicado."_s;
         QTest::newRow("pt-BR")
             << u"pt-BR"_s << duplicate
             << u"Não foi possível salvar o cliente. Não foi possível gravar: contribuinte duplicado."_s;
@@ -416,7 +416,8 @@ private Q_SLOTS:
                 return;
             }
             QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 3000);
-            QVERIFY2(screen.messageText().startsWith(PosText::of().ui(u"entitySaveFailed"_s)) &&
+            QVERIFY2(screen.messageText().startsWith(
+                         PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Customer)) &&
                          screen.messageText().contains(WriteShapes::words(kind)),
                      qPrintable(screen.messageText()));
             QCOMPARE(screen.form(), formWidget.data());
@@ -630,7 +631,7 @@ private Q_SLOTS:
         QTest::newRow("de") << u"de-DE"_s << u"Keine Antwort von Soap_Vl."_s
                             << u"Der Kunde konnte nicht gespeichert werden."_s;
         QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar o cliente."_s;
-        QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar a entidade."_s;
+        QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar o cliente."_s;
     }
     void unansweredWritesFailInTheInterfaceLanguage()
     {

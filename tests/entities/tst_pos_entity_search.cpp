@@ -316,7 +316,8 @@ private Q_SLOTS:
         }
         QCOMPARE(_server.requestsFor(u"Entity.Create"_s).size(), 1);
         QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
-        const QString failed = PosText::of().ui(u"entitySaveFailed"_s);
+        // The record sent names no type: a business partner's words.
+        const QString failed = PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Partner);
         QCOMPARE(saveFailure.value_or(QString()),
                  written ? QString() : (words.isEmpty() ? failed : failed + u' ' + words));
         QCOMPARE(contactFailure.value_or(QString()),

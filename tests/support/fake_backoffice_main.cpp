@@ -13,8 +13,8 @@
 // text field of every reply of the server and of its assistant (FakeHostile).
 #include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
-#include "fake_backoffice_hostile.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_debt_receipt.h"
 #include "fake_demo_books.h"
@@ -937,9 +937,13 @@ int main(int argc, char *argv[])
         u"mail-sink"_s, u"Run the company's SMTP server and keep the mails it receives in this folder."_s, u"DIR"_s);
     parser.addOption(mailOption);
     const QCommandLineOption hostileOption(
-        u"hostile"_s, u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
+        u"hostile"_s,
+        u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
         u"KIND"_s);
     parser.addOption(hostileOption);
+    const QCommandLineOption servedOption(
+        u"served-texts"_s, u"Append every text the replies carry to this file, one a line, each once."_s, u"PATH"_s);
+    parser.addOption(servedOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -956,6 +960,8 @@ int main(int argc, char *argv[])
     }
     FakeBackoffice server;
     server.seedDemoData();
+    if (parser.isSet(servedOption))
+        server.setServedTextsFile(parser.value(servedOption));
     // The dashboard's figures and a point of sale that keeps its tables and tickets.
     server.setHandler(u"Home.Read"_s,
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });

@@ -13,12 +13,14 @@
 // passed go to the folder given with --pictures DIR.
 #include "app_delegate.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
 #include "pictures_argument.h"
+#include "pos/output/ui/pos_document_paper.h"
 #include "walk_buttons.h"
 #include "walk_driver.h"
 #include "walk_fit.h"
@@ -32,6 +34,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -43,6 +46,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -167,6 +171,15 @@ public:
                 message = label->text();
             if (!message.isEmpty() && (confirmation.isEmpty() || !message.contains(confirmation)))
                 add(where, u"a message bar is shown: "_s + message);
+            if (!message.isEmpty() && !seen.contains(message)) {
+                seen.insert(message);
+                checkText(where, message);
+            }
+            if (auto *paper = qobject_cast<PosDocumentPaper *>(w))
+                for (const PosDocumentBlock &block : paper->blocks())
+                    for (int cell = 0; cell < block.cells.size(); ++cell)
+                        if (!block.isAmount(cell) && block.kind != PosDocumentBlock::Kind::qr)
+                            onPaper(where, block.cells.at(cell));
             for (const QString &text : WalkTexts::textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
@@ -182,6 +195,38 @@ public:
 
     // Every label the walk read, for the one check of the program's words at its end.
     QList<WalkLabels::Shown> labels;
+
+    // The walk's language (its catalogue code).
+    const QString &language() const { return _language; }
+
+    // A text of the paper (the invoice page, a printed receipt), traced at the walk's end.
+    void onPaper(const QString &where, const QString &text)
+    {
+        if (!text.trimmed().isEmpty())
+            _paperTexts.append({where, text, paperLanguage});
+    }
+    // The paper's second language, once the walk chose its own there (a locale key, "de_DE").
+    std::optional<QString> paperLanguage;
+
+    // Traces every text seen, once the server's data of the whole walk is known: a program text
+    // that is none of the one place's words fails, and so does a paper's word.
+    void traceAll(const QString &servedFile)
+    {
+        texts().setServedTexts(servedTexts(servedFile));
+        QSet<QString> reported;
+        const auto report = [&](const QString &where, const QString &fault) {
+            if (!reported.contains(fault)) {
+                reported.insert(fault);
+                add(where, u"words: "_s + fault);
+            }
+        };
+        for (const auto &[where, text] : std::as_const(_traceLater))
+            if (const QString fault = texts().untraced(text); !fault.isEmpty())
+                report(where, fault);
+        for (const auto &[where, text, second] : std::as_const(_paperTexts))
+            for (const QString &fault : texts().paperFaults(text, second))
+                report(where, fault);
+    }
 
     QAbstractButton *button(const QString &objectName) override
     {
@@ -305,12 +350,46 @@ private:
         const QString caption = text.endsWith(u" *"_s) && text.size() > 2 ? text.chopped(2) : text;
         if (const QString fault = _texts->fault(caption); !fault.isEmpty())
             add(where, fault);
+        if (const QString fault = _texts->amountFault(caption); !fault.isEmpty())
+            add(where, fault);
+        _traceLater.append({where, caption});
+        // A text that words exactly one meaning of the label place is read with it, tagged or not.
+        const QString word = WalkLabels::word(caption);
+        QSet<QString> meanings;
+        QString source;
+        for (const QString &each : _texts->sourcesOf(caption))
+            if (const VlMeaning *meaning = vlMeaningOfSource(each)) {
+                meanings.insert(meaning->name);
+                source = each;
+            }
+        if (meanings.size() == 1 && !word.isEmpty())
+            labels.append({source, word, where});
+    }
+
+    WalkTexts &texts()
+    {
+        if (!_texts)
+            _texts.emplace(_language);
+        return *_texts;
+    }
+
+    static QSet<QString> servedTexts(const QString &file)
+    {
+        QFile in(file);
+        QSet<QString> served;
+        if (in.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : in.readAll().split('\n'))
+                if (!line.isEmpty())
+                    served.insert(QString::fromUtf8(line));
+        return served;
     }
 
     MainWindow *_window;
     QString _language;
     QString _pictures;
     std::optional<WalkTexts> _texts;
+    QList<std::pair<QString, QString>> _traceLater;                          // where, text
+    QList<std::tuple<QString, QString, std::optional<QString>>> _paperTexts; // where, text, second language
     QStringList _notBuilt;
     int _step = 0;
 };
@@ -392,7 +471,9 @@ private Q_SLOTS:
         DemoServer server;
         QString error;
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
-        QVERIFY2(server.start(work.path(), settingsFile, {u"--mail-sink"_s, work.path() + u"/mail"_s}, &error),
+        const QString served = work.path() + u"/served.txt"_s;
+        QVERIFY2(server.start(work.path(), settingsFile,
+                              {u"--mail-sink"_s, work.path() + u"/mail"_s, u"--served-texts"_s, served}, &error),
                  qPrintable(error));
         {
             // The settings choose the walk's language (the demo's say Portuguese).
@@ -495,6 +576,7 @@ private Q_SLOTS:
 
         for (const QString &action : server.unknownActions())
             walker.faults.append(u"the demo server does not know the request "_s + action);
+        walker.traceAll(served);
         // One word per meaning and per action over every screen walked.
         for (const QString &fault : WalkLabels::faults(walker.labels, VlTranslations::code()))
             walker.faults.append(u"words: "_s + fault);
@@ -556,6 +638,21 @@ private:
         if (!walker.waitShown(u"pos-invoice-preview"_s, where + u" close"_s, 30000))
             return;
         walker.look(where + u" invoice"_s);
+        // The paper in the walk's language as its second language, where the paper offers it.
+        if (auto *languages = qobject_cast<QComboBox *>(walker.widget(u"second-language"_s))) {
+            for (int i = 0; i < languages->count(); ++i) {
+                const auto locale = PosDocumentLanguages::locale(PosDocumentLanguages::values().value(i));
+                if (locale && walker.language() != u"pt"_s &&
+                    VlTranslations::code(locale->bcp47Name()) == walker.language()) {
+                    languages->setCurrentIndex(i);
+                    Q_EMIT languages->activated(i);
+                    walker.paperLanguage = PosDocumentLanguages::localeKey(PosDocumentLanguages::values().value(i));
+                    walker.settle();
+                    walker.look(where + u" invoice, second language"_s);
+                    break;
+                }
+            }
+        }
         // Mailed to the demo's mail server.
         const QDir mail(work + u"/mail"_s);
         walker.tap(u"pill-email"_s, where + u" invoice"_s);
@@ -588,6 +685,16 @@ private:
         walker.tap(u"print"_s, where + u" invoice"_s);
         if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
             walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
+        // The printed paper's words, each field of each line (fields stand two spaces apart).
+        waitFor([&] { return receipts.entryList({u"*.txt"_s}, QDir::Files).size() > before; }, 10000);
+        const QStringList jobs = receipts.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+        if (!jobs.isEmpty()) {
+            QFile job(receipts.filePath(jobs.last()));
+            if (job.open(QIODevice::ReadOnly))
+                for (const QString &line : QString::fromUtf8(job.readAll()).split(u'\n'))
+                    for (const QString &field : line.split(QRegularExpression(u"\\s{2,}"_s), Qt::SkipEmptyParts))
+                        walker.onPaper(where + u" receipt"_s, field);
+        }
         walker.look(where + u" printed"_s);
 
         // The point of sale's other pages and dialogs, each opened and closed again.

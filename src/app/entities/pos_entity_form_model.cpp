@@ -419,7 +419,7 @@ QCoro::Task<> PosEntityFormModel::_save()
     } catch (const std::exception &error) {
         failure = VelmoraErrorText::forDisplay(error);
     } catch (...) {
-        failure = PosText::of().ui(u"entitySaveFailed"_s);
+        failure = partyText(VlPartyMessage::SaveFailed, vlPartyOfType(_type));
     }
     if (!self)
         co_return;

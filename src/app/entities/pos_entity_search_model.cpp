@@ -1,7 +1,9 @@
 #include "pos_entity_search_model.h"
 
 #include "entities/entity_tax_id_service.h"
+#include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_replies.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -70,9 +72,9 @@ void requireWritten(const std::optional<QString> &reply, const VlWriteOutcome &o
 
 // A refused save says what failed in the cashier's language, with the server's words after
 // it when the cashier reads them.
-PosStateException saveRefused(const QString &serverWords)
+PosStateException saveRefused(VlParty party, const QString &serverWords)
 {
-    QString text = PosText::of().ui(u"entitySaveFailed"_s);
+    QString text = PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, party);
     if (const std::optional<QString> words = readableServerWords(serverWords))
         text += u' ' + *words;
     return PosStateException(VlShownText(text));
@@ -334,7 +336,12 @@ QCoro::Task<VelmoraRows> PosEntitySearchModel::_execute(QString action, QString 
 QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
 {
     QPointer<PosEntitySearchModel> self(this);
-    const PosStateException failed = saveRefused(QString());
+    QString type;
+    for (const auto &[key, value] : std::as_const(values))
+        if (key == "Tipo_Entidade"_L1)
+            type = value;
+    const VlParty party = vlPartyOfType(type);
+    const PosStateException failed = saveRefused(party, QString());
     const VlWriteOutcome outcome = outcomeOf(values);
     std::optional<QString> reply;
     try {
@@ -346,7 +353,7 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
         throw failed;
     }
     if (const std::optional<QString> refused = refusalOf(reply, outcome))
-        throw saveRefused(*refused);
+        throw saveRefused(party, *refused);
     if (!self)
         co_return;
     _openRecord.reset();

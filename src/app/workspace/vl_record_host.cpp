@@ -1,5 +1,7 @@
 #include "workspace/vl_record_host.h"
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "catalogue/vl_catalog_save.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -15,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kEntityNotOpened = u"Não foi possível abrir a ficha da entidade."_s;
-const QString kEntityNotConfirmed = u"O servidor não confirmou a leitura da entidade."_s;
 const QString kEntityReadCode = u"ENTITY_READ_NOT_CONFIRMED"_s;
 
 // The value of the first key the row holds, even an empty one: a key present with an empty
@@ -232,10 +232,13 @@ QCoro::Task<> VlRecordHost::_openEntity(VlRow row, std::function<bool()> stillWa
         return self && loader && loader->module() == VlModule::Customers && loader->generation() == listGeneration &&
                _entityOpenGeneration == generation && (!stillWanted || stillWanted());
     };
+    // The list's row says what the record is; until it is read, its failures name it so.
+    const VlParty party = vlPartyOfType(vlFirstText(row, {u"Tipo_Entidade"_s, u"Type"_s}));
+    const QString notOpened = vlPartySource(VlPartyMessage::NotOpened, party);
     try {
         const QString code = vlEntityOpenCode(row);
         if (code.isEmpty())
-            throw VelmoraException(kEntityNotOpened, kEntityReadCode);
+            throw VelmoraException(notOpened, kEntityReadCode);
         auto reading = query(u"Entity.Read"_s, code);
         const VlRows reply = co_await std::move(reading);
         if (!current())
@@ -245,10 +248,10 @@ QCoro::Task<> VlRecordHost::_openEntity(VlRow row, std::function<bool()> stillWa
                 _entityEditor(candidate, false);
                 co_return;
             }
-        throw VelmoraException(kEntityNotConfirmed, kEntityReadCode);
+        throw VelmoraException(vlPartySource(VlPartyMessage::ReadNotConfirmed, party), kEntityReadCode);
     } catch (...) {
         if (current())
-            showOpenFailure(std::current_exception(), kEntityNotOpened, kEntityReadCode);
+            showOpenFailure(std::current_exception(), notOpened, kEntityReadCode);
     }
 }
 
@@ -462,6 +465,7 @@ QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
 {
     QPointer<VlRecordHost> self(this);
     const bool isNew = _panes.entityIsNew;
+    const VlParty party = vlPartyOfType(values.value(u"Tipo_Entidade"_s));
     try {
         auto saving = service().saveEntity(_session, std::move(values), isNew);
         co_await std::move(saving);
@@ -474,7 +478,7 @@ QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
     if (!self)
         co_return;
     closeEntity();
-    Q_EMIT messageRequested(vlTr(isNew ? u"Entidade criada."_s : u"Entidade alterada."_s));
+    Q_EMIT messageRequested(vlTr(vlPartySource(isNew ? VlPartyMessage::Created : VlPartyMessage::Updated, party)));
     auto reloading = reloadList();
     co_await std::move(reloading);
 }

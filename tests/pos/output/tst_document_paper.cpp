@@ -10,6 +10,7 @@
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #define ZX_USE_UTF8
@@ -147,10 +148,11 @@ QSet<QString> wordsOf(const PosInvoice &invoice, PosDocumentLanguage language)
         texts.append(labels.invoice(key).value_or(QString()));
     for (const PosInvoiceItem &item : invoice.items)
         texts << item.description << item.details;
+    // The payment methods as the paper names them, with their translation.
     if (invoice.payment) {
-        texts.append(invoice.payment->method);
+        texts.append(labels.paymentMethodName(invoice.payment->method));
         for (const PosInvoicePaymentPart &part : invoice.payment->parts)
-            texts.append(part.methodLabel);
+            texts.append(labels.paymentMethodName(part.methodLabel));
     }
     QSet<QString> words;
     for (const QString &text : std::as_const(texts))
@@ -204,7 +206,12 @@ class TestDocumentPaper : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale(u"pt_PT"_s)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        // The paper's second language reads the catalogue's words of its labels' meanings.
+        vlLoadShippedTranslations();
+    }
 
     void textRules_data()
     {

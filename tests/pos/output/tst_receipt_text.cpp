@@ -1,6 +1,9 @@
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 
 #include <QtTest>
 
@@ -46,6 +49,12 @@ private Q_SLOTS:
     void golden()
     {
         QFETCH(QString, name);
+        // A second language reads the catalogue's words of the labels' meanings.
+        vlLoadShippedTranslations();
+        const auto dropped = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::clear();
+        });
         const ReceiptCase::Case c = ReceiptCase::load(name);
         const QByteArray actual = receiptText(c).toUtf8();
         const QString path = ReceiptCase::dataPath(u"receipts/"_s + name + u".expected.txt"_s);

@@ -1,6 +1,8 @@
 #include "fake_components.h"
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
@@ -12,6 +14,7 @@
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/thermal_printer_service.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QElapsedTimer>
@@ -138,6 +141,12 @@ private Q_SLOTS:
 
     void goldenBytes()
     {
+        // A second language reads the catalogue's words of the labels' meanings.
+        vlLoadShippedTranslations();
+        const auto dropped = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::clear();
+        });
         QFETCH(QString, name);
         QFETCH(PrinterPaperSize, paper);
         configure(PrinterType::ip, paper, _printer->address());

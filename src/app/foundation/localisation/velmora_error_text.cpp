@@ -120,7 +120,7 @@ const QHash<QString, LanguageTable> &tableF()
           {u"eu"_s, u"Ezin da ezabatu: dokumentuak lerroak ditu."_s},
           {u"fr"_s, u"Suppression impossible : le document contient des lignes."_s},
           {u"it"_s, u"Impossibile eliminare: il documento contiene righe."_s},
-          {u"de"_s, u"Löschen nicht möglich: Das Dokument enthält Zeilen."_s},
+          {u"de"_s, u"Löschen nicht möglich: Das Dokument enthält Positionen."_s},
           {u"ga"_s, u"Ní féidir é a scriosadh: tá línte sa doiciméad."_s},
           {u"nl"_s, u"Verwijderen is niet mogelijk: het document bevat regels."_s}}},
         {u"notFound"_s,

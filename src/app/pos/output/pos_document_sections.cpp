@@ -128,8 +128,8 @@ private:
         const auto discount = PosInvoicePaperSums::discount(_invoice);
         if (!discount)
             return;
-        row(Kind::amountRow, Style::body, {u"Total bruto"_s, T::_money(discount->lines)}, 0b10);
-        row(Kind::amountRow, Style::body, {u"Descontos"_s, T::_money(discount->discount)}, 0b10);
+        row(Kind::amountRow, Style::body, {_labels.grossTotal(), T::_money(discount->lines)}, 0b10);
+        row(Kind::amountRow, Style::body, {_labels.discounts(), T::_money(discount->discount)}, 0b10);
         gap(6);
     }
 
@@ -157,7 +157,7 @@ private:
         row(Kind::amountRow, Style::body, {_labels.taxes(), T::_money(_invoice.taxes)}, 0b10);
         // A fee the total carries is printed, or the lines would not lead to the total.
         if (T::_number(_invoice.serviceFee) > 0)
-            row(Kind::amountRow, Style::body, {u"Taxa servico"_s, T::_money(_invoice.serviceFee)}, 0b10);
+            row(Kind::amountRow, Style::body, {_labels.serviceFee(), T::_money(_invoice.serviceFee)}, 0b10);
         gap(4);
         mark(Kind::totalRule);
         gap(4);
@@ -179,9 +179,11 @@ private:
         text(_labels.paymentSection(), Style::bodyBold);
         // A payment that names no method (a split sale as its record holds it) shows none.
         if (paid.parts.isEmpty() && T::_has(paid.method))
-            row(Kind::paymentRow, Style::body, {paid.method, T::_money(paid.paidAmount)}, 0b10);
+            row(Kind::paymentRow, Style::body, {_labels.paymentMethodName(paid.method), T::_money(paid.paidAmount)},
+                0b10);
         for (const PosInvoicePaymentPart &part : paid.parts)
-            row(Kind::paymentRow, Style::body, {part.methodLabel, T::_money(part.amount)}, 0b10);
+            row(Kind::paymentRow, Style::body, {_labels.paymentMethodName(part.methodLabel), T::_money(part.amount)},
+                0b10);
         row(Kind::paymentRow, Style::body, {_labels.paidAmount(), T::_money(paid.paidAmount)}, 0b10);
         if (const auto change = _invoice.cashChange())
             row(Kind::paymentRow, Style::body, {_labels.change(), T::_money(*change)}, 0b10);

@@ -173,8 +173,8 @@ public:
         // What the lines (with VAT) come to and what was taken off, right under them.
         if (const auto discount = PosInvoicePaperSums::discount(_invoice)) {
             shortRule();
-            amountRow(u"Total bruto"_s, discount->lines);
-            amountRow(u"Descontos"_s, discount->discount);
+            amountRow(_labels.grossTotal(), discount->lines);
+            amountRow(_labels.discounts(), discount->discount);
         }
         if (F::_hasValue(_invoice.notes)) {
             shortRule();
@@ -329,7 +329,7 @@ private:
         amountRow(_bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
         amountRow(_bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
         if (PosInvoiceAmount::read(_invoice.serviceFee) > 0)
-            amountRow(u"Taxa servico"_s, _invoice.serviceFee);
+            amountRow(_labels.serviceFee(), _invoice.serviceFee);
         totalRow(_out, _invoice.total);
         if (_bilingual) {
             const QString totalEur = _labels.invoice(u"invoiceTotalEur"_s).value_or(QString()).trimmed();
@@ -348,10 +348,11 @@ private:
         if (paid.parts.isEmpty()) {
             // A payment that names no method (a split sale as its record holds it) shows none.
             if (F::_hasValue(paid.method))
-                _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
+                _out.text(_labels.paymentMethod() + u": "_s + _labels.paymentMethodName(paid.method.trimmed()),
+                          plainDefault);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
-                pair(part.methodLabel.trimmed(), TicketAmount(part.amount));
+                pair(_labels.paymentMethodName(part.methodLabel.trimmed()), TicketAmount(part.amount));
         }
         pair(_labels.paidAmount(), TicketAmount(paid.paidAmount));
         if (const auto change = _invoice.cashChange())

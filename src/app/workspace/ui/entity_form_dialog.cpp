@@ -102,14 +102,10 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     title->setFont(titleFont);
     heading->addWidget(title);
     heading->addStretch(1);
-    auto *mode = new QLabel(this);
-    mode->setObjectName(u"entity-form-mode"_s);
-    vlRetranslate(mode, [mode, isNew = _state->isNew()] {
-        // The form's heading and its key name one action: one label.
-        mode->setText(vlLabelOn(mode, isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
-    });
-    mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
-    heading->addWidget(mode);
+    _mode = new QLabel(this);
+    _mode->setObjectName(u"entity-form-mode"_s);
+    _mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
+    heading->addWidget(_mode);
     layout->addLayout(heading);
 
     layout->addWidget(_tabs());
@@ -150,7 +146,8 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
     vlRetranslate(_save, [this] {
-        _save->setText(vlLabelOn(_save, _state->isNew() ? VlAction::CreateCustomer : VlAction::EditCustomer));
+        _namedParty.reset();
+        nameByParty();
     });
     _save->setMinimumHeight(44);
     _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
@@ -827,9 +824,24 @@ void _EntityFormDialog::renderTabPanel(int tab)
     }
 }
 
+void _EntityFormDialog::nameByParty()
+{
+    const VlParty party = vlPartyOfType(_state->entityType());
+    if (_namedParty == party)
+        return;
+    _namedParty = party;
+    if (_map)
+        _map->setParty(party);
+    // The form's heading and its key name one action: one label.
+    const VlAction action = _state->isNew() ? vlCreateAction(party) : vlEditAction(party);
+    _mode->setText(vlLabelOn(_mode, action));
+    _save->setText(vlLabelOn(_save, action));
+}
+
 void _EntityFormDialog::render()
 {
     _rendering = true;
+    nameByParty();
     const bool saving = _state->saving();
     const bool isNew = _state->isNew();
     const bool brazil = _state->countryIsBrazil();

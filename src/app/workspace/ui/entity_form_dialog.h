@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "foundation/service/vl_row.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "workspace/vl_record_forms.h"
@@ -80,8 +82,13 @@ private:
     int fit(int width) const;
     void render();
     void renderTabs();
+    // The heading and the save key name the record by its type: a customer, a supplier, else a
+    // business partner. Drawn again when the type or the language changes.
+    void nameByParty();
 
     _EntityFormDialogState *_state = nullptr;
+    QLabel *_mode = nullptr;
+    std::optional<VlParty> _namedParty;
     bool _rendering = false;
 
     QList<QPushButton *> _tabButtons;
