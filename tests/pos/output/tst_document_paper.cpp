@@ -3,6 +3,7 @@
 #include "fake_receipt_printer.h"
 #include "paper_lines.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/pos_errors.h"
 #include "pos/output/pos_document_sections.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_pdf.h"
@@ -217,10 +218,16 @@ private Q_SLOTS:
         QTest::newRow("money, empty") << u"money"_s << u""_s << u"0,00"_s;
         QTest::newRow("money, lone point is decimal") << u"money"_s << u"1.234"_s << u"1,23"_s;
         QTest::newRow("money, blanks inside") << u"money"_s << u"1 000"_s << u"1000,00"_s;
-        QTest::newRow("money, letters") << u"money"_s << u"abc"_s << u"0,00"_s;
+        // What does not read as an amount is never printed as 0,00: the paper is refused.
+        QTest::newRow("money, letters") << u"money"_s << u"abc"_s << u"(refused)"_s;
+        QTest::newRow("money, a direction mark") << u"money"_s << u"\u200F8,30"_s << u"(refused)"_s;
+        QTest::newRow("money, a mark for a blank") << u"money"_s << u"12?345,67"_s << u"(refused)"_s;
+        QTest::newRow("money, a narrow no-break space") << u"money"_s << u"12\u202F345,67"_s << u"12345,67"_s;
         QTest::newRow("money, half away from zero") << u"money"_s << u"-2,345"_s << u"-2,35"_s;
         QTest::newRow("rate") << u"rate"_s << u"23"_s << u"23,00%"_s;
         QTest::newRow("rate, blank") << u"rate"_s << u"  "_s << u""_s;
+        QTest::newRow("rate, with its sign") << u"rate"_s << u"23%"_s << u"23,00%"_s;
+        QTest::newRow("rate, letters") << u"rate"_s << u"IVA"_s << u"(refused)"_s;
         QTest::newRow("clean, wrapped in signs") << u"clean"_s << u" ,;Sem canela; , "_s << u"Sem canela"_s;
         QTest::newRow("clean, only signs") << u"clean"_s << u" -- . ;—,"_s << u""_s;
         QTest::newRow("prefix, nine digits") << u"prefix"_s << u"123456789"_s << u"PT 123456789"_s;
@@ -241,10 +248,17 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QString actual;
+        const auto refusedOr = [](const std::function<QString()> &read) {
+            try {
+                return read();
+            } catch (const PosException &) {
+                return u"(refused)"_s;
+            }
+        };
         if (rule == u"money")
-            actual = T::_money(input);
+            actual = refusedOr([&] { return T::_money(input); });
         else if (rule == u"rate")
-            actual = T::_rate(input);
+            actual = refusedOr([&] { return T::_rate(input); });
         else if (rule == u"clean")
             actual = T::_cleanDetail(input);
         else if (rule == u"prefix")

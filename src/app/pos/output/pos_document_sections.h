@@ -49,6 +49,9 @@ struct PosDocumentBlock
     QStringList cells;
     unsigned amountCells = 0; // bit i set: cells[i] is an amount
     double gap = 0;
+    // Outside text: the lines its text (or a row's label) may take at most, "…" where cut; 0 for
+    // the program's own texts.
+    int lines = 0;
 
     bool isAmount(int cell) const { return (amountCells >> cell) & 1u; }
     bool operator==(const PosDocumentBlock &) const = default;
