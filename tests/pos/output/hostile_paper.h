@@ -77,6 +77,7 @@ inline QList<Field> textFields()
         {QStringLiteral("payment method"),
          [](PosInvoice &i, const QString &t) {
              i.payment->parts.clear();
+             i.payment->typeCode = QStringLiteral("N");
              i.payment->method = t;
          }},
         {QStringLiteral("payment part"),

@@ -7,6 +7,7 @@
 // and the payment rows to what was paid and the change.
 #include "close_fixture.h"
 #include "fake_receipt_printer.h"
+#include "hostile_paper.h"
 #include "paper_lines.h"
 #include "smtp_sink.h"
 
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -335,8 +337,9 @@ class TestPaperSums : public CloseFixture
         return {};
     }
 
-    // Every paper of an invoice, as lines of text, by name.
-    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice)
+    // Every paper of an invoice, as lines of text, by name; the copies the e-mail attaches too
+    // unless left out.
+    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice, bool mailed = true)
     {
         const auto ticket = [&invoice](PrinterPaperSize paper, int dots) {
             return FakeReceiptPrinter::renderText(
@@ -346,15 +349,87 @@ class TestPaperSums : public CloseFixture
         const auto pdf = [&invoice](PosInvoicePdfPaperSize paper) {
             return pdfLines(vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, paper, PosDocumentLanguage::none)));
         };
-        return {{u"screen paper 58 mm"_s, screenPaperLines(invoice, true)},
-                {u"screen paper 80 mm"_s, screenPaperLines(invoice, false)},
-                {u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
-                {u"58 mm ticket"_s, ticket(PrinterPaperSize::mm58, 384)},
-                {u"80 mm ticket"_s, ticket(PrinterPaperSize::mm80, 576)},
-                {u"58 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm58)},
-                {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)},
-                {u"mailed 58 mm PDF"_s, pdfLines(mailedPdf(invoice, false))},
-                {u"mailed 80 mm PDF"_s, pdfLines(mailedPdf(invoice, true))}};
+        QList<QPair<QString, QStringList>> papers{
+            {u"screen paper 58 mm"_s, screenPaperLines(invoice, true)},
+            {u"screen paper 80 mm"_s, screenPaperLines(invoice, false)},
+            {u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
+            {u"58 mm ticket"_s, ticket(PrinterPaperSize::mm58, 384)},
+            {u"80 mm ticket"_s, ticket(PrinterPaperSize::mm80, 576)},
+            {u"58 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm58)},
+            {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)}};
+        if (mailed)
+            papers += {{u"mailed 58 mm PDF"_s, pdfLines(mailedPdf(invoice, false))},
+                       {u"mailed 80 mm PDF"_s, pdfLines(mailedPdf(invoice, true))}};
+        return papers;
+    }
+
+    // What stops each paper of an invoice from being made: the text of its failure, or empty.
+    QList<QPair<QString, QString>> refusalsOf(const PosInvoice &invoice)
+    {
+        const auto failure = [](const std::function<void()> &make) {
+            try {
+                make();
+            } catch (const std::exception &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        };
+        PosDocumentPaper paper(invoice, true, PosDocumentLanguage::none);
+        PosInvoicePreviewScreen screen(invoice, session());
+        return {
+            {u"screen paper"_s, paper.refusal()},
+            {u"32-column text"_s,
+             failure([&] { PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none); })},
+            {u"58 mm ticket"_s, failure([&] {
+                 ThermalInvoiceTicket::buildInvoice(invoice, PrinterPaperSize::mm58, PosDocumentLanguage::none);
+             })},
+            {u"80 mm ticket"_s, failure([&] {
+                 ThermalInvoiceTicket::buildInvoice(invoice, PrinterPaperSize::mm80, PosDocumentLanguage::none);
+             })},
+            {u"58 mm PDF"_s, failure([&] {
+                 vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, PosInvoicePdfPaperSize::mm58,
+                                                          PosDocumentLanguage::none));
+             })},
+            {u"80 mm PDF"_s, failure([&] {
+                 vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, PosInvoicePdfPaperSize::mm80,
+                                                          PosDocumentLanguage::none));
+             })},
+            {u"the PDF the e-mail attaches"_s, failure([&] { vlRun(screen._buildPdf()); })},
+        };
+    }
+
+    // Whether a paper adds up from its printed lines through its discount to its total, its VAT
+    // rows to its subtotal and VAT, and its payment rows to what was paid: what is wrong, or empty.
+    static QString howItFailsToAddUp(const QStringList &lines, qint64 total, int lineCount)
+    {
+        const Figures f = figuresOf(lines);
+        if (!f.subtotal || !f.vat || !f.total || *f.total != total)
+            return u"no subtotal, VAT or total "_s + shown(total);
+        if (f.lines.size() != lineCount)
+            return u"%1 lines of goods"_s.arg(f.lines.size());
+        qint64 sum = 0;
+        for (const PrintedLine &line : f.lines) {
+            if (PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() !=
+                line.amount)
+                return u"a line that does not read quantity x price = amount"_s;
+            sum += line.amount;
+        }
+        if (sum - f.discounts.value_or(0) + f.fee.value_or(0) != *f.total)
+            return u"the lines less the discount are not the total"_s;
+        qint64 bases = 0;
+        qint64 taxes = 0;
+        for (const auto &[base, tax] : f.vatRows) {
+            bases += base;
+            taxes += tax;
+        }
+        if (f.vatRows.isEmpty() || bases != *f.subtotal || taxes != *f.vat || *f.subtotal + *f.vat != *f.total)
+            return u"the VAT rows do not come to the subtotal and VAT"_s;
+        qint64 parts = 0;
+        for (const qint64 part : f.paymentRows)
+            parts += part;
+        if (!f.paid || (!f.paymentRows.isEmpty() && parts != *f.paid) || *f.paid - f.change.value_or(0) != *f.total)
+            return u"the payment does not come to the total"_s;
+        return {};
     }
 
 private Q_SLOTS:
@@ -490,6 +565,63 @@ private Q_SLOTS:
                     const QList<qint64> read{*f.gross, *f.discounts, *f.subtotal, *f.vat, *f.total};
                     QVERIFY2(read == expected, qPrintable(where));
                 }
+            }
+        }
+    }
+
+    // Whatever the server writes in a name, a description or an address, every paper stays the
+    // paper of the sale: each field takes a few lines of it, "…" where cut, no mark the printer
+    // cannot print reaches a receipt, and the paper still adds up.
+    void hostileTextKeepsEveryPaperShortAndAddingUp()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s}, 10, 0, true);
+        QVERIFY(sale);
+        const qint64 total = sale->discountedTotal;
+        const QList<QPair<QString, QStringList>> clean = papersOf(sale->closed, false);
+        for (const QPair<QString, QStringList> &paper : clean)
+            QVERIFY2(howItFailsToAddUp(paper.second, total, 3).isEmpty(), qPrintable(paper.first));
+        for (const HostilePaper::Field &field : HostilePaper::textFields()) {
+            for (const HostilePaper::Text &hostile : HostilePaper::texts()) {
+                PosInvoice invoice = sale->closed;
+                field.set(invoice, hostile.text);
+                const QList<QPair<QString, QStringList>> papers = papersOf(invoice, false);
+                for (qsizetype i = 0; i < papers.size(); ++i) {
+                    const QStringList &lines = papers.at(i).second;
+                    const QString where = field.name + u", "_s + hostile.name + u", "_s + papers.at(i).first +
+                                          u":\n"_s + lines.join(u'\n').left(4000);
+                    // A field of a few lines, a header of eight: never pages of them.
+                    QVERIFY2(lines.size() <= clean.at(i).second.size() + 16, qPrintable(where));
+                    if (lines != clean.at(i).second)
+                        QVERIFY2(lines.join(u'\n').contains(u'…'), qPrintable(where));
+                    const QString fault = howItFailsToAddUp(lines, total, 3);
+                    QVERIFY2(fault.isEmpty(), qPrintable(fault + u" in "_s + where));
+                    if (!papers.at(i).first.contains(u"PDF"_s) && !papers.at(i).first.contains(u"screen"_s)) {
+                        for (const QString &line : lines)
+                            for (const QChar c : line)
+                                QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control,
+                                         qPrintable(where));
+                    }
+                }
+            }
+        }
+    }
+
+    // An amount the server gave that does not read as one refuses every paper of the document,
+    // the one the e-mail attaches included: none prints it as 0,00 or with a stray mark.
+    void unreadableAmountRefusesEveryPaper()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s}, 0, 0, false);
+        QVERIFY(sale);
+        for (const auto &[paper, refusal] : refusalsOf(sale->closed))
+            QVERIFY2(refusal.isEmpty(), qPrintable(paper + u": "_s + refusal));
+        for (const HostilePaper::Field &field : HostilePaper::amountFields()) {
+            for (const QString &amount : HostilePaper::unreadableAmounts()) {
+                PosInvoice invoice = sale->closed;
+                field.set(invoice, amount);
+                for (const auto &[paper, refusal] : refusalsOf(invoice))
+                    QVERIFY2(refusal.startsWith(u"O documento traz «"_s) &&
+                                 refusal.contains(u"» onde devia estar um valor"_s),
+                             qPrintable(field.name + u" "_s + amount.left(40) + u", "_s + paper + u": "_s + refusal));
             }
         }
     }

@@ -201,6 +201,53 @@ private Q_SLOTS:
                     }).startsWith(u"O documento traz «abc» onde devia estar um valor"_s));
     }
 
+    // The 80 mm ticket centres its legal lines as it centres every line below them: once, by the
+    // printer (they come centred in the ticket's columns by their blanks, which the printer would
+    // centre again, six columns to the right).
+    void eightyMillimetreLegalLinesCentredOnce()
+    {
+        const QString paper = FakeReceiptPrinter::renderText(
+            ThermalInvoiceTicket::buildInvoice(invoice(), PrinterPaperSize::mm80, PosDocumentLanguage::none), 576);
+        const auto middle = [&paper](const QString &text) {
+            for (const QString &line : paper.split(u'\n')) {
+                if (line.trimmed() == text) {
+                    const qsizetype left = line.indexOf(text);
+                    return 2 * left + text.size(); // twice the middle, in columns
+                }
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype thanks = middle(u"Obrigado pela sua visita"_s);
+        QVERIFY(thanks > 0);
+        for (const QString &legal : {u"Processado por programa"_s, u"Certificado n.º 9027/AT"_s,
+                                     u"Enviado para a AT às 2026-03-05 10:31:02"_s}) {
+            const qsizetype at = middle(legal);
+            QVERIFY2(at > 0 && qAbs(at - thanks) <= 1, qPrintable(legal + u"\n"_s + paper));
+        }
+    }
+
+    // A ticket with an amount that does not read as one is refused before anything reaches the
+    // printer, on both papers.
+    void unreadableAmountNeverReachesThePrinter_data()
+    {
+        QTest::addColumn<PrinterPaperSize>("paper");
+        QTest::newRow("58 mm") << PrinterPaperSize::mm58;
+        QTest::newRow("80 mm") << PrinterPaperSize::mm80;
+    }
+    void unreadableAmountNeverReachesThePrinter()
+    {
+        QFETCH(PrinterPaperSize, paper);
+        configure(PrinterType::ip, paper, _printer->address());
+        PosInvoice inv = invoice();
+        inv.total = u"\u200F8,30"_s;
+        QCOMPARE(printError(inv),
+                 u"O documento traz «\u2068\u200F8,30\u2069» onde devia estar um valor, e não sai com "
+                 u"um valor errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
+                 u"novo."_s);
+        QTest::qWait(50);
+        QCOMPARE(_printer->connections(), 0);
+    }
+
     // The ticket's own number writing agrees with the invoice's exact amount reader.
     void decimalText_data()
     {

@@ -13,7 +13,7 @@ using Kind = PosDocumentBlock::Kind;
 
 Block carried(const QString &label, const mpq_class &sum)
 {
-    return {Kind::amountRow, PosDocumentStyle::body, false, {label, PosInvoiceAmount::format(sum)}, 0b10, 0, 0};
+    return {Kind::amountRow, PosDocumentStyle::body, false, {label, PosInvoiceAmount::format(sum)}, 0b10, 0, 0, 0};
 }
 
 } // namespace
@@ -39,6 +39,14 @@ QList<QList<PosDocumentBlock>> posDocumentPages(const PosDocumentPainter &whole,
             lastItem = i;
     }
     const double headingHeight = heading ? heightOf(*heading) : 0;
+    // The height of the blocks from i to the end of i's group: what must fit for i to start here.
+    const auto together = [&](qsizetype i) {
+        double height = heights.at(i);
+        for (qsizetype j = i + 1;
+             blocks.at(i).group != 0 && j < blocks.size() && blocks.at(j).group == blocks.at(i).group; ++j)
+            height += heights.at(j);
+        return height;
+    };
 
     QList<QList<Block>> pages;
     QList<Block> page;
@@ -48,7 +56,8 @@ QList<QList<PosDocumentBlock>> posDocumentPages(const PosDocumentPainter &whole,
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const bool amongItems = anyItem && i <= lastItem;
         // Among the lines, room is kept for the row that carries their sum to the next page.
-        if (!page.isEmpty() && used + heights.at(i) + (amongItems ? carriedHeight : 0) > room) {
+        const bool groupGoesOn = i > 0 && blocks.at(i).group != 0 && blocks.at(i).group == blocks.at(i - 1).group;
+        if (!page.isEmpty() && !groupGoesOn && used + together(i) + (amongItems ? carriedHeight : 0) > room) {
             if (amongItems)
                 page.append(carried(u"A transportar"_s, sum));
             pages.append(page);

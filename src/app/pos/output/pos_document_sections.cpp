@@ -49,20 +49,20 @@ private:
 
     void text(const QString &value, Style style, bool centred = false)
     {
-        _blocks.append({Kind::text, style, centred, {value}, 0, 0, 0});
+        _blocks.append({Kind::text, style, centred, {value}, 0, 0, 0, _group});
     }
     void centred(const QString &value, Style style) { text(value, style, true); }
     // Outside text: one field of at most `lines` lines.
     void field(const QString &value, Style style, int lines, bool centred = false)
     {
-        _blocks.append({Kind::text, style, centred, {PosPaperText::field(value)}, 0, 0, lines});
+        _blocks.append({Kind::text, style, centred, {PosPaperText::field(value)}, 0, 0, lines, _group});
     }
     void row(Kind kind, Style style, QStringList cells, unsigned amounts = 0)
     {
-        _blocks.append({kind, style, false, std::move(cells), amounts, 0, 0});
+        _blocks.append({kind, style, false, std::move(cells), amounts, 0, 0, _group});
     }
-    void mark(Kind kind) { _blocks.append({kind, Style::body, false, {}, 0, 0, 0}); }
-    void gap(double points) { _blocks.append({Kind::gap, Style::body, false, {}, 0, points, 0}); }
+    void mark(Kind kind) { _blocks.append({kind, Style::body, false, {}, 0, 0, 0, _group}); }
+    void gap(double points) { _blocks.append({Kind::gap, Style::body, false, {}, 0, points, 0, _group}); }
 
     void header()
     {
@@ -106,6 +106,7 @@ private:
         }
         const QString lawLabel = label(u"Lei"_s, u"invoiceLaw"_s);
         for (const PosInvoiceItem &item : _invoice.items) {
+            ++_group;
             QString title = T::_has(item.reference) ? item.reference.trimmed() : u"-"_s;
             if (!T::_cleanDetail(item.description).isEmpty())
                 title += u" - "_s + item.description;
@@ -126,6 +127,7 @@ private:
             }
             gap(6);
         }
+        _group = 0;
         discount();
     }
 
@@ -201,7 +203,7 @@ private:
     // A payment row whose label is outside text (a method).
     void labelRow(const QString &label, const QString &amount)
     {
-        _blocks.append({Kind::paymentRow, Style::body, false, {label, amount}, 0b10, 0, nameLines});
+        _blocks.append({Kind::paymentRow, Style::body, false, {label, amount}, 0b10, 0, nameLines, 0});
     }
 
     void fiscalMarks()
@@ -210,7 +212,7 @@ private:
             field(T::_atcud(*_invoice.atcud), Style::bodyBold, nameLines, true);
         if (T::_has(_invoice.qrData)) {
             gap(8);
-            _blocks.append({Kind::qr, Style::body, true, {*_invoice.qrData}, 0, 0, 0});
+            _blocks.append({Kind::qr, Style::body, true, {*_invoice.qrData}, 0, 0, 0, 0});
         }
         gap(8);
         // The legal lines come padded to centre them in 80 columns; in a proportional font
@@ -220,9 +222,10 @@ private:
             for (const QString &line : F::footerCertificationLines(footerColumns))
                 centred(line.trimmed(), Style::tiny);
         }
+        // The submission's date and time are the server's: a line of outside text.
         if (T::_has(_invoice.atSubmissionText)) {
             for (const QString &line : F::footerAtSubmissionLines(_invoice.atSubmissionText, footerColumns))
-                centred(line.trimmed(), Style::tiny);
+                field(line.trimmed(), Style::tiny, nameLines, true);
         }
     }
 
@@ -246,6 +249,7 @@ private:
     PosInvoiceLabels _labels;
     bool _delivery;
     QList<Block> _blocks;
+    int _group = 0; // the article whose blocks are being added
 };
 
 QString styleName(Style style)

@@ -5,9 +5,11 @@
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
+#include "hang_guard.h"
 #include "platform/platform_registry.h"
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
@@ -19,13 +21,17 @@
 #include <poppler-qt6.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -45,6 +51,22 @@ GlobalData sessionData()
 {
     return GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s, u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s,
                       u"Café Central"_s, QString(), QString(), u"1"_s, QString(), u"https://127.0.0.1"_s);
+}
+
+// The time the interface thread has run, in milliseconds: what a piece of work costs the window,
+// whatever else the machine is doing.
+qint64 interfaceThreadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+PosInvoice withItems(PosInvoice invoice, int count)
+{
+    const PosInvoiceItem item = invoice.items.value(0);
+    invoice.items = QList<PosInvoiceItem>(count, item);
+    return invoice;
 }
 
 } // namespace
@@ -159,6 +181,71 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 0);
         QVERIFY(screen->findChild<QToolButton *>(u"print"_s)->isEnabled());
         QCOMPARE(_printer->connections(), 0);
+    }
+
+    // A PDF of a long document is made while the window goes on answering: the interface thread
+    // does a small part of the work (it was all of it, for seconds).
+    void pdfIsMadeAwayFromTheWindow()
+    {
+        const auto screen = open(withItems(invoiceCase(), 1500));
+        const qint64 before = interfaceThreadMs();
+        QElapsedTimer clock;
+        clock.start();
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_fakes.pdfPrinting->calls.size(), 1, 120000);
+        const qint64 interfaceMs = interfaceThreadMs() - before;
+        const auto document = Poppler::Document::loadFromData(_fakes.pdfPrinting->calls.at(0).pdf);
+        QVERIFY(document && document->numPages() >= 2);
+        QVERIFY2(
+            interfaceMs < 300 * vlSanitizerSlowdown,
+            qPrintable(u"the window worked %1 ms of the %2 ms the PDF took"_s.arg(interfaceMs).arg(clock.elapsed())));
+    }
+
+    // The printer not reached: what happened and what to do, in the cashier's language, never
+    // the system's own words for a refused connection.
+    void printerNotReachedSaysWhatToDo()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer gone; // a port that was free a moment ago: nothing listens there now
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            port = gone.serverPort();
+        }
+        const QString address = u"127.0.0.1:%1"_s.arg(port);
+        configure(PrinterPaperSize::mm80, address);
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        const auto english = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"en-GB"_s); });
+        const auto screen = open();
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QTRY_VERIFY(!screen->printing());
+        const QString reason = vlTr(u"Não foi possível chegar à impressora {impressora}. Verifique se está ligada e na "
+                                    u"mesma rede que este posto e imprima de novo."_s,
+                                    {.languageCode = std::nullopt, .values = {{u"impressora"_s, address}}});
+        QVERIFY(reason.startsWith(u"No se pudo llegar a la impresora 127.0.0.1:"_s));
+        QCOMPARE(screen->lastSnackBar(), PosText::of().ui(u"printFailed"_s, {{u"error"_s, reason}}));
+        QVERIFY(!screen->lastSnackBar().contains(u"rechazada"_s, Qt::CaseInsensitive));
+    }
+
+    // A document with an amount that does not read as one: the paper says why, in the cashier's
+    // language, and printing and the PDF say it again; nothing reaches the printer.
+    void unreadableAmountIsRefusedEverywhere()
+    {
+        configure(PrinterPaperSize::mm58, _printer->address());
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        const auto english = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"en-GB"_s); });
+        PosInvoice invoice = invoiceCase();
+        invoice.total = u"8\u200F,30"_s;
+        const auto screen = open(invoice);
+        const QString reason = screen->paper()->refusal();
+        QVERIFY2(reason.startsWith(u"El documento trae «"_s) && reason.contains(u"donde debería haber un importe"_s),
+                 qPrintable(reason));
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QTRY_VERIFY(!screen->printing());
+        QCOMPARE(screen->lastSnackBar(), PosText::of().ui(u"printFailed"_s, {{u"error"_s, reason}}));
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_COMPARE(screen->lastSnackBar(), PosText::of().ui(u"generatePdfFailed"_s, {{u"error"_s, reason}}));
+        QCOMPARE(_printer->connections(), 0);
+        QVERIFY(_fakes.pdfPrinting->calls.isEmpty());
     }
 
     void pdfShared()
