@@ -1,13 +1,18 @@
 #include "fake_receipt_printer.h"
 
 #include "pos/output/esc_pos_profile.h"
+#include "pos/output/pos_qr_code.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -235,4 +240,188 @@ private:
 QString FakeReceiptPrinter::renderText(const QByteArray &job, int dots)
 {
     return Renderer(job, dots).run();
+}
+
+namespace {
+
+// Reads a job command by command and draws what reaches the paper.
+class PictureRenderer
+{
+public:
+    PictureRenderer(const QByteArray &job, int dots) : _job(job), _dots(dots) {}
+
+    QImage run()
+    {
+        while (_at < _job.size()) {
+            const uchar c = uchar(_job.at(_at++));
+            if (c == 0x1B)
+                escape();
+            else if (c == 0x1D)
+                groupSeparator();
+            else if (c == 0x1C)
+                _at += 1; // FS . : Kanji off
+            else if (c == '\n')
+                endLine();
+            else
+                _piece.text.append(EscPosProfile::decodeCp1252(QByteArray(1, char(c))));
+        }
+        endLine();
+        const int margin = 12;
+        QImage picture(_dots + 2 * margin, _y + 2 * margin, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.translate(margin, margin);
+        for (const auto &draw : std::as_const(_draws))
+            draw(painter);
+        return picture;
+    }
+
+private:
+    struct Style
+    {
+        bool bold = false;
+        bool fontB = false;
+        int height = 1;
+        int width = 1;
+    };
+    struct Piece
+    {
+        int dot = 0;
+        Style style;
+        QString text;
+    };
+
+    uchar next() { return _at < _job.size() ? uchar(_job.at(_at++)) : 0; }
+    static int charWidth(const Style &style) { return (style.fontB ? 9 : 12) * style.width; }
+    static int charHeight(const Style &style) { return (style.fontB ? 17 : 24) * style.height; }
+
+    // A piece in progress goes onto the line; a new one starts at `dot` in the style in force.
+    void startPiece(int dot)
+    {
+        if (!_piece.text.isEmpty())
+            _line.append(_piece);
+        _piece = Piece{dot, _style, {}};
+    }
+
+    void endLine()
+    {
+        startPiece(0);
+        int height = 0;
+        int width = 0;
+        for (const Piece &piece : std::as_const(_line)) {
+            height = std::max(height, charHeight(piece.style));
+            width = std::max(width, piece.dot + int(piece.text.size()) * charWidth(piece.style));
+        }
+        const int shift = _align == 1 ? std::max(0, (_dots - width) / 2) : _align == 2 ? std::max(0, _dots - width) : 0;
+        const int top = _y;
+        for (const Piece &piece : std::as_const(_line)) {
+            _draws.append([piece, shift, top, height](QPainter &painter) {
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPixelSize(piece.style.fontB ? 15 : 20);
+                font.setBold(piece.style.bold);
+                font.setStyleHint(QFont::Monospace);
+                painter.save();
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                // The font's own advance stretched to the printer's cell, twice as tall when so printed.
+                const double advance = QFontMetricsF(font).horizontalAdvance(u'0');
+                painter.translate(shift + piece.dot, top + height);
+                painter.scale(charWidth(piece.style) / advance, piece.style.height);
+                painter.drawText(QPointF(0, -QFontMetricsF(font).descent()), piece.text);
+                painter.restore();
+            });
+        }
+        _y += (height > 0 ? height : 24) + 6;
+        _line.clear();
+    }
+
+    void escape()
+    {
+        const uchar c = next();
+        switch (c) {
+        case '@':
+            _align = 0;
+            _style = Style();
+            break;
+        case '$':
+            startPiece(next() | (next() << 8));
+            break;
+        case 'a':
+            _align = next();
+            break;
+        case 'E':
+            _style.bold = next() != 0;
+            startPiece(_piece.dot);
+            break;
+        case 'M':
+            _style.fontB = next() == 1;
+            startPiece(_piece.dot);
+            break;
+        case 'd':
+            if (!_line.isEmpty() || !_piece.text.isEmpty())
+                endLine();
+            _y += next() * 30;
+            break;
+        default:
+            next(); // ESC t n
+        }
+    }
+
+    void groupSeparator()
+    {
+        const uchar c = next();
+        if (c == '!') {
+            const uchar size = next();
+            _style.width = ((size >> 4) & 0x07) + 1;
+            _style.height = (size & 0x07) + 1;
+            startPiece(_piece.dot);
+        } else if (c == 'V') {
+            next();
+            const int top = _y + 12;
+            _draws.append([top, this](QPainter &painter) {
+                QPen pen(Qt::black, 2, Qt::DashLine);
+                painter.setPen(pen);
+                painter.drawLine(0, top, _dots, top);
+            });
+            _y += 24;
+        } else if (c == '(' && next() == 'k') {
+            const int size = next() | (next() << 8);
+            const QByteArray body = _job.mid(_at, size);
+            _at += size;
+            if (body.size() >= 3 && body.at(1) == 'C')
+                _module = uchar(body.at(2));
+            else if (body.size() >= 2 && body.at(1) == 'P')
+                _qr = QString::fromLatin1(body.mid(3));
+            else if (body.size() >= 2 && body.at(1) == 'Q')
+                drawQr();
+        }
+    }
+
+    void drawQr()
+    {
+        const PosQrCode code = PosQrCode::encode(_qr);
+        const int side = code.size() * _module;
+        const QRectF square((_dots - side) / 2.0, _y, side, side);
+        _draws.append([code, square](QPainter &painter) { code.paint(&painter, square); });
+        _y += side + 6;
+    }
+
+    const QByteArray &_job;
+    int _dots;
+    qsizetype _at = 0;
+    Style _style;
+    int _align = 0;
+    Piece _piece;
+    QList<Piece> _line;
+    int _y = 0;
+    int _module = 8;
+    QString _qr;
+    QList<std::function<void(QPainter &)>> _draws;
+};
+
+} // namespace
+
+QImage FakeReceiptPrinter::renderPicture(const QByteArray &job, int dots)
+{
+    return PictureRenderer(job, dots).run();
 }

@@ -9,6 +9,7 @@
 #include "fake_receipt_printer.h"
 #include "hostile_paper.h"
 #include "paper_lines.h"
+#include "pictures_argument.h"
 #include "smtp_sink.h"
 
 #include "pos/core/invoice/pos_history_invoice.h"
@@ -23,8 +24,10 @@
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QPainter>
 #include <QPdfWriter>
@@ -44,6 +47,7 @@ using Typed = QList<QPair<QString, QString>>;
 namespace {
 
 constexpr auto SmtpPassword = "s3cret-Pw!";
+constexpr auto picturesVariable = "VELMORA_PAPER_PICTURES";
 
 // One line of goods as printed: quantity, unit price and amount.
 struct PrintedLine
@@ -231,10 +235,10 @@ class TestPaperSums : public CloseFixture
     };
 
     // Sells the articles with the discount; paid in cash, or split between a card (2,00) and
-    // cash that overpays by 0,50. Each of `typed` is an article added from the till with a line
-    // discount typed on the keypad first (its percentage, as the keys are pressed).
+    // cash that overpays by 0,50 (or the cash given). Each of `typed` is an article added from the
+    // till with a line discount typed on the keypad first (its percentage, as the keys are pressed).
     std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount, bool split,
-                             const QList<QPair<QString, QString>> &typed = {})
+                             const QList<QPair<QString, QString>> &typed = {}, std::optional<long> cashCents = {})
     {
         const QString ticket = _pos->openTicket(u"1"_s, articles);
         CloseHost host;
@@ -276,9 +280,9 @@ class TestPaperSums : public CloseFixture
                 host.answers = {request(u"FS"_s, point(cents))};
                 return;
             }
-            ClassicPaymentRequest paid = request(u"FS"_s, point(cents + 50), u"M"_s);
-            paid.paymentParts = {{u"M"_s, u"Cartao debito"_s, u"2.00"_s},
-                                 {u"N"_s, u"Dinheiro"_s, point(cents - 200 + 50)}};
+            const mpz_class cash = cashCents ? mpz_class(*cashCents) : mpz_class(cents - 200 + 50);
+            ClassicPaymentRequest paid = request(u"FS"_s, point(cash + 200), u"M"_s);
+            paid.paymentParts = {{u"M"_s, u"Cartao debito"_s, u"2.00"_s}, {u"N"_s, u"Dinheiro"_s, point(cash)}};
             host.answers = {paid};
         };
         press(*controller, u"Fechar"_s);
@@ -444,6 +448,7 @@ private Q_SLOTS:
             {u"CAPPUCCINO"_s, u"Cappuccino"_s, 220, 13, QString()},
             {u"TOSTA"_s, u"Tosta mista"_s, 285, 23, QString()},
             {u"AGUA"_s, u"Água 50cl"_s, 95, 6, QString()},
+            {u"MEIALEITE"_s, u"Meia de leite"_s, 130, 13, QString()},
         });
         _pos->install(_server);
     }
@@ -626,6 +631,25 @@ private Q_SLOTS:
         }
     }
 
+    // The picture of the 80 mm receipt in docs/: a sale with a line discount typed on the keypad, a
+    // discount of the sale and a split payment, closed through the real close, printed with French
+    // as the second language, drawn from the printer's bytes ("--pictures DIR" keeps it there).
+    void receiptPicture()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"CAPPUCCINO"_s, u"MEIALEITE"_s}, 10, 0, true,
+                                              {{u"GALAO"_s, u"10"_s}}, 500);
+        QVERIFY(sale);
+        QCOMPARE(sale->closed.total, u"5,00"_s);
+        const QByteArray job =
+            ThermalInvoiceTicket::buildInvoice(sale->closed, PrinterPaperSize::mm80, PosDocumentLanguage::frFr);
+        const QStringList lines = FakeReceiptPrinter::renderText(job, 576).split(u'\n');
+        QVERIFY2(howItFailsToAddUp(lines, 500, 4).isEmpty(), qPrintable(lines.join(u'\n')));
+        const QImage picture = FakeReceiptPrinter::renderPicture(job, 576);
+        QVERIFY(picture.height() > 1000);
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(picture.save(QDir(folder).filePath(u"receipt-80mm.png"_s)));
+    }
+
     // Without a discount no discount is printed, and the lines alone come to the total.
     void undiscountedSaleShowsNoDiscount()
     {
@@ -643,5 +667,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPaperSums)
+int main(int argc, char **argv)
+{
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
+    QApplication app(argc, argv);
+    TestPaperSums test;
+    return QTest::qExec(&test, int(arguments.size()), arguments.data());
+}
 #include "tst_paper_sums.moc"

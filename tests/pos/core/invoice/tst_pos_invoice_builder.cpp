@@ -115,8 +115,9 @@ private Q_SLOTS:
         QTest::newRow("VAT bases rounded each")
             << u"VB"_s << absent << absent << absent << u""_s << u"0,69"_s << u""_s
             << QStringList{u"1,005"_s, u"2.005"_s} << u"3,02"_s << u"0,69"_s << u"3,71"_s;
-        QTest::newRow("blank VAT bases ignored") << u"VB"_s << absent << absent << absent << u"4,00"_s << u"0,92"_s
-                                                 << u""_s << QStringList{u""_s} << u"4,00"_s << u"0,92"_s << u"4,92"_s;
+        QTest::newRow("blank VAT bases ignored")
+            << u"VB"_s << absent << absent << absent << u"4,00"_s << u"0,92"_s << u""_s << QStringList{u""_s}
+            << u"4,00"_s << u"0,92"_s << u"4,92"_s;
         QTest::newRow("net more than 2 cents above is clamped")
             << u"VB"_s << absent << absent << absent << u"10,50"_s << u"2,30"_s << u"12,30"_s << QStringList{}
             << u"10,00"_s << u"2,30"_s << u"12,30"_s;
@@ -124,22 +125,24 @@ private Q_SLOTS:
             << u"VB"_s << absent << absent << absent << u"10,01"_s << u"2,30"_s << u"12,30"_s << QStringList{}
             << u"10,01"_s << u"2,30"_s << u"12,30"_s;
         // 0.30 - 0.10 + 0.02 is 0.21999... in binary floating point, which would clamp 0,22.
-        QTest::newRow("clamp boundary is exact") << u"VB"_s << absent << absent << absent << u"0,22"_s << u"0,10"_s
-                                                 << u"0,30"_s << QStringList{} << u"0,22"_s << u"0,10"_s << u"0,30"_s;
+        QTest::newRow("clamp boundary is exact")
+            << u"VB"_s << absent << absent << absent << u"0,22"_s << u"0,10"_s << u"0,30"_s << QStringList{}
+            << u"0,22"_s << u"0,10"_s << u"0,30"_s;
         QTest::newRow("missing net is total minus taxes")
-            << u"VB"_s << absent << absent << absent << u""_s << u"2,30"_s << u"12,30"_s << QStringList{} << u"10,00"_s
-            << u"2,30"_s << u"12,30"_s;
+            << u"VB"_s << absent << absent << absent << u""_s << u"2,30"_s << u"12,30"_s << QStringList{}
+            << u"10,00"_s << u"2,30"_s << u"12,30"_s;
         QTest::newRow("taxes above total leave the net")
             << u"VB"_s << absent << absent << absent << u"5,00"_s << u"9,00"_s << u"3,00"_s << QStringList{}
             << u"5,00"_s << u"9,00"_s << u"3,00"_s;
         QTest::newRow("zero fiscal placeholders lose")
-            << u"VB"_s << u"0,00"_s << u"0,00"_s << u"0,00"_s << u"10,00"_s << u"2,30"_s << u"12,30"_s << QStringList{}
-            << u"10,00"_s << u"2,30"_s << u"12,30"_s;
+            << u"VB"_s << u"0,00"_s << u"0,00"_s << u"0,00"_s << u"10,00"_s << u"2,30"_s << u"12,30"_s
+            << QStringList{} << u"10,00"_s << u"2,30"_s << u"12,30"_s;
         QTest::newRow("fiscal taxes and total win, the caller's net stays")
             << u"VB"_s << u"20,00"_s << u"4,60"_s << u"24,60"_s << u"10,00"_s << u"2,30"_s << u"12,30"_s
             << QStringList{} << u"10,00"_s << u"4,60"_s << u"24,60"_s;
-        QTest::newRow("grouped amounts") << u"VB"_s << absent << u"230,00"_s << u"1.230,00"_s << u"1.000,00"_s << u""_s
-                                         << u""_s << QStringList{} << u"1000,00"_s << u"230,00"_s << u"1230,00"_s;
+        QTest::newRow("grouped amounts") << u"VB"_s << absent << u"230,00"_s << u"1.230,00"_s << u"1.000,00"_s
+                                         << u""_s << u""_s << QStringList{} << u"1000,00"_s << u"230,00"_s
+                                         << u"1230,00"_s;
         QTest::newRow("delivery note is all zero")
             << u"tl"_s << u"9,00"_s << u"2,07"_s << u"11,07"_s << u"9,00"_s << u"2,07"_s << u"11,07"_s << QStringList{}
             << u"0,00"_s << u"0,00"_s << u"0,00"_s;
@@ -328,24 +331,15 @@ private Q_SLOTS:
         const PosInvoicePaymentPart card{u"M"_s, u"Cartao debito"_s, u"10.00"_s};
         QTest::newRow("two parts, fully paid")
             << u"VB"_s << Parts{card, {u"N"_s, u"Dinheiro"_s, u"2.30"_s}} << u""_s << u""_s << Fields{} << true
-            << PosInvoicePayment{u"X"_s,
-                                 u"Multiplos"_s,
-                                 u"12,30"_s,
-                                 u"Totalmente pago"_s,
+            << PosInvoicePayment{u"X"_s, u"Multiplos"_s, u"12,30"_s, u"Totalmente pago"_s,
                                  {card, {u"N"_s, u"Dinheiro"_s, u"2.30"_s}}};
         QTest::newRow("two parts, one cent short")
             << u"VB"_s << Parts{card, {u"N"_s, u"Dinheiro"_s, u"2,29"_s}} << u""_s << u""_s << Fields{} << true
-            << PosInvoicePayment{u"X"_s,
-                                 u"Multiplos"_s,
-                                 u"12,29"_s,
-                                 u"Pagamento parcial"_s,
+            << PosInvoicePayment{u"X"_s, u"Multiplos"_s, u"12,29"_s, u"Pagamento parcial"_s,
                                  {card, {u"N"_s, u"Dinheiro"_s, u"2,29"_s}}};
         QTest::newRow("one part") << u"VB"_s << Parts{{u"N"_s, u"Dinheiro"_s, u"20"_s}} << u""_s << u""_s << Fields{}
                                   << true
-                                  << PosInvoicePayment{u"N"_s,
-                                                       u"Dinheiro"_s,
-                                                       u"20,00"_s,
-                                                       u"Totalmente pago"_s,
+                                  << PosInvoicePayment{u"N"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s,
                                                        {{u"N"_s, u"Dinheiro"_s, u"20"_s}}};
         QTest::newRow("half a cent short is paid")
             << u"VB"_s << Parts{} << u"12,295"_s << u"M"_s << Fields{} << true
@@ -353,23 +347,23 @@ private Q_SLOTS:
         QTest::newRow("more than half a cent short is partial")
             << u"VB"_s << Parts{} << u"12,294"_s << u"M"_s << Fields{} << true
             << PosInvoicePayment{u"M"_s, u"Cartao debito"_s, u"12,29"_s, u"Pagamento parcial"_s, {}};
-        QTest::newRow("caller type and amount")
-            << u"VB"_s << Parts{} << u"20"_s << u" n "_s << Fields{} << true
-            << PosInvoicePayment{u"n"_s, u"Dinheiro"_s, u"20,00"_s, u"Totalmente pago"_s, {}};
+        QTest::newRow("caller type and amount") << u"VB"_s << Parts{} << u"20"_s << u" n "_s << Fields{} << true
+                                                << PosInvoicePayment{u"n"_s, u"Dinheiro"_s, u"20,00"_s,
+                                                                     u"Totalmente pago"_s, {}};
         QTest::newRow("from reply fields")
             << u"VB"_s << Parts{} << u""_s << u""_s
             << Fields{{u"Tipo_Pagamento"_s, u"cartão crédito"_s}, {u"Valor_Recebido"_s, u"12,30"_s}} << true
             << PosInvoicePayment{u"cartão crédito"_s, u"Cartao credito"_s, u"12,30"_s, u"Totalmente pago"_s, {}};
-        QTest::newRow("unknown method kept")
-            << u"VB"_s << Parts{} << u"5"_s << u"Vale"_s << Fields{} << true
-            << PosInvoicePayment{u"Vale"_s, u"Vale"_s, u"5,00"_s, u"Pagamento parcial"_s, {}};
+        QTest::newRow("unknown method kept") << u"VB"_s << Parts{} << u"5"_s << u"Vale"_s << Fields{} << true
+                                             << PosInvoicePayment{u"Vale"_s, u"Vale"_s, u"5,00"_s,
+                                                                  u"Pagamento parcial"_s, {}};
         QTest::newRow("transfer without amount")
             << u"VB"_s << Parts{} << u""_s << u"TRANSFERÊNCIA"_s << Fields{} << true
             << PosInvoicePayment{u"TRANSFERÊNCIA"_s, u"Transferencia"_s, u"0,00"_s, u"Pagamento parcial"_s, {}};
         QTest::newRow("nothing known") << u"VB"_s << Parts{} << u" "_s << u""_s << Fields{} << false
                                        << PosInvoicePayment{};
-        QTest::newRow("no method and nothing paid")
-            << u"VB"_s << Parts{} << u"0,00"_s << u""_s << Fields{} << false << PosInvoicePayment{};
+        QTest::newRow("no method and nothing paid") << u"VB"_s << Parts{} << u"0,00"_s << u""_s << Fields{} << false
+                                                    << PosInvoicePayment{};
         QTest::newRow("delivery note") << u"TL"_s << Parts{card} << u"12,30"_s << u"M"_s << Fields{} << false
                                        << PosInvoicePayment{};
         QTest::newRow("table preview") << u"VM"_s << Parts{card} << u"12,30"_s << u"M"_s << Fields{} << false
@@ -445,13 +439,14 @@ private Q_SLOTS:
         QTest::newRow("default name") << Fields{} << u""_s << u""_s << u"11111111111"_s << byDefault
                                       << u"Consumidor final"_s << u"11111111111"_s;
         QTest::newRow("entity 0: reply name first")
-            << Fields{{u"Entidade"_s, u"0"_s}, {u"Nome_Cliente"_s, u"Rui Lopes"_s}} << u"Marta Reis"_s << u""_s << u""_s
-            << byDefault << u"Rui Lopes"_s << u""_s;
+            << Fields{{u"Entidade"_s, u"0"_s}, {u"Nome_Cliente"_s, u"Rui Lopes"_s}} << u"Marta Reis"_s << u""_s
+            << u""_s << byDefault << u"Rui Lopes"_s << u""_s;
         QTest::newRow("named entity: fiscal name first")
             << Fields{{u"Entidade"_s, u"C0012"_s}, {u"Nome_Cliente"_s, u"Rui Lopes"_s}} << u"Marta Reis"_s << u""_s
             << u""_s << byDefault << u"Marta Reis"_s << u""_s;
-        QTest::newRow("placeholder reply name skipped") << Fields{{u"xNome"_s, u"NULL"_s}} << u"Marta Reis"_s << u""_s
-                                                        << u""_s << u"Outro"_s << u"Marta Reis"_s << u""_s;
+        QTest::newRow("placeholder reply name skipped")
+            << Fields{{u"xNome"_s, u"NULL"_s}} << u"Marta Reis"_s << u""_s << u""_s << u"Outro"_s << u"Marta Reis"_s
+            << u""_s;
         QTest::newRow("fiscal VAT before the caller's")
             << Fields{} << u""_s << u" 501234567 "_s << u"999999990"_s << u"Ana"_s << u"Ana"_s << u"501234567"_s;
         QTest::newRow("generic VAT with separators")

@@ -195,20 +195,19 @@ bool namesEntity(const QString &entity)
 QString customerName(const PosFiscalData &fiscal, const QString &clienteNome)
 {
     static const QStringList nameFields{
-        u"xNome"_s,        u"XNome"_s,         u"X_Nome"_s,       u"Nome"_s,
-        u"Nome_Cliente"_s, u"NomeCliente"_s,   u"Cliente_Nome"_s, u"Nome_Entidade"_s,
-        u"NomeEntidade"_s, u"Entidade_Nome"_s, u"Nome_Talao"_s,   u"NomeTalao"_s,
+        u"xNome"_s,      u"XNome"_s,         u"X_Nome"_s,      u"Nome"_s,       u"Nome_Cliente"_s, u"NomeCliente"_s,
+        u"Cliente_Nome"_s, u"Nome_Entidade"_s, u"NomeEntidade"_s, u"Entidade_Nome"_s, u"Nome_Talao"_s, u"NomeTalao"_s,
     };
     static const QStringList entityFields{
-        u"Entidade"_s,        u"Entity"_s,         u"Entidade_Cliente"_s, u"Cliente_Entidade"_s,
+        u"Entidade"_s,       u"Entity"_s,         u"Entidade_Cliente"_s, u"Cliente_Entidade"_s,
         u"Numero_Entidade"_s, u"NumeroEntidade"_s, u"CustomerId"_s,
     };
     const QString replyName = meaningfulCustomerName(firstReplyField(fiscal.fields, nameFields));
     const QString fiscalName = meaningfulCustomerName(fiscal.customerName);
     const QString givenName = meaningfulCustomerName(clienteNome);
     const bool entityNamed = namesEntity(firstReplyField(fiscal.fields, entityFields));
-    const QStringList order =
-        entityNamed ? QStringList{fiscalName, replyName, givenName} : QStringList{replyName, fiscalName, givenName};
+    const QStringList order = entityNamed ? QStringList{fiscalName, replyName, givenName}
+                                          : QStringList{replyName, fiscalName, givenName};
     for (const QString &candidate : order) {
         if (!candidate.isEmpty())
             return candidate;
@@ -241,7 +240,8 @@ QString companyNifFromHeader(const QString &header)
     return {};
 }
 
-QString bestCompanyAddress(const QString &name, const QString &nif, const QString &fiscalAddress, const QString &header)
+QString bestCompanyAddress(const QString &name, const QString &nif, const QString &fiscalAddress,
+                           const QString &header)
 {
     const QString nameKey = normalizeKey(name);
     const QString nifDigits = digits(nif);
@@ -278,8 +278,8 @@ QList<PosInvoiceTaxSummary> buildTaxSummary(const QList<PosIvaSummary> &rows, co
     for (const PosInvoiceItem &item : items)
         rates.append(item.vatRate);
     const OptText rate = singlePositiveRate(rates);
-    summary.append(
-        {rate ? displayVat(*rate) : QString(), QString(), displayMoney(netSubtotalText), displayMoney(taxesText)});
+    summary.append({rate ? displayVat(*rate) : QString(), QString(), displayMoney(netSubtotalText),
+                    displayMoney(taxesText)});
     return summary;
 }
 
@@ -290,8 +290,8 @@ QString paymentStatus(const mpq_class &paid, const QString &total)
 }
 
 std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const QString &callerPaid,
-                                              const QList<PosInvoicePaymentPart> &parts, const QString &callerType,
-                                              const QString &total, bool recorded)
+                                              const QList<PosInvoicePaymentPart> &parts,
+                                              const QString &callerType, const QString &total, bool recorded)
 {
     if (!parts.isEmpty()) {
         mpq_class paid = 0;
@@ -302,8 +302,8 @@ std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const
                                  single ? parts.first().methodLabel : u"Multiplos"_s, formatMoney(paid),
                                  paymentStatus(paid, total), parts};
     }
-    static const QStringList typeFields{u"Payment_Type"_s,    u"Tipo_Pagamento"_s, u"TipoPagamento"_s,
-                                        u"Forma_Pagamento"_s, u"FormaPagamento"_s, u"Metodo_Pagamento"_s,
+    static const QStringList typeFields{u"Payment_Type"_s,     u"Tipo_Pagamento"_s,  u"TipoPagamento"_s,
+                                        u"Forma_Pagamento"_s,  u"FormaPagamento"_s,  u"Metodo_Pagamento"_s,
                                         u"MetodoPagamento"_s};
     static const QStringList paidFields{u"Valor_Pago"_s,     u"ValorPago"_s,      u"Pago"_s,         u"Amount"_s,
                                         u"Payment_Amount"_s, u"Valor_Recebido"_s, u"ValorRecebido"_s};
@@ -348,10 +348,10 @@ QString PosInvoiceBuilder::_paymentMethod(const QString &text)
     const QString trimmed = text.trimmed();
     const QString code = trimmed.toUpper();
     static const QStringList cash{u"N"_s, u"NUM"_s, u"CASH"_s, u"DINHEIRO"_s};
-    static const QStringList debit{
-        u"M"_s, u"MB"_s, u"DEBIT"_s, u"DEBITO"_s, u"DÉBITO"_s, u"CARTAO DEBITO"_s, u"CARTÃO DÉBITO"_s};
-    static const QStringList credit{
-        u"V"_s, u"CC"_s, u"CREDIT"_s, u"CREDITO"_s, u"CRÉDITO"_s, u"CARTAO CREDITO"_s, u"CARTÃO CRÉDITO"_s};
+    static const QStringList debit{u"M"_s,      u"MB"_s,           u"DEBIT"_s,          u"DEBITO"_s,
+                                   u"DÉBITO"_s, u"CARTAO DEBITO"_s, u"CARTÃO DÉBITO"_s};
+    static const QStringList credit{u"V"_s,       u"CC"_s,             u"CREDIT"_s,         u"CREDITO"_s,
+                                    u"CRÉDITO"_s, u"CARTAO CREDITO"_s, u"CARTÃO CRÉDITO"_s};
     static const QStringList transfer{u"T"_s, u"TRANSF"_s, u"TRANSFERENCIA"_s, u"TRANSFERÊNCIA"_s};
     if (cash.contains(code))
         return u"Dinheiro"_s;
@@ -384,8 +384,9 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
                                          const QList<PosIvaSummary> &ivaRows, const QList<LinhaPos> &lines,
                                          const std::optional<QString> &table, const QString &paidAmount,
                                          const QString &paymentType, const QString &net,
-                                         const std::optional<QString> &documentReference, const QString &serviceFee,
-                                         const QString &total, const PosInvoiceNamedInputs &named)
+                                         const std::optional<QString> &documentReference,
+                                         const QString &serviceFee, const QString &total,
+                                         const PosInvoiceNamedInputs &named)
 {
     static const QString zero = u"0,00"_s;
     PosInvoice invoice;
@@ -419,10 +420,10 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
     const QString netText = displayMoney(
         preferPositive(officialNetSubtotal(ivaRows), preferPositive(net, fiscal.netAmount.value_or(QString()))));
     const QString totalText =
-        deliveryNote
-            ? zero
-            : displayMoney(preferPositive(
-                  fiscal.total, preferPositive(total, formatMoney(Amount::read(netText) + Amount::read(taxesText)))));
+        deliveryNote ? zero
+                     : displayMoney(preferPositive(
+                           fiscal.total,
+                           preferPositive(total, formatMoney(Amount::read(netText) + Amount::read(taxesText)))));
     const QString netSubtotalText = deliveryNote ? zero : netSubtotal(netText, taxesText, totalText);
 
     QString vat = firstNonEmpty({fiscal.customerVat, customerVat});
@@ -435,9 +436,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
     const QString header = firstNonEmpty({fiscal.header, session.header()});
     const QString companyName = firstNonEmpty({fiscal.companyName, session.companyDescription(), session.company()});
     const QString nif = firstNonEmpty({fiscal.companyNif, companyNifFromHeader(header)});
-    invoice.company = {companyName,
-                       bestCompanyAddress(companyName, nif, fiscal.companyAddress.value_or(QString()), header), nif,
-                       header};
+    invoice.company = {companyName, bestCompanyAddress(companyName, nif, fiscal.companyAddress.value_or(QString()), header),
+                       nif, header};
 
     if (!deliveryNote)
         invoice.taxRows = buildTaxSummary(ivaRows, invoice.items, netSubtotalText, taxesText);
@@ -467,8 +467,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
     invoice.atcud = fiscal.atcud;
     if (!deliveryNote && !tablePreview) {
         invoice.qrData = fiscal.qrData;
-        invoice.payment =
-            buildPayment(fiscal, paidAmount, named.paymentParts, paymentType, totalText, named.recordedPayment);
+        invoice.payment = buildPayment(fiscal, paidAmount, named.paymentParts, paymentType, totalText,
+                                       named.recordedPayment);
     }
     invoice.thanksText = u"Obrigado pela sua visita"_s;
     invoice.certificationText =
