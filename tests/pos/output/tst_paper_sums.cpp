@@ -341,9 +341,10 @@ class TestPaperSums : public CloseFixture
         return {};
     }
 
-    // Every paper of an invoice, as lines of text, by name; the copies the e-mail attaches too
-    // unless left out.
-    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice, bool mailed = true)
+    // Every paper of an invoice (or those named), as lines of text, by name; the copies the e-mail
+    // attaches too unless left out.
+    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice, bool mailed = true,
+                                                const QStringList &only = {})
     {
         const auto ticket = [&invoice](PrinterPaperSize paper, int dots) {
             return FakeReceiptPrinter::renderText(
@@ -353,17 +354,23 @@ class TestPaperSums : public CloseFixture
         const auto pdf = [&invoice](PosInvoicePdfPaperSize paper) {
             return pdfLines(vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, paper, PosDocumentLanguage::none)));
         };
-        QList<QPair<QString, QStringList>> papers{
-            {u"screen paper 58 mm"_s, screenPaperLines(invoice, true)},
-            {u"screen paper 80 mm"_s, screenPaperLines(invoice, false)},
-            {u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
-            {u"58 mm ticket"_s, ticket(PrinterPaperSize::mm58, 384)},
-            {u"80 mm ticket"_s, ticket(PrinterPaperSize::mm80, 576)},
-            {u"58 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm58)},
-            {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)}};
+        QList<QPair<QString, std::function<QStringList()>>> makers{
+            {u"screen paper 58 mm"_s, [&] { return screenPaperLines(invoice, true); }},
+            {u"screen paper 80 mm"_s, [&] { return screenPaperLines(invoice, false); }},
+            {u"32-column text"_s,
+             [&] { return PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none); }},
+            {u"58 mm ticket"_s, [&] { return ticket(PrinterPaperSize::mm58, 384); }},
+            {u"80 mm ticket"_s, [&] { return ticket(PrinterPaperSize::mm80, 576); }},
+            {u"58 mm PDF"_s, [&] { return pdf(PosInvoicePdfPaperSize::mm58); }},
+            {u"80 mm PDF"_s, [&] { return pdf(PosInvoicePdfPaperSize::mm80); }}};
         if (mailed)
-            papers += {{u"mailed 58 mm PDF"_s, pdfLines(mailedPdf(invoice, false))},
-                       {u"mailed 80 mm PDF"_s, pdfLines(mailedPdf(invoice, true))}};
+            makers += {{u"mailed 58 mm PDF"_s, [&] { return pdfLines(mailedPdf(invoice, false)); }},
+                       {u"mailed 80 mm PDF"_s, [&] { return pdfLines(mailedPdf(invoice, true)); }}};
+        QList<QPair<QString, QStringList>> papers;
+        for (const auto &[name, make] : makers) {
+            if (only.isEmpty() || only.contains(name))
+                papers.append({name, make()});
+        }
         return papers;
     }
 
@@ -576,20 +583,25 @@ private Q_SLOTS:
 
     // Whatever the server writes in a name, a description or an address, every paper stays the
     // paper of the sale: each field takes a few lines of it, "…" where cut, no mark the printer
-    // cannot print reaches a receipt, and the paper still adds up.
+    // cannot print reaches a receipt, and the paper still adds up. One paper of each way of laying
+    // out (the 58 mm ticket prints the 32-column text; the PDFs differ from each other in width).
     void hostileTextKeepsEveryPaperShortAndAddingUp()
     {
         const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s}, 10, 0, true);
         QVERIFY(sale);
         const qint64 total = sale->discountedTotal;
-        const QList<QPair<QString, QStringList>> clean = papersOf(sale->closed, false);
+        const auto papersOf = [this](const PosInvoice &invoice) {
+            return this->papersOf(invoice, false,
+                                  {u"screen paper 80 mm"_s, u"32-column text"_s, u"80 mm ticket"_s, u"58 mm PDF"_s});
+        };
+        const QList<QPair<QString, QStringList>> clean = papersOf(sale->closed);
         for (const QPair<QString, QStringList> &paper : clean)
             QVERIFY2(howItFailsToAddUp(paper.second, total, 3).isEmpty(), qPrintable(paper.first));
         for (const HostilePaper::Field &field : HostilePaper::textFields()) {
             for (const HostilePaper::Text &hostile : HostilePaper::texts()) {
                 PosInvoice invoice = sale->closed;
                 field.set(invoice, hostile.text);
-                const QList<QPair<QString, QStringList>> papers = papersOf(invoice, false);
+                const QList<QPair<QString, QStringList>> papers = papersOf(invoice);
                 for (qsizetype i = 0; i < papers.size(); ++i) {
                     const QStringList &lines = papers.at(i).second;
                     const QString where = field.name + u", "_s + hostile.name + u", "_s + papers.at(i).first +
@@ -636,8 +648,8 @@ private Q_SLOTS:
     // as the second language, drawn from the printer's bytes ("--pictures DIR" keeps it there).
     void receiptPicture()
     {
-        const std::optional<Sale> sale = sell({u"CAFE"_s, u"CAPPUCCINO"_s, u"MEIALEITE"_s}, 10, 0, true,
-                                              {{u"GALAO"_s, u"10"_s}}, 500);
+        const std::optional<Sale> sale =
+            sell({u"CAFE"_s, u"CAPPUCCINO"_s, u"MEIALEITE"_s}, 10, 0, true, {{u"GALAO"_s, u"10"_s}}, 500);
         QVERIFY(sale);
         QCOMPARE(sale->closed.total, u"5,00"_s);
         const QByteArray job =

@@ -241,7 +241,7 @@ private Q_SLOTS:
         PosInvoice inv = invoice();
         inv.total = u"\u200F8,30"_s;
         QCOMPARE(printError(inv),
-                 u"O documento traz «\u2068\u200F8,30\u2069» onde devia estar um valor, e não sai com "
+                 u"O documento traz «\uFFFD8,30» onde devia estar um valor, e não sai com "
                  u"um valor errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
                  u"novo."_s);
         QTest::qWait(50);

@@ -14,10 +14,17 @@ constexpr int shownCharacters = 24;
 
 [[noreturn]] void refuse(const QString &text)
 {
+    // The marks that show nothing (a direction mark, a joiner) show as what they are, a sign that
+    // is not a digit: left in, they would turn the digits around them ("8‏,30" read as "30,8").
+    QString shown = text.trimmed();
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Format)
+            c = QChar::ReplacementCharacter;
+    }
     throw PosException(vlSourceText(u"O documento traz «{valor}» onde devia estar um valor, e não sai com um valor "
                                     u"errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
                                     u"novo."_s,
-                                    {{u"valor"_s, vlOutsideValue(text, shownCharacters)}}));
+                                    {{u"valor"_s, vlOutsideValue(shown, shownCharacters)}}));
 }
 
 } // namespace

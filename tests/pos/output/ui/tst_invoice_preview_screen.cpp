@@ -10,6 +10,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
 #include "hang_guard.h"
+#include "pictures_argument.h"
 #include "platform/platform_registry.h"
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
@@ -20,7 +21,9 @@
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
@@ -41,6 +44,8 @@ Q_DECLARE_METATYPE(PrinterPaperSize)
 namespace {
 
 using Screen = PosInvoicePreviewScreen;
+
+constexpr auto picturesVariable = "VELMORA_PREVIEW_PICTURES";
 
 PosInvoice invoiceCase(const QString &name = u"simplified_invoice"_s)
 {
@@ -237,7 +242,8 @@ private Q_SLOTS:
         invoice.total = u"8\u200F,30"_s;
         const auto screen = open(invoice);
         const QString reason = screen->paper()->refusal();
-        QVERIFY2(reason.startsWith(u"El documento trae «"_s) && reason.contains(u"donde debería haber un importe"_s),
+        // What the server wrote, its mark shown as a sign: the digits are not turned around it.
+        QVERIFY2(reason.startsWith(u"El documento trae «8\uFFFD,30» donde debería haber un importe"_s),
                  qPrintable(reason));
         screen->findChild<QToolButton *>(u"print"_s)->click();
         QTRY_VERIFY(!screen->printing());
@@ -246,6 +252,8 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->lastSnackBar(), PosText::of().ui(u"generatePdfFailed"_s, {{u"error"_s, reason}}));
         QCOMPARE(_printer->connections(), 0);
         QVERIFY(_fakes.pdfPrinting->calls.isEmpty());
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(screen->grab().save(QDir(folder).filePath(u"pos-invoice-refused-es.png"_s)));
     }
 
     void pdfShared()
@@ -377,5 +385,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInvoicePreviewScreen)
+int main(int argc, char **argv)
+{
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
+    QApplication app(argc, argv);
+    TestInvoicePreviewScreen test;
+    return QTest::qExec(&test, int(arguments.size()), arguments.data());
+}
 #include "tst_invoice_preview_screen.moc"
