@@ -9,6 +9,7 @@
 #include "fake_customer_book.h"
 #include "fake_document_finder.h"
 #include "fake_document_store.h"
+#include "fake_kanban_backoffice.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "program_window.h"
@@ -21,6 +22,8 @@
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_table_fit.h"
+#include "kanban/kanban_screen_state.h"
+#include "kanban/ui/kanban_screen.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/module_table.h"
@@ -497,6 +500,32 @@ private Q_SLOTS:
         QVERIFY2(page->viewport()->rect().contains(seen), qPrintable(u"%1 %2"_s.arg(seen.y()).arg(seen.bottom())));
         QVERIFY2(seen.top() - rules->mapTo(page->viewport(), QPoint(0, rules->height())).y() < 40,
                  qPrintable(QString::number(seen.top())));
+    }
+
+    // In German at 1280 x 800, the kanban's ANLEGEN that could not be confirmed becomes
+    // "ERSTELLUNG BESTÄTIGEN": the window keeps its size and every key of the page stays in it.
+    void aLongerKeyNeverGrowsTheWindow()
+    {
+        FakeKanbanBackoffice().install(*_server);
+        startWindow(u"de-DE"_s, 1280);
+        const QSize before = _window->size();
+        workspace()->findChild<QAbstractButton *>(u"workspace-shortcut-2"_s)->click();
+        QPushButton *create = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((create = _window->findChild<QPushButton *>(u"kanban-create"_s)) &&
+                                     create->isVisible() && create->isEnabled(),
+                                 10000);
+        auto *screen = _window->findChild<KanbanScreen *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->loading && !screen->state()->busy, 10000);
+        screen->state()->setRefreshMinutes(0);
+        _server->failOn(u"Kanban.Create"_s, 1, FakeSoapReply::fault(u"Servidor ocupado"_s));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->busy && screen->state()->pendingCardId, 10000);
+        QTRY_COMPARE(create->text(), u"ERSTELLUNG BESTÄTIGEN"_s);
+        QTest::qWait(100);
+        QCOMPARE(_window->size(), before);
+        for (QWidget *key : {static_cast<QWidget *>(create), screen->findChild<QWidget *>(u"kanban-filter"_s)})
+            QVERIFY2(_window->rect().contains(QRect(key->mapTo(_window, QPoint()), key->size())),
+                     qPrintable(key->objectName()));
     }
 
     // The company's name in view after every resize, as at sign-in.
