@@ -810,25 +810,25 @@ void addDocumentCustomers(FakeListData::CustomerBook &book)
     const QString miradouro = portugueseTaxNumber(50987650);
     const QString jardins = portugueseTaxNumber(90123456);
     const Extra quoteClients[] = {
-        {u"C0305", u"Construções Almeida & Filhos, Lda", nullptr, u"Setúbal", u"Avenida Luísa Todi", u"210",
-         u"2900-456", u"265 112 908", u"obras@almeida-filhos.pt"},
-        {u"C0306", u"Maria do Carmo Ferreira", nullptr, u"Setúbal", u"Rua do Bocage", u"8, 2.º Esq.", u"2910-012",
+        {u"13", u"Construções Almeida & Filhos, Lda", nullptr, u"Setúbal", u"Avenida Luísa Todi", u"210", u"2900-456",
+         u"265 112 908", u"obras@almeida-filhos.pt"},
+        {u"14", u"Maria do Carmo Ferreira", nullptr, u"Setúbal", u"Rua do Bocage", u"8, 2.º Esq.", u"2910-012",
          u"912 345 678", u"mcarmo.ferreira@example.pt"},
-        {u"C0307", u"Hotel Miradouro do Sado", nullptr, u"Setúbal", u"Estrada da Rasca, km", u"3", u"2900-700",
+        {u"15", u"Hotel Miradouro do Sado", nullptr, u"Setúbal", u"Estrada da Rasca, km", u"3", u"2900-700",
          u"265 001 122", u"reservas@miradourosado.pt"},
-        {u"C0308", u"Condomínio Jardins da Ria", nullptr, u"Aveiro", u"Praceta da Ria", u"2", u"3800-100",
-         u"917 450 331", u"administracao@jardinsdaria.pt"},
+        {u"16", u"Condomínio Jardins da Ria", nullptr, u"Aveiro", u"Praceta da Ria", u"2", u"3800-100", u"917 450 331",
+         u"administracao@jardinsdaria.pt"},
     };
     const auto taxNumberOf = [&](const QString &code) {
         if (code == u"C0298"_s)
             return mercearia;
         if (code == u"C0297"_s)
             return forno;
-        if (code == u"C0305"_s)
+        if (code == u"13"_s)
             return almeida;
-        if (code == u"C0306"_s)
+        if (code == u"14"_s)
             return carmo;
-        if (code == u"C0307"_s)
+        if (code == u"15"_s)
             return miradouro;
         return jardins;
     };
@@ -1204,15 +1204,17 @@ int main(int argc, char *argv[])
     // document of the store: an invoice in the making (its lines the quote's windows at the
     // normal rate) that the Documento list, the search, the debts and the dashboard know once it
     // is finalised.
+    // (Quotes are made for known customers: the generic consumer is not offered.)
     quotes.useBooks({[customers] {
                          QList<FakeRow> rows;
                          for (const FakeRow &row : customers.rows())
-                             rows.append({{u"Entidade"_s, FakeListData::field(row, u"Entidade"_s)},
-                                          {u"Nome"_s, FakeListData::field(row, u"Nome"_s)}});
+                             if (FakeListData::field(row, u"Contribuinte"_s) != u"999999990"_s)
+                                 rows.append({{u"Entidade"_s, FakeListData::field(row, u"Entidade"_s)},
+                                              {u"Nome"_s, FakeListData::field(row, u"Nome"_s)}});
                          return rows;
                      },
                      [customers](const QString &code) { return customers.find(code); },
-                     {u"C0305"_s, u"C0306"_s, u"C0307"_s, u"C0308"_s},
+                     {u"13"_s, u"14"_s, u"15"_s, u"16"_s},
                      [documentStore, customers](const FakeQuoteBackoffice::Quote &quote, const QString &type) {
                          return documentStore.create(quoteInvoiceHeader(quote, type, customers),
                                                      quoteInvoiceLines(quote));

@@ -504,7 +504,7 @@ private Q_SLOTS:
     void aQuoteTurnedIntoAnInvoiceIsAnInvoiceEverywhere()
     {
         const QString quote = u"1036"_s;
-        const QString customer = u"C0306"_s;
+        const QString customer = u"14"_s;
         const Owed before = owedBy(customer);
         const qint64 dueBefore = cents(indicator(u"ValorAberto"_s));
         const int documentsBefore = indicator(u"DocumentosHoje"_s).toInt();
@@ -578,7 +578,7 @@ private Q_SLOTS:
             QVERIFY2(!record.isEmpty(), qPrintable(client.value(u"Entidade"_s) + u" is not in the customer list"_s));
             QCOMPARE(client.value(u"Nome"_s), record.first().value(u"Nome"_s));
         }
-        for (const QString &customer : {u"C0305"_s, u"C0306"_s, u"C0307"_s}) {
+        for (const QString &customer : {u"13"_s, u"14"_s, u"15"_s}) {
             const VelmoraRow record = vlRun(_service.query(_session, u"Entity.Read"_s, customer)).value(0);
             for (const VelmoraRow &quote : execute(u"Quote.Query"_s, QString(),
                                                    fieldsOf({{u"Entidade"_s, customer}, {u"Historico"_s, u"1"_s}}))) {
