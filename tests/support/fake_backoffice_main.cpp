@@ -44,7 +44,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QTextStream>
-#include <QXmlStreamReader>
 #include <QtMath>
 
 using namespace Qt::StringLiterals;
@@ -973,22 +972,11 @@ FakeRow quoteInvoiceHeader(const FakeQuoteBackoffice::Quote &quote, const QStrin
 QList<FakeRow> quoteInvoiceLines(const FakeQuoteBackoffice::Quote &quote)
 {
     QList<FakeRow> lines;
-    QXmlStreamReader xml(quote.linhasXml);
-    FakeRow line;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
-            line = {};
-        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
-            const QString name = xml.name().toString();
-            line.append({name, xml.readElementText()});
-        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
-            lines.append(FakeDocumentStore::line(0, int(lines.size()) + 1, FakeListData::field(line, u"Referencia"_s),
-                                                 FakeListData::field(line, u"Descricao"_s),
-                                                 FakeListData::field(line, u"Quantidade"_s),
-                                                 FakeListData::field(line, u"Preco"_s), u"NOR"_s, u"23"_s));
-        }
-    }
+    for (const FakeRow &line : FakeQuoteBackoffice::lineRows(quote.linhasXml))
+        lines.append(FakeDocumentStore::line(0, int(lines.size()) + 1, FakeListData::field(line, u"Referencia"_s),
+                                             FakeListData::field(line, u"Descricao"_s),
+                                             FakeListData::field(line, u"Quantidade"_s),
+                                             FakeListData::field(line, u"Preco"_s), u"NOR"_s, u"23"_s));
     return lines;
 }
 

@@ -143,21 +143,14 @@ QJsonObject window(int width, int height, int quantity, const char *opening, con
 QJsonArray reportLines(const QString &linhas)
 {
     QJsonArray lines;
-    QXmlStreamReader xml(linhas);
-    QJsonObject line;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
-            line = {};
-        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
-            const QString name = xml.name().toString();
-            line.insert(name, xml.readElementText());
-        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
-            const qint64 total =
-                line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
-            line.insert(u"Valor_Total"_s, moneyText(total));
-            lines.append(line);
-        }
+    for (const FakeRow &row : FakeQuoteBackoffice::lineRows(linhas)) {
+        QJsonObject line;
+        for (const auto &[name, value] : row)
+            line.insert(name, value);
+        const qint64 total =
+            line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
+        line.insert(u"Valor_Total"_s, moneyText(total));
+        lines.append(line);
     }
     return lines;
 }
@@ -333,6 +326,25 @@ FakeQuoteBackoffice::Data::Card FakeQuoteBackoffice::Data::cardOf(const QString 
     return {name, QString::fromUtf8(card.nif), QString::fromUtf8(card.address), QString::fromUtf8(card.place)};
 }
 
+QList<FakeRow> FakeQuoteBackoffice::lineRows(const QString &linhas)
+{
+    QList<FakeRow> lines;
+    QXmlStreamReader xml(linhas);
+    FakeRow line;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
+            line = {};
+        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
+            const QString name = xml.name().toString();
+            line.append({name, xml.readElementText()});
+        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
 QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
 {
     return reportOf(quote, FakeQuoteBackoffice().reportCard(quote.entidade));
@@ -417,8 +429,7 @@ void FakeQuoteBackoffice::setClients(QList<FakeRow> clients) const
 
 QStringList FakeQuoteBackoffice::reportCard(const QString &entidade) const
 {
-    const Data::Card card = _d->cardOf(entidade);
-    return {card.name, card.nif, card.address, card.place};
+    return cardList(*_d, entidade);
 }
 
 void FakeQuoteBackoffice::useBooks(Books books) const

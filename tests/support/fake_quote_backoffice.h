@@ -56,6 +56,9 @@ public:
     // Entity.File.Query with the clients' files, whose HL links are served by the same server.
     void install(FakeBackoffice &server) const;
 
+    // Each Linha of a Linhas document as a row of its elements, in order.
+    static QList<FakeRow> lineRows(const QString &linhas);
+
     // The Quote.Report payload of a quote (the server's address only names the file links).
     static QJsonObject reportOf(const Quote &quote);
     // The same with the client's name, tax number and address lines given.
