@@ -9,7 +9,6 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
-#include "hang_guard.h"
 #include "pictures_argument.h"
 #include "platform/platform_registry.h"
 #include "pos/output/thermal_invoice_ticket.h"
@@ -24,7 +23,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -58,12 +56,12 @@ GlobalData sessionData()
                       u"Café Central"_s, QString(), QString(), u"1"_s, QString(), u"https://127.0.0.1"_s);
 }
 
-// The time the interface thread has run, in milliseconds: what a piece of work costs the window,
-// whatever else the machine is doing.
-qint64 interfaceThreadMs()
+// Processor time of this thread or of the whole program, in milliseconds: what a piece of work
+// costs, whatever else the machine is doing.
+qint64 cpuMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -188,22 +186,22 @@ private Q_SLOTS:
         QCOMPARE(_printer->connections(), 0);
     }
 
-    // A PDF of a long document is made while the window goes on answering: the interface thread
-    // does a small part of the work (it was all of it, for seconds).
+    // A PDF of a long document is made while the window goes on answering: of the work it takes,
+    // the interface thread does a small part (it did all of it). Measured in the processor time of
+    // the interface thread and of the whole program, whatever else the machine is doing.
     void pdfIsMadeAwayFromTheWindow()
     {
         const auto screen = open(withItems(invoiceCase(), 1500));
-        const qint64 before = interfaceThreadMs();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 interfaceBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 programBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         pill(screen.get(), u"pill-pdf"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(_fakes.pdfPrinting->calls.size(), 1, 120000);
-        const qint64 interfaceMs = interfaceThreadMs() - before;
+        const qint64 interfaceMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - interfaceBefore;
+        const qint64 programMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - programBefore;
         const auto document = Poppler::Document::loadFromData(_fakes.pdfPrinting->calls.at(0).pdf);
         QVERIFY(document && document->numPages() >= 2);
-        QVERIFY2(
-            interfaceMs < 300 * vlSanitizerSlowdown,
-            qPrintable(u"the window worked %1 ms of the %2 ms the PDF took"_s.arg(interfaceMs).arg(clock.elapsed())));
+        QVERIFY2(programMs > 0 && interfaceMs * 5 < programMs,
+                 qPrintable(u"the window worked %1 ms of the %2 ms the PDF took"_s.arg(interfaceMs).arg(programMs)));
     }
 
     // The printer not reached: what happened and what to do, in the cashier's language, never

@@ -113,13 +113,12 @@ QRectF PosDocumentPaper::refusalBox(int width) const
     return {room.topLeft(), QSizeF(room.width(), used.height())};
 }
 
-int PosDocumentPaper::heightForWidth(int width) const
+int PosDocumentPaper::heightForWidth(int) const
 {
+    // The paper has one width; its layout, fitted once for it, answers every ask.
     if (!_refusal.isEmpty())
-        return int(std::ceil(refusalBox(width).bottom() + _look->bottom));
-    if (_painter && width == paperWidth)
-        return int(std::ceil(_painter->height()));
-    return int(std::ceil(PosDocumentPainter(_blocks, *_look, this, width).height()));
+        return int(std::ceil(refusalBox(paperWidth).bottom() + _look->bottom));
+    return _painter ? int(std::ceil(_painter->height())) : 0;
 }
 
 QSize PosDocumentPaper::sizeHint() const
@@ -136,11 +135,9 @@ void PosDocumentPaper::paintEvent(QPaintEvent *)
     painter.setPen(Qt::black);
     if (!_refusal.isEmpty()) {
         painter.setFont(_look->font(Style::body));
-        painter.drawText(refusalBox(width()), Qt::AlignLeft | Qt::TextWordWrap, _refusal);
+        painter.drawText(refusalBox(paperWidth), Qt::AlignLeft | Qt::TextWordWrap, _refusal);
         return;
     }
-    if (_painter && width() == paperWidth)
+    if (_painter)
         _painter->paint(&painter);
-    else
-        PosDocumentPainter(_blocks, *_look, this, width()).paint(&painter);
 }
