@@ -502,6 +502,30 @@ private Q_SLOTS:
                  qPrintable(QString::number(seen.top())));
     }
 
+    void theSelectedTabFitsInItsFont_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"nl-NL"_s}); }
+    // At 760 px the customer record's selected tab (its label bold) shows its whole label in the
+    // font it is drawn in ("Stammdaten", not "tammdate"), as every other tab does.
+    void theSelectedTabFitsInItsFont()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 760);
+        QVERIFY(openCustomerTab(kAddresses));
+        auto *form = qobject_cast<_EntityFormDialog *>(body()->openPane());
+        for (const QString &name : {u"entity-tab-0"_s, u"entity-tab-2"_s}) {
+            QTest::mouseClick(form->findChild<QPushButton *>(name), Qt::LeftButton);
+            QTest::qWait(50);
+            for (QPushButton *tab : form->findChildren<QPushButton *>()) {
+                if (!tab->objectName().startsWith(u"entity-tab-"_s) || !tab->isVisible() || tab->toolTip().isEmpty())
+                    continue;
+                tab->ensurePolished();
+                const int drawn = QFontMetrics(tab->font()).horizontalAdvance(tab->text());
+                QVERIFY2(drawn <= tab->width() - 12, qPrintable(tab->text() + u' ' + QString::number(drawn) + u' ' +
+                                                                QString::number(tab->width())));
+                QCOMPARE(tab->text(), tab->toolTip());
+            }
+        }
+    }
+
     // In German at 1280 x 800, the kanban's ANLEGEN that could not be confirmed becomes
     // "ERSTELLUNG BESTÄTIGEN": the window keeps its size and every key of the page stays in it.
     void aLongerKeyNeverGrowsTheWindow()
