@@ -28,9 +28,10 @@ bool plainLine(QStringView text, int width)
     QChar before;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        // Controls, the soft hyphen, the general punctuation's marks and spaces, surrogates and
-        // the specials are read the long way.
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || (u >= 0x2000 && u <= 0x206F) || u >= 0xD800)
+        // Controls, the soft hyphen, the general punctuation's marks and spaces, surrogates, the
+        // specials and any other mark that shows nothing are read the long way.
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || (u >= 0x2000 && u <= 0x206F) || u >= 0xD800 ||
+            (u >= 0x0300 && c.category() == QChar::Other_Format))
             return false;
         if (c == u' ' && before == u' ')
             return false;
