@@ -223,6 +223,7 @@ QWidget *_EntityFormDialog::_tabs()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    _tabFont = bar->font();
     for (const int index : State::tabBar()) {
         auto *button = new QPushButton(bar);
         button->setObjectName(u"entity-tab-%1"_s.arg(index));
@@ -243,13 +244,19 @@ void _EntityFormDialog::renderTabs()
         const bool current = tabs[i] == _state->currentTab();
         // A new record's other tabs are reached after it is saved and opened again.
         button->setEnabled(!_state->isNew() || tabs[i] == 0);
-        button->setStyleSheet(current ? u"QPushButton { background: %1; color: white; border-radius: 6px; "
-                                        u"font-weight: 600; }"_s.arg(kAccent)
-                                      : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
-                                        u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        button->setStyleSheet(current
+                                  ? u"QPushButton { background: %1; color: white; border-radius: 6px; }"_s.arg(kAccent)
+                                  : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
+                                    u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        // The selected tab's label is bold: it is fitted in that font, stepping down before it is
+        // cut, so that it is drawn whole in its segment.
+        QFont font = _tabFont;
+        font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        button->setText(
-            VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        const int room = std::max(24, button->width() - 12);
+        const QFont fitted = VlTextFit::fittedFont(label, font, room);
+        button->setFont(fitted);
+        button->setText(VlTextFit::elided(QFontMetrics(fitted), label, Qt::ElideRight, room));
         button->setToolTip(label);
     }
 }

@@ -83,6 +83,8 @@ private:
     bool _rendering = false;
 
     QList<QPushButton *> _tabButtons;
+    // The tabs' own font, before a label is fitted in it.
+    QFont _tabFont;
     QStackedWidget *_pages = nullptr;
     QWidget *_ficha = nullptr;
     QWidget *_tabsPage = nullptr;
