@@ -345,7 +345,7 @@ private:
         QTest::mouseClick(bill, Qt::LeftButton, {}, bill->rect().center());
         const QString turning = u"turned into an invoice"_s;
         if (!user.waitShown(u"quote-invoice-dialog"_s, turning) ||
-            !user.choose(u"quote-invoice-type"_s, turning, vlTr(u"Fatura"_s)))
+            !user.choose(u"quote-invoice-type"_s, turning, u"Fatura"_s))
             return;
         user.look(turning);
         if (!user.tap(u"quote-invoice-create"_s, turning) || !user.waitShown(u"document-form"_s, turning))
