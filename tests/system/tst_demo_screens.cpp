@@ -24,11 +24,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -232,14 +229,8 @@ class TestDemoScreens : public QObject
             qWarning().noquote() << error;
             return false;
         }
-        {
-            // The settings choose the language (the demo's say Portuguese).
-            QSettings settings(settingsFile, QSettings::IniFormat);
-            QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
-            config.insert(u"speechLocale"_s,
-                          WalkTexts::language(qEnvironmentVariable(languageVariable, u"pt"_s))->configured);
-            settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-        }
+        WalkProgram::setSettingsLanguage(
+            settingsFile, WalkTexts::language(qEnvironmentVariable(languageVariable, u"pt"_s))->configured);
         session.window = std::make_unique<MainWindow>();
         session.window->show();
         session.user = std::make_unique<DemoUser>(session.window.get(), qEnvironmentVariable(picturesVariable));

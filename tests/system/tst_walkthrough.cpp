@@ -32,20 +32,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTabBar>
@@ -358,13 +353,7 @@ private Q_SLOTS:
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
         QVERIFY2(server.start(work.path(), settingsFile, {u"--mail-sink"_s, work.path() + u"/mail"_s}, &error),
                  qPrintable(error));
-        {
-            // The settings choose the walk's language (the demo's say Portuguese).
-            QSettings settings(settingsFile, QSettings::IniFormat);
-            QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
-            config.insert(u"speechLocale"_s, WalkTexts::language(language)->configured);
-            settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-        }
+        WalkProgram::setSettingsLanguage(settingsFile, WalkTexts::language(language)->configured);
 
         WalkFit::watch();
         MainWindow window;

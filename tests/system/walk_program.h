@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -93,6 +96,17 @@ public:
 private:
     QString _file;
 };
+
+// The settings the demo server wrote (its "app_config" record), made to speak the configured
+// language code given (the demo's speak Portuguese).
+inline void setSettingsLanguage(const QString &settingsFile, const QString &configured)
+{
+    using namespace Qt::StringLiterals;
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
+    config.insert(u"speechLocale"_s, configured);
+    settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+}
 
 // The demo server, started as scripts/run --demo starts it, with the arguments given besides.
 class DemoServer
