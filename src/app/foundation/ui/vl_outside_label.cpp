@@ -26,6 +26,9 @@ VlOutsideLabel::VlOutsideLabel(QWidget *parent, int lines) : QLabel(parent), _li
 
 void VlOutsideLabel::setOutsideText(const QString &text)
 {
+    // A page that redraws gives the same text again: nothing to fit.
+    if (text == _whole && !text.isNull())
+        return;
     _whole = text;
     _held = _lines == 1 ? vlOutsideLine(text)
                         : vlOutsideBlock(text, qsizetype(VlOutsideText::lineCharacters) * _lines, _lines);
