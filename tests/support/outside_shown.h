@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 // How a label shows a piece of outside text, as a reader judges it: whole, or cut and ending in
 // "…", and drawn inside its own box in the font it is drawn in (a label narrower or shorter than
@@ -54,6 +57,27 @@ inline QString fault(const QLabel *label, const QString &whole)
         return name + QStringLiteral("\"%1\" is cut without \"…\"").arg(shown.left(60));
     if (!readAs(whole).startsWith(shown.chopped(1).trimmed()))
         return name + QStringLiteral("\"%1\" is not the start of the text").arg(shown.left(60));
+    return {};
+}
+
+// What is wrong with the choices of a drop-down that shows outside texts: each drawn within the
+// box's field (Qt clips a choice there without a word) and whole or ending in "…". Empty when
+// none is.
+inline QString choicesFault(const QComboBox *box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const int room =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 1;
+    const QFontMetrics metrics(box->font());
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        if (metrics.horizontalAdvance(text) > room)
+            return box->objectName() + QStringLiteral(": the choice \"%1\" needs %2 px and has %3")
+                                           .arg(readAs(text).left(60))
+                                           .arg(metrics.horizontalAdvance(text))
+                                           .arg(room);
+    }
     return {};
 }
 
