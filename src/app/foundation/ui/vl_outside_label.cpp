@@ -5,6 +5,7 @@
 #include "foundation/formats/vl_text_fit.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -36,23 +37,26 @@ void VlOutsideLabel::setOutsideText(const QString &text)
     refit();
 }
 
-QString VlOutsideLabel::fitted(int width) const
+QString VlOutsideLabel::fitted(int width, int lines) const
 {
     if (_held.isEmpty())
         return {};
-    if (_lines == 1)
+    if (lines == 1)
         return VlTextFit::elided(QFontMetricsF(font()), _held, Qt::ElideRight, std::max(width, 1));
-    return vlOutsideBlock(_held, font(), std::max(width, 1), _lines);
+    return vlOutsideBlock(_held, font(), std::max(width, 1), lines);
 }
 
 void VlOutsideLabel::refit()
 {
-    const int width = contentsRect().width() - 2 * margin();
-    const QString shown = fitted(width);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    // As many of its lines as the height it was given holds: a layout that gives it less than it
+    // asked for shows fewer lines, never half of one.
+    const int lines = _lines == 1 ? 1 : std::clamp(room.height() / QFontMetrics(font()).lineSpacing(), 1, _lines);
+    const QString shown = fitted(room.width(), lines);
     if (text() != shown)
         QLabel::setText(shown);
     // The whole text where it is shown cut, as every cut text of a list shows it.
-    const bool cut = shown != _held || _held.endsWith(VlOutsideText::ellipsis);
+    const bool cut = shown.endsWith(VlOutsideText::ellipsis);
     const QString tip = cut ? vlPlainToolTip(_whole) : QString();
     if (toolTip() != tip)
         setToolTip(tip);
@@ -95,7 +99,7 @@ int VlOutsideLabel::heightForWidth(int width) const
     const int inner = width - margins.left() - margins.right() - 2 * margin();
     const QFontMetrics metrics(font());
     const QRect box = metrics.boundingRect(QRect(0, 0, std::max(inner, 1), 1 << 20),
-                                           int(Qt::TextWordWrap | alignment()), fitted(inner));
+                                           int(Qt::TextWordWrap | alignment()), fitted(inner, _lines));
     return std::max(box.height(), metrics.height()) + margins.top() + margins.bottom() + 2 * margin();
 }
 

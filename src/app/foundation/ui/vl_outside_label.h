@@ -10,6 +10,7 @@
 // out once, and a narrower room shows less of the text instead of growing the page.
 class VlOutsideLabel : public QLabel
 {
+    Q_OBJECT
 public:
     explicit VlOutsideLabel(QWidget *parent = nullptr, int lines = 1);
 
@@ -29,7 +30,7 @@ protected:
 
 private:
     void refit();
-    QString fitted(int width) const;
+    QString fitted(int width, int lines) const;
 
     QString _held;
     QString _whole; // the text given, for the tooltip of a cut
