@@ -23,6 +23,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/vl_workspace_list_body.h"
@@ -585,14 +586,14 @@ void TestDebtReceipt::gridFollowsTheViewMode()
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     QTRY_COMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 2)->text(), kToday.addDays(-5).toString(u"yyyy-MM-dd"_s));
-    QVERIFY(grid->cellWidget(0, 5)->findChild<QLineEdit *>());
+    QVERIFY(VlTableFit::of(grid)->cellWidget(0, 5)->findChild<QLineEdit *>());
 
     vlRun(state->changeView(u"vendas"_s));
     vlRun(state->search());
     QTRY_COMPARE(grid->rowCount(), 1);
     QTRY_VERIFY(grid->item(0, 5));
-    QVERIFY(!grid->cellWidget(0, 5));
-    QVERIFY(!grid->cellWidget(0, 0)->findChild<QCheckBox *>()->isEnabled());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(0, 5));
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(0, 0)->findChild<QCheckBox *>()->isEnabled());
     QVERIFY(!only<QPushButton>(&view, u"debt-process"_s)->isEnabled());
     QVERIFY(!only<QPushButton>(&view, u"debt-allocate"_s)->isEnabled());
     QVERIFY(!only<QToolButton>(&view, u"debt-payment"_s)->isEnabled());
@@ -609,21 +610,21 @@ void TestDebtReceipt::refusedAmountBlocksProcessing()
     vlRun(state->search());
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     const int row = indexOf(state->selection(), u"7110"_s);
-    QTRY_VERIFY(row >= 0 && grid->cellWidget(row, 5));
+    QTRY_VERIFY(row >= 0 && VlTableFit::of(grid)->cellWidget(row, 5));
     vlRun(state->selectRow(row, true));
     auto *process = only<QPushButton>(&view, u"debt-process"_s);
     QTRY_VERIFY(process->isEnabled());
-    auto *edit = grid->cellWidget(row, 5)->findChild<QLineEdit *>();
+    auto *edit = VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLineEdit *>();
     QCOMPARE(edit->text(), u"312,00"_s);
     edit->selectAll();
     QTest::keyClicks(edit, u"abc"_s);
-    QTRY_VERIFY(grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QTRY_VERIFY(VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     QTRY_VERIFY(!process->isEnabled());
     QCOMPARE(only<QLabel>(&view, u"debt-error"_s)->text(), u"Indique um valor numérico válido."_s);
     edit->selectAll();
     QTest::keyClicks(edit, u"12,5"_s);
     QTRY_VERIFY(process->isEnabled());
-    QVERIFY(!grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     state->finishAmount(row);
     QTRY_COMPARE(edit->text(), u"12,50"_s);
     QVERIFY(state->selection().total() == 1250);
@@ -632,8 +633,8 @@ void TestDebtReceipt::refusedAmountBlocksProcessing()
 void TestDebtReceipt::amountsInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("open");   // the open amount as the field shows it (plain blanks)
-    QTest::addColumn<QString>("typed");  // a part of it as a user of the language types it
+    QTest::addColumn<QString>("open");    // the open amount as the field shows it (plain blanks)
+    QTest::addColumn<QString>("typed");   // a part of it as a user of the language types it
     QTest::addColumn<QString>("settled"); // the part as the field writes it back
     QTest::newRow("French") << u"fr-FR"_s << u"1 234,56"_s << u"1 000,5"_s << u"1 000,50"_s;
     QTest::newRow("Spanish") << u"es-ES"_s << u"1.234,56"_s << u"1.000,5"_s << u"1.000,50"_s;
@@ -663,15 +664,15 @@ void TestDebtReceipt::amountsInTheInterfaceLanguage()
     vlRun(state->search());
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     const int row = indexOf(state->selection(), u"7120"_s);
-    QTRY_VERIFY(row >= 0 && grid->cellWidget(row, 5));
+    QTRY_VERIFY(row >= 0 && VlTableFit::of(grid)->cellWidget(row, 5));
     // Editable and read-only, one form.
-    auto *edit = grid->cellWidget(row, 5)->findChild<QLineEdit *>();
+    auto *edit = VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLineEdit *>();
     QCOMPARE(plain(edit->text()), open);
     QCOMPARE(plain(grid->item(row, 4)->text()), open);
     // Typed in the language's form, read as the amount it means.
     edit->selectAll();
     QTest::keyClicks(edit, typed);
-    QVERIFY(!grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     QVERIFY(state->selection().amount(row) == 100050);
     state->finishAmount(row);
     QTRY_COMPARE(plain(edit->text()), settled);

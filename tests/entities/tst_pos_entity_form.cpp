@@ -448,6 +448,35 @@ private Q_SLOTS:
         vlRun(std::move(opening));
     }
 
+    // A customer reopened shows its district and municipality by name at once, as the
+    // workspace's form does: never the municipality's code until the refresh key is pressed.
+    void reopenedCustomerShowsItsMunicipalityByName()
+    {
+        _book->append({{u"Entidade"_s, u"9001"_s},
+                       {u"Codigo"_s, u"C9001"_s},
+                       {u"Nome"_s, u"Tasca da Ribeira"_s},
+                       {u"Pais"_s, u"PT"_s},
+                       {u"Estado"_s, u"13"_s},
+                       {u"Municipio"_s, u"1312"_s},
+                       {u"Morada1"_s, u"Cais da Ribeira"_s},
+                       {u"Numero"_s, u"12"_s},
+                       {u"Localidade"_s, u"Porto"_s},
+                       {u"Codigo_Postal"_s, u"4050-509"_s},
+                       {u"Descricao_Postal"_s, u"Porto"_s}});
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"9001"_s}}));
+        QPointer<QComboBox> city = screen.form()->findChild<QComboBox *>(u"lookup-Municipio"_s);
+        QPointer<QComboBox> district = screen.form()->findChild<QComboBox *>(u"lookup-Estado"_s);
+        QVERIFY(city && district);
+        QTRY_COMPARE_WITH_TIMEOUT(district->currentText(), u"Porto"_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(city->currentText(), u"Porto"_s, 3000);
+        QCOMPARE(city->currentData().toString(), u"1312"_s);
+        QCOMPARE(_server.requestsFor(u"Lookup.City"_s).size(), 1);
+        QCOMPARE(_server.requestsFor(u"Lookup.City"_s).first().job.value(u"Query"_s), u"PT|13"_s);
+    }
+
     void lookupsCascadeFromCountryToCity()
     {
         PosEntitySearchModel search(session());

@@ -25,6 +25,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -110,6 +111,8 @@ class ReportServer : public QObject
 {
 public:
     int gets = 0;
+    // How long each answer is held back, as a busy report server does.
+    int holdMs = 0;
 
     bool start(const QSslConfiguration &conf)
     {
@@ -147,9 +150,11 @@ private:
                 painter.end();
                 return bytes;
             }();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
-                          QByteArray::number(pdf.size()) + "\r\nConnection: close\r\n\r\n" + pdf);
-            socket->disconnectFromHost();
+            QTimer::singleShot(holdMs, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
+                              QByteArray::number(pdf.size()) + "\r\nConnection: close\r\n\r\n" + pdf);
+                socket->disconnectFromHost();
+            });
         });
     }
 
@@ -637,6 +642,30 @@ private Q_SLOTS:
     }
 
 #ifdef VELMORA_DEMO_TRUST
+    // The report preview over the real engine: while the report server takes its time, a sign
+    // says that the report is coming, and it goes once the report's page has loaded.
+    void documentPreviewShowsItIsLoading()
+    {
+        LoopbackPki pki;
+        QVERIFY2(pki.make(), qPrintable(pki.error));
+        ReportServer server;
+        server.holdMs = 1500;
+        QVERIFY(server.start(pki.serving(u"loopback"_s)));
+        qputenv("VELMORA_DEMO_CA", QFile::encodeName(pki.path(u"demo"_s)));
+        const auto unset = qScopeGuard([] { qunsetenv("VELMORA_DEMO_CA"); });
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        DocumentPreviewDialog dialog(server.url(), {}, {});
+        dialog.resize(1280, 800);
+        dialog.show();
+        auto *sign = dialog.findChild<QWidget *>(u"document-preview-loading"_s);
+        QVERIFY(sign && sign->isVisible());
+        QVERIFY2(waitFor([&] { return server.gets > 0; }, 60000), "the report was never asked for");
+        // Asked for, not yet answered: the sign still stands.
+        QVERIFY(sign->isVisible());
+        QVERIFY2(waitFor([&] { return !sign->isVisible(); }, 60000), "the sign stayed after the report came");
+        QCOMPARE(dialog.refusalText(), QString());
+    }
+
     // The demo trust takes a certificate of the demo CA only where the web engine would take it
     // from a CA it knew, and no further than the demo needs: the exact host or address from the
     // alternative names alone (no wildcard), a SHA-256 signature, a key of 112 bits at least and

@@ -23,9 +23,30 @@ struct FakeQuoteBackoffice::Data
     QList<Mail> mails;
     QList<QStringList> invoices;
     int nextInvoice = 312;
+    std::optional<Books> books;
+    // The document each quote was turned into, with the company's books.
+    QHash<QString, QString> billedAs;
+
+    // A client's name, tax number and address lines: from the company's books when the fake has
+    // them, else its own.
+    struct Card
+    {
+        QString name, nif, address, place;
+    };
+    Card cardOf(const QString &entidade) const;
+    bool billingClosed(const QString &documento) const
+    {
+        return books && billedAs.contains(documento) && books->closed(billedAs.value(documento));
+    }
 };
 
 namespace {
+QStringList cardList(const FakeQuoteBackoffice::Data &d, const QString &entidade)
+{
+    const auto card = d.cardOf(entidade);
+    return {card.name, card.nif, card.address, card.place};
+}
+
 // "12.50" or "12,5" in cents; 0 when it is not a plain decimal.
 qint64 centsOf(const QString &text)
 {
@@ -122,21 +143,14 @@ QJsonObject window(int width, int height, int quantity, const char *opening, con
 QJsonArray reportLines(const QString &linhas)
 {
     QJsonArray lines;
-    QXmlStreamReader xml(linhas);
-    QJsonObject line;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
-            line = {};
-        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
-            const QString name = xml.name().toString();
-            line.insert(name, xml.readElementText());
-        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
-            const qint64 total =
-                line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
-            line.insert(u"Valor_Total"_s, moneyText(total));
-            lines.append(line);
-        }
+    for (const FakeRow &row : FakeQuoteBackoffice::lineRows(linhas)) {
+        QJsonObject line;
+        for (const auto &[name, value] : row)
+            line.insert(name, value);
+        const qint64 total =
+            line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
+        line.insert(u"Valor_Total"_s, moneyText(total));
+        lines.append(line);
     }
     return lines;
 }
@@ -292,20 +306,55 @@ FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
     };
 }
 
+FakeQuoteBackoffice::Data::Card FakeQuoteBackoffice::Data::cardOf(const QString &entidade) const
+{
+    if (books) {
+        const FakeRow customer = books->customer(entidade).value_or(FakeRow());
+        const auto value = [&customer](const char16_t *key) {
+            return FakeListData::field(customer, QString::fromUtf16(key));
+        };
+        const QString nif = value(u"Contribuinte");
+        return {value(u"Nome"), nif.isEmpty() ? QString() : u"PT"_s + nif,
+                QString(value(u"Morada1") + u' ' + value(u"Numero")).trimmed(),
+                QString(value(u"Codigo_Postal") + u' ' + value(u"Localidade")).trimmed()};
+    }
+    const ClientCard card = clientCards().value(entidade, {"", "", ""});
+    QString name;
+    for (const FakeRow &client : clients)
+        if (FakeListData::field(client, u"Entidade"_s) == entidade)
+            name = FakeListData::field(client, u"Nome"_s);
+    return {name, QString::fromUtf8(card.nif), QString::fromUtf8(card.address), QString::fromUtf8(card.place)};
+}
+
+QList<FakeRow> FakeQuoteBackoffice::lineRows(const QString &linhas)
+{
+    QList<FakeRow> lines;
+    QXmlStreamReader xml(linhas);
+    FakeRow line;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
+            line = {};
+        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
+            const QString name = xml.name().toString();
+            line.append({name, xml.readElementText()});
+        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
 QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
+{
+    return reportOf(quote, FakeQuoteBackoffice().reportCard(quote.entidade));
+}
+
+QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote, const QStringList &card)
 {
     const qint64 net = quote.totalCents;
     const qint64 tax = (net * 23 + 50) / 100;
-    const ClientCard card = clientCards().value(quote.entidade, {"", "", ""});
-    QString name;
-    if (quote.entidade == "1"_L1)
-        name = u"Construções Almeida & Filhos, Lda"_s;
-    else if (quote.entidade == "2"_L1)
-        name = u"Maria do Carmo Ferreira"_s;
-    else if (quote.entidade == "3"_L1)
-        name = u"Hotel Miradouro do Sado"_s;
-    else if (quote.entidade == "4"_L1)
-        name = u"Condomínio Jardins da Ria"_s;
+    const QString name = card.value(0);
     QJsonObject report{
         {u"Empresa_Nome"_s, u"Velmora Demo Restaurante"_s},
         {u"Empresa_NIF"_s, u"501234567"_s},
@@ -318,9 +367,9 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
         {u"Data_Documento"_s, quote.date},
         {u"Anulado"_s, u"0"_s},
         {u"Nome"_s, name},
-        {u"Cliente_NIF"_s, QString::fromUtf8(card.nif)},
-        {u"Cliente_Morada"_s, QString::fromUtf8(card.address)},
-        {u"Cliente_Localidade"_s, QString::fromUtf8(card.place)},
+        {u"Cliente_NIF"_s, card.value(1)},
+        {u"Cliente_Morada"_s, card.value(2)},
+        {u"Cliente_Localidade"_s, card.value(3)},
         {u"Observacoes"_s, quote.observacoes},
         {u"Linhas"_s, reportLines(quote.linhasXml)},
         {u"Impostos"_s,
@@ -338,7 +387,7 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
     if (quote.closed) {
         const QString atcud = u"JFR7KX2M-"_s + quote.documento;
         const QString unique = u"ORC 2026/"_s + quote.documento;
-        const QString buyer = QString::fromUtf8(card.nif).mid(2);
+        const QString buyer = card.value(1).mid(2);
         report.insert(u"ATCUD"_s, atcud);
         report.insert(u"Documento_Unico"_s, unique);
         report.insert(u"Hash4"_s, u"Xk3P"_s);
@@ -378,11 +427,52 @@ void FakeQuoteBackoffice::setClients(QList<FakeRow> clients) const
     _d->clients = std::move(clients);
 }
 
+QStringList FakeQuoteBackoffice::reportCard(const QString &entidade) const
+{
+    return cardList(*_d, entidade);
+}
+
+void FakeQuoteBackoffice::useBooks(Books books) const
+{
+    static const QStringList own{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    const auto renumbered = [&books](const QString &code) {
+        const qsizetype at = own.indexOf(code);
+        return at >= 0 && at < books.codes.size() ? books.codes.at(at) : code;
+    };
+    for (Quote &q : _d->quotes) {
+        q.entidade = renumbered(q.entidade);
+        q.json = savedJson(q.entidade, QJsonDocument::fromJson(q.json.toUtf8()).object().value(u"items"_s).toArray());
+    }
+    for (FakeRow &row : _d->history)
+        for (auto &entry : row)
+            if (entry.first == u"Entidade"_s)
+                entry.second = renumbered(entry.second);
+    _d->books = std::move(books);
+}
+
+int FakeQuoteBackoffice::openWithin(int days) const
+{
+    const QDate since = QDate::currentDate().addDays(-days);
+    int count = 0;
+    for (const Quote &q : std::as_const(_d->quotes))
+        if (!q.closed && QDate::fromString(q.date, Qt::ISODate) >= since)
+            ++count;
+    return count;
+}
+
 void FakeQuoteBackoffice::install(FakeBackoffice &server) const
 {
     const std::shared_ptr<Data> d = _d;
     server.setHandler(u"Quote.Catalog"_s, [d](const FakeSoapRequest &) { return numberedRows(d->catalog); });
-    server.setHandler(u"Quote.Clients"_s, [d](const FakeSoapRequest &) { return numberedRows(d->clients); });
+    server.setHandler(u"Quote.Clients"_s, [d](const FakeSoapRequest &) {
+        if (!d->books)
+            return numberedRows(d->clients);
+        QList<FakeRow> clients;
+        for (const FakeRow &customer : d->books->customers())
+            clients.append({{u"Entidade"_s, FakeListData::field(customer, u"Entidade"_s)},
+                            {u"Nome"_s, FakeListData::field(customer, u"Nome"_s)}});
+        return numberedRows(clients);
+    });
     server.setHandler(u"Quote.Query"_s, [d](const FakeSoapRequest &request) {
         if (request.field(u"Opcoes"_s) == "Facturar"_L1)
             return FakeSoapReply::rows({{{u"Quote_Invoice"_s, u"1"_s},
@@ -412,9 +502,18 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
         QList<FakeRow> rows;
         const bool history = request.field(u"Historico"_s) == "1"_L1;
         if (history) {
-            for (const FakeRow &row : d->history)
-                if (row.at(1).second == request.field(u"Entidade"_s))
-                    rows.append(row);
+            for (FakeRow row : d->history) {
+                if (row.at(1).second != request.field(u"Entidade"_s))
+                    continue;
+                const QString documento = FakeListData::field(row, u"Documento"_s);
+                for (auto &entry : row) {
+                    if (entry.first == u"Facturado"_s && d->billedAs.contains(documento))
+                        entry.second = u"1"_s;
+                    if (entry.first == u"Facturacao_Fechada"_s && d->billingClosed(documento))
+                        entry.second = u"1"_s;
+                }
+                rows.append(row);
+            }
         }
         for (const Quote &q : d->quotes) {
             if (q.entidade != request.field(u"Entidade"_s))
@@ -433,8 +532,8 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                              {u"Observacoes"_s, q.observacoes},
                              {u"Comunicacao_Estado"_s, QString()},
                              {u"Corte_Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
-                             {u"Facturado"_s, u"0"_s},
-                             {u"Facturacao_Fechada"_s, u"0"_s},
+                             {u"Facturado"_s, d->billedAs.contains(q.documento) ? u"1"_s : u"0"_s},
+                             {u"Facturacao_Fechada"_s, d->billingClosed(q.documento) ? u"1"_s : u"0"_s},
                              {u"ReportStamp"_s, q.stamp}});
                 continue;
             }
@@ -477,7 +576,21 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Quote.Save"_s, [d](const FakeSoapRequest &request) {
         const QString documento = request.field(u"Documento"_s);
         if (request.field(u"Accao"_s) == "Facturar"_L1) {
-            const QString created = QString::number(d->nextInvoice++);
+            if (d->books && d->billedAs.contains(documento))
+                return errorRow(u"O orçamento já foi faturado."_s);
+            std::optional<Quote> billed;
+            for (const Quote &q : d->quotes)
+                if (q.documento == documento)
+                    billed = q;
+            for (const FakeRow &row : d->history)
+                if (FakeListData::field(row, u"Documento"_s) == documento)
+                    billed = pastQuoteSaved(row);
+            if (d->books && !billed)
+                return errorRow(u"Orçamento inexistente."_s);
+            const QString created = d->books ? d->books->invoice(*billed, request.field(u"Tipo_Documento"_s))
+                                             : QString::number(d->nextInvoice++);
+            if (d->books)
+                d->billedAs.insert(documento, created);
             d->invoices.append({documento, request.field(u"Tipo_Documento"_s), created});
             return FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s},
                                          {u"Documento_Criado"_s, created},
@@ -525,10 +638,12 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Quote.Report"_s, [d](const FakeSoapRequest &request) {
         for (const Quote &q : d->quotes)
             if (q.documento == request.field(u"Documento"_s))
-                return payload(reportOf(q));
+                return payload(reportOf(q, cardList(*d, q.entidade)));
         for (const FakeRow &row : d->history)
-            if (FakeListData::field(row, u"Documento"_s) == request.field(u"Documento"_s))
-                return payload(reportOf(pastQuoteSaved(row)));
+            if (FakeListData::field(row, u"Documento"_s) == request.field(u"Documento"_s)) {
+                const Quote past = pastQuoteSaved(row);
+                return payload(reportOf(past, cardList(*d, past.entidade)));
+            }
         return errorRow(u"Orçamento inexistente."_s);
     });
     server.setHandler(u"Quote.Email"_s, [d](const FakeSoapRequest &request) {

@@ -27,6 +27,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/document_search.h"
 #include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
@@ -887,35 +888,51 @@ private Q_SLOTS:
         search->filters()->startDate = u"2023-01-01"_s;
         search->searchButton()->click();
         auto *table = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
-        auto *fixed = search->resultsTable()->findChild<QTableWidget *>(u"document-search-fixed"_s);
         QTRY_VERIFY(table->isVisible() && table->rowCount() == 10 && !search->resultsTable()->busy());
         QTest::qWait(50);
+        VlTableFit *fit = VlTableFit::of(table);
+        QTableView *pinned = fit->pinnedPart();
+        QVERIFY(pinned && pinned->isVisible());
 
+        // The state and PDF cells, where they stand.
         QList<QRect> widgets;
-        for (QWidget *cell : fixed->findChildren<QWidget *>())
+        for (QWidget *cell : pinned->findChildren<QWidget *>(u"document-search-state"_s))
             if (cell->isVisible())
                 widgets.append(QRect(cell->mapTo(&screen, QPoint()), cell->size()));
+        QVERIFY(!widgets.isEmpty());
+        const QRect pinnedPlace(pinned->mapTo(&screen, QPoint()), pinned->size());
         const int cellMargin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
         const int headingMargin = table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
         QFont bold = table->horizontalHeader()->font();
         bold.setBold(true);
         // The description and the entity may be cut with an ellipsis; every other column is a figure.
         const QList<int> figures{1, 3, 4, 5, 6};
-        for (int c = 0; c < table->columnCount(); ++c) {
+        for (int c = 0; c < DocumentSearch::resultColumns().size(); ++c) {
             const QString heading = table->horizontalHeaderItem(c)->text();
             QVERIFY2(QFontMetrics(bold).horizontalAdvance(heading) + 2 * headingMargin <= table->columnWidth(c),
                      qPrintable(heading));
+            // The amounts are read in the pinned part, which shows them beside the rest.
+            const bool aside = !pinned->isColumnHidden(c);
+            QTableView *part = aside ? pinned : static_cast<QTableView *>(table);
             for (int r = 0; r < table->rowCount(); ++r) {
                 QTableWidgetItem *item = table->item(r, c);
-                if (width == 1280)
+                if (width == 1280) {
                     QCOMPARE(table->horizontalScrollBar()->value(), 0);
-                else
-                    table->scrollToItem(item);
-                const QRect cell = table->visualItemRect(item);
-                QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(heading + u' ' + item->text()));
-                const QRect onScreen(table->viewport()->mapTo(&screen, cell.topLeft()), cell.size());
+                } else if (!aside) {
+                    // Scrolled sideways until the cell stands left of the pinned part.
+                    const int shown =
+                        fit->pinning() ? pinned->x() - table->viewport()->x() : table->viewport()->width();
+                    const int end = table->horizontalHeader()->sectionPosition(c) + table->columnWidth(c);
+                    table->horizontalScrollBar()->setValue(std::max(0, end - shown));
+                }
+                const QRect cell = part->visualRect(table->model()->index(r, c));
+                QVERIFY2(part->viewport()->rect().contains(cell), qPrintable(heading + u' ' + item->text()));
+                const QRect onScreen(part->viewport()->mapTo(&screen, cell.topLeft()), cell.size());
                 for (const QRect &widget : widgets)
                     QVERIFY2(!onScreen.intersects(widget), qPrintable(item->text()));
+                // What the table shows is never under the pinned part.
+                if (!aside)
+                    QVERIFY2(!onScreen.intersects(pinnedPlace), qPrintable(item->text()));
                 if (figures.contains(c))
                     QCOMPARE(
                         table->fontMetrics().elidedText(item->text(), Qt::ElideRight, cell.width() - 2 * cellMargin),
@@ -978,8 +995,10 @@ private Q_SLOTS:
         QVERIFY(!body->loader()->rows().isEmpty());
         QVERIFY(body->loader()->rows().first().contains(u"Subtotal"_s));
         QTRY_VERIFY(account->printButton()->isEnabled());
-        QCOMPARE(account->grid()->left()->rowCount(), body->loader()->rows().size());
-        QCOMPARE(account->grid()->right()->width(), 196);
+        QTableWidget *grid = account->grid()->table();
+        QCOMPARE(grid->rowCount(), body->loader()->rows().size());
+        // Each row with its state and print key, in the grid's last column.
+        QVERIFY(VlTableFit::of(grid)->cellWidget(0, grid->columnCount() - 1));
 
         // Printing sends exactly the five fields of the rows shown.
         filters->openPrint = [](VlRow) -> QCoro::Task<> { co_return; };

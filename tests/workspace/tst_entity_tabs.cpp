@@ -22,6 +22,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_document_search_dialog.h"
@@ -483,7 +484,9 @@ private Q_SLOTS:
             const QList<PosVlColumn> &columns = _EntityFormDialogState::_tableColumns(tab);
             for (int c = 0; c < columns.size(); ++c)
                 QCOMPARE(table->horizontalHeaderItem(c)->text(), in(columns.at(c).label));
-            auto *edit = table->cellWidget(0, int(columns.size()))->findChild<QToolButton *>(u"entity-row-edit"_s);
+            auto *edit = VlTableFit::of(table)
+                             ->cellWidget(0, int(columns.size()))
+                             ->findChild<QToolButton *>(u"entity-row-edit"_s);
             QCOMPARE(edit->toolTip(), in(u"Alterar registo"_s));
         }
         if (field) {

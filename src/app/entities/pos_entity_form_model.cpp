@@ -263,6 +263,12 @@ QCoro::Task<> PosEntityFormModel::_loadLookups()
     Q_EMIT changed();
     auto loading = _loadStates();
     co_await std::move(loading);
+    if (!self)
+        co_return;
+    // A customer reopened shows its municipality by name, as the workspace's form does, not as
+    // the bare code it is stored under.
+    auto cities = _loadCities();
+    co_await std::move(cities);
 }
 
 QCoro::Task<> PosEntityFormModel::_loadStates()

@@ -56,7 +56,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Field builders of the Ficha (each answers the field's widget).
@@ -75,7 +74,6 @@ private:
     QTableWidget *_vlTable(const VlRows &rows, int tab);
     // Runs a table's action after the tap's own handler has returned (the table may be rebuilt).
     void later(std::function<void()> action);
-    static void layoutColumns(QTableWidget *table);
     void renderTabPanel(int tab);
     QWidget *_tabs();
     int fit(int width) const;
@@ -86,6 +84,8 @@ private:
     bool _rendering = false;
 
     QList<QPushButton *> _tabButtons;
+    // The tabs' own font, before a label is fitted in it.
+    QFont _tabFont;
     QStackedWidget *_pages = nullptr;
     QWidget *_ficha = nullptr;
     QWidget *_tabsPage = nullptr;
