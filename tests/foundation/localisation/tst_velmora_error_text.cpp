@@ -266,6 +266,9 @@ private Q_SLOTS:
         QTest::newRow("128 KB without a break") << u"pt-PT"_s << u"abcdefghij"_s.repeated(13 * 1024) << true;
         QTest::newRow("lines without end") << u"pt-PT"_s << u"linha\n"_s.repeated(5000) << true;
         QTest::newRow("as long as the cap") << u"pt-PT"_s << QString(u"ab "_s.repeated(cap / 3) + u"x"_s) << false;
+        QTest::newRow("a file's path")
+            << u"pt-PT"_s << u"Não foi possível gravar /home/ana/Documentos/Velmora/Faturas/2026/FS-2026A-1234.pdf."_s
+            << false;
     }
     void serverWordsAreHeld()
     {
@@ -289,7 +292,7 @@ private Q_SLOTS:
             qsizetype run = 0;
             for (const QChar c : text) {
                 run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
-                QVERIFY2(run <= VlOutsideText::boxRun, "a run no label can wrap");
+                QVERIFY2(run <= VlOutsideText::messageRun + 1, "a run no label can wrap"); // "…" after a cut
             }
             if (!cut)
                 QCOMPARE(read, words.trimmed());

@@ -345,7 +345,7 @@ QStringView head(const QString &message)
 // caller's message goes through.
 QString bounded(const QString &shown)
 {
-    return vlOutsideBlock(shown, VlOutsideText::messageLength, VlOutsideText::messageLines, VlOutsideText::boxRun);
+    return vlOutsideBlock(shown, VlOutsideText::messageLength, VlOutsideText::messageLines, VlOutsideText::messageRun);
 }
 
 // The rules that turn a message into the text shown; what they answer may be the server's own
