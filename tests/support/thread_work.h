@@ -19,6 +19,9 @@ public:
     // thread that started it.
     qint64 ms() const { return (nowNs() - _start) / 1000000; }
 
+    // The calling thread's processor time so far, in ms.
+    static qint64 nowMs() { return nowNs() / 1000000; }
+
     // The calling thread's processor time so far, in ns.
     static qint64 nowNs()
     {
