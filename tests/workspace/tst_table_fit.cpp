@@ -178,7 +178,7 @@ class TestTableFit : public ProgramWindowFixture
                 },
                 10000))
             return nullptr;
-        QTest::qWait(50); // the layout's resize events
+        settleLayout();
         return form->tabTable();
     }
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
             selectModule(module);
             auto *results = body()->findChild<QTableView *>(u"result-table"_s);
             QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
-            QTest::qWait(50);
+            settleLayout();
             barFollowsTheColumns(results, false);
             if (QTest::currentTestFailed())
                 return;
@@ -340,7 +340,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::Catalogue);
         auto *results = body()->findChild<QTableView *>(u"result-table"_s);
         QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
-        QTest::qWait(50);
+        settleLayout();
         barFollowsTheColumns(results, columnsWidth(results) > results->viewport()->width());
         if (QTest::currentTestFailed())
             return;
@@ -377,7 +377,7 @@ private Q_SLOTS:
         VlResultTableView *results = body()->resultView();
         QTableView *table = results->table();
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 1);
-        QTest::qWait(50);
+        settleLayout();
         const auto &columns = body()->resultView()->model()->columns();
         for (int c = 0; c < columns.size(); ++c) {
             const bool amount = columns.at(c).numeric;
@@ -409,7 +409,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::Customers);
         auto *customers = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
         QTRY_VERIFY(customers->isVisible() && customers->model()->rowCount() > 0);
-        QTest::qWait(50);
+        settleLayout();
         const QString shown = WalkFit::faults(_window).join(u'\n');
         for (int r = 0; r < customers->model()->rowCount(); ++r) {
             const VlRow row = customers->model()->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
@@ -439,7 +439,7 @@ private Q_SLOTS:
         search->searchButton()->click();
         auto *found = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
         QTRY_VERIFY(found->isVisible() && found->rowCount() > 0 && !search->resultsTable()->busy());
-        QTest::qWait(50);
+        settleLayout();
         // In view, in the table or pinned with the state and PDF cells.
         for (const int amount : {5, 6})
             QVERIFY2(cellInView(found, 0, amount), qPrintable(found->horizontalHeaderItem(amount)->text()));
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QTRY_VERIFY(body()->resultView()->table()->model()->rowCount() > 1);
         selectModule(WorkspaceModules::CurrentAccount);
         QTRY_VERIFY(workspace()->findChild<QWidget *>(u"account-customer"_s));
-        QTest::qWait(100);
+        settleLayout();
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
         QStringList faults = faultsOf(page, _window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -474,7 +474,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::DocumentSearch);
         VlDocumentSearchPanel *search = nullptr;
         QTRY_VERIFY((search = workspace()->findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
-        QTest::qWait(100);
+        settleLayout();
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
         faults = faultsOf(page, _window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QTest::mouseClick(pricesTab, Qt::LeftButton);
         CatalogPricesPanel *prices = nullptr;
         QTRY_VERIFY((prices = workspace()->findChild<CatalogPricesPanel *>()) && prices->table()->rowCount() == 2);
-        QTest::qWait(100);
+        settleLayout();
         QTableWidget *rules = prices->table();
         const int rowsHeight = 2 * rules->frameWidth() + rules->horizontalHeader()->height() +
                                rules->verticalHeader()->length() +
@@ -513,7 +513,7 @@ private Q_SLOTS:
         auto *form = qobject_cast<_EntityFormDialog *>(body()->openPane());
         for (const QString &name : {u"entity-tab-0"_s, u"entity-tab-2"_s}) {
             QTest::mouseClick(form->findChild<QPushButton *>(name), Qt::LeftButton);
-            QTest::qWait(50);
+            settleLayout();
             for (QPushButton *tab : form->findChildren<QPushButton *>()) {
                 if (!tab->objectName().startsWith(u"entity-tab-"_s) || !tab->isVisible() || tab->toolTip().isEmpty())
                     continue;
@@ -545,7 +545,7 @@ private Q_SLOTS:
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->busy && screen->state()->pendingCardId, 10000);
         QTRY_COMPARE(create->text(), u"ERSTELLUNG BESTÄTIGEN"_s);
-        QTest::qWait(100);
+        settleLayout();
         QCOMPARE(_window->size(), before);
         for (QWidget *key : {static_cast<QWidget *>(create), screen->findChild<QWidget *>(u"kanban-filter"_s)})
             QVERIFY2(_window->rect().contains(QRect(key->mapTo(_window, QPoint()), key->size())),
@@ -598,7 +598,7 @@ private Q_SLOTS:
             (void)body()->records()->_openDocument(invoice);
             // One form on screen, the one opened: the finalised one's A4 tells it from the draft.
             QTRY_VERIFY(formsShown() == 1 && shownKey(keys.last()));
-            QTest::qWait(100);
+            settleLayout();
             for (const QString &key : keys) {
                 QPushButton *button = shownKey(key);
                 QVERIFY2(button, qPrintable(number + u' ' + key));

@@ -7,9 +7,9 @@
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -155,10 +155,17 @@ DebtReceiptDialog::DebtReceiptDialog(VelmoraService *service, VelmoraSession ses
     // Headed by the words of the fields above, which each column shows.
     vlSetHeadings(_payments, {vlTrNoop(u"Valor"_s), vlTrNoop(u"Tipo de pagamento"_s), vlTrNoop(u"Banco"_s),
                               vlTrNoop(u"Conta"_s), vlTrNoop(u"Número"_s), vlTrNoop(u"N.º depósito"_s)});
-    _payments->horizontalHeader()->setStretchLastSection(true);
-    _payments->setColumnWidth(1, 300);
-    // Its cells are the server's: fitted through the program's one fitting, "…" where cut.
-    VlCellDelegate::install(_payments);
+    // The amount whole and pinned where the columns do not fit; the type and bank give way.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    VlTableFit::attach(_payments,
+                       {{VlColumnKind::Amount},
+                        {VlColumnKind::Text},
+                        {VlColumnKind::Text},
+                        {VlColumnKind::Fixed},
+                        {VlColumnKind::Fixed},
+                        {VlColumnKind::Fixed}},
+                       options);
     layout->addWidget(_payments);
 
     _message = new QLabel(body);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+
+class QPaintDevice;
 #include <QString>
 #include <QStringView>
 
@@ -114,6 +116,11 @@ QString vlOutsideBlock(QStringView text, qsizetype length = VlOutsideText::block
 // counted here.
 QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines,
                        qsizetype length = VlOutsideText::blockLength);
+// The same laid out on a paint device (a PDF page: its resolution, not the screen's), and told to
+// VlTextFit's listener only with `announce` (a paper laid out away from the interface thread
+// shows its cut as its "…").
+QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines, qsizetype length,
+                       const QPaintDevice *device, bool announce);
 
 // What an editor filled from a server is given: the block's characters, line ends and guards
 // without its invisible breaks (the text is the user's to edit and send), at most `length`

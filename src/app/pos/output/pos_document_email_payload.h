@@ -24,6 +24,11 @@ struct PosDocumentEmailPayload
     // server's error text, the XML reader's error or the first missing setting.
     static PosDocumentEmailPayload fromSoapResponse(const QString &reply);
 
+    // What of the server's names a message carries: the label and the company's name each at
+    // most this many characters, "…" where cut (a name of megabytes makes no header).
+    static constexpr int nameCharacters = 64;
+    // The company's name as the sender's display name.
+    QString senderName() const;
     QString subject() const;
     QString xmlFileName() const;
     // TLS from the first byte; otherwise STARTTLS is required.
