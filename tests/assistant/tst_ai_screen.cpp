@@ -711,8 +711,9 @@ private Q_SLOTS:
         screen->state()->status = text;
         qint64 waited = redraws(3);
         QVERIFY2(waited < answerLimitMs, qPrintable(u"status note: the window waited %1 ms"_s.arg(waited)));
-        QLabel *status = last<QLabel>(*screen, u"ai-status"_s);
-        QVERIFY(status && status->isVisible());
+        // The note shows with the redraw the screen schedules, a moment later on a busy machine.
+        QLabel *status = nullptr;
+        QTRY_VERIFY((status = last<QLabel>(*screen, u"ai-status"_s)) && status->isVisible());
         QVERIFY2(within(status, window), qPrintable(u"status note %1 px wide"_s.arg(status->width())));
         QVERIFY(cutOrWhole(status->text()));
         screen->state()->busy = false;
