@@ -55,10 +55,8 @@ QString PosPaperAmount::asWritten(const QString &text)
     return written;
 }
 
-QString PosPaperAmount::rateAsWritten(const QString &text)
+QString PosPaperAmount::rateNumber(const QString &text)
 {
-    QString rate = text.trimmed();
-    if (rate.endsWith(u'%'))
-        rate.chop(1);
-    return asWritten(rate);
+    const QString rate = text.trimmed();
+    return rate.endsWith(u'%') ? rate.chopped(1) : rate;
 }

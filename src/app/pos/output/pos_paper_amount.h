@@ -18,8 +18,10 @@ public:
     // The text as the server wrote it, trimmed, each blank a plain space ("1 234,50"); "0,00"
     // when blank.
     static QString asWritten(const QString &text);
-    // A rate: the same, with one "%" at its end allowed ("23%" reads as 23).
-    static QString rateAsWritten(const QString &text);
+    // A rate as the server may write it, "23" or "23%": the number without its sign.
+    static QString rateNumber(const QString &text);
+    // A rate's number as the server wrote it (asWritten).
+    static QString rateAsWritten(const QString &text) { return asWritten(rateNumber(text)); }
     // Whether the text reads as an amount above zero.
     static bool isPositive(const QString &text) { return read(text) > 0; }
 };

@@ -19,6 +19,27 @@ QString ended(QString line, int width)
     return line;
 }
 
+// Whether a text is one line of at most `width` characters that print as themselves, single
+// spaced: what reading it as outside text and wrapping it would give back unchanged.
+bool plainLine(QStringView text, int width)
+{
+    if (text.size() > width)
+        return false;
+    QChar before;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Controls, the soft hyphen, the general punctuation's marks and spaces, surrogates, the
+        // specials and any other mark that shows nothing are read the long way.
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || (u >= 0x2000 && u <= 0x206F) || u >= 0xD800 ||
+            (u >= 0x0300 && c.category() == QChar::Other_Format))
+            return false;
+        if (c == u' ' && before == u' ')
+            return false;
+        before = c;
+    }
+    return true;
+}
+
 } // namespace
 
 QString field(QStringView text)
@@ -28,6 +49,10 @@ QString field(QStringView text)
 
 QStringList columns(QStringView text, int width, int lines)
 {
+    // Most fields of most documents are a few plain words that fit a line: they need no reading.
+    const QStringView trimmed = text.trimmed();
+    if (plainLine(trimmed, width))
+        return {trimmed.toString()};
     QString printable = field(text);
     printable.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
     QStringList wrapped = PosInvoicePortugalTextFormatter::_wrap(printable, width);

@@ -118,13 +118,6 @@ private:
     QString _other;
 };
 
-// A rate as the server may write it ("23" or "23%"), for the reading of an amount.
-QString rateOf(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.endsWith(u'%') ? trimmed.chopped(1) : text;
-}
-
 void totalRow(EscPosGenerator &out, const QString &total)
 {
     out.row({{1, QString(), left},
@@ -280,12 +273,14 @@ private:
                     pair(QString(qtyLabel.value_or(u"Qtd."_s) + u' ' + dec(item.quantity)),
                          QString(priceLabel.value_or(u"Preco"_s) + u' ' + dec(item.price)));
             }
-            pair(TicketAmount(rateOf(item.vatRate), u"IVA ", u"%"), TicketAmount(item.total, u"Valor "), boldRight);
+            pair(TicketAmount(PosPaperAmount::rateNumber(item.vatRate), u"IVA ", u"%"),
+                 TicketAmount(item.total, u"Valor "), boldRight);
             if (_bilingual) {
                 const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
                 const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
                 if (vatLabel || amountLabel)
-                    pair(QString(vatLabel.value_or(u"IVA"_s) + u' ' + dec(rateOf(item.vatRate)) + u'%'),
+                    pair(QString(vatLabel.value_or(u"IVA"_s) + u' ' + dec(PosPaperAmount::rateNumber(item.vatRate)) +
+                                 u'%'),
                          QString(amountLabel.value_or(u"Valor"_s) + u' ' + dec(item.total)), boldRight);
             }
         }
@@ -319,7 +314,7 @@ private:
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
             _out.row({{4, TicketAmount(row.taxableBase), left},
-                      {4, TicketAmount(rateOf(row.rate)), right},
+                      {4, TicketAmount(PosPaperAmount::rateNumber(row.rate)), right},
                       {4, TicketAmount(row.vatAmount), right}});
             if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
                 field(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law, smallLeft,

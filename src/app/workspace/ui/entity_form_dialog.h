@@ -55,7 +55,7 @@ public:
     void tapRow(int tab, int row);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Field builders of the Ficha (each answers the field's widget).
