@@ -17,6 +17,7 @@
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_outside_field.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
@@ -525,9 +526,9 @@ QWidget *_EntityFormDialog::_contactMethodsSection(QWidget *parent)
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     auto *heading = new QHBoxLayout;
-    _methodsHeading = new QLabel(section);
+    // Its sentence holds the contact's name: fitted to the heading's width, "…" where cut.
+    _methodsHeading = new VlOutsideLabel(section);
     _methodsHeading->setObjectName(u"entity-contact-methods-heading"_s);
-    _methodsHeading->setTextFormat(Qt::PlainText);
     QFont bold = _methodsHeading->font();
     bold.setBold(true);
     _methodsHeading->setFont(bold);
@@ -793,7 +794,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
 
     _methodsSection->setVisible(tab == 1);
     if (tab == 1) {
-        _methodsHeading->setText(_state->contactMethodsHeading());
+        _methodsHeading->setOutsideText(_state->contactMethodsHeading());
         const bool loading = _state->contactMethodsLoading();
         _newMethod->setEnabled(_state->selectedContact().has_value() && !loading);
         _methodsProgress->setVisible(loading);

@@ -23,6 +23,7 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class VlBusyRing;
+class VlOutsideLabel;
 class VlValueList;
 class _EntityFormDialogState;
 
@@ -100,7 +101,7 @@ private:
     bool _tableDeleting = false;
     QString _tableLanguage; // the catalogue language the table was drawn in
     QWidget *_methodsSection = nullptr;
-    QLabel *_methodsHeading = nullptr;
+    VlOutsideLabel *_methodsHeading = nullptr;
     QPushButton *_newMethod = nullptr;
     QProgressBar *_methodsProgress = nullptr;
     QVBoxLayout *_methodsHolder = nullptr;
