@@ -1,9 +1,14 @@
 // Debts and receipts: the exact money rules of the selection, the view against the fake
 // back-office over TLS, and the receipt dialog's exactly-once creation.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_debt_receipt.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "write_reply_shapes.h"
 
 #include "documents/debt_receipt_dialog_state.h"
@@ -151,6 +156,8 @@ private Q_SLOTS:
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
     void receiptColumnsReadTheFieldsWords();
+    void receiptShowsTheServersWordsInTheirPlaces_data();
+    void receiptShowsTheServersWordsInTheirPlaces();
     void receiptCreationIsJudgedByItsReply_data();
     void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
@@ -962,6 +969,52 @@ void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
     QCOMPARE(payments->item(0, 3)->text(), u"Banco BCP"_s);
     dialog->reject();
     delete dialog;
+}
+
+// Every text of the server in the receipt dialog is hostile: its choices show a line each,
+// within what a choice is shown in, its payment cells a cell's line, its message a short block;
+// the dialog stays within the screen and answers at once.
+void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"tabs"_s})
+        QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+}
+
+void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces()
+{
+    QFETCH(QString, text);
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    server.setHostileText(text);
+    const auto plain = qScopeGuard([this] { server.setHostileText(QString()); });
+    VlThreadWork work;
+    auto *dialog = new DebtReceiptDialog(service, signedIn(), opened.first(), {});
+    const auto gone = qScopeGuard([dialog] { delete dialog; });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    QVERIFY(QTest::qWaitFor([receipt] { return receipt->loaded() && !receipt->busy(); }, 10000));
+    receipt->setPaymentType(u"NU"_s);
+    receipt->setText(u"Valor"_s, u"10,00"_s);
+    vlRun(receipt->add());
+    QTRY_VERIFY_WITH_TIMEOUT(only<QTableWidget>(dialog, u"receipt-payments"_s)->rowCount() == 1, 10000);
+    (void)dialog->grab();
+    QVERIFY2(work.ms() < 2000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
+    // Within a tablet's landscape screen, and nothing in it asks for more.
+    const QSize most = dialog->size().expandedTo(dialog->minimumSizeHint());
+    QVERIFY2(most.width() <= 1280 && most.height() <= 800, qPrintable(u"%1 by %2"_s.arg(most.width()).arg(most.height())));
+    QStringList faults;
+    for (auto *box : dialog->findChildren<QComboBox *>())
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).size() > VlOutsideText::lineCharacters * VlOutsideText::maxCharacterUnits + 1)
+                faults << box->objectName() + u" holds a choice of %1 characters"_s.arg(box->itemText(i).size());
+    auto *payments = only<QTableWidget>(dialog, u"receipt-payments"_s);
+    for (int c = 0; c < payments->columnCount(); ++c)
+        if (const QTableWidgetItem *item = payments->item(0, c);
+            item && OutsideShown::readAs(item->text()).size() > VlOutsideText::cellCharacters + 1)
+            faults << u"the payment's cell %1 holds %2 characters"_s.arg(c).arg(item->text().size());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 // The receipt's creation against every shape of reply: when the server's failure stands in the

@@ -15,6 +15,7 @@
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "write_reply_shapes.h"
 
 #include <QtTest>
@@ -739,13 +740,12 @@ private Q_SLOTS:
         editor.label = u"Contactos"_s;
         editor.fields = {{u"Descricao"_s, words}, {u"Numero"_s, u"213 456 789"_s}, {u"Pais"_s, u"PT"_s}};
         editor.lookups.insert(u"Pais"_s, {{u"PT"_s, words}});
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         PosEntityTabDialog dialog(editor);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         (void)dialog.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         auto *description = dialog.findChild<QLineEdit *>(u"tab-field-Descricao"_s);
         QVERIFY(description && description->text().endsWith(u'…'));
         QVERIFY(words.startsWith(description->text().chopped(1)));

@@ -952,6 +952,23 @@ int activeCustomers(const FakeListData::CustomerBook &customers)
     return count;
 }
 
+// The chart of new customers over the months of the other charts: the months before as the
+// demo's history has them, this month's two and the `made` since the demo started.
+QList<FakeRow> newCustomerPoints(const QList<FakeRow> &home, int made)
+{
+    const QList<int> counts{3, 1, 4, 2, 5, 2 + made};
+    QList<FakeRow> points;
+    for (const FakeRow &row : home)
+        if (FakeListData::field(row, u"Codigo"_s) == u"VendasMensaisData"_s && points.size() < counts.size())
+            points.append({{u"Tipo"_s, u"Grafico"_s},
+                           {u"Codigo"_s, u"ClientesNovosData"_s},
+                           {u"Grupo"_s, u"entitiesChart"_s},
+                           {u"Valor"_s, QString::number(counts.at(points.size()))},
+                           {u"Unidade"_s, QString()},
+                           {u"Etiqueta"_s, FakeListData::field(row, u"Etiqueta"_s)}});
+    return points;
+}
+
 // The header of the invoice a quote becomes: today's, in series A, of the quote's customer.
 FakeRow quoteInvoiceHeader(const FakeQuoteBackoffice::Quote &quote, const QString &type,
                            const FakeListData::CustomerBook &customers)
@@ -1226,41 +1243,49 @@ int main(int argc, char *argv[])
     QSet<QString> storedAtStart;
     for (const FakeRow &document : documentStore.records())
         storedAtStart.insert(FakeListData::field(document, u"Documento"_s));
-    server.setHandler(u"Home.Read"_s, [books, storedAtStart, kanban, quotes, customers](const FakeSoapRequest &) {
-        qint64 sales = 0;
-        for (const FakeRow &row : books.documents()) {
-            const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
-            if (!storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) &&
-                FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
-                QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
-                sales += FakeDemoBooks::centsOf(FakeListData::field(row, u"Valor_Total"_s));
-        }
-        const QString owed = FakeDemoBooks::amountOf(books.owedByAll());
-        QList<FakeRow> rows = FakeWorkspaceData::homeRows();
-        const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
-        for (FakeRow &row : rows)
-            for (auto &entry : row) {
-                if (entry.first != u"Valor"_s)
-                    continue;
-                const QString code = FakeListData::field(row, u"Codigo"_s);
-                const bool thisMonth = FakeListData::field(row, u"Etiqueta"_s) == lastMonth;
-                if (code == u"DocumentosHoje"_s)
-                    entry.second = QString::number(books.documentsOn(QDate::currentDate()));
-                else if (code == u"VendasTotal"_s || (code == u"VendasMensaisData"_s && thisMonth))
-                    entry.second = FakeDemoBooks::amountOf(FakeDemoBooks::centsOf(entry.second) + sales);
-                else if (code == u"ValorAberto"_s || (code == u"DividasMensaisData"_s && thisMonth))
-                    entry.second = owed;
-                // The figures a screen also shows: the open cards of the kanban boards, the open
-                // quotes of the last 30 days, the active customers of the list.
-                else if (code == u"KanbanAbertos"_s)
-                    entry.second = QString::number(kanban.openCardCount());
-                else if (code == u"OrcamentosAbertos"_s)
-                    entry.second = QString::number(quotes.openWithin(30));
-                else if (code == u"ClientesAtivos"_s)
-                    entry.second = QString::number(activeCustomers(customers));
+    QSet<QString> customersAtStart;
+    for (const FakeRow &customer : customers.rows())
+        customersAtStart.insert(FakeListData::field(customer, u"Entidade"_s));
+    server.setHandler(
+        u"Home.Read"_s, [books, storedAtStart, customersAtStart, kanban, quotes, customers](const FakeSoapRequest &) {
+            qint64 sales = 0;
+            for (const FakeRow &row : books.documents()) {
+                const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
+                if (!storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) &&
+                    FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
+                    QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
+                    sales += FakeDemoBooks::centsOf(FakeListData::field(row, u"Valor_Total"_s));
             }
-        return FakeSoapReply::rows(rows);
-    });
+            const QString owed = FakeDemoBooks::amountOf(books.owedByAll());
+            QList<FakeRow> rows = FakeWorkspaceData::homeRows();
+            const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
+            for (FakeRow &row : rows)
+                for (auto &entry : row) {
+                    if (entry.first != u"Valor"_s)
+                        continue;
+                    const QString code = FakeListData::field(row, u"Codigo"_s);
+                    const bool thisMonth = FakeListData::field(row, u"Etiqueta"_s) == lastMonth;
+                    if (code == u"DocumentosHoje"_s)
+                        entry.second = QString::number(books.documentsOn(QDate::currentDate()));
+                    else if (code == u"VendasTotal"_s || (code == u"VendasMensaisData"_s && thisMonth))
+                        entry.second = FakeDemoBooks::amountOf(FakeDemoBooks::centsOf(entry.second) + sales);
+                    else if (code == u"ValorAberto"_s || (code == u"DividasMensaisData"_s && thisMonth))
+                        entry.second = owed;
+                    // The figures a screen also shows: the open cards of the kanban boards, the open
+                    // quotes of the last 30 days, the active customers of the list.
+                    else if (code == u"KanbanAbertos"_s)
+                        entry.second = QString::number(kanban.openCardCount());
+                    else if (code == u"OrcamentosAbertos"_s)
+                        entry.second = QString::number(quotes.openWithin(30));
+                    else if (code == u"ClientesAtivos"_s)
+                        entry.second = QString::number(activeCustomers(customers));
+                }
+            int made = 0;
+            for (const FakeRow &customer : customers.rows())
+                made += !customersAtStart.contains(FakeListData::field(customer, u"Entidade"_s));
+            rows += newCustomerPoints(rows, made);
+            return FakeSoapReply::rows(rows);
+        });
     // Each document's report page shows that document: as the search lists it, else as the
     // document store holds it; any other keeps the report page's stand-in.
     server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore](const QUrlQuery &query) {

@@ -1,5 +1,6 @@
 #include "fake_quote_backoffice.h"
 
+#include "fake_demo_books.h"
 #include "fake_list_data.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -47,22 +49,23 @@ QStringList cardList(const FakeQuoteBackoffice::Data &d, const QString &entidade
     return {card.name, card.nif, card.address, card.place};
 }
 
-// "12.50" or "12,5" in cents; 0 when it is not a plain decimal.
+// "12.50", "-150" or "12,5" in cents; 0 when it is not a plain decimal.
 qint64 centsOf(const QString &text)
 {
     const QString t = text.trimmed().replace(u',', u'.');
-    const qsizetype dot = t.indexOf(u'.');
-    bool ok = false;
-    const qint64 whole = (dot < 0 ? t : t.left(dot)).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    const QString fraction = dot < 0 ? QString() : QString(t.mid(dot + 1) + u"00"_s).left(2);
-    return whole * 100 + fraction.toLongLong();
+    static const QRegularExpression plain(u"^-?\\d+(\\.\\d*)?$"_s);
+    return plain.match(t).hasMatch() ? FakeDemoBooks::centsOf(t) : 0;
 }
 
 QString moneyText(qint64 cents)
 {
-    return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
+    return FakeDemoBooks::amountOf(cents);
+}
+
+// The VAT of a quote's net amount (the demo's windows are all at 23 %), halves away from zero.
+qint64 taxOf(qint64 net)
+{
+    return (net * 23 + (net < 0 ? -50 : 50)) / 100;
 }
 
 // The total of a Linhas document: quantity times unit price of every Linha.
@@ -82,6 +85,16 @@ qint64 linesTotal(const QString &linhas)
             total += quantity * price;
     }
     return total;
+}
+
+// The windows of a Linhas document: the quantities of its window lines.
+qint64 windowsOf(const QString &linhas)
+{
+    qint64 windows = 0;
+    for (const FakeRow &line : FakeQuoteBackoffice::lineRows(linhas))
+        if (FakeListData::field(line, u"Referencia"_s).startsWith(u"JAN-"_s))
+            windows += FakeListData::field(line, u"Quantidade"_s).toLongLong();
+    return windows;
 }
 
 // Rows as Empresa1, Empresa2 ... elements.
@@ -179,11 +192,26 @@ QByteArray cutSheetPdf(const QString &documento)
     return QByteArray("%PDF-1.4\n% Folha de corte do orcamento ") + documento.toLatin1() + "\n%%EOF\n";
 }
 
-// A client's past quote as the history lists it.
-FakeRow pastQuote(const char *documento, const char *entidade, const char *date, const char *value, const char *windows,
+// A past quote's lines: its windows as one line (an adjustment without windows as a line of its
+// own) priced so that its total with VAT comes to about `value`.
+QString pastQuoteLines(const QString &value, qint64 windows, const QString &notes)
+{
+    const qint64 wanted = centsOf(value);
+    const qint64 net = (wanted * 100 + (wanted < 0 ? -61 : 61)) / 123;
+    const qint64 quantity = std::max<qint64>(windows, 1);
+    const QString reference = windows > 0 ? u"JAN-BATENTE"_s : u"ACERTO"_s;
+    const QString description = windows > 0 ? u"Janela de batente"_s : notes;
+    return u"<Linhas><Linha><Referencia>%1</Referencia><Descricao>%2</Descricao><Quantidade>%3</Quantidade>"
+           "<Altura>1000</Altura><Largura>1200</Largura><Preco>%4</Preco><Caixa>0</Caixa></Linha></Linhas>"_s.arg(
+               reference, description.toHtmlEscaped(), QString::number(quantity), moneyText(net / quantity));
+}
+
+// A client's past quote as the history lists it: its amount and windows are those of its lines.
+FakeRow pastQuote(const char *documento, const char *entidade, const char *date, const char *value, int windows,
                   const char *communication, const char *flags, const QString &notes)
 {
     const QString f = QString::fromUtf8(flags);
+    const qint64 net = linesTotal(pastQuoteLines(QString::fromUtf8(value), windows, notes));
     FakeRow row{{u"Documento"_s, QString::fromUtf8(documento)},
                 {u"Entidade"_s, QString::fromUtf8(entidade)},
                 {u"Tipo_Documento"_s, u"ORC"_s},
@@ -192,9 +220,9 @@ FakeRow pastQuote(const char *documento, const char *entidade, const char *date,
                 {u"Estado"_s, f.contains(u'C') ? u"Fechado"_s : u"Aberto"_s},
                 {u"Anulado"_s, f.contains(u'X') ? u"1"_s : u"0"_s},
                 {u"Data_Documento"_s, QString::fromUtf8(date)},
-                {u"Valor_Total"_s, QString::fromUtf8(value)},
+                {u"Valor_Total"_s, moneyText(net + taxOf(net))},
                 {u"Moeda"_s, u"EUR"_s},
-                {u"Quantidade_Janelas"_s, QString::fromUtf8(windows)},
+                {u"Quantidade_Janelas"_s, QString::number(windows)},
                 {u"Observacoes"_s, notes},
                 {u"Comunicacao_Estado"_s, QString::fromUtf8(communication)},
                 {u"Comunicacao_Empresa"_s, *communication ? u"AT Portal"_s : QString()},
@@ -205,18 +233,22 @@ FakeRow pastQuote(const char *documento, const char *entidade, const char *date,
         row.append({u"Corte_Ficheiro"_s, u"corte_"_s + QString::fromUtf8(documento) + u".pdf"_s});
     return row;
 }
-// A past quote of the history as a saved quote: its one window as saved then.
+// A past quote of the history as a saved quote: the lines its row was listed from.
 FakeQuoteBackoffice::Quote pastQuoteSaved(const FakeRow &row)
 {
     FakeQuoteBackoffice::Quote q;
     q.documento = FakeListData::field(row, u"Documento"_s);
     q.entidade = FakeListData::field(row, u"Entidade"_s);
     q.observacoes = FakeListData::field(row, u"Observacoes"_s);
-    q.json = savedJson(q.entidade,
-                       {window(1200, 1000, 1, "batente", "duplo", "branco", "sem", "Janela de batente", "240.00")});
-    q.linhasXml = u"<Linhas><Linha><Referencia>JAN-BATENTE</Referencia><Descricao>Janela de batente</Descricao>"
-                  "<Quantidade>1</Quantidade><Altura>1000</Altura><Largura>1200</Largura><Preco>240.00</Preco>"
-                  "<Caixa>0</Caixa></Linha></Linhas>"_s;
+    const qint64 windows = FakeListData::field(row, u"Quantidade_Janelas"_s).toLongLong();
+    // Listed with VAT: the price of its lines comes back from that total.
+    q.linhasXml = pastQuoteLines(FakeListData::field(row, u"Valor_Total"_s), windows, q.observacoes);
+    const FakeRow line = FakeQuoteBackoffice::lineRows(q.linhasXml).value(0);
+    q.json = savedJson(q.entidade, windows > 0
+                                       ? QJsonArray{window(1200, 1000, int(windows), "batente", "duplo", "branco",
+                                                           "sem", "Janela de batente",
+                                                           FakeListData::field(line, u"Preco"_s).toUtf8().constData())}
+                                       : QJsonArray());
     q.stamp = FakeListData::field(row, u"ReportStamp"_s);
     q.date = FakeListData::field(row, u"Data_Documento"_s);
     q.totalCents = linesTotal(q.linhasXml);
@@ -291,18 +323,18 @@ FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
     _d->quotes.last().closed = true;
     // Flags: C closed, X cancelled, B billed, F billing closed, K with a cut sheet.
     _d->history = {
-        pastQuote("1002", "1", "2026-01-14", "1820.40", "6", "sent", "CBFK", u"Armazém: janelas fixas"_s),
-        pastQuote("1007", "1", "2026-02-03", "-150", "0", "sent", "CBF", u"Nota de crédito de acerto"_s),
-        pastQuote("1011", "1", "2026-03-22", "642.00", "2", "pending", "CB", u"Escritório do estaleiro"_s),
-        pastQuote("1015", "1", "2026-04-09", "2310.75", "8.5", "processing", "CK", u"Moradia em Azeitão"_s),
-        pastQuote("1019", "1", "2026-05-30", "455.10", "1", "failed", "C", u"Porta de varanda"_s),
-        pastQuote("1022", "1", "2026-06-18", "990.00", "3", "canceled", "CX", u"Anulado a pedido do cliente"_s),
-        pastQuote("1026", "1", "2026-08-02", "3120.00", "10", "", "C", u"Prédio da Avenida Luísa Todi"_s),
-        pastQuote("1031", "1", "2026-09-15", "780.60", "2.5", "Rejeitado", "CK", u"Janelas de sótão"_s),
-        pastQuote("1034", "1", "2026-10-27", "1210.00", "4", "error", "CB", u"Loja do centro"_s),
-        pastQuote("1035", "1", "2026-11-19", "365.90", "1", "sending", "C", u"Casa de banho"_s),
-        pastQuote("1009", "3", "2026-02-27", "5400.00", "18", "sent", "CBF", u"Quartos do piso 1"_s),
-        pastQuote("1024", "2", "2026-07-08", "298.00", "1", "", "C", u"Cozinha"_s),
+        pastQuote("1002", "1", "2026-01-14", "1820.40", 6, "sent", "CBFK", u"Armazém: janelas fixas"_s),
+        pastQuote("1007", "1", "2026-02-03", "-150", 0, "sent", "CBF", u"Nota de crédito de acerto"_s),
+        pastQuote("1011", "1", "2026-03-22", "642.00", 2, "pending", "CB", u"Escritório do estaleiro"_s),
+        pastQuote("1015", "1", "2026-04-09", "2310.75", 9, "processing", "CK", u"Moradia em Azeitão"_s),
+        pastQuote("1019", "1", "2026-05-30", "455.10", 1, "failed", "C", u"Porta de varanda"_s),
+        pastQuote("1022", "1", "2026-06-18", "990.00", 3, "canceled", "CX", u"Anulado a pedido do cliente"_s),
+        pastQuote("1026", "1", "2026-08-02", "3120.00", 10, "", "C", u"Prédio da Avenida Luísa Todi"_s),
+        pastQuote("1031", "1", "2026-09-15", "780.60", 3, "Rejeitado", "CK", u"Janelas de sótão"_s),
+        pastQuote("1034", "1", "2026-10-27", "1210.00", 4, "error", "CB", u"Loja do centro"_s),
+        pastQuote("1035", "1", "2026-11-19", "365.90", 1, "sending", "C", u"Casa de banho"_s),
+        pastQuote("1009", "3", "2026-02-27", "5400.00", 18, "sent", "CBF", u"Quartos do piso 1"_s),
+        pastQuote("1024", "2", "2026-07-08", "298.00", 1, "", "C", u"Cozinha"_s),
     };
 }
 
@@ -353,7 +385,7 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
 QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote, const QStringList &card)
 {
     const qint64 net = quote.totalCents;
-    const qint64 tax = (net * 23 + 50) / 100;
+    const qint64 tax = taxOf(net);
     const QString name = card.value(0);
     QJsonObject report{
         {u"Empresa_Nome"_s, u"Velmora Demo Restaurante"_s},
@@ -527,8 +559,9 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                              {u"Estado"_s, q.closed ? u"Fechado"_s : u"Aberto"_s},
                              {u"Anulado"_s, u"0"_s},
                              {u"Data_Documento"_s, q.date},
-                             {u"Valor_Total"_s, moneyText(q.totalCents)},
+                             {u"Valor_Total"_s, moneyText(q.totalCents + taxOf(q.totalCents))},
                              {u"Moeda"_s, u"EUR"_s},
+                             {u"Quantidade_Janelas"_s, QString::number(windowsOf(q.linhasXml))},
                              {u"Observacoes"_s, q.observacoes},
                              {u"Comunicacao_Estado"_s, QString()},
                              {u"Corte_Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
@@ -544,7 +577,7 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                          {u"Serie"_s, u"2026"_s},
                          {u"Numero_Documento"_s, q.documento},
                          {u"Data_Documento"_s, q.date},
-                         {u"Valor_Total"_s, moneyText(q.totalCents)},
+                         {u"Valor_Total"_s, moneyText(q.totalCents + taxOf(q.totalCents))},
                          {u"Observacoes"_s, q.observacoes}});
         }
         return FakeSoapReply::rows(rows);

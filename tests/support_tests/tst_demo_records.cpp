@@ -16,6 +16,7 @@
 #include "test_helpers.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -641,6 +642,72 @@ private Q_SLOTS:
             QVERIFY2(!row.value(u"Data_Vencimento"_s).isEmpty(), qPrintable(number));
             QCOMPARE(row.value(u"Data_Vencimento"_s), dueInTheSearch.value(number));
         }
+    }
+
+    // A quote's amount and windows in the history are those of its report, the paper the invoice
+    // made of it follows: its total with VAT, and the quantities of its window lines.
+    void quotesListTheirReportsFigures()
+    {
+        int compared = 0;
+        for (const VelmoraRow &client : execute(u"Quote.Clients"_s, QString()))
+            for (const VelmoraRow &quote :
+                 execute(u"Quote.Query"_s, QString(),
+                         fieldsOf({{u"Entidade"_s, client.value(u"Entidade"_s)}, {u"Historico"_s, u"1"_s}}))) {
+                const QString number = quote.value(u"Documento"_s);
+                const QJsonObject report =
+                    QJsonDocument::fromJson(execute(u"Quote.Report"_s, QString(), fieldsOf({{u"Documento"_s, number}}))
+                                                .value(0)
+                                                .value(u"Payload"_s)
+                                                .toUtf8())
+                        .object();
+                QCOMPARE(quote.value(u"Valor_Total"_s), report.value(u"Valor_Total"_s).toString());
+                qint64 windows = 0;
+                for (const QJsonValue &line : report.value(u"Linhas"_s).toArray())
+                    if (line[u"Referencia"_s].toString().startsWith(u"JAN-"_s))
+                        windows += line[u"Quantidade"_s].toString().toLongLong();
+                QVERIFY2(quote.value(u"Quantidade_Janelas"_s) == QString::number(windows),
+                         qPrintable(number + u": "_s + quote.value(u"Quantidade_Janelas"_s) + u" listed, "_s +
+                                    QString::number(windows) + u" in its lines"_s));
+                ++compared;
+            }
+        QVERIFY(compared >= 10);
+    }
+
+    // The document search lists the newest first, a receipt among the documents of its day.
+    void theSearchListsTheNewestFirst()
+    {
+        const VelmoraRows rows = searchAll(u"%"_s);
+        QVERIFY(rows.size() > 20);
+        bool receipts = false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            receipts = receipts || rows.at(i).value(u"Tipo_Documento"_s) == u"RC"_s;
+            if (i > 0)
+                QVERIFY2(
+                    rows.at(i).value(u"Data_Documento"_s) <= rows.at(i - 1).value(u"Data_Documento"_s),
+                    qPrintable(rows.at(i).value(u"Documento"_s) + u" after "_s + rows.at(i - 1).value(u"Documento"_s)));
+        }
+        QVERIFY(receipts);
+    }
+
+    // The dashboard's chart of new customers has a bar for every month of the others, and a
+    // customer made now is one more this month, as it is one more active customer.
+    void aNewCustomerIsChartedThisMonth()
+    {
+        const auto points = [this] {
+            QStringList values;
+            for (const VelmoraRow &row : execute(u"Home.Read"_s, QString()))
+                if (row.value(u"Codigo"_s) == u"ClientesNovosData"_s)
+                    values.append(row.value(u"Valor"_s));
+            return values;
+        };
+        const QStringList before = points();
+        QCOMPARE(before.size(), 6);
+        const int activeBefore = indicator(u"ClientesAtivos"_s).toInt();
+        execute(u"Entity.Create"_s, QString(), fieldsOf({{u"Nome"_s, u"Pastelaria Nova Aurora"_s}}));
+        const QStringList after = points();
+        QCOMPARE(after.first(5), before.first(5));
+        QCOMPARE(after.last().toInt(), before.last().toInt() + 1);
+        QCOMPARE(indicator(u"ClientesAtivos"_s).toInt(), activeBefore + 1);
     }
 
     // A customer's contact methods are its own, each described.

@@ -32,20 +32,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTabBar>
@@ -120,15 +115,7 @@ public:
         if (!_pictures.isEmpty()) {
             QDir().mkpath(_pictures);
             const QString name = u"%1-%2-%3.png"_s.arg(_step, 2, 10, QChar(u'0')).arg(_language, slug(where));
-            // The window with whatever dialogs stand over it, where they stand.
-            QPixmap shot = _window->grab();
-            QPainter painter(&shot);
-            const QPoint origin = _window->mapToGlobal(QPoint());
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != _window && top->isVisible() && qobject_cast<QDialog *>(top))
-                    painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
-            painter.end();
-            shot.save(_pictures + u'/' + name);
+            WalkProgram::screenShot(_window).save(_pictures + u'/' + name);
         }
     }
 
@@ -193,34 +180,6 @@ public:
     }
 
     void add(const QString &where, const QString &what) override { faults.append(where + u": "_s + what); }
-
-    // Chooses in a value list field (the item holding `containing`, else the first with a value).
-    bool choose(const QString &fieldName, const QString &where, const QString &containing = {})
-    {
-        if (!tap(fieldName, where) || !waitShown(u"value-list-dialog"_s, where))
-            return false;
-        auto *items = qobject_cast<QAbstractItemView *>(widget(u"value-list-items"_s));
-        const QAbstractItemModel *model = items ? items->model() : nullptr;
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            const QString text = index.data().toString();
-            if (containing.isEmpty() ? !text.startsWith(u'<') : text.contains(containing)) {
-                items->scrollTo(index);
-                QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
-                // The field takes the choice once the dialog has ended, then its screen reacts.
-                QPointer<VlValueList> field(qobject_cast<VlValueList *>(widget(fieldName)));
-                const bool taken = waitFor(
-                    [&] { return !widget(u"value-list-dialog"_s) && field && field->shownText() == text; }, 10000);
-                if (!taken)
-                    add(where, u"the choice of \"%1\" did not show in %2"_s.arg(text, fieldName));
-                settle();
-                return taken;
-            }
-        }
-        add(where, u"nothing to choose in "_s + fieldName);
-        tap(u"value-list-close"_s, where);
-        return false;
-    }
 
     // The object name of the first visible, enabled button whose name starts with prefix.
     QString firstNamed(const QString &prefix, int ms = 20000)
@@ -394,13 +353,7 @@ private Q_SLOTS:
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
         QVERIFY2(server.start(work.path(), settingsFile, {u"--mail-sink"_s, work.path() + u"/mail"_s}, &error),
                  qPrintable(error));
-        {
-            // The settings choose the walk's language (the demo's say Portuguese).
-            QSettings settings(settingsFile, QSettings::IniFormat);
-            QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
-            config.insert(u"speechLocale"_s, WalkTexts::language(language)->configured);
-            settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-        }
+        WalkProgram::setSettingsLanguage(settingsFile, WalkTexts::language(language)->configured);
 
         WalkFit::watch();
         MainWindow window;
@@ -924,27 +877,15 @@ int main(int argc, char **argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
-    // Pictures are taken on the screen of a tablet held in landscape: the offscreen platform's
-    // own screen is 800 px wide and would push every dialog inside it.
-    QString screenFile;
-    if (qEnvironmentVariableIsSet(picturesVariable) && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        screenFile = QDir::temp().filePath(u"velmora-walk-screen-%1.json"_s.arg(getpid()));
-        QFile screen(screenFile);
-        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
-                         R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})") > 0) {
-            screen.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
-        }
-    }
+    // Pictures are taken on the screen of a tablet held in landscape.
+    std::optional<WalkProgram::TabletScreen> screen;
+    if (qEnvironmentVariableIsSet(picturesVariable))
+        screen.emplace();
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     AppDelegate delegate(app); // the host's identity: settings file and keychain entries
     TestWalkthrough test;
-    const int failed = QTest::qExec(&test, count, arguments.data());
-    if (!screenFile.isEmpty())
-        QFile::remove(screenFile);
-    return failed;
+    return QTest::qExec(&test, count, arguments.data());
 }
 
 #include "tst_walkthrough.moc"

@@ -2,12 +2,16 @@
 // selection and "NOVO", the document search's fields, lookups, layout and results table, and
 // the current account's checks, grid and print.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_document_finder.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
+#include "hang_guard.h"
 #include "language_check.h"
+#include "outside_shown.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include "documents/finance_rows.h"
 #include "documents/ui/account_panel.h"
@@ -15,6 +19,7 @@
 #include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_search_panel.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -757,6 +762,46 @@ private Q_SLOTS:
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"1,00"_s);
         vlRun(table->_sortBy(5));
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"40,00"_s);
+    }
+
+    // A page of results whose every text is the server's and hostile: each cell a cell's line,
+    // the columns measured by it, and the page shown at once.
+    void resultsHoldTheServersWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"tabs"_s})
+            QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+    }
+    void resultsHoldTheServersWords()
+    {
+        QFETCH(QString, text);
+        VlRows rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append(rowOf({{u"Documento"_s, QString::number(i + 1)},
+                               {u"Nome"_s, text},
+                               {u"Descricao_Tipo_Documento"_s, text},
+                               {u"Valor_Total"_s, u"12,40"_s}}));
+        auto *table = new DocumentSearchResults([](int) -> QCoro::Task<bool> { co_return true; }, {},
+                                                [](const QString &, const VelmoraRow &row) {
+                                                    return vlRowValue(row, u"Valor_Total"_s);
+                                                });
+        std::unique_ptr<DocumentSearchResults> owner(table);
+        table->resize(1280, 700);
+        table->show();
+        VlThreadWork work;
+        table->setSearch(1);
+        table->setData(rows, 10, false, std::nullopt);
+        (void)table->grab();
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
+        for (auto *view : table->findChildren<QTableWidget *>()) {
+            for (int c = 0; c < view->columnCount(); ++c) {
+                QVERIFY2(view->columnWidth(c) < 1280, qPrintable(u"column %1: %2 px"_s.arg(c).arg(view->columnWidth(c))));
+                for (int r = 0; r < view->rowCount(); ++r)
+                    if (const QTableWidgetItem *item = view->item(r, c))
+                        QVERIFY2(OutsideShown::readAs(item->text()).size() <= VlOutsideText::cellCharacters + 1,
+                                 qPrintable(u"cell %1,%2: %3 characters"_s.arg(r).arg(c).arg(item->text().size())));
+            }
+        }
     }
 
     // "Valor Dívida" is drawn red for an amount owed, read from the row: a settled document stays

@@ -16,6 +16,7 @@
 #include "documents/ui/account_panel.h"
 #include "documents/ui/debt_receipt_view.h"
 #include "documents/ui/document_search_panel.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_table_fit.h"
@@ -28,9 +29,12 @@
 #include "workspace/vl_list_loader.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QTableWidget>
@@ -129,16 +133,34 @@ class TestNarrowWalk : public ProgramWindowFixture
         }
     }
 
+    // A picture of the window, when VELMORA_NARROW_PICTURES names a folder.
+    void picture(const QString &where) const
+    {
+        const QString folder = qEnvironmentVariable("VELMORA_NARROW_PICTURES");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        // The page scrolled to its table, as a user scrolls to it.
+        if (auto *page = workspace()->findChild<QScrollArea *>(u"workspace-body-scroll"_s);
+            page && !tablesShown().isEmpty())
+            page->ensureWidgetVisible(tablesShown().first(), 0, 200);
+        QString name = where;
+        name.replace(u' ', u'-');
+        _window->grab().save(u"%1/%2-%3-%4.png"_s.arg(folder, VlTranslations::code(), name).arg(_window->width()));
+    }
+
     // The screen as it stands at 760 px, then widened to 1280 and narrowed again: the same.
     void walkScreen(const QString &where)
     {
         lookAtTables(where);
+        picture(where);
         QHash<QTableView *, QStringList> before;
         for (QTableView *table : tablesShown())
             before.insert(table, layoutOf(table));
         _window->resize(1280, 800);
         _size = _window->size();
         lookAtTables(where + u" at 1280 px"_s);
+        picture(where);
         _window->resize(760, 800);
         _size = _window->size();
         lookAtTables(where + u" narrowed again"_s);

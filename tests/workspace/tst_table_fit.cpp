@@ -550,6 +550,9 @@ private Q_SLOTS:
         for (QWidget *key : {static_cast<QWidget *>(create), screen->findChild<QWidget *>(u"kanban-filter"_s)})
             QVERIFY2(_window->rect().contains(QRect(key->mapTo(_window, QPoint()), key->size())),
                      qPrintable(key->objectName()));
+        // A picture of the page, when VELMORA_NARROW_PICTURES names a folder.
+        if (const QString folder = qEnvironmentVariable("VELMORA_NARROW_PICTURES"); !folder.isEmpty())
+            _window->grab().save(folder + u"/de-kanban-confirm-creation-1280.png"_s);
     }
 
     // The company's name in view after every resize, as at sign-in.

@@ -9,7 +9,6 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
-#include "foundation/ui/vl_table_fit.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -176,10 +175,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->horizontalHeader()->setSectionsClickable(true);
-    VlTableFit::Options options;
-    options.maxLines = 1;
-    options.rowHeight = kRowHeight;
-    _fit = VlTableFit::attach(_table, {}, options);
+    _table->horizontalHeader()->setStretchLastSection(true);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QString field = _model->field(section);
         if (!field.isEmpty())
@@ -361,12 +357,6 @@ void CatalogCurrentAccountPanel::render()
     _empty->setVisible(none);
 
     _model->refresh();
-    // What each column holds, by the field it shows: the movement's references whole, its
-    // quantities and amounts pinned where the columns do not fit.
-    QList<VlColumnSpec> kinds;
-    for (int c = 0; c < _model->columnCount(); ++c)
-        kinds.append({vlColumnKindOf(_model->field(c))});
-    _fit->setColumns(kinds);
     _table->setVisible(_model->columnCount() > 0);
     _table->resizeColumnsToContents();
     const int shown = std::min(_model->rowCount(), kMostRowsShown);

@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/ui/vl_table_fit.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_document_search_filters.h"
@@ -518,7 +519,8 @@ void DocumentSearchResults::render()
         const VelmoraRow &row = rows.at(r);
         const QColor shade = r % 2 == 0 ? QColor(0xF3, 0xF6, 0xFA) : QColor(Qt::white);
         for (int c = 0; c < labels.size(); ++c) {
-            const QString text = cellText(c, row);
+            // The server's values: a cell's line each, which the columns are measured by.
+            const QString text = vlOutsideLine(cellText(c, row), VlOutsideText::cellCharacters);
             auto *item = new QTableWidgetItem(text);
             item->setBackground(shade);
             if (labels.at(c).startsWith(u"Valor "_s))

@@ -40,6 +40,14 @@ inline constexpr qsizetype toolTipLength = 1024;
 inline constexpr int toolTipLines = 16;
 inline constexpr int toolTipRun = 64;
 
+// A server's words inside an error message (a fault's text): read at a glance in the banners and
+// labels that wrap it, where no one reads a page of it.
+inline constexpr qsizetype messageLength = 1024;
+inline constexpr int messageLines = 16;
+// A run without a break opportunity that such a label still lays out across a page (a file's
+// path, an address); a longer one is broken.
+inline constexpr int messageRun = 128;
+
 // A message box wraps its text at half the screen, and takes the screen's whole width for a
 // word it cannot break: a run without a break opportunity is broken well within half of a
 // tablet's screen.

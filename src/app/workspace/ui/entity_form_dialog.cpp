@@ -17,6 +17,7 @@
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_outside_field.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -209,11 +211,13 @@ int _EntityFormDialog::fit(int width) const
 
 // ---------------------------------------------------------------- tab bar
 
-void _EntityFormDialog::resizeEvent(QResizeEvent *event)
+bool _EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    // The labels are cut to the segments' new width.
-    renderTabs();
+    // The labels are fitted to the segments' width as the segments get it (the form's own resize
+    // comes before its layouts have given the segments theirs).
+    if (event->type() == QEvent::Resize && _tabButtons.contains(watched))
+        renderTabs();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *_EntityFormDialog::_tabs()
@@ -231,6 +235,7 @@ QWidget *_EntityFormDialog::_tabs()
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this, index] { _state->_selectTab(index); });
         row->addWidget(button, 1);
+        button->installEventFilter(this);
         _tabButtons.append(button);
     }
     return bar;
@@ -244,16 +249,28 @@ void _EntityFormDialog::renderTabs()
         const bool current = tabs[i] == _state->currentTab();
         // A new record's other tabs are reached after it is saved and opened again.
         button->setEnabled(!_state->isNew() || tabs[i] == 0);
-        button->setStyleSheet(current
-                                  ? u"QPushButton { background: %1; color: white; border-radius: 6px; }"_s.arg(kAccent)
-                                  : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
-                                    u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        button->setStyleSheet(
+            current
+                ? u"QPushButton { background: %1; color: white; border-radius: 6px; padding: 0 4px; }"_s.arg(kAccent)
+                : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
+                  u"QPushButton:disabled { color: #9CA3AF; }"_s);
         // The selected tab's label is bold: it is fitted in that font, stepping down before it is
         // cut, so that it is drawn whole in its segment.
         QFont font = _tabFont;
         font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        const int room = std::max(24, button->width() - 12);
+        // Each segment's share of the row follows its label's width, so that a long label
+        // ("Stammdaten", "Stamgegevens") has the room a short one does not need.
+        if (auto *row = qobject_cast<QBoxLayout *>(button->parentWidget()->layout()))
+            if (const int share = QFontMetrics(font).horizontalAdvance(label) + 40; row->stretch(int(i)) != share)
+                row->setStretch(int(i), share);
+        // The room the button's style leaves its label, as it draws it.
+        button->ensurePolished();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        const int room =
+            std::max(24, button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2);
         const QFont fitted = VlTextFit::fittedFont(label, font, room);
         button->setFont(fitted);
         button->setText(VlTextFit::elided(QFontMetrics(fitted), label, Qt::ElideRight, room));
@@ -509,9 +526,9 @@ QWidget *_EntityFormDialog::_contactMethodsSection(QWidget *parent)
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     auto *heading = new QHBoxLayout;
-    _methodsHeading = new QLabel(section);
+    // Its sentence holds the contact's name: fitted to the heading's width, "…" where cut.
+    _methodsHeading = new VlOutsideLabel(section);
     _methodsHeading->setObjectName(u"entity-contact-methods-heading"_s);
-    _methodsHeading->setTextFormat(Qt::PlainText);
     QFont bold = _methodsHeading->font();
     bold.setBold(true);
     _methodsHeading->setFont(bold);
@@ -777,7 +794,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
 
     _methodsSection->setVisible(tab == 1);
     if (tab == 1) {
-        _methodsHeading->setText(_state->contactMethodsHeading());
+        _methodsHeading->setOutsideText(_state->contactMethodsHeading());
         const bool loading = _state->contactMethodsLoading();
         _newMethod->setEnabled(_state->selectedContact().has_value() && !loading);
         _methodsProgress->setVisible(loading);

@@ -23,6 +23,7 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class VlBusyRing;
+class VlOutsideLabel;
 class VlValueList;
 class _EntityFormDialogState;
 
@@ -54,7 +55,7 @@ public:
     void tapRow(int tab, int row);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Field builders of the Ficha (each answers the field's widget).
@@ -100,7 +101,7 @@ private:
     bool _tableDeleting = false;
     QString _tableLanguage; // the catalogue language the table was drawn in
     QWidget *_methodsSection = nullptr;
-    QLabel *_methodsHeading = nullptr;
+    VlOutsideLabel *_methodsHeading = nullptr;
     QPushButton *_newMethod = nullptr;
     QProgressBar *_methodsProgress = nullptr;
     QVBoxLayout *_methodsHolder = nullptr;
