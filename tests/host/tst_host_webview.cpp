@@ -401,11 +401,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("open");
-        QTest::newRow("Italian") << u"IT"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
-        QTest::newRow("German") << u"DE"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
-        QTest::newRow("English") << u"GB"_s << u"0.00"_s << u"1,130.76"_s << u"1,130.76"_s << u"3,136.00"_s;
+        QTest::newRow("Italian") << u"IT"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.857,28"_s;
+        QTest::newRow("German") << u"DE"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.857,28"_s;
+        QTest::newRow("English") << u"GB"_s << u"0.00"_s << u"1,130.76"_s << u"1,130.76"_s << u"3,857.28"_s;
         QTest::newRow("Portuguese") << u"PT"_s << u"0,00"_s << u"1\u00A0130,76"_s << u"1\u00A0130,76"_s
-                                    << u"3\u00A0136,00"_s;
+                                    << u"3\u00A0857,28"_s;
     }
     void quoteEditorAmountsInTheSessionsLanguage()
     {
@@ -419,7 +419,7 @@ private Q_SLOTS:
         WebView *view = editor.view();
         const auto text = [view](const QString &script) { return vlRun(view->evaluate(script), 30000).toString(); };
         QCOMPARE(text(u"document.getElementById('total').textContent"_s), empty);
-        // The open quotes of client 3 list their totals as the server sends them, in the same form.
+        // The open quotes of client 3 list their totals (with VAT) as the server sends them, in the same form.
         QVERIFY(
             waitFor([&] { return text(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 10000));
         vlRun(view->evaluate(u"var c = document.getElementById('client'); c.value = '3';"

@@ -354,11 +354,12 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
-    void payloadThatIsNotXmlFailsWithTheReadersError()
+    // A reply that is not XML says so in the program's words (the reader's own are English).
+    void payloadThatIsNotXmlSaysWhatToDo()
     {
         const QString error = messageOf([] { PosDocumentEmailPayload::fromSoapResponse(u"<a><b></a>"_s); });
-        QVERIFY(!error.isEmpty() && error != u"<no error>"_s);
-        QVERIFY(!error.startsWith(u"Falta"_s) && !error.startsWith(u"O servidor"_s));
+        QCOMPARE(error, u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se voltar a "
+                        u"acontecer, peça ajuda a quem gere o programa."_s);
     }
 
     void subjectNamesAndBodies_data()
@@ -650,6 +651,9 @@ private Q_SLOTS:
         row("dropped", u"A ligação ao servidor de e-mail caiu durante o envio. Tente de novo."_s);
         row("other", u"O servidor de e-mail não aceitou a mensagem. Tente de novo; se voltar a acontecer, peça ajuda a "
                      u"quem gere o programa."_s);
+        row("unreadable settings",
+            u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se "
+            u"voltar a acontecer, peça ajuda a quem gere o programa."_s);
     }
     void failureTextsInEveryLanguage()
     {

@@ -108,8 +108,16 @@ QString issuer(const QString &companyName)
 
 PosDocumentEmailPayload PosDocumentEmailPayload::fromSoapResponse(const QString &reply)
 {
-    // A reply that is not XML fails with the reader's own error (it holds no error element either).
-    PosXmlTree tree = PosXmlTree::parse(reply);
+    // A reply that is not XML holds no error element either. The reader's own words are English
+    // and say nothing a user can act on: the failure says what happened and what to do.
+    std::optional<PosXmlTree> parsed;
+    try {
+        parsed = PosXmlTree::parse(reply);
+    } catch (const PosFormatException &) {
+        throw PosFormatException(u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se "
+                                 u"voltar a acontecer, peça ajuda a quem gere o programa."_s);
+    }
+    PosXmlTree tree = *std::move(parsed);
     if (const std::optional<QString> error = firstError(tree))
         throw PosFormatException(*error);
     const std::optional<PayloadRow> row = firstRow(std::move(tree), 0);
