@@ -1,9 +1,14 @@
 // Debts and receipts: the exact money rules of the selection, the view against the fake
 // back-office over TLS, and the receipt dialog's exactly-once creation.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_debt_receipt.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "write_reply_shapes.h"
 
 #include "documents/debt_receipt_dialog_state.h"
@@ -18,6 +23,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/module_table.h"
 #include "workspace/screen_factories.h"
 #include "workspace/ui/vl_workspace_list_body.h"
@@ -152,6 +158,8 @@ private Q_SLOTS:
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
     void receiptColumnsReadTheFieldsWords();
+    void receiptShowsTheServersWordsInTheirPlaces_data();
+    void receiptShowsTheServersWordsInTheirPlaces();
     void receiptCreationIsJudgedByItsReply_data();
     void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
@@ -580,14 +588,14 @@ void TestDebtReceipt::gridFollowsTheViewMode()
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     QTRY_COMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 2)->text(), kToday.addDays(-5).toString(u"yyyy-MM-dd"_s));
-    QVERIFY(grid->cellWidget(0, 5)->findChild<QLineEdit *>());
+    QVERIFY(VlTableFit::of(grid)->cellWidget(0, 5)->findChild<QLineEdit *>());
 
     vlRun(state->changeView(u"vendas"_s));
     vlRun(state->search());
     QTRY_COMPARE(grid->rowCount(), 1);
     QTRY_VERIFY(grid->item(0, 5));
-    QVERIFY(!grid->cellWidget(0, 5));
-    QVERIFY(!grid->cellWidget(0, 0)->findChild<QCheckBox *>()->isEnabled());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(0, 5));
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(0, 0)->findChild<QCheckBox *>()->isEnabled());
     QVERIFY(!only<QPushButton>(&view, u"debt-process"_s)->isEnabled());
     QVERIFY(!only<QPushButton>(&view, u"debt-allocate"_s)->isEnabled());
     QVERIFY(!only<QToolButton>(&view, u"debt-payment"_s)->isEnabled());
@@ -604,21 +612,21 @@ void TestDebtReceipt::refusedAmountBlocksProcessing()
     vlRun(state->search());
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     const int row = indexOf(state->selection(), u"7110"_s);
-    QTRY_VERIFY(row >= 0 && grid->cellWidget(row, 5));
+    QTRY_VERIFY(row >= 0 && VlTableFit::of(grid)->cellWidget(row, 5));
     vlRun(state->selectRow(row, true));
     auto *process = only<QPushButton>(&view, u"debt-process"_s);
     QTRY_VERIFY(process->isEnabled());
-    auto *edit = grid->cellWidget(row, 5)->findChild<QLineEdit *>();
+    auto *edit = VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLineEdit *>();
     QCOMPARE(edit->text(), u"312,00"_s);
     edit->selectAll();
     QTest::keyClicks(edit, u"abc"_s);
-    QTRY_VERIFY(grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QTRY_VERIFY(VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     QTRY_VERIFY(!process->isEnabled());
     QCOMPARE(only<QLabel>(&view, u"debt-error"_s)->text(), u"Indique um valor numérico válido."_s);
     edit->selectAll();
     QTest::keyClicks(edit, u"12,5"_s);
     QTRY_VERIFY(process->isEnabled());
-    QVERIFY(!grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     state->finishAmount(row);
     QTRY_COMPARE(edit->text(), u"12,50"_s);
     QVERIFY(state->selection().total() == 1250);
@@ -627,8 +635,8 @@ void TestDebtReceipt::refusedAmountBlocksProcessing()
 void TestDebtReceipt::amountsInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("open");   // the open amount as the field shows it (plain blanks)
-    QTest::addColumn<QString>("typed");  // a part of it as a user of the language types it
+    QTest::addColumn<QString>("open");    // the open amount as the field shows it (plain blanks)
+    QTest::addColumn<QString>("typed");   // a part of it as a user of the language types it
     QTest::addColumn<QString>("settled"); // the part as the field writes it back
     QTest::newRow("French") << u"fr-FR"_s << u"1 234,56"_s << u"1 000,5"_s << u"1 000,50"_s;
     QTest::newRow("Spanish") << u"es-ES"_s << u"1.234,56"_s << u"1.000,5"_s << u"1.000,50"_s;
@@ -658,15 +666,15 @@ void TestDebtReceipt::amountsInTheInterfaceLanguage()
     vlRun(state->search());
     auto *grid = only<QTableWidget>(&view, u"debt-grid"_s);
     const int row = indexOf(state->selection(), u"7120"_s);
-    QTRY_VERIFY(row >= 0 && grid->cellWidget(row, 5));
+    QTRY_VERIFY(row >= 0 && VlTableFit::of(grid)->cellWidget(row, 5));
     // Editable and read-only, one form.
-    auto *edit = grid->cellWidget(row, 5)->findChild<QLineEdit *>();
+    auto *edit = VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLineEdit *>();
     QCOMPARE(plain(edit->text()), open);
     QCOMPARE(plain(grid->item(row, 4)->text()), open);
     // Typed in the language's form, read as the amount it means.
     edit->selectAll();
     QTest::keyClicks(edit, typed);
-    QVERIFY(!grid->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
+    QVERIFY(!VlTableFit::of(grid)->cellWidget(row, 5)->findChild<QLabel *>()->isVisible());
     QVERIFY(state->selection().amount(row) == 100050);
     state->finishAmount(row);
     QTRY_COMPARE(plain(edit->text()), settled);
@@ -995,6 +1003,52 @@ void TestDebtReceipt::receiptColumnsReadTheFieldsWords()
     QCOMPARE(payments->item(0, 3)->text(), u"Banco BCP"_s);
     dialog->reject();
     delete dialog;
+}
+
+// Every text of the server in the receipt dialog is hostile: its choices show a line each,
+// within what a choice is shown in, its payment cells a cell's line, its message a short block;
+// the dialog stays within the screen and answers at once.
+void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"tabs"_s})
+        QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+}
+
+void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces()
+{
+    QFETCH(QString, text);
+    DebtReceiptViewState *state = searched(u"3"_s);
+    vlRun(state->selectRow(indexOf(state->selection(), u"7102"_s), true));
+    vlRun(state->process());
+    server.setHostileText(text);
+    const auto plain = qScopeGuard([this] { server.setHostileText(QString()); });
+    VlThreadWork work;
+    auto *dialog = new DebtReceiptDialog(service, signedIn(), opened.first(), {});
+    const auto gone = qScopeGuard([dialog] { delete dialog; });
+    dialog->show();
+    DebtReceiptDialogState *receipt = dialog->state();
+    QVERIFY(QTest::qWaitFor([receipt] { return receipt->loaded() && !receipt->busy(); }, 10000));
+    receipt->setPaymentType(u"NU"_s);
+    receipt->setText(u"Valor"_s, u"10,00"_s);
+    vlRun(receipt->add());
+    QTRY_VERIFY_WITH_TIMEOUT(only<QTableWidget>(dialog, u"receipt-payments"_s)->rowCount() == 1, 10000);
+    (void)dialog->grab();
+    QVERIFY2(work.ms() < 2000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
+    // Within a tablet's landscape screen, and nothing in it asks for more.
+    const QSize most = dialog->size().expandedTo(dialog->minimumSizeHint());
+    QVERIFY2(most.width() <= 1280 && most.height() <= 800, qPrintable(u"%1 by %2"_s.arg(most.width()).arg(most.height())));
+    QStringList faults;
+    for (auto *box : dialog->findChildren<QComboBox *>())
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).size() > VlOutsideText::lineCharacters * VlOutsideText::maxCharacterUnits + 1)
+                faults << box->objectName() + u" holds a choice of %1 characters"_s.arg(box->itemText(i).size());
+    auto *payments = only<QTableWidget>(dialog, u"receipt-payments"_s);
+    for (int c = 0; c < payments->columnCount(); ++c)
+        if (const QTableWidgetItem *item = payments->item(0, c);
+            item && OutsideShown::readAs(item->text()).size() > VlOutsideText::cellCharacters + 1)
+            faults << u"the payment's cell %1 holds %2 characters"_s.arg(c).arg(item->text().size());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 // The receipt's creation against every shape of reply: when the server's failure stands in the

@@ -506,7 +506,7 @@ private Q_SLOTS:
         QTest::newRow("Portuguese end, the catalogue's longer text") << u"Fim"_s << u"pt-PT"_s << u"Data fim"_s;
         QTest::newRow("Italian end, the catalogue's longer text") << u"Fim"_s << u"it-IT"_s << u"Data fine"_s;
         QTest::newRow("Dutch from the catalogue")
-            << u"NFe não finalizadas"_s << u"nl-NL"_s << u"Niet afgeronde NFe"_s;
+            << u"NFe não finalizadas"_s << u"nl-NL"_s << u"Niet-definitieve NFe"_s;
         QTest::newRow("Irish all") << u"Todos"_s << u"ga-IE"_s << u"Gach ceann"_s;
         QTest::newRow("unknown language, English") << u"Erro"_s << u"ja-JP"_s << u"Error"_s;
         QTest::newRow("catalogue first") << u"Entidade"_s << u"en-GB"_s

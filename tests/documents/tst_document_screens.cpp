@@ -11,6 +11,7 @@
 #include "test_helpers.h"
 
 #include "documents/fiscal_print.h"
+#include "documents/report_copy.h"
 #include "documents/ui/document_preview_dialog.h"
 #include "documents/ui/document_screens.h"
 #include "documents/ui/finance_row_actions.h"
@@ -22,6 +23,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
+#include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "workspace/module_table.h"
@@ -211,7 +213,9 @@ private Q_SLOTS:
         QStringList sent;
         auto *dialog = new DocumentPreviewDialog(
             QUrl(u"https://print.example.pt/doc.aspx"_s),
-            []() -> QCoro::Task<QStringList> { co_return QStringList{u"ana@cafe.pt"_s, u"rui@cafe.pt"_s}; },
+            []() -> QCoro::Task<QStringList> {
+                co_return QStringList{u"ana@cafe.pt"_s, u"rui@cafe.pt"_s};
+            },
             [&sent](QString address) -> QCoro::Task<> {
                 sent.append(address);
                 co_return;
@@ -298,11 +302,100 @@ private Q_SLOTS:
         QVERIFY(only<QLabel>(dialog, u"document-preview-no-sender"_s)->isVisible());
         QCOMPARE(only<QLabel>(dialog, u"document-preview-no-sender"_s)->text(),
                  u"Envio de e-mail ainda não disponível nesta ligação."_s);
+        VlTimings::current().serviceRequest = std::chrono::milliseconds(3000);
         only<QToolButton>(dialog, u"document-preview-browser"_s)->click();
-        QTRY_COMPARE(dialog->message(),
-                     std::optional<QString>(u"Não foi possível abrir o navegador para a impressão."_s));
+        // No copy could be fetched from that address: what to do instead.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->message().has_value(), 10000);
+        QCOMPARE(*dialog->message(), u"Não foi possível abrir o navegador para a impressão. "
+                                     "Escolha um navegador predefinido no sistema e tente de novo."_s);
         QVERIFY(dialog->messageIsError());
         QCOMPARE(fakes.urlOpener->opened, QList<QUrl>{QUrl(u"https://print.example.pt/debt.aspx?m=debt"_s)});
+        VlTimings::reset();
+    }
+
+    // Without a browser the report is still to be had: a copy of its PDF goes to the user's
+    // documents, and the message says where it is and how to print it, in the user's language;
+    // an answer that is not a PDF is never kept under that name.
+    void previewWithoutBrowserKeepsACopy_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("pt, a PDF") << u"pt-PT"_s << true
+                                   << u"Não foi possível abrir o navegador para a impressão. Foi guardada uma cópia do "
+                                      "PDF em {path}: abra-a com um leitor de PDF e imprima-a a partir dele."_s;
+        QTest::newRow("de, a PDF")
+            << u"de-DE"_s << true
+            << u"Der Browser konnte für den Druck nicht geöffnet werden. Eine Kopie der PDF-Datei "
+               "wurde unter {path} gespeichert: Öffnen Sie sie mit einem PDF-Programm und drucken "
+               "Sie sie von dort aus."_s;
+        QTest::newRow("nl, a page that is not a PDF")
+            << u"nl-NL"_s << false
+            << u"De browser kon niet worden geopend om af te drukken. Kies in het systeem een standaardbrowser en "
+               "probeer het opnieuw."_s;
+    }
+    void previewWithoutBrowserKeepsACopy()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, pdf);
+        QFETCH(QString, said);
+        // A home of the test's own, whose documents folder the copy goes to.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath(u"Documents"_s));
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&realHome] {
+            qputenv("HOME", realHome);
+            PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+        });
+        PosLocaleController::useConfiguredCode(language);
+        const QByteArray report = FakeDocumentPrint::smallPdf({u"Fatura FT A/1000"_s});
+        server.setStaticFile(u"/relatorios/copia.aspx"_s,
+                             pdf ? report : QByteArray("<html><body>Sem sessão</body></html>"),
+                             pdf ? "application/pdf" : "text/html");
+        fakes.urlOpener->answer = false;
+        const QUrl address(server.baseUrl() + u"relatorios/copia.aspx?s=1&e=DEMO1&t=FT&d=1000&p=PT&c=PT&r=A4"_s);
+        auto *dialog = new DocumentPreviewDialog(address, {}, {});
+        std::unique_ptr<DocumentPreviewDialog> owner(dialog);
+        dialog->show();
+        only<QToolButton>(dialog, u"document-preview-browser"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->message().has_value(), 10000);
+        const QString copy = QDir(ReportCopy::folder()).filePath(u"FT_1000.pdf"_s);
+        QVERIFY(copy.startsWith(home.path()));
+        QCOMPARE(*dialog->message(), QString(said).replace(u"{path}"_s, QDir::toNativeSeparators(copy)));
+        QVERIFY(dialog->messageIsError());
+        QFile kept(copy);
+        QCOMPARE(kept.exists(), pdf);
+        if (pdf) {
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), report);
+        }
+    }
+
+    // The report takes seconds to come: until the page has loaded a sign says it is coming, and a
+    // refused page replaces it with what went wrong.
+    void previewShowsItIsLoading()
+    {
+        auto *dialog = new DocumentPreviewDialog(QUrl(u"https://print.example.pt/doc.aspx?s=1&d=2"_s), {}, {});
+        std::unique_ptr<DocumentPreviewDialog> owner(dialog);
+        dialog->resize(1000, 700);
+        dialog->show();
+        auto *sign = only<QWidget>(dialog, u"document-preview-loading"_s);
+        QVERIFY(sign && sign->isVisible());
+        QCOMPARE(only<QLabel>(dialog, u"document-preview-loading-text"_s)->text(), u"A carregar…"_s);
+        QCOMPARE(sign->geometry(), sign->parentWidget()->rect());
+        fakes.webViews->last()->finishLoading();
+        QVERIFY(!sign->isVisible());
+        QVERIFY(!dialog->loadingShown());
+
+        auto *refused = new DocumentPreviewDialog(QUrl(u"https://print.example.pt/doc.aspx?s=1&d=3"_s), {}, {});
+        std::unique_ptr<DocumentPreviewDialog> refusedOwner(refused);
+        refused->show();
+        QVERIFY(refused->loadingShown());
+        Q_EMIT fakes.webViews->last()->refused(WebView::Refusal::Page, QUrl());
+        QVERIFY(!only<QWidget>(refused, u"document-preview-loading"_s)->isVisible());
+        QVERIFY(only<QLabel>(refused, u"document-preview-refused"_s)->isVisible());
     }
 
     // While a sending runs the preview cannot be closed.

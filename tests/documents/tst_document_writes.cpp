@@ -200,7 +200,6 @@ private Q_SLOTS:
         QCOMPARE(server.requestsFor(u"Document.Line.Create"_s).size(), made ? 1 : 2);
         QCOMPARE(cafes(), 1);
     }
-
 };
 
 QTEST_MAIN(TestDocumentWrites)

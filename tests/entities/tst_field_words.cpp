@@ -569,6 +569,72 @@ private Q_SLOTS:
         QCOMPARE(WalkLabels::word(save->text()), WalkLabels::word(mode->text()));
     }
 
+    // A record is named by what it is: a supplier's form, its heading, its key and its saved
+    // message read the supplier's word, a customer's the customer's, a record of another type the
+    // word for a business partner; on the workspace's form and on the till's (a supplier opened as
+    // "Kunde ändern" and saved as "Kunde geändert.").
+    void aRecordIsNamedByWhatItIs_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("type");
+        for (const QString &code : vlShippedLanguages())
+            for (const char *type : {"C", "S", "O"})
+                QTest::addRow("%s, %s", qPrintable(code), type) << code << QString::fromLatin1(type);
+    }
+    void aRecordIsNamedByWhatItIs()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, type);
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(language);
+        const QString number =
+            QHash<QString, QString>{{u"C"_s, u"971"_s}, {u"S"_s, u"972"_s}, {u"O"_s, u"973"_s}}.value(type);
+        if (!_book->find(number))
+            _book->append({{u"Codigo"_s, number},
+                           {u"Entidade"_s, number},
+                           {u"Nome"_s, u"Torrefação Atlântica "_s + number},
+                           {u"Tipo_Entidade"_s, type},
+                           {u"Morada1"_s, u"Rua do Cais"_s},
+                           {u"Localidade"_s, u"Porto"_s},
+                           {u"Codigo_Postal"_s, u"4000-065"_s},
+                           {u"Descricao_Postal"_s, u"Porto"_s},
+                           {u"Pais"_s, u"PT"_s},
+                           {u"Activo"_s, u"1"_s}});
+        const VlParty party = vlPartyOfType(type);
+        const QString edit = vlActionLabel(vlEditAction(party));
+        const QString saved = vlTr(vlPartySource(VlPartyMessage::Updated, party));
+        if (language == u"de-DE"_s) {
+            // German says it as a German business user expects.
+            const QHash<QString, QPair<QString, QString>> german{
+                {u"C"_s, {u"Kunde ändern"_s, u"Kunde geändert."_s}},
+                {u"S"_s, {u"Lieferant ändern"_s, u"Lieferant geändert."_s}},
+                {u"O"_s, {u"Geschäftspartner ändern"_s, u"Geschäftspartner geändert."_s}}};
+            QCOMPARE(edit, german.value(type).first);
+            QCOMPARE(saved, german.value(type).second);
+        }
+        std::unique_ptr<VlWorkspaceListBody> body(
+            makeWorkspaceListBody(VlModule::Customers, _service, workspaceSession()));
+        (void)QTest::qWaitFor([&body] { return !body->loader()->loading(); }, 5000);
+        vlRun(body->records()->_openEntity(VlRow{{u"Codigo"_s, number}}));
+        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
+        QVERIFY(form);
+        QCOMPARE(WalkLabels::word(form->findChild<QLabel *>(u"entity-form-mode"_s)->text()), edit);
+        QCOMPARE(WalkLabels::word(form->findChild<QPushButton *>(u"entity-form-save"_s)->text()), edit);
+        QSignalSpy messages(body->records(), &VlRecordHost::messageRequested);
+        vlRun(form->state()->_save());
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
+        QCOMPARE(messages.last().value(0).toString(), saved);
+
+        PosEntitySearchScreen screen(posSession());
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, number}}));
+        PosEntityForm *till = screen.form();
+        QVERIFY(till);
+        QTRY_COMPARE(WalkLabels::word(till->findChild<QLabel *>(u"entity-form-title"_s)->text()), edit);
+        QCOMPARE(WalkLabels::word(till->findChild<QPushButton *>(u"entity-form-save"_s)->text()), edit);
+        QCOMPARE(PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, party),
+                 vlTr(vlPartySource(VlPartyMessage::SaveFailed, party)));
+    }
+
     // Back and the previous page are two actions: the article form's price tab, which offers both,
     // gives them two words (German had "Zurück" for both).
     void backIsNotThePreviousPage_data()

@@ -16,6 +16,7 @@
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "write_reply_shapes.h"
 
 #include <QtTest>
@@ -107,20 +108,21 @@ private Q_SLOTS:
 
     void cleanup() { PosLocaleController::useConfiguredCode(u"pt-PT"_s); }
 
+    // The form's own texts read the label place's words: its tabs and their keys as the workspace's
+    // customer form reads them (its map tab "Maps", its map key with the verb of editing).
     void ownTextsPreferTheCatalogue_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        // ("Mapa" is in the catalogue since the address form's map button uses it.)
-        QTest::newRow("pt table") << u"pt-PT"_s << u"editMaps"_s << u"Editar mapas"_s;
-        QTest::newRow("pt catalogue map") << u"pt-PT"_s << u"maps"_s << u"Mapa"_s;
+        QTest::newRow("pt map key") << u"pt-PT"_s << u"editMaps"_s << u"Alterar mapas"_s;
+        QTest::newRow("pt map tab") << u"pt-PT"_s << u"maps"_s << u"Maps"_s;
+        QTest::newRow("de map tab") << u"de-DE"_s << u"maps"_s << u"Standort"_s;
+        QTest::newRow("nl map key") << u"nl-NL"_s << u"editMaps"_s << u"Kaarten wijzigen"_s;
         QTest::newRow("pt catalogue") << u"pt-PT"_s << u"brandModel"_s << u"Marca e Modelo"_s;
         QTest::newRow("en catalogue") << u"en-GB"_s << u"brandModel"_s << u"Brand and model"_s;
-        QTest::newRow("it table") << u"it-IT"_s << u"record"_s << u"Scheda"_s;
-        QTest::newRow("ga table") << u"ga-IE"_s << u"editMaps"_s << u"Cuir léarscáileanna in eagar"_s;
-        QTest::newRow("pos text") << u"de-DE"_s << u"createCustomer"_s
-                                  << PosText::fromCode(u"de-DE"_s).ui(u"createCustomer"_s);
+        QTest::newRow("it catalogue") << u"it-IT"_s << u"record"_s << u"Scheda"_s;
+        QTest::newRow("ga map key") << u"ga-IE"_s << u"editMaps"_s << u"Athraigh na léarscáileanna"_s;
         QTest::newRow("company vat") << u"pt-PT"_s << u"companyVat"_s << u"IVA"_s;
         QTest::newRow("unknown key") << u"pt-PT"_s << u"nothing"_s << u"nothing"_s;
     }
@@ -290,8 +292,8 @@ private Q_SLOTS:
         fillRequired(*form);
         form->setText(u"Morada1"_s, u"Rua A"_s);
         screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(),
-                                  u"Não foi possível gravar a entidade. Contribuinte duplicado."_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.messageText(), u"Não foi possível gravar o cliente. Contribuinte duplicado."_s,
+                                  3000);
         QVERIFY(screen.form());
         QVERIFY(!form->saving());
         const FakeSoapRequest sent = creates().first();
@@ -324,9 +326,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serverWords");
         QTest::addColumn<QString>("shown");
         const QString duplicate = u"Não foi possível gravar: contribuinte duplicado."_s;
-        QTest::newRow("pt")
-            << u"pt-PT"_s << duplicate
-            << u"Não foi possível gravar a entidade. Não foi possível gravar: contribuinte duplicado."_s;
+        QTest::newRow("pt") << u"pt-PT"_s << duplicate
+                            << u"Não foi possível gravar o cliente. Não foi possível gravar: contribuinte duplicado."_s;
         QTest::newRow("pt-BR")
             << u"pt-BR"_s << duplicate
             << u"Não foi possível salvar o cliente. Não foi possível gravar: contribuinte duplicado."_s;
@@ -414,7 +415,7 @@ private Q_SLOTS:
         // Not known to be made: the form stays, says so, and offers to save again.
         QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 5000);
         QCOMPARE(screen.messageText(), readFails ? vlTr(VelmoraException::notConfirmed().text())
-                                                 : PosText::of().ui(u"entitySaveFailed"_s));
+                                                 : PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Customer));
         QVERIFY(screen.form());
         save->click();
         QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 5000);
@@ -465,7 +466,8 @@ private Q_SLOTS:
                 return;
             }
             QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 3000);
-            QVERIFY2(screen.messageText().startsWith(PosText::of().ui(u"entitySaveFailed"_s)) &&
+            QVERIFY2(screen.messageText().startsWith(
+                         PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Customer)) &&
                          screen.messageText().contains(*shown) && !screen.messageText().contains(u'<'),
                      qPrintable(screen.messageText()));
             QCOMPARE(screen.form(), formWidget.data());
@@ -498,6 +500,35 @@ private Q_SLOTS:
         QCOMPARE(name->text(), WriteShapes::typed(0));
         dialog->reject();
         vlRun(std::move(opening));
+    }
+
+    // A customer reopened shows its district and municipality by name at once, as the
+    // workspace's form does: never the municipality's code until the refresh key is pressed.
+    void reopenedCustomerShowsItsMunicipalityByName()
+    {
+        _book->append({{u"Entidade"_s, u"9001"_s},
+                       {u"Codigo"_s, u"C9001"_s},
+                       {u"Nome"_s, u"Tasca da Ribeira"_s},
+                       {u"Pais"_s, u"PT"_s},
+                       {u"Estado"_s, u"13"_s},
+                       {u"Municipio"_s, u"1312"_s},
+                       {u"Morada1"_s, u"Cais da Ribeira"_s},
+                       {u"Numero"_s, u"12"_s},
+                       {u"Localidade"_s, u"Porto"_s},
+                       {u"Codigo_Postal"_s, u"4050-509"_s},
+                       {u"Descricao_Postal"_s, u"Porto"_s}});
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"9001"_s}}));
+        QPointer<QComboBox> city = screen.form()->findChild<QComboBox *>(u"lookup-Municipio"_s);
+        QPointer<QComboBox> district = screen.form()->findChild<QComboBox *>(u"lookup-Estado"_s);
+        QVERIFY(city && district);
+        QTRY_COMPARE_WITH_TIMEOUT(district->currentText(), u"Porto"_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(city->currentText(), u"Porto"_s, 3000);
+        QCOMPARE(city->currentData().toString(), u"1312"_s);
+        QCOMPARE(_server.requestsFor(u"Lookup.City"_s).size(), 1);
+        QCOMPARE(_server.requestsFor(u"Lookup.City"_s).first().job.value(u"Query"_s), u"PT|13"_s);
     }
 
     void lookupsCascadeFromCountryToCity()
@@ -682,7 +713,7 @@ private Q_SLOTS:
         QTest::newRow("de") << u"de-DE"_s << u"Keine Antwort von Soap_Vl."_s
                             << u"Der Kunde konnte nicht gespeichert werden."_s;
         QTest::newRow("gl") << u"gl-ES"_s << u"Sen resposta de Soap_Vl."_s << u"Non se puido gardar o cliente."_s;
-        QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar a entidade."_s;
+        QTest::newRow("pt") << u"pt-PT"_s << u"Soap_Vl sem resposta."_s << u"Não foi possível gravar o cliente."_s;
     }
     void unansweredWritesFailInTheInterfaceLanguage()
     {
@@ -762,13 +793,12 @@ private Q_SLOTS:
         editor.label = u"Contactos"_s;
         editor.fields = {{u"Descricao"_s, words}, {u"Numero"_s, u"213 456 789"_s}, {u"Pais"_s, u"PT"_s}};
         editor.lookups.insert(u"Pais"_s, {{u"PT"_s, words}});
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         PosEntityTabDialog dialog(editor);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         (void)dialog.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         auto *description = dialog.findChild<QLineEdit *>(u"tab-field-Descricao"_s);
         QVERIFY(description && description->text().endsWith(u'…'));
         QVERIFY(words.startsWith(description->text().chopped(1)));

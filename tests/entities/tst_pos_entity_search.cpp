@@ -4,19 +4,24 @@
 #include "entities/ui/pos_entity_form.h"
 #include "entities/ui/pos_entity_search_screen.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/service/vl_write_outcome.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_outside_label.h"
+#include "hang_guard.h"
 #include "key_sign.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_workspace.h"
+#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -107,6 +112,62 @@ private Q_SLOTS:
         QVERIFY(!screen.model()->rows().isEmpty());
         QVERIFY(!screen.findChild<QLabel *>(u"entity-search-hint"_s)->isVisible());
         QVERIFY(screen.findChild<QFrame *>(u"entity-row-0"_s));
+    }
+
+    // A result shows the customer's name and tax number as lines of its own width, "…" where
+    // cut: one long name no longer fills the window, nor holds it.
+    void resultsHoldTheServersWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long ordinary name")
+            << u"Restaurante Velmora — Sociedade de Restauração e Bebidas do Litoral e das Ilhas, Lda."_s;
+        for (const FakeHostile::Kind &kind : FakeHostile::kinds())
+            QTest::newRow(qPrintable(kind.slug)) << kind.text;
+    }
+    void resultsHoldTheServersWords()
+    {
+        QFETCH(QString, text);
+        _server.setHandler(u"Entity.Query"_s, [text](const FakeSoapRequest &) {
+            return Reply::xml(FakeHostile::rows(Reply::rowsXmlOf({{{u"Codigo"_s, u"7"_s},
+                                                                   {u"Nome"_s, u"Ana Silva"_s},
+                                                                   {u"Contribuinte"_s, u"Ana Silva"_s}},
+                                                                  {{u"Codigo"_s, u"8"_s},
+                                                                   {u"Nome"_s, u"Bruno Costa"_s},
+                                                                   {u"Contribuinte"_s, u"Bruno Costa"_s}}}),
+                                                text));
+        });
+        PosEntitySearchScreen screen(session());
+        screen.resize(970, 600);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        // The answer's arrival, its lines laid out and drawn: the program's work, the fake
+        // server's reply of megabytes included.
+        VlThreadWork work;
+        QTest::keyClicks(screen.findChild<QLineEdit *>(u"entity-search-field"_s), u"abcd"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QFrame *>(u"entity-row-1"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.model()->busy(), 5000);
+        // The lines of an earlier answer go at the next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(screen.findChild<QFrame *>(u"entity-row-1"_s)->findChild<QPushButton *>(u"entity-select"_s)->isVisible());
+        (void)screen.grab();
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"shown in %1 ms"_s.arg(work.ms())));
+        QCOMPARE(screen.size(), QSize(970, 600));
+        QStringList faults;
+        for (const QString &row : {u"entity-row-0"_s, u"entity-row-1"_s}) {
+            auto *line = screen.findChild<QFrame *>(row);
+            if (line->width() > screen.width())
+                faults << u"%1 is %2 px wide"_s.arg(row).arg(line->width());
+            for (auto *label : line->findChildren<QLabel *>()) {
+                faults << (label->inherits("VlOutsideLabel")
+                               ? OutsideShown::fault(label, static_cast<VlOutsideLabel *>(label)->outsideText())
+                               : OutsideShown::clipped(label));
+                if (!line->rect().contains(QRect(label->mapTo(line, QPoint()), label->size())))
+                    faults << u"a label of %1 runs past it"_s.arg(row);
+            }
+            QVERIFY(line->findChild<QPushButton *>(u"entity-select"_s)->isVisible());
+        }
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void typingDuringASearchDropsItsAnswer()
@@ -321,7 +382,8 @@ private Q_SLOTS:
         }
         QCOMPARE(_server.requestsFor(u"Entity.Create"_s).size(), 1);
         QCOMPARE(_server.requestsFor(u"Criar_Contacto"_s).size(), 1);
-        const QString failed = PosText::of().ui(u"entitySaveFailed"_s);
+        // The record sent names no type: a business partner's words.
+        const QString failed = PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Partner);
         QCOMPARE(saveFailure.value_or(QString()),
                  written ? QString() : (words.isEmpty() ? failed : failed + u' ' + words));
         QCOMPARE(contactFailure.value_or(QString()),

@@ -25,6 +25,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -110,6 +111,8 @@ class ReportServer : public QObject
 {
 public:
     int gets = 0;
+    // How long each answer is held back, as a busy report server does.
+    int holdMs = 0;
 
     bool start(const QSslConfiguration &conf)
     {
@@ -147,9 +150,11 @@ private:
                 painter.end();
                 return bytes;
             }();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
-                          QByteArray::number(pdf.size()) + "\r\nConnection: close\r\n\r\n" + pdf);
-            socket->disconnectFromHost();
+            QTimer::singleShot(holdMs, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
+                              QByteArray::number(pdf.size()) + "\r\nConnection: close\r\n\r\n" + pdf);
+                socket->disconnectFromHost();
+            });
         });
     }
 
@@ -396,11 +401,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("open");
-        QTest::newRow("Italian") << u"IT"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
-        QTest::newRow("German") << u"DE"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.136,00"_s;
-        QTest::newRow("English") << u"GB"_s << u"0.00"_s << u"1,130.76"_s << u"1,130.76"_s << u"3,136.00"_s;
+        QTest::newRow("Italian") << u"IT"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.857,28"_s;
+        QTest::newRow("German") << u"DE"_s << u"0,00"_s << u"1.130,76"_s << u"1.130,76"_s << u"3.857,28"_s;
+        QTest::newRow("English") << u"GB"_s << u"0.00"_s << u"1,130.76"_s << u"1,130.76"_s << u"3,857.28"_s;
         QTest::newRow("Portuguese") << u"PT"_s << u"0,00"_s << u"1\u00A0130,76"_s << u"1\u00A0130,76"_s
-                                    << u"3\u00A0136,00"_s;
+                                    << u"3\u00A0857,28"_s;
     }
     void quoteEditorAmountsInTheSessionsLanguage()
     {
@@ -414,7 +419,7 @@ private Q_SLOTS:
         WebView *view = editor.view();
         const auto text = [view](const QString &script) { return vlRun(view->evaluate(script), 30000).toString(); };
         QCOMPARE(text(u"document.getElementById('total').textContent"_s), empty);
-        // The open quotes of client 3 list their totals as the server sends them, in the same form.
+        // The open quotes of client 3 list their totals (with VAT) as the server sends them, in the same form.
         QVERIFY(
             waitFor([&] { return text(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 10000));
         vlRun(view->evaluate(u"var c = document.getElementById('client'); c.value = '3';"
@@ -637,6 +642,30 @@ private Q_SLOTS:
     }
 
 #ifdef VELMORA_DEMO_TRUST
+    // The report preview over the real engine: while the report server takes its time, a sign
+    // says that the report is coming, and it goes once the report's page has loaded.
+    void documentPreviewShowsItIsLoading()
+    {
+        LoopbackPki pki;
+        QVERIFY2(pki.make(), qPrintable(pki.error));
+        ReportServer server;
+        server.holdMs = 1500;
+        QVERIFY(server.start(pki.serving(u"loopback"_s)));
+        qputenv("VELMORA_DEMO_CA", QFile::encodeName(pki.path(u"demo"_s)));
+        const auto unset = qScopeGuard([] { qunsetenv("VELMORA_DEMO_CA"); });
+        PlatformRegistry::instance().set(QLatin1String(PlatformComponent::WebView), _factory);
+        DocumentPreviewDialog dialog(server.url(), {}, {});
+        dialog.resize(1280, 800);
+        dialog.show();
+        auto *sign = dialog.findChild<QWidget *>(u"document-preview-loading"_s);
+        QVERIFY(sign && sign->isVisible());
+        QVERIFY2(waitFor([&] { return server.gets > 0; }, 60000), "the report was never asked for");
+        // Asked for, not yet answered: the sign still stands.
+        QVERIFY(sign->isVisible());
+        QVERIFY2(waitFor([&] { return !sign->isVisible(); }, 60000), "the sign stayed after the report came");
+        QCOMPARE(dialog.refusalText(), QString());
+    }
+
     // The demo trust takes a certificate of the demo CA only where the web engine would take it
     // from a CA it knew, and no further than the demo needs: the exact host or address from the
     // alternative names alone (no wildcard), a SHA-256 signature, a key of 112 bits at least and

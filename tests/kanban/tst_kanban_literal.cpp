@@ -3,6 +3,7 @@
 #include "kanban/kanban_literal.h"
 #include "kanban/kanban_records.h"
 #include "kanban/kanban_service.h"
+#include "thread_work.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -143,19 +144,17 @@ private Q_SLOTS:
     void hostileTexts()
     {
         QFETCH(QString, text);
-        QElapsedTimer timer;
-        timer.start();
+        VlThreadWork work;
         QVERIFY_THROWS_EXCEPTION(KanbanFormatError, KanbanLiteral::parse(text));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(work.ms() < 5000, qPrintable(QString::number(work.ms())));
     }
 
     void plainTextOfManyOpenings()
     {
         const QString text = u"a"_s + u"<"_s.repeated(400000) + u" b"_s;
-        QElapsedTimer timer;
-        timer.start();
+        VlThreadWork work;
         QCOMPARE(kanbanText(text), text);
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY2(work.ms() < 2000, qPrintable(QString::number(work.ms())));
         QCOMPARE(kanbanText(u"x<i>y</i> <z"_s), u"xy <z"_s);
     }
 
@@ -165,10 +164,9 @@ private Q_SLOTS:
         for (int i = 0; i < 100000; ++i)
             text += u"k"_s + QString::number(i) + u":"_s + QString::number(i) + u',';
         text += u"k5:'last'}"_s;
-        QElapsedTimer timer;
-        timer.start();
+        VlThreadWork work;
         const auto object = KanbanLiteral::parse(text).value<KanbanObject>();
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(work.ms() < 5000, qPrintable(QString::number(work.ms())));
         QCOMPARE(object.size(), 100000);
         QCOMPARE(object.value(u"k5").toString(), u"last"_s);
         QCOMPARE(object.entries().at(5).first, u"k5"_s);

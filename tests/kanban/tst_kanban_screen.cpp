@@ -182,6 +182,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLineEdit *>(u"kanban-field-label"_s), 5000);
     }
 
+    // A new card, made with CRIAR, has no colour of its own: its dialog's header and its band on
+    // the board read one colour.
+    void aNewCardReadsOneColourOnTheBoardAndInItsDialog()
+    {
+        KanbanScreen screen(service, session());
+        screen.resize(1366, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-card-"_s + Email), 5000);
+        QTRY_VERIFY(!screen.state()->loading);
+        screen.state()->setRefreshMinutes(0);
+        auto *create = screen.findChild<QPushButton *>(u"kanban-create"_s);
+        QTRY_VERIFY(create->isEnabled() && !screen.state()->busy);
+        QTest::mouseClick(create, Qt::LeftButton);
+        KanbanCardDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = screen.findChild<KanbanCardDialog *>()) && dialog->isVisible(), 5000);
+        const QString id = dialog->state()->card().id();
+        QWidget *bar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bar = dialog->findChild<QWidget *>(u"kanban-card-icon-bar"_s)), 5000);
+        const QString inDialog = bar->styleSheet();
+        dialog->finishWithChanged();
+        QWidget *tile = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tile = screen.findChild<QWidget *>(u"kanban-card-"_s + id)), 5000);
+        QString band;
+        for (QFrame *frame : tile->findChildren<QFrame *>())
+            if (frame->styleSheet().startsWith(u"background:"_s))
+                band = frame->styleSheet().section(u';', 0, 0).mid(11);
+        QVERIFY(!band.isEmpty());
+        QVERIFY2(inDialog.contains(band, Qt::CaseInsensitive), qPrintable(inDialog + u" / "_s + band));
+    }
+
     void cardDialogColourSaveAndAnswer()
     {
         KanbanObject data;

@@ -1,8 +1,13 @@
+#include "fake_backoffice_hostile.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "quotes/ui/quote_history_dialog.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QAbstractButton>
 #include <QCoroTimer>
@@ -335,6 +340,41 @@ private Q_SLOTS:
 
     // The widget: the sorted first page, the row buttons (the cut sheet only with its file), all
     // disabled while an action runs, and "Sem orçamentos." after an empty load.
+    // A quote's state and its communication are the server's words: the state a line of its
+    // cell, the communication a cell's line, and the page shown at once.
+    void serverWordsInTheTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"tabs"_s})
+            QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+    }
+    void serverWordsInTheTable()
+    {
+        QFETCH(QString, text);
+        Recorder recorder;
+        recorder.rows = numbered(3);
+        for (VelmoraRow &row : recorder.rows) {
+            row.insert(u"Estado"_s, text);
+            row.insert(u"Comunicacao_Estado"_s, text);
+            row.insert(u"Comunicacao_Empresa"_s, text);
+        }
+        QuoteHistoryDialog dialog(recorder.actions());
+        dialog.resize(1200, 700);
+        dialog.show();
+        VlThreadWork work;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.state()->busy && dialog.table()->rowCount() == 3, 5000);
+        (void)dialog.grab();
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
+        QVERIFY2(dialog.table()->rowHeight(0) < 400, qPrintable(QString::number(dialog.table()->rowHeight(0))));
+        QVERIFY2(dialog.table()->horizontalHeader()->length() < 4000,
+                 qPrintable(QString::number(dialog.table()->horizontalHeader()->length())));
+        auto *state = dialog.table()->cellWidget(0, 1)->findChild<QLabel *>(u"quote-history-state"_s);
+        QVERIFY(state);
+        const QString fault = OutsideShown::fault(state, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(OutsideShown::readAs(dialog.table()->item(0, 5)->text()).size() <= VlOutsideText::cellCharacters + 1);
+    }
+
     void table()
     {
         Recorder recorder;

@@ -1,5 +1,6 @@
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/service/vl_format_exception.h"
+#include "hang_guard.h"
 #include "quotes/quote_fiscal.h"
 #include "quotes/quote_pdf.h"
 #include "test_helpers.h"
@@ -11,6 +12,8 @@
 
 #include <ZXing/ReadBarcode.h>
 #include <poppler-qt6.h>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -192,6 +195,30 @@ private Q_SLOTS:
         QCOMPARE(document->numPages(), 4);
         for (int page = 0; page < document->numPages(); ++page)
             QVERIFY(pageText(*document, page).contains(notInvoice));
+    }
+
+    // A description of megabytes is read up to a bound, "…" where cut: the build ends in moments
+    // and the quote keeps its few pages.
+    void megabytesOfDescription()
+    {
+        const QString megabytes = QString(u"Caixilho com perfil reforçado "_s).repeated(70000);
+        // The work is this thread's own: its time, whatever else the machine is doing.
+        const auto threadMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        };
+        const qint64 before = threadMs();
+        const QByteArray pdf =
+            vlRun(buildQuotePdf(input(withLines(reportFile(u"closed_report.json"_s), 1, megabytes))), 60000);
+        auto document = read(pdf);
+        QVERIFY(document);
+        QVERIFY2(document->numPages() <= 3, qPrintable(QString::number(document->numPages())));
+        QString all;
+        for (int page = 0; page < document->numPages(); ++page)
+            all += pageText(*document, page);
+        QVERIFY(all.contains(u"…"_s));
+        QVERIFY2(threadMs() - before < 5000 * vlSanitizerSlowdown, qPrintable(QString::number(threadMs() - before)));
     }
 
     // An image element naming a local file is dropped before Qt Svg could read it.

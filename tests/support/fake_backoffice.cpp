@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -478,6 +482,60 @@ struct FakeBackoffice::Private
     QString hostile;
     FakeDemoData data;
     QStringList issuedSessions;
+    QString servedTextsFile;
+    QSet<QString> served;
+
+    static void jsonTexts(const QJsonValue &value, QStringList &out)
+    {
+        if (value.isString())
+            out << value.toString();
+        else if (value.isArray())
+            for (const QJsonValue &each : value.toArray())
+                jsonTexts(each, out);
+        else if (value.isObject())
+            for (const QJsonValue &each : value.toObject())
+                jsonTexts(each, out);
+    }
+    static void jsonTexts(const QJsonDocument &document, QStringList &out)
+    {
+        jsonTexts(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), out);
+    }
+
+    // Keeps every text of a reply (its elements' texts, those of the documents escaped in them,
+    // its fault) in the file, once each: what the program shows of the server's data.
+    void recordServed(const QString &xml, int depth = 0)
+    {
+        if (servedTextsFile.isEmpty() || depth > 3)
+            return;
+        QStringList fresh;
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::Characters || reader.isWhitespace())
+                continue;
+            const QString text = reader.text().toString();
+            QStringList texts{text};
+            if (text.trimmed().startsWith(u'<'))
+                recordServed(text, depth + 1);
+            else if (text.trimmed().startsWith(u'{') || text.trimmed().startsWith(u'['))
+                jsonTexts(QJsonDocument::fromJson(text.toUtf8()), texts);
+            for (const QString &each : std::as_const(texts))
+                if (!served.contains(each)) {
+                    served.insert(each);
+                    fresh << each;
+                }
+        }
+        if (depth == 0 && reader.hasError() && !served.contains(xml)) {
+            served.insert(xml);
+            fresh << xml;
+        }
+        if (fresh.isEmpty())
+            return;
+        QFile out(servedTextsFile);
+        if (out.open(QIODevice::Append)) {
+            for (QString text : std::as_const(fresh))
+                out.write(text.replace(u'\n', u' ').toUtf8() + '\n');
+        }
+    }
 
     FakeSoapReply demoReply(const FakeSoapRequest &req);
 };
@@ -768,6 +826,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         break;
     }
     QByteArray body = reply.body;
+    server->d->recordServed(reply.faultString.isEmpty() ? reply.rowsXml : u"<f>"_s + reply.faultString + u"</f>"_s);
     // Every reply is written here: the hostile mode puts its text in every text field.
     const QString &hostile = server->d->hostile;
     if (body.isEmpty()) {
@@ -982,6 +1041,10 @@ void FakeBackoffice::setLeaveClosingToClient(bool leave)
 FakeDemoData &FakeBackoffice::demoData()
 {
     return d->data;
+}
+void FakeBackoffice::setServedTextsFile(const QString &path)
+{
+    d->servedTextsFile = path;
 }
 void FakeBackoffice::setHostileText(const QString &text)
 {

@@ -16,24 +16,24 @@
 // One SOAP request as the fake back-office received it.
 struct FakeSoapRequest
 {
-    QByteArray rawBody;                       // the exact bytes received
-    QByteArray rawHeaders;                    // request line and headers, exactly as received
-    QMap<QByteArray, QByteArray> headers;     // lower-cased names
-    QByteArray method;                        // "POST", ...
-    QByteArray path;                          // request target as sent ("/service.asmx")
-    QString operation;                        // "VL", "Access" or "Mob" (element under Body)
-    QString operationNamespace;               // default namespace of the operation element
+    QByteArray rawBody;                   // the exact bytes received
+    QByteArray rawHeaders;                // request line and headers, exactly as received
+    QMap<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray method;                    // "POST", ...
+    QByteArray path;                      // request target as sent ("/service.asmx")
+    QString operation;                    // "VL", "Access" or "Mob" (element under Body)
+    QString operationNamespace;           // default namespace of the operation element
     // Job element children of VL/Mob (Session, ComId, Action, Version, Query, Page ...)
     // and, for Access, its children (Username, Password, IP, Programa).
     QMap<QString, QString> job;
     QString action() const { return job.value(QStringLiteral("Action")); }
     // Field elements of the request (children of the fields/record element), in order.
     QList<QPair<QString, QString>> fields;
-    QString recordElement;                    // name of the record element holding the fields ("EntidadeFicha"), if any
-    QString fieldsXml;                        // the inner XML of the job after the fixed elements
-    QString parseError;                       // empty when the envelope was read
-    int connection = 0;                       // which accepted connection it came on (1, 2, ...)
-    int orderOnConnection = 0;                // 1 for the first request of its connection; more: reused
+    QString recordElement;     // name of the record element holding the fields ("EntidadeFicha"), if any
+    QString fieldsXml;         // the inner XML of the job after the fixed elements
+    QString parseError;        // empty when the envelope was read
+    int connection = 0;        // which accepted connection it came on (1, 2, ...)
+    int orderOnConnection = 0; // 1 for the first request of its connection; more: reused
 
     QString field(const QString &name) const
     {
@@ -57,12 +57,12 @@ using FakeRow = QList<QPair<QString, QString>>;
 struct FakeSoapReply
 {
     enum class Mode {
-        Normal,          // status + body as given
-        Delay,           // wait delayMs, then answer normally
-        NeverAnswer,     // accept the request and never answer
-        CutMidReply,     // send headers and part of the body, then close the connection
-        Fault500,        // HTTP 500 with a SOAP fault carrying faultString
-        Html502,         // HTTP 502 with an HTML page
+        Normal,      // status + body as given
+        Delay,       // wait delayMs, then answer normally
+        NeverAnswer, // accept the request and never answer
+        CutMidReply, // send headers and part of the body, then close the connection
+        Fault500,    // HTTP 500 with a SOAP fault carrying faultString
+        Html502,     // HTTP 502 with an HTML page
         // HTTP 504 from a gateway whose page is well-formed XML (XHTML); the handler does not run.
         GatewayXml504,
         NotXml200,       // HTTP 200 with a text that is not XML
@@ -70,7 +70,7 @@ struct FakeSoapReply
         RequestLost,     // the connection is closed before the handler runs (nothing changed)
         // The handler ran (state changed), then silence until the client gives up.
         BlackHoleAfterCommit,
-        SessionExpired,  // the handler does not run; a SOAP fault saying the session expired
+        SessionExpired, // the handler does not run; a SOAP fault saying the session expired
         // The handler ran (state changed), then HTTP 500 with a SOAP fault carrying faultString:
         // a server whose unhandled error comes after its commit.
         Fault500AfterCommit,
@@ -82,8 +82,8 @@ struct FakeSoapReply
     Mode mode = Mode::Normal;
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
-    QByteArray body;          // full HTTP body; when empty, built from rowsXml
-    QString rowsXml;          // inner result text, wrapped in the operation's SOAP response
+    QByteArray body; // full HTTP body; when empty, built from rowsXml
+    QString rowsXml; // inner result text, wrapped in the operation's SOAP response
     QString faultString;
     int delayMs = 0;
     qint64 declaredLength = -1; // Content-Length to announce instead of the body's size (-1: the size)
@@ -118,14 +118,14 @@ using FakeSoapRewrite = std::function<FakeSoapReply(const FakeSoapRequest &, Fak
 // later actions can read and change it; rows keep the server's field names.
 struct FakeDemoData
 {
-    QString userName;              // sign-in user (password is a separate member)
+    QString userName; // sign-in user (password is a separate member)
     QString password;
-    QList<FakeRow> sessions;       // Session rows answered by Access (one per company)
-    QList<FakeRow> customers;      // Entity rows
+    QList<FakeRow> sessions;  // Session rows answered by Access (one per company)
+    QList<FakeRow> customers; // Entity rows
     QList<FakeRow> categories;
     QList<FakeRow> articles;
-    QList<FakeRow> tables;         // POS tables, with open tickets where Talao is set
-    QList<FakeRow> ticketLines;    // lines of the open tickets (Talao, Referencia, ...)
+    QList<FakeRow> tables;      // POS tables, with open tickets where Talao is set
+    QList<FakeRow> ticketLines; // lines of the open tickets (Talao, Referencia, ...)
 };
 
 // A real HTTPS SOAP 1.1 server on 127.0.0.1 with a certificate made at start-up
@@ -205,6 +205,9 @@ public:
     // Hostile mode: every text field of every reply and the text of every fault carry `text`
     // (FakeHostile::rows); empty turns it off.
     void setHostileText(const QString &text);
+    // Appends every text the replies carry to this file, one a line, each once (the walk tells
+    // the server's data from the program's own words by it).
+    void setServedTextsFile(const QString &path);
 
     // Seeds the demo data (users, companies, customers, articles, tables) answered
     // when no handler is set.

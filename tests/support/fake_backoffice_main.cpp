@@ -13,8 +13,8 @@
 // text field of every reply of the server and of its assistant (FakeHostile).
 #include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
-#include "fake_backoffice_hostile.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_debt_receipt.h"
 #include "fake_demo_books.h"
@@ -33,6 +33,7 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -784,8 +785,8 @@ QList<FakeRow> demoCustomers(QList<FakeRow> rows)
 }
 
 // The customers of the demo's documents (the Documento list, the document search, the current
-// accounts, the stock movements), in the customer list under the codes their documents carry, so
-// that every picker and the list know one customer by one code.
+// accounts, the stock movements) and of its quotes, in the customer list under the codes their
+// documents and quotes carry, so that every picker and the list know one customer by one code.
 void addDocumentCustomers(FakeListData::CustomerBook &book)
 {
     struct Extra
@@ -802,12 +803,40 @@ void addDocumentCustomers(FakeListData::CustomerBook &book)
         {u"C0297", u"Restaurante O Forno", nullptr, u"Braga", u"Rua do Souto", u"21", u"4700-329", u"253 123 456",
          u"reservas@oforno.pt"},
     };
-    for (const Extra &extra : extras) {
+    // The clients of the quotes (a window maker's works the company also quotes for).
+    const QString almeida = portugueseTaxNumber(50765410);
+    const QString carmo = portugueseTaxNumber(23456789);
+    const QString miradouro = portugueseTaxNumber(50987650);
+    const QString jardins = portugueseTaxNumber(90123456);
+    const Extra quoteClients[] = {
+        {u"13", u"Construções Almeida & Filhos, Lda", nullptr, u"Setúbal", u"Avenida Luísa Todi", u"210", u"2900-456",
+         u"265 112 908", u"obras@almeida-filhos.pt"},
+        {u"14", u"Maria do Carmo Ferreira", nullptr, u"Setúbal", u"Rua do Bocage", u"8, 2.º Esq.", u"2910-012",
+         u"912 345 678", u"mcarmo.ferreira@example.pt"},
+        {u"15", u"Hotel Miradouro do Sado", nullptr, u"Setúbal", u"Estrada da Rasca, km", u"3", u"2900-700",
+         u"265 001 122", u"reservas@miradourosado.pt"},
+        {u"16", u"Condomínio Jardins da Ria", nullptr, u"Aveiro", u"Praceta da Ria", u"2", u"3800-100", u"917 450 331",
+         u"administracao@jardinsdaria.pt"},
+    };
+    const auto taxNumberOf = [&](const QString &code) {
+        if (code == u"C0298"_s)
+            return mercearia;
+        if (code == u"C0297"_s)
+            return forno;
+        if (code == u"13"_s)
+            return almeida;
+        if (code == u"14"_s)
+            return carmo;
+        if (code == u"15"_s)
+            return miradouro;
+        return jardins;
+    };
+    QList<Extra> all(std::begin(extras), std::end(extras));
+    all.append(QList<Extra>(std::begin(quoteClients), std::end(quoteClients)));
+    for (const Extra &extra : std::as_const(all)) {
         const QString code = QString::fromUtf16(extra.code);
         const QString town = QString::fromUtf16(extra.town);
-        const QString taxNumber = extra.taxNumber      ? QString::fromUtf16(extra.taxNumber)
-                                  : code == u"C0298"_s ? mercearia
-                                                       : forno;
+        const QString taxNumber = extra.taxNumber ? QString::fromUtf16(extra.taxNumber) : taxNumberOf(code);
         FakeRow row{{u"Codigo"_s, code},
                     {u"Entidade"_s, code},
                     {u"Nome"_s, QString::fromUtf16(extra.name)},
@@ -914,6 +943,60 @@ QList<FakeRow> demoCategories()
             {{u"Codigo"_s, u"PRA"_s}, {u"Descricao"_s, u"Pratos do dia"_s}, {u"Activo"_s, u"0"_s}}};
 }
 
+int activeCustomers(const FakeListData::CustomerBook &customers)
+{
+    int count = 0;
+    for (const FakeRow &row : customers.rows())
+        if (FakeListData::field(row, u"Activo"_s) != u"0"_s)
+            ++count;
+    return count;
+}
+
+// The chart of new customers over the months of the other charts: the months before as the
+// demo's history has them, this month's two and the `made` since the demo started.
+QList<FakeRow> newCustomerPoints(const QList<FakeRow> &home, int made)
+{
+    const QList<int> counts{3, 1, 4, 2, 5, 2 + made};
+    QList<FakeRow> points;
+    for (const FakeRow &row : home)
+        if (FakeListData::field(row, u"Codigo"_s) == u"VendasMensaisData"_s && points.size() < counts.size())
+            points.append({{u"Tipo"_s, u"Grafico"_s},
+                           {u"Codigo"_s, u"ClientesNovosData"_s},
+                           {u"Grupo"_s, u"entitiesChart"_s},
+                           {u"Valor"_s, QString::number(counts.at(points.size()))},
+                           {u"Unidade"_s, QString()},
+                           {u"Etiqueta"_s, FakeListData::field(row, u"Etiqueta"_s)}});
+    return points;
+}
+
+// The header of the invoice a quote becomes: today's, in series A, of the quote's customer.
+FakeRow quoteInvoiceHeader(const FakeQuoteBackoffice::Quote &quote, const QString &type,
+                           const FakeListData::CustomerBook &customers)
+{
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const std::optional<FakeRow> customer = customers.find(quote.entidade);
+    return {{u"Tipo_Documento"_s, type},
+            {u"Serie"_s, u"A"_s},
+            {u"Data_Documento"_s, today},
+            {u"Entidade"_s, quote.entidade},
+            {u"Nome"_s, customer ? FakeListData::field(*customer, u"Nome"_s) : QString()},
+            {u"Moeda"_s, u"EUR"_s},
+            {u"Estado"_s, u"Aberto"_s},
+            {u"Observacoes"_s, u"Orçamento n.º "_s + quote.documento}};
+}
+
+// Each window of the quote as a line of its invoice, at the normal rate.
+QList<FakeRow> quoteInvoiceLines(const FakeQuoteBackoffice::Quote &quote)
+{
+    QList<FakeRow> lines;
+    for (const FakeRow &line : FakeQuoteBackoffice::lineRows(quote.linhasXml))
+        lines.append(FakeDocumentStore::line(0, int(lines.size()) + 1, FakeListData::field(line, u"Referencia"_s),
+                                             FakeListData::field(line, u"Descricao"_s),
+                                             FakeListData::field(line, u"Quantidade"_s),
+                                             FakeListData::field(line, u"Preco"_s), u"NOR"_s, u"23"_s));
+    return lines;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -937,9 +1020,13 @@ int main(int argc, char *argv[])
         u"mail-sink"_s, u"Run the company's SMTP server and keep the mails it receives in this folder."_s, u"DIR"_s);
     parser.addOption(mailOption);
     const QCommandLineOption hostileOption(
-        u"hostile"_s, u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
+        u"hostile"_s,
+        u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
         u"KIND"_s);
     parser.addOption(hostileOption);
+    const QCommandLineOption servedOption(
+        u"served-texts"_s, u"Append every text the replies carry to this file, one a line, each once."_s, u"PATH"_s);
+    parser.addOption(servedOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -958,6 +1045,8 @@ int main(int argc, char *argv[])
     // The program runs in another process: its declarations of writes are not heard here.
     server.setCheckWriteDeclarations(false);
     server.seedDemoData();
+    if (parser.isSet(servedOption))
+        server.setServedTextsFile(parser.value(servedOption));
     // The dashboard's figures and a point of sale that keeps its tables and tickets.
     server.setHandler(u"Home.Read"_s,
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
@@ -1123,6 +1212,28 @@ int main(int argc, char *argv[])
          [books](const QString &entity, const QList<FakeRow> &selections, const QString &type,
                  const QString &series) mutable { return books.settle(entity, selections, type, series); },
          [books](const QString &document, const QString &classe) mutable { books.setClass(document, classe); }});
+    // The quotes' clients are customers of the book, and a quote turned into an invoice is a
+    // document of the store: an invoice in the making (its lines the quote's windows at the
+    // normal rate) that the Documento list, the search, the debts and the dashboard know once it
+    // is finalised.
+    // (Quotes are made for known customers: the generic consumer is not offered.)
+    quotes.useBooks({[customers] {
+                         QList<FakeRow> rows;
+                         for (const FakeRow &row : customers.rows())
+                             if (FakeListData::field(row, u"Contribuinte"_s) != u"999999990"_s)
+                                 rows.append({{u"Entidade"_s, FakeListData::field(row, u"Entidade"_s)},
+                                              {u"Nome"_s, FakeListData::field(row, u"Nome"_s)}});
+                         return rows;
+                     },
+                     [customers](const QString &code) { return customers.find(code); },
+                     {u"13"_s, u"14"_s, u"15"_s, u"16"_s},
+                     [documentStore, customers](const FakeQuoteBackoffice::Quote &quote, const QString &type) {
+                         return documentStore.create(quoteInvoiceHeader(quote, type, customers),
+                                                     quoteInvoiceLines(quote));
+                     },
+                     [documentStore](const QString &document) {
+                         return FakeListData::field(documentStore.header(document), u"Estado"_s) == u"Fechado"_s;
+                     }});
     // The kanban boards, their cards and the card pictures.
     FakeKanbanBackoffice kanban;
     kanban.install(server);
@@ -1139,33 +1250,49 @@ int main(int argc, char *argv[])
     QSet<QString> storedAtStart;
     for (const FakeRow &document : documentStore.records())
         storedAtStart.insert(FakeListData::field(document, u"Documento"_s));
-    server.setHandler(u"Home.Read"_s, [books, storedAtStart](const FakeSoapRequest &) {
-        qint64 sales = 0;
-        for (const FakeRow &row : books.documents()) {
-            const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
-            if (!storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) &&
-                FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
-                QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
-                sales += FakeDemoBooks::centsOf(FakeListData::field(row, u"Valor_Total"_s));
-        }
-        const QString owed = FakeDemoBooks::amountOf(books.owedByAll());
-        QList<FakeRow> rows = FakeWorkspaceData::homeRows();
-        const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
-        for (FakeRow &row : rows)
-            for (auto &entry : row) {
-                if (entry.first != u"Valor"_s)
-                    continue;
-                const QString code = FakeListData::field(row, u"Codigo"_s);
-                const bool thisMonth = FakeListData::field(row, u"Etiqueta"_s) == lastMonth;
-                if (code == u"DocumentosHoje"_s)
-                    entry.second = QString::number(books.documentsOn(QDate::currentDate()));
-                else if (code == u"VendasTotal"_s || (code == u"VendasMensaisData"_s && thisMonth))
-                    entry.second = FakeDemoBooks::amountOf(FakeDemoBooks::centsOf(entry.second) + sales);
-                else if (code == u"ValorAberto"_s || (code == u"DividasMensaisData"_s && thisMonth))
-                    entry.second = owed;
+    QSet<QString> customersAtStart;
+    for (const FakeRow &customer : customers.rows())
+        customersAtStart.insert(FakeListData::field(customer, u"Entidade"_s));
+    server.setHandler(
+        u"Home.Read"_s, [books, storedAtStart, customersAtStart, kanban, quotes, customers](const FakeSoapRequest &) {
+            qint64 sales = 0;
+            for (const FakeRow &row : books.documents()) {
+                const QString type = FakeListData::field(row, u"Tipo_Documento"_s);
+                if (!storedAtStart.contains(FakeListData::field(row, u"Documento"_s)) &&
+                    FakeListData::field(row, u"Fechado"_s) == u"1"_s &&
+                    QStringList{u"FT"_s, u"FR"_s, u"FS"_s, u"ND"_s, u"NC"_s}.contains(type))
+                    sales += FakeDemoBooks::centsOf(FakeListData::field(row, u"Valor_Total"_s));
             }
-        return FakeSoapReply::rows(rows);
-    });
+            const QString owed = FakeDemoBooks::amountOf(books.owedByAll());
+            QList<FakeRow> rows = FakeWorkspaceData::homeRows();
+            const QString lastMonth = FakeListData::field(rows.last(), u"Etiqueta"_s);
+            for (FakeRow &row : rows)
+                for (auto &entry : row) {
+                    if (entry.first != u"Valor"_s)
+                        continue;
+                    const QString code = FakeListData::field(row, u"Codigo"_s);
+                    const bool thisMonth = FakeListData::field(row, u"Etiqueta"_s) == lastMonth;
+                    if (code == u"DocumentosHoje"_s)
+                        entry.second = QString::number(books.documentsOn(QDate::currentDate()));
+                    else if (code == u"VendasTotal"_s || (code == u"VendasMensaisData"_s && thisMonth))
+                        entry.second = FakeDemoBooks::amountOf(FakeDemoBooks::centsOf(entry.second) + sales);
+                    else if (code == u"ValorAberto"_s || (code == u"DividasMensaisData"_s && thisMonth))
+                        entry.second = owed;
+                    // The figures a screen also shows: the open cards of the kanban boards, the open
+                    // quotes of the last 30 days, the active customers of the list.
+                    else if (code == u"KanbanAbertos"_s)
+                        entry.second = QString::number(kanban.openCardCount());
+                    else if (code == u"OrcamentosAbertos"_s)
+                        entry.second = QString::number(quotes.openWithin(30));
+                    else if (code == u"ClientesAtivos"_s)
+                        entry.second = QString::number(activeCustomers(customers));
+                }
+            int made = 0;
+            for (const FakeRow &customer : customers.rows())
+                made += !customersAtStart.contains(FakeListData::field(customer, u"Entidade"_s));
+            rows += newCustomerPoints(rows, made);
+            return FakeSoapReply::rows(rows);
+        });
     // Each document's report page shows that document: as the search lists it, else as the
     // document store holds it; any other keeps the report page's stand-in.
     server.setFileMaker(u"/relatorios/documento.aspx"_s, [finder, documentStore](const QUrlQuery &query) {

@@ -136,10 +136,10 @@ QList<Row> lookupRows(const QString &codeKey, const QList<QPair<QString, QString
 
 QList<QPair<QString, QString>> demoStates()
 {
-    // Country|state code and description: the districts of Portugal, two states of Brazil.
-    return {{u"PT|01"_s, u"Aveiro"_s},    {u"PT|03"_s, u"Braga"_s},         {u"PT|06"_s, u"Coimbra"_s},
-            {u"PT|08"_s, u"Faro"_s},      {u"PT|11"_s, u"Lisboa"_s},        {u"PT|13"_s, u"Porto"_s},
-            {u"BR|SP"_s, u"São Paulo"_s}, {u"BR|RJ"_s, u"Rio de Janeiro"_s}};
+    // Country|state code and description: districts of Portugal, two states of Brazil.
+    return {{u"PT|01"_s, u"Aveiro"_s},  {u"PT|03"_s, u"Braga"_s},     {u"PT|06"_s, u"Coimbra"_s},
+            {u"PT|08"_s, u"Faro"_s},    {u"PT|11"_s, u"Lisboa"_s},    {u"PT|13"_s, u"Porto"_s},
+            {u"PT|15"_s, u"Setúbal"_s}, {u"BR|SP"_s, u"São Paulo"_s}, {u"BR|RJ"_s, u"Rio de Janeiro"_s}};
 }
 
 QHash<QString, QList<QPair<QString, QString>>> demoCities()
@@ -150,6 +150,7 @@ QHash<QString, QList<QPair<QString, QString>>> demoCities()
             {u"PT|08"_s, {{u"0805"_s, u"Faro"_s}, {u"0808"_s, u"Lagos"_s}, {u"0816"_s, u"Tavira"_s}}},
             {u"PT|11"_s, {{u"1106"_s, u"Lisboa"_s}, {u"1110"_s, u"Oeiras"_s}, {u"1111"_s, u"Sintra"_s}}},
             {u"PT|13"_s, {{u"1312"_s, u"Porto"_s}, {u"1317"_s, u"Vila Nova de Gaia"_s}}},
+            {u"PT|15"_s, {{u"1512"_s, u"Setúbal"_s}, {u"1503"_s, u"Almada"_s}}},
             {u"BR|SP"_s, {{u"3550308"_s, u"São Paulo"_s}, {u"3509502"_s, u"Campinas"_s}}},
             {u"BR|RJ"_s, {{u"3304557"_s, u"Rio de Janeiro"_s}, {u"3303302"_s, u"Niterói"_s}}}};
 }

@@ -229,6 +229,10 @@ void FakeDocumentFinder::install(FakeBackoffice &server) const
                 date >= request.field(u"Inicio"_s) && date <= request.field(u"Fim"_s))
                 found.append(d);
         }
+        // Newest first, receipts among the documents of their day, as the back-office lists them.
+        std::stable_sort(found.begin(), found.end(), [](const FakeRow &a, const FakeRow &b) {
+            return field(a, u"Data_Documento"_s) > field(b, u"Data_Documento"_s);
+        });
         return FakeSoapReply::rows(FakeListData::page(found, request.job.value(u"Page"_s).toInt(), state->pageSize));
     });
     const auto unknownOr = [state](QList<FakeRow> rows) {

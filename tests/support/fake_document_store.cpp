@@ -197,6 +197,36 @@ QList<FakeRow> FakeDocumentStore::records() const
     return rows;
 }
 
+QString FakeDocumentStore::create(FakeRow header, const QList<FakeRow> &lines) const
+{
+    // A number the store already holds (a document put there by hand) is not given again.
+    const auto taken = [this](const QString &number) {
+        for (const Row &row : _d->book.documents())
+            if (field(row, u"Documento"_s) == number)
+                return true;
+        return false;
+    };
+    while (taken(QString::number(_d->nextNumber)))
+        ++_d->nextNumber;
+    const QString number = QString::number(_d->nextNumber++);
+    header.removeIf([](const QPair<QString, QString> &entry) { return entry.first == u"Documento"_s; });
+    header.prepend({u"Documento"_s, number});
+    if (field(header, u"Estado"_s).isEmpty() || field(header, u"Estado"_s) == u"Novo"_s)
+        setField(header, u"Estado"_s, u"Aberto"_s);
+    QList<FakeRow> kept;
+    for (FakeRow line : lines) {
+        setField(line, u"Numero_Linha_Documento"_s, QString::number(_d->nextLineId++));
+        if (field(line, u"Taxa_IVA"_s).isEmpty())
+            setField(line, u"Taxa_IVA"_s, rateOf(field(line, u"Codigo_Iva_Empresa"_s)));
+        kept.append(priced(line));
+    }
+    _d->lines.insert(number, kept);
+    QList<Row> documents = _d->book.documents();
+    documents.prepend(header);
+    _d->book.setDocuments(documents);
+    return number;
+}
+
 FakeRow FakeDocumentStore::header(const QString &document) const
 {
     for (const Row &row : _d->book.documents())
@@ -606,7 +636,8 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                                      {u"Moeda_Divida"_s, u"EUR"_s},
                                      {u"Ultimo_Documento_Data"_s, field(context, u"Ultimo_Documento_Data"_s)}}});
     });
-    // The Documento list: the record book's rows, each with the amounts its read answers.
+    // The Documento list: the record book's rows, each with the amounts and the due date its
+    // read answers.
     handler(u"Document.Query"_s, [d](const FakeSoapRequest &request) {
         const QString text = queryOf(request);
         const QString customer = request.field(u"Entidade"_s).trimmed();
@@ -616,22 +647,12 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
             for (const auto &entry : row)
                 hit = hit || entry.second.contains(text, Qt::CaseInsensitive);
             if (hit && (customer.isEmpty() || field(row, u"Entidade"_s) == customer))
-                found.append(withAmounts(*d, row));
+                found.append(readRecord(*d, field(row, u"Documento"_s)).value_or(withAmounts(*d, row)));
         }
         return FakeSoapReply::rows(FakeListData::page(found, request.job.value(u"Page"_s).toInt()));
     });
-    handler(u"Document.Create"_s, [d](const FakeSoapRequest &request) {
-        // A number the store already holds (a document put there by hand) is not given again.
-        const auto taken = [d](const QString &number) {
-            for (const Row &row : d->book.documents())
-                if (field(row, u"Documento"_s) == number)
-                    return true;
-            return false;
-        };
-        while (taken(QString::number(d->nextNumber)))
-            ++d->nextNumber;
-        const QString number = QString::number(d->nextNumber++);
-        FakeRow header{{u"Documento"_s, number}};
+    handler(u"Document.Create"_s, [store = FakeDocumentStore(*this)](const FakeSoapRequest &request) {
+        FakeRow header;
         QList<FakeRow> lines;
         bool inLines = false;
         static const QRegularExpression lineField(u"^(.+)_([0-9]+)$"_s);
@@ -653,20 +674,9 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
                 lines.append(FakeRow());
             setField(lines[n - 1], match.captured(1), entry.second);
         }
-        if (field(header, u"Estado"_s).isEmpty() || field(header, u"Estado"_s) == u"Novo"_s)
-            setField(header, u"Estado"_s, u"Aberto"_s);
-        QList<FakeRow> kept;
-        for (FakeRow line : lines) {
-            setField(line, u"Numero_Linha_Documento"_s, QString::number(d->nextLineId++));
-            if (field(line, u"Taxa_IVA"_s).isEmpty())
-                setField(line, u"Taxa_IVA"_s, rateOf(field(line, u"IVA"_s)));
+        for (FakeRow &line : lines)
             setField(line, u"Codigo_Iva_Empresa"_s, field(line, u"IVA"_s));
-            kept.append(priced(line));
-        }
-        d->lines.insert(number, kept);
-        QList<Row> documents = d->book.documents();
-        documents.prepend(header);
-        d->book.setDocuments(documents);
+        const QString number = store.create(header, lines);
         return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
     });
     handler(u"Document.Update"_s, [d](const FakeSoapRequest &request) {

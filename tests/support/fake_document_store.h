@@ -54,6 +54,9 @@ public:
     void setDuplicates(const QString &document, const QList<FakeRow> &rows) const;
     // "<action> <document>" of every command received, in order.
     QStringList commands() const;
+    // Files a new document as Document.Create does (numbered, "Aberto" unless the header says
+    // otherwise, each line numbered and priced) and answers its number.
+    QString create(FakeRow header, const QList<FakeRow> &lines) const;
     // The number the next Document.Create answers.
     void setNextNumber(int number) const;
 

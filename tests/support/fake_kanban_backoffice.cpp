@@ -804,6 +804,15 @@ int FakeKanbanBackoffice::cardCount() const
     return int(_d->cards.size());
 }
 
+int FakeKanbanBackoffice::openCardCount() const
+{
+    int count = 0;
+    for (const auto &card : std::as_const(_d->cards))
+        if (const auto *column = _d->column(card.column); column && !column->done)
+            ++count;
+    return count;
+}
+
 QString FakeKanbanBackoffice::columnOf(const QString &cardId) const
 {
     const Card *c = _d->card(cardId);

@@ -30,6 +30,9 @@ public:
     // Ids of the cards of a column, in order.
     QStringList cardsIn(const QString &columnId) const;
     int cardCount() const;
+    // The cards of every board that stand in a column not marked done (what Query with Open "1"
+    // lists), as the dashboard counts them.
+    int openCardCount() const;
     // The column that holds a card (empty when unknown).
     QString columnOf(const QString &cardId) const;
     // A card value by its field binding ("label", "progress", "Wait", ...).

@@ -587,6 +587,11 @@ std::optional<QPair<QString, QString>> FakePosBackoffice::commandCard(const QStr
     return _state->cards.value(card);
 }
 
+void FakePosBackoffice::setCommandCard(const QString &card, const QString &name, const QString &phone)
+{
+    _state->cards.insert(card, {name, phone});
+}
+
 int FakePosBackoffice::commits(const QString &action) const
 {
     return _state->commits.value(action);

@@ -180,6 +180,8 @@ public:
     QList<FakePosLine> temporaryLines(const QString &table) const;
     // The name and phone registered for a command card with POS.Command.
     std::optional<QPair<QString, QString>> commandCard(const QString &card) const;
+    // A card registered as another till (or a server that checks nothing) left it.
+    void setCommandCard(const QString &card, const QString &name, const QString &phone);
     // How many times each action changed the state (a repeated request that the server
     // recognised by its ComId counts once).
     int commits(const QString &action) const;

@@ -1,5 +1,6 @@
 #include "fake_quote_backoffice.h"
 
+#include "fake_demo_books.h"
 #include "fake_list_data.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -23,25 +25,47 @@ struct FakeQuoteBackoffice::Data
     QList<Mail> mails;
     QList<QStringList> invoices;
     int nextInvoice = 312;
+    std::optional<Books> books;
+    // The document each quote was turned into, with the company's books.
+    QHash<QString, QString> billedAs;
+
+    // A client's name, tax number and address lines: from the company's books when the fake has
+    // them, else its own.
+    struct Card
+    {
+        QString name, nif, address, place;
+    };
+    Card cardOf(const QString &entidade) const;
+    bool billingClosed(const QString &documento) const
+    {
+        return books && billedAs.contains(documento) && books->closed(billedAs.value(documento));
+    }
 };
 
 namespace {
-// "12.50" or "12,5" in cents; 0 when it is not a plain decimal.
+QStringList cardList(const FakeQuoteBackoffice::Data &d, const QString &entidade)
+{
+    const auto card = d.cardOf(entidade);
+    return {card.name, card.nif, card.address, card.place};
+}
+
+// "12.50", "-150" or "12,5" in cents; 0 when it is not a plain decimal.
 qint64 centsOf(const QString &text)
 {
     const QString t = text.trimmed().replace(u',', u'.');
-    const qsizetype dot = t.indexOf(u'.');
-    bool ok = false;
-    const qint64 whole = (dot < 0 ? t : t.left(dot)).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    const QString fraction = dot < 0 ? QString() : QString(t.mid(dot + 1) + u"00"_s).left(2);
-    return whole * 100 + fraction.toLongLong();
+    static const QRegularExpression plain(u"^-?\\d+(\\.\\d*)?$"_s);
+    return plain.match(t).hasMatch() ? FakeDemoBooks::centsOf(t) : 0;
 }
 
 QString moneyText(qint64 cents)
 {
-    return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
+    return FakeDemoBooks::amountOf(cents);
+}
+
+// The VAT of a quote's net amount (the demo's windows are all at 23 %), halves away from zero.
+qint64 taxOf(qint64 net)
+{
+    return (net * 23 + (net < 0 ? -50 : 50)) / 100;
 }
 
 // The total of a Linhas document: quantity times unit price of every Linha.
@@ -61,6 +85,16 @@ qint64 linesTotal(const QString &linhas)
             total += quantity * price;
     }
     return total;
+}
+
+// The windows of a Linhas document: the quantities of its window lines.
+qint64 windowsOf(const QString &linhas)
+{
+    qint64 windows = 0;
+    for (const FakeRow &line : FakeQuoteBackoffice::lineRows(linhas))
+        if (FakeListData::field(line, u"Referencia"_s).startsWith(u"JAN-"_s))
+            windows += FakeListData::field(line, u"Quantidade"_s).toLongLong();
+    return windows;
 }
 
 // Rows as Empresa1, Empresa2 ... elements.
@@ -122,21 +156,14 @@ QJsonObject window(int width, int height, int quantity, const char *opening, con
 QJsonArray reportLines(const QString &linhas)
 {
     QJsonArray lines;
-    QXmlStreamReader xml(linhas);
-    QJsonObject line;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
-            line = {};
-        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
-            const QString name = xml.name().toString();
-            line.insert(name, xml.readElementText());
-        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
-            const qint64 total =
-                line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
-            line.insert(u"Valor_Total"_s, moneyText(total));
-            lines.append(line);
-        }
+    for (const FakeRow &row : FakeQuoteBackoffice::lineRows(linhas)) {
+        QJsonObject line;
+        for (const auto &[name, value] : row)
+            line.insert(name, value);
+        const qint64 total =
+            line.value(u"Quantidade"_s).toString().toLongLong() * centsOf(line.value(u"Preco"_s).toString());
+        line.insert(u"Valor_Total"_s, moneyText(total));
+        lines.append(line);
     }
     return lines;
 }
@@ -165,11 +192,26 @@ QByteArray cutSheetPdf(const QString &documento)
     return QByteArray("%PDF-1.4\n% Folha de corte do orcamento ") + documento.toLatin1() + "\n%%EOF\n";
 }
 
-// A client's past quote as the history lists it.
-FakeRow pastQuote(const char *documento, const char *entidade, const char *date, const char *value, const char *windows,
+// A past quote's lines: its windows as one line (an adjustment without windows as a line of its
+// own) priced so that its total with VAT comes to about `value`.
+QString pastQuoteLines(const QString &value, qint64 windows, const QString &notes)
+{
+    const qint64 wanted = centsOf(value);
+    const qint64 net = (wanted * 100 + (wanted < 0 ? -61 : 61)) / 123;
+    const qint64 quantity = std::max<qint64>(windows, 1);
+    const QString reference = windows > 0 ? u"JAN-BATENTE"_s : u"ACERTO"_s;
+    const QString description = windows > 0 ? u"Janela de batente"_s : notes;
+    return u"<Linhas><Linha><Referencia>%1</Referencia><Descricao>%2</Descricao><Quantidade>%3</Quantidade>"
+           "<Altura>1000</Altura><Largura>1200</Largura><Preco>%4</Preco><Caixa>0</Caixa></Linha></Linhas>"_s.arg(
+               reference, description.toHtmlEscaped(), QString::number(quantity), moneyText(net / quantity));
+}
+
+// A client's past quote as the history lists it: its amount and windows are those of its lines.
+FakeRow pastQuote(const char *documento, const char *entidade, const char *date, const char *value, int windows,
                   const char *communication, const char *flags, const QString &notes)
 {
     const QString f = QString::fromUtf8(flags);
+    const qint64 net = linesTotal(pastQuoteLines(QString::fromUtf8(value), windows, notes));
     FakeRow row{{u"Documento"_s, QString::fromUtf8(documento)},
                 {u"Entidade"_s, QString::fromUtf8(entidade)},
                 {u"Tipo_Documento"_s, u"ORC"_s},
@@ -178,9 +220,9 @@ FakeRow pastQuote(const char *documento, const char *entidade, const char *date,
                 {u"Estado"_s, f.contains(u'C') ? u"Fechado"_s : u"Aberto"_s},
                 {u"Anulado"_s, f.contains(u'X') ? u"1"_s : u"0"_s},
                 {u"Data_Documento"_s, QString::fromUtf8(date)},
-                {u"Valor_Total"_s, QString::fromUtf8(value)},
+                {u"Valor_Total"_s, moneyText(net + taxOf(net))},
                 {u"Moeda"_s, u"EUR"_s},
-                {u"Quantidade_Janelas"_s, QString::fromUtf8(windows)},
+                {u"Quantidade_Janelas"_s, QString::number(windows)},
                 {u"Observacoes"_s, notes},
                 {u"Comunicacao_Estado"_s, QString::fromUtf8(communication)},
                 {u"Comunicacao_Empresa"_s, *communication ? u"AT Portal"_s : QString()},
@@ -191,18 +233,22 @@ FakeRow pastQuote(const char *documento, const char *entidade, const char *date,
         row.append({u"Corte_Ficheiro"_s, u"corte_"_s + QString::fromUtf8(documento) + u".pdf"_s});
     return row;
 }
-// A past quote of the history as a saved quote: its one window as saved then.
+// A past quote of the history as a saved quote: the lines its row was listed from.
 FakeQuoteBackoffice::Quote pastQuoteSaved(const FakeRow &row)
 {
     FakeQuoteBackoffice::Quote q;
     q.documento = FakeListData::field(row, u"Documento"_s);
     q.entidade = FakeListData::field(row, u"Entidade"_s);
     q.observacoes = FakeListData::field(row, u"Observacoes"_s);
-    q.json = savedJson(q.entidade,
-                       {window(1200, 1000, 1, "batente", "duplo", "branco", "sem", "Janela de batente", "240.00")});
-    q.linhasXml = u"<Linhas><Linha><Referencia>JAN-BATENTE</Referencia><Descricao>Janela de batente</Descricao>"
-                  "<Quantidade>1</Quantidade><Altura>1000</Altura><Largura>1200</Largura><Preco>240.00</Preco>"
-                  "<Caixa>0</Caixa></Linha></Linhas>"_s;
+    const qint64 windows = FakeListData::field(row, u"Quantidade_Janelas"_s).toLongLong();
+    // Listed with VAT: the price of its lines comes back from that total.
+    q.linhasXml = pastQuoteLines(FakeListData::field(row, u"Valor_Total"_s), windows, q.observacoes);
+    const FakeRow line = FakeQuoteBackoffice::lineRows(q.linhasXml).value(0);
+    q.json = savedJson(q.entidade, windows > 0
+                                       ? QJsonArray{window(1200, 1000, int(windows), "batente", "duplo", "branco",
+                                                           "sem", "Janela de batente",
+                                                           FakeListData::field(line, u"Preco"_s).toUtf8().constData())}
+                                       : QJsonArray());
     q.stamp = FakeListData::field(row, u"ReportStamp"_s);
     q.date = FakeListData::field(row, u"Data_Documento"_s);
     q.totalCents = linesTotal(q.linhasXml);
@@ -277,35 +323,70 @@ FakeQuoteBackoffice::FakeQuoteBackoffice() : _d(std::make_shared<Data>())
     _d->quotes.last().closed = true;
     // Flags: C closed, X cancelled, B billed, F billing closed, K with a cut sheet.
     _d->history = {
-        pastQuote("1002", "1", "2026-01-14", "1820.40", "6", "sent", "CBFK", u"Armazém: janelas fixas"_s),
-        pastQuote("1007", "1", "2026-02-03", "-150", "0", "sent", "CBF", u"Nota de crédito de acerto"_s),
-        pastQuote("1011", "1", "2026-03-22", "642.00", "2", "pending", "CB", u"Escritório do estaleiro"_s),
-        pastQuote("1015", "1", "2026-04-09", "2310.75", "8.5", "processing", "CK", u"Moradia em Azeitão"_s),
-        pastQuote("1019", "1", "2026-05-30", "455.10", "1", "failed", "C", u"Porta de varanda"_s),
-        pastQuote("1022", "1", "2026-06-18", "990.00", "3", "canceled", "CX", u"Anulado a pedido do cliente"_s),
-        pastQuote("1026", "1", "2026-08-02", "3120.00", "10", "", "C", u"Prédio da Avenida Luísa Todi"_s),
-        pastQuote("1031", "1", "2026-09-15", "780.60", "2.5", "Rejeitado", "CK", u"Janelas de sótão"_s),
-        pastQuote("1034", "1", "2026-10-27", "1210.00", "4", "error", "CB", u"Loja do centro"_s),
-        pastQuote("1035", "1", "2026-11-19", "365.90", "1", "sending", "C", u"Casa de banho"_s),
-        pastQuote("1009", "3", "2026-02-27", "5400.00", "18", "sent", "CBF", u"Quartos do piso 1"_s),
-        pastQuote("1024", "2", "2026-07-08", "298.00", "1", "", "C", u"Cozinha"_s),
+        pastQuote("1002", "1", "2026-01-14", "1820.40", 6, "sent", "CBFK", u"Armazém: janelas fixas"_s),
+        pastQuote("1007", "1", "2026-02-03", "-150", 0, "sent", "CBF", u"Nota de crédito de acerto"_s),
+        pastQuote("1011", "1", "2026-03-22", "642.00", 2, "pending", "CB", u"Escritório do estaleiro"_s),
+        pastQuote("1015", "1", "2026-04-09", "2310.75", 9, "processing", "CK", u"Moradia em Azeitão"_s),
+        pastQuote("1019", "1", "2026-05-30", "455.10", 1, "failed", "C", u"Porta de varanda"_s),
+        pastQuote("1022", "1", "2026-06-18", "990.00", 3, "canceled", "CX", u"Anulado a pedido do cliente"_s),
+        pastQuote("1026", "1", "2026-08-02", "3120.00", 10, "", "C", u"Prédio da Avenida Luísa Todi"_s),
+        pastQuote("1031", "1", "2026-09-15", "780.60", 3, "Rejeitado", "CK", u"Janelas de sótão"_s),
+        pastQuote("1034", "1", "2026-10-27", "1210.00", 4, "error", "CB", u"Loja do centro"_s),
+        pastQuote("1035", "1", "2026-11-19", "365.90", 1, "sending", "C", u"Casa de banho"_s),
+        pastQuote("1009", "3", "2026-02-27", "5400.00", 18, "sent", "CBF", u"Quartos do piso 1"_s),
+        pastQuote("1024", "2", "2026-07-08", "298.00", 1, "", "C", u"Cozinha"_s),
     };
+}
+
+FakeQuoteBackoffice::Data::Card FakeQuoteBackoffice::Data::cardOf(const QString &entidade) const
+{
+    if (books) {
+        const FakeRow customer = books->customer(entidade).value_or(FakeRow());
+        const auto value = [&customer](const char16_t *key) {
+            return FakeListData::field(customer, QString::fromUtf16(key));
+        };
+        const QString nif = value(u"Contribuinte");
+        return {value(u"Nome"), nif.isEmpty() ? QString() : u"PT"_s + nif,
+                QString(value(u"Morada1") + u' ' + value(u"Numero")).trimmed(),
+                QString(value(u"Codigo_Postal") + u' ' + value(u"Localidade")).trimmed()};
+    }
+    const ClientCard card = clientCards().value(entidade, {"", "", ""});
+    QString name;
+    for (const FakeRow &client : clients)
+        if (FakeListData::field(client, u"Entidade"_s) == entidade)
+            name = FakeListData::field(client, u"Nome"_s);
+    return {name, QString::fromUtf8(card.nif), QString::fromUtf8(card.address), QString::fromUtf8(card.place)};
+}
+
+QList<FakeRow> FakeQuoteBackoffice::lineRows(const QString &linhas)
+{
+    QList<FakeRow> lines;
+    QXmlStreamReader xml(linhas);
+    FakeRow line;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == "Linha"_L1) {
+            line = {};
+        } else if (xml.isStartElement() && xml.name() != "Linhas"_L1) {
+            const QString name = xml.name().toString();
+            line.append({name, xml.readElementText()});
+        } else if (xml.isEndElement() && xml.name() == "Linha"_L1) {
+            lines.append(line);
+        }
+    }
+    return lines;
 }
 
 QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
 {
+    return reportOf(quote, FakeQuoteBackoffice().reportCard(quote.entidade));
+}
+
+QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote, const QStringList &card)
+{
     const qint64 net = quote.totalCents;
-    const qint64 tax = (net * 23 + 50) / 100;
-    const ClientCard card = clientCards().value(quote.entidade, {"", "", ""});
-    QString name;
-    if (quote.entidade == "1"_L1)
-        name = u"Construções Almeida & Filhos, Lda"_s;
-    else if (quote.entidade == "2"_L1)
-        name = u"Maria do Carmo Ferreira"_s;
-    else if (quote.entidade == "3"_L1)
-        name = u"Hotel Miradouro do Sado"_s;
-    else if (quote.entidade == "4"_L1)
-        name = u"Condomínio Jardins da Ria"_s;
+    const qint64 tax = taxOf(net);
+    const QString name = card.value(0);
     QJsonObject report{
         {u"Empresa_Nome"_s, u"Velmora Demo Restaurante"_s},
         {u"Empresa_NIF"_s, u"501234567"_s},
@@ -318,9 +399,9 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
         {u"Data_Documento"_s, quote.date},
         {u"Anulado"_s, u"0"_s},
         {u"Nome"_s, name},
-        {u"Cliente_NIF"_s, QString::fromUtf8(card.nif)},
-        {u"Cliente_Morada"_s, QString::fromUtf8(card.address)},
-        {u"Cliente_Localidade"_s, QString::fromUtf8(card.place)},
+        {u"Cliente_NIF"_s, card.value(1)},
+        {u"Cliente_Morada"_s, card.value(2)},
+        {u"Cliente_Localidade"_s, card.value(3)},
         {u"Observacoes"_s, quote.observacoes},
         {u"Linhas"_s, reportLines(quote.linhasXml)},
         {u"Impostos"_s,
@@ -338,7 +419,7 @@ QJsonObject FakeQuoteBackoffice::reportOf(const Quote &quote)
     if (quote.closed) {
         const QString atcud = u"JFR7KX2M-"_s + quote.documento;
         const QString unique = u"ORC 2026/"_s + quote.documento;
-        const QString buyer = QString::fromUtf8(card.nif).mid(2);
+        const QString buyer = card.value(1).mid(2);
         report.insert(u"ATCUD"_s, atcud);
         report.insert(u"Documento_Unico"_s, unique);
         report.insert(u"Hash4"_s, u"Xk3P"_s);
@@ -378,11 +459,52 @@ void FakeQuoteBackoffice::setClients(QList<FakeRow> clients) const
     _d->clients = std::move(clients);
 }
 
+QStringList FakeQuoteBackoffice::reportCard(const QString &entidade) const
+{
+    return cardList(*_d, entidade);
+}
+
+void FakeQuoteBackoffice::useBooks(Books books) const
+{
+    static const QStringList own{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    const auto renumbered = [&books](const QString &code) {
+        const qsizetype at = own.indexOf(code);
+        return at >= 0 && at < books.codes.size() ? books.codes.at(at) : code;
+    };
+    for (Quote &q : _d->quotes) {
+        q.entidade = renumbered(q.entidade);
+        q.json = savedJson(q.entidade, QJsonDocument::fromJson(q.json.toUtf8()).object().value(u"items"_s).toArray());
+    }
+    for (FakeRow &row : _d->history)
+        for (auto &entry : row)
+            if (entry.first == u"Entidade"_s)
+                entry.second = renumbered(entry.second);
+    _d->books = std::move(books);
+}
+
+int FakeQuoteBackoffice::openWithin(int days) const
+{
+    const QDate since = QDate::currentDate().addDays(-days);
+    int count = 0;
+    for (const Quote &q : std::as_const(_d->quotes))
+        if (!q.closed && QDate::fromString(q.date, Qt::ISODate) >= since)
+            ++count;
+    return count;
+}
+
 void FakeQuoteBackoffice::install(FakeBackoffice &server) const
 {
     const std::shared_ptr<Data> d = _d;
     server.setHandler(u"Quote.Catalog"_s, [d](const FakeSoapRequest &) { return numberedRows(d->catalog); });
-    server.setHandler(u"Quote.Clients"_s, [d](const FakeSoapRequest &) { return numberedRows(d->clients); });
+    server.setHandler(u"Quote.Clients"_s, [d](const FakeSoapRequest &) {
+        if (!d->books)
+            return numberedRows(d->clients);
+        QList<FakeRow> clients;
+        for (const FakeRow &customer : d->books->customers())
+            clients.append({{u"Entidade"_s, FakeListData::field(customer, u"Entidade"_s)},
+                            {u"Nome"_s, FakeListData::field(customer, u"Nome"_s)}});
+        return numberedRows(clients);
+    });
     server.setHandler(u"Quote.Query"_s, [d](const FakeSoapRequest &request) {
         if (request.field(u"Opcoes"_s) == "Facturar"_L1)
             return FakeSoapReply::rows({{{u"Quote_Invoice"_s, u"1"_s},
@@ -412,9 +534,18 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
         QList<FakeRow> rows;
         const bool history = request.field(u"Historico"_s) == "1"_L1;
         if (history) {
-            for (const FakeRow &row : d->history)
-                if (row.at(1).second == request.field(u"Entidade"_s))
-                    rows.append(row);
+            for (FakeRow row : d->history) {
+                if (row.at(1).second != request.field(u"Entidade"_s))
+                    continue;
+                const QString documento = FakeListData::field(row, u"Documento"_s);
+                for (auto &entry : row) {
+                    if (entry.first == u"Facturado"_s && d->billedAs.contains(documento))
+                        entry.second = u"1"_s;
+                    if (entry.first == u"Facturacao_Fechada"_s && d->billingClosed(documento))
+                        entry.second = u"1"_s;
+                }
+                rows.append(row);
+            }
         }
         for (const Quote &q : d->quotes) {
             if (q.entidade != request.field(u"Entidade"_s))
@@ -428,13 +559,14 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                              {u"Estado"_s, q.closed ? u"Fechado"_s : u"Aberto"_s},
                              {u"Anulado"_s, u"0"_s},
                              {u"Data_Documento"_s, q.date},
-                             {u"Valor_Total"_s, moneyText(q.totalCents)},
+                             {u"Valor_Total"_s, moneyText(q.totalCents + taxOf(q.totalCents))},
                              {u"Moeda"_s, u"EUR"_s},
+                             {u"Quantidade_Janelas"_s, QString::number(windowsOf(q.linhasXml))},
                              {u"Observacoes"_s, q.observacoes},
                              {u"Comunicacao_Estado"_s, QString()},
                              {u"Corte_Ficheiro"_s, u"corte_"_s + q.documento + u".pdf"_s},
-                             {u"Facturado"_s, u"0"_s},
-                             {u"Facturacao_Fechada"_s, u"0"_s},
+                             {u"Facturado"_s, d->billedAs.contains(q.documento) ? u"1"_s : u"0"_s},
+                             {u"Facturacao_Fechada"_s, d->billingClosed(q.documento) ? u"1"_s : u"0"_s},
                              {u"ReportStamp"_s, q.stamp}});
                 continue;
             }
@@ -445,7 +577,7 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
                          {u"Serie"_s, u"2026"_s},
                          {u"Numero_Documento"_s, q.documento},
                          {u"Data_Documento"_s, q.date},
-                         {u"Valor_Total"_s, moneyText(q.totalCents)},
+                         {u"Valor_Total"_s, moneyText(q.totalCents + taxOf(q.totalCents))},
                          {u"Observacoes"_s, q.observacoes}});
         }
         return FakeSoapReply::rows(rows);
@@ -477,7 +609,21 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Quote.Save"_s, [d](const FakeSoapRequest &request) {
         const QString documento = request.field(u"Documento"_s);
         if (request.field(u"Accao"_s) == "Facturar"_L1) {
-            const QString created = QString::number(d->nextInvoice++);
+            if (d->books && d->billedAs.contains(documento))
+                return errorRow(u"O orçamento já foi faturado."_s);
+            std::optional<Quote> billed;
+            for (const Quote &q : d->quotes)
+                if (q.documento == documento)
+                    billed = q;
+            for (const FakeRow &row : d->history)
+                if (FakeListData::field(row, u"Documento"_s) == documento)
+                    billed = pastQuoteSaved(row);
+            if (d->books && !billed)
+                return errorRow(u"Orçamento inexistente."_s);
+            const QString created = d->books ? d->books->invoice(*billed, request.field(u"Tipo_Documento"_s))
+                                             : QString::number(d->nextInvoice++);
+            if (d->books)
+                d->billedAs.insert(documento, created);
             d->invoices.append({documento, request.field(u"Tipo_Documento"_s), created});
             return FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s},
                                          {u"Documento_Criado"_s, created},
@@ -525,10 +671,12 @@ void FakeQuoteBackoffice::install(FakeBackoffice &server) const
     server.setHandler(u"Quote.Report"_s, [d](const FakeSoapRequest &request) {
         for (const Quote &q : d->quotes)
             if (q.documento == request.field(u"Documento"_s))
-                return payload(reportOf(q));
+                return payload(reportOf(q, cardList(*d, q.entidade)));
         for (const FakeRow &row : d->history)
-            if (FakeListData::field(row, u"Documento"_s) == request.field(u"Documento"_s))
-                return payload(reportOf(pastQuoteSaved(row)));
+            if (FakeListData::field(row, u"Documento"_s) == request.field(u"Documento"_s)) {
+                const Quote past = pastQuoteSaved(row);
+                return payload(reportOf(past, cardList(*d, past.entidade)));
+            }
         return errorRow(u"Orçamento inexistente."_s);
     });
     server.setHandler(u"Quote.Email"_s, [d](const FakeSoapRequest &request) {

@@ -1,13 +1,18 @@
 #include "fake_receipt_printer.h"
 
 #include "pos/output/esc_pos_profile.h"
+#include "pos/output/pos_qr_code.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -117,16 +122,27 @@ void FakeReceiptPrinter::_finish(QTcpSocket *socket)
 
 namespace {
 
-// Reads a job command by command, keeping only what reaches the paper.
-class Renderer
+// Reads a job command by command and hands what reaches the paper to a renderer: the text in the
+// style in force, where it is placed, line ends, feeds, QR codes and the cut.
+class JobReader
 {
 public:
-    Renderer(const QByteArray &job, int dots) : _job(job), _dots(dots) {}
-
-    QString run()
+    struct Style
     {
+        bool bold = false;
+        bool fontB = false;
+        int height = 1;
+        int width = 1;
+        int align = 0; // 0 left, 1 centre, 2 right
+    };
+
+    virtual ~JobReader() = default;
+
+    void read(const QByteArray &job)
+    {
+        _job = job;
         while (_at < _job.size()) {
-            const uchar c = uchar(_job.at(_at++));
+            const uchar c = next();
             if (c == 0x1B)
                 escape();
             else if (c == 0x1D)
@@ -134,67 +150,58 @@ public:
             else if (c == 0x1C)
                 _at += 1; // FS . : Kanji off
             else if (c == '\n')
-                endLine();
+                lineEnd();
             else
-                _line.append(EscPosProfile::decodeCp1252(QByteArray(1, char(c))));
+                text(EscPosProfile::decodeCp1252(QByteArray(1, char(c))));
         }
-        if (!_line.isEmpty())
-            endLine();
-        return _out.join(u'\n') + u'\n';
+        finish();
     }
+
+protected:
+    const Style &style() const { return _style; }
+    static int charWidth(const Style &style) { return (style.fontB ? 9 : 12) * style.width; }
+    static int charHeight(const Style &style) { return (style.fontB ? 17 : 24) * style.height; }
+
+    virtual void text(const QString &text) = 0;
+    virtual void position(int dot) = 0;
+    // The style in force changed (bold, font, size); the alignment applies to the line.
+    virtual void restyled() {}
+    virtual void lineEnd() = 0;
+    virtual void feed(int lines) = 0;
+    virtual void qrCode(const QString &data, int module) = 0;
+    virtual void cut() = 0;
+    // The job has ended: a line begun and not ended is on the paper too.
+    virtual void finish() { lineEnd(); }
 
 private:
     uchar next() { return _at < _job.size() ? uchar(_job.at(_at++)) : 0; }
-    int charDots() const { return (_fontB ? 9 : 12) * _width; }
-    int lineChars() const { return _dots / charDots(); }
-
-    void endLine()
-    {
-        QString line = _line;
-        const int room = lineChars() - int(line.size());
-        if (room > 0 && _align == 1)
-            line.prepend(QString(room / 2, u' '));
-        else if (room > 0 && _align == 2)
-            line.prepend(QString(room, u' '));
-        while (line.endsWith(u' '))
-            line.chop(1);
-        _out.append(line);
-        _line.clear();
-    }
 
     void escape()
     {
-        const uchar c = next();
-        switch (c) {
+        switch (next()) {
         case '@':
-            _align = 0;
-            _fontB = false;
-            _width = 1;
+            _style = Style();
+            restyled();
             break;
-        case '$': {
-            const int dot = next() | (next() << 8);
-            const int column = dot / charDots();
-            if (_line.size() < column)
-                _line.append(QString(column - _line.size(), u' '));
-            else if (!_line.isEmpty())
-                _line.append(u' ');
+        case '$':
+            position(next() | (next() << 8));
             break;
-        }
         case 'a':
-            _align = next();
+            _style.align = next();
+            break;
+        case 'E':
+            _style.bold = next() != 0;
+            restyled();
             break;
         case 'M':
-            _fontB = next() == 1;
+            _style.fontB = next() == 1;
+            restyled();
             break;
-        case 'd': {
-            if (!_line.isEmpty())
-                endLine();
-            for (int n = next(); n > 0; --n)
-                _out.append(QString());
+        case 'd':
+            feed(next());
             break;
-        }
         default:
-            next(); // ESC E n, ESC t n
+            next(); // ESC t n
         }
     }
 
@@ -202,37 +209,210 @@ private:
     {
         const uchar c = next();
         if (c == '!') {
-            _width = ((next() >> 4) & 0x07) + 1;
+            const uchar size = next();
+            _style.width = ((size >> 4) & 0x07) + 1;
+            _style.height = (size & 0x07) + 1;
+            restyled();
         } else if (c == 'V') {
             next();
-            if (!_line.isEmpty())
-                endLine();
-            _out.append(u"- - - - - - - - - - - - - - - -"_s);
+            cut();
         } else if (c == '(' && next() == 'k') {
             const int size = next() | (next() << 8);
             const QByteArray body = _job.mid(_at, size);
             _at += size;
-            if (body.size() >= 2 && body.at(1) == 'P')
+            if (body.size() >= 3 && body.at(1) == 'C')
+                _module = uchar(body.at(2));
+            else if (body.size() >= 2 && body.at(1) == 'P')
                 _qr = QString::fromLatin1(body.mid(3));
             else if (body.size() >= 2 && body.at(1) == 'Q')
-                _out.append(u"[QR "_s + _qr + u']');
+                qrCode(_qr, _module);
         }
     }
 
-    const QByteArray &_job;
-    int _dots;
+    QByteArray _job;
     qsizetype _at = 0;
+    Style _style;
+    int _module = 8;
+    QString _qr;
+};
+
+// The paper as text: columns from the positions, alignment applied, styles dropped.
+class TextRenderer : public JobReader
+{
+public:
+    explicit TextRenderer(int dots) : _dots(dots) {}
+
+    QString run(const QByteArray &job)
+    {
+        read(job);
+        return _out.join(u'\n') + u'\n';
+    }
+
+private:
+    int lineChars() const { return _dots / charWidth(style()); }
+
+    void text(const QString &text) override { _line.append(text); }
+    void position(int dot) override
+    {
+        const int column = dot / charWidth(style());
+        if (_line.size() < column)
+            _line.append(QString(column - _line.size(), u' '));
+        else if (!_line.isEmpty())
+            _line.append(u' ');
+    }
+    void lineEnd() override
+    {
+        QString line = _line;
+        const int room = lineChars() - int(line.size());
+        if (room > 0 && style().align == 1)
+            line.prepend(QString(room / 2, u' '));
+        else if (room > 0 && style().align == 2)
+            line.prepend(QString(room, u' '));
+        while (line.endsWith(u' '))
+            line.chop(1);
+        _out.append(line);
+        _line.clear();
+    }
+    void feed(int lines) override
+    {
+        if (!_line.isEmpty())
+            lineEnd();
+        for (; lines > 0; --lines)
+            _out.append(QString());
+    }
+    void qrCode(const QString &data, int) override { _out.append(u"[QR "_s + data + u']'); }
+    void cut() override
+    {
+        if (!_line.isEmpty())
+            lineEnd();
+        _out.append(u"- - - - - - - - - - - - - - - -"_s);
+    }
+    void finish() override
+    {
+        if (!_line.isEmpty())
+            lineEnd();
+    }
+
+    int _dots;
     QStringList _out;
     QString _line;
-    QString _qr;
-    int _align = 0;
-    bool _fontB = false;
-    int _width = 1;
+};
+
+// The paper as a picture, one pixel a dot: each text in its font and style at its place.
+class PictureRenderer : public JobReader
+{
+public:
+    explicit PictureRenderer(int dots) : _dots(dots) {}
+
+    QImage run(const QByteArray &job)
+    {
+        read(job);
+        const int margin = 12;
+        QImage picture(_dots + 2 * margin, _y + 2 * margin, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.translate(margin, margin);
+        for (const auto &draw : std::as_const(_draws))
+            draw(painter);
+        return picture;
+    }
+
+private:
+    struct Piece
+    {
+        int dot = 0;
+        Style style;
+        QString text;
+    };
+
+    // The piece in progress goes onto the line; a new one starts at `dot` in the style in force.
+    void startPiece(int dot)
+    {
+        if (!_piece.text.isEmpty())
+            _line.append(_piece);
+        _piece = Piece{dot, style(), {}};
+    }
+
+    void text(const QString &text) override { _piece.text.append(text); }
+    void position(int dot) override { startPiece(dot); }
+    void restyled() override { startPiece(_piece.dot); }
+    void lineEnd() override
+    {
+        startPiece(0);
+        int height = 0;
+        int width = 0;
+        for (const Piece &piece : std::as_const(_line)) {
+            height = std::max(height, charHeight(piece.style));
+            width = std::max(width, piece.dot + int(piece.text.size()) * charWidth(piece.style));
+        }
+        const int align = style().align;
+        const int shift = align == 1 ? std::max(0, (_dots - width) / 2) : align == 2 ? std::max(0, _dots - width) : 0;
+        const int top = _y;
+        for (const Piece &piece : std::as_const(_line)) {
+            _draws.append([piece, shift, top, height](QPainter &painter) {
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPixelSize(piece.style.fontB ? 15 : 20);
+                font.setBold(piece.style.bold);
+                font.setStyleHint(QFont::Monospace);
+                const QFontMetricsF metrics(font);
+                painter.save();
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                // The font's own advance stretched to the printer's cell, twice as tall when so printed.
+                painter.translate(shift + piece.dot, top + height);
+                painter.scale(charWidth(piece.style) / metrics.horizontalAdvance(u'0'), piece.style.height);
+                painter.drawText(QPointF(0, -metrics.descent()), piece.text);
+                painter.restore();
+            });
+        }
+        _y += (height > 0 ? height : 24) + 6;
+        _line.clear();
+    }
+    void feed(int lines) override
+    {
+        if (!_line.isEmpty() || !_piece.text.isEmpty())
+            lineEnd();
+        _y += lines * 30;
+    }
+    void qrCode(const QString &data, int module) override
+    {
+        const PosQrCode code = PosQrCode::encode(data);
+        const int side = code.size() * module;
+        const QRectF square((_dots - side) / 2.0, _y, side, side);
+        _draws.append([code, square](QPainter &painter) { code.paint(&painter, square); });
+        _y += side + 6;
+    }
+    void cut() override
+    {
+        const int top = _y + 12;
+        const int dots = _dots;
+        _draws.append([top, dots](QPainter &painter) {
+            painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+            painter.drawLine(0, top, dots, top);
+        });
+        _y += 24;
+    }
+    void finish() override
+    {
+        if (!_piece.text.isEmpty())
+            lineEnd();
+    }
+
+    int _dots;
+    Piece _piece;
+    QList<Piece> _line;
+    int _y = 0;
+    QList<std::function<void(QPainter &)>> _draws;
 };
 
 } // namespace
 
 QString FakeReceiptPrinter::renderText(const QByteArray &job, int dots)
 {
-    return Renderer(job, dots).run();
+    return TextRenderer(dots).run(job);
+}
+
+QImage FakeReceiptPrinter::renderPicture(const QByteArray &job, int dots)
+{
+    return PictureRenderer(dots).run(job);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,10 @@ public:
     // columns from the positions, alignment applied, the QR code as "[QR <data>]" and the
     // cut as a line of "- - -". Bytes are read as CP1252.
     static QString renderText(const QByteArray &job, int dots = 576);
+    // The same paper as a picture, one pixel a dot: each text in the font and style the job
+    // printed it in (font A 12 x 24 dots, font B 9 x 17, bold, double height), at the place the
+    // job put it, the QR code drawn from the data the job sent, the cut as a dashed line.
+    static QImage renderPicture(const QByteArray &job, int dots = 576);
 
 Q_SIGNALS:
     void jobReceived(const QByteArray &job);

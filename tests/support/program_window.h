@@ -10,6 +10,7 @@
 #include "workspace/ui/workspace_screen.h"
 #include "workspace/vl_list_loader.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -26,6 +27,33 @@ public:
 class ProgramWindowFixture : public ProgramFixture
 {
 protected:
+    // Waits until the window's layout has settled: no layout pass waiting and every widget where
+    // the last turn left it, two turns running (or 10 s). A layout that follows a resize or new
+    // rows takes several turns of the event loop (a table's height, then its page's scroll bar,
+    // then its width again); a fixed wait measures it half done on a busy machine.
+    void settleLayout() const
+    {
+        using namespace Qt::StringLiterals;
+        const auto places = [this] {
+            QList<QRect> out;
+            for (const QWidget *w : _window->findChildren<QWidget *>())
+                if (w->isVisible())
+                    out.append(QRect(w->mapTo(_window, QPoint()), w->size()));
+            return out;
+        };
+        QList<QRect> last = places();
+        int still = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (still < 2 && clock.elapsed() < 10000) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(20);
+            const QList<QRect> now = places();
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+    }
+
     DiscardingRegistrars _registrars;
     MainWindow *_window = nullptr;
 

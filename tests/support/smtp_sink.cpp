@@ -100,9 +100,23 @@ bool SmtpSink::start(Tls tls, const QSslConfiguration &serverTls, const QString 
     const QString mode = tls == Tls::StartTls ? u"starttls"_s : tls == Tls::Implicit ? u"implicit"_s : u"none"_s;
     _process = std::make_unique<QProcess>();
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _process->start(interpreter, {scriptPath(), u"--tls"_s, mode, u"--cert"_s, d + u"/cert.pem"_s, u"--key"_s,
-                                  d + u"/key.pem"_s, u"--user"_s, user, u"--password-file"_s, d + u"/password"_s,
-                                  u"--out"_s, _messages, u"--stop-on-stdin-eof"_s});
+    QStringList arguments{scriptPath(),
+                          u"--tls"_s,
+                          mode,
+                          u"--cert"_s,
+                          d + u"/cert.pem"_s,
+                          u"--key"_s,
+                          d + u"/key.pem"_s,
+                          u"--user"_s,
+                          user,
+                          u"--password-file"_s,
+                          d + u"/password"_s,
+                          u"--out"_s,
+                          _messages,
+                          u"--stop-on-stdin-eof"_s};
+    for (const QString &address : std::as_const(_refused))
+        arguments << u"--refuse-recipient"_s << address;
+    _process->start(interpreter, arguments);
     QDeadlineTimer deadline(30000);
     QByteArray line;
     while (!deadline.hasExpired() && !line.endsWith('\n')) {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -25,6 +26,8 @@ public:
     // messages in a temporary one.
     bool start(Tls tls, const QSslConfiguration &serverTls, const QString &user, const QString &password,
                bool untrusted = false, const QString &messageFolder = {});
+    // Addresses refused at RCPT TO as unknown mailboxes, from the next start on.
+    void setRefusedRecipients(QStringList addresses) { _refused = std::move(addresses); }
     void stop();
     QString errorString() const { return _error; }
     quint16 port() const { return _port; }
@@ -39,5 +42,6 @@ private:
     std::unique_ptr<QProcess> _process;
     QString _messages;
     QString _error;
+    QStringList _refused;
     quint16 _port = 0;
 };

@@ -4,7 +4,8 @@
 Security as a mail provider would set it up: --tls starttls offers STARTTLS and requires it,
 --tls implicit speaks TLS from the first byte, --tls none offers no TLS at all (to prove that
 the client refuses it). AUTH (PLAIN, LOGIN) is offered only over TLS and checks --user and the
-password read from --password-file. Each accepted message is written to --out as
+password read from --password-file; each --refuse-recipient is refused at RCPT TO as an unknown
+mailbox. Each accepted message is written to --out as
 message-NNNN.json: envelope, headers, and per leaf part its type, file name and SHA-256 (text
 parts also keep their text). Prints "listening PORT" when ready; stops on SIGTERM or when
 stdin closes (--stop-on-stdin-eof).
@@ -24,9 +25,16 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Sink:
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, refused):
         self.out_dir = out_dir
+        self.refused = {address.lower() for address in refused}
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refused:
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         message = BytesParser(policy=policy.default).parsebytes(envelope.content)
@@ -83,6 +91,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password-file", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--refuse-recipient", action="append", default=[])
     parser.add_argument("--stop-on-stdin-eof", action="store_true")
     args = parser.parse_args()
 
@@ -100,7 +109,7 @@ def main():
               and auth_data.password == password)
         return AuthResult(success=ok, handled=False)
 
-    handler = Sink(args.out)
+    handler = Sink(args.out, args.refuse_recipient)
 
     def factory():
         return ImplicitTlsSMTP(handler, hostname="sink.velmora.test",

@@ -9,12 +9,16 @@
 // morning and new, are numbered one way.
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "kanban/kanban_service.h"
 #include "pos/core/global_data.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_soap_rows.h"
 #include "test_helpers.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -493,6 +497,217 @@ private Q_SLOTS:
                          qPrintable(number + u' ' + amount + u": "_s + row.value(amount) + u" listed, "_s +
                                     read.first().value(amount) + u" read"_s));
         }
+    }
+
+    // A closed quote turned into an invoice is a document of the books: the Documento list and
+    // its read show it with the quote's customer and total; finalised, it is owed in the document
+    // search, the debts and the dashboard, a document of the day, and the quote reads as billed.
+    void aQuoteTurnedIntoAnInvoiceIsAnInvoiceEverywhere()
+    {
+        const QString quote = u"1036"_s;
+        const QString customer = u"14"_s;
+        const Owed before = owedBy(customer);
+        const qint64 dueBefore = cents(indicator(u"ValorAberto"_s));
+        const int documentsBefore = indicator(u"DocumentosHoje"_s).toInt();
+        const VelmoraRows report = execute(u"Quote.Report"_s, QString(), fieldsOf({{u"Documento"_s, quote}}));
+        const QJsonObject reported = QJsonDocument::fromJson(report.value(0).value(u"Payload"_s).toUtf8()).object();
+        const qint64 total = cents(reported.value(u"Valor_Total"_s).toString());
+        QVERIFY(total > 0);
+        QCOMPARE(reported.value(u"Nome"_s).toString(), u"Maria do Carmo Ferreira"_s);
+
+        const VelmoraRows billed = execute(u"Quote.Save"_s, QString(),
+                                           fieldsOf({{u"Accao"_s, u"Facturar"_s},
+                                                     {u"Documento"_s, quote},
+                                                     {u"Tipo_Documento"_s, u"FT"_s},
+                                                     {u"ReportStamp"_s, reported.value(u"ReportStamp"_s).toString()}}));
+        QCOMPARE(billed.size(), 1);
+        QCOMPARE(billed.first().value(u"Confirmado"_s), u"1"_s);
+        const QString number = billed.first().value(u"Documento_Criado"_s);
+        // Opened as the workspace opens it: read, then listed.
+        const VelmoraRows read = execute(u"Document.Read"_s, number);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().value(u"Entidade"_s), customer);
+        QCOMPARE(read.first().value(u"Tipo_Documento"_s), u"FT"_s);
+        QCOMPARE(cents(read.first().value(u"Valor_Total"_s)), total);
+        QCOMPARE(execute(u"Document.Line.Query"_s, number).size(), 3);
+        bool listed = false;
+        for (const VelmoraRow &row : execute(u"Document.Query"_s, number))
+            listed = listed || row.value(u"Documento"_s) == number;
+        QVERIFY(listed);
+        // In edition it owes nothing yet; the quote is being billed.
+        QCOMPARE(owedBy(customer).debts, before.debts);
+        const auto quoteRow = [&] {
+            for (const VelmoraRow &row :
+                 execute(u"Quote.Query"_s, QString(), fieldsOf({{u"Entidade"_s, customer}, {u"Historico"_s, u"1"_s}})))
+                if (row.value(u"Documento"_s) == quote)
+                    return row;
+            return VelmoraRow();
+        };
+        QCOMPARE(quoteRow().value(u"Facturado"_s), u"1"_s);
+        QCOMPARE(quoteRow().value(u"Facturacao_Fechada"_s), u"0"_s);
+
+        execute(u"Document.Close"_s, number);
+        const Owed after = owedBy(customer);
+        QCOMPARE(after.debts, before.debts + total);
+        QCOMPARE(after.account, after.debts);
+        QCOMPARE(after.documents, after.debts);
+        QCOMPARE(cents(indicator(u"ValorAberto"_s)), dueBefore + total);
+        QCOMPARE(indicator(u"DocumentosHoje"_s).toInt(), documentsBefore + 1);
+        bool owedItem = false;
+        for (const VelmoraRow &item : openItems(customer, u"documentos"_s, day(90), day(0)))
+            owedItem =
+                owedItem || (item.value(u"Documento"_s) == number && cents(item.value(u"Valor_Divida"_s)) == total);
+        QVERIFY(owedItem);
+        QCOMPARE(quoteRow().value(u"Facturacao_Fechada"_s), u"1"_s);
+        // Billed once: a second invoice of the same quote is refused.
+        QVERIFY_THROWS_EXCEPTION(VelmoraException, execute(u"Quote.Save"_s, QString(),
+                                                           fieldsOf({{u"Accao"_s, u"Facturar"_s},
+                                                                     {u"Documento"_s, quote},
+                                                                     {u"Tipo_Documento"_s, u"FT"_s},
+                                                                     {u"ReportStamp"_s, QString()}})));
+    }
+
+    // The quotes, the documents, the till and the dashboard know one set of customers: every
+    // client the quotes offer is the customer of the list under the same code and name, and a
+    // quote's report names its client as the customer's record does.
+    void quotesKnowTheListsCustomers()
+    {
+        const VelmoraRows clients = execute(u"Quote.Clients"_s, QString());
+        QVERIFY(clients.size() >= 4);
+        for (const VelmoraRow &client : clients) {
+            const VelmoraRows record = vlRun(_service.query(_session, u"Entity.Read"_s, client.value(u"Entidade"_s)));
+            QVERIFY2(!record.isEmpty(), qPrintable(client.value(u"Entidade"_s) + u" is not in the customer list"_s));
+            QCOMPARE(client.value(u"Nome"_s), record.first().value(u"Nome"_s));
+        }
+        for (const QString &customer : {u"13"_s, u"14"_s, u"15"_s}) {
+            const VelmoraRow record = vlRun(_service.query(_session, u"Entity.Read"_s, customer)).value(0);
+            for (const VelmoraRow &quote : execute(u"Quote.Query"_s, QString(),
+                                                   fieldsOf({{u"Entidade"_s, customer}, {u"Historico"_s, u"1"_s}}))) {
+                const QJsonObject report =
+                    QJsonDocument::fromJson(
+                        execute(u"Quote.Report"_s, QString(), fieldsOf({{u"Documento"_s, quote.value(u"Documento"_s)}}))
+                            .value(0)
+                            .value(u"Payload"_s)
+                            .toUtf8())
+                        .object();
+                QCOMPARE(report.value(u"Nome"_s).toString(), record.value(u"Nome"_s));
+                QCOMPARE(report.value(u"Cliente_NIF"_s).toString(), u"PT"_s + record.value(u"Contribuinte"_s));
+            }
+        }
+    }
+
+    // Every figure the demo shows in two places is one figure: the dashboard's open kanban cards
+    // are the cards of the boards outside their done columns, its open quotes of the last 30 days
+    // those the quotes list, its active customers those of the customer list; a document's due
+    // date is the same in the Documento list and in the document search.
+    void figuresShownTwiceAgree()
+    {
+        KanbanService kanban(&_service, _session);
+        int openCards = 0;
+        for (const VelmoraRow &templ : execute(u"Kanban.Lookup"_s, QString()))
+            if (templ.value(u"Kind"_s) == u"Template"_s) {
+                VelmoraFields fields;
+                fields.insert(u"Cards"_s, templ.value(u"Code"_s));
+                fields.insert(u"User"_s, _session.user());
+                fields.insert(u"Begin"_s, day(30));
+                fields.insert(u"End"_s, day(0));
+                fields.insert(u"Open"_s, u"1"_s);
+                fields.insert(u"Agenda"_s, u"0"_s);
+                for (const KanbanBoard &column : vlRun(kanban.boards(fields)))
+                    openCards += int(column.cards().size());
+            }
+        QVERIFY(openCards > 0);
+        QCOMPARE(indicator(u"KanbanAbertos"_s).toInt(), openCards);
+
+        int openQuotes = 0;
+        for (const VelmoraRow &client : execute(u"Quote.Clients"_s, QString()))
+            for (const VelmoraRow &quote :
+                 execute(u"Quote.Query"_s, QString(), fieldsOf({{u"Entidade"_s, client.value(u"Entidade"_s)}})))
+                if (quote.value(u"Data_Documento"_s) >= day(30))
+                    ++openQuotes;
+        QCOMPARE(indicator(u"OrcamentosAbertos"_s).toInt(), openQuotes);
+
+        // The customer list as it opens: the whole initial list (the demo has fewer than its 51).
+        const qsizetype customers = execute(u"Entity.Initial.Read"_s, QString()).size();
+        QVERIFY(customers > 4 && customers < 51);
+        QCOMPARE(indicator(u"ClientesAtivos"_s).toInt(), int(customers));
+
+        QHash<QString, QString> dueInTheSearch;
+        for (const VelmoraRow &row : searchAll(u"%"_s))
+            dueInTheSearch.insert(row.value(u"Documento"_s), row.value(u"Data_Vencimento"_s));
+        const VelmoraRows listed = execute(u"Document.Query"_s, QString());
+        QVERIFY(listed.size() >= 5);
+        for (const VelmoraRow &row : listed) {
+            const QString number = row.value(u"Documento"_s);
+            QVERIFY2(!row.value(u"Data_Vencimento"_s).isEmpty(), qPrintable(number));
+            QCOMPARE(row.value(u"Data_Vencimento"_s), dueInTheSearch.value(number));
+        }
+    }
+
+    // A quote's amount and windows in the history are those of its report, the paper the invoice
+    // made of it follows: its total with VAT, and the quantities of its window lines.
+    void quotesListTheirReportsFigures()
+    {
+        int compared = 0;
+        for (const VelmoraRow &client : execute(u"Quote.Clients"_s, QString()))
+            for (const VelmoraRow &quote :
+                 execute(u"Quote.Query"_s, QString(),
+                         fieldsOf({{u"Entidade"_s, client.value(u"Entidade"_s)}, {u"Historico"_s, u"1"_s}}))) {
+                const QString number = quote.value(u"Documento"_s);
+                const QJsonObject report =
+                    QJsonDocument::fromJson(execute(u"Quote.Report"_s, QString(), fieldsOf({{u"Documento"_s, number}}))
+                                                .value(0)
+                                                .value(u"Payload"_s)
+                                                .toUtf8())
+                        .object();
+                QCOMPARE(quote.value(u"Valor_Total"_s), report.value(u"Valor_Total"_s).toString());
+                qint64 windows = 0;
+                for (const QJsonValue &line : report.value(u"Linhas"_s).toArray())
+                    if (line[u"Referencia"_s].toString().startsWith(u"JAN-"_s))
+                        windows += line[u"Quantidade"_s].toString().toLongLong();
+                QVERIFY2(quote.value(u"Quantidade_Janelas"_s) == QString::number(windows),
+                         qPrintable(number + u": "_s + quote.value(u"Quantidade_Janelas"_s) + u" listed, "_s +
+                                    QString::number(windows) + u" in its lines"_s));
+                ++compared;
+            }
+        QVERIFY(compared >= 10);
+    }
+
+    // The document search lists the newest first, a receipt among the documents of its day.
+    void theSearchListsTheNewestFirst()
+    {
+        const VelmoraRows rows = searchAll(u"%"_s);
+        QVERIFY(rows.size() > 20);
+        bool receipts = false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            receipts = receipts || rows.at(i).value(u"Tipo_Documento"_s) == u"RC"_s;
+            if (i > 0)
+                QVERIFY2(
+                    rows.at(i).value(u"Data_Documento"_s) <= rows.at(i - 1).value(u"Data_Documento"_s),
+                    qPrintable(rows.at(i).value(u"Documento"_s) + u" after "_s + rows.at(i - 1).value(u"Documento"_s)));
+        }
+        QVERIFY(receipts);
+    }
+
+    // The dashboard's chart of new customers has a bar for every month of the others, and a
+    // customer made now is one more this month, as it is one more active customer.
+    void aNewCustomerIsChartedThisMonth()
+    {
+        const auto points = [this] {
+            QStringList values;
+            for (const VelmoraRow &row : execute(u"Home.Read"_s, QString()))
+                if (row.value(u"Codigo"_s) == u"ClientesNovosData"_s)
+                    values.append(row.value(u"Valor"_s));
+            return values;
+        };
+        const QStringList before = points();
+        QCOMPARE(before.size(), 6);
+        const int activeBefore = indicator(u"ClientesAtivos"_s).toInt();
+        execute(u"Entity.Create"_s, QString(), fieldsOf({{u"Nome"_s, u"Pastelaria Nova Aurora"_s}}));
+        const QStringList after = points();
+        QCOMPARE(after.first(5), before.first(5));
+        QCOMPARE(after.last().toInt(), before.last().toInt() + 1);
+        QCOMPARE(indicator(u"ClientesAtivos"_s).toInt(), activeBefore + 1);
     }
 
     // A customer's contact methods are its own, each described.

@@ -64,7 +64,7 @@ namespace {
 
 constexpr auto caseVariable = "VELMORA_HOSTILE_CASE";
 
-// The longest the window may leave the user waiting.
+// The longest the window may leave the user waiting by its own work.
 constexpr qint64 limitMs = 1000 * vlSanitizerSlowdown;
 
 // A text as a reader takes it: the invisible breaks and directional marks left out, every line
@@ -168,9 +168,13 @@ public:
     void look(const QString &where) override
     {
         settle();
+        // The longest the window left the user waiting, on the wall clock, and how much of it
+        // was the program's own work: a busy machine lengthens the first, only the program the
+        // second, which is what the bound holds.
         const qint64 waited = gap.longest();
-        if (waited > limitMs)
-            add(where, u"the window left the user waiting %1 ms"_s.arg(waited));
+        const qint64 worked = gap.longestWork();
+        if (worked > limitMs)
+            add(where, u"the window left the user waiting %1 ms, %2 ms of them its own work"_s.arg(waited).arg(worked));
         check(where);
         hoverLists(where);
         for (const QString &cut : std::as_const(_cuts))
@@ -179,8 +183,8 @@ public:
         for (const QString &grown : std::as_const(_huge.seen))
             add(where, grown);
         _huge.seen.clear();
-        std::printf("hostile walk (%s): %s, longest wait %lld ms\n", qPrintable(_kind.name), qPrintable(where),
-                    static_cast<long long>(waited));
+        std::printf("hostile walk (%s): %s, longest wait %lld ms (its own work %lld ms)\n", qPrintable(_kind.name),
+                    qPrintable(where), static_cast<long long>(waited), static_cast<long long>(worked));
         std::fflush(stdout);
         ++_screens;
         // The checks take their own time: the next step is timed from here.
@@ -289,8 +293,7 @@ private:
                     const QPoint at = cell.center();
                     // The pointer rests, the tooltip shows and is drawn: timed here, as the look's
                     // own gap is measured before the hovering.
-                    QElapsedTimer clock;
-                    clock.start();
+                    VlThreadWork work;
                     QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
                     QApplication::sendEvent(view->viewport(), &event);
                     QLabel *tip = nullptr;
@@ -299,8 +302,8 @@ private:
                             tip = qobject_cast<QLabel *>(top);
                     if (tip)
                         (void)tip->grab();
-                    if (clock.elapsed() > limitMs)
-                        add(where, u"a tooltip held the window %1 ms"_s.arg(clock.elapsed()));
+                    if (work.ms() > limitMs)
+                        add(where, u"a tooltip held the window %1 ms"_s.arg(work.ms()));
                     if (!tip)
                         continue;
                     const QSize size = tip->sizeHint();

@@ -485,6 +485,90 @@ private Q_SLOTS:
         QVERIFY2(fault.isEmpty() != reported, qPrintable(fault.isEmpty() ? u"not reported"_s : fault));
     }
 
+    // The trace of every text the walk sees: the program's words of the walk's language, values,
+    // the language's calendar and the server's data are traced; a program text that went around
+    // the one place of words is not (a payment method written without its accents, a Portuguese
+    // row on a paper whose labels are translated), nor an amount in another language's form.
+    void tracesEachText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("served");
+        QTest::addColumn<bool>("traced");
+        const QStringList name{u"Maria do Carmo Ferreira"_s};
+        QTest::newRow("de: a catalogue text") << u"de"_s << u"Speichern"_s << QStringList() << true;
+        QTest::newRow("de: a value") << u"de"_s << u"12,50 €"_s << QStringList() << true;
+        QTest::newRow("de: a month of the language") << u"de"_s << u"Dezember 2026"_s << QStringList() << true;
+        QTest::newRow("de: the server's data") << u"de"_s << name.first() << name << true;
+        QTest::newRow("de: a name no reply carried") << u"de"_s << name.first() << QStringList() << false;
+        QTest::newRow("de: the till's word and a number") << u"de"_s << u"Tisch 8"_s << QStringList() << true;
+        QTest::newRow("de: a composed line") << u"de"_s << u"Kunde: Maria do Carmo Ferreira"_s << name << true;
+        QTest::newRow("pt: a method written without its accents")
+            << u"pt"_s << u"Cartao debito"_s << QStringList() << false;
+    }
+    void tracesEachText()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QStringList, served);
+        QFETCH(bool, traced);
+        WalkTexts texts(language);
+        texts.setServedTexts(QSet<QString>(served.cbegin(), served.cend()));
+        const QString fault = texts.untraced(text);
+        QVERIFY2(fault.isEmpty() == traced, qPrintable(fault.isEmpty() ? u"traced"_s : fault));
+    }
+
+    void tracesThePaper_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("second"); // the paper's second language, empty: none
+        QTest::addColumn<bool>("faulty");
+        QTest::newRow("de: a row with its translation")
+            << u"de"_s << u"Total bruto / Bruttosumme"_s << u"de_DE"_s << false;
+        QTest::newRow("de: a row left Portuguese") << u"de"_s << u"Total bruto"_s << u"de_DE"_s << true;
+        QTest::newRow("de: a row without a second language") << u"de"_s << u"Total bruto"_s << QString() << false;
+        QTest::newRow("de: a method without its accents") << u"de"_s << u"Cartao debito"_s << u"de_DE"_s << true;
+        QTest::newRow("de: a method and its translation")
+            << u"de"_s << u"Cartão de débito / Debitkarte"_s << u"de_DE"_s << false;
+        QTest::newRow("nl: the taxable base in the office's word")
+            << u"nl"_s << u"Incidência / Grondslag"_s << u"nl_NL"_s << false;
+        QTest::newRow("nl: the taxable base in another word")
+            << u"nl"_s << u"Incidência / Belastbaar"_s << u"nl_NL"_s << true;
+        QTest::newRow("pt: the issuer's line") << u"pt"_s << u"NIF do emitente: 501234567"_s << QString() << false;
+    }
+    void tracesThePaper()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, second);
+        QFETCH(bool, faulty);
+        WalkTexts texts(language);
+        const QStringList faults =
+            texts.paperFaults(text, second.isEmpty() ? std::nullopt : std::optional<QString>(second));
+        QVERIFY2(faults.isEmpty() != faulty, qPrintable(faults.isEmpty() ? u"no fault"_s : faults.join(u'\n')));
+    }
+
+    void findsAmountsInAnotherForm_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("faulty");
+        QTest::newRow("pt: a card's amount with a point") << u"pt"_s << u"CAFE • 0.80"_s << true;
+        QTest::newRow("pt: a card's amount with a comma") << u"pt"_s << u"CAFE • 0,80"_s << false;
+        QTest::newRow("en: an amount with a comma") << u"en"_s << u"Total 0,80"_s << true;
+        QTest::newRow("en: grouped thousands") << u"en"_s << u"1,234.50"_s << false;
+        QTest::newRow("pt: a version, not an amount") << u"pt"_s << u"Versão 1.2.30"_s << false;
+    }
+    void findsAmountsInAnotherForm()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(bool, faulty);
+        const QString fault = WalkTexts(language).amountFault(text);
+        QVERIFY2(fault.isEmpty() != faulty, qPrintable(fault.isEmpty() ? u"no fault"_s : fault));
+    }
+
     // A real screen in Italian: with the shipped catalogue the check finds nothing on it; with
     // the Italian entry of its "Gravar" gone the button shows English and the check names it;
     // with the entry left blank the button shows nothing and the check names the blank entry.

@@ -13,12 +13,14 @@
 // passed go to the folder given with --pictures DIR.
 #include "app_delegate.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "main_window.h"
 #include "pictures_argument.h"
+#include "pos/output/ui/pos_document_paper.h"
 #include "walk_buttons.h"
 #include "walk_driver.h"
 #include "walk_fit.h"
@@ -32,20 +34,17 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTabBar>
@@ -120,15 +119,7 @@ public:
         if (!_pictures.isEmpty()) {
             QDir().mkpath(_pictures);
             const QString name = u"%1-%2-%3.png"_s.arg(_step, 2, 10, QChar(u'0')).arg(_language, slug(where));
-            // The window with whatever dialogs stand over it, where they stand.
-            QPixmap shot = _window->grab();
-            QPainter painter(&shot);
-            const QPoint origin = _window->mapToGlobal(QPoint());
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != _window && top->isVisible() && qobject_cast<QDialog *>(top))
-                    painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
-            painter.end();
-            shot.save(_pictures + u'/' + name);
+            WalkProgram::screenShot(_window).save(_pictures + u'/' + name);
         }
     }
 
@@ -167,6 +158,15 @@ public:
                 message = label->text();
             if (!message.isEmpty() && (confirmation.isEmpty() || !message.contains(confirmation)))
                 add(where, u"a message bar is shown: "_s + message);
+            if (!message.isEmpty() && !seen.contains(message)) {
+                seen.insert(message);
+                checkText(where, message);
+            }
+            if (auto *paper = qobject_cast<PosDocumentPaper *>(w))
+                for (const PosDocumentBlock &block : paper->blocks())
+                    for (int cell = 0; cell < block.cells.size(); ++cell)
+                        if (!block.isAmount(cell) && block.kind != PosDocumentBlock::Kind::qr)
+                            onPaper(where, block.cells.at(cell));
             for (const QString &text : WalkTexts::textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
@@ -183,6 +183,38 @@ public:
     // Every label the walk read, for the one check of the program's words at its end.
     QList<WalkLabels::Shown> labels;
 
+    // The walk's language (its catalogue code).
+    const QString &language() const { return _language; }
+
+    // A text of the paper (the invoice page, a printed receipt), traced at the walk's end.
+    void onPaper(const QString &where, const QString &text)
+    {
+        if (!text.trimmed().isEmpty())
+            _paperTexts.append({where, text, paperLanguage});
+    }
+    // The paper's second language, once the walk chose its own there (a locale key, "de_DE").
+    std::optional<QString> paperLanguage;
+
+    // Traces every text seen, once the server's data of the whole walk is known: a program text
+    // that is none of the one place's words fails, and so does a paper's word.
+    void traceAll(const QString &servedFile)
+    {
+        texts().setServedTexts(servedTexts(servedFile));
+        QSet<QString> reported;
+        const auto report = [&](const QString &where, const QString &fault) {
+            if (!reported.contains(fault)) {
+                reported.insert(fault);
+                add(where, u"words: "_s + fault);
+            }
+        };
+        for (const auto &[where, text] : std::as_const(_traceLater))
+            if (const QString fault = texts().untraced(text); !fault.isEmpty())
+                report(where, fault);
+        for (const auto &[where, text, second] : std::as_const(_paperTexts))
+            for (const QString &fault : texts().paperFaults(text, second))
+                report(where, fault);
+    }
+
     QAbstractButton *button(const QString &objectName) override
     {
         for (QWidget *w : visibleWidgets())
@@ -193,34 +225,6 @@ public:
     }
 
     void add(const QString &where, const QString &what) override { faults.append(where + u": "_s + what); }
-
-    // Chooses in a value list field (the item holding `containing`, else the first with a value).
-    bool choose(const QString &fieldName, const QString &where, const QString &containing = {})
-    {
-        if (!tap(fieldName, where) || !waitShown(u"value-list-dialog"_s, where))
-            return false;
-        auto *items = qobject_cast<QAbstractItemView *>(widget(u"value-list-items"_s));
-        const QAbstractItemModel *model = items ? items->model() : nullptr;
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            const QString text = index.data().toString();
-            if (containing.isEmpty() ? !text.startsWith(u'<') : text.contains(containing)) {
-                items->scrollTo(index);
-                QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
-                // The field takes the choice once the dialog has ended, then its screen reacts.
-                QPointer<VlValueList> field(qobject_cast<VlValueList *>(widget(fieldName)));
-                const bool taken = waitFor(
-                    [&] { return !widget(u"value-list-dialog"_s) && field && field->shownText() == text; }, 10000);
-                if (!taken)
-                    add(where, u"the choice of \"%1\" did not show in %2"_s.arg(text, fieldName));
-                settle();
-                return taken;
-            }
-        }
-        add(where, u"nothing to choose in "_s + fieldName);
-        tap(u"value-list-close"_s, where);
-        return false;
-    }
 
     // The object name of the first visible, enabled button whose name starts with prefix.
     QString firstNamed(const QString &prefix, int ms = 20000)
@@ -305,12 +309,46 @@ private:
         const QString caption = text.endsWith(u" *"_s) && text.size() > 2 ? text.chopped(2) : text;
         if (const QString fault = _texts->fault(caption); !fault.isEmpty())
             add(where, fault);
+        if (const QString fault = _texts->amountFault(caption); !fault.isEmpty())
+            add(where, fault);
+        _traceLater.append({where, caption});
+        // A text that words exactly one meaning of the label place is read with it, tagged or not.
+        const QString word = WalkLabels::word(caption);
+        QSet<QString> meanings;
+        QString source;
+        for (const QString &each : _texts->sourcesOf(caption))
+            if (const VlMeaning *meaning = vlMeaningOfSource(each)) {
+                meanings.insert(meaning->name);
+                source = each;
+            }
+        if (meanings.size() == 1 && !word.isEmpty())
+            labels.append({source, word, where});
+    }
+
+    WalkTexts &texts()
+    {
+        if (!_texts)
+            _texts.emplace(_language);
+        return *_texts;
+    }
+
+    static QSet<QString> servedTexts(const QString &file)
+    {
+        QFile in(file);
+        QSet<QString> served;
+        if (in.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : in.readAll().split('\n'))
+                if (!line.isEmpty())
+                    served.insert(QString::fromUtf8(line));
+        return served;
     }
 
     MainWindow *_window;
     QString _language;
     QString _pictures;
     std::optional<WalkTexts> _texts;
+    QList<std::pair<QString, QString>> _traceLater;                          // where, text
+    QList<std::tuple<QString, QString, std::optional<QString>>> _paperTexts; // where, text, second language
     QStringList _notBuilt;
     int _step = 0;
 };
@@ -392,15 +430,11 @@ private Q_SLOTS:
         DemoServer server;
         QString error;
         const QString settingsFile = settingsFolder + u"/Velmora Desk.ini"_s;
-        QVERIFY2(server.start(work.path(), settingsFile, {u"--mail-sink"_s, work.path() + u"/mail"_s}, &error),
+        const QString served = work.path() + u"/served.txt"_s;
+        QVERIFY2(server.start(work.path(), settingsFile,
+                              {u"--mail-sink"_s, work.path() + u"/mail"_s, u"--served-texts"_s, served}, &error),
                  qPrintable(error));
-        {
-            // The settings choose the walk's language (the demo's say Portuguese).
-            QSettings settings(settingsFile, QSettings::IniFormat);
-            QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
-            config.insert(u"speechLocale"_s, WalkTexts::language(language)->configured);
-            settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-        }
+        WalkProgram::setSettingsLanguage(settingsFile, WalkTexts::language(language)->configured);
 
         WalkFit::watch();
         MainWindow window;
@@ -495,6 +529,7 @@ private Q_SLOTS:
 
         for (const QString &action : server.unknownActions())
             walker.faults.append(u"the demo server does not know the request "_s + action);
+        walker.traceAll(served);
         // One word per meaning and per action over every screen walked.
         for (const QString &fault : WalkLabels::faults(walker.labels, VlTranslations::code()))
             walker.faults.append(u"words: "_s + fault);
@@ -556,6 +591,21 @@ private:
         if (!walker.waitShown(u"pos-invoice-preview"_s, where + u" close"_s, 30000))
             return;
         walker.look(where + u" invoice"_s);
+        // The paper in the walk's language as its second language, where the paper offers it.
+        if (auto *languages = qobject_cast<QComboBox *>(walker.widget(u"second-language"_s))) {
+            for (int i = 0; i < languages->count(); ++i) {
+                const auto locale = PosDocumentLanguages::locale(PosDocumentLanguages::values().value(i));
+                if (locale && walker.language() != u"pt"_s &&
+                    VlTranslations::code(locale->bcp47Name()) == walker.language()) {
+                    languages->setCurrentIndex(i);
+                    Q_EMIT languages->activated(i);
+                    walker.paperLanguage = PosDocumentLanguages::localeKey(PosDocumentLanguages::values().value(i));
+                    walker.settle();
+                    walker.look(where + u" invoice, second language"_s);
+                    break;
+                }
+            }
+        }
         // Mailed to the demo's mail server.
         const QDir mail(work + u"/mail"_s);
         walker.tap(u"pill-email"_s, where + u" invoice"_s);
@@ -588,6 +638,16 @@ private:
         walker.tap(u"print"_s, where + u" invoice"_s);
         if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
             walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
+        // The printed paper's words, each field of each line (fields stand two spaces apart).
+        waitFor([&] { return receipts.entryList({u"*.txt"_s}, QDir::Files).size() > before; }, 10000);
+        const QStringList jobs = receipts.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+        if (!jobs.isEmpty()) {
+            QFile job(receipts.filePath(jobs.last()));
+            if (job.open(QIODevice::ReadOnly))
+                for (const QString &line : QString::fromUtf8(job.readAll()).split(u'\n'))
+                    for (const QString &field : line.split(QRegularExpression(u"\\s{2,}"_s), Qt::SkipEmptyParts))
+                        walker.onPaper(where + u" receipt"_s, field);
+        }
         walker.look(where + u" printed"_s);
 
         // The point of sale's other pages and dialogs, each opened and closed again.
@@ -924,27 +984,15 @@ int main(int argc, char **argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
-    // Pictures are taken on the screen of a tablet held in landscape: the offscreen platform's
-    // own screen is 800 px wide and would push every dialog inside it.
-    QString screenFile;
-    if (qEnvironmentVariableIsSet(picturesVariable) && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        screenFile = QDir::temp().filePath(u"velmora-walk-screen-%1.json"_s.arg(getpid()));
-        QFile screen(screenFile);
-        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
-                         R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})") > 0) {
-            screen.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
-        }
-    }
+    // Pictures are taken on the screen of a tablet held in landscape.
+    std::optional<WalkProgram::TabletScreen> screen;
+    if (qEnvironmentVariableIsSet(picturesVariable))
+        screen.emplace();
     int count = int(arguments.size());
     QApplication app(count, arguments.data());
     AppDelegate delegate(app); // the host's identity: settings file and keychain entries
     TestWalkthrough test;
-    const int failed = QTest::qExec(&test, count, arguments.data());
-    if (!screenFile.isEmpty())
-        QFile::remove(screenFile);
-    return failed;
+    return QTest::qExec(&test, count, arguments.data());
 }
 
 #include "tst_walkthrough.moc"

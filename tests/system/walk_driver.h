@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entities/ui/vl_value_list.h"
 #include "walk_program.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/workspace_screen.h"
@@ -144,6 +145,49 @@ public:
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
         return true;
+    }
+
+    // Chooses in a value list field (the item holding `containing`, else the first with a value).
+    bool choose(const QString &fieldName, const QString &where, const QString &containing = {})
+    {
+        if (!tap(fieldName, where) || !waitShown(u"value-list-dialog"_s, where))
+            return false;
+        auto *items = qobject_cast<QAbstractItemView *>(widget(u"value-list-items"_s));
+        const QAbstractItemModel *model = items ? items->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString text = index.data().toString();
+            if (containing.isEmpty() ? !text.startsWith(u'<') : text.contains(containing)) {
+                items->scrollTo(index);
+                QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
+                // The field takes the choice once the dialog has ended, then its screen reacts.
+                QPointer<VlValueList> field(qobject_cast<VlValueList *>(widget(fieldName)));
+                const bool taken = WalkProgram::waitFor(
+                    [&] { return !widget(u"value-list-dialog"_s) && field && field->shownText() == text; }, 10000);
+                if (!taken)
+                    add(where, u"the choice of \"%1\" did not show in %2"_s.arg(text, fieldName));
+                settle();
+                return taken;
+            }
+        }
+        add(where, u"nothing to choose in "_s + fieldName);
+        tap(u"value-list-close"_s, where);
+        return false;
+    }
+
+    // What a value list field offers (its items with a value), the list opened and closed again.
+    QStringList choices(const QString &fieldName, const QString &where)
+    {
+        QStringList texts;
+        if (!tap(fieldName, where) || !waitShown(u"value-list-dialog"_s, where))
+            return texts;
+        const auto *items = qobject_cast<QAbstractItemView *>(widget(u"value-list-items"_s));
+        const QAbstractItemModel *model = items ? items->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            if (const QString text = model->index(row, 0).data().toString(); !text.startsWith(u'<'))
+                texts.append(text);
+        closeBy(u"value-list-close"_s, u"value-list-dialog"_s, where);
+        return texts;
     }
 
     // Taps each tab named prefix + N shown now, in order, looks at each, and runs `each` there.

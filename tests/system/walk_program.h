@@ -3,8 +3,16 @@
 #include "foundation/service/velmora_service.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QProcess>
+#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -43,6 +51,61 @@ inline QList<QWidget *> visibleWidgets()
                 out.append(w);
     }
     return out;
+}
+
+// The window with whatever dialogs stand over it, where they stand.
+inline QPixmap screenShot(QWidget *window)
+{
+    QPixmap shot = window->grab();
+    QPainter painter(&shot);
+    const QPoint origin = window->mapToGlobal(QPoint());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
+            painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
+    return shot;
+}
+
+// The screen of a tablet held in landscape (1280 x 800) for the offscreen platform, whose own
+// screen is 800 px wide and would push every dialog inside it; made before the application and
+// removed when it goes. Nothing changes on another platform.
+class TabletScreen
+{
+public:
+    TabletScreen()
+    {
+        using namespace Qt::StringLiterals;
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return;
+        _file = QDir::temp().filePath(u"velmora-tablet-screen-%1.json"_s.arg(QCoreApplication::applicationPid()));
+        QFile screen(_file);
+        if (screen.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            screen.write(R"({"screens": [{"name": "tablet", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                         R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})") > 0) {
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(_file));
+        }
+    }
+    ~TabletScreen()
+    {
+        if (!_file.isEmpty())
+            QFile::remove(_file);
+    }
+    TabletScreen(const TabletScreen &) = delete;
+    TabletScreen &operator=(const TabletScreen &) = delete;
+
+private:
+    QString _file;
+};
+
+// The settings the demo server wrote (its "app_config" record), made to speak the configured
+// language code given (the demo's speak Portuguese).
+inline void setSettingsLanguage(const QString &settingsFile, const QString &configured)
+{
+    using namespace Qt::StringLiterals;
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    QJsonObject config = QJsonDocument::fromJson(settings.value(u"app_config"_s).toString().toUtf8()).object();
+    config.insert(u"speechLocale"_s, configured);
+    settings.setValue(u"app_config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
 }
 
 // The demo server, started as scripts/run --demo starts it, with the arguments given besides.

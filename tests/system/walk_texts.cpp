@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/pos_text_tables.h"
 #include "foundation/localisation/vl_translations.h"
+#include "pos/core/invoice/pos_invoice_labels.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -11,7 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabBar>
+#include <QTextDocumentFragment>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +113,7 @@ WalkTexts::WalkTexts(const QString &code) : _code(code)
             }
             addOwn(text);
             _ownBySource.insert(source, text);
+            _sourcesOfOwn.insert(text, source);
         };
         for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
             add(it.key(), it.value());
@@ -129,6 +134,165 @@ WalkTexts::WalkTexts(const QString &code) : _code(code)
         for (const PosLocaleDefinition *definition : PosLocaleCatalog::options())
             add(definition->nativeName, pos.localeLabel(*definition));
     }
+    if (const Language *walked = language(code)) {
+        const QLocale locale(walked->locale.section(u'.', 0, 0));
+        _decimal = locale.decimalPoint().front();
+        for (int i = 1; i <= 12; ++i)
+            for (const QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat})
+                _calendar << locale.monthName(i, format).toCaseFolded()
+                          << locale.standaloneMonthName(i, format).toCaseFolded();
+        for (int i = 1; i <= 7; ++i)
+            for (const QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat})
+                _calendar << locale.dayName(i, format).toCaseFolded()
+                          << locale.standaloneDayName(i, format).toCaseFolded();
+        _calendar.remove(QString());
+    }
+}
+
+void WalkTexts::setServedTexts(const QSet<QString> &texts)
+{
+    _served = texts;
+}
+
+QStringList WalkTexts::sourcesOf(const QString &text) const
+{
+    return _sourcesOfOwn.values(text);
+}
+
+QString WalkTexts::amountFault(const QString &text) const
+{
+    if (_decimal.isNull())
+        return {};
+    // Two decimals after the other separator, not part of a longer number or a code.
+    static const QRegularExpression point(uR"((?<![\d.,])\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})*\.\d{2}(?![\d.,]))"_s);
+    static const QRegularExpression comma(uR"((?<![\d.,])\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})*,\d{2}(?![\d.,]))"_s);
+    const QRegularExpression &other = _decimal == u',' ? point : comma;
+    const QRegularExpressionMatch match = other.match(text);
+    if (!match.hasMatch() || _served.contains(text))
+        return {};
+    return u"the amount \"%1\" in \"%2\" is not written as %3 writes amounts (decimal \"%4\")"_s.arg(
+        match.captured(0), text, _code, QString(_decimal));
+}
+
+bool WalkTexts::tracedWhole(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || _own.contains(trimmed) || shownAsTheyAre().contains(trimmed) || _served.contains(trimmed))
+        return true;
+    // A text of the catalogue's other languages is judged by the language check, not here.
+    if (_other.contains(trimmed))
+        return true;
+    bool letters = false;
+    for (const QChar c : trimmed)
+        letters = letters || c.isLetter();
+    if (!letters)
+        return true;
+    for (const Template &t : _ownTemplates)
+        if (trimmed.contains(t.longestPiece) && t.pattern.match(trimmed).hasMatch())
+            return true;
+    // Values and single letters around a word ("Mesa 8", "3 x Café", "Março 2026").
+    static const QRegularExpression tokens(uR"(\s+)"_s);
+    QStringList words;
+    bool calendarOnly = true;
+    for (const QString &token : trimmed.split(tokens, Qt::SkipEmptyParts)) {
+        bool hasLetter = false;
+        int letterCount = 0;
+        for (const QChar c : token)
+            if (c.isLetter()) {
+                hasLetter = true;
+                ++letterCount;
+            }
+        if (!hasLetter || letterCount == 1)
+            continue;
+        QString bare = token;
+        while (!bare.isEmpty() && !bare.back().isLetterOrNumber())
+            bare.chop(1);
+        while (!bare.isEmpty() && !bare.front().isLetterOrNumber())
+            bare.remove(0, 1);
+        calendarOnly = calendarOnly && (_calendar.contains(bare.toCaseFolded()) || bare.size() <= 2);
+        words << token;
+    }
+    if (words.isEmpty() || calendarOnly)
+        return true;
+    const QString remainder = words.join(u' ');
+    return remainder != trimmed &&
+           (_own.contains(remainder) || _served.contains(remainder) || _other.contains(remainder));
+}
+
+namespace {
+// The paper's texts that are Portuguese by its rules, whatever the second language: its labels,
+// the fixed lines around the issuer and the thanks, the document titles of the invoice model.
+const QStringList &paperPortuguese()
+{
+    static const QStringList texts = [] {
+        QStringList all = PosInvoiceLabels::portugueseLabels();
+        all << u"Documento:"_s << u"NIF:"_s << u"Emitente:"_s << u"NIF do emitente:"_s << u"ATCUD:"_s
+            << u"Obrigado pela sua visita"_s << u"FATURA SIMPLIFICADA"_s << u"Fatura Simplificada"_s
+            << u"DEVOLUCAO BALCAO"_s << u"TALAO DE ENTREGA"_s << u"VISUALIZACAO DE MESA"_s << u"FACTURA RECIBO"_s
+            << u"Obs.:"_s;
+        // The longest first: "NIF do emitente:" before "NIF:".
+        std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return all;
+    }();
+    return texts;
+}
+} // namespace
+
+QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QString> &secondLanguage)
+{
+    const QString trimmed = text.trimmed();
+    if (secondLanguage) {
+        // Each label as the paper gives it in that language.
+        const PosInvoiceLabels labels = PosInvoiceLabels::forLocaleKey(*secondLanguage);
+        QStringList expected;
+        for (const QString &key : PosInvoiceLabels::keys())
+            expected << labels.label(key);
+        for (const QString &method : {u"Dinheiro"_s, u"Cartao debito"_s, u"Cartao credito"_s, u"Transferencia"_s})
+            expected << labels.paymentMethodName(method);
+        for (const QString &label : expected)
+            if (label.contains(u" / "_s) && trimmed == label.section(u" / "_s, 0, 0))
+                return {u"the paper's \"%1\" reads without its translation: \"%2\""_s.arg(trimmed, label)};
+    }
+    for (const QString &label : paperPortuguese()) {
+        if (trimmed == label)
+            return {};
+        if (trimmed.startsWith(label + u" / "_s)) {
+            // The second language's word: the walk's own when it is the walk's language.
+            const QString second = trimmed.mid(label.size() + 3).trimmed();
+            QStringList faults;
+            if (const QString wrong = fault(second); !wrong.isEmpty())
+                faults << wrong;
+            if (const QString lost = untraced(second); !lost.isEmpty())
+                faults << lost;
+            return faults;
+        }
+        // A label with its value after it ("NIF: 123456789").
+        if (label.endsWith(u':') && trimmed.startsWith(label + u' '))
+            return {};
+    }
+    if (const QString lost = untraced(trimmed); !lost.isEmpty())
+        return {lost};
+    return {};
+}
+
+QString WalkTexts::untraced(const QString &text) const
+{
+    if (tracedWhole(text))
+        return {};
+    // A composed text: every part traced.
+    bool all = true;
+    QStringList parts;
+    for (const QString &line : text.split(u'\n'))
+        for (const QString &piece : line.split(QRegularExpression(uR"( · | • | / | — | – | \| |: |; )"_s)))
+            parts << piece.trimmed();
+    if (parts.size() > 1) {
+        for (const QString &part : std::as_const(parts))
+            all = all && (part.isEmpty() || tracedWhole(part) || tracedWhole(part + u':'));
+        if (all)
+            return {};
+    }
+    return u"\"%1\" is traced to no source: not the catalogue's, the point of sale's or the paper's words in %2, "
+           "nor the server's data"_s.arg(text, _code);
 }
 
 void WalkTexts::addOwn(const QString &text)
@@ -258,6 +422,9 @@ QStringList WalkTexts::textsOf(QWidget *w)
     }
     if (w->isWindow())
         out << w->windowTitle();
+    // A tooltip the program composed as rich text reads as its plain text.
+    if (QString tip = w->toolTip(); !tip.isEmpty())
+        out << (Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip);
     QStringList cleaned;
     for (QString text : out) {
         text.remove(u'&');

@@ -34,6 +34,28 @@ public:
 
     // What is wrong with one visible text, empty when nothing is.
     QString fault(const QString &text);
+
+    // The trace of every text the walk sees: a text is the program's when the catalogue, the
+    // point of sale's tables or the paper's labels hold it in the walk's language (whole, as a
+    // template filled in, or as the parts it is composed of), the server's when a reply carried
+    // it, and a value when it holds no word (amounts, dates, codes); the language's own names of
+    // months and days are the toolkit's. A text that is none of these is a program text that
+    // went around the one place of words: the fault says so. Empty when the text is traced.
+    QString untraced(const QString &text) const;
+    // The server's texts so far (the demo back-office's file of what its replies carried).
+    void setServedTexts(const QSet<QString> &texts);
+    // The Portuguese sources the walk's language words exactly as this text.
+    QStringList sourcesOf(const QString &text) const;
+    // The faults of a text of the paper (the invoice page, a printed receipt): every label is
+    // Portuguese, with the second language's word after " / " when there is one; the Portuguese
+    // side is the paper's, the second must be the walk's word when the walk's language is the
+    // second language.
+    // With secondLanguage (a locale key, "de_DE") the paper is in the walk's language as its
+    // second: a label must read with its translation, as the paper's labels give it.
+    QStringList paperFaults(const QString &text, const std::optional<QString> &secondLanguage = std::nullopt);
+    // An amount written with the other decimal separator than the walk language's ("0.80"
+    // where Portuguese reads "0,80"): the fault, else empty.
+    QString amountFault(const QString &text) const;
     // Entries of the walk's catalogue that are blank: a screen shows nothing where they stand.
     QStringList catalogueFaults() const;
 
@@ -60,6 +82,7 @@ private:
     void addOther(const QString &language, const QString &source, const QString &text);
     static std::optional<Template> makeTemplate(const QString &text, const QString &source, const QString &language);
     QString partFault(const QString &text) const;
+    bool tracedWhole(const QString &text) const;
 
     QString _code;
     QSet<QString> _own;
@@ -67,5 +90,9 @@ private:
     QHash<QString, QString> _ownBySource; // Portuguese source -> the walk's text of it
     QList<Template> _ownTemplates;
     QList<Template> _otherTemplates;
-    QHash<QString, QString> _seen; // text -> its fault, each distinct text judged once
+    QHash<QString, QString> _seen;              // text -> its fault, each distinct text judged once
+    QMultiHash<QString, QString> _sourcesOfOwn; // the walk's text -> the sources it words
+    QSet<QString> _served;
+    QSet<QString> _calendar; // the language's names of months and days, as the toolkit writes them
+    QChar _decimal;
 };

@@ -2,12 +2,16 @@
 // selection and "NOVO", the document search's fields, lookups, layout and results table, and
 // the current account's checks, grid and print.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_document_finder.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
+#include "hang_guard.h"
 #include "language_check.h"
+#include "outside_shown.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include "documents/finance_rows.h"
 #include "documents/ui/account_panel.h"
@@ -15,6 +19,7 @@
 #include "documents/ui/document_finder_panels.h"
 #include "documents/ui/document_search_panel.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -22,6 +27,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/service/vl_format_exception.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/document_search.h"
 #include "workspace/ui/vl_document_search_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
@@ -758,6 +764,46 @@ private Q_SLOTS:
         QCOMPARE(vlRowValue(table->shownRows().first(), u"Valor_Total"_s), u"40,00"_s);
     }
 
+    // A page of results whose every text is the server's and hostile: each cell a cell's line,
+    // the columns measured by it, and the page shown at once.
+    void resultsHoldTheServersWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"tabs"_s})
+            QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+    }
+    void resultsHoldTheServersWords()
+    {
+        QFETCH(QString, text);
+        VlRows rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append(rowOf({{u"Documento"_s, QString::number(i + 1)},
+                               {u"Nome"_s, text},
+                               {u"Descricao_Tipo_Documento"_s, text},
+                               {u"Valor_Total"_s, u"12,40"_s}}));
+        auto *table = new DocumentSearchResults([](int) -> QCoro::Task<bool> { co_return true; }, {},
+                                                [](const QString &, const VelmoraRow &row) {
+                                                    return vlRowValue(row, u"Valor_Total"_s);
+                                                });
+        std::unique_ptr<DocumentSearchResults> owner(table);
+        table->resize(1280, 700);
+        table->show();
+        VlThreadWork work;
+        table->setSearch(1);
+        table->setData(rows, 10, false, std::nullopt);
+        (void)table->grab();
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
+        for (auto *view : table->findChildren<QTableWidget *>()) {
+            for (int c = 0; c < view->columnCount(); ++c) {
+                QVERIFY2(view->columnWidth(c) < 1280, qPrintable(u"column %1: %2 px"_s.arg(c).arg(view->columnWidth(c))));
+                for (int r = 0; r < view->rowCount(); ++r)
+                    if (const QTableWidgetItem *item = view->item(r, c))
+                        QVERIFY2(OutsideShown::readAs(item->text()).size() <= VlOutsideText::cellCharacters + 1,
+                                 qPrintable(u"cell %1,%2: %3 characters"_s.arg(r).arg(c).arg(item->text().size())));
+            }
+        }
+    }
+
     // "Valor Dívida" is drawn red for an amount owed, read from the row: a settled document stays
     // black in every language, also where zero reads "0.00".
     void debtIsRedByItsAmount_data()
@@ -842,35 +888,51 @@ private Q_SLOTS:
         search->filters()->startDate = u"2023-01-01"_s;
         search->searchButton()->click();
         auto *table = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
-        auto *fixed = search->resultsTable()->findChild<QTableWidget *>(u"document-search-fixed"_s);
         QTRY_VERIFY(table->isVisible() && table->rowCount() == 10 && !search->resultsTable()->busy());
         QTest::qWait(50);
+        VlTableFit *fit = VlTableFit::of(table);
+        QTableView *pinned = fit->pinnedPart();
+        QVERIFY(pinned && pinned->isVisible());
 
+        // The state and PDF cells, where they stand.
         QList<QRect> widgets;
-        for (QWidget *cell : fixed->findChildren<QWidget *>())
+        for (QWidget *cell : pinned->findChildren<QWidget *>(u"document-search-state"_s))
             if (cell->isVisible())
                 widgets.append(QRect(cell->mapTo(&screen, QPoint()), cell->size()));
+        QVERIFY(!widgets.isEmpty());
+        const QRect pinnedPlace(pinned->mapTo(&screen, QPoint()), pinned->size());
         const int cellMargin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
         const int headingMargin = table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
         QFont bold = table->horizontalHeader()->font();
         bold.setBold(true);
         // The description and the entity may be cut with an ellipsis; every other column is a figure.
         const QList<int> figures{1, 3, 4, 5, 6};
-        for (int c = 0; c < table->columnCount(); ++c) {
+        for (int c = 0; c < DocumentSearch::resultColumns().size(); ++c) {
             const QString heading = table->horizontalHeaderItem(c)->text();
             QVERIFY2(QFontMetrics(bold).horizontalAdvance(heading) + 2 * headingMargin <= table->columnWidth(c),
                      qPrintable(heading));
+            // The amounts are read in the pinned part, which shows them beside the rest.
+            const bool aside = !pinned->isColumnHidden(c);
+            QTableView *part = aside ? pinned : static_cast<QTableView *>(table);
             for (int r = 0; r < table->rowCount(); ++r) {
                 QTableWidgetItem *item = table->item(r, c);
-                if (width == 1280)
+                if (width == 1280) {
                     QCOMPARE(table->horizontalScrollBar()->value(), 0);
-                else
-                    table->scrollToItem(item);
-                const QRect cell = table->visualItemRect(item);
-                QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(heading + u' ' + item->text()));
-                const QRect onScreen(table->viewport()->mapTo(&screen, cell.topLeft()), cell.size());
+                } else if (!aside) {
+                    // Scrolled sideways until the cell stands left of the pinned part.
+                    const int shown =
+                        fit->pinning() ? pinned->x() - table->viewport()->x() : table->viewport()->width();
+                    const int end = table->horizontalHeader()->sectionPosition(c) + table->columnWidth(c);
+                    table->horizontalScrollBar()->setValue(std::max(0, end - shown));
+                }
+                const QRect cell = part->visualRect(table->model()->index(r, c));
+                QVERIFY2(part->viewport()->rect().contains(cell), qPrintable(heading + u' ' + item->text()));
+                const QRect onScreen(part->viewport()->mapTo(&screen, cell.topLeft()), cell.size());
                 for (const QRect &widget : widgets)
                     QVERIFY2(!onScreen.intersects(widget), qPrintable(item->text()));
+                // What the table shows is never under the pinned part.
+                if (!aside)
+                    QVERIFY2(!onScreen.intersects(pinnedPlace), qPrintable(item->text()));
                 if (figures.contains(c))
                     QCOMPARE(
                         table->fontMetrics().elidedText(item->text(), Qt::ElideRight, cell.width() - 2 * cellMargin),
@@ -933,8 +995,10 @@ private Q_SLOTS:
         QVERIFY(!body->loader()->rows().isEmpty());
         QVERIFY(body->loader()->rows().first().contains(u"Subtotal"_s));
         QTRY_VERIFY(account->printButton()->isEnabled());
-        QCOMPARE(account->grid()->left()->rowCount(), body->loader()->rows().size());
-        QCOMPARE(account->grid()->right()->width(), 196);
+        QTableWidget *grid = account->grid()->table();
+        QCOMPARE(grid->rowCount(), body->loader()->rows().size());
+        // Each row with its state and print key, in the grid's last column.
+        QVERIFY(VlTableFit::of(grid)->cellWidget(0, grid->columnCount() - 1));
 
         // Printing sends exactly the five fields of the rows shown.
         filters->openPrint = [](VlRow) -> QCoro::Task<> { co_return; };

@@ -392,7 +392,8 @@ private Q_SLOTS:
         const int initialReads = server->requestsFor(u"Entity.Initial.Read"_s).size();
         QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
         QTRY_COMPARE(messages.size(), 1);
-        QCOMPARE(messages.first().first().toString(), u"Entidade alterada."_s);
+        // Saved as a supplier, it is told so.
+        QCOMPARE(messages.first().first().toString(), u"Fornecedor alterado."_s);
         QTRY_VERIFY(body->openPane() == nullptr);
         QCOMPARE(server->requestsFor(u"Entity.Update"_s).last().job.value(u"Query"_s), u"C1"_s);
         compareGolden(lastRecord(u"Entity.Update"_s), u"entity_form_update.xml"_s);
@@ -426,7 +427,7 @@ private Q_SLOTS:
         const int initialReads = server->requestsFor(u"Entity.Initial.Read"_s).size();
         QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
         QTRY_COMPARE(messages.size(), 1);
-        QCOMPARE(messages.first().first().toString(), u"Entidade criada."_s);
+        QCOMPARE(messages.first().first().toString(), u"Cliente criado."_s);
         const FakeSoapRequest create = server->requestsFor(u"Entity.Create"_s).last();
         QCOMPARE(create.job.value(u"Query"_s), u"0"_s);
         QCOMPARE(create.field(u"Desconto1"_s), u"0"_s);
@@ -469,7 +470,7 @@ private Q_SLOTS:
         const std::optional<QString> shown = WriteShapes::shown(kind);
         if (!shown) {
             QTRY_COMPARE(messages.size(), 1);
-            QCOMPARE(messages.first().first().toString(), create ? u"Entidade criada."_s : u"Entidade alterada."_s);
+            QCOMPARE(messages.first().first().toString(), create ? u"Cliente criado."_s : u"Cliente alterado."_s);
             QTRY_VERIFY(body->openPane() == nullptr);
             return;
         }
@@ -526,7 +527,7 @@ private Q_SLOTS:
         };
         if (made && !readFails) {
             QTRY_COMPARE(messages.size(), 1);
-            QCOMPARE(messages.first().first().toString(), u"Entidade criada."_s);
+            QCOMPARE(messages.first().first().toString(), u"Cliente criado."_s);
             QCOMPARE(server->requestsFor(u"Entity.Create"_s).size(), 1);
             QCOMPARE(namedZe(), 1);
             return;
@@ -540,7 +541,7 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_COMPARE(messages.size(), 1);
-        QCOMPARE(messages.first().first().toString(), u"Entidade criada."_s);
+        QCOMPARE(messages.first().first().toString(), u"Cliente criado."_s);
         // Made once: a create that was made is never sent again.
         QCOMPARE(server->requestsFor(u"Entity.Create"_s).size(), made ? 1 : 2);
         QCOMPARE(namedZe(), 1);
@@ -791,7 +792,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("blankAddress");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank address") << true << u"Preencha a morada da entidade para apresentar o mapa."_s;
+        QTest::newRow("blank address") << true << u"Preencha a morada do cliente para apresentar o mapa."_s;
         QTest::newRow("no web view") << false << u"O mapa não está disponível neste dispositivo."_s;
     }
     void mapWithoutAddressOrWebView()

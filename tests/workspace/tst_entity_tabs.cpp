@@ -3,10 +3,12 @@
 // editor and its address form, the position picker's page and handler, the contact methods
 // and the files.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_components.h"
 #include "fake_customer_book.h"
 #include "fake_list_data.h"
 #include "language_check.h"
+#include "outside_shown.h"
 #include "test_helpers.h"
 
 #include "documents/document_print.h"
@@ -20,6 +22,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_document_search_dialog.h"
@@ -481,7 +484,9 @@ private Q_SLOTS:
             const QList<PosVlColumn> &columns = _EntityFormDialogState::_tableColumns(tab);
             for (int c = 0; c < columns.size(); ++c)
                 QCOMPARE(table->horizontalHeaderItem(c)->text(), in(columns.at(c).label));
-            auto *edit = table->cellWidget(0, int(columns.size()))->findChild<QToolButton *>(u"entity-row-edit"_s);
+            auto *edit = VlTableFit::of(table)
+                             ->cellWidget(0, int(columns.size()))
+                             ->findChild<QToolButton *>(u"entity-row-edit"_s);
             QCOMPARE(edit->toolTip(), in(u"Alterar registo"_s));
         }
         if (field) {
@@ -1020,6 +1025,31 @@ private Q_SLOTS:
         QVERIFY(form->findChild<QPushButton *>(u"entity-contact-method-new"_s)->isEnabled());
         QTRY_COMPARE(form->methodsTable()->rowCount(), 1);
         QCOMPARE(form->methodsTable()->item(0, 1)->text(), u"C1|B"_s);
+    }
+
+    // The heading names the contact chosen: its name is the server's, a line isolated inside the
+    // program's sentence and fitted to the heading's width with "…".
+    void theContactHeadingHoldsTheServersName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a long ordinary name") << u"Ana Maria da Conceição Silva Pereira dos Santos e Albuquerque Menezes"_s;
+        for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"override"_s})
+            QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+    }
+    void theContactHeadingHoldsTheServersName()
+    {
+        QFETCH(QString, name);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        vlRun(form->state()->_selectContact(vlRow({u"Contacto"_s, u"A"_s, u"Nome"_s, name})));
+        auto *heading = form->findChild<QLabel *>(u"entity-contact-methods-heading"_s);
+        QTRY_VERIFY(heading->text().startsWith(u"Formas de contacto — "_s));
+        QVERIFY(form->window()->width() <= 1400);
+        const QString fault = OutsideShown::fault(heading, u"Formas de contacto — "_s + name);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // The name's direction never turns the program's words before it.
+        QVERIFY(!heading->text().contains(QChar(0x202E)) || heading->text().contains(QChar(0x2068)));
     }
 
     void aContactMethodWriteNeedsTheServersWord()

@@ -2,19 +2,28 @@
 // choice from the drawer, a section tab or the "Início" shortcut, the quote history's invoice, a
 // sign-out from the rail, the top bar or the drawer, a company switch, the window closing) asks
 // first when the form holds a change: "Cancelar" keeps the form and what was typed, "Continuar"
-// goes on as before, and a form without changes is left without a word. The whole program in
-// its window against the demo back-office, signed in with the real forms.
+// goes on as before, and a form without changes is left without a word. So do the appointment
+// editor and the quote screen, with the same one question, however they are left; and a session
+// that ends over a changed form says that its changes were not saved and lets the user sign in
+// again and save them. The whole program in its window against the demo back-office, signed in
+// with the real forms.
+#include "fake_components.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "program_window.h"
 
+#include "agenda/ui/agenda_editor.h"
 #include "catalogue/catalog_form_state.h"
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/category_form.h"
 #include "documents/document_form_state.h"
 #include "documents/ui/document_form_dialog.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
+#include "quotes/quote_screen_state.h"
+#include "quotes/ui/quote_screen.h"
 #include "shell/ui/company_workspace.h"
+#include "workspace/entity_form_dialog_state.h"
 #include "workspace/module_table.h"
 #include "workspace/ui/entity_form_dialog.h"
 #include "workspace/ui/vl_workspace_list_body.h"
@@ -32,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUuid>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -269,6 +279,15 @@ class TestLeaveForm : public ProgramWindowFixture
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
                 return dialog;
+        return nullptr;
+    }
+    // The one leave question, wherever it shows.
+    static QMessageBox *leaveQuestion()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(top);
+                box && box->isVisible() && box->objectName().endsWith(u"-leave-question"_s))
+                return box;
         return nullptr;
     }
     static QAbstractButton *answer(QDialog *box, bool leave)
@@ -611,6 +630,192 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((_window->close(), box = question()), 5000);
         QTest::mouseClick(answer(box, true), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 5000);
+    }
+
+    // The appointment editor keeps what was typed until the user leaves it without it: "Fechar",
+    // Escape, the editor's own close and the program's window each ask the one question first.
+    void theAppointmentEditorAsksTheOneQuestion_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("typed");
+        for (const char *way : {"Fechar", "Escape", "the editor's close", "the window's close"})
+            QTest::newRow(way) << QString::fromLatin1(way) << true;
+        QTest::newRow("Fechar, nothing typed") << u"Fechar"_s << false;
+    }
+    void theAppointmentEditorAsksTheOneQuestion()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, typed);
+        tap(u"workspace-shortcut-1"_s);
+        QPointer<QToolButton> add;
+        QTRY_VERIFY_WITH_TIMEOUT((add = workspace()->findChild<QToolButton *>(u"agenda-add"_s)) && add->isVisible() &&
+                                     add->isEnabled(),
+                                 10000);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QPointer<_AgendaEditor> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = workspace()->findChild<_AgendaEditor *>()) && editor->isVisible(), 10000);
+        auto *name = editor->findChild<QLineEdit *>(u"agenda-editor-field-"_s + vlFieldSource(VlField::CustomerName));
+        QVERIFY(name);
+        if (typed) {
+            name->setFocus();
+            QTest::keyClicks(name, u"Marta Sousa"_s);
+        }
+        QCOMPARE(editor->hasUnsavedChanges(), typed);
+        const auto leave = [&] {
+            if (way == u"Fechar"_s)
+                QTest::mouseClick(editor->findChild<QPushButton *>(u"agenda-editor-close"_s), Qt::LeftButton);
+            else if (way == u"Escape"_s)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else if (way == u"the editor's close"_s)
+                editor->close();
+            else
+                QTimer::singleShot(0, _window, &QWidget::close);
+        };
+        const auto gone = [&] {
+            return way == u"the window's close"_s ? !_window->isVisible() : !editor || !editor->isVisible();
+        };
+        if (!typed) {
+            leave();
+            QTRY_VERIFY_WITH_TIMEOUT(gone(), 5000);
+            QVERIFY(!leaveQuestion());
+            return;
+        }
+        leave();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = leaveQuestion()), 5000);
+        QCOMPARE(box->objectName(), u"agenda-editor-leave-question"_s);
+        QCOMPARE(box->text(), vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+        QCOMPARE(box->defaultButton(), answer(box, false));
+        QTest::mouseClick(answer(box, false), Qt::LeftButton);
+        QTRY_VERIFY(!leaveQuestion());
+        QTest::qWait(50);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(name->text(), u"Marta Sousa"_s);
+        QVERIFY(_window->isVisible());
+
+        leave();
+        QTRY_VERIFY_WITH_TIMEOUT((box = leaveQuestion()), 5000);
+        QTest::mouseClick(answer(box, true), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(gone(), 5000);
+    }
+
+    // The quote screen's "Fechar" and Escape ask the one question when the page holds items not
+    // saved (the question of its "Voltar ao histórico"), and leave at once when it holds none.
+    void theQuoteScreenAsksTheOneQuestion_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("Fechar") << u"Fechar"_s << true;
+        QTest::newRow("Escape") << u"Escape"_s << true;
+        QTest::newRow("Fechar, nothing changed") << u"Fechar"_s << false;
+    }
+    void theQuoteScreenAsksTheOneQuestion()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, unsaved);
+        tap(u"workspace-shortcut-3"_s);
+        QPointer<QuoteScreen> screen;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = workspace()->findChild<QuoteScreen *>()) && screen->isVisible() &&
+                                     screen->state()->view(),
+                                 10000);
+        auto *page = static_cast<FakeWebView *>(screen->state()->view());
+        page->results.insert(_QuoteScreenState::unsavedItemsScript(), unsaved);
+        const auto leave = [&] {
+            if (way == u"Fechar"_s)
+                QTest::mouseClick(screen->findChild<QPushButton *>(u"quote-close"_s), Qt::LeftButton);
+            else
+                QTest::keyClick(screen, Qt::Key_Escape);
+        };
+        if (!unsaved) {
+            leave();
+            QTRY_VERIFY_WITH_TIMEOUT(!screen || !screen->isVisible(), 5000);
+            QVERIFY(!leaveQuestion());
+            return;
+        }
+        leave();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = leaveQuestion()), 5000);
+        QCOMPARE(box->objectName(), u"quote-leave-question"_s);
+        QCOMPARE(box->text(), vlTr(u"Existem alterações por gravar. Continuar sem as guardar?"_s));
+        QCOMPARE(box->defaultButton(), answer(box, false));
+        QTest::mouseClick(answer(box, false), Qt::LeftButton);
+        QTRY_VERIFY(!leaveQuestion());
+        QTest::qWait(50);
+        QVERIFY(screen && screen->isVisible());
+
+        leave();
+        QTRY_VERIFY_WITH_TIMEOUT((box = leaveQuestion()), 5000);
+        QTest::mouseClick(answer(box, true), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen || !screen->isVisible(), 5000);
+        QVERIFY(!leaveQuestion());
+    }
+
+    // A session that ends over a changed form: the user is told that the form's changes were not
+    // saved. Signing in again (the sign-in's credentials, as a company change uses them) keeps the
+    // form with what was typed, and its save then goes under the new session; leaving without them
+    // ends the workspace as before.
+    void aSessionEndingOverAChangedForm_data()
+    {
+        QTest::addColumn<bool>("signInAgain");
+        QTest::newRow("signs in again and saves") << true;
+        QTest::newRow("signs out without the changes") << false;
+    }
+    void aSessionEndingOverAChangedForm()
+    {
+        QFETCH(bool, signInAgain);
+        QPointer<QWidget> pane = openForm(Form::Customer);
+        QVERIFY(pane);
+        auto *form = qobject_cast<_EntityFormDialog *>(pane);
+        QVERIFY(form);
+        for (const auto &[key, value] : QList<std::pair<QString, QString>>{{u"Morada1"_s, u"Rua Nova"_s},
+                                                                           {u"Localidade"_s, u"Lisboa"_s},
+                                                                           {u"Codigo_Postal"_s, u"1100-048"_s},
+                                                                           {u"Descricao_Postal"_s, u"Lisboa"_s}})
+            form->state()->setText(key, value);
+        QLineEdit *name = typedField(pane, Form::Customer);
+        name->setFocus();
+        QTest::keyClicks(name, u"Quinta do Vale"_s);
+        // The back-office ends the session at the save; the next sign-in opens new sessions.
+        _server->failOn(u"Entity.Create"_s, 1,
+                        FakeSoapReply::rows({{{u"Erro"_s, u"1"_s},
+                                              {u"Erro_Texto"_s, u"A sessão terminou. Volte a entrar."_s},
+                                              {u"Codigo_Erro"_s, u"SESSION_INVALID"_s}}}));
+        const QString before = company()->current().sessionId();
+        QString renewed;
+        for (FakeRow &row : _server->demoData().sessions) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            for (auto &field : row)
+                if (field.first == u"Sessao"_s)
+                    field.second = id;
+            if (FakeListData::field(row, u"Empresa"_s) == company()->current().company())
+                renewed = id;
+        }
+        tap(u"entity-form-save"_s);
+        QDialog *ended = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (ended = workspace()->findChild<QDialog *>(u"session-ended-dialog"_s)) && ended->isVisible(), 10000);
+        auto *told = ended->findChild<QLabel *>(u"session-ended-unsaved"_s);
+        QVERIFY2(told && told->isVisible(), "the user is told that the form's changes were not saved");
+        QVERIFY(told->text().startsWith(vlTr(u"As alterações do formulário aberto não foram gravadas."_s).chopped(1)));
+        if (!signInAgain) {
+            QTest::mouseClick(ended->findChild<QPushButton *>(u"session-ended-ok"_s), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(app()->navigator()->top(), static_cast<QWidget *>(login()), 5000);
+            return;
+        }
+        QTest::mouseClick(ended->findChild<QPushButton *>(u"session-ended-sign-in"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace()->findChild<QDialog *>(u"session-ended-dialog"_s) ||
+                                     !workspace()->findChild<QDialog *>(u"session-ended-dialog"_s)->isVisible(),
+                                 10000);
+        QCOMPARE(_server->requestsFor(u"Access"_s).size(), 2);
+        QVERIFY(pane);
+        QCOMPARE(body()->openPane(), pane.data());
+        QCOMPARE(typedField(pane, Form::Customer)->text(), u"Quinta do Vale"_s);
+        QCOMPARE(company()->current().sessionId(), before);
+        tap(u"entity-form-save"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(_server->requestsFor(u"Entity.Create"_s).size(), 2, 10000);
+        QCOMPARE(_server->requestsFor(u"Entity.Create"_s).last().job.value(u"Session"_s), renewed);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane, 10000);
+        QTRY_COMPARE(workspace()->lastMessage(), vlTr(u"Cliente criado."_s));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "hang_guard.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "workspace/ui/vl_customer_list.h"
 #include "workspace/ui/vl_details_dialog.h"
 #include "workspace/ui/vl_filter_panel.h"
@@ -251,12 +252,11 @@ private Q_SLOTS:
 
         // A value of megabytes from the server shows at once, as its start and "…".
         const QString words = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         VlDetailsDialog hostile({{u"Codigo"_s, u"A1"_s}, {u"Descricao"_s, words}});
         hostile.show();
         (void)hostile.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         const QString shown = hostile.findChild<QLabel *>(u"details-Descricao"_s)->text();
         QVERIFY(shown.size() <= 2 * VlOutsideText::blockLength && shown.endsWith(u'…'));
     }
@@ -303,13 +303,12 @@ private Q_SLOTS:
         // Values of megabytes from the server: the pane shows at once, each field the value's
         // start and "…".
         const QString words = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         VlReadOnlyPane hostile(result->title, {{u"Nome"_s, QString(128 * 1024, u'a')}, {u"Observacoes"_s, words}}, {});
         hostile.resize(1200, 700);
         hostile.show();
         (void)hostile.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         for (QLineEdit *field : hostile.findChildren<QLineEdit *>())
             QVERIFY(field->text().size() <= VlOutsideText::fieldLength && field->text().endsWith(u'…'));
         for (QPlainTextEdit *field : hostile.findChildren<QPlainTextEdit *>())

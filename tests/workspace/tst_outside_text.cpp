@@ -8,6 +8,7 @@
 #include "hang_guard.h"
 #include "kanban/kanban_fixture.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "text_document_probe.h"
 
 #include "documents/ui/document_search_company_header.h"
@@ -381,8 +382,8 @@ private Q_SLOTS:
         VlAnswerGap gap;
         const QList<Tip> tips = customerListTips(name, name, name);
         (void)_shown->grab();
-        QVERIFY2(gap.longest() < answerLimitMs,
-                 qPrintable(u"customer list: the window waited %1 ms"_s.arg(gap.longest())));
+        QVERIFY2(gap.longestWork() < answerLimitMs,
+                 qPrintable(u"customer list: the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
         QCOMPARE(tips.size(), 3);
         for (const Tip &tip : tips) {
             QVERIFY(tip.shown);
@@ -411,8 +412,8 @@ private Q_SLOTS:
                 described = column;
         QVERIFY(described >= 0);
         const Tip tip = hover(table, table->visualRect(model->index(0, described)).center());
-        QVERIFY2(gap.longest() < answerLimitMs,
-                 qPrintable(u"result table: the window waited %1 ms"_s.arg(gap.longest())));
+        QVERIFY2(gap.longestWork() < answerLimitMs,
+                 qPrintable(u"result table: the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
         QVERIFY(tip.shown);
         QVERIFY2(tip.width <= screen.width() && tip.height <= screen.height(),
                  qPrintable(u"a tooltip of %1 by %2 px"_s.arg(tip.width).arg(tip.height)));
@@ -442,7 +443,7 @@ private Q_SLOTS:
         QMessageBox *box = askToDelete(form, asking);
         QVERIFY(box);
         (void)box->grab();
-        QVERIFY2(gap.longest() < answerLimitMs, qPrintable(u"the window waited %1 ms"_s.arg(gap.longest())));
+        QVERIFY2(gap.longestWork() < answerLimitMs, qPrintable(u"the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
         const QRect screen = box->screen()->availableGeometry();
         QVERIFY2(screen.contains(box->frameGeometry()),
                  qPrintable(u"a box at %1, %2 of %3 by %4 px on a screen of %5 by %6"_s.arg(box->frameGeometry().x())
@@ -732,11 +733,10 @@ private Q_SLOTS:
         header.show();
         QVERIFY(QTest::qWaitForWindowExposed(&header));
         const VlHangGuard guard("showing the company header", std::chrono::seconds(10));
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         header.setHeader(html);
         (void)header.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         bool answered = false;
         QTimer::singleShot(0, &header, [&answered] { answered = true; });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);

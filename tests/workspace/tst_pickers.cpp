@@ -228,6 +228,51 @@ private Q_SLOTS:
         QCOMPARE(field.value(), std::optional<QString>(u"CO"_s));
     }
 
+    // Enter in the filter takes the highlighted item, or the only one the filter leaves ("Merc"
+    // in a customer picker); with several and none highlighted it takes nothing and the list
+    // stays open, until the arrows highlight one.
+    void enterTakesTheHighlightedOrOnlyMatch_data()
+    {
+        QTest::addColumn<QString>("value"); // the field's value as the list opens
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("downs");     // arrow-down presses after typing
+        QTest::addColumn<QString>("taken"); // empty: nothing taken, the list still open
+        QTest::newRow("the only match") << QString() << u"corac"_s << 0 << u"CO"_s;
+        QTest::newRow("the field's value, highlighted") << u"ES"_s << u"a"_s << 0 << u"ES"_s;
+        QTest::newRow("several, none highlighted") << QString() << u"a"_s << 0 << QString();
+        QTest::newRow("the arrow's choice") << QString() << u"a"_s << 2 << u"ES"_s;
+    }
+    void enterTakesTheHighlightedOrOnlyMatch()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, typed);
+        QFETCH(int, downs);
+        QFETCH(QString, taken);
+        QStringList reported;
+        VlValueList field(u"Cliente"_s, value.isEmpty() ? std::nullopt : std::optional<QString>(value), countries(),
+                          [&](const QString &v) { reported.append(v); });
+        field.show();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTRY_VERIFY(field.openDialog() && field.openDialog()->isVisible());
+        QLineEdit *filter = field.openDialog()->filterField();
+        QTRY_VERIFY(filter->hasFocus());
+        QTest::keyClicks(filter, typed);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(filter, Qt::Key_Down);
+        QTest::keyClick(filter, Qt::Key_Return);
+        if (taken.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(field.openDialog() && field.openDialog()->isVisible());
+            QVERIFY(reported.isEmpty());
+            field.openDialog()->findChild<QPushButton *>(u"value-list-close"_s)->click();
+            QTRY_VERIFY(!field.openDialog());
+            return;
+        }
+        QTRY_COMPARE(reported, QStringList{taken});
+        QTRY_VERIFY(!field.openDialog());
+        QCOMPARE(field.value(), std::optional<QString>(taken));
+    }
+
     // The open list marks the field's value as the choice, and only that one; filtering keeps the
     // mark on it while it is listed. A field without a value marks nothing.
     void openListMarksTheChosenItem_data()

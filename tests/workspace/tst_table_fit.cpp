@@ -9,6 +9,7 @@
 #include "fake_customer_book.h"
 #include "fake_document_finder.h"
 #include "fake_document_store.h"
+#include "fake_kanban_backoffice.h"
 #include "fake_list_data.h"
 #include "fake_record_data.h"
 #include "program_window.h"
@@ -20,6 +21,9 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
+#include "foundation/ui/vl_table_fit.h"
+#include "kanban/kanban_screen_state.h"
+#include "kanban/ui/kanban_screen.h"
 #include "shell/ui/company_workspace.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/module_table.h"
@@ -118,6 +122,31 @@ class TestTableFit : public ProgramWindowFixture
         return total;
     }
 
+    // Where the window shows a cell: in the pinned part where it shows the cell's column, else in
+    // the table; in the window's coordinates.
+    static QRect shownCell(const QTableView *table, int row, int column)
+    {
+        const VlTableFit *fit = VlTableFit::of(table);
+        QTableView *part = fit ? fit->pinnedPart() : nullptr;
+        const QTableView *view = part && part->isVisible() && !part->isColumnHidden(column) ? part : table;
+        const QRect cell = view->visualRect(view->model()->index(row, column));
+        return QRect(view->viewport()->mapTo(table->window(), cell.topLeft()), cell.size());
+    }
+
+    // Whether a cell is in view as the table stands, unscrolled: inside its rows' box and, when
+    // the table shows it, not under the pinned part.
+    static bool cellInView(const QTableView *table, int row, int column)
+    {
+        const QRect cell = shownCell(table, row, column);
+        const QRect rows(table->viewport()->mapTo(table->window(), QPoint()), table->viewport()->size());
+        const VlTableFit *fit = VlTableFit::of(table);
+        QTableView *part = fit ? fit->pinnedPart() : nullptr;
+        if (part && part->isVisible() && part->isColumnHidden(column) &&
+            cell.intersects(QRect(part->mapTo(table->window(), QPoint()), part->size())))
+            return false;
+        return rows.contains(cell);
+    }
+
     // Opens the list's first customer as a tap on its row does, then its tab.
     QTableWidget *openCustomerTab(int tab)
     {
@@ -149,7 +178,7 @@ class TestTableFit : public ProgramWindowFixture
                 },
                 10000))
             return nullptr;
-        QTest::qWait(50); // the layout's resize events
+        settleLayout();
         return form->tabTable();
     }
 
@@ -157,12 +186,13 @@ class TestTableFit : public ProgramWindowFixture
     static void actionsInView(QTableWidget *table)
     {
         const int actions = table->columnCount() - 1;
-        const QRect cell = table->visualRect(table->model()->index(0, actions));
-        QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(u"%1 %2"_s.arg(cell.x()).arg(cell.right())));
-        auto *edit = table->cellWidget(0, actions)->findChild<QToolButton *>(u"entity-row-edit"_s);
+        QVERIFY2(cellInView(table, 0, actions), qPrintable(QString::number(shownCell(table, 0, actions).right())));
+        auto *edit = VlTableFit::of(table)->cellWidget(0, actions)->findChild<QToolButton *>(u"entity-row-edit"_s);
         QVERIFY(edit && edit->isVisible());
-        const QRect button(edit->mapTo(table->viewport(), QPoint()), edit->size());
-        QVERIFY(table->viewport()->rect().contains(button));
+        // In the table's rows as the window shows them (the keys stand in its pinned part).
+        const QRect button(edit->mapTo(table->window(), QPoint()), edit->size());
+        const QRect rows(table->viewport()->mapTo(table->window(), QPoint()), table->viewport()->size());
+        QVERIFY(rows.contains(button));
     }
 
 private Q_SLOTS:
@@ -256,7 +286,7 @@ private Q_SLOTS:
             selectModule(module);
             auto *results = body()->findChild<QTableView *>(u"result-table"_s);
             QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
-            QTest::qWait(50);
+            settleLayout();
             barFollowsTheColumns(results, false);
             if (QTest::currentTestFailed())
                 return;
@@ -310,7 +340,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::Catalogue);
         auto *results = body()->findChild<QTableView *>(u"result-table"_s);
         QTRY_VERIFY(results && results->isVisible() && results->model()->rowCount() > 0);
-        QTest::qWait(50);
+        settleLayout();
         barFollowsTheColumns(results, columnsWidth(results) > results->viewport()->width());
         if (QTest::currentTestFailed())
             return;
@@ -347,23 +377,17 @@ private Q_SLOTS:
         VlResultTableView *results = body()->resultView();
         QTableView *table = results->table();
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 1);
-        QTest::qWait(50);
-        // The amounts' own part, when they stand pinned beside the rest.
-        auto *pinned = results->findChild<QTableView *>(u"result-table-amounts"_s);
+        settleLayout();
         const auto &columns = body()->resultView()->model()->columns();
         for (int c = 0; c < columns.size(); ++c) {
             const bool amount = columns.at(c).numeric;
-            // An amount in the part that shows it: the pinned one, else the table.
-            QTableView *part = amount && pinned && pinned->isVisible() ? pinned : table;
-            QVERIFY2(!part->isColumnHidden(c), qPrintable(columns.at(c).label));
             int widest = 0;
             for (int r = 0; r < table->model()->rowCount(); ++r)
                 widest = std::max(widest, VlCellDelegate::neededWidth(
-                                              part, table->model()->index(r, c).data().toString(), part->font()));
+                                              table, table->model()->index(r, c).data().toString(), table->font()));
             if (amount || c == 0) {
-                QVERIFY2(part->columnWidth(c) >= widest, qPrintable(columns.at(c).label));
-                QVERIFY2(part->columnViewportPosition(c) + part->columnWidth(c) <= part->viewport()->width(),
-                         qPrintable(columns.at(c).label));
+                QVERIFY2(table->columnWidth(c) >= widest, qPrintable(columns.at(c).label));
+                QVERIFY2(cellInView(table, 0, c), qPrintable(columns.at(c).label));
             }
             // The document's number: its values' width (or its heading's), not the width set.
             if (c == 0)
@@ -375,6 +399,7 @@ private Q_SLOTS:
             const int barTop = table->horizontalScrollBar()->mapTo(table, QPoint()).y();
             QVERIFY2(std::abs(barTop - rowsEnd) <= 2, qPrintable(u"%1 %2"_s.arg(barTop).arg(rowsEnd)));
         }
+        QTableView *pinned = results->pinnedAmounts();
         for (const QWidget *part : {static_cast<QWidget *>(table), static_cast<QWidget *>(pinned)}) {
             const QStringList faults = part ? faultsOf(part, _window) : QStringList();
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -384,7 +409,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::Customers);
         auto *customers = body()->customerList()->findChild<QListView *>(u"entity-list"_s);
         QTRY_VERIFY(customers->isVisible() && customers->model()->rowCount() > 0);
-        QTest::qWait(50);
+        settleLayout();
         const QString shown = WalkFit::faults(_window).join(u'\n');
         for (int r = 0; r < customers->model()->rowCount(); ++r) {
             const VlRow row = customers->model()->index(r, 0).data(VlCustomerListModel::RowRole).value<VlRow>();
@@ -414,17 +439,11 @@ private Q_SLOTS:
         search->searchButton()->click();
         auto *found = search->resultsTable()->findChild<QTableWidget *>(u"document-search-table"_s);
         QTRY_VERIFY(found->isVisible() && found->rowCount() > 0 && !search->resultsTable()->busy());
-        QTest::qWait(50);
-        // In the table, or pinned beside the state and PDF cells.
-        auto *amounts = search->resultsTable()->findChild<QTableWidget *>(u"document-search-amounts"_s);
-        for (const int amount : {5, 6}) {
-            const bool aside = amounts && found->isColumnHidden(amount);
-            QTableWidget *part = aside ? amounts : found;
-            const int c = aside ? amount - 5 : amount;
-            QVERIFY2(part->isVisible() &&
-                         part->columnViewportPosition(c) + part->columnWidth(c) <= part->viewport()->width(),
-                     qPrintable(found->horizontalHeaderItem(amount)->text()));
-        }
+        settleLayout();
+        // In view, in the table or pinned with the state and PDF cells.
+        for (const int amount : {5, 6})
+            QVERIFY2(cellInView(found, 0, amount), qPrintable(found->horizontalHeaderItem(amount)->text()));
+        QTableView *amounts = VlTableFit::of(found)->pinnedPart();
         for (const QWidget *part : {static_cast<QWidget *>(found), static_cast<QWidget *>(amounts)}) {
             const QStringList faults = part ? faultsOf(part, _window) : QStringList();
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -446,7 +465,7 @@ private Q_SLOTS:
         QTRY_VERIFY(body()->resultView()->table()->model()->rowCount() > 1);
         selectModule(WorkspaceModules::CurrentAccount);
         QTRY_VERIFY(workspace()->findChild<QWidget *>(u"account-customer"_s));
-        QTest::qWait(100);
+        settleLayout();
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
         QStringList faults = faultsOf(page, _window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -455,7 +474,7 @@ private Q_SLOTS:
         selectModule(WorkspaceModules::DocumentSearch);
         VlDocumentSearchPanel *search = nullptr;
         QTRY_VERIFY((search = workspace()->findChild<VlDocumentSearchPanel *>()) && search->filters()->prepared());
-        QTest::qWait(100);
+        settleLayout();
         QCOMPARE(page->verticalScrollBar()->maximum(), 0);
         faults = faultsOf(page, _window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -470,7 +489,7 @@ private Q_SLOTS:
         QTest::mouseClick(pricesTab, Qt::LeftButton);
         CatalogPricesPanel *prices = nullptr;
         QTRY_VERIFY((prices = workspace()->findChild<CatalogPricesPanel *>()) && prices->table()->rowCount() == 2);
-        QTest::qWait(100);
+        settleLayout();
         QTableWidget *rules = prices->table();
         const int rowsHeight = 2 * rules->frameWidth() + rules->horizontalHeader()->height() +
                                rules->verticalHeader()->length() +
@@ -481,6 +500,59 @@ private Q_SLOTS:
         QVERIFY2(page->viewport()->rect().contains(seen), qPrintable(u"%1 %2"_s.arg(seen.y()).arg(seen.bottom())));
         QVERIFY2(seen.top() - rules->mapTo(page->viewport(), QPoint(0, rules->height())).y() < 40,
                  qPrintable(QString::number(seen.top())));
+    }
+
+    void theSelectedTabFitsInItsFont_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"nl-NL"_s}); }
+    // At 760 px the customer record's selected tab (its label bold) shows its whole label in the
+    // font it is drawn in ("Stammdaten", not "tammdate"), as every other tab does.
+    void theSelectedTabFitsInItsFont()
+    {
+        QFETCH(QString, language);
+        startWindow(language, 760);
+        QVERIFY(openCustomerTab(kAddresses));
+        auto *form = qobject_cast<_EntityFormDialog *>(body()->openPane());
+        for (const QString &name : {u"entity-tab-0"_s, u"entity-tab-2"_s}) {
+            QTest::mouseClick(form->findChild<QPushButton *>(name), Qt::LeftButton);
+            settleLayout();
+            for (QPushButton *tab : form->findChildren<QPushButton *>()) {
+                if (!tab->objectName().startsWith(u"entity-tab-"_s) || !tab->isVisible() || tab->toolTip().isEmpty())
+                    continue;
+                tab->ensurePolished();
+                const int drawn = QFontMetrics(tab->font()).horizontalAdvance(tab->text());
+                QVERIFY2(drawn <= tab->width() - 12, qPrintable(tab->text() + u' ' + QString::number(drawn) + u' ' +
+                                                                QString::number(tab->width())));
+                QCOMPARE(tab->text(), tab->toolTip());
+            }
+        }
+    }
+
+    // In German at 1280 x 800, the kanban's ANLEGEN that could not be confirmed becomes
+    // "ERSTELLUNG BESTÄTIGEN": the window keeps its size and every key of the page stays in it.
+    void aLongerKeyNeverGrowsTheWindow()
+    {
+        FakeKanbanBackoffice().install(*_server);
+        startWindow(u"de-DE"_s, 1280);
+        const QSize before = _window->size();
+        workspace()->findChild<QAbstractButton *>(u"workspace-shortcut-2"_s)->click();
+        QPushButton *create = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((create = _window->findChild<QPushButton *>(u"kanban-create"_s)) &&
+                                     create->isVisible() && create->isEnabled(),
+                                 10000);
+        auto *screen = _window->findChild<KanbanScreen *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->loading && !screen->state()->busy, 10000);
+        screen->state()->setRefreshMinutes(0);
+        _server->failOn(u"Kanban.Create"_s, 1, FakeSoapReply::fault(u"Servidor ocupado"_s));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->state()->busy && screen->state()->pendingCardId, 10000);
+        QTRY_COMPARE(create->text(), u"ERSTELLUNG BESTÄTIGEN"_s);
+        settleLayout();
+        QCOMPARE(_window->size(), before);
+        for (QWidget *key : {static_cast<QWidget *>(create), screen->findChild<QWidget *>(u"kanban-filter"_s)})
+            QVERIFY2(_window->rect().contains(QRect(key->mapTo(_window, QPoint()), key->size())),
+                     qPrintable(key->objectName()));
+        // A picture of the page, when VELMORA_NARROW_PICTURES names a folder.
+        if (const QString folder = qEnvironmentVariable("VELMORA_NARROW_PICTURES"); !folder.isEmpty())
+            _window->grab().save(folder + u"/de-kanban-confirm-creation-1280.png"_s);
     }
 
     // The company's name in view after every resize, as at sign-in.
@@ -529,7 +601,7 @@ private Q_SLOTS:
             (void)body()->records()->_openDocument(invoice);
             // One form on screen, the one opened: the finalised one's A4 tells it from the draft.
             QTRY_VERIFY(formsShown() == 1 && shownKey(keys.last()));
-            QTest::qWait(100);
+            settleLayout();
             for (const QString &key : keys) {
                 QPushButton *button = shownKey(key);
                 QVERIFY2(button, qPrintable(number + u' ' + key));

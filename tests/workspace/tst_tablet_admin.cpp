@@ -11,6 +11,7 @@
 #include "foundation/service/velmora_service.h"
 #include "hang_guard.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "workspace/document_series_form.h"
 #include "workspace/screen_factories.h"
 #include "workspace/tablet_admin.h"
@@ -615,13 +616,12 @@ private Q_SLOTS:
         const QString name = u"Guia de transporte de mercadorias"_s;
         const QString notes = u"palavra "_s.repeated(256 * 1024) + u"fim"_s;
         form.fields = {{u"Descricao"_s, name}, {u"Observacoes"_s, notes}};
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         TabletAdminEditDialog dialog(form, u"GT"_s, [](const QString &text) { return text; });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         (void)dialog.grab();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         QLineEdit *line = dialog.lineEdit(u"Descricao"_s);
         QVERIFY(line->text().endsWith(u'…'));
         QVERIFY(name.startsWith(line->text().chopped(1)));

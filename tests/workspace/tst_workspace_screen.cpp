@@ -16,6 +16,7 @@
 #include "foundation/settings/app_config.h"
 #include "foundation/settings/config_service.h"
 #include "foundation/ui/vl_navigator.h"
+#include "outside_shown.h"
 #include "pos/core/pos_session_navigation.h"
 #include "shell/ui/company_workspace.h"
 #include "stand_in_pages.h"
@@ -612,6 +613,44 @@ private Q_SLOTS:
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QVERIFY2(label->text().contains(text.left(12)), qPrintable(name + u": "_s + label->text()));
         }
+    }
+
+    // The company's name in the top bar is fitted in the bold it is drawn in: a long ordinary
+    // name shows its start and "…" inside its box, never clipped at either end.
+    void companyNameFitsInItsBold_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << u"Velmora Demo Restaurante"_s << true;
+        QTest::newRow("long and ordinary")
+            << u"Restaurante Velmora — Sociedade de Restauração e Bebidas do Litoral, Lda."_s << false;
+        QTest::newRow("long in capitals") << u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW MMMMMMMM"_s << false;
+        QTest::newRow("2 MB of words") << u"palavra "_s.repeated(256 * 1024) << false;
+    }
+    void companyNameFitsInItsBold()
+    {
+        QFETCH(QString, description);
+        QFETCH(bool, whole);
+        _server->setHandler(u"Access"_s, [=](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Sessao"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                         {u"Empresa"_s, u"E1"_s},
+                                         {u"Descricao"_s, description},
+                                         {u"Utilizador"_s, u"ana"_s},
+                                         {u"Codigo_Lingua"_s, u"PT"_s}}},
+                                       u"Session"_s);
+        });
+        const VelmoraSession session = signIn().first();
+        WorkspaceScreen screen(_service, session, nullptr);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *label = screen.findChild<QLabel *>(u"workspace-company"_s);
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY(label->font().bold());
+        const QString fault = OutsideShown::fault(label, description);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(OutsideShown::readAs(label->text()) == description.simplified(), whole);
     }
 
     void sessionInvalidInAListEndsTheSession()

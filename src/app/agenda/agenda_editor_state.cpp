@@ -41,6 +41,17 @@ _AgendaEditorState::_AgendaEditorState(VelmoraService *service, VelmoraSession s
     keyId = text(u"Chave"_s);
     state = fieldOf(_appointment, u"Estado"_s).value_or(u"M"_s);
     notes = text(u"Observacoes"_s);
+    _opened = values();
+}
+
+QStringList _AgendaEditorState::values() const
+{
+    return {date, time, attendant, position, name, phone, mobile, email, card, keyId, state, notes};
+}
+
+bool _AgendaEditorState::hasUnsavedChanges() const
+{
+    return values() != _opened;
 }
 
 QString _AgendaEditorState::title() const

@@ -62,13 +62,19 @@ public:
 
     // Agenda.Create or Agenda.Update; true only when the first reply row confirms it.
     [[nodiscard]] QCoro::Task<bool> save();
+    // Something typed or chosen differs from what the editor opened with (a confirmed save
+    // closes the editor, so nothing saved is ever counted).
+    bool hasUnsavedChanges() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QStringList values() const;
+
     QPointer<VelmoraService> _service;
     VelmoraSession _session;
     VelmoraRows _lookups;
     std::optional<VelmoraRow> _appointment;
+    QStringList _opened;
 };

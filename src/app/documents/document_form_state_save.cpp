@@ -91,6 +91,9 @@ QCoro::Task<> VlDocumentFormState::_save()
         _applyServerValues(answer);
         auto reloading = _reloadDocument();
         co_await std::move(reloading);
+        // The form shows what the server now holds; a saved document also says so, briefly.
+        if (self && !wasNew && !_errorText)
+            Q_EMIT notice(vlTr(u"Documento gravado."_s));
     } catch (...) {
         if (self)
             setErrorFrom(std::current_exception());

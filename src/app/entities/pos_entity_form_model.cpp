@@ -263,6 +263,12 @@ QCoro::Task<> PosEntityFormModel::_loadLookups()
     Q_EMIT changed();
     auto loading = _loadStates();
     co_await std::move(loading);
+    if (!self)
+        co_return;
+    // A customer reopened shows its municipality by name, as the workspace's form does, not as
+    // the bare code it is stored under.
+    auto cities = _loadCities();
+    co_await std::move(cities);
 }
 
 QCoro::Task<> PosEntityFormModel::_loadStates()
@@ -419,7 +425,7 @@ QCoro::Task<> PosEntityFormModel::_save()
     } catch (const std::exception &error) {
         failure = VelmoraErrorText::forDisplay(error);
     } catch (...) {
-        failure = PosText::of().ui(u"entitySaveFailed"_s);
+        failure = partyText(VlPartyMessage::SaveFailed, vlPartyOfType(_type));
     }
     if (!self)
         co_return;

@@ -53,8 +53,11 @@ public:
 
     static const QStringList &formKeys();
     static QString vlText(const QString &key);
-    // The action a text key of the form names (its heading and its key "create" or "edit"), if any.
-    static std::optional<VlAction> formAction(const QString &key);
+    // An action's label and a message about a record, in the cashier's language.
+    static QString actionLabel(VlAction action);
+    static QString partyText(VlPartyMessage message, VlParty party);
+    // What the form's heading and save key do: create or edit the record its type names.
+    VlAction formAction() const;
     // The label of a field of the customer record in the cashier's language, by its meaning.
     static QString fieldLabel(const QString &key);
     // The form's own value of a key: the row's value, else its alias keys' (Part of the form's reading rules).

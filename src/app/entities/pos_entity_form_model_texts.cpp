@@ -11,59 +11,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Languages of the form's own table, in column order.
-const QStringList kLanguages{u"pt"_s, u"es"_s, u"gl"_s, u"ca"_s, u"eu"_s, u"fr"_s,
-                             u"it"_s, u"nl"_s, u"de"_s, u"ga"_s, u"en"_s};
-
-struct OwnText
+// The form's own texts by key, each the source of its meaning in the label place's words: the
+// tabs and their new-row keys read as the workspace's customer form reads them.
+const QHash<QString, QString> &ownSources()
 {
-    QString source;
-    QStringList texts; // by kLanguages
-};
-
-const QHash<QString, OwnText> &ownTexts()
-{
-    static const QHash<QString, OwnText> table = {
-        {u"record"_s,
-         {u"Ficha"_s,
-          {u"Ficha"_s, u"Ficha"_s, u"Ficha"_s, u"Fitxa"_s, u"Fitxa"_s, u"Fiche"_s, u"Scheda"_s, u"Fiche"_s,
-           u"Details"_s, u"Sonraí"_s, u"Details"_s}}},
-        {u"contacts"_s,
-         {u"Contactos"_s,
-          {u"Contactos"_s, u"Contactos"_s, u"Contactos"_s, u"Contactes"_s, u"Kontaktuak"_s, u"Contacts"_s,
-           u"Contatti"_s, u"Contacten"_s, u"Kontakte"_s, u"Teagmhálacha"_s, u"Contacts"_s}}},
-        {u"addresses"_s,
-         {u"Moradas"_s,
-          {u"Moradas"_s, u"Direcciones"_s, u"Enderezos"_s, u"Adreces"_s, u"Helbideak"_s, u"Adresses"_s, u"Indirizzi"_s,
-           u"Adressen"_s, u"Adressen"_s, u"Seoltaí"_s, u"Addresses"_s}}},
-        {u"brandModel"_s,
-         {u"Marca e Modelo"_s,
-          {u"Marca / Modelo"_s, u"Marca / Modelo"_s, u"Marca / Modelo"_s, u"Marca / Model"_s, u"Marka / Modeloa"_s,
-           u"Marque / Modèle"_s, u"Marca / Modello"_s, u"Merk / Model"_s, u"Marke / Modell"_s, u"Branda / Samhail"_s,
-           u"Brand / Model"_s}}},
-        {u"prices"_s,
-         {u"Preços"_s,
-          {u"Preços"_s, u"Precios"_s, u"Prezos"_s, u"Preus"_s, u"Prezioak"_s, u"Prix"_s, u"Prezzi"_s, u"Prijzen"_s,
-           u"Preise"_s, u"Praghsanna"_s, u"Prices"_s}}},
-        {u"maps"_s,
-         {u"Mapa"_s,
-          {u"Mapas"_s, u"Mapas"_s, u"Mapas"_s, u"Mapes"_s, u"Mapak"_s, u"Cartes"_s, u"Mappe"_s, u"Kaarten"_s,
-           u"Karten"_s, u"Léarscáileanna"_s, u"Maps"_s}}},
-        {u"newContact"_s,
-         {u"Novo contacto"_s,
-          {u"Novo contacto"_s, u"Nuevo contacto"_s, u"Novo contacto"_s, u"Nou contacte"_s, u"Kontaktu berria"_s,
-           u"Nouveau contact"_s, u"Nuovo contatto"_s, u"Nieuw contact"_s, u"Neuer Kontakt"_s, u"Teagmháil nua"_s,
-           u"New contact"_s}}},
-        {u"newAddress"_s,
-         {u"Nova morada"_s,
-          {u"Nova morada"_s, u"Nueva dirección"_s, u"Novo enderezo"_s, u"Nova adreça"_s, u"Helbide berria"_s,
-           u"Nouvelle adresse"_s, u"Nuovo indirizzo"_s, u"Nieuw adres"_s, u"Neue Adresse"_s, u"Seoladh nua"_s,
-           u"New address"_s}}},
-        {u"editMaps"_s,
-         {u"Alterar maps"_s,
-          {u"Editar mapas"_s, u"Editar mapas"_s, u"Editar mapas"_s, u"Editar mapes"_s, u"Mapak editatu"_s,
-           u"Modifier les cartes"_s, u"Modifica mappe"_s, u"Kaarten bewerken"_s, u"Karten bearbeiten"_s,
-           u"Cuir léarscáileanna in eagar"_s, u"Edit maps"_s}}},
+    static const QHash<QString, QString> table = {
+        {u"record"_s, vlTrNoop(u"Ficha"_s)},
+        {u"contacts"_s, vlTrNoop(u"Contactos"_s)},
+        {u"addresses"_s, vlTrNoop(u"Moradas"_s)},
+        {u"brandModel"_s, vlTrNoop(u"Marca e Modelo"_s)},
+        {u"prices"_s, vlTrNoop(u"Preços"_s)},
+        {u"maps"_s, vlTrNoop(u"Maps"_s)},
+        {u"newContact"_s, vlTrNoop(u"Novo contacto"_s)},
+        {u"newAddress"_s, vlTrNoop(u"Nova morada"_s)},
+        {u"editMaps"_s, vlTrNoop(u"Alterar maps"_s)},
     };
     return table;
 }
@@ -98,11 +59,7 @@ const QSet<QString> &posTextKeys()
                                     u"paymentTerm"_s,
                                     u"creditLimit"_s,
                                     u"notes"_s,
-                                    u"back"_s,
-                                    u"createEntity"_s,
-                                    u"editEntity"_s,
-                                    u"createCustomer"_s,
-                                    u"editCustomer"_s};
+                                    u"back"_s};
     return keys;
 }
 
@@ -200,18 +157,9 @@ bool PosEntityFormModel::boolValue(const VelmoraRow &row, const QString &key, bo
 QString PosEntityFormModel::vlText(const QString &key)
 {
     const PosText posText = PosText::of();
-    // The form's heading and its key name one action each: one label, the label place's.
-    if (const std::optional<VlAction> action = formAction(key))
-        return vlActionLabel(*action, posText.translationCode());
-    const auto own = ownTexts().constFind(key);
-    if (own != ownTexts().cend()) {
-        const QString translation = posText.translationCode();
-        if (VlTranslations::hasTranslation(own->source, translation))
-            return vlTr(own->source, VlTrOptions{translation, {}});
-        const QString language = QLocale::languageToCode(posText.locale().language()).toLower();
-        const qsizetype column = kLanguages.indexOf(language);
-        return own->texts.at(column >= 0 ? column : kLanguages.size() - 1);
-    }
+    const auto own = ownSources().constFind(key);
+    if (own != ownSources().cend())
+        return vlTr(*own, VlTrOptions{posText.translationCode(), {}});
     if (posTextKeys().contains(key))
         return posText.ui(key);
     if (key == "companyVat"_L1)
@@ -219,13 +167,20 @@ QString PosEntityFormModel::vlText(const QString &key)
     return key;
 }
 
-std::optional<VlAction> PosEntityFormModel::formAction(const QString &key)
+QString PosEntityFormModel::actionLabel(VlAction action)
 {
-    if (key == "createEntity"_L1 || key == "createCustomer"_L1)
-        return VlAction::CreateCustomer;
-    if (key == "editEntity"_L1 || key == "editCustomer"_L1)
-        return VlAction::EditCustomer;
-    return std::nullopt;
+    return vlActionLabel(action, PosText::of().translationCode());
+}
+
+QString PosEntityFormModel::partyText(VlPartyMessage message, VlParty party)
+{
+    return vlTr(vlPartySource(message, party), VlTrOptions{PosText::of().translationCode(), {}});
+}
+
+VlAction PosEntityFormModel::formAction() const
+{
+    const VlParty party = vlPartyOfType(type());
+    return isNew() ? vlCreateAction(party) : vlEditAction(party);
 }
 
 QString PosEntityFormModel::fieldLabel(const QString &key)
@@ -272,7 +227,11 @@ const QList<PosVlColumn> &PosEntityFormModel::columns(int tab)
           {u"Descrição"_s, {u"Descricao"_s, u"Nome"_s}},
           {u"Preço"_s, {u"Preco"_s, u"Preço"_s}},
           {u"Data"_s, {u"Data"_s}}}},
-        {9, {{vlFieldSource(VlField::Street), {u"Morada"_s}}, {u"X"_s, {u"X"_s}}, {u"Y"_s, {u"Y"_s}}}},
+        // A map position: where the address editor reads X and Y as latitude and longitude.
+        {9,
+         {{vlFieldSource(VlField::Street), {u"Morada"_s}},
+          {vlAddressFieldSource(u"X"_s), {u"X"_s}},
+          {vlAddressFieldSource(u"Y"_s), {u"Y"_s}}}},
     };
     static const QList<PosVlColumn> none;
     const auto it = table.constFind(tab);

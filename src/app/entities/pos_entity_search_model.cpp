@@ -1,7 +1,9 @@
 #include "pos_entity_search_model.h"
 
 #include "entities/entity_tax_id_service.h"
+#include "entities/pos_entity_form_model.h"
 #include "entities/pos_entity_replies.h"
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -80,9 +82,9 @@ void requireWritten(const std::optional<QString> &reply, const VlWriteOutcome &o
 }
 
 // A refused save says what failed in the cashier's language, with what the server said after it.
-PosStateException saveRefused(const QString &shown)
+PosStateException saveRefused(VlParty party, const QString &shown)
 {
-    QString text = PosText::of().ui(u"entitySaveFailed"_s);
+    QString text = PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, party);
     if (!shown.trimmed().isEmpty())
         text += u' ' + shown.trimmed();
     return PosStateException(VlShownText(text));
@@ -364,6 +366,11 @@ QCoro::Task<std::optional<bool>> PosEntitySearchModel::_createdAlready(VelmoraFi
 QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
 {
     QPointer<PosEntitySearchModel> self(this);
+    QString type;
+    for (const auto &[key, value] : std::as_const(values))
+        if (key == "Tipo_Entidade"_L1)
+            type = value;
+    const VlParty party = vlPartyOfType(type);
     const VelmoraFields sent = sentOf(values);
     // A create whose earlier reply told nothing is read back first: a second send would make a
     // second customer.
@@ -390,13 +397,13 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
     } catch (const PosException &error) {
         throw asStateError(error);
     } catch (...) {
-        throw saveRefused(QString());
+        throw saveRefused(party, QString());
     }
     if (!self)
         co_return;
     const std::optional<Refusal> refused = refusalOf(reply, outcome);
     if (refused && !refused->unknown)
-        throw saveRefused(refused->shown);
+        throw saveRefused(party, refused->shown);
     if (refused && _isNew) {
         // The reply told nothing: the server's list says whether the customer was made.
         _unsettledCreate = sent;
@@ -408,9 +415,9 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
             throw PosStateException(VelmoraException::notConfirmed().text());
         _unsettledCreate.reset();
         if (!*made)
-            throw saveRefused(QString());
+            throw saveRefused(party, QString());
     } else if (refused) {
-        throw saveRefused(QString());
+        throw saveRefused(party, QString());
     }
     auto finishing = _saved();
     co_await std::move(finishing);

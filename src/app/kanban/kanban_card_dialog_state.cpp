@@ -71,9 +71,8 @@ QColor _KanbanCardDialogState::headerColor() const
         if (field.type() == "color"_L1 && !field.object())
             if (const auto color = kanbanColorValue(editors.value(field.id())))
                 return *color;
-    if (const auto color = kanbanColorValue(_card.text(u"color")))
-        return *color;
-    return QColor(0xF4, 0xE9, 0x8C);
+    // The card's own colour, as the board draws the card: one colour in both places.
+    return kanbanColor(_card.text(u"color"));
 }
 
 void _KanbanCardDialogState::selectTab(int tab)
@@ -121,8 +120,8 @@ QCoro::Task<> _KanbanCardDialogState::load(int tab, bool force)
             fields = std::move(read);
             for (const KanbanField &field : std::as_const(fields))
                 if (!field.object())
-                    editors.insert(field.id(),
-                                   field.editable() && typed.contains(field.id()) ? typed.value(field.id()) : field.value());
+                    editors.insert(field.id(), field.editable() && typed.contains(field.id()) ? typed.value(field.id())
+                                                                                              : field.value());
         } else {
             VelmoraRows rows = co_await _api.call(QString::fromLatin1(actions[tab]), _card.id());
             if (!self || _closed)
@@ -349,8 +348,7 @@ QStringList _KanbanCardDialogState::pendingDataEdits() const
 
 bool _KanbanCardDialogState::mapPending() const
 {
-    return _mapRead &&
-           (mapAddress != _readMapAddress || latitude != _readLatitude || longitude != _readLongitude);
+    return _mapRead && (mapAddress != _readMapAddress || latitude != _readLatitude || longitude != _readLongitude);
 }
 
 bool _KanbanCardDialogState::hasUnsavedChanges() const

@@ -1,5 +1,6 @@
 #include "quotes/quote_pdf.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/service/vl_format_exception.h"
 #include "pos/output/pdf_page_box.h"
 #include "pos/output/pos_qr_code.h"
@@ -29,6 +30,9 @@ constexpr double pageHeight = 841.8898;
 constexpr double sideMargin = 36;
 constexpr double topMargin = 32;
 constexpr double contentWidth = pageWidth - 2 * sideMargin;
+// What a text of the quote takes at most: characters and lines (a page holds some sixty).
+constexpr qsizetype textLength = 32768;
+constexpr int textLines = 1024;
 // Room kept between the body and the footer.
 constexpr double footerGap = 10;
 constexpr double qrSide = 85.04;
@@ -180,13 +184,16 @@ private:
     {
         return QFontMetricsF(f, _device).horizontalAdvance(value);
     }
-    // A text at (x, y) wrapped to a width; answers its height.
+    // A text at (x, y) wrapped to a width; answers its height. What the server wrote is read up to
+    // a bound, "…" where cut: a text of megabytes would take minutes to lay out, and a block of it
+    // would be scaled onto its page past reading.
     double put(Block &block, double x, double y, double width, const QString &value, const QFont &f,
                const QColor &colour, int align = Qt::AlignLeft)
     {
         const int flags = align | Qt::AlignTop | Qt::TextWordWrap;
-        const double h = textHeight(value, f, width, flags);
-        block.items.append(Item::words(QRectF(x, y, width, h), value, f, colour, flags));
+        const QString shown = vlOutsideBlock(value, f, width, textLines, textLength, _device, false);
+        const double h = textHeight(shown, f, width, flags);
+        block.items.append(Item::words(QRectF(x, y, width, h), shown, f, colour, flags));
         return h;
     }
     // The `label`: translated, upper case, bold 7 muted.

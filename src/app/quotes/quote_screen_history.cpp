@@ -178,28 +178,39 @@ QCoro::Task<> _QuoteScreenState::_openSelectedHistory(QuoteHistoryChoice choice)
     Q_EMIT self->changed();
 }
 
-QCoro::Task<> _QuoteScreenState::_backToHistory()
+QString _QuoteScreenState::unsavedItemsScript()
+{
+    return u"(typeof quoteItems!=='undefined'&&!!quoteItems&&quoteItems.length>0&&!window.vlQuoteReadOnly&&"
+           "window.vlQuoteSavedFingerprint!==vlQuoteFingerprint())"_s;
+}
+
+QCoro::Task<bool> _QuoteScreenState::_mayLeavePage()
 {
     QPointer<_QuoteScreenState> self(this);
     QVariant unsaved;
     if (_view) {
         // True exactly when the page holds items, may change them, and they differ from the
         // state last saved or opened.
-        auto evaluating = _view->evaluate(
-            u"(typeof quoteItems!=='undefined'&&!!quoteItems&&quoteItems.length>0&&!window.vlQuoteReadOnly&&"
-            "window.vlQuoteSavedFingerprint!==vlQuoteFingerprint())"_s);
+        auto evaluating = _view->evaluate(unsavedItemsScript());
         unsaved = co_await std::move(evaluating);
     }
     if (!self)
+        co_return false;
+    if (unsaved.typeId() != QMetaType::Bool || !unsaved.toBool())
+        co_return true;
+    if (!self->askLeaveUnsaved)
+        co_return false;
+    auto asking = self->askLeaveUnsaved();
+    const bool leave = co_await std::move(asking);
+    co_return leave &&self;
+}
+
+QCoro::Task<> _QuoteScreenState::_backToHistory()
+{
+    QPointer<_QuoteScreenState> self(this);
+    auto asking = _mayLeavePage();
+    if (!co_await std::move(asking) || !self)
         co_return;
-    if (unsaved.typeId() == QMetaType::Bool && unsaved.toBool()) {
-        if (!self->askLeaveUnsaved)
-            co_return;
-        auto asking = self->askLeaveUnsaved();
-        const bool leave = co_await std::move(asking);
-        if (!self || !leave)
-            co_return;
-    }
     self->editorOpened = false;
     ++self->landingGeneration;
     Q_EMIT self->changed();

@@ -61,6 +61,8 @@ public:
 
     // The screen's own texts in the session's language; the page's English table wins.
     QString _t(const QString &text) const;
+    // The session's language, which the screen speaks.
+    QString languageCode() const { return _session.uiLanguageCode(); }
     // Builds the start script from the catalogues and the page's translation files.
     [[nodiscard]] QCoro::Task<> _prepareLocalization();
     // The screen made its web view: installs the start script, the handler and the folder
@@ -115,6 +117,12 @@ public:
     [[nodiscard]] QCoro::Task<QJsonObject> _resolveHistorySelection(QuoteHistoryChoice choice, QString client);
     [[nodiscard]] QCoro::Task<> _openSelectedHistory(QuoteHistoryChoice choice);
     [[nodiscard]] QCoro::Task<> _backToHistory();
+    // Whether the page may be left: true at once when it holds no unsaved items, else the user's
+    // answer to the one leave question ("Voltar ao histórico", "Fechar", Escape).
+    [[nodiscard]] QCoro::Task<bool> _mayLeavePage();
+    // What the page answers true to exactly when it holds items, may change them, and they differ
+    // from the state last saved or opened.
+    static QString unsavedItemsScript();
     [[nodiscard]] QCoro::Task<> loadConsultation();
     // The consultation overlay's "Recarregar".
     void reloadConsultation();

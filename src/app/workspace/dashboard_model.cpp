@@ -27,7 +27,7 @@ const QList<Series> &chartSeries()
     static const QList<Series> series = {
         {u"VendasMensaisData"_s, vlTrNoop(u"Vendas mensais"_s), QColor(0x1F, 0x4E, 0x79)},
         {u"DividasMensaisData"_s, vlTrNoop(u"Facturas em dívida"_s), QColor(0xC2, 0x41, 0x4B)},
-        {u"ClientesNovosData"_s, vlTrNoop(u"Entidades novas"_s), QColor(0x16, 0x86, 0x5B)},
+        {u"ClientesNovosData"_s, vlTrNoop(u"Clientes novos"_s), QColor(0x16, 0x86, 0x5B)},
     };
     return series;
 }

@@ -753,7 +753,8 @@ QString _EntityFormDialogState::contactMethodsHeading() const
         return vlTr(u"Formas de contacto — selecione um contacto"_s);
     const VlRow &contact = *_selectedContact;
     const QString name = contact.contains(u"Nome") ? contact.value(u"Nome"_s) : contact.value(u"Nome_Contacto"_s);
-    return vlTr(u"Formas de contacto — {p0}"_s, VlTrOptions{std::nullopt, {{u"p0"_s, name}}});
+    // The contact's name is the server's: a line inside the sentence, isolated from its words.
+    return vlTr(u"Formas de contacto — {p0}"_s, VlTrOptions{std::nullopt, {{u"p0"_s, vlOutsideValue(name)}}});
 }
 
 QCoro::Task<> _EntityFormDialogState::_selectContact(VlRow contact)

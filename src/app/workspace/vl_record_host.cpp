@@ -1,11 +1,13 @@
 #include "workspace/vl_record_host.h"
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "catalogue/vl_catalog_save.h"
-#include "foundation/service/vl_read_back.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/service/vl_read_back.h"
 #include "workspace/vl_entity_open.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -16,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kEntityNotOpened = u"Não foi possível abrir a ficha da entidade."_s;
-const QString kEntityNotConfirmed = u"O servidor não confirmou a leitura da entidade."_s;
 const QString kEntityReadCode = u"ENTITY_READ_NOT_CONFIRMED"_s;
 
 // The value of the first key the row holds, even an empty one: a key present with an empty
@@ -120,7 +120,7 @@ QString VlRecordHost::paneKey() const
 // ---------------------------------------------------------------- requests
 
 QCoro::Task<VlRows> VlRecordHost::execute(QString action, QString query, VelmoraFields fields, bool withEmpty,
-                                           bool write)
+                                          bool write)
 {
     auto options = VelmoraExecuteOptions()
                        .withFields(std::move(fields))
@@ -237,10 +237,13 @@ QCoro::Task<> VlRecordHost::_openEntity(VlRow row, std::function<bool()> stillWa
         return self && loader && loader->module() == VlModule::Customers && loader->generation() == listGeneration &&
                _entityOpenGeneration == generation && (!stillWanted || stillWanted());
     };
+    // The list's row says what the record is; until it is read, its failures name it so.
+    const VlParty party = vlPartyOfType(vlFirstText(row, {u"Tipo_Entidade"_s, u"Type"_s}));
+    const QString notOpened = vlPartySource(VlPartyMessage::NotOpened, party);
     try {
         const QString code = vlEntityOpenCode(row);
         if (code.isEmpty())
-            throw VelmoraException(kEntityNotOpened, kEntityReadCode);
+            throw VelmoraException(notOpened, kEntityReadCode);
         auto reading = query(u"Entity.Read"_s, code);
         const VlRows reply = co_await std::move(reading);
         if (!current())
@@ -250,10 +253,10 @@ QCoro::Task<> VlRecordHost::_openEntity(VlRow row, std::function<bool()> stillWa
                 _entityEditor(candidate, false);
                 co_return;
             }
-        throw VelmoraException(kEntityNotConfirmed, kEntityReadCode);
+        throw VelmoraException(vlPartySource(VlPartyMessage::ReadNotConfirmed, party), kEntityReadCode);
     } catch (...) {
         if (current())
-            showOpenFailure(std::current_exception(), kEntityNotOpened, kEntityReadCode);
+            showOpenFailure(std::current_exception(), notOpened, kEntityReadCode);
     }
 }
 
@@ -486,6 +489,7 @@ QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
 {
     QPointer<VlRecordHost> self(this);
     const bool isNew = _panes.entityIsNew;
+    const VlParty party = vlPartyOfType(values.value(u"Tipo_Entidade"_s));
     // A create whose earlier reply told nothing is read back before it is sent again: a second
     // send would make a second customer.
     bool made = false;
@@ -529,7 +533,7 @@ QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
     if (!self)
         co_return;
     closeEntity();
-    Q_EMIT messageRequested(vlTr(isNew ? u"Entidade criada."_s : u"Entidade alterada."_s));
+    Q_EMIT messageRequested(vlTr(vlPartySource(isNew ? VlPartyMessage::Created : VlPartyMessage::Updated, party)));
     auto reloading = reloadList();
     co_await std::move(reloading);
 }
@@ -628,8 +632,8 @@ VlDocumentFormArgs VlRecordHost::documentArgs() const
         return viaHostEndingSession<VlRows>(self, [=](VlRecordHost *h) { return h->_lookup(action, text); });
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
-        return viaHostEndingSession<VlRows>(
-            self, [=](VlRecordHost *h) { return h->execute(action, text, fields, false); });
+        return viaHostEndingSession<VlRows>(self,
+                                            [=](VlRecordHost *h) { return h->execute(action, text, fields, false); });
     };
     args.write = [self](QString action, QString text, VelmoraFields fields) {
         const bool withEmpty = action == u"Document.Close"_s || action == u"Document.Update"_s;

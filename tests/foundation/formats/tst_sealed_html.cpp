@@ -7,6 +7,7 @@
 // nothing it names touches the file system. With --pictures DIR the ordinary header and answer are kept as pictures in
 // DIR (those of docs/).
 #include "hang_guard.h"
+#include "thread_work.h"
 #include "pictures_argument.h"
 #include "text_document_probe.h"
 
@@ -92,9 +93,7 @@ QImage drawnAt(QTextBrowser &view, int width)
 // else the machine is doing (a busy machine lets the thread wait, and the wall clock runs on).
 qint64 threadMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return VlThreadWork::nowMs();
 }
 
 // The bound on the interface thread's time to show a hostile text, and a generous one on the
@@ -459,8 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, tables);
         const VlHangGuard guard("reading and laying out the text", std::chrono::seconds(20));
-        QElapsedTimer clock;
-        clock.start();
+        VlThreadWork work;
         const VlSealedHtml sealed = vlSealedHtml(outside);
         QTextDocument document;
         if (sealed.html)
@@ -469,7 +467,7 @@ private Q_SLOTS:
             document.setPlainText(sealed.text);
         document.setTextWidth(600);
         (void)document.size();
-        QVERIFY2(clock.elapsed() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
         QCOMPARE(sealed.html, html);
         QCOMPARE(vlShownLines(document), shown);
         QCOMPARE(vlTableNesting(document.rootFrame()), tables);

@@ -62,10 +62,12 @@ const QString vatSources = uR"(\bIVA\b)"_s;
 const QString posSources = uR"(\b(POS|TPV|PDV)\b(?!\.)(?<!ESC/POS))"_s;
 const QString ticketSources = uR"(\btal(ão|ões|ao|oes)\b)"_s;
 const QString mapsSources = uR"(^Maps$|^Mapas$|abrir o Maps)"_s;
-// The customer, which the workspace's Portuguese also calls its entity, and the document.
-// (An e-mail address written as an example is no customer; a document's amount, "(documento)", is
-// no text of its own.)
-const QString customerSources = uR"(\b[Ee]ntidades?\b|\b[Cc]lientes?\b(?!@))"_s;
+// The customer, the supplier, the business partner (the workspace's Portuguese "entidade": a
+// record of either kind, or both at once), and the document. (An e-mail address written as an
+// example is no customer; a document's amount, "(documento)", is no text of its own.)
+const QString customerSources = uR"(\b[Cc]lientes?\b(?!@))"_s;
+const QString supplierSources = uR"(\b[Ff]ornecedor(es)?\b)"_s;
+const QString partnerSources = uR"(\b[Ee]ntidades?\b|\b[Ee]ntit(y|ies)\b)"_s;
 const QString documentSources = uR"(\b[Dd]ocumentos?\b(?!\))|\bDoc\.)"_s;
 
 // The system's own texts in one language, kept as they have always been written.
@@ -157,28 +159,55 @@ private Q_SLOTS:
             uR"(KeyPad|Quick|Previsão|Tempo Espera|Efectua|ao balcão|armaz[ée](m|ns)|descrição postal)\b|)"
             uR"(^A (enviar|guardar|gravar|reproduzir|carregar|ler)\b)"_s);
         // One word for the customer in each language, never its word for an entity, a contact or a
-        // partner; and one word for a document.
+        // partner; one for the supplier; and where both are meant, the language's word for a
+        // business partner, never the customer's.
         const QString customer = customerSources;
-        row("customer", u"pt-BR"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade"_s);
-        row("customer", u"en"_s, customer, u"[Cc]ustomer"_s, uR"([Ee]ntit|\b[Cc]lient)"_s);
-        row("customer", u"es"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad"_s);
-        row("customer", u"es-419"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad"_s);
+        row("customer", u"pt-BR"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade|[Pp]arceiro"_s);
+        row("customer", u"en"_s, customer, u"[Cc]ustomer"_s, uR"([Ee]ntit|\b[Cc]lient|[Pp]artner)"_s);
+        row("customer", u"es"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad|[Tt]ercero"_s);
+        row("customer", u"es-419"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidad|[Tt]ercero"_s);
         row("customer", u"fr"_s, customer, u"[Cc]lient"_s, uR"(\b[Tt]iers\b|[Ee]ntité)"_s);
         row("customer", u"de"_s, customer, u"[Kk]und"_s, uR"(\bKontakts?\b|Geschäftspartner|Entität)"_s);
-        row("customer", u"it"_s, customer, u"[Cc]lient[ei]"_s, u"[Ee]ntità"_s);
+        row("customer", u"it"_s, customer, u"[Cc]lient[ei]"_s, u"[Ee]ntità|[Aa]nagrafic"_s);
         row("customer", u"nl"_s, customer, u"[Kk]lant"_s, u"[Rr]elatie"_s);
-        row("customer", u"ca"_s, customer, u"[Cc]lient"_s, u"[Ee]ntitat"_s);
-        row("customer", u"gl"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade"_s);
+        row("customer", u"ca"_s, customer, u"[Cc]lient"_s, u"[Ee]ntitat|[Tt]ercer"_s);
+        row("customer", u"gl"_s, customer, u"[Cc]liente"_s, u"[Ee]ntidade|[Tt]erceiro"_s);
         row("customer", u"eu"_s, customer, u"[Bb]ezero"_s, u"[Ee]ntitate"_s);
-        row("customer", u"ga"_s, customer, u"[Cc]h?ustaim|gcustaim"_s, u"[Ee]intit"_s);
+        row("customer", u"ga"_s, customer, u"[Cc]h?ustaim|gcustaim"_s, u"[Ee]intit|[Cc]h?omhpháirt"_s);
+        const QString supplier = supplierSources;
+        row("supplier", u"pt-BR"_s, supplier, u"[Ff]ornecedor"_s, u"[Pp]arceiro"_s);
+        row("supplier", u"en"_s, supplier, u"[Ss]uppliers?"_s, u"[Pp]artner|[Vv]endor"_s);
+        row("supplier", u"es"_s, supplier, u"[Pp]roveedor"_s, u"[Tt]ercero"_s);
+        row("supplier", u"es-419"_s, supplier, u"[Pp]roveedor"_s, u"[Tt]ercero"_s);
+        row("supplier", u"fr"_s, supplier, u"[Ff]ournisseur"_s, uR"(\b[Tt]iers\b)"_s);
+        row("supplier", u"de"_s, supplier, u"[Ll]ieferant"_s, u"Geschäftspartner"_s);
+        row("supplier", u"it"_s, supplier, u"[Ff]ornitor"_s, u"[Aa]nagrafic"_s);
+        row("supplier", u"nl"_s, supplier, u"[Ll]everancier"_s, u"[Rr]elatie"_s);
+        row("supplier", u"ca"_s, supplier, u"[Pp]roveïdor"_s, u"[Tt]ercer"_s);
+        row("supplier", u"gl"_s, supplier, u"[Pp]rovedor"_s, u"[Tt]erceiro"_s);
+        row("supplier", u"eu"_s, supplier, u"[Hh]ornitzaile"_s, u"[Ee]ntitate"_s);
+        row("supplier", u"ga"_s, supplier, u"[Ss]h?oláthra|tsoláthra"_s, u"[Cc]h?omhpháirt"_s);
+        const QString partner = partnerSources;
+        row("business partner", u"pt-BR"_s, partner, u"[Pp]arceiro"_s, u"[Cc]liente|[Ee]ntidade"_s);
+        row("business partner", u"en"_s, partner, u"[Bb]usiness partner"_s, u"[Cc]ustomer|[Ee]ntit"_s);
+        row("business partner", u"es"_s, partner, u"[Tt]ercero"_s, u"[Cc]liente|[Ee]ntidad"_s);
+        row("business partner", u"es-419"_s, partner, u"[Tt]ercero"_s, u"[Cc]liente|[Ee]ntidad"_s);
+        row("business partner", u"fr"_s, partner, uR"(\b[Tt]iers\b)"_s, u"[Cc]lient|[Ee]ntité"_s);
+        row("business partner", u"de"_s, partner, u"Geschäftspartner"_s, u"[Kk]unde|Entität"_s);
+        row("business partner", u"it"_s, partner, u"[Aa]nagrafic"_s, u"[Cc]lient|[Ee]ntità"_s);
+        row("business partner", u"nl"_s, partner, u"[Rr]elatie"_s, u"[Kk]lant"_s);
+        row("business partner", u"ca"_s, partner, u"[Tt]ercer"_s, u"[Cc]lient|[Ee]ntitat"_s);
+        row("business partner", u"gl"_s, partner, u"[Tt]erceiro"_s, u"[Cc]liente|[Ee]ntidade"_s);
+        row("business partner", u"eu"_s, partner, u"[Ee]ntitate"_s, u"[Bb]ezero"_s);
+        row("business partner", u"ga"_s, partner, u"[Cc]h?omhpháirt"_s, u"[Cc]h?ustaim|[Ee]intit"_s);
         row("document", u"de"_s, documentSources, u"[Dd]okument"_s, u"[Bb]eleg"_s);
         // What is past its due date: a document's header and the debts' figure say it one way.
         row("overdue", u"de"_s, uR"(\b[Vv]encid[oa]s?\b|\bVENCID[OA]S?\b)"_s, u"[Üü]berfällig|ÜBERFÄLLIG"_s,
             uR"((?<![Üü]ber)[Ff]ällig)"_s);
-        // The Brazilian cashier picks and records the ticket's customers ("clientes"); the workspace
-        // keeps its entities, which are customers and suppliers alike.
-        row("customers at the point of sale", u"pt-BR"_s, uR"(^Entidades$|^(Criar|Alterar) entidade$)"_s,
-            u"[Cc]liente"_s, u"[Ee]ntidade"_s, true);
+        // The cashier picks and records the ticket's customers: Portugal's point of sale names them
+        // "clientes" as its customer form does, never "entidades" above it.
+        row("customers at the point of sale", u"pt"_s, uR"(\b[Ee]ntidades?\b|\b[Cc]lientes?\b)"_s, u"[Cc]liente"_s,
+            u"[Ee]ntidade"_s, true);
     }
     void oneWordForOneThing()
     {

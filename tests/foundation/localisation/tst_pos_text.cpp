@@ -159,13 +159,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtotal");
         QTest::addColumn<QString>("tax");
         QTest::addColumn<QString>("total");
-        QTest::newRow("fr") << u"fr-FR"_s << u"HT"_s << u"TVA"_s << u"TTC"_s;
-        QTest::newRow("fr-CH") << u"fr-CH"_s << u"HT"_s << u"TVA"_s << u"TTC"_s;
+        // A document's amounts as its list and totals read them (French in its tax terms).
+        QTest::newRow("fr") << u"fr-FR"_s << u"Total HT"_s << u"TVA"_s << u"TTC"_s;
+        QTest::newRow("fr-CH") << u"fr-CH"_s << u"Total HT"_s << u"TVA"_s << u"TTC"_s;
+        QTest::newRow("de") << u"de-DE"_s << u"Zwischensumme"_s << u"Steuer"_s << u"Gesamt"_s;
         QTest::newRow("pt") << u"pt-PT"_s << u"Subtotal"_s << u"Imposto"_s << u"Total"_s;
     }
     void amountLabels()
     {
         QFETCH(QString, code);
+        vlLoadShippedTranslations();
+        const auto dropped = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::clear();
+        });
         const PosText text = PosText::fromCode(code);
         QTEST(text.amountLabel(u"subtotal"_s), "subtotal");
         QTEST(text.amountLabel(u"tax"_s), "tax");
@@ -174,37 +181,41 @@ private Q_SLOTS:
 
     // A ui or config key resolves by its own meaning: the asset, then what the language's
     // table writes itself, and only then the catalogue's translation of its Portuguese word
-    // (which may be another thing's); a login key takes the catalogue first.
+    // (which may be another thing's); a login key takes the catalogue first. A key that labels a
+    // meaning the workspace and the paper label too reads the label place's word first.
     void lookupOrder()
     {
-        const QString key = u"cash"_s;
+        const QString key = u"cheque"_s;
         const PosText de = PosText::fromCode(u"de-DE"_s);
-        QCOMPARE(de.ui(key), u"Bargeld"_s);
+        QCOMPARE(de.ui(key), u"Scheck"_s);
         PosTranslationAssets::setTranslationsFromJson(
-            vlJson("{'de': {'ui': {'cash': 'Bar (Asset)'}, 'login': {'badLogin': 'Falsch (Asset)'}},"
-                   " 'es-419': {'ui': {'state': 'Estado'}}}"));
-        QCOMPARE(de.ui(key), u"Bar (Asset)"_s);
+            vlJson("{'de': {'ui': {'cheque': 'Scheck (Asset)', 'cash': 'Bar (Asset)'}, 'login': {'badLogin': "
+                   "'Falsch (Asset)'}}, 'es-419': {'ui': {'state': 'Estado'}}}"));
+        QCOMPARE(de.ui(key), u"Scheck (Asset)"_s);
         QCOMPARE(PosText::fromCode(u"de-AT"_s).badLogin(), u"Falsch (Asset)"_s);
         VlTranslations::loadFromJson(
-            vlJson("{'pt': {'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x', 'Estado': 'Estado',"
-                   " 'Localidade': 'Localidade', 'Pesquisar': 'Pesquisar'},"
-                   " 'de': {'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': 'Falsch (Katalog)'},"
+            vlJson("{'pt': {'Cheque': 'Cheque', 'Dinheiro': 'Dinheiro', 'ID ou PIN incorretos': 'x', 'Estado': "
+                   "'Estado', 'Localidade': 'Localidade', 'Pesquisar': 'Pesquisar'},"
+                   " 'de': {'Cheque': 'Scheck (Katalog)', 'Dinheiro': 'Bar (Katalog)', 'ID ou PIN incorretos': "
+                   "'Falsch (Katalog)'},"
                    " 'pt-BR': {'Localidade': 'Cidade', 'Pesquisar': 'Buscar'},"
                    " 'es-419': {'Estado': 'Estatus', 'Pesquisar': 'Buscar (419)'},"
-                   " 'sv': {'Dinheiro': 'Kontanter'}}"));
-        QCOMPARE(de.ui(key), u"Bar (Asset)"_s);
+                   " 'sv': {'Cheque': 'Check'}}"));
+        QCOMPARE(de.ui(key), u"Scheck (Asset)"_s);
         QCOMPARE(de.badLogin(), u"Falsch (Katalog)"_s);
         QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"state"_s), u"Estado"_s);
+        // Cash is what the paper prints of a payment: the label place's word, over the asset.
+        QCOMPARE(de.ui(u"cash"_s), u"Bar (Katalog)"_s);
         PosTranslationAssets::clear();
-        QCOMPARE(de.ui(key), u"Bargeld"_s);
+        QCOMPARE(de.ui(key), u"Scheck"_s);
         // Where the table writes nothing of its own, the catalogue answers: Brazil's words over
         // Portugal's, Latin America's over Spain's, a language without a table over English.
         QCOMPARE(PosText::fromCode(u"pt-BR"_s).ui(u"locality"_s), u"Bairro"_s);
         QCOMPARE(PosText::fromCode(u"pt-BR"_s).ui(u"search"_s), u"Buscar"_s);
         QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"search"_s), u"Buscar (419)"_s);
         QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"state"_s), u"Estatus"_s);
-        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(u"cash"_s), u"Efectivo"_s);
-        QCOMPARE(PosText::fromCode(u"sv"_s).ui(key), u"Kontanter"_s);
+        QCOMPARE(PosText::fromCode(u"es-419"_s).ui(key), u"Cheque"_s);
+        QCOMPARE(PosText::fromCode(u"sv"_s).ui(key), u"Check"_s);
         // Portugal's table holds the source texts: the catalogue's Portuguese answers first.
         QCOMPARE(PosText::fromCode(u"pt-PT"_s).ui(u"state"_s), u"Estado"_s);
         // Excluded codes never take the catalogue.

@@ -1,7 +1,9 @@
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_translation_assets.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/service/vl_shown_text.h"
 
 #include <QtTest>
@@ -247,6 +249,54 @@ private Q_SLOTS:
         QCOMPARE(VelmoraErrorText::forDisplay(FormedFailure(text, false)), asSource);
         QCOMPARE(VelmoraErrorText::forDisplay(FormedFailure(u" "_s, true)),
                  VelmoraErrorText::forDisplay(FormedFailure(QString(), false)));
+    }
+
+    // Wherever a server's words enter a message (a fault's text, an unknown message in English, a
+    // point of sale's text that carries the reply), they are held to a glance: a short block,
+    // "…" where cut, no run a label cannot wrap; a message at the cap is shown whole.
+    void serverWordsAreHeld_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("cut");
+        const QString many = u"palavra "_s.repeated(256 * 1024);
+        const qsizetype cap = VlOutsideText::messageLength;
+        QTest::newRow("2 MB of words, pt") << u"pt-PT"_s << many << true;
+        QTest::newRow("2 MB of words, en") << u"en-GB"_s << QString(u"Failed: "_s + many) << true;
+        QTest::newRow("128 KB without a break") << u"pt-PT"_s << u"abcdefghij"_s.repeated(13 * 1024) << true;
+        QTest::newRow("lines without end") << u"pt-PT"_s << u"linha\n"_s.repeated(5000) << true;
+        QTest::newRow("as long as the cap") << u"pt-PT"_s << QString(u"ab "_s.repeated(cap / 3) + u"x"_s) << false;
+        QTest::newRow("a file's path")
+            << u"pt-PT"_s << u"Não foi possível gravar /home/ana/Documentos/Velmora/Faturas/2026/FS-2026A-1234.pdf."_s
+            << false;
+    }
+    void serverWordsAreHeld()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, words);
+        QFETCH(bool, cut);
+        PosLocaleController::useConfiguredCode(language);
+        const QStringList shown{
+            VelmoraErrorText::localize(words, u"SERVICE_ERROR"_s, true),
+            VelmoraErrorText::forDisplay(VelmoraException(words, u"SERVICE_ERROR"_s, true)),
+            VelmoraErrorText::forDisplay(std::make_exception_ptr(VelmoraException(words, u"SERVICE_ERROR"_s, true))),
+            VelmoraErrorText::forDisplay(FormedFailure(words, true)),
+            VelmoraErrorText::forDisplay(std::runtime_error(words.toStdString())),
+        };
+        for (const QString &text : shown) {
+            QString read = text;
+            read.remove(QChar(0x200B));
+            QVERIFY2(read.size() <= VlOutsideText::messageLength + 1, qPrintable(QString::number(read.size())));
+            QVERIFY(text.count(u'\n') < VlOutsideText::messageLines);
+            QCOMPARE(text.endsWith(VlOutsideText::ellipsis), cut);
+            qsizetype run = 0;
+            for (const QChar c : text) {
+                run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
+                QVERIFY2(run <= VlOutsideText::messageRun + 1, "a run no label can wrap"); // "…" after a cut
+            }
+            if (!cut)
+                QCOMPARE(read, words.trimmed());
+        }
     }
 
     void forDisplay()

@@ -3,6 +3,7 @@
 #include "foundation/localisation/vl_ordered_json.h"
 #include "foundation/localisation/vl_translations.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -219,10 +220,9 @@ private Q_SLOTS:
         json += "\"Fim\": \"Fim\"}}";
         VlTranslations::loadFromJson(json);
         const QString message = u"Falha 1 em "_s + QString(u" com  e  ou "_s).repeated(3000);
-        QElapsedTimer timer;
-        timer.start();
+        VlThreadWork work;
         QVERIFY(!VlTranslations::translateMessage(message, u"en"_s));
-        QVERIFY2(2000 > timer.elapsed(), qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(2000 > work.ms(), qPrintable(QString::number(work.ms())));
         // A short message of the same template still matches.
         QCOMPARE(VlTranslations::translateMessage(u"Falha 7 em a com b e c ou d fim"_s, u"en"_s),
                  std::optional<QString>(u"Falha 7 em a com b e c ou d fim"_s));

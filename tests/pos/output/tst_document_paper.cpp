@@ -1,8 +1,11 @@
 // The invoice as a document: its text rules, its sections (golden text per receipt case),
 // the PDF read back with poppler (page, text, QR code decoded with zxing-cpp) and the paper.
 #include "fake_receipt_printer.h"
+#include "foundation/localisation/pos_locale_controller.h"
 #include "paper_lines.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "pos/core/pos_errors.h"
 #include "pos/output/pos_document_sections.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_pdf.h"
@@ -10,6 +13,7 @@
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #define ZX_USE_UTF8
@@ -147,10 +151,11 @@ QSet<QString> wordsOf(const PosInvoice &invoice, PosDocumentLanguage language)
         texts.append(labels.invoice(key).value_or(QString()));
     for (const PosInvoiceItem &item : invoice.items)
         texts << item.description << item.details;
+    // The payment methods as the paper names them, with their translation.
     if (invoice.payment) {
-        texts.append(invoice.payment->method);
+        texts.append(labels.paymentMethodName(invoice.payment->method));
         for (const PosInvoicePaymentPart &part : invoice.payment->parts)
-            texts.append(part.methodLabel);
+            texts.append(labels.paymentMethodName(part.methodLabel));
     }
     QSet<QString> words;
     for (const QString &text : std::as_const(texts))
@@ -204,7 +209,14 @@ class TestDocumentPaper : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale(u"pt_PT"_s)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(u"pt_PT"_s));
+        // The paper's second language reads the catalogue's words of its labels' meanings; the
+        // program speaks Portuguese.
+        vlLoadShippedTranslations();
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
+    }
 
     void textRules_data()
     {
@@ -217,10 +229,16 @@ private Q_SLOTS:
         QTest::newRow("money, empty") << u"money"_s << u""_s << u"0,00"_s;
         QTest::newRow("money, lone point is decimal") << u"money"_s << u"1.234"_s << u"1,23"_s;
         QTest::newRow("money, blanks inside") << u"money"_s << u"1 000"_s << u"1000,00"_s;
-        QTest::newRow("money, letters") << u"money"_s << u"abc"_s << u"0,00"_s;
+        // What does not read as an amount is never printed as 0,00: the paper is refused.
+        QTest::newRow("money, letters") << u"money"_s << u"abc"_s << u"(refused)"_s;
+        QTest::newRow("money, a direction mark") << u"money"_s << u"\u200F8,30"_s << u"(refused)"_s;
+        QTest::newRow("money, a mark for a blank") << u"money"_s << u"12?345,67"_s << u"(refused)"_s;
+        QTest::newRow("money, a narrow no-break space") << u"money"_s << u"12\u202F345,67"_s << u"12345,67"_s;
         QTest::newRow("money, half away from zero") << u"money"_s << u"-2,345"_s << u"-2,35"_s;
         QTest::newRow("rate") << u"rate"_s << u"23"_s << u"23,00%"_s;
         QTest::newRow("rate, blank") << u"rate"_s << u"  "_s << u""_s;
+        QTest::newRow("rate, with its sign") << u"rate"_s << u"23%"_s << u"23,00%"_s;
+        QTest::newRow("rate, letters") << u"rate"_s << u"IVA"_s << u"(refused)"_s;
         QTest::newRow("clean, wrapped in signs") << u"clean"_s << u" ,;Sem canela; , "_s << u"Sem canela"_s;
         QTest::newRow("clean, only signs") << u"clean"_s << u" -- . ;—,"_s << u""_s;
         QTest::newRow("prefix, nine digits") << u"prefix"_s << u"123456789"_s << u"PT 123456789"_s;
@@ -241,10 +259,17 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QString actual;
+        const auto refusedOr = [](const std::function<QString()> &read) {
+            try {
+                return read();
+            } catch (const PosException &) {
+                return u"(refused)"_s;
+            }
+        };
         if (rule == u"money")
-            actual = T::_money(input);
+            actual = refusedOr([&] { return T::_money(input); });
         else if (rule == u"rate")
-            actual = T::_rate(input);
+            actual = refusedOr([&] { return T::_rate(input); });
         else if (rule == u"clean")
             actual = T::_cleanDetail(input);
         else if (rule == u"prefix")
@@ -541,6 +566,73 @@ private Q_SLOTS:
                 QVERIFY2(printed.contains(word), qPrintable(word + u" in\n"_s + printed));
         for (const QString &line : std::as_const(lines))
             QVERIFY2(width == 0 || line.startsWith(u"[QR "_s) || line.size() <= width, qPrintable(line));
+    }
+
+    // A document long in its own right is paged: no page taller than a PDF viewer shows (200
+    // inches), each page that ends among the lines of goods carries their sum so far to the next,
+    // which starts from it under the lines' heading; from the lines of every page a reader comes to
+    // the total.
+    void longDocumentIsPaged_data() { pdfContent_data(); }
+    void longDocumentIsPaged()
+    {
+        QFETCH(PosInvoicePdfPaperSize, paper);
+        PosInvoice invoice = withItems(ReceiptCase::load(u"simplified_invoice"_s).invoice, 900);
+        // 900 x 2,80 = 2520,00.
+        invoice.total = u"2520,00"_s;
+        invoice.netSubtotal = u"2230,09"_s;
+        invoice.taxes = u"289,91"_s;
+        invoice.taxRows = {{u"13"_s, {}, u"2230,09"_s, u"289,91"_s}};
+        invoice.payment.reset();
+        const auto document = Poppler::Document::loadFromData(pdfOf(invoice, paper));
+        QVERIFY(document && document->numPages() >= 2);
+        mpq_class lines = 0;
+        QString carried;
+        int items = 0;
+        for (int i = 0; i < document->numPages(); ++i) {
+            const auto page = document->page(i);
+            QVERIFY2(page->pageSizeF().height() <= 14400, qPrintable(QString::number(page->pageSizeF().height())));
+            QStringList text = page->text(QRectF()).split(u'\n', Qt::SkipEmptyParts);
+            for (QString &line : text)
+                line = line.simplified();
+            const bool last = i + 1 == document->numPages();
+            if (i > 0) {
+                // Carried from the page before, then the lines' heading again.
+                const qsizetype from = text.indexOf(u"Transporte "_s + carried);
+                QVERIFY2(from >= 0 && text.value(from + 1).startsWith(u"Qtd."_s),
+                         qPrintable(text.mid(0, 4).join(u'|')));
+            }
+            for (const QString &line : text) {
+                // An item row: quantity, price, rate and the line's total.
+                const QStringList cells = line.split(u' ');
+                if (cells.size() == 4 && cells.at(2).endsWith(u'%')) {
+                    lines += PosInvoiceAmount::read(cells.at(3));
+                    ++items;
+                }
+            }
+            if (!last) {
+                carried = PosInvoiceAmount::format(lines);
+                QVERIFY2(text.contains(u"A transportar "_s + carried),
+                         qPrintable(text.mid(text.size() - 3).join(u'|')));
+            }
+        }
+        QCOMPARE(items, 900);
+        QCOMPARE(PosInvoiceAmount::format(lines), u"2520,00"_s);
+    }
+
+    // A document with an amount that does not read as one is not drawn: the paper says why, in
+    // the user's language, and prints no figure.
+    void paperOfAnUnreadableAmountSaysWhy()
+    {
+        PosInvoice invoice = ReceiptCase::load(u"simplified_invoice"_s).invoice;
+        invoice.items[1].total = u"3\u200F,90"_s;
+        PosDocumentPaper paper(invoice, true, PosDocumentLanguage::none);
+        QVERIFY(paper.blocks().isEmpty());
+        QVERIFY2(paper.refusal().startsWith(u"O documento traz «"_s), qPrintable(paper.refusal()));
+        const QString printed = PaperLines::ofPdf(paperAsPdf(paper)).join(u' ');
+        QVERIFY2(printed.contains(u"O documento traz"_s) && !printed.contains(u"0,00"_s) &&
+                     !printed.contains(u"8,30"_s),
+                 qPrintable(printed));
+        QVERIFY(paper.height() < 400);
     }
 
     // The paper holds the same sections and grows with the items; the wide paper draws its

@@ -1,6 +1,7 @@
 #include "fake_backoffice.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
 #include "invoice_email_case.h"
 #include "platform/platform_registry.h"
@@ -12,12 +13,14 @@
 #include "pos/output/pos_email_suggestion_service.h"
 #include "pos_test_fixture.h"
 #include "settings_preferences_store.h"
+#include "shipped_assets.h"
 #include "smtp_sink.h"
 #include "test_helpers.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -351,11 +354,12 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
-    void payloadThatIsNotXmlFailsWithTheReadersError()
+    // A reply that is not XML says so in the program's words (the reader's own are English).
+    void payloadThatIsNotXmlSaysWhatToDo()
     {
         const QString error = messageOf([] { PosDocumentEmailPayload::fromSoapResponse(u"<a><b></a>"_s); });
-        QVERIFY(!error.isEmpty() && error != u"<no error>"_s);
-        QVERIFY(!error.startsWith(u"Falta"_s) && !error.startsWith(u"O servidor"_s));
+        QCOMPARE(error, u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se voltar a "
+                        u"acontecer, peça ajuda a quem gere o programa."_s);
     }
 
     void subjectNamesAndBodies_data()
@@ -520,22 +524,42 @@ private Q_SLOTS:
                      QCryptographicHash::hash(payload.documentXml.toUtf8(), QCryptographicHash::Sha256).toHex()));
     }
 
+    // Each refusal says what happened and what to do in the program's words (a source text the
+    // screen translates), never libcurl's English; nothing is delivered.
     void refusedDeliveries_data()
     {
         QTest::addColumn<int>("tls");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("untrusted");
-        QTest::newRow("no STARTTLS offered") << int(SmtpSink::Tls::None) << QString::fromLatin1(SmtpPassword) << false;
-        QTest::newRow("wrong password") << int(SmtpSink::Tls::StartTls) << u"wrong"_s << false;
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("message");
+        const QString secure =
+            u"Não foi possível estabelecer uma ligação segura ao servidor de e-mail 127.0.0.1, e sem "
+            u"ela o e-mail não é enviado. Peça a quem gere o programa que confirme a segurança do "
+            u"e-mail da empresa."_s;
+        const QString password = QString::fromLatin1(SmtpPassword);
+        const QString customer = u"cliente@example.pt"_s;
+        QTest::newRow("no STARTTLS offered") << int(SmtpSink::Tls::None) << password << false << customer << secure;
         QTest::newRow("untrusted certificate")
-            << int(SmtpSink::Tls::StartTls) << QString::fromLatin1(SmtpPassword) << true;
+            << int(SmtpSink::Tls::StartTls) << password << true << customer << secure;
+        QTest::newRow("wrong password")
+            << int(SmtpSink::Tls::StartTls) << u"wrong"_s << false << customer
+            << u"O servidor de e-mail recusou a conta de envio da empresa. Peça a quem gere o programa que confirme o "
+               u"utilizador e a palavra-passe do e-mail da empresa."_s;
+        QTest::newRow("recipient refused")
+            << int(SmtpSink::Tls::StartTls) << password << false << u"ninguem@example.pt"_s
+            << u"O servidor de e-mail não aceitou o endereço ninguem@example.pt. Verifique o endereço e tente de "
+               u"novo."_s;
     }
     void refusedDeliveries()
     {
         QFETCH(int, tls);
         QFETCH(QString, password);
         QFETCH(bool, untrusted);
+        QFETCH(QString, recipient);
+        QFETCH(QString, message);
         SmtpSink sink;
+        sink.setRefusedRecipients({u"ninguem@example.pt"_s});
         QVERIFY2(sink.start(SmtpSink::Tls(tls), _server.serverSslConfiguration(), u"pos@velmora-demo.pt"_s,
                             QString::fromLatin1(SmtpPassword), untrusted),
                  qPrintable(sink.errorString()));
@@ -546,11 +570,10 @@ private Q_SLOTS:
         const QString ticket = closedTicket();
         const QString error = messageOf([&] {
             vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {}, QByteArray("%PDF"),
-                                                       u"a.pdf"_s, u"cliente@example.pt"_s),
+                                                       u"a.pdf"_s, recipient),
                   30000);
         });
-        QVERIFY2(error.startsWith(u"smtp: "_s) && error.size() > 8, qPrintable(error));
-        QVERIFY(!error.contains(QLatin1String(SmtpPassword)));
+        QCOMPARE(error, u"smtp: "_s + message);
         QVERIFY(sink.messages().isEmpty());
     }
 
@@ -570,8 +593,119 @@ private Q_SLOTS:
             vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {}, QByteArray("%PDF"),
                                                        u"a.pdf"_s, u"cliente@example.pt"_s));
         });
-        QVERIFY2(error.startsWith(u"smtp: "_s), qPrintable(error));
+        QCOMPARE(error, u"smtp: O servidor de e-mail 127.0.0.1 não respondeu a tempo. Tente de novo daqui a pouco."_s);
         QVERIFY(clock.elapsed() < 8000);
+    }
+
+    void nothingListening()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer closed; // a port that was free a moment ago: nothing listens there now
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        }
+        FakeSmtpAccount account;
+        account.port = port;
+        _pos->setSmtpAccount(account);
+        const QString ticket = closedTicket();
+        const QString error = messageOf([&] {
+            vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {}, QByteArray("%PDF"),
+                                                       u"a.pdf"_s, u"cliente@example.pt"_s));
+        });
+        QCOMPARE(error, u"smtp: Não foi possível ligar ao servidor de e-mail 127.0.0.1. Verifique a ligação à rede e "
+                        u"tente de novo; se continuar, peça a quem gere o programa que confirme o servidor de e-mail "
+                        u"da empresa."_s);
+    }
+
+    // Every failure of a delivery reads, in each language the point of sale speaks, as the
+    // catalogue writes it there, with what it names filled in.
+    void failureTextsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown"); // the text as a failure carries it
+        QTest::addColumn<QString>("value"); // what fills its placeholder
+        const auto row = [](const char *name, const QString &source, const QString &value = {}) {
+            QString shown = source;
+            shown.replace(QRegularExpression(u"\\{[a-z]+\\}"_s), value);
+            QTest::newRow(name) << source << shown << value;
+        };
+        row("connect",
+            u"Não foi possível ligar ao servidor de e-mail {servidor}. Verifique a ligação à rede e tente de novo; se "
+            u"continuar, peça a quem gere o programa que confirme o servidor de e-mail da empresa."_s,
+            u"mail.example.pt"_s);
+        row("time-out", u"O servidor de e-mail {servidor} não respondeu a tempo. Tente de novo daqui a pouco."_s,
+            u"mail.example.pt"_s);
+        row("account", u"O servidor de e-mail recusou a conta de envio da empresa. Peça a quem gere o programa que "
+                       u"confirme o utilizador e a palavra-passe do e-mail da empresa."_s);
+        row("security",
+            u"Não foi possível estabelecer uma ligação segura ao servidor de e-mail {servidor}, e sem ela o "
+            u"e-mail não é enviado. Peça a quem gere o programa que confirme a segurança do e-mail da "
+            u"empresa."_s,
+            u"mail.example.pt"_s);
+        row("recipient",
+            u"O servidor de e-mail não aceitou o endereço {destinatario}. Verifique o endereço e tente de novo."_s,
+            u"ana@example.pt"_s);
+        row("sender", u"O servidor de e-mail não aceitou o remetente da empresa. Peça a quem gere o programa que "
+                      u"confirme o e-mail da empresa."_s);
+        row("dropped", u"A ligação ao servidor de e-mail caiu durante o envio. Tente de novo."_s);
+        row("other", u"O servidor de e-mail não aceitou a mensagem. Tente de novo; se voltar a acontecer, peça ajuda a "
+                     u"quem gere o programa."_s);
+        row("unreadable settings",
+            u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se "
+            u"voltar a acontecer, peça ajuda a quem gere o programa."_s);
+    }
+    void failureTextsInEveryLanguage()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        QFETCH(QString, value);
+        const QHash<QString, QHash<QString, QString>> catalogues = [] {
+            const auto loaded = vlShippedCatalogueIn(u"pt-PT"_s);
+            return VlTranslations::catalogs();
+        }();
+        for (const QString &language : vlShippedLanguages()) {
+            const auto in = vlShippedCatalogueIn(language);
+            const QString code = VlTranslations::code(language);
+            QString expected = catalogues.value(code).value(source);
+            QVERIFY2(!expected.isEmpty(), qPrintable(code));
+            expected.replace(QRegularExpression(u"\\{[a-z]+\\}"_s), value);
+            QCOMPARE(VelmoraErrorText::forDisplay(SmtpException(shown)), expected);
+        }
+    }
+
+    // A name of megabytes makes a subject of one line: the label and the company's name are each
+    // held to a few dozen characters, "…" where cut, and the message goes.
+    void longNamesMakeAShortMessage()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.start(SmtpSink::Tls::StartTls, _server.serverSslConfiguration(), u"pos@velmora-demo.pt"_s,
+                            QString::fromLatin1(SmtpPassword)),
+                 qPrintable(sink.errorString()));
+        FakeSmtpAccount account;
+        account.port = sink.port();
+        account.password = QString::fromLatin1(SmtpPassword);
+        account.companyName = u"Café Central \u202E"_s + u"Lda "_s.repeated(500000);
+        _pos->setSmtpAccount(account);
+        const QString ticket = closedTicket();
+        const QString error = messageOf([&] {
+            vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), u"PT"_s, QByteArray("%PDF"),
+                                                       u"a.pdf"_s, u"cliente@example.pt"_s),
+                  30000);
+        });
+        QCOMPARE(error, u"<no error>"_s);
+        const QList<QJsonObject> messages = sink.messages();
+        QCOMPARE(messages.size(), 1);
+        const QString subject = headerOf(messages.first(), u"Subject"_s);
+        const QString label = u"FS 2026A/"_s + _pos->ticket(ticket)->documentNumber;
+        QVERIFY2(subject.startsWith(label + u" - Café Central "_s) && subject.endsWith(u'…') && subject.size() < 140,
+                 qPrintable(subject.left(200)));
+        const QString from = headerOf(messages.first(), u"From"_s);
+        QVERIFY2(from.size() < 100 && from.contains(u"…"_s) && from.endsWith(u"<faturas@velmora-demo.pt>"_s),
+                 qPrintable(from.left(200)));
+        const QJsonArray parts = messages.first().value(u"parts"_s).toArray();
+        QVERIFY(parts[0][u"text"_s].toString().size() < 1000);
+        QVERIFY(parts[3][u"filename"_s].toString().size() <= 64 + 4);
     }
 
     void deliveryErrorsBeforeSmtp()

@@ -7,7 +7,9 @@
 // and the payment rows to what was paid and the change.
 #include "close_fixture.h"
 #include "fake_receipt_printer.h"
+#include "hostile_paper.h"
 #include "paper_lines.h"
+#include "pictures_argument.h"
 #include "smtp_sink.h"
 
 #include "pos/core/invoice/pos_history_invoice.h"
@@ -22,8 +24,10 @@
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QPainter>
 #include <QPdfWriter>
@@ -31,6 +35,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +47,7 @@ using Typed = QList<QPair<QString, QString>>;
 namespace {
 
 constexpr auto SmtpPassword = "s3cret-Pw!";
+constexpr auto picturesVariable = "VELMORA_PAPER_PICTURES";
 
 // One line of goods as printed: quantity, unit price and amount.
 struct PrintedLine
@@ -229,10 +235,10 @@ class TestPaperSums : public CloseFixture
     };
 
     // Sells the articles with the discount; paid in cash, or split between a card (2,00) and
-    // cash that overpays by 0,50. Each of `typed` is an article added from the till with a line
-    // discount typed on the keypad first (its percentage, as the keys are pressed).
+    // cash that overpays by 0,50 (or the cash given). Each of `typed` is an article added from the
+    // till with a line discount typed on the keypad first (its percentage, as the keys are pressed).
     std::optional<Sale> sell(const QStringList &articles, const mpq_class &percent, const mpq_class &amount, bool split,
-                             const QList<QPair<QString, QString>> &typed = {})
+                             const QList<QPair<QString, QString>> &typed = {}, std::optional<long> cashCents = {})
     {
         const QString ticket = _pos->openTicket(u"1"_s, articles);
         CloseHost host;
@@ -274,9 +280,9 @@ class TestPaperSums : public CloseFixture
                 host.answers = {request(u"FS"_s, point(cents))};
                 return;
             }
-            ClassicPaymentRequest paid = request(u"FS"_s, point(cents + 50), u"M"_s);
-            paid.paymentParts = {{u"M"_s, u"Cartao debito"_s, u"2.00"_s},
-                                 {u"N"_s, u"Dinheiro"_s, point(cents - 200 + 50)}};
+            const mpz_class cash = cashCents ? mpz_class(*cashCents) : mpz_class(cents - 200 + 50);
+            ClassicPaymentRequest paid = request(u"FS"_s, point(cash + 200), u"M"_s);
+            paid.paymentParts = {{u"M"_s, u"Cartao debito"_s, u"2.00"_s}, {u"N"_s, u"Dinheiro"_s, point(cash)}};
             host.answers = {paid};
         };
         press(*controller, u"Fechar"_s);
@@ -335,8 +341,10 @@ class TestPaperSums : public CloseFixture
         return {};
     }
 
-    // Every paper of an invoice, as lines of text, by name.
-    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice)
+    // Every paper of an invoice (or those named), as lines of text, by name; the copies the e-mail
+    // attaches too unless left out.
+    QList<QPair<QString, QStringList>> papersOf(const PosInvoice &invoice, bool mailed = true,
+                                                const QStringList &only = {})
     {
         const auto ticket = [&invoice](PrinterPaperSize paper, int dots) {
             return FakeReceiptPrinter::renderText(
@@ -346,15 +354,93 @@ class TestPaperSums : public CloseFixture
         const auto pdf = [&invoice](PosInvoicePdfPaperSize paper) {
             return pdfLines(vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, paper, PosDocumentLanguage::none)));
         };
-        return {{u"screen paper 58 mm"_s, screenPaperLines(invoice, true)},
-                {u"screen paper 80 mm"_s, screenPaperLines(invoice, false)},
-                {u"32-column text"_s, PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)},
-                {u"58 mm ticket"_s, ticket(PrinterPaperSize::mm58, 384)},
-                {u"80 mm ticket"_s, ticket(PrinterPaperSize::mm80, 576)},
-                {u"58 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm58)},
-                {u"80 mm PDF"_s, pdf(PosInvoicePdfPaperSize::mm80)},
-                {u"mailed 58 mm PDF"_s, pdfLines(mailedPdf(invoice, false))},
-                {u"mailed 80 mm PDF"_s, pdfLines(mailedPdf(invoice, true))}};
+        QList<QPair<QString, std::function<QStringList()>>> makers{
+            {u"screen paper 58 mm"_s, [&] { return screenPaperLines(invoice, true); }},
+            {u"screen paper 80 mm"_s, [&] { return screenPaperLines(invoice, false); }},
+            {u"32-column text"_s,
+             [&] { return PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none); }},
+            {u"58 mm ticket"_s, [&] { return ticket(PrinterPaperSize::mm58, 384); }},
+            {u"80 mm ticket"_s, [&] { return ticket(PrinterPaperSize::mm80, 576); }},
+            {u"58 mm PDF"_s, [&] { return pdf(PosInvoicePdfPaperSize::mm58); }},
+            {u"80 mm PDF"_s, [&] { return pdf(PosInvoicePdfPaperSize::mm80); }}};
+        if (mailed)
+            makers += {{u"mailed 58 mm PDF"_s, [&] { return pdfLines(mailedPdf(invoice, false)); }},
+                       {u"mailed 80 mm PDF"_s, [&] { return pdfLines(mailedPdf(invoice, true)); }}};
+        QList<QPair<QString, QStringList>> papers;
+        for (const auto &[name, make] : makers) {
+            if (only.isEmpty() || only.contains(name))
+                papers.append({name, make()});
+        }
+        return papers;
+    }
+
+    // What stops each paper of an invoice from being made: the text of its failure, or empty.
+    QList<QPair<QString, QString>> refusalsOf(const PosInvoice &invoice)
+    {
+        const auto failure = [](const std::function<void()> &make) {
+            try {
+                make();
+            } catch (const std::exception &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        };
+        PosDocumentPaper paper(invoice, true, PosDocumentLanguage::none);
+        PosInvoicePreviewScreen screen(invoice, session());
+        return {
+            {u"screen paper"_s, paper.refusal()},
+            {u"32-column text"_s,
+             failure([&] { PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none); })},
+            {u"58 mm ticket"_s, failure([&] {
+                 ThermalInvoiceTicket::buildInvoice(invoice, PrinterPaperSize::mm58, PosDocumentLanguage::none);
+             })},
+            {u"80 mm ticket"_s, failure([&] {
+                 ThermalInvoiceTicket::buildInvoice(invoice, PrinterPaperSize::mm80, PosDocumentLanguage::none);
+             })},
+            {u"58 mm PDF"_s, failure([&] {
+                 vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, PosInvoicePdfPaperSize::mm58,
+                                                          PosDocumentLanguage::none));
+             })},
+            {u"80 mm PDF"_s, failure([&] {
+                 vlRun(PosInvoicePdf::_buildPosInvoicePdf(invoice, PosInvoicePdfPaperSize::mm80,
+                                                          PosDocumentLanguage::none));
+             })},
+            {u"the PDF the e-mail attaches"_s, failure([&] { vlRun(screen._buildPdf()); })},
+        };
+    }
+
+    // Whether a paper adds up from its printed lines through its discount to its total, its VAT
+    // rows to its subtotal and VAT, and its payment rows to what was paid: what is wrong, or empty.
+    static QString howItFailsToAddUp(const QStringList &lines, qint64 total, int lineCount)
+    {
+        const Figures f = figuresOf(lines);
+        if (!f.subtotal || !f.vat || !f.total || *f.total != total)
+            return u"no subtotal, VAT or total "_s + shown(total);
+        if (f.lines.size() != lineCount)
+            return u"%1 lines of goods"_s.arg(f.lines.size());
+        qint64 sum = 0;
+        for (const PrintedLine &line : f.lines) {
+            if (PosInvoiceAmount::cents(line.quantity * (mpq_class(static_cast<long>(line.price)) / 100)).get_si() !=
+                line.amount)
+                return u"a line that does not read quantity x price = amount"_s;
+            sum += line.amount;
+        }
+        if (sum - f.discounts.value_or(0) + f.fee.value_or(0) != *f.total)
+            return u"the lines less the discount are not the total"_s;
+        qint64 bases = 0;
+        qint64 taxes = 0;
+        for (const auto &[base, tax] : f.vatRows) {
+            bases += base;
+            taxes += tax;
+        }
+        if (f.vatRows.isEmpty() || bases != *f.subtotal || taxes != *f.vat || *f.subtotal + *f.vat != *f.total)
+            return u"the VAT rows do not come to the subtotal and VAT"_s;
+        qint64 parts = 0;
+        for (const qint64 part : f.paymentRows)
+            parts += part;
+        if (!f.paid || (!f.paymentRows.isEmpty() && parts != *f.paid) || *f.paid - f.change.value_or(0) != *f.total)
+            return u"the payment does not come to the total"_s;
+        return {};
     }
 
 private Q_SLOTS:
@@ -369,6 +455,7 @@ private Q_SLOTS:
             {u"CAPPUCCINO"_s, u"Cappuccino"_s, 220, 13, QString()},
             {u"TOSTA"_s, u"Tosta mista"_s, 285, 23, QString()},
             {u"AGUA"_s, u"Água 50cl"_s, 95, 6, QString()},
+            {u"MEIALEITE"_s, u"Meia de leite"_s, 130, 13, QString()},
         });
         _pos->install(_server);
     }
@@ -494,6 +581,87 @@ private Q_SLOTS:
         }
     }
 
+    // Whatever the server writes in a name, a description or an address, every paper stays the
+    // paper of the sale: each field takes a few lines of it, "…" where cut, no mark the printer
+    // cannot print reaches a receipt, and the paper still adds up. One paper of each way of laying
+    // out (the 58 mm ticket prints the 32-column text; the PDFs differ from each other in width).
+    void hostileTextKeepsEveryPaperShortAndAddingUp()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s, u"AGUA"_s}, 10, 0, true);
+        QVERIFY(sale);
+        const qint64 total = sale->discountedTotal;
+        const auto papersOf = [this](const PosInvoice &invoice) {
+            return this->papersOf(invoice, false,
+                                  {u"screen paper 80 mm"_s, u"32-column text"_s, u"80 mm ticket"_s, u"58 mm PDF"_s});
+        };
+        const QList<QPair<QString, QStringList>> clean = papersOf(sale->closed);
+        for (const QPair<QString, QStringList> &paper : clean)
+            QVERIFY2(howItFailsToAddUp(paper.second, total, 3).isEmpty(), qPrintable(paper.first));
+        for (const HostilePaper::Field &field : HostilePaper::textFields()) {
+            for (const HostilePaper::Text &hostile : HostilePaper::texts()) {
+                PosInvoice invoice = sale->closed;
+                field.set(invoice, hostile.text);
+                const QList<QPair<QString, QStringList>> papers = papersOf(invoice);
+                for (qsizetype i = 0; i < papers.size(); ++i) {
+                    const QStringList &lines = papers.at(i).second;
+                    const QString where = field.name + u", "_s + hostile.name + u", "_s + papers.at(i).first +
+                                          u":\n"_s + lines.join(u'\n').left(4000);
+                    // A field of a few lines, a header of eight: never pages of them.
+                    QVERIFY2(lines.size() <= clean.at(i).second.size() + 16, qPrintable(where));
+                    if (lines != clean.at(i).second)
+                        QVERIFY2(lines.join(u'\n').contains(u'…'), qPrintable(where));
+                    const QString fault = howItFailsToAddUp(lines, total, 3);
+                    QVERIFY2(fault.isEmpty(), qPrintable(fault + u" in "_s + where));
+                    if (!papers.at(i).first.contains(u"PDF"_s) && !papers.at(i).first.contains(u"screen"_s)) {
+                        for (const QString &line : lines)
+                            for (const QChar c : line)
+                                QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control,
+                                         qPrintable(where));
+                    }
+                }
+            }
+        }
+    }
+
+    // An amount the server gave that does not read as one refuses every paper of the document,
+    // the one the e-mail attaches included: none prints it as 0,00 or with a stray mark.
+    void unreadableAmountRefusesEveryPaper()
+    {
+        const std::optional<Sale> sale = sell({u"CAFE"_s, u"TOSTA"_s}, 0, 0, false);
+        QVERIFY(sale);
+        for (const auto &[paper, refusal] : refusalsOf(sale->closed))
+            QVERIFY2(refusal.isEmpty(), qPrintable(paper + u": "_s + refusal));
+        for (const HostilePaper::Field &field : HostilePaper::amountFields()) {
+            for (const QString &amount : HostilePaper::unreadableAmounts()) {
+                PosInvoice invoice = sale->closed;
+                field.set(invoice, amount);
+                for (const auto &[paper, refusal] : refusalsOf(invoice))
+                    QVERIFY2(refusal.startsWith(u"O documento traz «"_s) &&
+                                 refusal.contains(u"» onde devia estar um valor"_s),
+                             qPrintable(field.name + u" "_s + amount.left(40) + u", "_s + paper + u": "_s + refusal));
+            }
+        }
+    }
+
+    // The picture of the 80 mm receipt in docs/: a sale with a line discount typed on the keypad, a
+    // discount of the sale and a split payment, closed through the real close, printed with French
+    // as the second language, drawn from the printer's bytes ("--pictures DIR" keeps it there).
+    void receiptPicture()
+    {
+        const std::optional<Sale> sale =
+            sell({u"CAFE"_s, u"CAPPUCCINO"_s, u"MEIALEITE"_s}, 10, 0, true, {{u"GALAO"_s, u"10"_s}}, 500);
+        QVERIFY(sale);
+        QCOMPARE(sale->closed.total, u"5,00"_s);
+        const QByteArray job =
+            ThermalInvoiceTicket::buildInvoice(sale->closed, PrinterPaperSize::mm80, PosDocumentLanguage::frFr);
+        const QStringList lines = FakeReceiptPrinter::renderText(job, 576).split(u'\n');
+        QVERIFY2(howItFailsToAddUp(lines, 500, 4).isEmpty(), qPrintable(lines.join(u'\n')));
+        const QImage picture = FakeReceiptPrinter::renderPicture(job, 576);
+        QVERIFY(picture.height() > 1000);
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(picture.save(QDir(folder).filePath(u"receipt-80mm.png"_s)));
+    }
+
     // Without a discount no discount is printed, and the lines alone come to the total.
     void undiscountedSaleShowsNoDiscount()
     {
@@ -511,5 +679,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPaperSums)
+int main(int argc, char **argv)
+{
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
+    QApplication app(argc, argv);
+    TestPaperSums test;
+    return QTest::qExec(&test, int(arguments.size()), arguments.data());
+}
 #include "tst_paper_sums.moc"

@@ -1,6 +1,9 @@
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 
 #include <QtTest>
 
@@ -46,6 +49,12 @@ private Q_SLOTS:
     void golden()
     {
         QFETCH(QString, name);
+        // A second language reads the catalogue's words of the labels' meanings.
+        vlLoadShippedTranslations();
+        const auto dropped = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::clear();
+        });
         const ReceiptCase::Case c = ReceiptCase::load(name);
         const QByteArray actual = receiptText(c).toUtf8();
         const QString path = ReceiptCase::dataPath(u"receipts/"_s + name + u".expected.txt"_s);
@@ -145,8 +154,12 @@ private Q_SLOTS:
                                                     << QStringList{u"      "_s + lead, u"             amanhã"_s};
         QTest::newRow("single line at 48") << u"Enviado para a AT às 2026-03-05 10:31:02."_s << 48 << true
                                            << QStringList{u"    "_s + lead + u" 2026-03-05 10:31:02"_s};
+        // What does not fit is cut where its words allow, and the cut is shown.
         QTest::newRow("single line cut to the width")
-            << u"2026-03-05 10:31:02"_s << 32 << true << QStringList{lead + u" 2026-03-05 "_s};
+            << u"2026-03-05 10:31:02"_s << 32 << true << QStringList{lead + u" 2026-03-05…"_s};
+        QTest::newRow("a server's text of megabytes")
+            << u"Enviado para a AT às "_s + u"amanhã de manhã "_s.repeated(100000) << 32 << false
+            << QStringList{u"      "_s + lead, u"amanhã de manhã amanhã de manhã…"_s};
     }
 
     void submissionLines()

@@ -1,6 +1,8 @@
 #include "fake_components.h"
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
+#include "foundation/localisation/pos_translation_assets.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
@@ -12,6 +14,7 @@
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/thermal_printer_service.h"
 #include "receipt_case.h"
+#include "shipped_assets.h"
 #include "test_helpers.h"
 
 #include <QElapsedTimer>
@@ -138,6 +141,12 @@ private Q_SLOTS:
 
     void goldenBytes()
     {
+        // A second language reads the catalogue's words of the labels' meanings.
+        vlLoadShippedTranslations();
+        const auto dropped = qScopeGuard([] {
+            PosTranslationAssets::clear();
+            VlTranslations::clear();
+        });
         QFETCH(QString, name);
         QFETCH(PrinterPaperSize, paper);
         configure(PrinterType::ip, paper, _printer->address());
@@ -187,12 +196,65 @@ private Q_SLOTS:
     void eightyMillimetreNumbers()
     {
         PosInvoice inv = invoice();
-        inv.items = {{u"X"_s, u"Farinha"_s, u"1.234,5"_s, u"abc"_s, u""_s, u"12,00"_s, {}, {}}};
+        inv.items = {{u"X"_s, u"Farinha"_s, u"1.234,5"_s, u"1,40"_s, u""_s, u"12,00"_s, {}, {}}};
         const QByteArray bytes =
             ThermalInvoiceTicket::buildInvoice(inv, PrinterPaperSize::mm80, PosDocumentLanguage::none);
         QVERIFY(bytes.contains("Qtd. 1234,50"));
-        QVERIFY(bytes.contains("Preco 0,00"));
+        QVERIFY(bytes.contains("Preco 1,40"));
         QVERIFY(bytes.contains("IVA 0,00%"));
+        // A price that does not read as an amount is never printed as 0,00: the ticket is refused.
+        inv.items[0].price = u"abc"_s;
+        for (const PrinterPaperSize paper : {PrinterPaperSize::mm58, PrinterPaperSize::mm80})
+            QVERIFY(messageOf([&] {
+                        ThermalInvoiceTicket::buildInvoice(inv, paper, PosDocumentLanguage::none);
+                    }).startsWith(u"O documento traz «abc» onde devia estar um valor"_s));
+    }
+
+    // The 80 mm ticket centres its legal lines as it centres every line below them: once, by the
+    // printer (they come centred in the ticket's columns by their blanks, which the printer would
+    // centre again, six columns to the right).
+    void eightyMillimetreLegalLinesCentredOnce()
+    {
+        const QString paper = FakeReceiptPrinter::renderText(
+            ThermalInvoiceTicket::buildInvoice(invoice(), PrinterPaperSize::mm80, PosDocumentLanguage::none), 576);
+        const auto middle = [&paper](const QString &text) {
+            for (const QString &line : paper.split(u'\n')) {
+                if (line.trimmed() == text) {
+                    const qsizetype left = line.indexOf(text);
+                    return 2 * left + text.size(); // twice the middle, in columns
+                }
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype thanks = middle(u"Obrigado pela sua visita"_s);
+        QVERIFY(thanks > 0);
+        for (const QString &legal : {u"Processado por programa"_s, u"Certificado n.º 9027/AT"_s,
+                                     u"Enviado para a AT às 2026-03-05 10:31:02"_s}) {
+            const qsizetype at = middle(legal);
+            QVERIFY2(at > 0 && qAbs(at - thanks) <= 1, qPrintable(legal + u"\n"_s + paper));
+        }
+    }
+
+    // A ticket with an amount that does not read as one is refused before anything reaches the
+    // printer, on both papers.
+    void unreadableAmountNeverReachesThePrinter_data()
+    {
+        QTest::addColumn<PrinterPaperSize>("paper");
+        QTest::newRow("58 mm") << PrinterPaperSize::mm58;
+        QTest::newRow("80 mm") << PrinterPaperSize::mm80;
+    }
+    void unreadableAmountNeverReachesThePrinter()
+    {
+        QFETCH(PrinterPaperSize, paper);
+        configure(PrinterType::ip, paper, _printer->address());
+        PosInvoice inv = invoice();
+        inv.total = u"\u200F8,30"_s;
+        QCOMPARE(printError(inv),
+                 u"O documento traz «\uFFFD8,30» onde devia estar um valor, e não sai com "
+                 u"um valor errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
+                 u"novo."_s);
+        QTest::qWait(50);
+        QCOMPARE(_printer->connections(), 0);
     }
 
     // The ticket's own number writing agrees with the invoice's exact amount reader.
@@ -233,7 +295,14 @@ private Q_SLOTS:
     void decimalText()
     {
         QFETCH(QString, text);
-        QCOMPARE(ThermalInvoiceTicket::_decimalText(text), PosInvoiceAmount::format(PosInvoiceAmount::read(text)));
+        const std::optional<mpq_class> value = PosInvoiceAmount::readChecked(text);
+        QString written;
+        try {
+            written = ThermalInvoiceTicket::_decimalText(text);
+        } catch (const PosException &) {
+            written = u"(refused)"_s;
+        }
+        QCOMPARE(written, value ? PosInvoiceAmount::format(*value) : u"(refused)"_s);
     }
 
     void qrModuleSize_data()
@@ -446,31 +515,38 @@ private Q_SLOTS:
         QCOMPARE(message, u"Endereço da impressora inválido. Use IP ou IP:porta."_s);
     }
 
+    // Each failure says what happened and what to do in the program's own words (a source text
+    // the screen translates), never the socket's system message.
     void networkFailures_data()
     {
         QTest::addColumn<FakeReceiptPrinter::Mode>("mode");
-        QTest::newRow("refused") << FakeReceiptPrinter::Mode::refuse;
-        QTest::newRow("silent") << FakeReceiptPrinter::Mode::silent;
-        QTest::newRow("closed early") << FakeReceiptPrinter::Mode::closeEarly;
+        QTest::addColumn<QString>("message"); // {printer}: the printer's address
+        QTest::newRow("refused") << FakeReceiptPrinter::Mode::refuse
+                                 << u"Não foi possível chegar à impressora {printer}. Verifique se está ligada e na "
+                                    u"mesma rede que este posto e imprima de novo."_s;
+        QTest::newRow("silent") << FakeReceiptPrinter::Mode::silent
+                                << u"A impressora {printer} deixou de receber o talão. Verifique se está ligada e tem "
+                                   u"papel e imprima de novo."_s;
+        QTest::newRow("closed early") << FakeReceiptPrinter::Mode::closeEarly
+                                      << u"A ligação à impressora {printer} caiu durante o envio. Verifique a "
+                                         u"impressora e imprima de novo."_s;
     }
 
     void networkFailures()
     {
         QFETCH(FakeReceiptPrinter::Mode, mode);
+        QFETCH(QString, message);
         VlTimings::current().networkPrint = 400ms;
         _printer->setMode(mode);
         // More than the socket buffers of both ends hold, so a printer that stops reading is noticed.
         const QByteArray bytes(32 * 1024 * 1024, 'x');
         QElapsedTimer clock;
         clock.start();
-        const QString message = messageOf([&] { vlRun(PosNetworkPrinter::write(_printer->address(), bytes), 10000); });
-        QVERIFY2(message != u"(no error)"_s, "the print counted as delivered");
-        QVERIFY(!message.isEmpty());
+        const QString failure = messageOf([&] { vlRun(PosNetworkPrinter::write(_printer->address(), bytes), 10000); });
+        QCOMPARE(failure, message.replace(u"{printer}"_s, _printer->address()));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        if (mode == FakeReceiptPrinter::Mode::silent) {
+        if (mode == FakeReceiptPrinter::Mode::silent)
             QVERIFY(clock.elapsed() >= 350); // coarse timers may end a little early
-            QCOMPARE(message, u"Tempo esgotado ao enviar para a impressora."_s);
-        }
         QVERIFY(_printer->jobs().isEmpty());
     }
 

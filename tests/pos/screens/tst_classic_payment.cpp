@@ -1,5 +1,6 @@
 #include "face_contrast.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_pos_backoffice.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -14,6 +15,7 @@
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_payment_screen.h"
+#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "system/walk_fit.h"
@@ -991,6 +993,66 @@ private Q_SLOTS:
             if (key->isVisible() && !key->captionWhole())
                 faults << u"the key %1 is cut: \"%2\""_s.arg(key->objectName(), key->label());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The page shows the server's words in its places: the user, the customer's tax number, name
+    // (on two lines) and e-mail, the sellers: each whole, or its start and "…" inside its place.
+    void outsideTextFitsItsPlaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long ordinary name")
+            << u"Restaurante Velmora — Sociedade de Restauração e Bebidas do Litoral e das Ilhas, Lda."_s;
+        for (const QString &slug : {u"words"_s, u"cjk"_s, u"tabs"_s, u"unbroken"_s})
+            QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
+    }
+    void outsideTextFitsItsPlaces()
+    {
+        QFETCH(QString, text);
+        _server.setHandler(u"Lookup.Seller"_s, [text](const FakeSoapRequest &) {
+            return Reply::xml(u"<Table><Valor>"_s + FakeSoapReply::escape(text) +
+                              u"</Valor></Table><Table><Valor>rui</Valor></Table>"_s);
+        });
+        ClassicPaymentInputs in = inputs();
+        in.user = text;
+        in.customerCode = u"41"_s;
+        in.customerName = text;
+        in.taxId = text;
+        in.customerEmail = text;
+        in.hasCustomer = true;
+        ClassicPaymentScreen page(in);
+        page.resize(970, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitFor([this] { return !_server.requestsFor(u"Lookup.Seller"_s).isEmpty(); }, 5000));
+        auto *sellers = part<QComboBox>(page, u"payment-seller"_s);
+        QVERIFY(QTest::qWaitFor([sellers] { return sellers->count() == 2; }, 5000));
+        QStringList faults;
+        for (const QString &name : {u"user"_s, u"payment-name-text"_s, u"payment-tax-id-text"_s, u"payment-email-text"_s}) {
+            auto *label = part<QLabel>(page, name);
+            QVERIFY2(label && label->isVisible(), qPrintable(name));
+            faults << OutsideShown::fault(label, text);
+        }
+        faults << OutsideShown::choicesFault(sellers);
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+    // Without a list of sellers, the session's seller shows in its place as a line.
+    void sellerWithoutAListFitsItsPlace()
+    {
+        const QString text = FakeHostile::kind(u"words"_s)->text;
+        _server.setHandler(u"Lookup.Seller"_s, [](const FakeSoapRequest &) { return Reply::xml(QString()); });
+        ClassicPaymentInputs in = inputs();
+        in.defaultSeller = text;
+        ClassicPaymentScreen page(in);
+        page.resize(970, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitFor([this] { return !_server.requestsFor(u"Lookup.Seller"_s).isEmpty(); }, 5000));
+        QTest::qWait(100);
+        auto *label = part<QLabel>(page, u"payment-seller-text"_s);
+        QVERIFY(label && label->isVisible());
+        const QString fault = OutsideShown::fault(label, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void joinButtonOnlyWithItsAction()

@@ -142,10 +142,7 @@ _AgendaEditor::_AgendaEditor(VelmoraService *service, VelmoraSession session, Ve
     _close = new QPushButton(vlTr(u"Fechar"_s), this);
     _close->setObjectName(u"agenda-editor-close"_s);
     _close->setMinimumSize(96, 44);
-    connect(_close, &QPushButton::clicked, this, [this] {
-        Q_EMIT answered(false);
-        done(QDialog::Rejected);
-    });
+    connect(_close, &QPushButton::clicked, this, [this] { vlDetach(leave(true)); });
     _save = new QPushButton(vlTr(u"Gravar"_s), this);
     _save->setObjectName(u"agenda-editor-save"_s);
     _save->setMinimumSize(96, 44);
@@ -274,7 +271,45 @@ void _AgendaEditor::reject()
 {
     if (_state->saving)
         return;
-    QDialog::reject();
+    vlDetach(leave(false));
+}
+
+bool _AgendaEditor::hasUnsavedChanges() const
+{
+    return _state->hasUnsavedChanges();
+}
+
+bool _AgendaEditor::saving() const
+{
+    return _state->saving;
+}
+
+QCoro::Task<bool> _AgendaEditor::askLeave()
+{
+    return vlAskLeaveUnsaved(this, u"agenda-editor"_s);
+}
+
+QCoro::Task<> _AgendaEditor::leave(bool answer)
+{
+    if (_state->saving || _asking)
+        co_return;
+    QPointer<_AgendaEditor> self(this);
+    if (_state->hasUnsavedChanges()) {
+        _asking = true;
+        auto asking = askLeave();
+        const bool leaving = co_await std::move(asking);
+        if (!self)
+            co_return;
+        _asking = false;
+        if (!leaving || _state->saving)
+            co_return;
+    }
+    if (answer) {
+        Q_EMIT answered(false);
+        done(QDialog::Rejected);
+    } else {
+        QDialog::reject();
+    }
 }
 
 QCoro::Task<std::optional<bool>> _AgendaEditor::run(QWidget *parent, VelmoraService *service, VelmoraSession session,

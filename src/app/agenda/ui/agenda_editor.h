@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agenda/agenda_editor_state.h"
+#include "foundation/ui/vl_leave_question.h"
 
 #include <QDialog>
 
@@ -11,9 +12,10 @@ class QPushButton;
 class QToolButton;
 
 // The appointment editor: a modal dialog over the agenda with the appointment's fields and
-// "Gravar" / "Fechar". Escape (the desktop's tap outside) closes it with no answer, except
-// while a save runs: the write could land unseen and invite a second booking.
-class _AgendaEditor : public QDialog
+// "Gravar" / "Fechar". Escape (the desktop's tap outside) and the window's close end it with no
+// answer, except while a save runs: the write could land unseen and invite a second booking.
+// However it is left, something typed and not saved is asked about first (the one leave question).
+class _AgendaEditor : public QDialog, public VlLeaveGuard
 {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     // "Gravar".
     void startSave();
 
+    bool hasUnsavedChanges() const override;
+    bool saving() const override;
+    [[nodiscard]] QCoro::Task<bool> askLeave() override;
+
 public Q_SLOTS:
     void reject() override;
 
@@ -46,6 +52,8 @@ private:
     QLayout *pair(QLayout *left, QLayout *right);
     QCoro::Task<> pickDate();
     void render();
+    // "Fechar" (answered false) or a dismissal (no answer), once the question allows it.
+    [[nodiscard]] QCoro::Task<> leave(bool answered);
 
     _AgendaEditorState *_state;
     QLineEdit *_date = nullptr;
@@ -55,4 +63,5 @@ private:
     QLabel *_error = nullptr;
     QPushButton *_save = nullptr;
     QPushButton *_close = nullptr;
+    bool _asking = false;
 };

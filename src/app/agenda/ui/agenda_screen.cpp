@@ -63,7 +63,8 @@ const char *viewLabel(_AgendaView view)
     case _AgendaView::agenda:
         break;
     }
-    return "Agenda";
+    // The list of appointments: not the agenda screen's own word.
+    return "Agenda (lista)";
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 
-#include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_column_fit.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include "catalogue/ui/catalog_panel_labels.h"
 #include "foundation/formats/vl_field_labels.h"
@@ -222,8 +221,24 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     _table->setObjectName(u"catalog-prices-table"_s);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->hide();
-    VlCellDelegate::install(_table);
-    _table->viewport()->installEventFilter(this);
+    // Every value whole, the description giving way first; where even that is not enough, the
+    // price, the discount and the row's keys stand pinned at the right. No taller than its rows,
+    // so that NOVO and the paging keys stand right under them.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    options.toRows = true;
+    _fit = VlTableFit::attach(_table,
+                              {{VlColumnKind::Fixed},
+                               {VlColumnKind::Text},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Action}},
+                              options);
     layout->addWidget(_table);
     _empty = catalogPlainLabel();
     layout->addWidget(_empty);
@@ -261,39 +276,6 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute,
     connect(_state, &CatalogPricesPanelState::changed, this, &CatalogPricesPanel::queueRender);
     vlRetranslate(this, [this] { queueRender(); });
     render();
-}
-
-void CatalogPricesPanel::fitTable()
-{
-    // The workspace's one rule for its tables: every value whole, the description taking what
-    // room is left; and no taller than its rows, so that NOVO and the paging keys stand right
-    // under them.
-    const int columns = _table->columnCount();
-    QList<int> least;
-    QList<int> wanted;
-    QList<int> fixed;
-    for (int c = 0; c < columns; ++c) {
-        int text = VlColumnFit::headingWidth(_table, c);
-        for (int r = 0; r < _table->rowCount(); ++r) {
-            if (const QTableWidgetItem *item = _table->item(r, c))
-                text = std::max(text, VlCellDelegate::neededWidth(_table, item->text(), _table->font()));
-            if (const QWidget *cell = _table->cellWidget(r, c))
-                text = std::max(text, cell->sizeHint().width());
-        }
-        least.append(text);
-        wanted.append(std::max(text, VlColumnFit::headingLineWidth(_table, c)));
-        if (c != 1)
-            fixed.append(c);
-    }
-    const bool sideways = VlColumnFit::apply(_table, least, wanted, fixed, VlColumnFit::Room::Spread);
-    _table->setFixedHeight(VlColumnFit::rowsHeight(_table, sideways));
-}
-
-bool CatalogPricesPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _table->viewport() && event->type() == QEvent::Resize)
-        fitTable();
-    return QWidget::eventFilter(watched, event);
 }
 
 void CatalogPricesPanel::setReference(const QString &reference)
@@ -398,9 +380,9 @@ void CatalogPricesPanel::render()
         connect(change, &QToolButton::clicked, this, [this, row] { (void)_edit(row); });
         line->addWidget(remove);
         line->addWidget(change);
-        _table->setCellWidget(r, 9, actions);
+        _fit->setCellWidget(r, 9, actions);
     }
-    fitTable();
+    _fit->refit();
     _empty->setText(!busy && _state->filteredRows().isEmpty() ? vlTr(u"Nenhum preço encontrado"_s) : QString());
     _empty->setVisible(!_empty->text().isEmpty());
     _size->setCurrentIndex(_size->findData(_state->pageSizeChoice()));

@@ -16,6 +16,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class VlTableFit;
 
 // `_PriceEditor`: the dialog of one price rule (or a new one). Gravar runs the editor's checks
 // and ends accepted with the result map; Cancelar ends without one.
@@ -72,14 +73,9 @@ public:
     [[nodiscard]] QCoro::Task<> _edit(std::optional<VlRow> rule);
     [[nodiscard]] QCoro::Task<> _delete(VlRow rule);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void queueRender();
     void render();
-    // The table's columns for its width, and its height for its rows.
-    void fitTable();
 
     CatalogPricesPanelState *_state = nullptr;
     QStackedWidget *_pages = nullptr;
@@ -87,6 +83,7 @@ private:
     QLabel *_error = nullptr;
     QProgressBar *_progress = nullptr;
     QTableWidget *_table = nullptr;
+    VlTableFit *_fit = nullptr;
     QLabel *_empty = nullptr;
     QComboBox *_size = nullptr;
     QPushButton *_previous = nullptr;

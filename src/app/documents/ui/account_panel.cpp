@@ -13,6 +13,7 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_account_filters.h"
 #include "workspace/vl_list_loader.h"
@@ -40,34 +41,8 @@ constexpr int choiceWidth = 320;
 
 namespace {
 
-constexpr int kHeaderHeight = 44;
 constexpr int kRowHeight = 56;
-constexpr int kRightWidth = 196;
 constexpr int kStatusWidth = 96;
-
-QTableWidget *gridPart(const QString &name)
-{
-    auto *table = new QTableWidget;
-    table->setObjectName(name);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setAlternatingRowColors(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table->horizontalHeader()->setFixedHeight(kHeaderHeight);
-    table->horizontalHeader()->setSectionsClickable(false);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setFrameShape(QFrame::NoFrame);
-    table->setWordWrap(false);
-    return table;
-}
-
-void fitHeight(QTableWidget *table)
-{
-    const int scroll = table->horizontalScrollBar()->isVisible() ? table->horizontalScrollBar()->height() : 0;
-    table->setFixedHeight(kHeaderHeight + table->rowCount() * kRowHeight + scroll + 2);
-}
 
 QTableWidgetItem *cell(const QString &text, bool numeric, bool shaded)
 {
@@ -95,15 +70,26 @@ VlAccountGrid::VlAccountGrid(VlListLoader *loader, std::function<WorkspacePrinte
     line->addStretch(1);
     line->addWidget(new FinanceStatusLegend);
     layout->addLayout(line);
-    auto *parts = new QHBoxLayout;
-    parts->setSpacing(0);
-    _left = gridPart(u"account-grid-left"_s);
-    _right = gridPart(u"account-grid-right"_s);
-    _right->setFixedWidth(kRightWidth);
-    _right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    parts->addWidget(_left, 1);
-    parts->addWidget(_right);
-    layout->addLayout(parts);
+    _table = new QTableWidget;
+    _table->setObjectName(u"account-grid-table"_s);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->verticalHeader()->hide();
+    _table->horizontalHeader()->setSectionsClickable(false);
+    _table->setFrameShape(QFrame::NoFrame);
+    // The dates and amounts whole, the description giving way first; where even that is not
+    // enough, the debit, credit and running balance stand pinned at the right with the row's
+    // state and print key, and the rest scrolls sideways.
+    QList<VlColumnSpec> kinds;
+    for (const VlTableColumn &column : VlModuleTable::_moduleColumns(VlModule::CurrentAccount))
+        kinds.append({column.numeric ? VlColumnKind::Amount : column.width ? VlColumnKind::Fixed : VlColumnKind::Text});
+    kinds.append({VlColumnKind::Action, kStatusWidth});
+    VlTableFit::Options options;
+    options.rowHeight = kRowHeight;
+    options.toRows = true;
+    _fit = VlTableFit::attach(_table, kinds, options);
+    layout->addWidget(_table);
     layout->addStretch(1);
     connect(loader, &VlListLoader::changed, this, &VlAccountGrid::render);
     vlRetranslate(this, [this] {
@@ -119,58 +105,30 @@ void VlAccountGrid::render()
         vlTr(u"{p0} de {p1} resultados"_s, {std::nullopt, {{u"p0"_s, int(rows.size())}, {u"p1"_s, _loader->total()}}}));
     WorkspacePrinter *printer = _printer ? _printer() : nullptr;
     const std::optional<QString> printing = printer ? printer->printKeyInProgress() : std::nullopt;
-    if (rows == _shown && printing == _shownKey && _left->columnCount() > 0)
+    if (rows == _shown && printing == _shownKey && _table->columnCount() > 0)
         return;
     _shown = rows;
     _shownKey = printing;
     const QList<VlTableColumn> columns = VlModuleTable::_moduleColumns(VlModule::CurrentAccount);
-    const QList<VlTableColumn> leftColumns = columns.mid(0, columns.size() - 1);
-    _left->clear();
-    _left->setColumnCount(int(leftColumns.size()));
-    _left->setRowCount(int(rows.size()));
-    int fixed = 0;
-    int flexIndex = -1;
-    for (int c = 0; c < leftColumns.size(); ++c) {
-        const VlTableColumn &column = leftColumns.at(c);
-        _left->setHorizontalHeaderItem(
-            c, new QTableWidgetItem(VlModuleTable::headerText(VlModule::CurrentAccount, column)));
-        if (column.width) {
-            // Never narrower than its heading, in any language.
-            const int width = std::max(*column.width, _left->horizontalHeader()->sectionSizeHint(c));
-            _left->setColumnWidth(c, width);
-            fixed += width;
-        } else {
-            flexIndex = c;
-            _left->setColumnWidth(c, column.cellWidth());
-        }
-    }
-    if (flexIndex >= 0) {
-        _left->horizontalHeader()->setMinimumSectionSize(40);
-        _left->horizontalHeader()->setSectionResizeMode(flexIndex, QHeaderView::Stretch);
-        _left->setMinimumWidth(0);
-    }
-    _right->clear();
-    _right->setColumnCount(2);
-    _right->setRowCount(int(rows.size()));
-    _right->setHorizontalHeaderItem(0, new QTableWidgetItem(vlTr(columns.last().label)));
+    const int status = int(columns.size());
+    _table->clear();
+    _table->setColumnCount(status + 1);
+    _table->setRowCount(int(rows.size()));
+    for (int c = 0; c < columns.size(); ++c)
+        _table->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(VlModuleTable::headerText(VlModule::CurrentAccount, columns.at(c))));
     auto *statusHeader = new QTableWidgetItem(vlTr(u"Estado / imprimir"_s));
     QFont small = statusHeader->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     statusHeader->setFont(small);
-    _right->setHorizontalHeaderItem(1, statusHeader);
-    const int amountWidth = std::max(kRightWidth - kStatusWidth, _right->horizontalHeader()->sectionSizeHint(0));
-    _right->setColumnWidth(0, amountWidth);
-    _right->setColumnWidth(1, kStatusWidth);
-    _right->setFixedWidth(amountWidth + kStatusWidth);
+    _table->setHorizontalHeaderItem(status, statusHeader);
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows.at(r);
         const bool shaded = r % 2 == 0;
-        for (int c = 0; c < leftColumns.size(); ++c)
-            _left->setItem(r, c,
-                           cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, leftColumns.at(c)),
-                                leftColumns.at(c).numeric, shaded));
-        _right->setItem(r, 0,
-                        cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, columns.last()), true, shaded));
+        for (int c = 0; c < columns.size(); ++c)
+            _table->setItem(r, c,
+                            cell(VlModuleTable::_tableValue(VlModule::CurrentAccount, row, columns.at(c)),
+                                 columns.at(c).numeric, shaded));
         const QPointer<VlAccountGrid> self(this);
         auto *actions = new FinanceRowActions(row, true, printing && *printing == financePrintKey(row), [self, row] {
             WorkspacePrinter *p = self && self->_printer ? self->_printer() : nullptr;
@@ -180,16 +138,9 @@ void VlAccountGrid::render()
         if (printing)
             if (QToolButton *button = actions->printButton())
                 button->setEnabled(false);
-        _right->setCellWidget(r, 1, actions);
+        _fit->setCellWidget(r, status, actions);
     }
-    // The flexible column takes what is left of the space, at least its own width.
-    const int minimum = fixed + (flexIndex >= 0 ? leftColumns.at(flexIndex).cellWidth() : 0);
-    _left->horizontalHeader()->setMinimumWidth(minimum);
-    _left->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    if (flexIndex >= 0 && _left->viewport()->width() < minimum)
-        _left->horizontalHeader()->setSectionResizeMode(flexIndex, QHeaderView::Interactive);
-    fitHeight(_left);
-    fitHeight(_right);
+    _fit->refit();
 }
 
 VlAccountPanel::VlAccountPanel(const VlModulePanelContext &context, QWidget *parent)

@@ -12,18 +12,18 @@ class QTableWidget;
 class QToolButton;
 class VlAccountFilters;
 class VlBusyRing;
+class VlTableFit;
 class VlValueList;
 
-// `_accountGrid`: the current account's movements, the date, description, debit and credit
-// columns scrolling sideways, the running "Subtotal" and "Estado / imprimir" fixed at the right.
+// `_accountGrid`: the current account's movements in one table: the dates, the description, the
+// debit, credit and running "Subtotal", and "Estado / imprimir" with each row's print key.
 class VlAccountGrid : public QWidget
 {
     Q_OBJECT
 public:
     VlAccountGrid(VlListLoader *loader, std::function<WorkspacePrinter *()> printer, QWidget *parent = nullptr);
 
-    QTableWidget *left() const { return _left; }
-    QTableWidget *right() const { return _right; }
+    QTableWidget *table() const { return _table; }
     QLabel *countLine() const { return _count; }
     void render();
 
@@ -31,8 +31,8 @@ private:
     VlListLoader *_loader;
     std::function<WorkspacePrinter *()> _printer;
     QLabel *_count = nullptr;
-    QTableWidget *_left = nullptr;
-    QTableWidget *_right = nullptr;
+    QTableWidget *_table = nullptr;
+    VlTableFit *_fit = nullptr;
     VelmoraRows _shown;
     std::optional<QString> _shownKey;
 };

@@ -4,10 +4,12 @@
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,6 +27,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The widest a choice of the server's lookups is shown.
+constexpr int choiceWidth = 320;
 
 QWidget *sectionTitle(const QString &badge, const QString &title, const QString &subtitle, QWidget *parent)
 {
@@ -150,8 +155,17 @@ DebtReceiptDialog::DebtReceiptDialog(VelmoraService *service, VelmoraSession ses
     // Headed by the words of the fields above, which each column shows.
     vlSetHeadings(_payments, {vlTrNoop(u"Valor"_s), vlTrNoop(u"Tipo de pagamento"_s), vlTrNoop(u"Banco"_s),
                               vlTrNoop(u"Conta"_s), vlTrNoop(u"Número"_s), vlTrNoop(u"N.º depósito"_s)});
-    _payments->horizontalHeader()->setStretchLastSection(true);
-    _payments->setColumnWidth(1, 300);
+    // The amount whole and pinned where the columns do not fit; the type and bank give way.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    VlTableFit::attach(_payments,
+                       {{VlColumnKind::Amount},
+                        {VlColumnKind::Text},
+                        {VlColumnKind::Text},
+                        {VlColumnKind::Fixed},
+                        {VlColumnKind::Fixed},
+                        {VlColumnKind::Fixed}},
+                       options);
     layout->addWidget(_payments);
 
     _message = new QLabel(body);
@@ -278,8 +292,10 @@ void DebtReceiptDialog::render()
         const QSignalBlocker block(box);
         box->clear();
         for (const VelmoraRow &row : _state->lookup(it.key())) {
+            // The server's description, one line as wide as a choice is shown.
             const QString text = row.value(u"Descricao");
-            box->addItem(text.isEmpty() ? vlTr(u"Sem descrição"_s) : text, row.value(u"Codigo"));
+            box->addItem(text.isEmpty() ? vlTr(u"Sem descrição"_s) : vlOutsideLine(text, box->font(), choiceWidth),
+                         row.value(u"Codigo"));
         }
         box->setPlaceholderText(_lookupHints.value(it.key()));
         const QString code = chosen.value(it.key());
@@ -319,7 +335,7 @@ void DebtReceiptDialog::render()
                                 dashIfBlank(row.value(u"Numero")),
                                 dashIfBlank(row.value(u"Numero_Deposito"))};
         for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
+            auto *item = new QTableWidgetItem(vlOutsideLine(cells.at(c), VlOutsideText::cellCharacters));
             if (c == 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             _payments->setItem(r, c, item);

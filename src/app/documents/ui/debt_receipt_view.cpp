@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -310,15 +311,24 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
     _grid->setObjectName(u"debt-grid"_s);
     _grid->setMinimumHeight(320);
     _grid->verticalHeader()->hide();
-    _grid->verticalHeader()->setDefaultSectionSize(52);
     _grid->setSelectionMode(QAbstractItemView::NoSelection);
     _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _grid->setWordWrap(false);
     _grid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #DBEAFE; padding: 6px; }"_s);
-    const QList<int> widths{44, 110, 130, 300, 120, 150, 120, 90};
-    for (int c = 0; c < widths.size(); ++c)
-        _grid->setColumnWidth(c, widths.at(c));
-    _grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // The tick and the dates whole, the description giving way first; where even that is not
+    // enough, the document's amount, the amount to settle, the running total and the row's keys
+    // stand pinned at the right and the rest scrolls sideways.
+    VlTableFit::Options options;
+    options.rowHeight = 52;
+    _fit = VlTableFit::attach(_grid,
+                              {{VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Text},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Action}},
+                              options);
     resultsLayout->addWidget(_grid, 1);
     auto *hint = new QLabel(results);
     hint->setWordWrap(true);
@@ -351,10 +361,6 @@ DebtReceiptView::DebtReceiptView(VelmoraService *service, VelmoraSession session
         vlSetHeadings(_grid,
                       {QString(), vlTrNoop(u"Data Ven."_s), vlTrNoop(u"Data Mov./Prot."_s), vlTrNoop(u"Descrição"_s),
                        vlTrNoop(u"Valor Doc."_s), vlTrNoop(u"Em dívida"_s), vlTrNoop(u"Sub total"_s), QString()});
-        // A column is never narrower than its heading, in any language.
-        for (int c = 0; c < widths.size(); ++c)
-            if (c != 3)
-                _grid->setColumnWidth(c, std::max(widths.at(c), _grid->horizontalHeader()->sectionSizeHint(c)));
         const QSignalBlocker block(_viewMode);
         _viewMode->clear();
         _viewMode->addItem(vlTr(u"Documentos"_s), u"documentos"_s);
@@ -459,6 +465,13 @@ void DebtReceiptView::renderGrid()
                 return QList<mpz_class>();
             }
         }();
+        // The amount to settle is typed in a field as wide as the widest amount it may hold.
+        int amountWidth = 0;
+        const QFontMetrics metrics(_grid->font());
+        for (int r = 0; r < _shownRows.size(); ++r)
+            for (const QString &amount : {moneyCell(_shownRows.at(r).value(u"Valor_Divida")), _state->amountText(r)})
+                amountWidth = std::max(amountWidth, metrics.horizontalAdvance(amount));
+        amountWidth += 24;
         for (int r = 0; r < _shownRows.size(); ++r) {
             const VelmoraRow &row = _shownRows.at(r);
             auto *tick = new QCheckBox;
@@ -469,7 +482,7 @@ void DebtReceiptView::renderGrid()
             tickLayout->addWidget(tick);
             connect(tick, &QCheckBox::clicked, this,
                     [this, r](bool on) { DocumentsWidgets::start(_state->selectRow(r, on)); });
-            _grid->setCellWidget(r, 0, tickCell);
+            _fit->setCellWidget(r, 0, tickCell);
             auto *due = textItem(row.value(u"Data_Vencimento"));
             if (DebtReceiptViewState::overdue(row))
                 due->setForeground(QColor(0xB9, 0x1C, 0x1C));
@@ -486,6 +499,7 @@ void DebtReceiptView::renderGrid()
                 cellLayout->setSpacing(0);
                 auto *edit = new QLineEdit(cell);
                 edit->setObjectName(u"debt-amount"_s);
+                edit->setFixedWidth(amountWidth);
                 edit->setAlignment(Qt::AlignRight);
                 edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
                 edit->setText(_state->amountText(r));
@@ -498,7 +512,7 @@ void DebtReceiptView::renderGrid()
                 connect(edit, &QLineEdit::textEdited, this,
                         [this, r](const QString &text) { _state->editAmount(r, text); });
                 connect(edit, &QLineEdit::editingFinished, this, [this, r] { _state->finishAmount(r); });
-                _grid->setCellWidget(r, 5, cell);
+                _fit->setCellWidget(r, 5, cell);
             } else {
                 _grid->setItem(r, 5, textItem(moneyCell(row.value(u"Valor_Divida")), true));
             }
@@ -532,24 +546,25 @@ void DebtReceiptView::renderGrid()
                     connect(second, &QToolButton::clicked, this, [this, r] { openClass(r); });
                 }
                 buttonsLayout->addWidget(second);
-                _grid->setCellWidget(r, 7, buttons);
+                _fit->setCellWidget(r, 7, buttons);
             }
         }
+        _fit->refit();
     }
     for (int r = 0; r < _shownRows.size(); ++r) {
-        if (auto *cell = _grid->cellWidget(r, 0)) {
+        if (auto *cell = _fit->cellWidget(r, 0)) {
             auto *tick = cell->findChild<QCheckBox *>();
             tick->setChecked(selection.isSelected(r));
             tick->setEnabled(_state->canTick(r));
         }
-        if (auto *cell = _grid->cellWidget(r, 5)) {
+        if (auto *cell = _fit->cellWidget(r, 5)) {
             auto *edit = cell->findChild<QLineEdit *>();
             if (edit->text() != _state->amountText(r))
                 edit->setText(_state->amountText(r));
             edit->setReadOnly(loading);
             cell->findChild<QLabel *>()->setVisible(_state->invalid(r));
         }
-        if (auto *cell = _grid->cellWidget(r, 7))
+        if (auto *cell = _fit->cellWidget(r, 7))
             for (auto *button : cell->findChildren<QToolButton *>())
                 if (button->objectName() != u"debt-payment"_s)
                     button->setEnabled(!loading);

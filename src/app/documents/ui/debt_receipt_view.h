@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class VlTableFit;
 class VlValueList;
 
 // The workspace's "Dívida / Recibo" module: a customer's open items between two dates, their
@@ -66,6 +67,7 @@ private:
     QList<QLabel *> _tileValues;
     QList<QWidget *> _tiles;
     QTableWidget *_grid = nullptr;
+    VlTableFit *_fit = nullptr;
     VelmoraRows _shownRows;
     QString _shownView;
     int _shownSearch = -1;

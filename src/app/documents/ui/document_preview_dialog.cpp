@@ -2,6 +2,7 @@
 
 #include "documents/document_print.h"
 #include "documents/fiscal_print.h"
+#include "documents/report_copy.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_retranslate.h"
@@ -15,6 +16,7 @@
 #include "platform/web_view.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,13 +91,40 @@ DocumentPreviewDialog::DocumentPreviewDialog(QUrl uri, RecipientsLoader loader, 
     _refusalLabel->setStyleSheet(u"color: "_s + kRed + u";"_s);
     _pageStack->addWidget(_refusalLabel);
     layout->addWidget(pageArea, 1);
-    if (_webView)
+    // The web engine takes seconds to start and fetch the report: until the page has loaded, a
+    // sign over it says that it is coming, not a blank grey page.
+    _loadingSign = new QWidget(pageArea);
+    _loadingSign->setObjectName(u"document-preview-loading"_s);
+    _loadingSign->setAutoFillBackground(true);
+    auto *signLayout = new QVBoxLayout(_loadingSign);
+    signLayout->addStretch(1);
+    auto *signText = new QLabel(_loadingSign);
+    signText->setObjectName(u"document-preview-loading-text"_s);
+    signText->setAlignment(Qt::AlignCenter);
+    signText->setTextFormat(Qt::PlainText);
+    vlRetranslate(signText, [signText] { signText->setText(vlTr(u"A carregar…"_s)); });
+    signLayout->addWidget(signText);
+    auto *signBar = new QProgressBar(_loadingSign);
+    signBar->setRange(0, 0);
+    signBar->setTextVisible(false);
+    signBar->setFixedSize(240, 6);
+    signLayout->addWidget(signBar, 0, Qt::AlignHCenter);
+    signLayout->addStretch(1);
+    pageArea->installEventFilter(this);
+    _pageLoaded = !_webView;
+    if (_webView) {
+        connect(_webView, &WebView::loadFinished, this, [this] {
+            _pageLoaded = true;
+            render();
+        });
         connect(_webView, &WebView::refused, this, [this](WebView::Refusal refusal) {
             // A certificate refused says more than the failed load that follows it.
             if (!_refusal || *_refusal != int(WebView::Refusal::Certificate))
                 _refusal = int(refusal);
+            _pageLoaded = true;
             render();
         });
+    }
 
     _bar = new QWidget(this);
     _bar->setObjectName(u"document-preview-bar"_s);
@@ -216,10 +245,20 @@ QString DocumentPreviewDialog::refusalText() const
     return vlTr(u"O documento não pode ser mostrado: a página não carregou."_s);
 }
 
+bool DocumentPreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_loadingSign && watched == _loadingSign->parent() && event->type() == QEvent::Resize)
+        _loadingSign->setGeometry(static_cast<QWidget *>(watched)->rect());
+    return QDialog::eventFilter(watched, event);
+}
+
 void DocumentPreviewDialog::render()
 {
     _refusalLabel->setText(refusalText());
     _pageStack->setCurrentWidget(_refusal ? static_cast<QWidget *>(_refusalLabel) : _pageStack->widget(0));
+    _loadingSign->setVisible(!_pageLoaded);
+    if (!_pageLoaded)
+        _loadingSign->raise();
     _messageLabel->setVisible(_message.has_value());
     _messageLabel->setText(_message.value_or(QString()));
     _messageLabel->setStyleSheet(u"color: "_s + (_messageIsError ? kRed : kTeal) + u";"_s);
@@ -240,7 +279,7 @@ void DocumentPreviewDialog::render()
     _sendButton->setText(_sending ? vlTr(u"A enviar…"_s) : vlTr(u"Enviar e-mail"_s));
     _sendButton->setEnabled(!_sending && !_loading && !_recipientsError && _sender);
     _closeButton->setEnabled(!_sending);
-    _progress->setVisible(_loading);
+    _progress->setVisible(_loading || _savingCopy);
     _errorLabel->setText(_recipientsError.value_or(QString()));
     _errorLabel->setVisible(_recipientsError.has_value());
     _retryButton->setVisible(_recipientsError.has_value());
@@ -328,13 +367,35 @@ QCoro::Task<> DocumentPreviewDialog::_send()
 
 QCoro::Task<> DocumentPreviewDialog::_openInBrowser()
 {
+    if (_savingCopy)
+        co_return;
     QPointer<DocumentPreviewDialog> self(this);
+    QString refused;
     try {
         co_await openPrintUri(_uri);
+        co_return;
     } catch (...) {
-        if (self)
-            setMessage(VelmoraErrorText::forDisplay(std::current_exception()), true);
+        refused = VelmoraErrorText::forDisplay(std::current_exception());
     }
+    if (!self)
+        co_return;
+    // No browser: a copy of the PDF in the user's documents, and where it is, so that it can be
+    // opened and printed all the same.
+    _savingCopy = true;
+    setMessage(std::nullopt, false);
+    QString wayOn;
+    try {
+        auto saving = ReportCopy::save(_uri, ReportCopy::folder());
+        const QString path = co_await std::move(saving);
+        wayOn = vlTr(u"Foi guardada uma cópia do PDF em {p0}: abra-a com um leitor de PDF e imprima-a a partir dele."_s)
+                    .replace(u"{p0}"_s, QDir::toNativeSeparators(path));
+    } catch (...) {
+        wayOn = vlTr(u"Escolha um navegador predefinido no sistema e tente de novo."_s);
+    }
+    if (!self)
+        co_return;
+    _savingCopy = false;
+    setMessage(refused + u' ' + wayOn, true);
 }
 
 QCoro::Task<> showDocumentPreview(QWidget *context, QUrl uri, RecipientsLoader loadEmailRecipients,

@@ -51,8 +51,12 @@ public:
     // Going back is refused while a sending runs.
     void reject() override;
 
+    // Whether the sign that the report is on its way covers the page area.
+    bool loadingShown() const { return !_pageLoaded; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -71,6 +75,9 @@ private:
 
     // The web engine's refusal of the report (WebView::Refusal), when it refused it.
     std::optional<int> _refusal;
+    bool _pageLoaded = true;
+    bool _savingCopy = false;
+    QWidget *_loadingSign = nullptr;
     QPointer<WebView> _webView;
     QStackedLayout *_pageStack = nullptr;
     QLabel *_refusalLabel = nullptr;

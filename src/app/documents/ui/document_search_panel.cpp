@@ -12,9 +12,10 @@
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_document_search_filters.h"
 #include "workspace/vl_list_loader.h"
@@ -37,16 +38,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<int> kWidths{260, 200, 300, 112, 112, 115, 115};
-// The columns of free text (the description and the entity), which give way first; the others
-// keep their whole texts.
-const QList<bool> kFreeText{true, false, true, false, false, false, false};
-// The first of the two amounts (Valor Doc., Valor Dívida), the last columns.
-constexpr int kFirstAmount = 5;
 constexpr int kStateWidth = 38;
 constexpr int kPdfWidth = 48;
 constexpr int kRowHeight = 44;
-constexpr int kHeaderHeight = 40;
 
 // Runs a table flow from a tap; a failure of the rows request has already shown in the list.
 void runQuietly(QCoro::Task<> task)
@@ -243,51 +237,35 @@ DocumentSearchResults::DocumentSearchResults(RequireRows onRequireRows, Print on
     _progress->setFixedHeight(3);
     layout->addWidget(_progress);
 
-    auto *parts = new QHBoxLayout;
-    parts->setSpacing(0);
-    const auto table = [](const QString &name) {
-        auto *t = new QTableWidget;
-        t->setObjectName(name);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setSelectionMode(QAbstractItemView::NoSelection);
-        t->setFocusPolicy(Qt::NoFocus);
-        t->verticalHeader()->hide();
-        t->verticalHeader()->setDefaultSectionSize(kRowHeight);
-        t->horizontalHeader()->setFixedHeight(kHeaderHeight);
-        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        t->setFrameShape(QFrame::NoFrame);
-        // Free text takes a second line (the rows hold two) before it is cut.
-        t->setWordWrap(true);
-        VlCellDelegate::install(t);
-        return t;
-    };
-    _table = table(u"document-search-table"_s);
-    // Only when the columns do not fit; the table then grows by the bar's height, so that its
-    // rows stay level with the fixed part beside it.
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _table->setColumnCount(int(kWidths.size()));
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->viewport()->installEventFilter(this);
-    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { runQuietly(_sortBy(c)); });
-    // The amounts, pinned beside the state and PDF cells while the other columns scroll sideways.
-    _amounts = table(u"document-search-amounts"_s);
-    _amounts->setColumnCount(2);
-    _amounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _amounts->hide();
-    connect(_amounts->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int c) { runQuietly(_sortBy(kFirstAmount + c)); });
-    _fixed = table(u"document-search-fixed"_s);
-    _fixed->setColumnCount(2);
-    _fixed->setColumnWidth(0, kStateWidth);
-    _fixed->setColumnWidth(1, kPdfWidth);
-    _fixed->setFixedWidth(kStateWidth + kPdfWidth);
-    _fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _fixed->horizontalHeader()->setSectionsClickable(false);
-    _fixed->setHorizontalHeaderLabels({QString(), QString()});
-    parts->addWidget(_table, 1);
-    parts->addWidget(_amounts, 0, Qt::AlignTop);
-    parts->addWidget(_fixed, 0, Qt::AlignTop);
-    layout->addLayout(parts);
+    _table = new QTableWidget;
+    _table->setObjectName(u"document-search-table"_s);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->verticalHeader()->hide();
+    _table->setFrameShape(QFrame::NoFrame);
+    _table->setColumnCount(int(DocumentSearch::resultColumns().size()) + 2);
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (c < DocumentSearch::resultColumns().size())
+            runQuietly(_sortBy(c));
+    });
+    // The document's identity first, the amounts with the state and PDF cells pinned at the
+    // right edge; the description and the customer give way first, down to two lines.
+    VlTableFit::Options options;
+    options.rowHeight = kRowHeight;
+    options.toRows = true;
+    _fit = VlTableFit::attach(_table,
+                              {{VlColumnKind::Text},
+                               {VlColumnKind::Key},
+                               {VlColumnKind::Text},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Action, kStateWidth},
+                               {VlColumnKind::Action, kPdfWidth}},
+                              options);
+    layout->addWidget(_table);
 
     auto *paging = new QHBoxLayout;
     auto *perPage = new QLabel;
@@ -524,23 +502,25 @@ void DocumentSearchResults::render()
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
-        if (c >= kFirstAmount)
-            _amounts->setHorizontalHeaderItem(c - kFirstAmount, header->clone());
         _table->setHorizontalHeaderItem(c, header);
     }
-    _amounts->horizontalHeader()->setSectionsClickable(!isBusy);
+    for (int c = int(labels.size()); c < _table->columnCount(); ++c)
+        if (!_table->horizontalHeaderItem(c))
+            _table->setHorizontalHeaderItem(c, new QTableWidgetItem);
     _table->horizontalHeader()->setSectionsClickable(!isBusy);
+    if (QTableView *part = _fit->pinnedPart())
+        part->horizontalHeader()->setSectionsClickable(!isBusy);
 
     const VelmoraRows rows = shownRows();
     _table->setRowCount(int(rows.size()));
-    _amounts->setRowCount(int(rows.size()));
-    _fixed->setRowCount(int(rows.size()));
     const QPointer<DocumentSearchResults> self(this);
+    const int state = int(labels.size());
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows.at(r);
         const QColor shade = r % 2 == 0 ? QColor(0xF3, 0xF6, 0xFA) : QColor(Qt::white);
         for (int c = 0; c < labels.size(); ++c) {
-            const QString text = cellText(c, row);
+            // The server's values: a cell's line each, which the columns are measured by.
+            const QString text = vlOutsideLine(cellText(c, row), VlOutsideText::cellCharacters);
             auto *item = new QTableWidgetItem(text);
             item->setBackground(shade);
             if (labels.at(c).startsWith(u"Valor "_s))
@@ -549,8 +529,6 @@ void DocumentSearchResults::render()
                 item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (labels.at(c) == u"Valor Dívida"_s && DocumentSearch::documentSearchOwes(row))
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
-            if (c >= kFirstAmount)
-                _amounts->setItem(r, c - kFirstAmount, item->clone());
             _table->setItem(r, c, item);
         }
         // Shaded through the palette: a style sheet per cell costs more than the whole filter.
@@ -561,12 +539,13 @@ void DocumentSearchResults::render()
             cell->setAutoFillBackground(true);
         };
         auto *stateCell = new QWidget;
+        stateCell->setObjectName(u"document-search-state"_s);
         shaded(stateCell);
         auto *stateLayout = new QHBoxLayout(stateCell);
         stateLayout->setContentsMargins(0, 0, 0, 0);
         stateLayout->addWidget(new DocumentSearchStateMarker(row, vlTr(DocumentSearch::documentSearchStatus(row))), 0,
                                Qt::AlignCenter);
-        _fixed->setCellWidget(r, 0, stateCell);
+        _fit->setCellWidget(r, state, stateCell);
 
         auto *pdfCell = new QWidget;
         shaded(pdfCell);
@@ -590,9 +569,9 @@ void DocumentSearchResults::render()
             });
             pdfLayout->addWidget(button, 0, Qt::AlignCenter);
         }
-        _fixed->setCellWidget(r, 1, pdfCell);
+        _fit->setCellWidget(r, state + 1, pdfCell);
     }
-    fitColumns();
+    _fit->refit();
 
     _pageSizeField->setEnabled(!isBusy);
     {
@@ -605,72 +584,6 @@ void DocumentSearchResults::render()
     _pageNumber->setText(QString::number(shownPage() + 1));
     const bool nextBeyond = qint64(shownPage() + 1) * _pageSize >= _shown.size();
     _nextButton->setEnabled(!isBusy && _pageSize != 0 && !(nextBeyond && _rows.size() >= _total));
-}
-
-bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _table->viewport() && event->type() == QEvent::Resize)
-        fitColumns();
-    return QWidget::eventFilter(watched, event);
-}
-
-void DocumentSearchResults::fitColumns()
-{
-    // The workspace's one rule for its tables: every heading's words whole (a heading takes more
-    // lines before it is cut), the document's identity, dates and amounts whole at the width
-    // their longest value needs; the description and the entity give way first, down to two
-    // lines; only then does the table scroll sideways.
-    const QFont font = _table->font();
-    QList<int> least;
-    QList<int> wanted;
-    QList<int> whole;
-    for (int c = 0; c < kWidths.size(); ++c) {
-        const bool freeText = kFreeText.at(c);
-        int text = 0;
-        int floor = VlColumnFit::headingWidth(_table, c);
-        for (int r = 0; r < _table->rowCount(); ++r)
-            if (const QTableWidgetItem *item = _table->item(r, c)) {
-                text = std::max(text, VlCellDelegate::neededWidth(_table, item->text(), font));
-                if (freeText)
-                    floor = std::max(floor, VlColumnFit::textLeastWidth(_table, item->text(), font, 2));
-            }
-        if (!freeText) {
-            floor = std::max(floor, text);
-            whole.append(c);
-        }
-        least.append(floor);
-        wanted.append(std::max({floor, text, VlColumnFit::headingLineWidth(_table, c)}));
-    }
-    // Where even the least widths do not fit, the amounts stand pinned beside the state and PDF
-    // cells, in view, while the other columns scroll sideways.
-    const int room = _table->viewport()->width() + (_amounts->isVisible() ? _amounts->width() : 0);
-    const QList<int> pinned = VlColumnFit::pinned(least, {kFirstAmount, kFirstAmount + 1}, room);
-    int amounts = 0;
-    for (int c = kFirstAmount; c < kWidths.size(); ++c) {
-        _table->setColumnHidden(c, !pinned.isEmpty());
-        _amounts->setColumnWidth(c - kFirstAmount, least.at(c));
-        amounts += least.at(c);
-        if (!pinned.isEmpty()) {
-            least[c] = 0;
-            wanted[c] = 0;
-        }
-    }
-    _amounts->setFixedWidth(amounts);
-    _amounts->setVisible(!pinned.isEmpty());
-    const bool scrolls = VlColumnFit::apply(_table, least, wanted, whole, VlColumnFit::Room::Spread);
-    // The other parts' heading bands as tall as the table's; the table's height holds the
-    // sideways bar when it shows.
-    if (!pinned.isEmpty())
-        VlColumnFit::wrapHeadings(_amounts);
-    const int header = std::max({kHeaderHeight, _table->horizontalHeader()->minimumHeight(),
-                                 pinned.isEmpty() ? 0 : _amounts->horizontalHeader()->minimumHeight()});
-    const int rows = _table->rowCount();
-    for (QTableWidget *part : {_table, _amounts, _fixed})
-        part->horizontalHeader()->setFixedHeight(header);
-    const int bar = scrolls ? _table->horizontalScrollBar()->sizeHint().height() : 0;
-    _table->setFixedHeight(header + rows * kRowHeight + bar + 2);
-    _amounts->setFixedHeight(header + rows * kRowHeight + 2);
-    _fixed->setFixedHeight(header + rows * kRowHeight + 2);
 }
 
 // ---------------------------------------------------------------- panel

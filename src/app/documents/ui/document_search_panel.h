@@ -16,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class VlDocumentSearchFilters;
+class VlTableFit;
 class VlValueList;
 
 // The search filters arranged by the width: two columns (header and dates | selection) from
@@ -104,15 +105,10 @@ public:
     void setFilter(const QString &text);
     void previous();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     [[nodiscard]] QCoro::Task<bool> _require(int n);
     void recompute();
     void render();
-    // Column widths for the table's width (on every redraw and resize).
-    void fitColumns();
 
     RequireRows _onRequireRows;
     Print _onPrint;
@@ -135,8 +131,7 @@ private:
     QLineEdit *_filterField = nullptr;
     QProgressBar *_progress = nullptr;
     QTableWidget *_table = nullptr;
-    QTableWidget *_amounts = nullptr;
-    QTableWidget *_fixed = nullptr;
+    VlTableFit *_fit = nullptr;
     QComboBox *_pageSizeField = nullptr;
     QLabel *_count = nullptr;
     QPushButton *_previous = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -139,13 +140,18 @@ FiscalView::FiscalView(VelmoraService *service, VelmoraSession session, FiscalVi
     VlCellDelegate::install(_grid);
     _grid->setWordWrap(false);
     _grid->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #DBEAFE; padding: 6px; }"_s);
-    _grid->setColumnWidth(0, 56);
-    _grid->setColumnWidth(1, 120);
-    _grid->setColumnWidth(2, 220);
-    _grid->setColumnWidth(3, 120);
-    _grid->setColumnWidth(4, 40);
-    _grid->setColumnWidth(5, 180);
-    _grid->horizontalHeader()->setStretchLastSection(true);
+    // The document's number whole and first; the name gives way first.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    options.rowHeight = 42;
+    _fit = VlTableFit::attach(_grid,
+                              {{VlColumnKind::Fixed, 56},
+                               {VlColumnKind::Key},
+                               {VlColumnKind::Text},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Fixed, 40},
+                               {VlColumnKind::Fixed}},
+                              options);
     layout->addWidget(_grid);
     // Tapping a row selects it; the grid redraws on the next turn of the event loop.
     connect(_grid, &QTableWidget::cellClicked, this, [this](int row, int) {
@@ -239,6 +245,7 @@ void FiscalView::renderGrid()
             _grid->setItem(r, 4, mail);
             _grid->setItem(r, 5, textItem(row.value(u"Nfe"_s)));
         }
+        _fit->refit();
     }
     for (int r = 0; r < _shownRows.size(); ++r) {
         const VelmoraRow &row = _shownRows.at(r);

@@ -11,6 +11,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class VlTableFit;
 class QToolButton;
 
 // The workspace's electronic-invoice module: records of one entity (or all) between two dates,
@@ -47,6 +48,7 @@ private:
     QProgressBar *_progress = nullptr;
     QLabel *_message = nullptr;
     QTableWidget *_grid = nullptr;
+    VlTableFit *_fit = nullptr;
     VelmoraRows _shownRows;
     int _shownEntityRows = -1;
     QList<VlValueListItem> _entityItems;

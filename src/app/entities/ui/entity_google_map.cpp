@@ -43,6 +43,14 @@ void EntityGoogleMap::showMessage(const QString &sourceText)
     _message->show();
 }
 
+void EntityGoogleMap::setParty(VlParty party)
+{
+    const QString asked = vlPartySource(VlPartyMessage::AddressForMap, _party);
+    _party = party;
+    if (_messageSource == asked)
+        showMessage(vlPartySource(VlPartyMessage::AddressForMap, party));
+}
+
 void EntityGoogleMap::setAddress(const QString &address)
 {
     const QString trimmed = address.trimmed();
@@ -60,7 +68,7 @@ void EntityGoogleMap::setAddress(const QString &address)
         }
     }
     if (_address.isEmpty()) {
-        showMessage(u"Preencha a morada da entidade para apresentar o mapa."_s);
+        showMessage(vlPartySource(VlPartyMessage::AddressForMap, _party));
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/formats/vl_field_labels.h"
 #include "platform/web_view.h"
 
 #include <QPointer>
@@ -7,10 +8,10 @@
 
 class QLabel;
 
-// `EntityGoogleMap`: the map of an address text. A blank address shows "Preencha a morada da
-// entidade para apresentar o mapa." on white; any other shows the map page (entityMap) of the
-// trimmed address, built anew when the address changes. Without a web view component the
-// area tells so and the rest of the screen keeps working. Customer, document and card maps.
+// `EntityGoogleMap`: the map of an address text. A blank address asks on white for the address
+// of the record the map is of (a customer, a supplier, else a business partner): any other shows the map page
+// (entityMap) of the trimmed address, built anew when the address changes. Without a web view component the area tells
+// so and the rest of the screen keeps working. Customer, document and card maps.
 class EntityGoogleMap : public QWidget
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     explicit EntityGoogleMap(const QString &address = {}, QWidget *parent = nullptr);
 
     void setAddress(const QString &address);
+    // What the map's record is, for the words that ask for its address (a business partner until
+    // told).
+    void setParty(VlParty party);
     QString address() const { return _address; }
     // The web view showing the map, or nullptr (blank address, no component).
     WebView *webView() const { return _view; }
@@ -32,4 +36,5 @@ private:
     QPointer<WebView> _view;
     QLabel *_message = nullptr;
     QString _messageSource;
+    VlParty _party = VlParty::Partner;
 };

@@ -89,10 +89,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
     auto *card = new QVBoxLayout(this);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(8);
-    _title = new QLabel(PosEntityFormModel::vlText(isNew ? u"createEntity"_s : u"editEntity"_s), this);
+    _title = new QLabel(this);
     _title->setObjectName(u"entity-form-title"_s);
-    _title->setProperty(vlLabelSourceProperty,
-                        vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     QFont titleFont = _title->font();
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
@@ -132,10 +130,8 @@ PosEntityForm::PosEntityForm(VelmoraRow row, bool isNew, PosEntityFormCallbacks 
         co_return co_await std::move(asking);
     };
     buttons->addWidget(_back);
-    _save = new QPushButton(PosEntityFormModel::vlText(isNew ? u"createCustomer"_s : u"editCustomer"_s), this);
+    _save = new QPushButton(this);
     _save->setObjectName(u"entity-form-save"_s);
-    _save->setProperty(vlLabelSourceProperty,
-                       vlActionSource(isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
     _save->setMinimumHeight(kTouch);
     _save->setStyleSheet(u"QPushButton { background: #1565c0; color: white; padding: 6px 16px; }"
                          u"QPushButton:disabled { background: #90a4ae; }"_s);
@@ -533,8 +529,13 @@ void PosEntityForm::render()
     }
     _back->setEnabled(!saving);
     _save->setEnabled(!saving);
-    _save->setText((saving ? u"… "_s : u"✓ "_s) +
-                   PosEntityFormModel::vlText(m.isNew() ? u"createCustomer"_s : u"editCustomer"_s));
+    // The heading and the key name the record by its type: a customer, a supplier, else a
+    // business partner; one action, one label.
+    const VlAction action = m.formAction();
+    _title->setText(PosEntityFormModel::actionLabel(action));
+    _title->setProperty(vlLabelSourceProperty, vlActionSource(action));
+    _save->setText((saving ? u"… "_s : u"✓ "_s) + PosEntityFormModel::actionLabel(action));
+    _save->setProperty(vlLabelSourceProperty, vlActionSource(action));
     _rendering = false;
 }
 

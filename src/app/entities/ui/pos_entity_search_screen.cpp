@@ -10,6 +10,7 @@
 #include "foundation/service/entity_search.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
+#include "foundation/ui/vl_outside_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -278,12 +279,18 @@ void PosEntitySearchScreen::renderRows()
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(12, 6, 8, 6);
         auto *texts = new QVBoxLayout;
-        auto *title = plainLabel(PosEntityReplies::firstPresent(row, {u"Nome", u"Descricao"}), line);
+        // The server's name and tax number: each a line of the result's width, "…" where cut.
+        auto *title = new VlOutsideLabel(line);
+        title->setObjectName(u"entity-row-name"_s);
         QFont titleFont = title->font();
         titleFont.setBold(true);
         title->setFont(titleFont);
+        title->setOutsideText(PosEntityReplies::firstPresent(row, {u"Nome", u"Descricao"}));
         texts->addWidget(title);
-        texts->addWidget(plainLabel(PosEntityReplies::firstPresent(row, {u"Contribuinte", u"VatNumber"}), line));
+        auto *taxNumber = new VlOutsideLabel(line);
+        taxNumber->setObjectName(u"entity-row-tax-number"_s);
+        taxNumber->setOutsideText(PosEntityReplies::firstPresent(row, {u"Contribuinte", u"VatNumber"}));
+        texts->addWidget(taxNumber);
         layout->addLayout(texts, 1);
         auto *edit = new QPushButton(u"✎ "_s + vlTr(u"Alterar"_s), line);
         edit->setObjectName(u"entity-edit"_s);

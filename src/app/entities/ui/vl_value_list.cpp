@@ -104,6 +104,10 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem
         _filter->addAction(vlLineIcon(u"search-list"_s), QLineEdit::LeadingPosition);
         _filter->setMinimumHeight(44);
         connect(_filter, &QLineEdit::textChanged, this, &VlValueListDialog::setFilterText);
+        // Enter takes the highlighted item, or the only one the filter leaves; the arrows move
+        // the highlight without leaving the field.
+        connect(_filter, &QLineEdit::returnPressed, this, &VlValueListDialog::takeHighlighted);
+        _filter->installEventFilter(this);
         contentLayout->addWidget(_filter);
     }
     _body = new QStackedWidget(content);
@@ -115,6 +119,7 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem
     _view->setStyleSheet(u"QListView::item { min-height: 44px; padding: 0 8px; }"_s);
     QScroller::grabGesture(_view->viewport(), QScroller::LeftMouseButtonGesture);
     connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
+    connect(_view, &QListView::activated, this, [this](const QModelIndex &index) { pick(index.row()); });
     _empty = new QLabel(vlTr(u"Sem resultados"_s));
     _empty->setObjectName(u"value-list-empty"_s);
     _empty->setAlignment(Qt::AlignCenter);
@@ -126,6 +131,9 @@ VlValueListDialog::VlValueListDialog(const QString &title, QList<VlValueListItem
     auto *buttons = new QDialogButtonBox(this);
     auto *close = buttons->addButton(vlTr(u"Fechar"_s), QDialogButtonBox::RejectRole);
     close->setObjectName(u"value-list-close"_s);
+    // Enter never closes the list with nothing chosen.
+    close->setAutoDefault(false);
+    close->setDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
     if (_filter)
@@ -149,6 +157,33 @@ void VlValueListDialog::setFilterText(const QString &text)
     _model->setFilter(text);
     _body->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(_view) : _empty);
     markChosen();
+}
+
+void VlValueListDialog::takeHighlighted()
+{
+    const QModelIndex current = _view->currentIndex();
+    if (current.isValid())
+        pick(current.row());
+    else if (_model->rowCount() == 1)
+        pick(0);
+}
+
+bool VlValueListDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _filter && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && _model->rowCount() > 0) {
+            const int row = _view->currentIndex().isValid()
+                                ? std::clamp(_view->currentIndex().row() + (key == Qt::Key_Down ? 1 : -1), 0,
+                                             _model->rowCount() - 1)
+                                : 0;
+            const QModelIndex index = _model->index(row, 0);
+            _view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            _view->scrollTo(index);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void VlValueListDialog::setChosen(std::optional<QString> value)

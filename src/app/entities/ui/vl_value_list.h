@@ -27,7 +27,8 @@ using VlValueListLeading = std::function<QIcon(const QString &value)>;
 
 // `_ValueListDialog`: the whole list of a value list in a modal dialog (520 x 380), filtered as
 // the user types in "Filtrar lista", ignoring case and the accents of vlSearchFold. A tap on an
-// item answers its value; "Fechar", a tap outside or an item without a value answer nothing.
+// item, or Enter on the highlighted item (or on the only one the filter leaves), answers its
+// value; "Fechar", a tap outside or an item without a value answer nothing.
 class VlValueListDialog : public QDialog
 {
     Q_OBJECT
@@ -46,9 +47,14 @@ public:
     void setFilterText(const QString &text);
     // Taps the visible item at a row.
     void pick(int visibleRow);
+    // What Enter in the filter does: picks the highlighted item, or the only one shown.
+    void takeHighlighted();
     // Marks the field's current value as the chosen item (selected and scrolled into view), so that
     // no other item reads as the choice; none is marked when the value is not listed.
     void setChosen(std::optional<QString> value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void markChosen();

@@ -66,7 +66,7 @@ const QHash<QString, QString> &dashboardTitles()
         {u"ProdutosAtivos"_s, vlTrNoop(u"Produtos ativos"_s)},
         {u"VendasMensaisData"_s, vlTrNoop(u"Vendas mensais"_s)},
         {u"DividasMensaisData"_s, vlTrNoop(u"Facturas em dívida"_s)},
-        {u"ClientesNovosData"_s, vlTrNoop(u"Entidades novas"_s)},
+        {u"ClientesNovosData"_s, vlTrNoop(u"Clientes novos"_s)},
     };
     return titles;
 }

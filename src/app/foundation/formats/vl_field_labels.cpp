@@ -267,7 +267,12 @@ const QList<ActionRow> &actionRows()
         {VlAction::Edit, u"edit", {vlTrNoop(u"Alterar"_s)}, VlVerb::Edit},
         {VlAction::EditCustomer, u"edit customer", {vlTrNoop(u"Alterar cliente"_s)}, VlVerb::Edit},
         {VlAction::CreateCustomer, u"create customer", {vlTrNoop(u"Criar cliente"_s)}, VlVerb::Create},
-        {std::nullopt, u"edit document", {vlTrNoop(u"Alterar documento"_s)}, VlVerb::Edit},
+        {VlAction::EditSupplier, u"edit supplier", {vlTrNoop(u"Alterar fornecedor"_s)}, VlVerb::Edit},
+        {VlAction::CreateSupplier, u"create supplier", {vlTrNoop(u"Criar fornecedor"_s)}, VlVerb::Create},
+        {VlAction::EditPartner, u"edit business partner", {vlTrNoop(u"Alterar entidade"_s)}, VlVerb::Edit},
+        {VlAction::CreatePartner, u"create business partner", {vlTrNoop(u"Criar entidade"_s)}, VlVerb::Create},
+        {std::nullopt, u"edit document type", {vlTrNoop(u"Alterar tipo de documento"_s)}, VlVerb::Edit},
+        {std::nullopt, u"edit map positions", {vlTrNoop(u"Alterar maps"_s)}, VlVerb::Edit},
         {std::nullopt, u"edit series", {vlTrNoop(u"Alterar série"_s)}, VlVerb::Edit},
         {std::nullopt, u"edit record", {vlTrNoop(u"Alterar registo"_s)}, VlVerb::Edit},
         {std::nullopt, u"edit line", {vlTrNoop(u"Editar linha"_s)}, VlVerb::Edit},
@@ -497,6 +502,104 @@ const VlMeaning *vlMeaningOfSource(const QString &source)
 QString vlVerbWord(VlVerb verb, const QString &languageCode)
 {
     return verbWords().value(languageCode).value(int(verb));
+}
+
+std::optional<QString> vlTillKeySource(const QString &key)
+{
+    static const QHash<QString, QString> sources{
+        // The ticket's customer, as the workspace names a customer.
+        {u"entity"_s, vlFieldSource(VlField::DocumentCustomer)},
+        {u"entities"_s, vlTrNoop(u"Clientes"_s)},
+        // What the paper prints of a payment and a discount.
+        {u"cash"_s, vlTrNoop(u"Dinheiro"_s)},
+        {u"debitCard"_s, vlTrNoop(u"Cartão de débito"_s)},
+        {u"creditCard"_s, vlTrNoop(u"Cartão de crédito"_s)},
+        {u"discounts"_s, vlTrNoop(u"Descontos"_s)},
+        // The second language of a paper: "none" agrees with the language (Spanish "Ninguno").
+        {u"none"_s, vlTrNoop(u"Nenhuma (segunda língua)"_s)},
+    };
+    const auto it = sources.constFind(key);
+    return it == sources.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+std::optional<QString> vlTillAmountSource(const QString &key)
+{
+    static const QHash<QString, QString> sources{
+        {u"subtotal"_s, vlTrNoop(u"Subtotal"_s)},
+        {u"tax"_s, vlTrNoop(u"Imposto (documento)"_s)},
+        {u"total"_s, vlTrNoop(u"Total (documento)"_s)},
+    };
+    const auto it = sources.constFind(key);
+    return it == sources.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+VlParty vlPartyOfType(const QString &typeCode)
+{
+    const QString code = typeCode.trimmed().toUpper();
+    if (code == "C"_L1)
+        return VlParty::Customer;
+    if (code == "S"_L1)
+        return VlParty::Supplier;
+    return VlParty::Partner;
+}
+
+VlAction vlCreateAction(VlParty party)
+{
+    switch (party) {
+    case VlParty::Customer:
+        return VlAction::CreateCustomer;
+    case VlParty::Supplier:
+        return VlAction::CreateSupplier;
+    case VlParty::Partner:
+        break;
+    }
+    return VlAction::CreatePartner;
+}
+
+VlAction vlEditAction(VlParty party)
+{
+    switch (party) {
+    case VlParty::Customer:
+        return VlAction::EditCustomer;
+    case VlParty::Supplier:
+        return VlAction::EditSupplier;
+    case VlParty::Partner:
+        break;
+    }
+    return VlAction::EditPartner;
+}
+
+QString vlPartySource(VlPartyMessage message, VlParty party)
+{
+    // Customer, supplier, business partner.
+    static const QHash<VlPartyMessage, QList<QString>> sources{
+        {VlPartyMessage::Created,
+         {vlTrNoop(u"Cliente criado."_s), vlTrNoop(u"Fornecedor criado."_s), vlTrNoop(u"Entidade criada."_s)}},
+        {VlPartyMessage::Updated,
+         {vlTrNoop(u"Cliente alterado."_s), vlTrNoop(u"Fornecedor alterado."_s), vlTrNoop(u"Entidade alterada."_s)}},
+        {VlPartyMessage::NameMissing,
+         {vlTrNoop(u"Indique o nome do cliente."_s), vlTrNoop(u"Indique o nome do fornecedor."_s),
+          vlTrNoop(u"Indique o nome da entidade."_s)}},
+        {VlPartyMessage::ChooseBeforeEditing,
+         {vlTrNoop(u"Escolha o cliente antes de alterar."_s), vlTrNoop(u"Escolha o fornecedor antes de alterar."_s),
+          vlTrNoop(u"Escolha a entidade antes de alterar."_s)}},
+        {VlPartyMessage::SaveFailed,
+         {vlTrNoop(u"Não foi possível gravar o cliente."_s), vlTrNoop(u"Não foi possível gravar o fornecedor."_s),
+          vlTrNoop(u"Não foi possível gravar a entidade."_s)}},
+        {VlPartyMessage::AddressForMap,
+         {vlTrNoop(u"Preencha a morada do cliente para apresentar o mapa."_s),
+          vlTrNoop(u"Preencha a morada do fornecedor para apresentar o mapa."_s),
+          vlTrNoop(u"Preencha a morada da entidade para apresentar o mapa."_s)}},
+        {VlPartyMessage::NotOpened,
+         {vlTrNoop(u"Não foi possível abrir a ficha do cliente."_s),
+          vlTrNoop(u"Não foi possível abrir a ficha do fornecedor."_s),
+          vlTrNoop(u"Não foi possível abrir a ficha da entidade."_s)}},
+        {VlPartyMessage::ReadNotConfirmed,
+         {vlTrNoop(u"O servidor não confirmou a leitura do cliente."_s),
+          vlTrNoop(u"O servidor não confirmou a leitura do fornecedor."_s),
+          vlTrNoop(u"O servidor não confirmou a leitura da entidade."_s)}},
+    };
+    return sources.value(message).value(int(party));
 }
 
 QString vlLabelOn(QObject *shown, const QString &source, const std::optional<QString> &languageCode)

@@ -82,6 +82,11 @@ enum class VlAction {
     Edit,
     EditCustomer,
     CreateCustomer,
+    EditSupplier,
+    CreateSupplier,
+    // A record of the customer and supplier book whose type says neither.
+    EditPartner,
+    CreatePartner,
     Back,
     PreviousPage,
     NextPage,
@@ -118,6 +123,40 @@ const QList<VlMeaning> &vlMeanings();
 const VlMeaning *vlMeaningOfSource(const QString &source);
 // The word a verb is written with in a catalogue language (lower case, as inside a label).
 QString vlVerbWord(VlVerb verb, const QString &languageCode);
+
+// What a record of the customer and supplier book is, by its server type: "C" a customer, "S" a
+// supplier. Any other type, or none, is named by the language's word for a business partner
+// (which is also the word where both are meant: a list of both, a picker of either), never by
+// the customer's or the supplier's word on a guess.
+enum class VlParty {
+    Customer,
+    Supplier,
+    Partner,
+};
+VlParty vlPartyOfType(const QString &typeCode);
+// The form's keys and heading: create or edit a customer, a supplier or a business partner.
+VlAction vlCreateAction(VlParty party);
+VlAction vlEditAction(VlParty party);
+
+// The messages about one record of the book, each worded for what the record is.
+enum class VlPartyMessage {
+    Created,             // "Cliente criado."
+    Updated,             // "Cliente alterado."
+    NameMissing,         // "Indique o nome do cliente."
+    ChooseBeforeEditing, // "Escolha o cliente antes de alterar."
+    SaveFailed,          // "Não foi possível gravar o cliente."
+    AddressForMap,       // "Preencha a morada do cliente para apresentar o mapa."
+    NotOpened,           // "Não foi possível abrir a ficha do cliente."
+    ReadNotConfirmed,    // "O servidor não confirmou a leitura do cliente."
+};
+// The Portuguese source of a message for a record of this kind (translated where it is shown).
+QString vlPartySource(VlPartyMessage message, VlParty party);
+
+// The point of sale's keys that label a meaning the workspace or the paper label too (the ticket's
+// customer, a payment method, the discounts): the source of that meaning, whose word they read.
+std::optional<QString> vlTillKeySource(const QString &key);
+// The till's amounts ("subtotal", "tax", "total") as a document's list and totals read them.
+std::optional<QString> vlTillAmountSource(const QString &key);
 
 // What shows a label says which source it shows, so that the walk can read every label of a
 // screen by its meaning: a widget by this property, a heading by this role of its model.

@@ -353,6 +353,12 @@ QString vlOutsideBlock(QStringView text, qsizetype length, int lines, int run)
 
 QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines, qsizetype length)
 {
+    return vlOutsideBlock(text, font, width, lines, length, nullptr, true);
+}
+
+QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines, qsizetype length,
+                       const QPaintDevice *device, bool announce)
+{
     const Read read = readBlock(text, length, lines);
     VlTextGuard guard;
     const QString block = guard(read.text);
@@ -360,7 +366,7 @@ QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lin
     // Laid out as a word-wrapped box lays it out, a line end a forced break of the layout.
     QString laid = block;
     laid.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laid, font);
+    QTextLayout layout(laid, font, const_cast<QPaintDevice *>(device));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -389,7 +395,7 @@ QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lin
         shown.chop(1);
     if (cut) {
         // The last line with its ellipsis within the width: characters go from its end until both fit.
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF metrics(font, device);
         while (shown.size() > lastLine &&
                metrics.horizontalAdvance(shown.mid(lastLine) + VlOutsideText::ellipsis) > width) {
             QTextBoundaryFinder grapheme(QTextBoundaryFinder::Grapheme, shown);
@@ -401,7 +407,7 @@ QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lin
         if (inside.at(i) < shown.size())
             shown.insert(inside.at(i), breakOpportunity);
     shown = withEllipsis(balanced(shown), cut);
-    if (cut)
+    if (cut && announce)
         VlTextFit::reportCut(text.left(length).toString(), shown);
     return shown;
 }

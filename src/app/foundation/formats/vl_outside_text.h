@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+
+class QPaintDevice;
 #include <QString>
 #include <QStringView>
 
@@ -37,6 +39,14 @@ inline constexpr int blockLines = 64;
 inline constexpr qsizetype toolTipLength = 1024;
 inline constexpr int toolTipLines = 16;
 inline constexpr int toolTipRun = 64;
+
+// A server's words inside an error message (a fault's text): read at a glance in the banners and
+// labels that wrap it, where no one reads a page of it.
+inline constexpr qsizetype messageLength = 1024;
+inline constexpr int messageLines = 16;
+// A run without a break opportunity that such a label still lays out across a page (a file's
+// path, an address); a longer one is broken.
+inline constexpr int messageRun = 128;
 
 // A message box wraps its text at half the screen, and takes the screen's whole width for a
 // word it cannot break: a run without a break opportunity is broken well within half of a
@@ -106,6 +116,11 @@ QString vlOutsideBlock(QStringView text, qsizetype length = VlOutsideText::block
 // counted here.
 QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines,
                        qsizetype length = VlOutsideText::blockLength);
+// The same laid out on a paint device (a PDF page: its resolution, not the screen's), and told to
+// VlTextFit's listener only with `announce` (a paper laid out away from the interface thread
+// shows its cut as its "…").
+QString vlOutsideBlock(QStringView text, const QFont &font, qreal width, int lines, qsizetype length,
+                       const QPaintDevice *device, bool announce);
 
 // What an editor filled from a server is given: the block's characters, line ends and guards
 // without its invisible breaks (the text is the user's to edit and send), at most `length`

@@ -1,5 +1,7 @@
 #include "foundation/localisation/pos_text.h"
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text_tables.h"
@@ -162,8 +164,7 @@ QString fill(QString text, const VlValues &values)
 
 PosText::PosText(const QLocale &locale, const std::optional<QString> &configuredCode)
     : _locale(locale), _configuredCode(configuredCode)
-{
-}
+{}
 
 PosText PosText::of()
 {
@@ -192,15 +193,20 @@ QString PosText::translationCode() const
     return PosLocaleCatalog::translationCode(language);
 }
 
-// A point-of-sale key is looked up by its own meaning first (the asset, then the texts the
-// language's table writes itself), and only then through the shared catalogue's translation of
-// its Portuguese word: that word may name another thing elsewhere ("Estado" is a document's
-// status there and an address's region here).
+// A point-of-sale key that labels a meaning the workspace and the paper label too reads the label
+// place's word of it, so the till, the paper and the office read one word for one meaning. Any
+// other key is looked up by its own meaning (the asset, then the texts the language's table
+// writes itself), and only then through the shared catalogue's translation of its Portuguese
+// word: that word may name another thing elsewhere ("Estado" is a document's status there and an
+// address's region here).
 QString PosText::_section(const QString &sectionName, const QString &key, const VlValues &values) const
 {
     const bool isUi = sectionName == "ui"_L1;
     const Section &section = isUi ? tables().ui : tables().config;
     const QString code = translationCode();
+    if (const std::optional<QString> meaning = isUi ? vlTillKeySource(key) : std::nullopt;
+        meaning && VlTranslations::hasTranslation(*meaning, code))
+        return VlTranslations::translate(*meaning, {.languageCode = code, .values = values});
     std::optional<QString> text = PosTranslationAssets::text(code, sectionName, key);
     if (!text) {
         if (const Table *own = legacyStrings(isUi ? tables().ownUi : tables().ownConfig, code)) {
@@ -289,14 +295,11 @@ QString PosText::localeLabel(const PosLocaleDefinition &definition) const
 
 QString PosText::amountLabel(const QString &key) const
 {
-    if (translationCode().section(u'-', 0, 0) == "fr"_L1) {
-        if (key == "subtotal"_L1)
-            return u"HT"_s;
-        if (key == "tax"_L1)
-            return u"TVA"_s;
-        if (key == "total"_L1)
-            return u"TTC"_s;
-    }
+    // The document's amounts in the words its list and totals read (French: HT, TVA, TTC).
+    const QString code = translationCode();
+    if (const std::optional<QString> source = vlTillAmountSource(key);
+        source && VlTranslations::hasTranslation(*source, code))
+        return VlTranslations::translate(*source, {.languageCode = code, .values = {}});
     return ui(key);
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/localisation/velmora_error_text.h"
 
 #include "foundation/formats/vl_natural_order.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_catalog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
@@ -120,7 +121,7 @@ const QHash<QString, LanguageTable> &tableF()
           {u"eu"_s, u"Ezin da ezabatu: dokumentuak lerroak ditu."_s},
           {u"fr"_s, u"Suppression impossible : le document contient des lignes."_s},
           {u"it"_s, u"Impossibile eliminare: il documento contiene righe."_s},
-          {u"de"_s, u"Löschen nicht möglich: Das Dokument enthält Zeilen."_s},
+          {u"de"_s, u"Löschen nicht möglich: Das Dokument enthält Positionen."_s},
           {u"ga"_s, u"Ní féidir é a scriosadh: tá línte sa doiciméad."_s},
           {u"nl"_s, u"Verwijderen is niet mogelijk: het document bevat regels."_s}}},
         {u"notFound"_s,
@@ -243,6 +244,10 @@ bool looksPortuguese(const QString &n)
     return n.startsWith("erro "_L1) || n.startsWith("falha "_L1) || n.startsWith("sem "_L1);
 }
 
+QStringView head(const QString &message);
+QString bounded(const QString &shown);
+QString rules(QStringView rawMessage, const QString &code, bool fromServer);
+
 } // namespace
 
 QString VelmoraErrorText::languageCode()
@@ -252,8 +257,8 @@ QString VelmoraErrorText::languageCode()
 
 QString VelmoraErrorText::forDisplay(const VelmoraException &error)
 {
-    // The exception's own text form is localize(text, code, fromServer).
-    return localize(localize(error.text(), error.code(), error.fromServer()));
+    // The exception's own text form is its message through the rules, then read as a message.
+    return bounded(rules(rules(head(error.text()), error.code(), error.fromServer()), {}, false));
 }
 
 QString VelmoraErrorText::forDisplay(const std::exception &error)
@@ -261,7 +266,7 @@ QString VelmoraErrorText::forDisplay(const std::exception &error)
     // A text already in the user's language is shown as it is; the rules below are for sources.
     if (const auto *form = dynamic_cast<const VlTextForm *>(&error); form && form->textIsShown()) {
         const QString shown = QString::fromUtf8(error.what()).trimmed();
-        return shown.isEmpty() ? posText().serverError() : shown;
+        return shown.isEmpty() ? posText().serverError() : bounded(shown);
     }
     if (const auto *velmora = dynamic_cast<const VelmoraException *>(&error))
         return forDisplay(*velmora);
@@ -325,9 +330,29 @@ QString VelmoraErrorText::documentDeleteText(const QString &key)
     return text;
 }
 
-QString VelmoraErrorText::localize(const QString &rawMessage, const QString &code, bool fromServer)
+namespace {
+
+// What of a message the rules read: every code and fixed text they know is far shorter, and a
+// text longer than this is cut by bounded() anyway.
+QStringView head(const QString &message)
 {
-    QString message = rawMessage.trimmed();
+    return QStringView(message).left(4 * VlOutsideText::messageLength);
+}
+
+// A message as it is shown: the server's words in it are outside text, held as a short block
+// that wraps (a fault's text of megabytes would hold the window for seconds and grow any label
+// or banner that shows it to a hundred thousand pixels), "…" where cut. The one cap every
+// caller's message goes through.
+QString bounded(const QString &shown)
+{
+    return vlOutsideBlock(shown, VlOutsideText::messageLength, VlOutsideText::messageLines, VlOutsideText::messageRun);
+}
+
+// The rules that turn a message into the text shown; what they answer may be the server's own
+// words, which bounded() holds.
+QString rules(QStringView rawMessage, const QString &code, bool fromServer)
+{
+    QString message = rawMessage.trimmed().toString();
     for (const QLatin1StringView prefix : {"Bad state: "_L1, "Exception: "_L1, "FormatException: "_L1}) {
         if (message.startsWith(prefix)) {
             message = message.mid(prefix.size());
@@ -363,10 +388,10 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
         return vlTr(entitySearchServer);
 
     if (code == "ENTITY_SEARCH_MINIMUM"_L1)
-        return entitySearchHint();
+        return VelmoraErrorText::entitySearchHint();
     for (const QString &text : tableA()) {
         if (message == text)
-            return entitySearchHint();
+            return VelmoraErrorText::entitySearchHint();
     }
 
     static const std::pair<QLatin1StringView, QLatin1StringView> deleteKeys[] = {
@@ -378,7 +403,7 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
         {"DOCUMENT_DELETE_INVALID"_L1, "invalid"_L1}};
     for (const auto &[contained, key] : deleteKeys) {
         if (message.contains(contained))
-            return documentDeleteText(QString(key));
+            return VelmoraErrorText::documentDeleteText(QString(key));
     }
 
     static const QLatin1StringView laterDate = "Erro_Alterar_Documento_Existe_Documento_Data_Superior"_L1;
@@ -399,14 +424,14 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
     // The system's own Portuguese texts (raised deep in the POS core) have their translation.
     if (!fromServer && VlTranslations::contains(message))
         return vlTr(message);
-    if (languageCode().startsWith("pt"_L1) || fromServer)
+    if (VelmoraErrorText::languageCode().startsWith("pt"_L1) || fromServer)
         return message;
 
     const QString n = normalized(message);
     if (code == "LOGIN_INVALID"_L1 || n.contains("acesso invalido"_L1) || n.contains("utilizador e a palavra-passe"_L1))
         return posText().badLogin();
     if (code == "SESSION_INVALID"_L1 || n.contains("sessao terminou"_L1))
-        return sessionEndedText();
+        return VelmoraErrorText::sessionEndedText();
     if (code == "CONNECTION"_L1 || code == "TIMEOUT"_L1 || n.contains("servidor nao respondeu"_L1) ||
         n.contains("contactar o servidor"_L1) || n.contains("ligacao a internet"_L1))
         return posText().connectionError();
@@ -416,7 +441,7 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
         static const QString source = vlTrNoop(u"Os dados indicados não são válidos. Verifique e tente novamente."_s);
         if (VlTranslations::contains(source))
             return vlTr(source);
-        const auto row = tableC().constFind(languageCode());
+        const auto row = tableC().constFind(VelmoraErrorText::languageCode());
         if (row != tableC().constEnd())
             return *row;
         return posText().serverError();
@@ -426,4 +451,11 @@ QString VelmoraErrorText::localize(const QString &rawMessage, const QString &cod
     if (looksPortuguese(n))
         return posText().serverError();
     return message;
+}
+
+} // namespace
+
+QString VelmoraErrorText::localize(const QString &message, const QString &code, bool fromServer)
+{
+    return bounded(rules(head(message), code, fromServer));
 }

@@ -1,5 +1,6 @@
 #include "foundation/service/velmora_service.h"
 
+#include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
@@ -341,11 +342,27 @@ QString VelmoraService::nextComId()
     return QString::number(qint64(micros)) + u'-' + QString::number(_requestCounter);
 }
 
+void VelmoraService::renewSession(const QString &endedId, const QString &renewedId)
+{
+    if (endedId.isEmpty() || renewedId.isEmpty() || endedId == renewedId)
+        return;
+    // Every session that led to the ended one now leads to its successor.
+    for (auto it = _renewed.begin(); it != _renewed.end(); ++it)
+        if (it.value() == endedId)
+            it.value() = renewedId;
+    _renewed.insert(endedId, renewedId);
+}
+
+QString VelmoraService::liveSessionId(const QString &sessionId) const
+{
+    return _renewed.value(sessionId, sessionId);
+}
+
 QString VelmoraService::jobElement(const VelmoraSession &session, const QString &action, const QString &query, int page,
                                    const QString &inner)
 {
     // Escaped first: a text that cannot be sent stops the request before it counts one.
-    const QString sessionText = xmlText(session.sessionId());
+    const QString sessionText = xmlText(liveSessionId(session.sessionId()));
     const QString queryText = xmlText(query);
     return element(u"Session"_s, sessionText) + u"<job><xml xmlns=\"\" ComId=\""_s + nextComId() + u"\">"_s +
            element(u"Action"_s, action) + u"<Version>1.0</Version>"_s + element(u"Query"_s, queryText) +
@@ -576,10 +593,13 @@ QCoro::Task<> VelmoraService::saveEntity(VelmoraSession session, VelmoraFields f
         return va.trimmed().isEmpty() ? fields.value(b) : va;
     };
     const QString code = firstFilled(u"Entidade"_s, u"Codigo"_s).trimmed();
+    // The record's type says what the messages call it.
+    const VlParty party = vlPartyOfType(firstFilled(u"Tipo_Entidade"_s, u"Type"_s));
     if (!isNew && code.isEmpty())
-        throw VelmoraException(u"Escolha a entidade antes de alterar."_s, VelmoraErrorCode::InvalidRequest);
+        throw VelmoraException(vlPartySource(VlPartyMessage::ChooseBeforeEditing, party),
+                               VelmoraErrorCode::InvalidRequest);
     if (firstFilled(u"Nome"_s, u"Descricao"_s).trimmed().isEmpty())
-        throw VelmoraException(u"Indique o nome da entidade."_s, VelmoraErrorCode::InvalidRequest);
+        throw VelmoraException(vlPartySource(VlPartyMessage::NameMissing, party), VelmoraErrorCode::InvalidRequest);
     if (session.company().trimmed().isEmpty())
         throw VelmoraException::invalidRequest();
     for (const auto &f : fields)

@@ -8,6 +8,7 @@
 #include "foundation/service/velmora_session.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <optional>
@@ -132,6 +133,12 @@ public:
     // Demonstration sign-in: the session of the demonstration company.
     QCoro::Task<VelmoraSession> login();
 
+    // A session that ended and was opened again by signing in with the same credentials: what the
+    // screens still hold under the ended session (an open form's save) goes under the new one.
+    void renewSession(const QString &endedId, const QString &renewedId);
+    // The session identifier a request of this session is sent under.
+    QString liveSessionId(const QString &sessionId) const;
+
     QCoro::Task<EntitySearchResult> searchEntities(VelmoraSession session, bool refresh, QString text);
     QCoro::Task<> saveEntity(VelmoraSession session, VelmoraFields fields, bool isNew);
     void clearEntitySessionLists();
@@ -157,5 +164,6 @@ private:
     QString _uriText;
     quint64 _requestCounter = 0;
     EntitySessionSearch _entitySearch;
+    QHash<QString, QString> _renewed; // ended session -> the session that replaced it
     bool _closed = false;
 };

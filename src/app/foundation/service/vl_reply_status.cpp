@@ -26,9 +26,9 @@ QString word(QStringView text)
 
 const QSet<QString> &negativeWords()
 {
-    static const QSet<QString> words{u""_s,     u"0"_s,       u"false"_s,   u"nao"_s,     u"no"_s,
-                                     u"n"_s,    u"nenhum"_s,  u"nenhuma"_s, u"none"_s,    u"null"_s,
-                                     u"nil"_s,  u"-"_s,       u"n/a"_s,     u"ok"_s,      u"sem erro"_s,
+    static const QSet<QString> words{u""_s,          u"0"_s,        u"false"_s,     u"nao"_s,        u"no"_s,
+                                     u"n"_s,         u"nenhum"_s,   u"nenhuma"_s,   u"none"_s,       u"null"_s,
+                                     u"nil"_s,       u"-"_s,        u"n/a"_s,       u"ok"_s,         u"sem erro"_s,
                                      u"sem erros"_s, u"no error"_s, u"no errors"_s, u"nenhum erro"_s};
     return words;
 }
@@ -41,22 +41,21 @@ const QSet<QString> &positiveWords()
 
 const QSet<QString> &successWords()
 {
-    static const QSet<QString> words{u"ok"_s,        u"sucesso"_s,   u"success"_s, u"successful"_s, u"gravado"_s,
-                                     u"guardado"_s,  u"saved"_s,     u"confirmado"_s, u"confirmed"_s, u"aceite"_s,
-                                     u"accepted"_s,  u"done"_s,      u"concluido"_s, u"feito"_s};
+    static const QSet<QString> words{u"ok"_s,       u"sucesso"_s, u"success"_s,    u"successful"_s, u"gravado"_s,
+                                     u"guardado"_s, u"saved"_s,   u"confirmado"_s, u"confirmed"_s,  u"aceite"_s,
+                                     u"accepted"_s, u"done"_s,    u"concluido"_s,  u"feito"_s};
     return words;
 }
 
 // A verdict of failure in one word, with nothing to say why.
 const QSet<QString> &failureWords()
 {
-    static const QSet<QString> words{u"erro"_s,      u"erros"_s,     u"error"_s,     u"errors"_s,   u"falha"_s,
-                                     u"falhou"_s,    u"failed"_s,    u"failure"_s,   u"fail"_s,     u"nok"_s,
-                                     u"ko"_s,        u"recusado"_s,  u"recusada"_s,  u"rejeitado"_s, u"rejeitada"_s,
-                                     u"refused"_s,   u"rejected"_s,  u"denied"_s,    u"negado"_s,   u"invalido"_s,
-                                     u"invalida"_s,  u"invalid"_s,   u"exception"_s, u"excecao"_s,  u"excepcao"_s,
-                                     u"false"_s,     u"nao"_s,       u"no"_s,        u"nao gravado"_s,
-                                     u"not saved"_s};
+    static const QSet<QString> words{u"erro"_s,     u"erros"_s,    u"error"_s,     u"errors"_s,      u"falha"_s,
+                                     u"falhou"_s,   u"failed"_s,   u"failure"_s,   u"fail"_s,        u"nok"_s,
+                                     u"ko"_s,       u"recusado"_s, u"recusada"_s,  u"rejeitado"_s,   u"rejeitada"_s,
+                                     u"refused"_s,  u"rejected"_s, u"denied"_s,    u"negado"_s,      u"invalido"_s,
+                                     u"invalida"_s, u"invalid"_s,  u"exception"_s, u"excecao"_s,     u"excepcao"_s,
+                                     u"false"_s,    u"nao"_s,      u"no"_s,        u"nao gravado"_s, u"not saved"_s};
     return words;
 }
 
@@ -86,15 +85,15 @@ namespace VlReplyStatus {
 Part partOf(QStringView elementName)
 {
     static const QHash<QString, Part> parts{
-        {u"erro"_s, Part::ErrorFlag},        {u"error"_s, Part::ErrorFlag},
-        {u"resultado"_s, Part::Verdict},     {u"result"_s, Part::Verdict},
-        {u"estado"_s, Part::Verdict},        {u"status"_s, Part::Status},
-        {u"sucesso"_s, Part::SuccessFlag},   {u"success"_s, Part::SuccessFlag},
+        {u"erro"_s, Part::ErrorFlag},          {u"error"_s, Part::ErrorFlag},
+        {u"resultado"_s, Part::Verdict},       {u"result"_s, Part::Verdict},
+        {u"estado"_s, Part::Verdict},          {u"status"_s, Part::Status},
+        {u"sucesso"_s, Part::SuccessFlag},     {u"success"_s, Part::SuccessFlag},
         {u"confirmado"_s, Part::Confirmation}, {u"confirmed"_s, Part::Confirmation},
-        {u"gravado"_s, Part::Confirmation},  {u"saved"_s, Part::Confirmation},
-        {u"mensagem"_s, Part::Message},      {u"message"_s, Part::Message},
-        {u"erro_texto"_s, Part::Message},    {u"error_text"_s, Part::Message},
-        {u"erro_mensagem"_s, Part::Message}, {u"error_message"_s, Part::Message},
+        {u"gravado"_s, Part::Confirmation},    {u"saved"_s, Part::Confirmation},
+        {u"mensagem"_s, Part::Message},        {u"message"_s, Part::Message},
+        {u"erro_texto"_s, Part::Message},      {u"error_text"_s, Part::Message},
+        {u"erro_mensagem"_s, Part::Message},   {u"error_message"_s, Part::Message},
     };
     const QString name = elementName.toString().toLower();
     if (const auto it = parts.constFind(name); it != parts.constEnd())

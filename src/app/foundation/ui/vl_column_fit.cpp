@@ -69,34 +69,6 @@ QList<int> widths(const QList<int> &least, const QList<int> &wanted, int room, c
     return out;
 }
 
-QList<int> pinned(const QList<int> &least, const QList<int> &amounts, int room)
-{
-    if (std::accumulate(least.cbegin(), least.cend(), 0) <= room || amounts.size() >= least.size())
-        return {};
-    return amounts;
-}
-
-bool apply(QTableView *view, const QList<int> &least, const QList<int> &wanted, const QList<int> &fixed, Room left)
-{
-    QHeaderView *header = view->horizontalHeader();
-    // The rule sets every width itself; a stretched last section would undo it.
-    header->setStretchLastSection(false);
-    // No column narrower than the header lets a section be.
-    QList<int> floored = least;
-    for (int &each : floored)
-        each = std::max(each, header->minimumSectionSize());
-    const QList<int> sized = widths(floored, wanted, view->viewport()->width(), fixed, left);
-    for (int c = 0; c < sized.size(); ++c)
-        if (view->columnWidth(c) != sized.at(c))
-            view->setColumnWidth(c, sized.at(c));
-    const int total = std::accumulate(sized.cbegin(), sized.cend(), 0);
-    const bool scrolls = total > view->viewport()->width();
-    if (!scrolls)
-        view->horizontalScrollBar()->setValue(0);
-    wrapHeadings(view);
-    return scrolls;
-}
-
 namespace {
 
 // The header's own room around a heading's text: what the style keeps of a section besides

@@ -4,7 +4,8 @@
 
 class QTimer;
 
-// A short message at the foot of its parent page, gone after four seconds. The text is plain:
+// A short message at the foot of the part of its parent page that the window shows, gone after
+// four seconds. The text is plain:
 // snack bars often carry what a server or a store said, and that is held as a block of outside
 // text, to a few lines at the bar's width, so that the bar stays within its page, its start in
 // view.
@@ -18,10 +19,17 @@ public:
     static constexpr int maxLines = 4;
 
     void showText(const QString &text);
-    // Centres the bar at the parent's foot; the parent calls it when it resizes.
+    // Centres the bar at the foot of the part of the parent in view; the parent calls it when it
+    // resizes (the bar follows its moves itself).
     void place();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static QRect shownPart(const QWidget *page);
+    // Moves the bar to the foot of the part of the page in view.
+    void reposition();
     QTimer *_timer;
     QString _whole; // the text as given, held again at each width
 };

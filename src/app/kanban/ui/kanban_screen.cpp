@@ -8,6 +8,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_date_dialog.h"
+#include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -200,7 +201,11 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
         Q_EMIT closed();
     });
 
-    auto *toolbar = new QHBoxLayout;
+    // Both bars wrap within the window's width: a key whose text lengthens (CRIAR becomes
+    // CONFIRMAR CRIAÇÃO) takes a new line instead of widening the page.
+    auto *toolbarBox = new QWidget(this);
+    auto *toolbar = new VlFlowLayout(toolbarBox, 8);
+    toolbar->setContentsMargins(0, 0, 0, 0);
     _templates = new VlValueList(
         vlTrNoop(u"Selecione uma opção"_s), std::nullopt, {},
         [this](const QString &code) { _state->setTemplate(code); }, this);
@@ -229,10 +234,11 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     dateField(u"Até"_s, _to, _toPick, &_KanbanScreenState::dateTo);
     _from->setObjectName(u"kanban-date-from"_s);
     _to->setObjectName(u"kanban-date-to"_s);
-    toolbar->addStretch();
-    page.column->addLayout(toolbar);
+    page.column->addWidget(toolbarBox);
 
-    auto *filters = new QHBoxLayout;
+    auto *filtersBox = new QWidget(this);
+    auto *filters = new VlFlowLayout(filtersBox, 8);
+    filters->setContentsMargins(0, 0, 0, 0);
     _hide = new QCheckBox(this);
     _hide->setToolTip(vlTr(u"Esconder itens que não cumprem o filtro"_s));
     connect(_hide, &QCheckBox::toggled, this, [this](bool on) {
@@ -271,7 +277,8 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
         _state->textFilter = t;
         scheduleRender();
     });
-    filters->addWidget(_filter, 1);
+    _filter->setMinimumWidth(200);
+    filters->addWidget(_filter);
     filters->addWidget(new QLabel(vlTr(u"Fonte"_s), this));
     slider(0, 10, _font, _fontText);
     _font->setObjectName(u"kanban-font-scale"_s);
@@ -294,7 +301,7 @@ KanbanScreen::KanbanScreen(VelmoraService *service, VelmoraSession session, QWid
     _reload->setToolTip(vlTr(u"Atualizar"_s));
     connect(_reload, &QToolButton::clicked, this, [this] { vlDetach(_state->load()); });
     filters->addWidget(_reload);
-    page.column->addLayout(filters);
+    page.column->addWidget(filtersBox);
 
     _bar = new QProgressBar(this);
     _bar->setRange(0, 0);

@@ -1,5 +1,7 @@
 #include "curl_smtp_mail_client.h"
 
+#include "foundation/formats/vl_outside_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 
@@ -138,7 +140,14 @@ curl_slist *append(curl_slist *list, const QByteArray &line)
     return next;
 }
 
-QString deliverOnce(CurlJob &job)
+// How a delivery ended: libcurl's code and its own words (CURLE_OK: the server took the message).
+struct Delivered
+{
+    CURLcode code = CURLE_OK;
+    QString detail;
+};
+
+Delivered deliverOnce(CurlJob &job)
 {
     struct Wipe
     {
@@ -149,11 +158,11 @@ QString deliverOnce(CurlJob &job)
     CurlPtr<CURL> curl(lib().easy_init());
     CurlPtr<CURLU> url(lib().url());
     if (!curl || !url)
-        return u"libcurl could not be initialised"_s;
+        return {CURLE_FAILED_INIT, {}};
     for (const auto &[part, value] : {std::pair{CURLUPART_SCHEME, job.scheme}, std::pair{CURLUPART_HOST, job.host},
                                       std::pair{CURLUPART_PORT, job.port}}) {
         if (const CURLUcode rc = lib().url_set(url.get(), part, value.constData(), 0); rc != CURLUE_OK)
-            return QString::fromUtf8(lib().url_strerror(rc));
+            return {CURLE_URL_MALFORMAT, QString::fromUtf8(lib().url_strerror(rc))};
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -208,19 +217,66 @@ QString deliverOnce(CurlJob &job)
     lib().easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     const CURLcode rc = lib().easy_perform(c);
-    if (rc == CURLE_OK)
-        return {};
-    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(lib().easy_strerror(rc)) : detail;
+    return {rc, QString::fromUtf8(errorBuffer).trimmed()};
 }
 
-// Runs on a worker thread. Answers the client's error text, empty when the server took the message.
-QString deliver(CurlJob job)
+// Runs on a worker thread.
+Delivered deliver(CurlJob job)
 {
     try {
         return deliverOnce(job);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+    } catch (const std::exception &) {
+        return {CURLE_OUT_OF_MEMORY, {}};
+    }
+}
+
+// What a failed delivery says to the user: what happened and what to do, as a source text the
+// screen translates (libcurl's own words are English and say neither).
+QString failureText(const Delivered &delivered, const QString &host, const QString &recipient)
+{
+    const VlValues server{{u"servidor"_s, vlOutsideValue(host, 64)}};
+    switch (delivered.code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_URL_MALFORMAT:
+        return vlSourceText(u"Não foi possível ligar ao servidor de e-mail {servidor}. Verifique a ligação à rede e "
+                            u"tente de novo; se continuar, peça a quem gere o programa que confirme o servidor de "
+                            u"e-mail da empresa."_s,
+                            server);
+    case CURLE_OPERATION_TIMEDOUT:
+        return vlSourceText(u"O servidor de e-mail {servidor} não respondeu a tempo. Tente de novo daqui a pouco."_s,
+                            server);
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        return vlTrNoop(u"O servidor de e-mail recusou a conta de envio da empresa. Peça a quem gere o programa que "
+                        u"confirme o utilizador e a palavra-passe do e-mail da empresa."_s);
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return vlSourceText(u"Não foi possível estabelecer uma ligação segura ao servidor de e-mail {servidor}, e sem "
+                            u"ela o e-mail não é enviado. Peça a quem gere o programa que confirme a segurança do "
+                            u"e-mail da empresa."_s,
+                            server);
+    case CURLE_SEND_ERROR:
+        // The server's refusal of the recipient or of the sender, by libcurl's fixed words.
+        if (delivered.detail.startsWith("RCPT failed"_L1))
+            return vlSourceText(u"O servidor de e-mail não aceitou o endereço {destinatario}. Verifique o endereço "
+                                u"e tente de novo."_s,
+                                {{u"destinatario"_s, recipient}});
+        if (delivered.detail.startsWith("MAIL failed"_L1))
+            return vlTrNoop(u"O servidor de e-mail não aceitou o remetente da empresa. Peça a quem gere o programa "
+                            u"que confirme o e-mail da empresa."_s);
+        [[fallthrough]];
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return vlTrNoop(u"A ligação ao servidor de e-mail caiu durante o envio. Tente de novo."_s);
+    default:
+        return vlTrNoop(u"O servidor de e-mail não aceitou a mensagem. Tente de novo; se voltar a acontecer, peça "
+                        u"ajuda a quem gere o programa."_s);
     }
 }
 
@@ -328,8 +384,9 @@ QCoro::Task<> CurlSmtpMailClient::send(SmtpSettings settings, MailMessage messag
     job.connectMs = long(VlTimings::current().smtpConnect.count());
     job.totalMs = long(VlTimings::current().smtpSend.count());
 
-    QFuture<QString> running = QtConcurrent::run(deliver, std::move(job));
-    const QString error = co_await running;
-    if (!error.isEmpty())
-        throw SmtpException(error);
+    const QString host = settings.host.trimmed();
+    QFuture<Delivered> running = QtConcurrent::run(deliver, std::move(job));
+    const Delivered delivered = co_await running;
+    if (delivered.code != CURLE_OK)
+        throw SmtpException(failureText(delivered, host, message.to));
 }

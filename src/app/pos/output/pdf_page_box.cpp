@@ -1,16 +1,25 @@
 #include "pos/output/pdf_page_box.h"
 
 #include <QList>
+#include <functional>
 
-std::optional<QByteArray> pdfWithExactPageBoxes(QByteArray pdf, QSize whole, QSizeF exact)
+namespace {
+
+// Every page box of the file in turn, given the whole and the exact size of the i-th.
+std::optional<QByteArray> exactBoxes(QByteArray pdf, const std::function<std::optional<PdfPageBox>(int)> &sizeOf)
 {
     const QByteArray key("/MediaBox [");
-    const QByteArray box = key + "0 " + QByteArray::number(whole.height() - exact.height(), 'f', 4) + ' ' +
-                           QByteArray::number(exact.width(), 'f', 4) + ' ' + QByteArray::number(whole.height());
     qsizetype from = pdf.indexOf(key);
     if (from < 0)
         return std::nullopt;
-    for (; from >= 0; from = pdf.indexOf(key, from + 1)) {
+    for (int page = 0; from >= 0; from = pdf.indexOf(key, from + 1), ++page) {
+        const std::optional<PdfPageBox> size = sizeOf(page);
+        if (!size)
+            return std::nullopt;
+        const QSize whole = size->whole;
+        const QSizeF exact = size->exact;
+        const QByteArray box = key + "0 " + QByteArray::number(whole.height() - exact.height(), 'f', 4) + ' ' +
+                               QByteArray::number(exact.width(), 'f', 4) + ' ' + QByteArray::number(whole.height());
         const qsizetype to = pdf.indexOf(']', from);
         const QList<QByteArray> numbers =
             to < 0 ? QList<QByteArray>() : pdf.mid(from + key.size(), to - from - key.size()).simplified().split(' ');
@@ -23,4 +32,22 @@ std::optional<QByteArray> pdfWithExactPageBoxes(QByteArray pdf, QSize whole, QSi
         pdf.replace(from, length, box.leftJustified(length, ' '));
     }
     return pdf;
+}
+
+} // namespace
+
+std::optional<QByteArray> pdfWithExactPageBoxes(QByteArray pdf, QSize whole, QSizeF exact)
+{
+    return exactBoxes(std::move(pdf), [&](int) { return std::optional<PdfPageBox>(PdfPageBox{whole, exact}); });
+}
+
+std::optional<QByteArray> pdfWithExactPageBoxes(QByteArray pdf, const QList<PdfPageBox> &pages)
+{
+    std::optional<QByteArray> exact = exactBoxes(std::move(pdf), [&](int page) {
+        return page < pages.size() ? std::optional<PdfPageBox>(pages.at(page)) : std::nullopt;
+    });
+    // Every page has its box: a file with fewer is not the one written.
+    if (exact && exact->count("/MediaBox [") != pages.size())
+        return std::nullopt;
+    return exact;
 }

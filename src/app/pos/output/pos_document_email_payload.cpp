@@ -1,5 +1,6 @@
 #include "pos_document_email_payload.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_xml_tree.h"
 
@@ -92,17 +93,31 @@ bool flag(const QString &text)
     return t == "1"_L1 || t == "true"_L1 || t == "sim"_L1;
 }
 
+// One of the server's names as a message carries it: one line, "…" where cut.
+QString capped(const QString &text)
+{
+    return vlOutsideLine(text, PosDocumentEmailPayload::nameCharacters);
+}
+
 QString issuer(const QString &companyName)
 {
-    return companyName.trimmed().isEmpty() ? u"a empresa emissora"_s : companyName;
+    return companyName.trimmed().isEmpty() ? u"a empresa emissora"_s : capped(companyName);
 }
 
 } // namespace
 
 PosDocumentEmailPayload PosDocumentEmailPayload::fromSoapResponse(const QString &reply)
 {
-    // A reply that is not XML fails with the reader's own error (it holds no error element either).
-    PosXmlTree tree = PosXmlTree::parse(reply);
+    // A reply that is not XML holds no error element either. The reader's own words are English
+    // and say nothing a user can act on: the failure says what happened and what to do.
+    std::optional<PosXmlTree> parsed;
+    try {
+        parsed = PosXmlTree::parse(reply);
+    } catch (const PosFormatException &) {
+        throw PosFormatException(u"O servidor devolveu os dados de envio num formato que não se lê. Tente de novo; se "
+                                 u"voltar a acontecer, peça ajuda a quem gere o programa."_s);
+    }
+    PosXmlTree tree = *std::move(parsed);
     if (const std::optional<QString> error = firstError(tree))
         throw PosFormatException(*error);
     const std::optional<PayloadRow> row = firstRow(std::move(tree), 0);
@@ -144,6 +159,11 @@ PosDocumentEmailPayload PosDocumentEmailPayload::fromSoapResponse(const QString 
     return p;
 }
 
+QString PosDocumentEmailPayload::senderName() const
+{
+    return capped(companyName);
+}
+
 QString PosDocumentEmailPayload::subject() const
 {
     QString label = documentLabel;
@@ -154,11 +174,12 @@ QString PosDocumentEmailPayload::subject() const
                 parts.append(part);
         label = parts.join(u' ');
     }
+    label = capped(label);
     if (label.isEmpty())
-        return companyName;
+        return senderName();
     if (companyName.isEmpty())
         return label;
-    return label + u" - "_s + companyName;
+    return label + u" - "_s + senderName();
 }
 
 QString PosDocumentEmailPayload::_safeName(const QString &text)
@@ -173,6 +194,8 @@ QString PosDocumentEmailPayload::_safeName(const QString &text)
             continue;
         out.append(put);
     }
+    // A file name within what any system takes.
+    out.truncate(nameCharacters);
     if (out.startsWith(u'_'))
         out.remove(0, 1);
     if (out.endsWith(u'_'))
@@ -203,15 +226,15 @@ QString PosDocumentEmailPayload::_escapeHtml(const QString &text)
 
 QString PosDocumentEmailPayload::_plainBody() const
 {
-    return u"Segue em anexo o documento "_s + documentLabel + u" emitido por "_s + issuer(companyName) + u".\n"_s +
-           u"\n"_s + u"Este envio é efetuado por conta da empresa emissora.\n"_s + u"\n"_s +
+    return u"Segue em anexo o documento "_s + capped(documentLabel) + u" emitido por "_s + issuer(companyName) +
+           u".\n"_s + u"\n"_s + u"Este envio é efetuado por conta da empresa emissora.\n"_s + u"\n"_s +
            QString::fromUtf8(VELMORA_EMAIL_SIGNATURE_CREDIT) + u"\n"_s +
            QString::fromUtf8(VELMORA_EMAIL_SIGNATURE_CONTACT) + u"\n"_s;
 }
 
 QString PosDocumentEmailPayload::_htmlBody() const
 {
-    return u"<p>Segue em anexo o documento "_s + _escapeHtml(documentLabel) + u" emitido por "_s +
+    return u"<p>Segue em anexo o documento "_s + _escapeHtml(capped(documentLabel)) + u" emitido por "_s +
            _escapeHtml(issuer(companyName)) + u".</p>\n"_s +
            u"<p>Este envio é efetuado por conta da empresa emissora.</p>\n"_s + u"<p>\n"_s +
            QString::fromUtf8(VELMORA_EMAIL_SIGNATURE_CREDIT) + u"<br>\n"_s +

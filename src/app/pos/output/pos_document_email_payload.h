@@ -21,9 +21,14 @@ struct PosDocumentEmailPayload
     QString companyName;
 
     // Reads and validates a ReadDocumentEmailPayload reply. Throws PosFormatException with the
-    // server's error text, the XML reader's error or the first missing setting.
+    // server's error text, that the reply does not read, or the first missing setting.
     static PosDocumentEmailPayload fromSoapResponse(const QString &reply);
 
+    // What of the server's names a message carries: the label and the company's name each at
+    // most this many characters, "…" where cut (a name of megabytes makes no header).
+    static constexpr int nameCharacters = 64;
+    // The company's name as the sender's display name.
+    QString senderName() const;
     QString subject() const;
     QString xmlFileName() const;
     // TLS from the first byte; otherwise STARTTLS is required.

@@ -1,5 +1,6 @@
 #include "pos/output/pos_document_painter.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "pos/output/pos_qr_code.h"
 
 #include <QFontMetricsF>
@@ -11,24 +12,46 @@ using Kind = PosDocumentBlock::Kind;
 using Style = PosDocumentStyle;
 
 PosDocumentPainter::PosDocumentPainter(const QList<PosDocumentBlock> &blocks, const PosDocumentLook &look,
-                                       const QPaintDevice *device)
-    : _blocks(blocks), _look(look), _device(device)
-{}
-
-double PosDocumentPainter::height(double pageWidth) const
+                                       const QPaintDevice *device, double pageWidth)
+    : _blocks(blocks), _look(look), _device(device), _left(look.side), _width(std::max(pageWidth - 2 * look.side, 1.0))
 {
-    return run(nullptr, pageWidth);
+    fit();
 }
 
-void PosDocumentPainter::paint(QPainter *painter, double pageWidth) const
+void PosDocumentPainter::fit()
 {
-    run(painter, pageWidth);
+    for (PosDocumentBlock &b : _blocks) {
+        if (b.lines <= 0 || b.cells.isEmpty())
+            continue;
+        // The text, or a row's label, across the whole width; the painter may be away from the
+        // interface thread, so the cut is shown by its "…" alone.
+        b.cells[0] = vlOutsideBlock(b.cells.at(0), _look.font(b.style), _width, b.lines, VlOutsideText::blockLength,
+                                    _device, false);
+        b.lines = 0; // fitted: a painter of these blocks draws them as they are
+    }
 }
 
-double PosDocumentPainter::run(QPainter *painter, double pageWidth) const
+double PosDocumentPainter::height() const
 {
-    _left = _look.side;
-    _width = std::max(pageWidth - 2 * _look.side, 1.0);
+    return run(nullptr);
+}
+
+QList<double> PosDocumentPainter::blockHeights() const
+{
+    QList<double> heights;
+    heights.reserve(_blocks.size());
+    for (const PosDocumentBlock &b : _blocks)
+        heights.append(block(nullptr, 0, b));
+    return heights;
+}
+
+void PosDocumentPainter::paint(QPainter *painter) const
+{
+    run(painter);
+}
+
+double PosDocumentPainter::run(QPainter *painter) const
+{
     double y = _look.top;
     for (const PosDocumentBlock &b : _blocks)
         y += block(painter, y, b);

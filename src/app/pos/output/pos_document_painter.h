@@ -40,20 +40,27 @@ struct PosDocumentLook
     QFont font(PosDocumentStyle style) const { return fonts.at(size_t(style)); }
 };
 
-// Lays the blocks out top to bottom across a given width: one pass measures, the same pass
-// with a painter draws, so the measured height is what is drawn.
+// Lays the blocks out top to bottom across a page of a given width: one pass measures, the same
+// pass with a painter draws, so the measured height is what is drawn. The outside text of each
+// block is fitted first to the lines it may take at that width, in the font it is drawn in.
 class PosDocumentPainter
 {
 public:
-    PosDocumentPainter(const QList<PosDocumentBlock> &blocks, const PosDocumentLook &look, const QPaintDevice *device);
+    PosDocumentPainter(const QList<PosDocumentBlock> &blocks, const PosDocumentLook &look, const QPaintDevice *device,
+                       double pageWidth);
 
-    // Height of the whole document for a page this wide, insets included.
-    double height(double pageWidth) const;
+    // The blocks as drawn, their outside text fitted.
+    const QList<PosDocumentBlock> &blocks() const { return _blocks; }
+    // Height of the whole document, insets included.
+    double height() const;
+    // Height of each block, in order.
+    QList<double> blockHeights() const;
     // Draws the document with its top-left corner at the painter's origin.
-    void paint(QPainter *painter, double pageWidth) const;
+    void paint(QPainter *painter) const;
 
 private:
-    double run(QPainter *painter, double pageWidth) const;
+    void fit();
+    double run(QPainter *painter) const;
     double block(QPainter *painter, double y, const PosDocumentBlock &b) const;
     double textHeight(const QFont &font, PosDocumentStyle style, double width, const QString &text) const;
     double textBox(QPainter *painter, const QFont &font, PosDocumentStyle style, const QRectF &box, int flags,
@@ -69,9 +76,9 @@ private:
     double totalRow(QPainter *painter, double y, const PosDocumentBlock &b) const;
     QString cell(const PosDocumentBlock &b, int i) const;
 
-    const QList<PosDocumentBlock> &_blocks;
+    QList<PosDocumentBlock> _blocks;
     const PosDocumentLook &_look;
     const QPaintDevice *_device;
-    mutable double _left = 0;
-    mutable double _width = 0;
+    double _left = 0;
+    double _width = 0;
 };

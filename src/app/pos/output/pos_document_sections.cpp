@@ -4,6 +4,8 @@
 #include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/pos_document_text.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
+#include "pos/output/pos_paper_amount.h"
+#include "pos/output/pos_paper_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +18,9 @@ using Style = PosDocumentStyle;
 
 // Width in columns of the legal footer lines, as the receipt formatter centres them.
 constexpr int footerColumns = 80;
+
+using PosPaperText::nameLines;
+using PosPaperText::textLines;
 
 class Sections
 {
@@ -44,29 +49,34 @@ private:
 
     void text(const QString &value, Style style, bool centred = false)
     {
-        _blocks.append({Kind::text, style, centred, {value}, 0, 0});
+        _blocks.append({Kind::text, style, centred, {value}, 0, 0, 0, _group});
     }
     void centred(const QString &value, Style style) { text(value, style, true); }
+    // Outside text: one field of at most `lines` lines.
+    void field(const QString &value, Style style, int lines, bool centred = false)
+    {
+        _blocks.append({Kind::text, style, centred, {PosPaperText::field(value)}, 0, 0, lines, _group});
+    }
     void row(Kind kind, Style style, QStringList cells, unsigned amounts = 0)
     {
-        _blocks.append({kind, style, false, std::move(cells), amounts, 0});
+        _blocks.append({kind, style, false, std::move(cells), amounts, 0, 0, _group});
     }
-    void mark(Kind kind) { _blocks.append({kind, Style::body, false, {}, 0, 0}); }
-    void gap(double points) { _blocks.append({Kind::gap, Style::body, false, {}, 0, points}); }
+    void mark(Kind kind) { _blocks.append({kind, Style::body, false, {}, 0, 0, 0, _group}); }
+    void gap(double points) { _blocks.append({Kind::gap, Style::body, false, {}, 0, points, 0, _group}); }
 
     void header()
     {
         const QStringList lines = T::_companyHeaderLines(_invoice);
         for (qsizetype i = 0; i < lines.size(); ++i)
-            centred(lines.at(i), i == 0 ? Style::company : Style::header);
+            field(lines.at(i), i == 0 ? Style::company : Style::header, nameLines, true);
         gap(7);
         mark(Kind::rule);
         gap(8);
-        centred(T::_documentTitle(_invoice), Style::title);
+        field(T::_documentTitle(_invoice), Style::title, nameLines, true);
         if (const QString second = T::_secondTitle(_invoice, _labels); !second.isEmpty())
             centred(second, Style::secondTitle);
         if (const QString number = T::_documentNumber(_invoice); !number.isEmpty())
-            centred(u"Documento: "_s + number, Style::title);
+            field(u"Documento: "_s + number, Style::title, nameLines, true);
         gap(6);
         row(Kind::keyValue, Style::body, {_labels.date(), T::_date(_invoice.date)});
         gap(6);
@@ -77,9 +87,9 @@ private:
     void customer()
     {
         text(_labels.customerSection(), Style::bodyBold);
-        text(T::_customerName(_invoice), Style::bodyBold);
+        field(T::_customerName(_invoice), Style::bodyBold, nameLines);
         if (T::_has(_invoice.customer.vatNumber))
-            text(u"NIF: "_s + T::_countryPrefix(_invoice.customer.vatNumber), Style::body);
+            field(u"NIF: "_s + T::_countryPrefix(_invoice.customer.vatNumber), Style::body, nameLines);
         gap(8);
         mark(Kind::rule);
         gap(6);
@@ -96,10 +106,11 @@ private:
         }
         const QString lawLabel = label(u"Lei"_s, u"invoiceLaw"_s);
         for (const PosInvoiceItem &item : _invoice.items) {
+            ++_group;
             QString title = T::_has(item.reference) ? item.reference.trimmed() : u"-"_s;
             if (!T::_cleanDetail(item.description).isEmpty())
                 title += u" - "_s + item.description;
-            text(title, Style::bodyBold);
+            field(title, Style::bodyBold, textLines);
             if (_delivery)
                 text(qtyLabel + u": "_s + T::_qty(item.quantity), Style::small);
             else
@@ -108,14 +119,15 @@ private:
                     0b1010);
             if (const QString details = T::_cleanDetail(item.details); !details.isEmpty()) {
                 gap(2);
-                text(details, Style::smallItalic);
+                field(details, Style::smallItalic, textLines);
             }
             if (const QString law = T::_cleanDetail(item.law); !_delivery && !law.isEmpty()) {
                 gap(2);
-                text(lawLabel + u": "_s + law, Style::smallItalic);
+                field(lawLabel + u": "_s + law, Style::smallItalic, textLines);
             }
             gap(6);
         }
+        _group = 0;
         discount();
     }
 
@@ -128,8 +140,8 @@ private:
         const auto discount = PosInvoicePaperSums::discount(_invoice);
         if (!discount)
             return;
-        row(Kind::amountRow, Style::body, {u"Total bruto"_s, T::_money(discount->lines)}, 0b10);
-        row(Kind::amountRow, Style::body, {u"Descontos"_s, T::_money(discount->discount)}, 0b10);
+        row(Kind::amountRow, Style::body, {_labels.grossTotal(), T::_money(discount->lines)}, 0b10);
+        row(Kind::amountRow, Style::body, {_labels.discounts(), T::_money(discount->discount)}, 0b10);
         gap(6);
     }
 
@@ -152,12 +164,12 @@ private:
                 law = T::_cleanDetail(tax.law);
         }
         if (!law.isEmpty())
-            text(label(u"Lei"_s, u"invoiceLaw"_s) + u": "_s + law, Style::small);
+            field(label(u"Lei"_s, u"invoiceLaw"_s) + u": "_s + law, Style::small, textLines);
         row(Kind::amountRow, Style::body, {_labels.subtotal(), T::_money(_invoice.netSubtotal)}, 0b10);
         row(Kind::amountRow, Style::body, {_labels.taxes(), T::_money(_invoice.taxes)}, 0b10);
         // A fee the total carries is printed, or the lines would not lead to the total.
-        if (T::_number(_invoice.serviceFee) > 0)
-            row(Kind::amountRow, Style::body, {u"Taxa servico"_s, T::_money(_invoice.serviceFee)}, 0b10);
+        if (PosPaperAmount::isPositive(_invoice.serviceFee))
+            row(Kind::amountRow, Style::body, {_labels.serviceFee(), T::_money(_invoice.serviceFee)}, 0b10);
         gap(4);
         mark(Kind::totalRule);
         gap(4);
@@ -179,22 +191,28 @@ private:
         text(_labels.paymentSection(), Style::bodyBold);
         // A payment that names no method (a split sale as its record holds it) shows none.
         if (paid.parts.isEmpty() && T::_has(paid.method))
-            row(Kind::paymentRow, Style::body, {paid.method, T::_money(paid.paidAmount)}, 0b10);
+            labelRow(PosPaperText::field(_labels.paymentMethodName(paid.method)), T::_money(paid.paidAmount));
         for (const PosInvoicePaymentPart &part : paid.parts)
-            row(Kind::paymentRow, Style::body, {part.methodLabel, T::_money(part.amount)}, 0b10);
+            labelRow(PosPaperText::field(_labels.paymentMethodName(part.methodLabel)), T::_money(part.amount));
         row(Kind::paymentRow, Style::body, {_labels.paidAmount(), T::_money(paid.paidAmount)}, 0b10);
         if (const auto change = _invoice.cashChange())
             row(Kind::paymentRow, Style::body, {_labels.change(), T::_money(*change)}, 0b10);
         row(Kind::paymentRow, Style::body, {_labels.paymentStatus(), _labels.paymentStatusValue(paid.status)});
     }
 
+    // A payment row whose label is outside text (a method).
+    void labelRow(const QString &label, const QString &amount)
+    {
+        _blocks.append({Kind::paymentRow, Style::body, false, {label, amount}, 0b10, 0, nameLines, 0});
+    }
+
     void fiscalMarks()
     {
         if (T::_has(_invoice.atcud))
-            centred(T::_atcud(*_invoice.atcud), Style::bodyBold);
+            field(T::_atcud(*_invoice.atcud), Style::bodyBold, nameLines, true);
         if (T::_has(_invoice.qrData)) {
             gap(8);
-            _blocks.append({Kind::qr, Style::body, true, {*_invoice.qrData}, 0, 0});
+            _blocks.append({Kind::qr, Style::body, true, {*_invoice.qrData}, 0, 0, 0, 0});
         }
         gap(8);
         // The legal lines come padded to centre them in 80 columns; in a proportional font
@@ -204,20 +222,21 @@ private:
             for (const QString &line : F::footerCertificationLines(footerColumns))
                 centred(line.trimmed(), Style::tiny);
         }
+        // The submission's date and time are the server's: a line of outside text.
         if (T::_has(_invoice.atSubmissionText)) {
             for (const QString &line : F::footerAtSubmissionLines(_invoice.atSubmissionText, footerColumns))
-                centred(line.trimmed(), Style::tiny);
+                field(line.trimmed(), Style::tiny, nameLines, true);
         }
     }
 
     void footer()
     {
         if (const QString emitter = T::_emitterName(_invoice); T::_has(emitter))
-            centred(u"Emitente: "_s + emitter, Style::tiny);
+            field(u"Emitente: "_s + emitter, Style::tiny, nameLines, true);
         if (T::_has(_invoice.company.nif))
-            centred(u"NIF do emitente: "_s + _invoice.company.nif, Style::tiny);
+            field(u"NIF do emitente: "_s + _invoice.company.nif, Style::tiny, nameLines, true);
         if (T::_has(_invoice.company.address))
-            centred(_invoice.company.address, Style::tiny);
+            field(_invoice.company.address, Style::tiny, textLines, true);
         gap(6);
         mark(Kind::rule);
         gap(5);
@@ -230,6 +249,7 @@ private:
     PosInvoiceLabels _labels;
     bool _delivery;
     QList<Block> _blocks;
+    int _group = 0; // the article whose blocks are being added
 };
 
 QString styleName(Style style)

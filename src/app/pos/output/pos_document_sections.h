@@ -49,6 +49,11 @@ struct PosDocumentBlock
     QStringList cells;
     unsigned amountCells = 0; // bit i set: cells[i] is an amount
     double gap = 0;
+    // Outside text: the lines its text (or a row's label) may take at most, "…" where cut; 0 for
+    // the program's own texts.
+    int lines = 0;
+    // Blocks of one group (the lines of one article) stay on one page; 0 for none.
+    int group = 0;
 
     bool isAmount(int cell) const { return (amountCells >> cell) & 1u; }
     bool operator==(const PosDocumentBlock &) const = default;

@@ -1,8 +1,9 @@
 #include "pos/output/pos_document_text.h"
 
-#include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_labels.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
+#include "pos/output/pos_paper_amount.h"
+#include "pos/output/pos_paper_text.h"
 #include "pos/output/thermal_invoice_ticket.h"
 
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ QString PosDocumentText::_cleanDetail(const QString &text)
 
 mpq_class PosDocumentText::_number(const QString &text)
 {
-    return PosInvoiceAmount::read(text);
+    return PosPaperAmount::read(text);
 }
 
 QString PosDocumentText::_money(const QString &text)
@@ -36,7 +37,7 @@ QString PosDocumentText::_money(const QString &text)
 
 QString PosDocumentText::_rate(const QString &text)
 {
-    return _has(text) ? _money(text) + u'%' : QString();
+    return _has(text) ? PosPaperAmount::money(PosPaperAmount::rateAsWritten(text)) + u'%' : QString();
 }
 
 QString PosDocumentText::_date(const QDateTime &date)
@@ -92,7 +93,7 @@ QString PosDocumentText::_secondTitle(const PosInvoice &invoice, const PosInvoic
 
 QStringList PosDocumentText::_companyHeaderLines(const PosInvoice &invoice)
 {
-    if (const QStringList lines = invoice.company.displayHeaderLines(); !lines.isEmpty())
+    if (const QStringList lines = PosPaperText::headerLinesOf(invoice); !lines.isEmpty())
         return lines;
     return {_or(invoice.company.name, u"Empresa"_s)};
 }
@@ -127,9 +128,12 @@ QString PosDocumentText::_pdfFileName(const PosInvoice &invoice)
 {
     static const QRegularExpression others(u"[^A-Za-z0-9_-]+"_s);
     static const QRegularExpression underscores(u"_+"_s);
-    QString label = _documentLabel(invoice);
+    // Of a label of any length, what a file name holds.
+    constexpr qsizetype longest = 64;
+    QString label = _documentLabel(invoice).left(4 * longest);
     label.replace(others, u"_"_s);
     label.replace(underscores, u"_"_s);
+    label.truncate(longest);
     if (label.startsWith(u'_'))
         label.remove(0, 1);
     if (label.endsWith(u'_'))

@@ -23,9 +23,10 @@ public:
     static bool _has(const std::optional<QString> &text) { return text && _has(*text); }
     static QString _or(const QString &first, const QString &second) { return _has(first) ? first.trimmed() : second; }
     // Exact: blanks removed; with both marks the points group and the comma is decimal; a lone
-    // comma or a lone point is the decimal mark; anything unreadable is 0.
+    // comma or a lone point is the decimal mark; blank is 0. What does not read as an amount
+    // refuses the paper (PosPaperAmount).
     static mpq_class _number(const QString &text);
-    // Two decimals, a decimal comma, no grouping, no currency ("1234,50").
+    // Two decimals, a decimal comma, no grouping, no currency ("1234,50"); refuses as _number.
     static QString _money(const QString &text);
     static QString _qty(const QString &text) { return _money(text); }
     // _money and "%", or empty for an empty rate.

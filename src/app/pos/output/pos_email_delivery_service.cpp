@@ -14,7 +14,7 @@ MailMessage PosEmailDeliveryService::_message(const PosDocumentEmailPayload &pay
 {
     MailMessage m;
     m.fromAddress = payload.fromEmail;
-    m.fromName = payload.companyName;
+    m.fromName = payload.senderName();
     m.to = recipient;
     m.subject = payload.subject();
     m.plainBody = payload._plainBody();

@@ -2,16 +2,19 @@
 
 #include "pos/core/pos_errors.h"
 #include "pos/output/pdf_page_box.h"
+#include "pos/output/pos_document_pages.h"
 #include "pos/output/pos_document_painter.h"
 #include "pos/output/pos_document_sections.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +104,9 @@ PosDocumentLook pdfLook(bool narrow)
     return look;
 }
 
+// A page no taller than a PDF viewer shows (200 inches).
+constexpr double maxPageHeight = 14400;
+
 class InvoicePdfBuilder
 {
 public:
@@ -117,35 +123,47 @@ public:
         writer.setResolution(72);
         writer.setCreator(u"Velmora Desk"_s);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        const PosDocumentPainter layout(_blocks, _look, &writer);
-        const double height = std::ceil(layout.height(_pageWidth) * 1000) / 1000;
-        // The writer keeps whole points; the page box is set to the exact size afterwards.
-        const QSize whole(int(std::ceil(_pageWidth)), int(std::ceil(height)));
-        writer.setPageSize(QPageSize(whole, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        const PosDocumentPainter whole(_blocks, _look, &writer, _pageWidth);
+        QList<PdfPageBox> boxes;
         QPainter painter;
-        if (!painter.begin(&writer))
-            throw PosException(writerFailure());
-        painter.setRenderHint(QPainter::Antialiasing);
-        layout.paint(&painter, _pageWidth);
+        for (const QList<PosDocumentBlock> &blocks :
+             posDocumentPages(whole, _look, &writer, _pageWidth, maxPageHeight)) {
+            const PosDocumentPainter page(blocks, _look, &writer, _pageWidth);
+            const double height = std::ceil(page.height() * 1000) / 1000;
+            // The writer keeps whole points; the page box is set to the exact size afterwards.
+            const QSize size(int(std::ceil(_pageWidth)), int(std::ceil(height)));
+            writer.setPageSize(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            if (boxes.isEmpty()) {
+                if (!painter.begin(&writer))
+                    throw PosException(writerFailure());
+                painter.setRenderHint(QPainter::Antialiasing);
+            } else if (!writer.newPage()) {
+                throw PosException(writerFailure());
+            }
+            boxes.append({size, QSizeF(_pageWidth, height)});
+            page.paint(&painter);
+        }
         if (!painter.end())
             throw PosException(writerFailure());
         buffer.close();
-        return exactPageBox(buffer.data(), whole, _pageWidth, height);
-    }
-
-private:
-    static QByteArray exactPageBox(QByteArray pdf, QSize whole, double width, double height)
-    {
-        std::optional<QByteArray> exact = pdfWithExactPageBoxes(std::move(pdf), whole, QSizeF(width, height));
+        std::optional<QByteArray> exact = pdfWithExactPageBoxes(buffer.data(), boxes);
         if (!exact)
             throw PosException(writerFailure());
         return *std::move(exact);
     }
 
+private:
     const QList<PosDocumentBlock> &_blocks;
     double _pageWidth;
     PosDocumentLook _look;
+};
+
+// What the worker made of a PDF: its bytes, or why there are none.
+struct Built
+{
+    QByteArray pdf;
+    std::exception_ptr failure;
 };
 
 } // namespace
@@ -166,5 +184,20 @@ QByteArray PosInvoicePdf::build(const PosInvoice &invoice, const PosInvoicePdfPa
 QCoro::Task<QByteArray> PosInvoicePdf::_buildPosInvoicePdf(PosInvoice invoice, PosInvoicePdfPaperSize paper,
                                                            PosDocumentLanguage language)
 {
-    co_return build(invoice, posInvoicePdfPageFormat(paper), language);
+    // The fonts are added to the font database here; the PDF is laid out and written on a worker,
+    // so that a long document never holds the window.
+    pdfFonts();
+    QFuture<Built> running = QtConcurrent::run([invoice = std::move(invoice), paper, language] {
+        Built built;
+        try {
+            built.pdf = build(invoice, posInvoicePdfPageFormat(paper), language);
+        } catch (...) {
+            built.failure = std::current_exception();
+        }
+        return built;
+    });
+    Built built = co_await running;
+    if (built.failure)
+        std::rethrow_exception(built.failure);
+    co_return std::move(built.pdf);
 }

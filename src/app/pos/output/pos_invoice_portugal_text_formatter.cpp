@@ -5,6 +5,8 @@
 #include "pos/core/invoice/pos_invoice_labels.h"
 #include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/core/pos_errors.h"
+#include "pos/output/pos_paper_amount.h"
+#include "pos/output/pos_paper_text.h"
 
 #include <QRegularExpression>
 
@@ -28,10 +30,13 @@ QString upperTrimmed(const QString &text)
     return text.trimmed().toUpper();
 }
 
+using PosPaperText::nameLines;
+using PosPaperText::textLines;
+
+// An amount as the server wrote it; refuses the receipt when it does not read as one.
 QString display(const QString &value)
 {
-    const QString trimmed = value.trimmed();
-    return trimmed.isEmpty() ? u"0,00"_s : trimmed;
+    return PosPaperAmount::asWritten(value);
 }
 
 QString rule()
@@ -56,9 +61,21 @@ void addWrapCenter(QStringList &lines, const QString &text)
         lines.append(F::_center(line));
 }
 
-void addWrappedLabel(QStringList &lines, const QString &label, const QString &value)
+// Outside text, at most `most` lines of the receipt ("…" where cut).
+void addField(QStringList &lines, const QString &text, int most)
 {
-    addWrapped(lines, label + u": "_s + value);
+    lines.append(PosPaperText::columns(text, F::width, most));
+}
+
+void addFieldCentred(QStringList &lines, const QString &text, int most)
+{
+    for (const QString &line : PosPaperText::columns(text, F::width, most))
+        lines.append(F::_center(line));
+}
+
+void addWrappedLabel(QStringList &lines, const QString &label, const QString &value, int most = nameLines)
+{
+    addField(lines, label + u": "_s + value, most);
 }
 
 // A label and its amount at the right end: on one line when each fits its column, else the
@@ -128,7 +145,7 @@ public:
         discount();
         if (F::_hasValue(_invoice.notes)) {
             addRuleLine(_lines);
-            addWrappedLabel(_lines, u"Obs."_s, _invoice.notes);
+            addWrappedLabel(_lines, u"Obs."_s, _invoice.notes, textLines);
             addRuleLine(_lines);
         }
         if (!_delivery) {
@@ -155,11 +172,11 @@ private:
 
     void header()
     {
-        for (const QString &line : _invoice.company.displayHeaderLines())
-            addWrapCenter(_lines, line);
+        for (const QString &line : PosPaperText::headerLinesOf(_invoice))
+            addFieldCentred(_lines, line, nameLines);
         addRuleLine(_lines);
         const QString title = F::_documentTitle(_invoice);
-        addWrapCenter(_lines, title);
+        addFieldCentred(_lines, title, nameLines);
         if (_bilingual) {
             if (const QString second = F::_secondTitle(_invoice, _labels); !second.isEmpty())
                 addWrapCenter(_lines, second);
@@ -174,21 +191,21 @@ private:
         addWrappedLabel(_lines, u"Documento"_s, F::_documentLabel(_invoice));
         addWrappedLabel(_lines, _labels.date(), F::_formatDate(_invoice.date));
         if (F::_shouldShowTableNumber(_invoice.table))
-            addWrapped(_lines, u"Mesa/Comanda: "_s + *_invoice.table);
+            addField(_lines, u"Mesa/Comanda: "_s + *_invoice.table, nameLines);
         addRuleLine(_lines);
     }
 
     void customer()
     {
         addWrapped(_lines, _labels.customerSection());
-        addWrapped(_lines, F::_customerName(_invoice));
+        addField(_lines, F::_customerName(_invoice), nameLines);
         if (F::_hasValue(_invoice.customer.vatNumber))
-            addWrapped(_lines, u"NIF: "_s + _invoice.customer.vatNumber.trimmed());
+            addField(_lines, u"NIF: "_s + _invoice.customer.vatNumber.trimmed(), nameLines);
         if (F::_isCreditNote(_invoice)) {
             if (F::_hasValue(_invoice.creditReference))
                 addWrappedLabel(_lines, u"Doc. origem"_s, _invoice.creditReference);
             if (F::_hasValue(_invoice.creditReason))
-                addWrappedLabel(_lines, u"Motivo"_s, _invoice.creditReason);
+                addWrappedLabel(_lines, u"Motivo"_s, _invoice.creditReason, textLines);
         }
     }
 
@@ -196,7 +213,7 @@ private:
     {
         const QString description =
             F::_hasValue(item.reference) ? item.reference + u" - "_s + item.description : item.description;
-        addWrapped(_lines, description);
+        addField(_lines, description, textLines);
         const QString quantity = display(item.quantity);
         if (_delivery) {
             _lines.append(u"Qtd. "_s + quantity);
@@ -208,7 +225,7 @@ private:
             const QString price = display(item.price);
             const QString total = display(item.total);
             const bool hasRate = F::_hasValue(item.vatRate);
-            const QString rate = item.vatRate.trimmed() + u'%';
+            const QString rate = PosPaperAmount::rateAsWritten(item.vatRate) + u'%';
             addHalves(_lines, u"Qtd. "_s + quantity, u"Preco "_s + price);
             if (_bilingual) {
                 const auto qtyLabel = translated(u"invoiceQty"_s, u"Qtd."_s);
@@ -227,10 +244,10 @@ private:
             }
         }
         if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
-            addWrapped(_lines, details);
+            addField(_lines, details, textLines);
         if (!_delivery) {
             if (const QString law = F::_cleanDetail(item.law); !law.isEmpty())
-                addWrapped(_lines, lawLine(law));
+                addField(_lines, lawLine(law), textLines);
         }
     }
 
@@ -251,12 +268,11 @@ private:
                 addWrapped(_lines, taxable + u"  "_s + rate + u"  "_s + vat);
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
-            QString rate = display(row.rate);
-            rate.remove(u'%');
-            _lines.append(F::_left(display(row.taxableBase), 12) + F::_right(rate.trimmed(), 8) +
+            const QString rate = PosPaperAmount::rateAsWritten(row.rate);
+            _lines.append(F::_left(display(row.taxableBase), 12) + F::_right(rate, 8) +
                           F::_right(display(row.vatAmount), 12));
             if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
-                addWrapped(_lines, lawLine(law));
+                addField(_lines, lawLine(law), textLines);
         }
         _lines.append(QString());
     }
@@ -295,7 +311,7 @@ private:
                 addWrappedLabel(_lines, _labels.paymentMethod(), paid.method);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
-                addLabelled(_lines, part.methodLabel.trimmed(), display(part.amount));
+                addLabelled(_lines, PosPaperText::cell(part.methodLabel, F::width, nameLines), display(part.amount));
         }
         addAmount(_lines, _labels.paidAmount(), paid.paidAmount);
         if (const auto change = _invoice.cashChange())
@@ -306,7 +322,7 @@ private:
     void footer()
     {
         if (F::_hasValue(_invoice.atcud))
-            addWrapCenter(_lines, F::_atcudLine(*_invoice.atcud));
+            addFieldCentred(_lines, F::_atcudLine(*_invoice.atcud), nameLines);
         if (F::_hasValue(_invoice.qrData))
             _lines.append(QLatin1String(F::qrPlaceholder));
         if (F::_hasValue(_invoice.certificationText))
@@ -314,11 +330,11 @@ private:
         if (F::_hasValue(_invoice.atSubmissionText))
             _lines.append(F::footerAtSubmissionLines(_invoice.atSubmissionText, F::width));
         if (const QString emitter = F::_emitterName(_invoice); F::_hasValue(emitter))
-            addWrapCenter(_lines, u"Emitente: "_s + emitter);
+            addFieldCentred(_lines, u"Emitente: "_s + emitter, nameLines);
         if (F::_hasValue(_invoice.company.nif))
-            addWrapCenter(_lines, u"NIF do emitente: "_s + _invoice.company.nif.trimmed());
+            addFieldCentred(_lines, u"NIF do emitente: "_s + _invoice.company.nif.trimmed(), nameLines);
         if (F::_hasValue(_invoice.company.address))
-            addWrapCenter(_lines, _invoice.company.address.trimmed());
+            addFieldCentred(_lines, _invoice.company.address.trimmed(), textLines);
         addWrapCenter(_lines, u"Obrigado pela sua visita"_s);
         if (const QString brand = F::brandLine(); !brand.isEmpty())
             _lines.append(F::_center(brand));
@@ -369,11 +385,13 @@ QStringList PosInvoicePortugalTextFormatter::footerAtSubmissionLines(const QStri
     static const QString lead = u"Enviado para a AT às"_s;
     const QString dateTime = _extractDateTime(_cleanText(text));
     const bool hasDateTime = _hasValue(dateTime);
+    // A text without its date and time is the server's own: what is left of the line, "…" where cut.
+    const auto shown = [&](int room) { return PosPaperText::columns(dateTime, std::max(room, 2), 1).constFirst(); };
     if (singleLine)
-        return {_center(hasDateTime ? lead + u' ' + dateTime : lead, lineWidth)};
+        return {_center(hasDateTime ? lead + u' ' + shown(lineWidth - int(lead.size()) - 1) : lead, lineWidth)};
     QStringList lines{_center(lead, lineWidth)};
     if (hasDateTime)
-        lines.append(_center(dateTime, lineWidth));
+        lines.append(_center(shown(lineWidth), lineWidth));
     return lines;
 }
 
@@ -510,6 +528,7 @@ bool PosInvoicePortugalTextFormatter::_shouldShowTableNumber(const std::optional
 
 bool PosInvoicePortugalTextFormatter::_isPositive(const QString &text)
 {
+    PosPaperAmount::read(text);
     // Every "." is a grouping mark here; the comma is the decimal mark.
     QString number = text.trimmed();
     number.remove(u'.');

@@ -1,5 +1,6 @@
 #include "pos/output/pos_network_printer.h"
 
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/pos_errors.h"
@@ -30,17 +31,28 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes)
     } catch (const VlNetworkUnavailable &) {
         throw PosException(VlNetworkUnavailable::text());
     }
-    // Why a step failed: the socket's own message when it has one.
+    // What happened and what to do, in the program's words: the socket's own message is the
+    // system's, in whatever language the system speaks, and says neither.
+    const VlValues printer{{u"impressora"_s, QString(target.host + u':' + QString::number(target.port))}};
     using Step = VlTcpOutcome::Step;
     switch (outcome->failedStep) {
     case Step::Done:
         co_return;
     case Step::Connect:
-        throw PosException(outcome->timedOut ? u"Tempo esgotado ao ligar à impressora."_s : outcome->socketError);
+        throw PosException(vlSourceText(u"Não foi possível chegar à impressora {impressora}. Verifique se está ligada "
+                                        u"e na mesma rede que este posto e imprima de novo."_s,
+                                        printer));
     case Step::Write:
-        throw PosException(outcome->timedOut ? u"Tempo esgotado ao enviar para a impressora."_s : outcome->socketError);
+        if (outcome->timedOut)
+            throw PosException(vlSourceText(u"A impressora {impressora} deixou de receber o talão. Verifique se está "
+                                            u"ligada e tem papel e imprima de novo."_s,
+                                            printer));
+        throw PosException(vlSourceText(u"A ligação à impressora {impressora} caiu durante o envio. Verifique a "
+                                        u"impressora e imprima de novo."_s,
+                                        printer));
     case Step::Close:
-        throw PosException(outcome->timedOut ? u"Tempo esgotado ao fechar a ligação à impressora."_s
-                                             : outcome->socketError);
+        throw PosException(vlSourceText(u"A impressora {impressora} não confirmou o fim do envio. Verifique se o "
+                                        u"talão saiu inteiro e, se não saiu, imprima de novo."_s,
+                                        printer));
     }
 }

@@ -35,7 +35,8 @@ struct MailMessage
     QList<MailAttachment> attachments;
 };
 
-// A delivery the SMTP server or the connection refused; the text is the client's own.
+// A delivery the SMTP server or the connection refused. Its text says what happened and what to
+// do, as a Portuguese source text that the screen showing it translates.
 class SmtpException : public std::exception
 {
 public:

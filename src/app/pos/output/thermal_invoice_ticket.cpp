@@ -5,8 +5,8 @@
 #include "pos/core/invoice/pos_invoice_paper_sums.h"
 #include "pos/output/esc_pos_generator.h"
 #include "pos/output/pos_invoice_portugal_text_formatter.h"
-
-#include <QVarLengthArray>
+#include "pos/output/pos_paper_amount.h"
+#include "pos/output/pos_paper_text.h"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ EscPosPaper paperOf(PrinterPaperSize paper)
 // made in a buffer of the caller's statement: every line of goods prints four of them and
 // a row only reads them. A plain decimal text ("12", "-3,5", "1.40") is read and rounded
 // here exactly as PosInvoiceAmount does (halves away from zero); any other form goes
-// through PosInvoiceAmount.
+// through PosPaperAmount, which refuses the ticket when it does not read as an amount.
 class TicketAmount
 {
 public:
@@ -60,7 +60,7 @@ public:
         if (writePlain(text, prefix, suffix) ||
             (text.contains(u' ') && writePlain(text.toString().remove(u' '), prefix, suffix)))
             return;
-        _other = prefix % PosInvoiceAmount::format(PosInvoiceAmount::read(value)) % suffix;
+        _other = prefix % PosPaperAmount::money(value) % suffix;
     }
     operator QStringView() const { return _other.isNull() ? QStringView(_buffer, _size) : QStringView(_other); }
     QString toString() const { return _other.isNull() ? QStringView(*this).toString() : _other; }
@@ -173,12 +173,12 @@ public:
         // What the lines (with VAT) come to and what was taken off, right under them.
         if (const auto discount = PosInvoicePaperSums::discount(_invoice)) {
             shortRule();
-            amountRow(u"Total bruto"_s, discount->lines);
-            amountRow(u"Descontos"_s, discount->discount);
+            amountRow(_labels.grossTotal(), discount->lines);
+            amountRow(_labels.discounts(), discount->discount);
         }
         if (F::_hasValue(_invoice.notes)) {
             shortRule();
-            _out.text(u"Obs.: "_s + _invoice.notes.trimmed(), left);
+            field(u"Obs.: "_s + _invoice.notes.trimmed(), left, textLines);
             _out.horizontalRule();
         }
         if (!_delivery)
@@ -188,6 +188,8 @@ public:
 
 private:
     static constexpr int lineChars = 48;
+    static constexpr int nameLines = PosPaperText::nameLines;
+    static constexpr int textLines = PosPaperText::textLines;
     static QString dec(const QString &text) { return ThermalInvoiceTicket::_decimalText(text); }
     std::optional<QString> translated(const QString &key, const QString &portuguese) const
     {
@@ -195,6 +197,12 @@ private:
     }
     void shortRule() { _out.text(QString(lineChars / 2, u'-'), smallCentred, lineChars); }
     void footerText(const QString &text) { _out.text(text, smallCentred, lineChars); }
+    // Outside text: at most `most` lines of the ticket, "…" where cut.
+    void field(const QString &text, const EscPosStyle &style, int most)
+    {
+        for (const QString &line : PosPaperText::columns(text, lineChars, most))
+            _out.text(line, style, lineChars);
+    }
     void amountRow(const QString &label, const QString &value)
     {
         // A label longer than its half goes on under itself, its words whole.
@@ -207,11 +215,11 @@ private:
 
     void header()
     {
-        const QStringList headerLines = _invoice.company.displayHeaderLines();
+        const QStringList headerLines = PosPaperText::headerLinesOf(_invoice);
         for (qsizetype i = 0; i < headerLines.size(); ++i)
-            _out.text(headerLines.at(i).trimmed(), i == 0 ? boldCentred : centred);
+            field(headerLines.at(i), i == 0 ? boldCentred : centred, nameLines);
         _out.horizontalRule();
-        _out.text(F::_documentTitle(_invoice), boldCentred);
+        field(F::_documentTitle(_invoice), boldCentred, nameLines);
         if (_bilingual) {
             if (const QString second = F::_secondTitle(_invoice, _labels); !second.isEmpty())
                 _out.text(second, boldCentred);
@@ -219,26 +227,26 @@ private:
         if (F::_isTablePreview(_invoice))
             _out.text(u"NAO E DOCUMENTO FISCAL"_s, smallCentred);
         if (F::_hasValue(_invoice.uniqueId))
-            _out.text(u"Documento: "_s + _invoice.uniqueId.trimmed(), left);
+            field(u"Documento: "_s + _invoice.uniqueId.trimmed(), left, nameLines);
         _out.text(_labels.date() + u": "_s + F::_formatDate(_invoice.date), left);
         if (F::_shouldShowTableNumber(_invoice.table))
-            _out.text(u"Mesa/Comanda: "_s + _invoice.table->trimmed(), left);
+            field(u"Mesa/Comanda: "_s + _invoice.table->trimmed(), left, nameLines);
         _out.horizontalRule();
     }
 
     void customer()
     {
         _out.text(_labels.customerSection(), boldLeft);
-        _out.text(F::_customerName(_invoice), boldLeft);
+        field(F::_customerName(_invoice), boldLeft, nameLines);
         if (F::_hasValue(_invoice.customer.vatNumber))
-            _out.text(u"NIF: "_s + _invoice.customer.vatNumber.trimmed(), left);
+            field(u"NIF: "_s + _invoice.customer.vatNumber.trimmed(), left, nameLines);
         if (F::_isCreditNote(_invoice)) {
             if (F::_hasValue(_invoice.creditReference)) {
                 _out.text(u"DOCUMENTO DE ORIGEM"_s, boldLeft);
-                _out.text(_invoice.creditReference.trimmed(), left);
+                field(_invoice.creditReference.trimmed(), left, nameLines);
             }
             if (F::_hasValue(_invoice.creditReason))
-                _out.text(u"Motivo: "_s + _invoice.creditReason.trimmed(), left);
+                field(u"Motivo: "_s + _invoice.creditReason.trimmed(), left, textLines);
         }
         _out.horizontalRule();
     }
@@ -247,17 +255,8 @@ private:
     {
         const QStringView reference = QStringView(item.reference).trimmed();
         const QStringView description = QStringView(item.description).trimmed();
-        if (reference.isEmpty()) {
-            _out.text(description, boldLeft);
-        } else {
-            // Joined on the stack: a line of goods costs no string of its own.
-            QVarLengthArray<QChar, 160> line;
-            line.append(reference.data(), reference.size());
-            const QStringView separator = u" - ";
-            line.append(separator.data(), separator.size());
-            line.append(description.data(), description.size());
-            _out.text(QStringView(line.data(), line.size()), boldLeft);
-        }
+        const QString title = reference.isEmpty() ? description.toString() : QString(reference % u" - " % description);
+        field(title, boldLeft, textLines);
         if (_delivery) {
             _out.text(TicketAmount(item.quantity, u"Qtd. "), left);
             if (_bilingual) {
@@ -274,21 +273,23 @@ private:
                     pair(QString(qtyLabel.value_or(u"Qtd."_s) + u' ' + dec(item.quantity)),
                          QString(priceLabel.value_or(u"Preco"_s) + u' ' + dec(item.price)));
             }
-            pair(TicketAmount(item.vatRate, u"IVA ", u"%"), TicketAmount(item.total, u"Valor "), boldRight);
+            pair(TicketAmount(PosPaperAmount::rateNumber(item.vatRate), u"IVA ", u"%"),
+                 TicketAmount(item.total, u"Valor "), boldRight);
             if (_bilingual) {
                 const auto vatLabel = translated(u"invoiceVat"_s, u"IVA"_s);
                 const auto amountLabel = translated(u"invoiceAmount"_s, u"Valor"_s);
                 if (vatLabel || amountLabel)
-                    pair(QString(vatLabel.value_or(u"IVA"_s) + u' ' + dec(item.vatRate) + u'%'),
+                    pair(QString(vatLabel.value_or(u"IVA"_s) + u' ' + dec(PosPaperAmount::rateNumber(item.vatRate)) +
+                                 u'%'),
                          QString(amountLabel.value_or(u"Valor"_s) + u' ' + dec(item.total)), boldRight);
             }
         }
         if (const QString details = F::_cleanDetail(item.details); !details.isEmpty())
-            _out.text(details, smallLeft);
+            field(details, smallLeft, textLines);
         if (!_delivery) {
             if (const QString law = F::_cleanDetail(item.law); !law.isEmpty())
-                _out.text(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law,
-                          smallLeft);
+                field(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law, smallLeft,
+                      textLines);
         }
     }
 
@@ -313,11 +314,11 @@ private:
         }
         for (const PosInvoiceTaxSummary &row : _invoice.taxRows) {
             _out.row({{4, TicketAmount(row.taxableBase), left},
-                      {4, TicketAmount(row.rate), right},
+                      {4, TicketAmount(PosPaperAmount::rateNumber(row.rate)), right},
                       {4, TicketAmount(row.vatAmount), right}});
             if (const QString law = F::_cleanDetail(row.law); !law.isEmpty())
-                _out.text(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law,
-                          smallLeft);
+                field(PosInvoiceLabels::dual(u"Lei"_s, _labels.invoice(u"invoiceLaw"_s)) + u": "_s + law, smallLeft,
+                      textLines);
         }
         _out.feed(1);
     }
@@ -328,8 +329,8 @@ private:
             taxSummary();
         amountRow(_bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
         amountRow(_bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
-        if (PosInvoiceAmount::read(_invoice.serviceFee) > 0)
-            amountRow(u"Taxa servico"_s, _invoice.serviceFee);
+        if (PosPaperAmount::isPositive(_invoice.serviceFee))
+            amountRow(_labels.serviceFee(), _invoice.serviceFee);
         totalRow(_out, _invoice.total);
         if (_bilingual) {
             const QString totalEur = _labels.invoice(u"invoiceTotalEur"_s).value_or(QString()).trimmed();
@@ -348,37 +349,43 @@ private:
         if (paid.parts.isEmpty()) {
             // A payment that names no method (a split sale as its record holds it) shows none.
             if (F::_hasValue(paid.method))
-                _out.text(_labels.paymentMethod() + u": "_s + paid.method.trimmed(), plainDefault);
+                field(_labels.paymentMethod() + u": "_s + _labels.paymentMethodName(paid.method.trimmed()),
+                      plainDefault, nameLines);
         } else {
             for (const PosInvoicePaymentPart &part : paid.parts)
-                pair(part.methodLabel.trimmed(), TicketAmount(part.amount));
+                pair(
+                    PosPaperText::cell(_labels.paymentMethodName(part.methodLabel.trimmed()), lineChars / 2, nameLines),
+                    TicketAmount(part.amount));
         }
         pair(_labels.paidAmount(), TicketAmount(paid.paidAmount));
         if (const auto change = _invoice.cashChange())
             amountRow(_labels.change(), *change);
-        _out.text(_labels.paymentStatus() + u": "_s + _labels.paymentStatusValue(paid.status).trimmed(), plainDefault);
+        field(_labels.paymentStatus() + u": "_s + _labels.paymentStatusValue(paid.status).trimmed(), plainDefault,
+              nameLines);
     }
 
     void footer()
     {
         if (F::_hasValue(_invoice.atcud))
-            _out.text(F::_atcudLine(*_invoice.atcud), boldCentred);
+            field(F::_atcudLine(*_invoice.atcud), boldCentred, nameLines);
         if (F::_hasValue(_invoice.qrData))
             _out.qrCode(_invoice.qrData->trimmed(), ThermalInvoiceTicket::_qrSize(_invoice));
+        // The legal lines come centred in the ticket's columns by their blanks; the printer centres
+        // them as it centres the lines around them, once.
         if (F::_hasValue(_invoice.certificationText)) {
             for (const QString &line : F::footerCertificationLines(lineChars))
-                footerText(line);
+                footerText(line.trimmed());
         }
         if (F::_hasValue(_invoice.atSubmissionText)) {
             for (const QString &line : F::footerAtSubmissionLines(_invoice.atSubmissionText, lineChars, true))
-                footerText(line);
+                footerText(line.trimmed());
         }
         if (const QString emitter = F::_emitterName(_invoice); F::_hasValue(emitter))
-            footerText(u"Emitente: "_s + emitter);
+            field(u"Emitente: "_s + emitter, smallCentred, nameLines);
         if (F::_hasValue(_invoice.company.nif))
-            footerText(u"NIF do emitente: "_s + _invoice.company.nif.trimmed());
+            field(u"NIF do emitente: "_s + _invoice.company.nif.trimmed(), smallCentred, nameLines);
         if (F::_hasValue(_invoice.company.address))
-            footerText(_invoice.company.address.trimmed());
+            field(_invoice.company.address.trimmed(), smallCentred, textLines);
         footerText(u"Obrigado pela sua visita"_s);
         if (const QString brand = F::brandLine(); !brand.isEmpty())
             footerText(brand);

@@ -3,19 +3,17 @@
 
 #include "classic_close_flow.h"
 
-#include "foundation/service/vl_write_outcome.h"
-
 #include "classic_workspace_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/vl_write_outcome.h"
-#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_session_expired_exception.h"
 

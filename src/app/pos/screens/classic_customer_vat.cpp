@@ -74,7 +74,7 @@ void ClassicCustomerVat::_requireSelectedTicketIdentity(const ClassicWorkspaceCo
                                                         const QString &code, const QString &vatNumber)
 {
     if (!code.isEmpty() && controller.ticketEntity().trimmed().compare(code, Qt::CaseInsensitive) != 0)
-        throw PosStateException(u"O servidor não confirmou a entidade no talão; o fecho foi impedido."_s);
+        throw PosStateException(u"O servidor não confirmou o cliente no talão; o fecho foi impedido."_s);
     const QString country = controller._companyCountry();
     if (!vatNumber.isEmpty()
         && EntityTaxIdService::normalize(country, controller.ticketVat())

@@ -128,7 +128,7 @@ QCoro::Task<> ClassicDeliveryController::_load()
         if (reply)
             found = parseDeliveryAddresses(*reply);
         if (found.isEmpty())
-            message = vlTr(u"Sem moradas para esta entidade."_s);
+            message = vlTr(u"Sem moradas para este cliente."_s);
     } catch (...) {
         message = VelmoraErrorText::forDisplay(std::current_exception());
     }

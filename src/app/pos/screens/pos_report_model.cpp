@@ -1,5 +1,7 @@
 #include "pos_report_model.h"
 
+#include "foundation/formats/vl_outside_text.h"
+
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_clock.h"
 #include "pos/core/pos_errors.h"
@@ -124,7 +126,9 @@ struct TokenRule
 QString localized(const QString &text, const PosText &texts, const QList<TokenRule> &rules)
 {
     const QString cleaned = PosReportModel::_clean(text);
-    const QString token = PosReportModel::_normalizeReportToken(cleaned);
+    // A type or a payment is named in a few words: a value longer than a line names neither,
+    // and reading all of one the server made megabytes long would hold the page.
+    const QString token = PosReportModel::_normalizeReportToken(cleaned.left(VlOutsideText::lineCharacters));
     if (token.isEmpty())
         return cleaned;
     for (const TokenRule &rule : rules) {

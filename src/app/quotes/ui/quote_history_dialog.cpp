@@ -3,6 +3,8 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "foundation/ui/vl_outside_label.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -232,21 +234,26 @@ void QuoteHistoryDialog::render()
         const QString state = vlTr(row.value(u"Estado"));
         auto *cell = new QWidget;
         cell->setObjectName(u"quote-history-number"_s);
-        cell->setAccessibleName(number + u'\n' + state);
+        cell->setAccessibleName(vlOutsideLine(number) + u'\n' + vlOutsideLine(state));
         auto *lines = new QVBoxLayout(cell);
         lines->setContentsMargins(4, 2, 4, 2);
         lines->setSpacing(0);
-        auto *numberLabel = plainLabel(number, cell);
+        auto *numberLabel = new VlOutsideLabel(cell);
         numberLabel->setStyleSheet(u"font-weight:600;"_s);
-        auto *stateLabel = plainLabel(state, cell);
+        numberLabel->setOutsideText(number);
+        auto *stateLabel = new VlOutsideLabel(cell);
+        stateLabel->setObjectName(u"quote-history-state"_s);
         stateLabel->setStyleSheet(u"font-size:11px;"_s);
+        stateLabel->setOutsideText(state);
         lines->addWidget(numberLabel);
         lines->addWidget(stateLabel);
         _table->setCellWidget(i, 1, cell);
         _table->setItem(i, 2, textItem(_QuoteHistoryDialogState::dateText(row)));
         _table->setItem(i, 3, textItem(_QuoteHistoryDialogState::valueText(row), numeric));
         _table->setItem(i, 4, textItem(_QuoteHistoryDialogState::windowsText(row), numeric));
-        _table->setItem(i, 5, textItem(_QuoteHistoryDialogState::communication(row)));
+        // The communication's state and company may be the server's words: a cell's line.
+        _table->setItem(i, 5,
+                        textItem(vlOutsideLine(_QuoteHistoryDialogState::communication(row), VlOutsideText::cellCharacters)));
         _table->setCellWidget(i, 6, actionsCell(row));
     }
     _table->resizeRowsToContents();

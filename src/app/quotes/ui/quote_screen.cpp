@@ -2,6 +2,7 @@
 
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_navigator.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_run_dialog.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -48,7 +48,7 @@ QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool h
     _close->setObjectName(u"quote-close"_s);
     _close->setMinimumSize(96, 44);
     page.bar->addWidget(_close);
-    // "Fechar" asks nothing about unsaved changes in the page.
+    // "Fechar" asks first when the page holds items not saved, as "Voltar ao histórico" does.
     connect(_close, &QPushButton::clicked, this, &QuoteScreen::_leave);
 
     _progress = new QProgressBar(this);
@@ -102,22 +102,13 @@ QuoteScreen::QuoteScreen(VelmoraService *service, VelmoraSession session, bool h
     _consultationSlot = new QuoteConsultationOverlay(_state, layers);
     layers->addWidget(_consultationSlot);
     connect(this, &QuoteScreen::backToHistoryRequested, this, [this] { vlDetach(_state->_backToHistory()); });
+    // The one leave question, in the screen's language, over the page it asks about: it ends
+    // unanswered when the page goes (the screen closed, the landing shown).
     _state->askLeaveUnsaved = [self = QPointer<QuoteScreen>(this)]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        auto *box = new QMessageBox(QMessageBox::Question, self->_state->title(),
-                                    self->_state->_t(u"Existem alterações por gravar. Continuar sem as guardar?"_s),
-                                    QMessageBox::NoButton, self);
-        box->setTextFormat(Qt::PlainText);
-        box->addButton(self->_state->_t(u"Cancelar"_s), QMessageBox::RejectRole);
-        QPushButton *leave = box->addButton(self->_state->_t(u"Continuar"_s), QMessageBox::AcceptRole);
-        leave->setObjectName(u"quote-leave-continue"_s);
-        box->setObjectName(u"quote-leave-question"_s);
-        auto accepted = std::make_shared<bool>(false);
-        connect(leave, &QPushButton::clicked, box, [accepted] { *accepted = true; });
-        auto running = vlRunDialog(box);
-        co_await std::move(running);
-        co_return *accepted;
+        auto asking = vlAskLeaveUnsaved(self->_editorLayer, u"quote"_s, self->_state->languageCode());
+        co_return co_await std::move(asking);
     };
 
     _snack = new VlSnackBar(this);
@@ -252,8 +243,18 @@ void QuoteScreen::render()
 
 void QuoteScreen::_leave()
 {
-    if (_state->canLeave())
-        Q_EMIT closed();
+    if (!_state->canLeave() || _leaving)
+        return;
+    _leaving = true;
+    vlDetach([](QPointer<QuoteScreen> self) -> QCoro::Task<> {
+        auto asking = self->_state->_mayLeavePage();
+        const bool leave = co_await std::move(asking);
+        if (!self)
+            co_return;
+        self->_leaving = false;
+        if (leave && self->_state->canLeave())
+            Q_EMIT self->closed();
+    }(this));
 }
 
 void QuoteScreen::keyPressEvent(QKeyEvent *event)

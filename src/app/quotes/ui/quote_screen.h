@@ -57,6 +57,7 @@ private:
     void _leave();
 
     _QuoteScreenState *_state;
+    bool _leaving = false;
     QLabel *_title;
     QToolButton *_backToHistory;
     QPushButton *_close;

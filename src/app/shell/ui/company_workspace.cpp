@@ -5,6 +5,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/service/velmora_exception.h"
+#include "foundation/service/velmora_service.h"
 #include "workspace/ui/workspace_screen.h"
 
 #include <QComboBox>
@@ -91,6 +92,12 @@ void CompanyWorkspace::build()
     _workspace = new WorkspaceScreen(_service, _current, _selector, this);
     _workspace->setProperty("workspaceKey", QString(_current.company() + u':' + _current.sessionId()));
     connect(_workspace, &WorkspaceScreen::closed, this, &CompanyWorkspace::closed);
+    _workspace->setRenewSession([self = QPointer<CompanyWorkspace>(this)]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto renewing = self->_renew();
+        co_return co_await std::move(renewing);
+    });
     static_cast<QVBoxLayout *>(layout())->addWidget(_workspace);
     _barrier->raise();
     _message->raise();
@@ -124,6 +131,27 @@ void CompanyWorkspace::resizeEvent(QResizeEvent *event)
     _barrier->setGeometry(rect());
     if (_message->isVisible())
         _message->move((width() - _message->width()) / 2, height() - _message->height() - 24);
+}
+
+QCoro::Task<bool> CompanyWorkspace::_renew()
+{
+    QPointer<CompanyWorkspace> self(this);
+    const QString company = _current.company();
+    const QString language = PosLocaleController::configuredCode().value_or(_current.uiLanguageCode());
+    const QList<VelmoraSession> answered = co_await _reSignIn();
+    if (!self)
+        co_return false;
+    for (const VelmoraSession &session : answered)
+        if (session.company() == company && !session.sessionId().trimmed().isEmpty()) {
+            // The workspace stays as it is: its requests go under the new session from now on.
+            _service->renewSession(_current.sessionId(), session.sessionId());
+            QList<VelmoraSession> fresh;
+            for (const VelmoraSession &each : answered)
+                fresh.append(each.company() == company ? _current : each.withInterfaceLanguage(language));
+            _sessions = fresh;
+            co_return true;
+        }
+    co_return false;
 }
 
 QCoro::Task<> CompanyWorkspace::_select(QString companyCode)

@@ -40,6 +40,10 @@ public:
 
     // Switches to the session of a company; failures end in the page's message.
     [[nodiscard]] QCoro::Task<> _select(QString companyCode);
+    // Signs in again for the company shown after its session ended, keeping its workspace (and an
+    // open form's typed input): true when the server opened a session for it again. A failure of
+    // the sign-in goes to the caller.
+    [[nodiscard]] QCoro::Task<bool> _renew();
 
 Q_SIGNALS:
     // Sign-out or the end of the session inside the workspace: back to sign-in.

@@ -6,6 +6,10 @@ VelmoraApplicationView::VelmoraApplicationView(QWidget *parent) : QWidget(parent
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The view takes the window's size and never asks it for more: a screen whose content grows
+    // (a key whose text lengthens) lays itself out within the window instead of growing it past
+    // the screen, and a dialog that needs more room scrolls inside the screen.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
 VelmoraApplicationView::~VelmoraApplicationView() = default;

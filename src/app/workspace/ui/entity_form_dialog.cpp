@@ -13,11 +13,12 @@
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_outside_field.h"
+#include "foundation/ui/vl_outside_label.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
 #include "workspace/ui/vl_entity_tab_dialog.h"
 #include "workspace/ui/vl_form_rows.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,7 +51,6 @@ using State = _EntityFormDialogState;
 
 const QString kAccent = u"#1565C0"_s;
 // A sub-record column is never laid narrower than this, short headings and texts included.
-constexpr int kLeastCellWidth = 90;
 
 QFrame *borderedPanel(const QString &name)
 {
@@ -102,14 +103,10 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     title->setFont(titleFont);
     heading->addWidget(title);
     heading->addStretch(1);
-    auto *mode = new QLabel(this);
-    mode->setObjectName(u"entity-form-mode"_s);
-    vlRetranslate(mode, [mode, isNew = _state->isNew()] {
-        // The form's heading and its key name one action: one label.
-        mode->setText(vlLabelOn(mode, isNew ? VlAction::CreateCustomer : VlAction::EditCustomer));
-    });
-    mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
-    heading->addWidget(mode);
+    _mode = new QLabel(this);
+    _mode->setObjectName(u"entity-form-mode"_s);
+    _mode->setStyleSheet(u"color: #4B5563; font-weight: 600;"_s);
+    heading->addWidget(_mode);
     layout->addLayout(heading);
 
     layout->addWidget(_tabs());
@@ -150,7 +147,8 @@ _EntityFormDialog::_EntityFormDialog(VlEntityFormArgs args, QWidget *parent)
     _save = new QPushButton(vlLineIcon(u"pencil"_s, Qt::white), QString(), this);
     _save->setObjectName(u"entity-form-save"_s);
     vlRetranslate(_save, [this] {
-        _save->setText(vlLabelOn(_save, _state->isNew() ? VlAction::CreateCustomer : VlAction::EditCustomer));
+        _namedParty.reset();
+        nameByParty();
     });
     _save->setMinimumHeight(44);
     _save->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }"
@@ -210,11 +208,13 @@ int _EntityFormDialog::fit(int width) const
 
 // ---------------------------------------------------------------- tab bar
 
-void _EntityFormDialog::resizeEvent(QResizeEvent *event)
+bool _EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    // The labels are cut to the segments' new width.
-    renderTabs();
+    // The labels are fitted to the segments' width as the segments get it (the form's own resize
+    // comes before its layouts have given the segments theirs).
+    if (event->type() == QEvent::Resize && _tabButtons.contains(watched))
+        renderTabs();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *_EntityFormDialog::_tabs()
@@ -224,6 +224,7 @@ QWidget *_EntityFormDialog::_tabs()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    _tabFont = bar->font();
     for (const int index : State::tabBar()) {
         auto *button = new QPushButton(bar);
         button->setObjectName(u"entity-tab-%1"_s.arg(index));
@@ -231,6 +232,7 @@ QWidget *_EntityFormDialog::_tabs()
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this, index] { _state->_selectTab(index); });
         row->addWidget(button, 1);
+        button->installEventFilter(this);
         _tabButtons.append(button);
     }
     return bar;
@@ -244,13 +246,31 @@ void _EntityFormDialog::renderTabs()
         const bool current = tabs[i] == _state->currentTab();
         // A new record's other tabs are reached after it is saved and opened again.
         button->setEnabled(!_state->isNew() || tabs[i] == 0);
-        button->setStyleSheet(current ? u"QPushButton { background: %1; color: white; border-radius: 6px; "
-                                        u"font-weight: 600; }"_s.arg(kAccent)
-                                      : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
-                                        u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        button->setStyleSheet(
+            current
+                ? u"QPushButton { background: %1; color: white; border-radius: 6px; padding: 0 4px; }"_s.arg(kAccent)
+                : u"QPushButton { background: #EEF2F7; color: #1F2937; border-radius: 6px; }"
+                  u"QPushButton:disabled { color: #9CA3AF; }"_s);
+        // The selected tab's label is bold: it is fitted in that font, stepping down before it is
+        // cut, so that it is drawn whole in its segment.
+        QFont font = _tabFont;
+        font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         const QString label = vlTr(State::tabLabel(tabs[i]));
-        button->setText(
-            VlTextFit::elided(button->fontMetrics(), label, Qt::ElideRight, std::max(24, button->width() - 12)));
+        // Each segment's share of the row follows its label's width, so that a long label
+        // ("Stammdaten", "Stamgegevens") has the room a short one does not need.
+        if (auto *row = qobject_cast<QBoxLayout *>(button->parentWidget()->layout()))
+            if (const int share = QFontMetrics(font).horizontalAdvance(label) + 40; row->stretch(int(i)) != share)
+                row->setStretch(int(i), share);
+        // The room the button's style leaves its label, as it draws it.
+        button->ensurePolished();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        const int room =
+            std::max(24, button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2);
+        const QFont fitted = VlTextFit::fittedFont(label, font, room);
+        button->setFont(fitted);
+        button->setText(VlTextFit::elided(QFontMetrics(fitted), label, Qt::ElideRight, room));
         button->setToolTip(label);
     }
 }
@@ -503,9 +523,9 @@ QWidget *_EntityFormDialog::_contactMethodsSection(QWidget *parent)
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     auto *heading = new QHBoxLayout;
-    _methodsHeading = new QLabel(section);
+    // Its sentence holds the contact's name: fitted to the heading's width, "…" where cut.
+    _methodsHeading = new VlOutsideLabel(section);
     _methodsHeading->setObjectName(u"entity-contact-methods-heading"_s);
-    _methodsHeading->setTextFormat(Qt::PlainText);
     QFont bold = _methodsHeading->font();
     bold.setBold(true);
     _methodsHeading->setFont(bold);
@@ -573,47 +593,6 @@ QWidget *_EntityFormDialog::_entityFileHeader(QWidget *parent)
     return header;
 }
 
-void _EntityFormDialog::layoutColumns(QTableWidget *table)
-{
-    const int actionWidth = table->property("actionWidth").toInt();
-    const int data = table->columnCount() - 1;
-    if (data <= 0)
-        return;
-    // Each heading whole; the cells' text where there is room for it, the rest shared.
-    QList<int> least;
-    QList<int> wanted;
-    for (int c = 0; c < data; ++c) {
-        least.append(VlColumnFit::headingWidth(table, c));
-        int text = std::max(kLeastCellWidth, VlColumnFit::headingLineWidth(table, c));
-        for (int r = 0; r < table->rowCount(); ++r)
-            if (const QTableWidgetItem *item = table->item(r, c))
-                text = std::max(text, VlCellDelegate::neededWidth(table, item->text(), table->font()));
-        wanted.append(text);
-    }
-    least.append(actionWidth);
-    wanted.append(actionWidth);
-    const bool scrolls = VlColumnFit::apply(table, least, wanted, {data}, VlColumnFit::Room::Spread);
-    // The row's buttons stay in view: where the columns scroll sideways they stand first.
-    QHeaderView *header = table->horizontalHeader();
-    const int place = scrolls ? 0 : data;
-    if (header->visualIndex(data) != place)
-        header->moveSection(header->visualIndex(data), place);
-    // The whole table shows, its headings on the lines they take; a sideways scroll bar adds
-    // its own height.
-    table->setFixedHeight(std::max(header->sizeHint().height(), header->minimumHeight()) +
-                          table->property("rowsHeight").toInt() +
-                          (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0));
-}
-
-bool _EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize)
-        for (QTableWidget *table : {_table, _methodsTable})
-            if (table && watched == table->viewport())
-                layoutColumns(table);
-    return QWidget::eventFilter(watched, event);
-}
-
 void _EntityFormDialog::later(std::function<void()> action)
 {
     QPointer<_EntityFormDialog> self(this);
@@ -660,22 +639,25 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
     table->verticalHeader()->hide();
     // Rows tall enough to tap.
     table->verticalHeader()->setDefaultSectionSize(40);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(40);
     QStringList labels;
-    for (const PosVlColumn &column : columns)
+    QList<VlColumnSpec> kinds;
+    for (const PosVlColumn &column : columns) {
         labels.append(column.label);
+        kinds.append({vlColumnKindOf(column.keys.value(0))});
+    }
     labels.append(QString());
+    // The row's keys stand at its end, pinned there where the other columns scroll sideways.
+    kinds.append({VlColumnKind::Action, actionWidth});
     vlSetHeadings(table, labels);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    table->setProperty("actionWidth", actionWidth);
-    // The columns follow the table's width.
-    table->viewport()->installEventFilter(this);
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    options.toRows = true;
+    VlTableFit *fit = VlTableFit::attach(table, kinds, options);
     const bool deleting = _state->rowDeleting();
     for (int r = 0; r < rows.size(); ++r) {
         const VlRow &row = rows.at(r);
@@ -721,11 +703,10 @@ QTableWidget *_EntityFormDialog::_vlTable(const VlRows &rows, int tab)
             });
         }
         line->addStretch(1);
-        table->setCellWidget(r, int(columns.size()), actions);
+        fit->setCellWidget(r, int(columns.size()), actions);
     }
     connect(table, &QTableWidget::cellClicked, this, [this, tab](int r, int) { tapRow(tab, r); });
-    table->setProperty("rowsHeight", int(rows.size()) * table->verticalHeader()->defaultSectionSize() + 4);
-    layoutColumns(table);
+    fit->refit();
     return table;
 }
 
@@ -810,7 +791,7 @@ void _EntityFormDialog::renderTabPanel(int tab)
 
     _methodsSection->setVisible(tab == 1);
     if (tab == 1) {
-        _methodsHeading->setText(_state->contactMethodsHeading());
+        _methodsHeading->setOutsideText(_state->contactMethodsHeading());
         const bool loading = _state->contactMethodsLoading();
         _newMethod->setEnabled(_state->selectedContact().has_value() && !loading);
         _methodsProgress->setVisible(loading);
@@ -827,9 +808,24 @@ void _EntityFormDialog::renderTabPanel(int tab)
     }
 }
 
+void _EntityFormDialog::nameByParty()
+{
+    const VlParty party = vlPartyOfType(_state->entityType());
+    if (_namedParty == party)
+        return;
+    _namedParty = party;
+    if (_map)
+        _map->setParty(party);
+    // The form's heading and its key name one action: one label.
+    const VlAction action = _state->isNew() ? vlCreateAction(party) : vlEditAction(party);
+    _mode->setText(vlLabelOn(_mode, action));
+    _save->setText(vlLabelOn(_save, action));
+}
+
 void _EntityFormDialog::render()
 {
     _rendering = true;
+    nameByParty();
     const bool saving = _state->saving();
     const bool isNew = _state->isNew();
     const bool brazil = _state->countryIsBrazil();

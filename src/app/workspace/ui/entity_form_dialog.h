@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/formats/vl_field_labels.h"
+
 #include "foundation/service/vl_row.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "workspace/vl_record_forms.h"
@@ -23,6 +25,7 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class VlBusyRing;
+class VlOutsideLabel;
 class VlValueList;
 class _EntityFormDialogState;
 
@@ -54,7 +57,6 @@ public:
     void tapRow(int tab, int row);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -74,17 +76,23 @@ private:
     QTableWidget *_vlTable(const VlRows &rows, int tab);
     // Runs a table's action after the tap's own handler has returned (the table may be rebuilt).
     void later(std::function<void()> action);
-    static void layoutColumns(QTableWidget *table);
     void renderTabPanel(int tab);
     QWidget *_tabs();
     int fit(int width) const;
     void render();
     void renderTabs();
+    // The heading and the save key name the record by its type: a customer, a supplier, else a
+    // business partner. Drawn again when the type or the language changes.
+    void nameByParty();
 
     _EntityFormDialogState *_state = nullptr;
+    QLabel *_mode = nullptr;
+    std::optional<VlParty> _namedParty;
     bool _rendering = false;
 
     QList<QPushButton *> _tabButtons;
+    // The tabs' own font, before a label is fitted in it.
+    QFont _tabFont;
     QStackedWidget *_pages = nullptr;
     QWidget *_ficha = nullptr;
     QWidget *_tabsPage = nullptr;
@@ -100,7 +108,7 @@ private:
     bool _tableDeleting = false;
     QString _tableLanguage; // the catalogue language the table was drawn in
     QWidget *_methodsSection = nullptr;
-    QLabel *_methodsHeading = nullptr;
+    VlOutsideLabel *_methodsHeading = nullptr;
     QPushButton *_newMethod = nullptr;
     QProgressBar *_methodsProgress = nullptr;
     QVBoxLayout *_methodsHolder = nullptr;

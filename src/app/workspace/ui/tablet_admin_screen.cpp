@@ -328,7 +328,7 @@ void TabletAdminScreen::renderTypes()
         auto *editButton = new QToolButton(entry);
         editButton->setObjectName(u"tablet-admin-type-edit-"_s + code);
         editButton->setIcon(vlLineIcon(u"pencil"_s));
-        editButton->setToolTip(t(vlTrNoop(u"Alterar documento"_s)));
+        editButton->setToolTip(t(vlTrNoop(u"Alterar tipo de documento"_s)));
         editButton->setMinimumSize(44, 44);
         editButton->setAutoRaise(true);
         editButton->setEnabled(!busy);

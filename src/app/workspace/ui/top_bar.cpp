@@ -1,7 +1,7 @@
 #include "workspace/ui/top_bar.h"
 
 #include "foundation/formats/vl_outside_text.h"
-#include "foundation/formats/vl_plain_tool_tip.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
@@ -95,16 +95,15 @@ WorkspaceTopBar::WorkspaceTopBar(const QString &companyDescription, const QStrin
         selector->setParent(company);
         companyColumn->addWidget(selector, 0, Qt::AlignRight);
     } else {
-        auto *description = new QLabel(company);
+        // Fitted in the bold it is drawn in, whatever width the strip gives it.
+        auto *description = new VlOutsideLabel(company);
         description->setObjectName(u"workspace-company"_s);
-        description->setTextFormat(Qt::PlainText);
         description->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         description->setMaximumWidth(260);
-        description->setText(vlOutsideLine(companyDescription, description->font(), 260));
-        description->setToolTip(vlPlainToolTip(companyDescription));
         QFont bold = description->font();
         bold.setBold(true);
         description->setFont(bold);
+        description->setOutsideText(companyDescription);
         companyColumn->addWidget(description, 0, Qt::AlignRight);
     }
     auto *userLabel = new QLabel(company);

@@ -3,7 +3,7 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
-#include "foundation/ui/vl_column_fit.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
 
@@ -104,36 +104,19 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
     _table = new QTableView;
     _table->setObjectName(u"result-table"_s);
     styleTable(_table, _model);
-    _oneLineRow = _table->verticalHeader()->defaultSectionSize();
-    // The amounts, pinned at the table's right edge while the other columns scroll sideways.
-    _pinned = new QTableView;
-    _pinned->setObjectName(u"result-table-amounts"_s);
-    styleTable(_pinned, _model);
-    _pinned->setFocusPolicy(Qt::NoFocus);
-    _pinned->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _pinned->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _pinned->hide();
-    connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, _pinned->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(_pinned->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
-            &QScrollBar::setValue);
-    QScroller::grabGesture(_pinned->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller::grabGesture(_table->viewport(), QScroller::LeftMouseButtonGesture);
-    // The columns follow the table's width.
-    _table->installEventFilter(this);
-    for (QTableView *part : {static_cast<QTableView *>(_table), _pinned}) {
-        connect(part->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-            if (_model->headerSortEnabled())
-                _model->toggleSort(section);
-        });
-        connect(part, &QTableView::clicked, this,
-                [this](const QModelIndex &index) { Q_EMIT rowTapped(_model->rowAt(index.row())); });
-    }
-    _parts = new QHBoxLayout;
-    _parts->setSpacing(0);
-    _parts->addWidget(_table, 1);
-    _parts->addWidget(_pinned);
-    panelLayout->addLayout(_parts, 1);
+    // The amounts stand pinned at the table's right edge while the other columns scroll sideways.
+    VlTableFit::Options options;
+    options.header = [](QWidget *owner) { return new SortHeader(owner); };
+    _fit = VlTableFit::attach(_table, {}, options);
+    connect(_fit, &VlTableFit::laidOut, this, &VlResultTableView::keepToRows);
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (_model->headerSortEnabled())
+            _model->toggleSort(section);
+    });
+    connect(_table, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { Q_EMIT rowTapped(_model->rowAt(index.row())); });
+    panelLayout->addWidget(_table, 1);
     layout->addWidget(panel, 1);
 
     _more = new QPushButton;
@@ -150,11 +133,16 @@ VlResultTableView::VlResultTableView(VlListLoader *loader, VlResultTableModel *m
             return;
         }
         _model->appendRows(_loader->rows().mid(first, count));
-        fitColumns();
+        _fit->refit();
     });
     connect(_loader, &VlListLoader::changed, this, &VlResultTableView::refresh);
     // Headers and cell words are read through the catalogue when the rows are set.
     vlRetranslate(this, [this] { syncRows(); });
+}
+
+QTableView *VlResultTableView::pinnedAmounts() const
+{
+    return _fit->pinnedPart();
 }
 
 void VlResultTableView::syncRows()
@@ -170,119 +158,24 @@ void VlResultTableView::syncRows()
 
 void VlResultTableView::fitColumns()
 {
-    const auto &columns = _model->columns();
-    QHeaderView *header = _table->horizontalHeader();
+    // What each column holds: amounts, the record's identifier, short values of a set width, or
+    // free text.
+    static const QStringList identifiers{u"Documento"_s, u"Referencia"_s, u"Codigo"_s};
+    QList<VlColumnSpec> kinds;
+    for (const VlTableColumn &column : _model->columns()) {
+        if (column.numeric)
+            kinds.append({VlColumnKind::Amount});
+        else if (!column.width)
+            kinds.append({VlColumnKind::Text});
+        else if (identifiers.contains(column.keys.value(0)))
+            kinds.append({VlColumnKind::Key});
+        else
+            kinds.append({VlColumnKind::Fixed});
+    }
     // The sort arrow stands at the right of a heading that sorts.
-    const int arrow = _model->headerSortEnabled() ? static_cast<SortHeader *>(header)->arrowRoom() : 0;
-    _least.clear();
-    _wanted.clear();
-    _fixed.clear();
-    _oneLine.clear();
-    for (int c = 0; c < columns.size(); ++c) {
-        const int heading = VlColumnFit::headingWidth(_table, c) + arrow;
-        int text = 0;
-        // No column narrower than the header lets a section be.
-        int least = std::max(heading, header->minimumSectionSize());
-        // A column the table gives a set width holds short values (amounts, codes, numbers,
-        // dates): each shown whole at the width its longest value needs, not at the width set.
-        // The other columns hold free text, which gives way first, down to two lines at the
-        // readable floor.
-        const bool whole = columns.at(c).numeric || columns.at(c).width.has_value();
-        for (int r = 0; r < _model->rowCount(); ++r) {
-            const QString value = _model->index(r, c).data().toString();
-            text = std::max(text, VlCellDelegate::neededWidth(_table, value, _table->font()));
-            if (!whole)
-                least = std::max(least, VlColumnFit::textLeastWidth(_table, value, _table->font(), 2));
-        }
-        // A heading stands on one line where there is room for it.
-        const int headingLine = VlColumnFit::headingLineWidth(_table, c) + arrow;
-        if (whole) {
-            least = std::max(least, text);
-            _fixed.append(c);
-        }
-        _least.append(least);
-        _wanted.append(std::max({least, text, headingLine}));
-        _oneLine.append(std::max(least, text));
-    }
-    layOutColumns();
-}
-
-void VlResultTableView::layOutColumns()
-{
-    const auto &columns = _model->columns();
-    // The width both parts share inside the table's frame, less the rows' vertical bar when
-    // the rows are taller than the room the table is given (read from the parts' own sizes, not
-    // from the bars they show, so that a bar coming or going changes nothing here).
-    const QHeaderView *header = _table->horizontalHeader();
-    const int rowsRoom = _table->height() - 2 * _table->frameWidth() - header->height() -
-                         (_sideways ? _table->horizontalScrollBar()->sizeHint().height() : 0);
-    const int bar = _table->verticalHeader()->length() > rowsRoom ? _table->verticalScrollBar()->sizeHint().width() : 0;
-    const int room = _parts->geometry().isValid() ? _parts->geometry().width() - 2 * _table->frameWidth() - bar
-                                                  : _table->viewport()->width();
-    // Only when even the least widths are too wide for the table do the amounts stand apart,
-    // pinned at its right edge, and the other columns scroll sideways beside them.
-    QList<int> numeric;
-    for (int c = 0; c < _least.size() && c < columns.size(); ++c)
-        if (columns.at(c).numeric)
-            numeric.append(c);
-    const QList<int> pinned = VlColumnFit::pinned(_least, numeric, room);
-    int amounts = 0;
-    for (const int c : pinned)
-        amounts += _least.at(c);
-    QList<int> least, wanted, fixed;
-    for (int c = 0; c < _least.size(); ++c) {
-        const bool aside = pinned.contains(c);
-        _table->setColumnHidden(c, aside);
-        _pinned->setColumnHidden(c, !aside);
-        _pinned->setColumnWidth(c, _least.at(c));
-        // A pinned column keeps no room among the others.
-        least.append(aside ? 0 : _least.at(c));
-        wanted.append(aside ? 0 : _wanted.at(c));
-        if (aside || _fixed.contains(c))
-            fixed.append(c);
-    }
-    const bool pinning = !pinned.isEmpty();
-    const int pinnedWidth = amounts + 2 * _pinned->frameWidth() + bar;
-    const int left = pinning ? room + bar - pinnedWidth : room;
-    const QList<int> sized = VlColumnFit::widths(least, wanted, left, fixed, VlColumnFit::Room::Spread);
-    _table->horizontalHeader()->setStretchLastSection(false);
-    int shown = 0;
-    for (int c = 0; c < sized.size(); ++c) {
-        if (_table->isColumnHidden(c))
-            continue;
-        if (_table->columnWidth(c) != sized.at(c))
-            _table->setColumnWidth(c, sized.at(c));
-        shown += sized.at(c);
-    }
-    _sideways = shown > left;
-    if (!_sideways)
-        _table->horizontalScrollBar()->setValue(0);
-    // While pinned, the amounts carry the rows' vertical bar; the sideways bar runs under both.
-    _table->setVerticalScrollBarPolicy(pinning ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    _pinned->setHorizontalScrollBarPolicy(_sideways && pinning ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    _pinned->setVerticalScrollBarPolicy(pinning ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    _pinned->setFixedWidth(pinnedWidth);
-    _pinned->setVisible(pinning);
-    VlColumnFit::wrapHeadings(_table);
-    // Rows take a second line only while a free text needs it.
-    bool twoLines = false;
-    for (int c = 0; c < _oneLine.size(); ++c)
-        twoLines = twoLines || (!_table->isColumnHidden(c) && _table->columnWidth(c) < _oneLine.at(c));
-    const int line = _table->fontMetrics().lineSpacing();
-    const int rowHeight = twoLines ? 2 * line + 10 : std::max(line + 14, _oneLineRow);
-    for (QTableView *part : {_table, _pinned})
-        if (part->verticalHeader()->defaultSectionSize() != rowHeight)
-            part->verticalHeader()->setDefaultSectionSize(rowHeight);
-    if (pinning) {
-        VlColumnFit::wrapHeadings(_pinned);
-        // Both headers as tall as the taller.
-        const int headings =
-            std::max(_table->horizontalHeader()->minimumHeight(), _pinned->horizontalHeader()->minimumHeight());
-        _table->horizontalHeader()->setMinimumHeight(headings);
-        _pinned->horizontalHeader()->setMinimumHeight(headings);
-        _pinned->verticalScrollBar()->setValue(_table->verticalScrollBar()->value());
-    }
-    keepToRows();
+    auto *header = static_cast<SortHeader *>(_table->horizontalHeader());
+    _fit->setHeadingExtra(_model->headerSortEnabled() ? header->arrowRoom() : 0);
+    _fit->setColumns(kinds);
 }
 
 void VlResultTableView::keepToRows()
@@ -290,23 +183,9 @@ void VlResultTableView::keepToRows()
     // The count line, the heading, every row, the sideways bar when the columns scroll, and
     // "Carregar mais": no taller than that, so that a few rows end the page under them while
     // many scroll in the room the page gives.
-    const int rows = VlColumnFit::rowsHeight(_table, _sideways);
+    const int rows = _fit->rowsHeight();
     const int around = layout()->sizeHint().height() - _table->sizeHint().height();
     setMaximumHeight(std::max(rows + around, minimumSizeHint().height()));
-}
-
-bool VlResultTableView::eventFilter(QObject *watched, QEvent *event)
-{
-    // The parts' columns follow the width they share (the table's changes as the pinned part
-    // comes and goes; that second pass finds the same widths and ends there).
-    // Widths that flip the pinning at each pass (as a server's text can make them) stop after the
-    // second pass instead of calling back without end.
-    if (watched == _table && event->type() == QEvent::Resize && _passes < 2) {
-        ++_passes;
-        layOutColumns();
-        --_passes;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void VlResultTableView::refresh()

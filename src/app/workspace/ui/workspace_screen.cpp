@@ -5,6 +5,7 @@
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_await_end.h"
+#include "foundation/runtime/vl_detached_task.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_leave_question.h"
@@ -13,6 +14,7 @@
 #include "workspace/module_table.h"
 #include "workspace/ui/drawer.h"
 #include "workspace/ui/home_dashboard.h"
+#include "workspace/ui/session_ended_dialog.h"
 #include "workspace/ui/top_bar.h"
 #include "workspace/ui/workspace_screen_titles.h"
 #include "workspace/workspace_printer.h"
@@ -89,31 +91,6 @@ public:
 
 private:
     VelmoraRows _rows;
-};
-
-// "A sessão terminou. Volte a entrar.": only its OK button closes it.
-class SessionEndedDialog : public QDialog
-{
-public:
-    explicit SessionEndedDialog(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(u"session-ended-dialog"_s);
-        setModal(true);
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
-        auto *layout = new QVBoxLayout(this);
-        auto *text =
-            new QLabel(VelmoraErrorText::localize(u"A sessão terminou. Volte a entrar."_s, u"SESSION_INVALID"_s), this);
-        text->setObjectName(u"session-ended-text"_s);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        layout->addWidget(text);
-        auto *buttons = new QDialogButtonBox(this);
-        auto *ok = buttons->addButton(vlTr(u"OK"_s), QDialogButtonBox::AcceptRole);
-        ok->setObjectName(u"session-ended-ok"_s);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-    void reject() override {} // neither Escape nor a tap outside closes it
 };
 
 QCoro::Task<> viaPrinter(QPointer<WorkspacePrinter> printer, QCoro::Task<> (WorkspacePrinter::*member)(VelmoraRow),
@@ -766,13 +743,47 @@ void WorkspaceScreen::startSessionEnded()
         return;
     _sessionEnding = true;
     [](QPointer<WorkspaceScreen> self) -> QCoro::Task<> {
-        QPointer<SessionEndedDialog> dialog = new SessionEndedDialog(self);
+        const QWidget *form = vlUnsavedForm(self);
+        const auto *guard = dynamic_cast<const VlLeaveGuard *>(form);
+        const bool unsaved = guard && guard->hasUnsavedChanges();
+        QPointer<SessionEndedDialog> dialog = new SessionEndedDialog(unsaved, bool(self->_renewSession), self);
+        if (QPushButton *again = dialog->signInAgain())
+            connect(again, &QPushButton::clicked, dialog, [self, dialog] {
+                vlDetach([](QPointer<WorkspaceScreen> screen, QPointer<SessionEndedDialog> box) -> QCoro::Task<> {
+                    box->setBusy(true);
+                    box->showFailure({});
+                    bool renewed = false;
+                    try {
+                        auto renewing = screen->_renewSession();
+                        renewed = co_await std::move(renewing);
+                    } catch (...) {
+                        renewed = false;
+                    }
+                    if (!box)
+                        co_return;
+                    box->setBusy(false);
+                    if (!renewed) {
+                        box->showFailure(
+                            vlTr(u"Não foi possível entrar de novo. Tente outra vez ou saia sem gravar."_s));
+                        co_return;
+                    }
+                    box->done(QDialog::Rejected);
+                }(self, dialog));
+            });
         dialog->open();
         co_await vlAwaitEnd(dialog.data(), &QDialog::finished);
+        const bool stay = dialog && dialog->result() == QDialog::Rejected;
         if (dialog)
             dialog->deleteLater();
-        if (self)
-            Q_EMIT self->closed();
+        if (!self)
+            co_return;
+        if (stay) {
+            // Signed in again: the form is where it was, with what was typed; its save goes now.
+            self->_sessionEnding = false;
+            self->_snackBar->showText(vlTr(u"Entrou de novo. Grave o formulário para guardar as alterações."_s));
+            co_return;
+        }
+        Q_EMIT self->closed();
     }(this);
 }
 

@@ -68,6 +68,11 @@ public:
     // Whether the workspace may be replaced (another company's): true at once when no open form
     // holds unsaved changes, else the user's answer to the form's question.
     [[nodiscard]] QCoro::Task<bool> mayBeLeft();
+    // Signs in again for this workspace's company with the credentials of the sign-in, so that
+    // the requests of this workspace go under the new session; true when it did. Set by the
+    // company workspace (a demonstration sign-in keeps no credentials and sets none).
+    using RenewSession = std::function<QCoro::Task<bool>()>;
+    void setRenewSession(RenewSession renew) { _renewSession = std::move(renew); }
 
 Q_SIGNALS:
     // The workspace's route closed: back to the sign-in screen.
@@ -131,6 +136,7 @@ private:
     QWidget *_scrim = nullptr;
     QList<QPointer<WorkspaceRoute>> _routes;
     bool _sessionEnding = false;
+    RenewSession _renewSession;
     WorkspacePrinter *_printer = nullptr;
     VlSnackBar *_snackBar = nullptr;
     QPoint _pullStart;

@@ -2,6 +2,7 @@
 #include "pos/core/invoice/pos_invoice_builder.h"
 
 #include <QtTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -215,15 +216,17 @@ private Q_SLOTS:
                    line(u"1"_s, u"2"_s, u"2"_s, u"0"_s)};
         b.rows = {ivaRow(u"4,00"_s, u" 23 "_s, u"0,92"_s), ivaRow(u"1,00"_s, u"23"_s, u"0,23"_s)};
         const PosInvoice invoice = b.run();
-        QCOMPARE(invoice.items.size(), 2);
-        QCOMPARE(invoice.items.at(0),
-                 (PosInvoiceItem{u"REF1"_s, u"Pao de forma"_s, u"2"_s, u"1,50"_s, u"13.50"_s, u"3,00"_s, u"sem sal"_s,
-                                 u"M07 isento"_s}));
+        // Lines of no quantity are left out; a quantity that is no amount stays as given, so that
+        // every paper of the document refuses it rather than leave the line out.
+        QCOMPARE(invoice.items.size(), 3);
+        QCOMPARE(invoice.items.at(0), (PosInvoiceItem{u"REF1"_s, u"Pao de forma"_s, u"2"_s, u"1,50"_s, u"13.50"_s,
+                                                      u"3,00"_s, u"sem sal"_s, u"M07 isento"_s}));
+        QCOMPARE(invoice.items.at(1).quantity, u"x"_s);
         // A line without its own rate takes the one rate of the VAT rows.
-        QCOMPARE(invoice.items.at(1).vatRate, u"23"_s);
+        QCOMPARE(invoice.items.at(2).vatRate, u"23"_s);
 
         b.rows.append(ivaRow(u"1,00"_s, u"6"_s, u"0,06"_s));
-        QCOMPARE(b.run().items.at(1).vatRate, QString());
+        QCOMPARE(b.run().items.at(2).vatRate, QString());
 
         b.type = u"TL"_s;
         const PosInvoice note = b.run();
@@ -232,13 +235,75 @@ private Q_SLOTS:
         QVERIFY(note.taxRows.isEmpty());
     }
 
+    // An amount the server gave that does not read as one is kept as it came, wherever it lands:
+    // the papers refuse it, where a reading as 0 would have printed 0,00 (or another amount).
+    void unreadableAmountsStayAsGiven_data()
+    {
+        QTest::addColumn<QString>("where");
+        for (const char *where :
+             {"unit value", "line total", "line rate", "VAT row base", "VAT row rate", "VAT row amount", "fiscal taxes",
+              "caller's net", "fiscal total", "paid", "service fee", "discounts"})
+            QTest::newRow(where) << QString::fromLatin1(where);
+    }
+    void unreadableAmountsStayAsGiven()
+    {
+        QFETCH(QString, where);
+        const QString bad = u"\u200F12,50"_s;
+        Build b;
+        b.lines = {line(u"1"_s, u"12,50"_s, u"12,50"_s, u"23"_s)};
+        b.rows = {ivaRow(u"10,16"_s, u"23"_s, u"2,34"_s)};
+        b.taxes = u"2,34"_s;
+        b.total = u"12,50"_s;
+        b.paid = u"12,50"_s;
+        b.paymentType = u"N"_s;
+        std::function<QString(const PosInvoice &)> shown;
+        if (where == u"unit value") {
+            b.lines[0].valor = bad;
+            shown = [](const PosInvoice &i) { return i.items.at(0).price; };
+        } else if (where == u"line total") {
+            b.lines[0].valorLinhaTotal = bad;
+            shown = [](const PosInvoice &i) { return i.items.at(0).total; };
+        } else if (where == u"line rate") {
+            b.lines[0].percentagemImposto = bad;
+            shown = [](const PosInvoice &i) { return i.items.at(0).vatRate; };
+        } else if (where == u"VAT row base") {
+            b.rows[0].incidencia = bad;
+            shown = [](const PosInvoice &i) { return i.taxRows.at(0).taxableBase; };
+        } else if (where == u"VAT row rate") {
+            b.rows[0].taxa = bad;
+            shown = [](const PosInvoice &i) { return i.taxRows.at(0).rate; };
+        } else if (where == u"VAT row amount") {
+            b.rows[0].valor = bad;
+            shown = [](const PosInvoice &i) { return i.taxRows.at(0).vatAmount; };
+        } else if (where == u"fiscal taxes") {
+            b.fiscal.taxes = bad;
+            shown = [](const PosInvoice &i) { return i.taxes; };
+        } else if (where == u"caller's net") {
+            b.rows.clear();
+            b.net = bad;
+            shown = [](const PosInvoice &i) { return i.netSubtotal; };
+        } else if (where == u"fiscal total") {
+            b.fiscal.total = bad;
+            shown = [](const PosInvoice &i) { return i.total; };
+        } else if (where == u"paid") {
+            b.paid = bad;
+            shown = [](const PosInvoice &i) { return i.payment ? i.payment->paidAmount : QString(); };
+        } else if (where == u"service fee") {
+            b.serviceFee = bad;
+            shown = [](const PosInvoice &i) { return i.serviceFee; };
+        } else {
+            b.discounts = bad;
+            shown = [](const PosInvoice &i) { return i.discounts; };
+        }
+        QCOMPARE(shown(b.run()), bad);
+    }
+
     void taxRows()
     {
         Build b;
         b.rows = {ivaRow(u"10"_s, u"23"_s, u"2,3"_s, u" "_s), ivaRow(u"5,00"_s, u""_s, u""_s, u" M07 "_s)};
-        QCOMPARE(b.run().taxRows,
-                 (QList<PosInvoiceTaxSummary>{{u"23,00"_s, u""_s, u"10,00"_s, u"2,30"_s},
-                                              {u""_s, u"M07"_s, u"5,00"_s, u""_s}}));
+        QCOMPARE(b.run().taxRows, (QList<PosInvoiceTaxSummary>{{u"23,00"_s, u""_s, u"10,00"_s, u"2,30"_s},
+                                                               {u""_s, u"M07"_s, u"5,00"_s, u""_s}}));
 
         // Without rows: one row from the totals, with the items' one rate.
         Build c;

@@ -1,4 +1,5 @@
 #include "pos/core/invoice/pos_invoice_labels.h"
+#include "shipped_assets.h"
 
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+        // The paper's second language reads the catalogue's words of its labels' meanings.
+        vlLoadShippedTranslations();
     }
 
     void getters_data()
@@ -38,12 +41,12 @@ private Q_SLOTS:
                                  << u"Valor pago / Ordaindutako zenbatekoa"_s;
         QTest::newRow("ga customer") << u"ga_IE"_s << Getter(&PosInvoiceLabels::customerSection)
                                      << u"CLIENTE / CUSTAIMÉIR"_s;
-        QTest::newRow("fr_BE reads fr_FR") << u"fr_BE"_s << Getter(&PosInvoiceLabels::paymentMethod)
-                                           << u"Forma / Mode"_s;
-        QTest::newRow("en_US reads en_GB") << u"en_US"_s << Getter(&PosInvoiceLabels::paymentStatus)
-                                           << u"Estado / Status"_s;
-        QTest::newRow("de_AT reads de_DE") << u"de_AT"_s << Getter(&PosInvoiceLabels::taxSummarySection)
-                                           << u"RESUMO DE IMPOSTOS / STEUERÜBERSICHT"_s;
+        QTest::newRow("fr_BE reads fr_FR")
+            << u"fr_BE"_s << Getter(&PosInvoiceLabels::paymentMethod) << u"Forma / Mode de paiement"_s;
+        QTest::newRow("en_US reads en_GB")
+            << u"en_US"_s << Getter(&PosInvoiceLabels::paymentStatus) << u"Estado / Status"_s;
+        QTest::newRow("de_AT reads de_DE")
+            << u"de_AT"_s << Getter(&PosInvoiceLabels::taxSummarySection) << u"RESUMO DE IMPOSTOS / STEUERÜBERSICHT"_s;
         QTest::newRow("unknown language reads pt") << u"ja_JP"_s << Getter(&PosInvoiceLabels::rate) << u"Taxa"_s;
         QTest::newRow("none date") << u""_s << Getter(&PosInvoiceLabels::date) << u"Data"_s;
         QTest::newRow("none total") << u""_s << Getter(&PosInvoiceLabels::total) << u"TOTAL EUR"_s;
@@ -142,8 +145,8 @@ private Q_SLOTS:
         QTest::newRow("fr partial, spaced")
             << u"fr_FR"_s << u" pagamento PARCIAL "_s << u" pagamento PARCIAL  / Paiement partiel"_s;
         QTest::newRow("pt prints once") << u"pt_PT"_s << u"Totalmente pago"_s << u"Totalmente pago"_s;
-        QTest::newRow("unknown language reads en") << u"ja_JP"_s << u"Pagamento parcial"_s
-                                                   << u"Pagamento parcial / Partially paid"_s;
+        // A language whose catalogue lacks the word prints Portuguese alone, as its labels do.
+        QTest::newRow("unknown language reads pt") << u"ja_JP"_s << u"Pagamento parcial"_s << u"Pagamento parcial"_s;
         QTest::newRow("other status unchanged") << u"de_DE"_s << u"Pendente"_s << u"Pendente"_s;
         QTest::newRow("none unchanged") << u""_s << u"Totalmente pago"_s << u"Totalmente pago"_s;
     }

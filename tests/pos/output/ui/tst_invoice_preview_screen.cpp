@@ -5,9 +5,11 @@
 #include "fake_platform.h"
 #include "fake_receipt_printer.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/settings/config_service.h"
+#include "pictures_argument.h"
 #include "platform/platform_registry.h"
 #include "pos/output/thermal_invoice_ticket.h"
 #include "pos/output/ui/pos_document_paper.h"
@@ -18,14 +20,19 @@
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,6 +43,8 @@ namespace {
 
 using Screen = PosInvoicePreviewScreen;
 
+constexpr auto picturesVariable = "VELMORA_PREVIEW_PICTURES";
+
 PosInvoice invoiceCase(const QString &name = u"simplified_invoice"_s)
 {
     return ReceiptCase::load(name).invoice;
@@ -45,6 +54,22 @@ GlobalData sessionData()
 {
     return GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s, u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s,
                       u"Café Central"_s, QString(), QString(), u"1"_s, QString(), u"https://127.0.0.1"_s);
+}
+
+// Processor time of this thread or of the whole program, in milliseconds: what a piece of work
+// costs, whatever else the machine is doing.
+qint64 cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+PosInvoice withItems(PosInvoice invoice, int count)
+{
+    const PosInvoiceItem item = invoice.items.value(0);
+    invoice.items = QList<PosInvoiceItem>(count, item);
+    return invoice;
 }
 
 } // namespace
@@ -159,6 +184,74 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 0);
         QVERIFY(screen->findChild<QToolButton *>(u"print"_s)->isEnabled());
         QCOMPARE(_printer->connections(), 0);
+    }
+
+    // A PDF of a long document is made while the window goes on answering: of the work it takes,
+    // the interface thread does a small part (it did all of it). Measured in the processor time of
+    // the interface thread and of the whole program, whatever else the machine is doing.
+    void pdfIsMadeAwayFromTheWindow()
+    {
+        const auto screen = open(withItems(invoiceCase(), 1500));
+        const qint64 interfaceBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 programBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(_fakes.pdfPrinting->calls.size(), 1, 120000);
+        const qint64 interfaceMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - interfaceBefore;
+        const qint64 programMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - programBefore;
+        const auto document = Poppler::Document::loadFromData(_fakes.pdfPrinting->calls.at(0).pdf);
+        QVERIFY(document && document->numPages() >= 2);
+        QVERIFY2(programMs > 0 && interfaceMs * 5 < programMs,
+                 qPrintable(u"the window worked %1 ms of the %2 ms the PDF took"_s.arg(interfaceMs).arg(programMs)));
+    }
+
+    // The printer not reached: what happened and what to do, in the cashier's language, never
+    // the system's own words for a refused connection.
+    void printerNotReachedSaysWhatToDo()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer gone; // a port that was free a moment ago: nothing listens there now
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            port = gone.serverPort();
+        }
+        const QString address = u"127.0.0.1:%1"_s.arg(port);
+        configure(PrinterPaperSize::mm80, address);
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        const auto english = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"en-GB"_s); });
+        const auto screen = open();
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QTRY_VERIFY(!screen->printing());
+        const QString reason = vlTr(u"Não foi possível chegar à impressora {impressora}. Verifique se está ligada e na "
+                                    u"mesma rede que este posto e imprima de novo."_s,
+                                    {.languageCode = std::nullopt, .values = {{u"impressora"_s, address}}});
+        QVERIFY(reason.startsWith(u"No se pudo llegar a la impresora 127.0.0.1:"_s));
+        QCOMPARE(screen->lastSnackBar(), PosText::of().ui(u"printFailed"_s, {{u"error"_s, reason}}));
+        QVERIFY(!screen->lastSnackBar().contains(u"rechazada"_s, Qt::CaseInsensitive));
+    }
+
+    // A document with an amount that does not read as one: the paper says why, in the cashier's
+    // language, and printing and the PDF say it again; nothing reaches the printer.
+    void unreadableAmountIsRefusedEverywhere()
+    {
+        configure(PrinterPaperSize::mm58, _printer->address());
+        PosLocaleController::useConfiguredCode(u"es-ES"_s);
+        const auto english = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"en-GB"_s); });
+        PosInvoice invoice = invoiceCase();
+        invoice.total = u"8\u200F,30"_s;
+        const auto screen = open(invoice);
+        const QString reason = screen->paper()->refusal();
+        // What the server wrote, its mark shown as a sign: the digits are not turned around it.
+        QVERIFY2(reason.startsWith(u"El documento trae «8\uFFFD,30» donde debería haber un importe"_s),
+                 qPrintable(reason));
+        screen->findChild<QToolButton *>(u"print"_s)->click();
+        QTRY_VERIFY(!screen->printing());
+        QCOMPARE(screen->lastSnackBar(), PosText::of().ui(u"printFailed"_s, {{u"error"_s, reason}}));
+        pill(screen.get(), u"pill-pdf"_s)->click();
+        QTRY_COMPARE(screen->lastSnackBar(), PosText::of().ui(u"generatePdfFailed"_s, {{u"error"_s, reason}}));
+        QCOMPARE(_printer->connections(), 0);
+        QVERIFY(_fakes.pdfPrinting->calls.isEmpty());
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(screen->grab().save(QDir(folder).filePath(u"pos-invoice-refused-es.png"_s)));
     }
 
     void pdfShared()
@@ -290,5 +383,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInvoicePreviewScreen)
+int main(int argc, char **argv)
+{
+    QList<char *> arguments = vlTakePicturesArgument(argc, argv, picturesVariable);
+    QApplication app(argc, argv);
+    TestInvoicePreviewScreen test;
+    return QTest::qExec(&test, int(arguments.size()), arguments.data());
+}
 #include "tst_invoice_preview_screen.moc"

@@ -694,7 +694,7 @@ private Q_SLOTS:
             ClassicDeliveryController delivery(session(), PosEntitySearchResult{u"999"_s, {}, {}, {}});
             QCOMPARE(delivery._entityText(), u"999"_s);
             vlRun(delivery._load());
-            QCOMPARE(delivery.message(), u"Sem moradas para esta entidade."_s);
+            QCOMPARE(delivery.message(), u"Sem moradas para este cliente."_s);
         }
     }
 

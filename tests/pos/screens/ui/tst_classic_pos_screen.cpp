@@ -1,4 +1,6 @@
+#include "fake_backoffice_hostile.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -10,9 +12,12 @@
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_slot_grids.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "shipped_assets.h"
 #include "system/walk_fit.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -618,6 +623,51 @@ private Q_SLOTS:
             QVERIFY2(label->text().contains(u"<img src="_s), qPrintable(label->text()));
             // A picture read into the label would make it 300 pixels tall.
             QVERIFY2(label->sizeHint().height() < 100, qPrintable(name));
+        }
+    }
+
+    // The user, the customer's tax number and name come from the server: each shows its start and
+    // "…" inside its place when it is longer than it, and a long one neither holds the till when
+    // it is picked nor at each redraw.
+    void outsideTextFitsItsPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long ordinary name")
+            << u"Restaurante Velmora — Sociedade de Restauração e Bebidas do Litoral, Lda."_s;
+        for (const FakeHostile::Kind &kind : FakeHostile::kinds())
+            QTest::newRow(qPrintable(kind.slug)) << kind.text;
+    }
+    void outsideTextFitsItsPlace()
+    {
+        QFETCH(QString, text);
+        Calls calls;
+        ClassicPosScreen screen;
+        screen.resize(970, 600);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ClassicPosScreenInputs in = tableInputs(calls);
+        in.user = text;
+        in.entityLabel = text;
+        in.entityNameLabel = text;
+        VlThreadWork work;
+        screen.setInputs(in);
+        (void)screen.grab();
+        QVERIFY2(work.ms() < 500 * vlSanitizerSlowdown, qPrintable(u"picked in %1 ms"_s.arg(work.ms())));
+        for (const QString &name : {u"user"_s, u"customer-name"_s}) {
+            auto *label = part<QLabel>(screen, name);
+            QVERIFY2(label, qPrintable(name));
+            const QString fault = OutsideShown::fault(label, text);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        QVERIFY(part<QAbstractButton>(screen, u"customer-box"_s)->text().size() <=
+                VlOutsideText::lineCharacters * VlOutsideText::maxCharacterUnits + 1);
+        // Each redraw of the page (a clock tick, a status) costs what a short name costs.
+        for (int i = 0; i < 3; ++i) {
+            work.restart();
+            in.status = u"Linha %1"_s.arg(i);
+            screen.setInputs(in);
+            (void)screen.grab();
+            QVERIFY2(work.ms() < 200 * vlSanitizerSlowdown, qPrintable(u"redrawn in %1 ms"_s.arg(work.ms())));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
 #include "fake_receipt_printer.h"
@@ -6,6 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/settings/config_service.h"
 #include "platform/platform_registry.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
@@ -16,8 +18,11 @@
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/pos_history_screen.h"
 #include "pos/screens/ui/pos_report_screen.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -286,6 +291,53 @@ private Q_SLOTS:
         QCOMPARE(_server.requests().constFirst().job.value(u"Query"_s), u"4"_s);
         QCOMPARE(page->sheet()->width(), 560);
         QCOMPARE(page->sheet()->tableTexts().at(1), (QStringList{u"3"_s, u"Café"_s, u"CAFE"_s, u"2,40"_s}));
+    }
+
+    // Every report shows the server's words in their places: the company's name on a few lines
+    // and each cell wrapped in its share of the sheet, "…" where cut; no tab holds the window.
+    void reportsHoldTheServersWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a long ordinary name")
+            << u"Restaurante Velmora — Sociedade de Restauração e Bebidas do Litoral e das Ilhas, Lda."_s;
+        for (const FakeHostile::Kind &kind : FakeHostile::kinds())
+            QTest::newRow(qPrintable(kind.slug)) << kind.text;
+    }
+    void reportsHoldTheServersWords()
+    {
+        QFETCH(QString, text);
+        // Every text of the reply hostile, as the demo back-office's hostile mode gives them: the
+        // first two whole, the rest shorter.
+        _server.setHandler(u"Pos.Report"_s, [text](const FakeSoapRequest &) {
+            QString rows;
+            for (int i = 0; i < 2; ++i)
+                rows += u"<Empresa><Descricao_Tipo_Documento>Fatura</Descricao_Tipo_Documento><Descricao_Pagamento>"
+                        u"Numerario</Descricao_Pagamento><Categoria>Cafetaria</Categoria><Qtd>2</Qtd>"
+                        u"<Descricao_Produto>Pastel de nata</Descricao_Produto><Referencia>Nata doce</Referencia>"
+                        u"<Total>12,40</Total></Empresa>"_s;
+            return Reply::xml(FakeHostile::rows(rows, text));
+        });
+        const GlobalData data(u"PT501234567"_s, u"11111111-aaaa-bbbb-cccc-000000000001"_s, u"PT"_s, u"PT"_s, u"ana"_s,
+                              u"1"_s, text, {}, {}, u"1"_s, {}, _server.baseUrl());
+        VlThreadWork work;
+        auto *page = opened(new PosReportScreen(data, _window.get()));
+        for (const QString &chip : {u"1"_s, u"2"_s, u"3"_s, u"4"_s}) {
+            if (chip != u"1"_s) {
+                work.restart();
+                page->findChild<QPushButton *>(u"report-chip-"_s + chip)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!page->model()->loading(), 5000);
+            }
+            (void)_window->grab();
+            QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"report %1: %2 ms"_s.arg(chip).arg(work.ms())));
+            QVERIFY(page->sheet());
+            QVERIFY2(page->sheet()->height() < 4000, qPrintable(QString::number(page->sheet()->height())));
+            QStringList faults;
+            for (auto *label : page->sheet()->findChildren<VlOutsideLabel *>())
+                faults << OutsideShown::fault(label, label->outsideText());
+            faults.removeAll(QString());
+            QVERIFY2(faults.isEmpty(), qPrintable(u"report "_s + chip + u": "_s + faults.join(u'\n')));
+            QVERIFY(page->sheet()->findChild<VlOutsideLabel *>(u"report-company"_s));
+        }
     }
 
     // A report the server did not answer says so, with its number, in the point of sale's own

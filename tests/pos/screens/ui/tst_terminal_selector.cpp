@@ -1,4 +1,5 @@
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_components.h"
 #include "fake_platform.h"
 #include "fake_pos_backoffice.h"
@@ -407,6 +408,42 @@ private Q_SLOTS:
         waitIdle(*page);
         QCOMPARE(_server.requestsFor(u"POS.Command"_s).last().field(u"Table"_s), u"427"_s);
         QCOMPARE(page->messageText(), QString());
+    }
+
+    // A name or phone the server holds longer than its field shows its start and "…" in the
+    // field, read-only, never cut silently; registering it again is refused before anything is
+    // sent, so nothing cut goes back to the server.
+    void registrationLongerThanItsFieldIsNeverCutSilently_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("51 characters") << u"Ana Maria da Conceição Silva Pereira dos Santos Lda"_s;
+        QTest::newRow("40,000 characters") << u"Ana Silva "_s.repeated(4000);
+        QTest::newRow("2 MB of words") << FakeHostile::kind(u"words"_s)->text;
+    }
+    void registrationLongerThanItsFieldIsNeverCutSilently()
+    {
+        QFETCH(QString, text);
+        _pos.setCommandCard(u"42"_s, text, text);
+        auto page = openCardPage(PosTerminal::balcao, u"42"_s);
+        child<QPushButton>(page.get(), u"selector-registration"_s)->click();
+        waitIdle(*page);
+        for (const QString &name : {u"selector-name"_s, u"selector-phone"_s}) {
+            auto *field = child<QLineEdit>(page.get(), name);
+            QVERIFY2(field->text().endsWith(u'…'), qPrintable(field->text().left(80)));
+            QVERIFY(text.startsWith(field->text().chopped(1)));
+            QVERIFY(field->isReadOnly());
+        }
+        QCOMPARE(page->name(), text.trimmed());
+        _server.clearRequests();
+        child<QPushButton>(page.get(), u"selector-register"_s)->click();
+        waitIdle(*page);
+        QVERIFY(_server.requestsFor(u"POS.Command"_s).isEmpty());
+        QVERIFY(!page->isRegistered());
+        QCOMPARE(page->messageText(), vlTr(u"Não foi possível gravar o registo da comanda."_s));
+        // Another card: the fields are the cashier's to type in again.
+        press(*page, {u"7"_s});
+        QVERIFY(!child<QLineEdit>(page.get(), u"selector-name"_s)->isReadOnly());
+        QCOMPARE(page->name(), QString());
     }
 
     void registerSendsTrimmedValues()

@@ -137,6 +137,22 @@ mpq_class PosInvoiceAmount::read(const QString &text)
     return value;
 }
 
+std::optional<mpq_class> PosInvoiceAmount::readChecked(const QString &text)
+{
+    // No amount a shop prints is written in more than a few dozen characters.
+    constexpr qsizetype longest = 64;
+    static const mpq_class largest(mpz_class(1000000000000000L));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return mpq_class(0);
+    if (trimmed.size() > longest || !numberParts(trimmed))
+        return std::nullopt;
+    mpq_class value = read(trimmed);
+    if (abs(value) >= largest)
+        return std::nullopt;
+    return value;
+}
+
 double PosInvoiceAmount::readNumber(const QString &text)
 {
     // The same text rules as read(); the double comes from the decimal text itself, so that

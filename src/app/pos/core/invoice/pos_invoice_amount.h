@@ -13,6 +13,10 @@ public:
     // Trimmed, blanks removed; with both "," and "." every "." is a grouping mark;
     // "," is the decimal mark. Unreadable or non-finite texts read as 0.
     static mpq_class read(const QString &text);
+    // A server's text as an amount a document may show: a blank text is none (0), a text that
+    // read() reads is its value when below 10^15 in size; anything else (a letter, a direction
+    // mark, a second decimal mark, a number no shop has) does not read.
+    static std::optional<mpq_class> readChecked(const QString &text);
     // The same reading as a double, for the quantities and screens that work in floating
     // point; 0 for what read() reads as 0 and for a value beyond the range of a double.
     static double readNumber(const QString &text);

@@ -28,10 +28,18 @@ bool isBlank(const OptText &text)
     return !text || text->trimmed().isEmpty();
 }
 
-// a, trimmed, when it holds an amount above zero; otherwise b unchanged.
+// A text the server gave where an amount belongs that does not read as one. It is kept as it
+// came, so that every paper of the document refuses it rather than print a figure it never gave.
+bool unreadable(const QString &text)
+{
+    return !Amount::readChecked(text);
+}
+
+// a, trimmed, when it holds an amount above zero (or a text that is no amount); otherwise b
+// unchanged.
 OptText preferPositive(const OptText &a, const OptText &b)
 {
-    if (!isBlank(a) && Amount::read(*a) > 0)
+    if (!isBlank(a) && (unreadable(*a) || Amount::read(*a) > 0))
         return a->trimmed();
     return b;
 }
@@ -41,6 +49,8 @@ QString displayMoney(const OptText &text)
     const QString trimmed = text.value_or(QString()).trimmed();
     if (trimmed.isEmpty())
         return u"0,00"_s;
+    if (unreadable(trimmed))
+        return trimmed;
     return formatMoney(Amount::read(trimmed));
 }
 
@@ -71,6 +81,8 @@ OptText singlePositiveRate(const QStringList &rates)
 
 QString displayLineVat(const QString &lineRate, const QList<PosIvaSummary> &rows)
 {
+    if (unreadable(lineRate))
+        return lineRate.trimmed();
     if (Amount::read(lineRate) > 0)
         return displayVat(lineRate);
     QStringList rates;
@@ -85,6 +97,8 @@ QString displayIvaTaxRate(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return {};
+    if (unreadable(text))
+        return text.trimmed();
     return formatMoney(Amount::read(text));
 }
 
@@ -122,6 +136,8 @@ OptText officialNetSubtotal(const QList<PosIvaSummary> &rows)
 
 QString netSubtotal(const QString &net, const QString &taxes, const QString &total)
 {
+    if (unreadable(net))
+        return net;
     mpq_class value = Amount::read(net);
     const mpq_class totalValue = Amount::read(total);
     const mpq_class beforeTaxes = totalValue - Amount::read(taxes);
@@ -297,6 +313,8 @@ std::optional<PosInvoicePayment> buildPayment(const PosFiscalData &fiscal, const
         return std::nullopt;
     const QString label = PosInvoiceBuilder::_paymentMethod(methodText);
     const mpq_class paid = Amount::read(paidText);
+    if (unreadable(paidText))
+        return PosInvoicePayment{methodText, label, paidText, paymentStatus(paid, total), {}, false};
     if (label.isEmpty() && paid <= 0)
         return std::nullopt;
     // A record that shows more handed over than the total under a card's type was a split sale:
@@ -379,7 +397,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
     const bool tablePreview = typeKey == "VM"_L1;
 
     for (const LinhaPos &line : lines) {
-        if (Amount::read(line.quantidade) <= 0)
+        // A line whose quantity is no amount stays, so that its paper is refused.
+        if (!unreadable(line.quantidade) && Amount::read(line.quantidade) <= 0)
             continue;
         PosInvoiceItem item;
         item.reference = line.referencia;
@@ -389,7 +408,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const QString &customerVat, const Globa
         if (!deliveryNote) {
             item.price = displayMoney(line.valor);
             item.vatRate = displayLineVat(line.percentagemImposto, ivaRows);
-            item.total = formatMoney(lineTotal(line));
+            item.total =
+                unreadable(line.valorLinhaTotal) ? line.valorLinhaTotal.trimmed() : formatMoney(lineTotal(line));
             item.law = clean(line.lei);
         }
         invoice.items.append(item);

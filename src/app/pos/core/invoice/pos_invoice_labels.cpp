@@ -1,137 +1,65 @@
 #include "pos/core/invoice/pos_invoice_labels.h"
 
+#include "foundation/formats/vl_field_labels.h"
+#include "foundation/localisation/pos_locale_catalog.h"
+#include "foundation/localisation/vl_translations.h"
+
 #include <QHash>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using LabelTable = QHash<QString, QString>;
-
-// Keys in the order of the rows of every column below.
-const QStringList &labelKeys()
+// Every label of the paper: its Portuguese text, always printed, and the source of its meaning in
+// the label place's words, whose translation in the second language follows it: the paper reads
+// one word for one meaning with the workspace and the point of sale.
+struct PaperLabel
 {
-    static const QStringList keys{
-        u"invoiceDate"_s,      u"invoiceCustomer"_s,      u"invoiceItemsServices"_s, u"invoiceTaxSummary"_s,
-        u"invoiceQty"_s,       u"invoicePrice"_s,         u"invoiceVat"_s,           u"invoiceAmount"_s,
-        u"invoiceRate"_s,      u"invoiceTaxable"_s,       u"invoiceLaw"_s,           u"invoiceSubtotal"_s,
-        u"invoiceTaxes"_s,     u"invoicePayment"_s,       u"invoicePaymentMethod"_s, u"invoicePaidAmount"_s,
-        u"invoiceChange"_s,    u"invoicePaymentStatus"_s, u"invoiceTotalEur"_s,
-    };
-    return keys;
-}
-
-LabelTable column(const QStringList &texts)
-{
-    const QStringList &keys = labelKeys();
-    Q_ASSERT(keys.size() == texts.size());
-    LabelTable table;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        table.insert(keys.at(i), texts.at(i));
-    return table;
-}
-
-const QHash<QString, LabelTable> &labelTables()
-{
-    static const QHash<QString, LabelTable> tables = [] {
-        QHash<QString, LabelTable> t;
-        const LabelTable pt = column({
-            u"Data"_s, u"CLIENTE"_s, u"ARTIGOS / SERVIÇOS"_s, u"RESUMO DE IMPOSTOS"_s, u"Qtd."_s, u"Preço"_s,
-            u"IVA"_s, u"Valor"_s, u"Taxa"_s, u"Incidência"_s, u"Lei"_s, u"Subtotal"_s, u"Impostos"_s,
-            u"PAGAMENTO"_s, u"Forma"_s, u"Valor pago"_s, u"Troco"_s, u"Estado"_s, u"TOTAL EUR"_s,
-        });
-        t.insert(u"pt_PT"_s, pt);
-        t.insert(u"pt_BR"_s, pt);
-        t.insert(u"es_ES"_s, column({
-            u"Fecha"_s, u"CLIENTE"_s, u"ARTÍCULOS / SERVICIOS"_s, u"RESUMEN DE IMPUESTOS"_s, u"Cant."_s,
-            u"Precio"_s, u"IVA"_s, u"Importe"_s, u"Tasa"_s, u"Base imponible"_s, u"Ley"_s, u"Subtotal"_s,
-            u"Impuestos"_s, u"PAGO"_s, u"Forma"_s, u"Importe pagado"_s, u"Cambio"_s, u"Estado"_s, u"TOTAL EUR"_s,
-        }));
-        t.insert(u"gl_ES"_s, column({
-            u"Data"_s, u"CLIENTE"_s, u"ARTIGOS / SERVIZOS"_s, u"RESUMO DE IMPOSTOS"_s, u"Cant."_s, u"Prezo"_s,
-            u"IVE"_s, u"Importe"_s, u"Taxa"_s, u"Base impoñible"_s, u"Lei"_s, u"Subtotal"_s, u"Impostos"_s,
-            u"PAGAMENTO"_s, u"Forma"_s, u"Importe pagado"_s, u"Troco"_s, u"Estado"_s, u"TOTAL EUR"_s,
-        }));
-        t.insert(u"ca_ES"_s, column({
-            u"Data"_s, u"CLIENT"_s, u"ARTICLES / SERVEIS"_s, u"RESUM D'IMPOSTOS"_s, u"Quant."_s, u"Preu"_s,
-            u"IVA"_s, u"Import"_s, u"Taxa"_s, u"Base imposable"_s, u"Llei"_s, u"Subtotal"_s, u"Impostos"_s,
-            u"PAGAMENT"_s, u"Forma"_s, u"Import pagat"_s, u"Canvi"_s, u"Estat"_s, u"TOTAL EUR"_s,
-        }));
-        t.insert(u"eu_ES"_s, column({
-            u"Data"_s, u"BEZEROA"_s, u"ARTIKULUAK / ZERBITZUAK"_s, u"ZERGEN LABURPENA"_s, u"Kop."_s,
-            u"Prezioa"_s, u"BEZa"_s, u"Zenbatekoa"_s, u"Tasa"_s, u"Zerga-oinarria"_s, u"Legea"_s,
-            u"Azpitotala"_s, u"Zergak"_s, u"ORDAINKETA"_s, u"Modua"_s, u"Ordaindutako zenbatekoa"_s,
-            u"Itzulkina"_s, u"Egoera"_s, u"GUZTIRA EUR"_s,
-        }));
-        t.insert(u"en_GB"_s, column({
-            u"Date"_s, u"CUSTOMER"_s, u"ITEMS / SERVICES"_s, u"TAX SUMMARY"_s, u"Qty."_s, u"Price"_s, u"VAT"_s,
-            u"Amount"_s, u"Rate"_s, u"Taxable"_s, u"Law"_s, u"Subtotal"_s, u"Taxes"_s, u"PAYMENT"_s,
-            u"Method"_s, u"Paid amount"_s, u"Change"_s, u"Status"_s, u"TOTAL EUR"_s,
-        }));
-        t.insert(u"fr_FR"_s, column({
-            u"Date"_s, u"CLIENT"_s, u"ARTICLES / SERVICES"_s, u"RÉSUMÉ TVA"_s, u"Qté"_s, u"Prix"_s, u"TVA"_s,
-            u"Montant"_s, u"Taux"_s, u"Base HT"_s, u"Loi"_s, u"Total HT"_s, u"TVA"_s, u"PAIEMENT"_s, u"Mode"_s,
-            u"Montant payé"_s, u"Monnaie rendue"_s, u"Statut"_s, u"TOTAL TTC"_s,
-        }));
-        t.insert(u"it_IT"_s, column({
-            u"Data"_s, u"CLIENTE"_s, u"ARTICOLI / SERVIZI"_s, u"RIEPILOGO IMPOSTE"_s, u"Qtà"_s, u"Prezzo"_s,
-            u"IVA"_s, u"Importo"_s, u"Aliquota"_s, u"Imponibile"_s, u"Legge"_s, u"Subtotale"_s, u"Imposte"_s,
-            u"PAGAMENTO"_s, u"Metodo"_s, u"Importo pagato"_s, u"Resto"_s, u"Stato"_s, u"TOTALE EUR"_s,
-        }));
-        t.insert(u"de_DE"_s, column({
-            u"Datum"_s, u"KUNDE"_s, u"ARTIKEL / DIENSTLEISTUNGEN"_s, u"STEUERÜBERSICHT"_s, u"Menge"_s,
-            u"Preis"_s, u"MwSt."_s, u"Betrag"_s, u"Satz"_s, u"Bemessungsgrundlage"_s, u"Gesetz"_s,
-            u"Zwischensumme"_s, u"Steuern"_s, u"ZAHLUNG"_s, u"Art"_s, u"Bezahlt"_s, u"Rückgeld"_s, u"Status"_s,
-            u"GESAMT EUR"_s,
-        }));
-        t.insert(u"ga_IE"_s, column({
-            u"Dáta"_s, u"CUSTAIMÉIR"_s, u"EARAÍ / SEIRBHÍSÍ"_s, u"ACHOIMRE CÁNACH"_s, u"Cain."_s, u"Praghas"_s,
-            u"CBL"_s, u"Méid"_s, u"Ráta"_s, u"Inchánach"_s, u"Dlí"_s, u"Fo-iomlán"_s, u"Cánacha"_s,
-            u"ÍOCAÍOCHT"_s, u"Modh"_s, u"Íoctha"_s, u"Sóinseáil"_s, u"Stádas"_s, u"IOMLÁN EUR"_s,
-        }));
-        t.insert(u"nl_NL"_s, column({
-            u"Datum"_s, u"KLANT"_s, u"ARTIKELEN / DIENSTEN"_s, u"BTW-OVERZICHT"_s, u"Aantal"_s, u"Prijs"_s,
-            u"BTW"_s, u"Bedrag"_s, u"Tarief"_s, u"Belastbaar"_s, u"Wet"_s, u"Subtotaal"_s, u"Belastingen"_s,
-            u"BETALING"_s, u"Methode"_s, u"Betaald"_s, u"Wisselgeld"_s, u"Status"_s, u"TOTAAL EUR"_s,
-        }));
-        return t;
-    }();
-    return tables;
-}
-
-// The table a language code falls back to when its exact locale has none.
-QString tableForLanguage(const QString &languageCode)
-{
-    static const QHash<QString, QString> byLanguage{
-        {u"pt"_s, u"pt_PT"_s}, {u"es"_s, u"es_ES"_s}, {u"gl"_s, u"gl_ES"_s}, {u"ca"_s, u"ca_ES"_s},
-        {u"eu"_s, u"eu_ES"_s}, {u"en"_s, u"en_GB"_s}, {u"fr"_s, u"fr_FR"_s}, {u"it"_s, u"it_IT"_s},
-        {u"de"_s, u"de_DE"_s}, {u"ga"_s, u"ga_IE"_s}, {u"nl"_s, u"nl_NL"_s},
-    };
-    return byLanguage.value(languageCode, u"pt_PT"_s);
-}
-
-struct StatusTexts
-{
-    QString fullyPaid;
-    QString partiallyPaid;
+    QString portuguese;
+    QString source;
+    bool capitals = false; // a section's label, printed in capitals in both languages
 };
 
-const QHash<QString, StatusTexts> &statusTexts()
+const QHash<QString, PaperLabel> &paperLabels()
 {
-    static const QHash<QString, StatusTexts> texts{
-        {u"pt"_s, {u"Totalmente pago"_s, u"Pagamento parcial"_s}},
-        {u"en"_s, {u"Fully paid"_s, u"Partially paid"_s}},
-        {u"es"_s, {u"Totalmente pagado"_s, u"Pago parcial"_s}},
-        {u"gl"_s, {u"Totalmente pagado"_s, u"Pagamento parcial"_s}},
-        {u"ca"_s, {u"Totalment pagat"_s, u"Pagament parcial"_s}},
-        {u"eu"_s, {u"Guztiz ordainduta"_s, u"Partzialki ordainduta"_s}},
-        {u"fr"_s, {u"Entièrement payé"_s, u"Paiement partiel"_s}},
-        {u"it"_s, {u"Interamente pagato"_s, u"Pagamento parziale"_s}},
-        {u"nl"_s, {u"Volledig betaald"_s, u"Gedeeltelijk betaald"_s}},
-        {u"de"_s, {u"Vollständig bezahlt"_s, u"Teilweise bezahlt"_s}},
-        {u"ga"_s, {u"Íoctha go hiomlán"_s, u"Íoctha go páirteach"_s}},
+    static const QHash<QString, PaperLabel> labels{
+        {u"invoiceDate"_s, {u"Data"_s, vlTrNoop(u"Data"_s)}},
+        {u"invoiceCustomer"_s, {u"CLIENTE"_s, vlFieldSource(VlField::DocumentCustomer), true}},
+        {u"invoiceItemsServices"_s, {u"ARTIGOS / SERVIÇOS"_s, vlTrNoop(u"Artigos / Serviços"_s), true}},
+        {u"invoiceTaxSummary"_s, {u"RESUMO DE IMPOSTOS"_s, vlTrNoop(u"Resumo de impostos"_s), true}},
+        {u"invoiceQty"_s, {u"Qtd."_s, vlTrNoop(u"Qtd."_s)}},
+        {u"invoicePrice"_s, {u"Preço"_s, vlTrNoop(u"Preço"_s)}},
+        {u"invoiceVat"_s, {u"IVA"_s, vlTrNoop(u"IVA"_s)}},
+        {u"invoiceAmount"_s, {u"Valor"_s, vlTrNoop(u"Valor"_s)}},
+        {u"invoiceRate"_s, {u"Taxa"_s, vlTrNoop(u"Taxa (imposto)"_s)}},
+        {u"invoiceTaxable"_s, {u"Incidência"_s, vlTrNoop(u"Incidência"_s)}},
+        {u"invoiceLaw"_s, {u"Lei"_s, vlTrNoop(u"Lei"_s)}},
+        {u"invoiceSubtotal"_s, {u"Subtotal"_s, vlTrNoop(u"Subtotal"_s)}},
+        {u"invoiceTaxes"_s, {u"Impostos"_s, vlTrNoop(u"Impostos (documento)"_s)}},
+        {u"invoicePayment"_s, {u"PAGAMENTO"_s, vlTrNoop(u"Pagamento"_s), true}},
+        {u"invoicePaymentMethod"_s, {u"Forma"_s, vlTrNoop(u"Forma de pagamento"_s)}},
+        {u"invoicePaidAmount"_s, {u"Valor pago"_s, vlTrNoop(u"Valor pago"_s)}},
+        {u"invoiceChange"_s, {u"Troco"_s, vlTrNoop(u"Troco"_s)}},
+        {u"invoicePaymentStatus"_s, {u"Estado"_s, vlTrNoop(u"Estado (pagamento)"_s)}},
+        {u"invoiceTotalEur"_s, {u"TOTAL EUR"_s, vlTrNoop(u"TOTAL EUR"_s)}},
+        {u"invoiceGrossTotal"_s, {u"Total bruto"_s, vlTrNoop(u"Total bruto"_s)}},
+        {u"invoiceDiscounts"_s, {u"Descontos"_s, vlTrNoop(u"Descontos"_s)}},
+        {u"invoiceServiceFee"_s, {u"Taxa de serviço"_s, vlTrNoop(u"Taxa de serviço"_s)}},
     };
-    return texts;
+    return labels;
+}
+
+// The payment methods the invoice model names, as the paper prints them.
+const QHash<QString, QString> &methodSources()
+{
+    static const QHash<QString, QString> sources{
+        {u"Dinheiro"_s, vlTrNoop(u"Dinheiro"_s)},
+        {u"Cartao debito"_s, vlTrNoop(u"Cartão de débito"_s)},
+        {u"Cartao credito"_s, vlTrNoop(u"Cartão de crédito"_s)},
+        {u"Transferencia"_s, vlTrNoop(u"Transferência"_s)},
+    };
+    return sources;
 }
 
 } // namespace
@@ -144,8 +72,7 @@ PosInvoiceLabels::PosInvoiceLabels(std::optional<QString> localeKey) : _localeKe
 
 PosInvoiceLabels::PosInvoiceLabels(PosDocumentLanguage language)
     : PosInvoiceLabels(PosDocumentLanguages::localeKey(language))
-{
-}
+{}
 
 PosInvoiceLabels PosInvoiceLabels::forLocaleKey(std::optional<QString> localeKey)
 {
@@ -169,40 +96,156 @@ QString PosInvoiceLabels::languageCode() const
     return _localeKey->section(u'_', 0, 0).toLower();
 }
 
+std::optional<QString> PosInvoiceLabels::translation(const QString &source) const
+{
+    if (!_localeKey)
+        return std::nullopt;
+    const QString code = catalogueCode();
+    // A language whose catalogue lacks the word, or words it as Portugal does, adds nothing.
+    if (!VlTranslations::hasTranslation(source, code))
+        return std::nullopt;
+    const QString word = vlTr(source, VlTrOptions{code, {}});
+    if (word.compare(vlTr(source, VlTrOptions{u"pt"_s, {}}), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return word;
+}
+
+QString PosInvoiceLabels::catalogueCode() const
+{
+    if (!_localeKey)
+        return {};
+    QString code = *_localeKey;
+    code.replace(u'_', u'-');
+    // A language the program does not speak prints Portuguese alone.
+    if (!PosLocaleCatalog::tryResolve(code))
+        return u"pt"_s;
+    return VlTranslations::code(code);
+}
+
 std::optional<QString> PosInvoiceLabels::invoice(const QString &key) const
 {
     if (!_localeKey)
         return std::nullopt;
-    const auto &tables = labelTables();
-    const auto exact = tables.constFind(*_localeKey);
-    if (exact != tables.constEnd() && exact->contains(key))
-        return exact->value(key);
-    const LabelTable &byLanguage = tables[tableForLanguage(languageCode())];
-    if (byLanguage.contains(key))
-        return byLanguage.value(key);
-    const LabelTable &portuguese = tables[u"pt_PT"_s];
-    if (portuguese.contains(key))
-        return portuguese.value(key);
-    return std::nullopt;
+    const auto it = paperLabels().constFind(key);
+    if (it == paperLabels().cend())
+        return std::nullopt;
+    const std::optional<QString> translated = translation(it->source);
+    if (!translated)
+        return it->portuguese;
+    const QString &word = *translated;
+    return it->capitals ? QLocale(*_localeKey).toUpper(word) : word;
 }
 
-QString PosInvoiceLabels::date() const { return label(u"Data"_s, u"invoiceDate"_s); }
-QString PosInvoiceLabels::customerSection() const { return label(u"CLIENTE"_s, u"invoiceCustomer"_s); }
-QString PosInvoiceLabels::itemsSection() const { return label(u"ARTIGOS / SERVIÇOS"_s, u"invoiceItemsServices"_s); }
-QString PosInvoiceLabels::taxSummarySection() const { return label(u"RESUMO DE IMPOSTOS"_s, u"invoiceTaxSummary"_s); }
-QString PosInvoiceLabels::price() const { return label(u"Preço"_s, u"invoicePrice"_s); }
-QString PosInvoiceLabels::vat() const { return label(u"IVA"_s, u"invoiceVat"_s); }
-QString PosInvoiceLabels::amount() const { return label(u"Valor"_s, u"invoiceAmount"_s); }
-QString PosInvoiceLabels::rate() const { return label(u"Taxa"_s, u"invoiceRate"_s); }
-QString PosInvoiceLabels::taxable() const { return label(u"Incidência"_s, u"invoiceTaxable"_s); }
-QString PosInvoiceLabels::subtotal() const { return label(u"Subtotal"_s, u"invoiceSubtotal"_s); }
-QString PosInvoiceLabels::taxes() const { return label(u"Impostos"_s, u"invoiceTaxes"_s); }
-QString PosInvoiceLabels::total() const { return label(u"TOTAL EUR"_s, u"invoiceTotalEur"_s); }
-QString PosInvoiceLabels::paymentSection() const { return label(u"PAGAMENTO"_s, u"invoicePayment"_s); }
-QString PosInvoiceLabels::paymentMethod() const { return label(u"Forma"_s, u"invoicePaymentMethod"_s); }
-QString PosInvoiceLabels::paidAmount() const { return label(u"Valor pago"_s, u"invoicePaidAmount"_s); }
-QString PosInvoiceLabels::change() const { return label(u"Troco"_s, u"invoiceChange"_s); }
-QString PosInvoiceLabels::paymentStatus() const { return label(u"Estado"_s, u"invoicePaymentStatus"_s); }
+QString PosInvoiceLabels::label(const QString &key) const
+{
+    return dual(paperLabels().value(key).portuguese, invoice(key));
+}
+
+QStringList PosInvoiceLabels::keys()
+{
+    return paperLabels().keys();
+}
+
+QStringList PosInvoiceLabels::portugueseLabels()
+{
+    QStringList labels{u"TOTAL"_s};
+    for (const PaperLabel &label : paperLabels())
+        labels << label.portuguese;
+    for (const QString &source : methodSources())
+        labels << vlTr(source, VlTrOptions{u"pt"_s, {}});
+    return labels;
+}
+
+QString PosInvoiceLabels::paymentMethodName(const QString &method) const
+{
+    const auto it = methodSources().constFind(method);
+    if (it == methodSources().cend())
+        return method;
+    // The Portuguese name as Portugal writes it, and its translation when there is a second language.
+    const QString portuguese = vlTr(*it, VlTrOptions{u"pt"_s, {}});
+    return dual(portuguese, translation(*it));
+}
+
+QString PosInvoiceLabels::date() const
+{
+    return label(u"invoiceDate"_s);
+}
+QString PosInvoiceLabels::customerSection() const
+{
+    return label(u"invoiceCustomer"_s);
+}
+QString PosInvoiceLabels::itemsSection() const
+{
+    return label(u"invoiceItemsServices"_s);
+}
+QString PosInvoiceLabels::taxSummarySection() const
+{
+    return label(u"invoiceTaxSummary"_s);
+}
+QString PosInvoiceLabels::price() const
+{
+    return label(u"invoicePrice"_s);
+}
+QString PosInvoiceLabels::vat() const
+{
+    return label(u"invoiceVat"_s);
+}
+QString PosInvoiceLabels::amount() const
+{
+    return label(u"invoiceAmount"_s);
+}
+QString PosInvoiceLabels::rate() const
+{
+    return label(u"invoiceRate"_s);
+}
+QString PosInvoiceLabels::taxable() const
+{
+    return label(u"invoiceTaxable"_s);
+}
+QString PosInvoiceLabels::subtotal() const
+{
+    return label(u"invoiceSubtotal"_s);
+}
+QString PosInvoiceLabels::taxes() const
+{
+    return label(u"invoiceTaxes"_s);
+}
+QString PosInvoiceLabels::total() const
+{
+    return label(u"invoiceTotalEur"_s);
+}
+QString PosInvoiceLabels::paymentSection() const
+{
+    return label(u"invoicePayment"_s);
+}
+QString PosInvoiceLabels::paymentMethod() const
+{
+    return label(u"invoicePaymentMethod"_s);
+}
+QString PosInvoiceLabels::paidAmount() const
+{
+    return label(u"invoicePaidAmount"_s);
+}
+QString PosInvoiceLabels::change() const
+{
+    return label(u"invoiceChange"_s);
+}
+QString PosInvoiceLabels::paymentStatus() const
+{
+    return label(u"invoicePaymentStatus"_s);
+}
+QString PosInvoiceLabels::grossTotal() const
+{
+    return label(u"invoiceGrossTotal"_s);
+}
+QString PosInvoiceLabels::discounts() const
+{
+    return label(u"invoiceDiscounts"_s);
+}
+QString PosInvoiceLabels::serviceFee() const
+{
+    return label(u"invoiceServiceFee"_s);
+}
 
 QString PosInvoiceLabels::paymentStatusValue(const QString &status) const
 {
@@ -213,9 +256,7 @@ QString PosInvoiceLabels::paymentStatusValue(const QString &status) const
     const bool partiallyPaid = key == "pagamento parcial"_L1;
     if (!fullyPaid && !partiallyPaid)
         return status;
-    const auto &texts = statusTexts();
-    const StatusTexts entry = texts.value(languageCode(), texts.value(u"en"_s));
-    return dual(status, fullyPaid ? entry.fullyPaid : entry.partiallyPaid);
+    return dual(status, translation(fullyPaid ? vlTrNoop(u"Totalmente pago"_s) : vlTrNoop(u"Pagamento parcial"_s)));
 }
 
 QString PosInvoiceLabels::titleCode() const

@@ -3,10 +3,12 @@
 #include "foundation/localisation/pos_document_language.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The printed labels of a POS document: each label in Portuguese, followed by its
-// translation into the second document language when one is chosen.
+// translation into the second document language when one is chosen, in the label place's words
+// (the catalogue's word of the label's meaning), as the workspace and the point of sale read it.
 class PosInvoiceLabels
 {
 public:
@@ -38,6 +40,13 @@ public:
     QString paidAmount() const;
     QString change() const;
     QString paymentStatus() const;
+    // The rows a discount adds above the total: the lines' total and the discounts.
+    QString grossTotal() const;
+    QString discounts() const;
+    QString serviceFee() const;
+    // A payment method the invoice names ("Cartao debito") as the paper prints it, with its
+    // translation; any other method unchanged.
+    QString paymentMethodName(const QString &method) const;
 
     QString paymentStatusValue(const QString &status) const;
     // The second title of a simplified invoice; any other title unchanged.
@@ -45,11 +54,19 @@ public:
     // "TOTAL" with the translation of "TOTAL EUR" without its currency, for narrow tickets.
     QString thermalTotal() const;
     bool hasSecondDocumentTitle() const { return _localeKey.has_value(); }
+    // The Portuguese side of every label, as the paper prints it, and the keys of the labels.
+    static QStringList portugueseLabels();
+    static QStringList keys();
+    // A label as the paper prints it: Portuguese, then its translation.
+    QString label(const QString &key) const;
 
 private:
     explicit PosInvoiceLabels(std::optional<QString> localeKey);
-    QString label(const QString &pt, const QString &key) const { return dual(pt, invoice(key)); }
     QString languageCode() const;
+    // The catalogue language of the second language ("de", "pt-BR").
+    QString catalogueCode() const;
+    // The second language's word of a meaning, when it has one that is not Portugal's.
+    std::optional<QString> translation(const QString &source) const;
     QString titleCode() const;
 
     std::optional<QString> _localeKey;

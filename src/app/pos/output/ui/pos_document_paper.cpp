@@ -1,7 +1,9 @@
 #include "pos/output/ui/pos_document_paper.h"
 
+#include "foundation/localisation/velmora_error_text.h"
 #include "pos/output/pos_document_painter.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <cmath>
@@ -87,16 +89,36 @@ void PosDocumentPaper::setDocument(bool narrow, PosDocumentLanguage language)
 
 void PosDocumentPaper::rebuild()
 {
-    _blocks = PosDocumentSections::build(_invoice, _language);
+    _painter.reset();
     _look = std::make_unique<PosDocumentLook>(paperLook(_narrow, this));
+    try {
+        _blocks = PosDocumentSections::build(_invoice, _language);
+        _refusal.clear();
+        _painter = std::make_unique<PosDocumentPainter>(_blocks, *_look, this, paperWidth);
+    } catch (...) {
+        _blocks.clear();
+        _refusal = VelmoraErrorText::forDisplay(std::current_exception());
+    }
     setFixedHeight(heightForWidth(paperWidth));
     updateGeometry();
     update();
 }
 
-int PosDocumentPaper::heightForWidth(int width) const
+QRectF PosDocumentPaper::refusalBox(int width) const
 {
-    return int(std::ceil(PosDocumentPainter(_blocks, *_look, this).height(width)));
+    const double side = _look->side;
+    const QRectF room(side, _look->top, std::max(width - 2 * side, 1.0), 1e6);
+    const QRectF used = QFontMetricsF(_look->font(Style::body), const_cast<PosDocumentPaper *>(this))
+                            .boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, _refusal);
+    return {room.topLeft(), QSizeF(room.width(), used.height())};
+}
+
+int PosDocumentPaper::heightForWidth(int) const
+{
+    // The paper has one width; its layout, fitted once for it, answers every ask.
+    if (!_refusal.isEmpty())
+        return int(std::ceil(refusalBox(paperWidth).bottom() + _look->bottom));
+    return _painter ? int(std::ceil(_painter->height())) : 0;
 }
 
 QSize PosDocumentPaper::sizeHint() const
@@ -111,5 +133,11 @@ void PosDocumentPaper::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect(), Qt::white);
     painter.setPen(Qt::black);
-    PosDocumentPainter(_blocks, *_look, this).paint(&painter, width());
+    if (!_refusal.isEmpty()) {
+        painter.setFont(_look->font(Style::body));
+        painter.drawText(refusalBox(paperWidth), Qt::AlignLeft | Qt::TextWordWrap, _refusal);
+        return;
+    }
+    if (_painter)
+        _painter->paint(&painter);
 }

@@ -7,6 +7,8 @@
 #include "classic_page_answer.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
+#include "foundation/ui/vl_outside_field.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "pos/screens/classic_payment_model.h"
@@ -20,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,10 +45,11 @@ template <typename Meaning> QString field(QLabel *caption, Meaning meaning)
     return vlLabelOn(caption, meaning, PosText::of().translationCode());
 }
 
-QLabel *text(QWidget *parent, const QRect &rect, double size, bool bold,
-             Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+template <typename Label = QLabel>
+Label *text(QWidget *parent, const QRect &rect, double size, bool bold,
+            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     label->setGeometry(rect);
     label->setFont(ClassicArt::font(size, bold));
     label->setAlignment(align);
@@ -156,16 +161,24 @@ void showText(QLineEdit *field, const QString &value)
 }
 
 // Fills a choice with (value, shown) items when they differ from what it holds, and selects value.
+// The shown texts are the server's (sellers, warehouses): each a line fitted to the box's field.
 void fill(QComboBox *box, const QList<QPair<QString, QString>> &items, const QString &value, const QString &hint)
 {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const int room =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
+    QStringList shown;
+    for (const auto &item : items)
+        shown.append(vlOutsideLine(item.second, box->font(), room));
     bool same = box->count() == items.size();
     for (int i = 0; same && i < items.size(); ++i)
-        same = box->itemData(i).toString() == items.at(i).first && box->itemText(i) == items.at(i).second;
+        same = box->itemData(i).toString() == items.at(i).first && box->itemText(i) == shown.at(i);
     const QSignalBlocker blocker(box);
     if (!same) {
         box->clear();
-        for (const auto &[data, shown] : items)
-            box->addItem(shown, data);
+        for (int i = 0; i < items.size(); ++i)
+            box->addItem(shown.at(i), items.at(i).first);
     }
     box->setPlaceholderText(hint);
     box->setCurrentIndex(box->findData(value));
@@ -286,7 +299,7 @@ void ClassicPaymentScreen::build()
     c->setObjectName(u"classic-payment-canvas"_s);
 
     (new ClassicBrandHeader(c))->setGeometry(10, 4, 270, 70);
-    _user = text(c, QRect(14, 62, 250, 15), 12, false);
+    _user = text<VlOutsideLabel>(c, QRect(14, 62, 250, 15), 12, false);
     // Light on the brand strip, as on the sales screen.
     _user->setStyleSheet(u"color: #dfe6ef; background: transparent;"_s);
     _user->setObjectName(u"user"_s);
@@ -392,21 +405,26 @@ void ClassicPaymentScreen::buildCustomerBlock(QWidget *c)
     _taxIdField->installEventFilter(this);
     connect(_taxIdField, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setTaxId);
     connect(_taxIdField, &QLineEdit::returnPressed, this, [this] { (void)_model->_validateCustomerVat(); });
-    _taxIdText = text(c, QRect(494, 120, 220, 25), 14, true, Qt::AlignCenter);
+    _taxIdText = text<VlOutsideLabel>(c, QRect(494, 120, 220, 25), 14, true, Qt::AlignCenter);
     _taxIdText->setObjectName(u"payment-tax-id-text"_s);
     _nameTitle = text(c, QRect(494, 151, 234, 20), 12, true, Qt::AlignCenter);
     _nameField = input(c, QRect(494, 178, 220, 28));
     _nameField->setObjectName(u"payment-name"_s);
     connect(_nameField, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setName);
-    _nameText = text(c, QRect(494, 151, 234, 20), 14, false, Qt::AlignCenter);
+    // Two lines of the name, where the name's title and field stand for a customer typed here.
+    _nameText = new VlOutsideLabel(c, 2);
+    _nameText->setGeometry(494, 151, 234, 2 * QFontMetrics(ClassicArt::font(14)).lineSpacing() + 4);
+    _nameText->setFont(ClassicArt::font(14));
+    _nameText->setAlignment(Qt::AlignCenter);
+    _nameText->setStyleSheet(u"color: #2f3e52; background: transparent;"_s);
+    _nameText->setAttribute(Qt::WA_TransparentForMouseEvents);
     _nameText->setObjectName(u"payment-name-text"_s);
-    _nameText->setWordWrap(true);
     _emailTitle = text(c, QRect(494, 210, 234, 20), 12, true, Qt::AlignCenter);
     _emailField = input(c, QRect(494, 237, 220, 28));
     _emailField->setObjectName(u"payment-email"_s);
     _emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(_emailField, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setEmail);
-    _emailText = text(c, QRect(494, 207, 220, 25), 12, false, Qt::AlignCenter);
+    _emailText = text<VlOutsideLabel>(c, QRect(494, 207, 220, 25), 12, false, Qt::AlignCenter);
     _emailText->setObjectName(u"payment-email-text"_s);
 }
 
@@ -419,7 +437,7 @@ void ClassicPaymentScreen::buildDetails(QWidget *c)
     _sellerChoice->setObjectName(u"payment-seller"_s);
     connect(_sellerChoice, &QComboBox::activated, this,
             [this](int index) { _model->setSeller(_sellerChoice->itemData(index).toString()); });
-    _sellerText = text(c, QRect(), 14, false);
+    _sellerText = text<VlOutsideLabel>(c, QRect(), 14, false);
     _sellerText->setObjectName(u"payment-seller-text"_s);
     _warehouseLabel = text(c, QRect(), 12, false);
     _warehouseChoice = choice(c, QRect());
@@ -516,7 +534,7 @@ void ClassicPaymentScreen::render()
     if (busy)
         _busyPage->raise();
 
-    _user->setText(vlOutsideLine(in.user));
+    _user->setOutsideText(in.user);
     const QString defaultType = in.defaultDocumentType.trimmed().toUpper();
     for (int i = 0; i < _documentButtons.size(); ++i) {
         const QString code = i == 0 ? defaultType : documentCodes.at(i);
@@ -575,14 +593,14 @@ void ClassicPaymentScreen::renderCustomer()
     _taxIdText->setVisible(customer);
     _nameText->setVisible(customer);
     _emailText->setVisible(withEmail);
-    showText(_taxIdField, m.taxId());
-    showText(_nameField, m.name());
-    showText(_emailField, m.email());
-    _taxIdText->setText(m.taxId());
-    const QFontMetrics nameMetrics(_nameText->font());
-    _nameText->setText(VlTextFit::elided(nameMetrics, m.name(), Qt::ElideRight, _nameText->width() * 2 - 8));
-    const QFontMetrics emailMetrics(_emailText->font());
-    _emailText->setText(VlTextFit::elided(emailMetrics, m.email(), Qt::ElideRight, _emailText->width() * 2 - 8));
+    // The customer's values may be the server's: fields take them by the field's path, labels
+    // fitted to their places.
+    vlSetOutsideText(_taxIdField, m.taxId());
+    vlSetOutsideText(_nameField, m.name());
+    vlSetOutsideText(_emailField, m.email());
+    _taxIdText->setOutsideText(m.taxId());
+    _nameText->setOutsideText(m.name());
+    _emailText->setOutsideText(m.email());
 }
 
 void ClassicPaymentScreen::renderDetails()
@@ -604,7 +622,7 @@ void ClassicPaymentScreen::renderDetails()
     for (const QString &seller : m.sellers())
         sellerItems.append({seller, beforeAt(seller)});
     fill(_sellerChoice, sellerItems, m.seller(), ui(u"seller"_s));
-    _sellerText->setText(beforeAt(m.seller()));
+    _sellerText->setOutsideText(beforeAt(m.seller()));
 
     _warehouseLabel->setGeometry(494, 268 + s, 65, 20);
     _warehouseLabel->setText(field(_warehouseLabel, u"Armazém"_s));
@@ -685,8 +703,8 @@ void ClassicPaymentScreen::renderSummary()
         auto *code = text(row, QRect(), 12, true);
         code->setText(part.typeCode);
         code->setFixedWidth(34);
-        auto *label = text(row, QRect(), 12, false);
-        label->setText(part.methodLabel);
+        auto *label = text<VlOutsideLabel>(row, QRect(), 12, false);
+        label->setOutsideText(part.methodLabel);
         auto *value = text(row, QRect(), 12, true, Qt::AlignRight | Qt::AlignVCenter);
         value->setText(ClassicPaymentModel::money(ClassicPaymentModel::parseMoney(part.amount)) + u" €"_s);
         layout->addWidget(code);

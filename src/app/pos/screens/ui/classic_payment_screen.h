@@ -12,6 +12,7 @@ class ClassicCanvasView;
 class ClassicPaymentModel;
 class QComboBox;
 class QLabel;
+class VlOutsideLabel;
 class QLineEdit;
 class QProgressBar;
 class QTimer;
@@ -71,7 +72,7 @@ private:
     QLabel *_snackBar = nullptr;
     QTimer *_snackTimer = nullptr;
 
-    QLabel *_user = nullptr;
+    VlOutsideLabel *_user = nullptr;
     ClassicButton *_back = nullptr;
     QList<ClassicButton *> _documentButtons;
     QList<ClassicButton *> _paymentButtons;
@@ -86,18 +87,18 @@ private:
 
     QLabel *_taxIdTitle = nullptr;
     QLineEdit *_taxIdField = nullptr;
-    QLabel *_taxIdText = nullptr;
+    VlOutsideLabel *_taxIdText = nullptr;
     QLabel *_nameTitle = nullptr;
     QLineEdit *_nameField = nullptr;
-    QLabel *_nameText = nullptr;
+    VlOutsideLabel *_nameText = nullptr;
     QLabel *_emailTitle = nullptr;
     QLineEdit *_emailField = nullptr;
-    QLabel *_emailText = nullptr;
+    VlOutsideLabel *_emailText = nullptr;
 
     QLabel *_details = nullptr;
     QLabel *_sellerLabel = nullptr;
     QComboBox *_sellerChoice = nullptr;
-    QLabel *_sellerText = nullptr;
+    VlOutsideLabel *_sellerText = nullptr;
     QLabel *_warehouseLabel = nullptr;
     QComboBox *_warehouseChoice = nullptr;
     QLabel *_seriesLabel = nullptr;

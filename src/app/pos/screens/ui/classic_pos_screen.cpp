@@ -6,6 +6,7 @@
 #include "classic_status_fit.h"
 #include "classic_ticket_panel.h"
 #include "foundation/formats/vl_outside_text.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/runtime/vl_clock.h"
@@ -28,9 +29,10 @@ QFont arial(double size, bool bold = false)
     return ClassicArt::font(size, bold);
 }
 
-QLabel *canvasLabel(QWidget *parent, const QRect &rect, double size, bool bold, Qt::Alignment align)
+template <typename Label = QLabel>
+Label *canvasLabel(QWidget *parent, const QRect &rect, double size, bool bold, Qt::Alignment align)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     // User, customer and server texts: shown as written, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(rect);
@@ -156,7 +158,7 @@ void ClassicPosScreen::buildCanvas()
 
     new ClassicBrandHeader(_canvas);
     _canvas->findChild<ClassicBrandHeader *>()->setGeometry(10, 4, 270, 70);
-    _user = canvasLabel(_canvas, QRect(14, 62, 250, 15), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
+    _user = canvasLabel<VlOutsideLabel>(_canvas, QRect(14, 62, 250, 15), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
     _user->setStyleSheet(u"color: #dfe6ef; background: transparent;"_s);
     _user->setObjectName(u"user"_s);
 
@@ -278,7 +280,7 @@ void ClassicPosScreen::buildCanvas()
         if (_inputs.onEditVat)
             _inputs.onEditVat();
     });
-    _customerName = canvasLabel(_canvas, QRect(14, 151, 250, 14), 11, false, Qt::AlignCenter);
+    _customerName = canvasLabel<VlOutsideLabel>(_canvas, QRect(14, 151, 250, 14), 11, false, Qt::AlignCenter);
     _customerName->setObjectName(u"customer-name"_s);
     _waitTime = canvasLabel(_canvas, QRect(14, 166, 250, 18), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
     _waitTime->setObjectName(u"wait-time"_s);
@@ -564,7 +566,7 @@ void ClassicPosScreen::render()
     const PosText text = PosText::of();
     const bool busy = _inputs.busy;
     const QString user = _inputs.user.trimmed();
-    _user->setText(user.isEmpty() ? u"POS"_s : vlOutsideLine(user));
+    _user->setOutsideText(user.isEmpty() ? u"POS"_s : user);
     renderFields();
 
     for (int i = 0; i < _functions.size(); ++i) {
@@ -595,12 +597,14 @@ void ClassicPosScreen::render()
     renderPosition();
 
     _customer->setVisible(!_inputs.entryOnly);
-    _customer->setText(_inputs.entityLabel);
-    _customer->setAccessibleName(text.ui(u"taxpayer"_s) + u' ' + _inputs.entityLabel);
+    // The box draws its text fitted at every paint: what it is given is held to a line first.
+    const QString entity = vlOutsideLine(_inputs.entityLabel);
+    _customer->setText(entity);
+    _customer->setAccessibleName(text.ui(u"taxpayer"_s) + u' ' + entity);
     _customer->setEnabled(bool(_inputs.onEditVat));
     _customer->update();
     const QString name = _inputs.entityNameLabel.trimmed();
-    _customerName->setText(name);
+    _customerName->setOutsideText(name);
     _customerName->setVisible(!_inputs.entryOnly && !name.isEmpty());
 
     const QStringList keys = keypadKeys();

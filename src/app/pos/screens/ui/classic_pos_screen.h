@@ -20,6 +20,7 @@ class ClassicCategoryGrid;
 class ClassicTicketPanel;
 class QAbstractButton;
 class QLabel;
+class VlOutsideLabel;
 class QLineEdit;
 class QTimer;
 
@@ -120,7 +121,7 @@ private:
 
     ClassicCanvasView *_view = nullptr;
     QWidget *_canvas = nullptr;
-    QLabel *_user = nullptr;
+    VlOutsideLabel *_user = nullptr;
     QList<QAbstractButton *> _fieldLabels;
     QList<QAbstractButton *> _fieldValues; // quantity, value, discount
     QLineEdit *_reference = nullptr;
@@ -132,7 +133,7 @@ private:
     QAbstractButton *_choosePosition = nullptr;
     QLineEdit *_command = nullptr;
     QAbstractButton *_customer = nullptr;
-    QLabel *_customerName = nullptr;
+    VlOutsideLabel *_customerName = nullptr;
     QLabel *_waitTime = nullptr;
     ClassicTicketPanel *_ticketPanel = nullptr;
     QList<ClassicButton *> _keys;

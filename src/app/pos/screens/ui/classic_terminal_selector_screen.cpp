@@ -4,6 +4,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_field.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_command_service.h"
 #include "pos/core/pos_service.h"
@@ -373,12 +374,13 @@ QString ClassicTerminalSelectorScreen::number() const
 
 QString ClassicTerminalSelectorScreen::name() const
 {
-    return _name ? _name->text() : QString();
+    // The whole name the server gave where the field shows it cut.
+    return _name ? vlOutsideFieldText(_name) : QString();
 }
 
 QString ClassicTerminalSelectorScreen::phone() const
 {
-    return _phone ? _phone->text() : QString();
+    return _phone ? vlOutsideFieldText(_phone) : QString();
 }
 
 QWidget *ClassicTerminalSelectorScreen::_registrationFields()
@@ -561,9 +563,9 @@ void ClassicTerminalSelectorScreen::_numberChanged()
     _lastNumber = text;
     // Name and phone belong to the card that was typed before.
     if (_name)
-        _name->clear();
+        vlSetOutsideText(_name, QString());
     if (_phone)
-        _phone->clear();
+        vlSetOutsideText(_phone, QString());
     if (_finished)
         return;
     _registered = false;
@@ -721,8 +723,10 @@ QCoro::Task<> ClassicTerminalSelectorScreen::_readRegistration()
         if (!self)
             co_return;
         if (!_finished) {
-            _name->setText(found.name);
-            _phone->setText(found.phone);
+            // The server's values by the field's path: one longer than the field shows its
+            // start and "…", never cut silently.
+            vlSetOutsideText(_name, found.name);
+            vlSetOutsideText(_phone, found.phone);
         }
     } catch (...) {
         failed = true;
@@ -743,8 +747,8 @@ QCoro::Task<bool> ClassicTerminalSelectorScreen::_registerCommand()
         setMessage(invalidCode);
         co_return false;
     }
-    const QString name = _name->text().trimmed();
-    const QString phone = _phone->text().trimmed();
+    const QString name = this->name().trimmed();
+    const QString phone = this->phone().trimmed();
     if (name.isEmpty() && phone.isEmpty()) {
         setMessage(u"Indique o nome ou telefone da comanda."_s);
         co_return false;
@@ -772,8 +776,8 @@ QCoro::Task<bool> ClassicTerminalSelectorScreen::_registerCommand()
         setLoading(false);
         co_return false;
     }
-    _name->setText(confirmed->name);
-    _phone->setText(confirmed->phone);
+    vlSetOutsideText(_name, confirmed->name);
+    vlSetOutsideText(_phone, confirmed->phone);
     _registered = true;
     setLoading(false);
     updateRegistration();

@@ -1,5 +1,6 @@
 #include "pos_partial_close_screen.h"
 
+#include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
 
@@ -112,7 +113,9 @@ _LineSelectorCard::_LineSelectorCard(const LinhaPos &line, double lineQuantity, 
     bold.setBold(true);
     description->setFont(bold);
     texts->addWidget(description);
-    texts->addWidget(plainLabel(line.referencia + u" • "_s + line.valorLinhaTotal, this, 10, false));
+    // The line's amount as every other amount of the till reads it ("0,80" in Portuguese).
+    texts->addWidget(
+        plainLabel(line.referencia + u" • "_s + vlFormatServerNumber(line.valorLinhaTotal, 2, 2), this, 10, false));
     if (!line.flavours.trimmed().isEmpty())
         texts->addWidget(twoLines(line.flavours, this, u"color: #B45309;"_s));
     row->addLayout(texts, 1);

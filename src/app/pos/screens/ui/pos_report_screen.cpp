@@ -2,6 +2,7 @@
 
 #include "foundation/localisation/pos_text.h"
 #include "foundation/ui/vl_busy_ring.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_snack_bar.h"
@@ -23,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTouch = 44;
+// Lines a cell of the sheet wraps to before it is cut.
+constexpr int cellLines = 4;
 
 QLabel *sheetLabel(const QString &text, double points, int weight, QWidget *parent)
 {
@@ -33,6 +36,19 @@ QLabel *sheetLabel(const QString &text, double points, int weight, QWidget *pare
     font.setPointSizeF(points);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
+    return label;
+}
+
+// A text of the server on the sheet (the company's name, a cell): wrapped in its share of the
+// sheet's width, at most `lines` lines, "…" where cut.
+VlOutsideLabel *outsideLabel(const QString &text, double points, int weight, int lines, QWidget *parent)
+{
+    auto *label = new VlOutsideLabel(parent, lines);
+    QFont font = label->font();
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setOutsideText(text);
     return label;
 }
 
@@ -118,7 +134,10 @@ _ReportSheet::_ReportSheet(const PosReportDefinition &report, const QList<PosRep
     };
     centred(report.title, 13, QFont::Black)->setObjectName(u"report-title"_s);
     const QString description = companyDescription.trimmed();
-    centred(description.isEmpty() ? companyCode : description, 18, QFont::Black)->setObjectName(u"report-company"_s);
+    VlOutsideLabel *company = outsideLabel(description.isEmpty() ? companyCode : description, 18, QFont::Black, 3, this);
+    company->setAlignment(Qt::AlignHCenter);
+    company->setObjectName(u"report-company"_s);
+    column->addWidget(company);
     centred(QString(27, u'-'), 12, QFont::Normal);
     centred(texts.ui(u"taxId"_s) + u" : "_s + PosReportModel::_nifEmpresa(companyCode), 12, QFont::Normal)
         ->setObjectName(u"report-tax"_s);
@@ -146,7 +165,7 @@ _ReportSheet::_ReportSheet(const PosReportDefinition &report, const QList<PosRep
             QStringList cells;
             for (int c = 0; c < columns.size(); ++c) {
                 const QString cell = PosReportModel::_cellText(rows.at(r), columns.at(c), texts);
-                table->addWidget(sheetLabel(cell, 12, QFont::Bold, this), r + 1, c);
+                table->addWidget(outsideLabel(cell, 12, QFont::Bold, cellLines, this), r + 1, c);
                 cells << cell;
             }
             _texts << cells;

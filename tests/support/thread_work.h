@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <ctime>
+
+// The processor time the calling thread has used: its own work. A machine busy with other jobs
+// makes a thread wait for a processor, which the wall clock counts and this does not, so a bound
+// on how long the interface thread holds the window is set on this: it fails on the program's
+// freeze and never on the machine's load.
+class VlThreadWork
+{
+public:
+    VlThreadWork() { restart(); }
+
+    void restart() { _start = nowNs(); }
+
+    // The calling thread's work since the start (or the last restart), in ms: call it from the
+    // thread that started it.
+    qint64 ms() const { return (nowNs() - _start) / 1000000; }
+
+    // The calling thread's processor time so far, in ms.
+    static qint64 nowMs() { return nowNs() / 1000000; }
+
+    // The calling thread's processor time so far, in ns.
+    static qint64 nowNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+private:
+    qint64 _start = 0;
+};
