@@ -18,6 +18,10 @@ public:
     // The text as the server wrote it, trimmed, each blank a plain space ("1 234,50"); "0,00"
     // when blank.
     static QString asWritten(const QString &text);
+    // A figure of a report printed at the till (a total, a quantity) as the server wrote it, its
+    // blanks as single spaces; a blank stays blank. Throws, naming the report, when it does not
+    // read as an amount.
+    static QString reportFigure(const QString &text);
     // A rate as the server may write it, "23" or "23%": the number without its sign.
     static QString rateNumber(const QString &text);
     // A rate's number as the server wrote it (asWritten).
