@@ -12,10 +12,14 @@ namespace {
 // Enough of the text for the cashier to recognise it in the back-office.
 constexpr int shownCharacters = 24;
 
-// What the paper refuses: a document, or a report of the till.
-enum class Paper { document, report };
+[[noreturn]] void refuse(const QString &text, PosPaperAmount::Paper paper = PosPaperAmount::Paper::document)
+{
+    throw PosException(PosPaperAmount::refusalText(text, paper));
+}
 
-[[noreturn]] void refuse(const QString &text, Paper paper = Paper::document)
+} // namespace
+
+QString PosPaperAmount::refusalText(const QString &text, Paper paper)
 {
     // The marks that show nothing (a direction mark, a joiner) show as what they are, a sign that
     // is not a digit: left in, they would turn the digits around them ("8‏,30" read as "30,8").
@@ -26,17 +30,13 @@ enum class Paper { document, report };
     }
     const VlValues value{{u"valor"_s, vlOutsideValue(shown, shownCharacters)}};
     if (paper == Paper::report)
-        throw PosException(vlSourceText(u"O relatório traz «{valor}» onde devia estar um valor, e não é impresso com "
-                                        u"um valor errado. Peça a quem gere o servidor da empresa que o verifique e "
-                                        u"tente de novo."_s,
-                                        value));
-    throw PosException(vlSourceText(u"O documento traz «{valor}» onde devia estar um valor, e não sai com um valor "
-                                    u"errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
-                                    u"novo."_s,
-                                    value));
+        return vlSourceText(u"O relatório traz «{valor}» onde devia estar um valor, e não é impresso com um valor "
+                            u"errado. Peça a quem gere o servidor da empresa que o verifique e tente de novo."_s,
+                            value);
+    return vlSourceText(u"O documento traz «{valor}» onde devia estar um valor, e não sai com um valor errado. Peça a "
+                        u"quem gere os documentos da empresa que o corrija e tente de novo."_s,
+                        value);
 }
-
-} // namespace
 
 mpq_class PosPaperAmount::read(const QString &text)
 {

@@ -10,6 +10,10 @@
 class PosPaperAmount
 {
 public:
+    // What a refused amount stops: a document's paper (a quote's included), or a report of the till.
+    enum class Paper { document, report };
+    // Why the paper is not made for the amount `text`: a source text the screen translates.
+    static QString refusalText(const QString &text, Paper paper = Paper::document);
     // The value; a blank text is 0 (the paper prints "0,00" where the server gave nothing).
     // Throws PosException (a source text) when the text does not read as an amount.
     static mpq_class read(const QString &text);
