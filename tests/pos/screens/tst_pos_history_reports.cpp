@@ -372,6 +372,18 @@ private Q_SLOTS:
                          qPrintable(key + u" "_s + amount.left(40) + u": "_s + refusal));
             }
         }
+        // In the cashier's language.
+        rows = goldenRows(report);
+        rows[0].values.set(u"Total"_s, u"12\u200F345,67"_s);
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        try {
+            PosReportModel::_buildPrintLines(definition, rows, plain, texts, width, when);
+            QFAIL("printed");
+        } catch (const PosException &error) {
+            const QString shown = VelmoraErrorText::forDisplay(error);
+            QVERIFY2(shown.startsWith(u"Der Bericht enthält „12\uFFFD345,67“"_s), qPrintable(shown));
+        }
     }
 
     void centring()
