@@ -46,6 +46,8 @@ const QHash<QString, PaperLabel> &paperLabels()
         {u"invoiceGrossTotal"_s, {u"Total bruto"_s, vlTrNoop(u"Total bruto"_s)}},
         {u"invoiceDiscounts"_s, {u"Descontos"_s, vlTrNoop(u"Descontos"_s)}},
         {u"invoiceServiceFee"_s, {u"Taxa de serviço"_s, vlTrNoop(u"Taxa de serviço"_s)}},
+        {u"invoiceCarriedForward"_s, {u"A transportar"_s, vlTrNoop(u"A transportar (página seguinte)"_s)}},
+        {u"invoiceBroughtForward"_s, {u"Transporte"_s, vlTrNoop(u"Transporte (página anterior)"_s)}},
     };
     return labels;
 }
@@ -258,6 +260,14 @@ QString PosInvoiceLabels::discounts() const
 QString PosInvoiceLabels::serviceFee() const
 {
     return label(u"invoiceServiceFee"_s);
+}
+QString PosInvoiceLabels::carriedForward() const
+{
+    return label(u"invoiceCarriedForward"_s);
+}
+QString PosInvoiceLabels::broughtForward() const
+{
+    return label(u"invoiceBroughtForward"_s);
 }
 
 QString PosInvoiceLabels::paymentStatusValue(const QString &status) const

@@ -44,6 +44,9 @@ public:
     QString grossTotal() const;
     QString discounts() const;
     QString serviceFee() const;
+    // What the lines come to at the foot of a page that goes on, and at the head of the next.
+    QString carriedForward() const;
+    QString broughtForward() const;
     // A payment method the invoice names ("Cartao debito") as the paper prints it, with its
     // translation; any other method unchanged.
     QString paymentMethodName(const QString &method) const;
