@@ -1,6 +1,6 @@
 // The fake back-office as a program, for trying the application without a company server:
 //   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]... [--printer-jobs DIR]
-//                   [--hostile KIND]
+//                   [--hostile KIND] [--served-texts PATH]
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
 // --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
@@ -11,6 +11,7 @@
 // under /imagens/; the sign-in sessions point their picture path there.
 // --hostile KIND puts one hostile text (words, unbroken, cjk, override, tabs, controls) in every
 // text field of every reply of the server and of its assistant (FakeHostile).
+// --served-texts PATH appends every text the replies carry to PATH, one a line, each once.
 #include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
