@@ -210,8 +210,11 @@ void VlTableFit::ensurePart()
     ours->setStretchLastSection(false);
     ours->setSectionResizeMode(QHeaderView::Interactive);
     ours->setTextElideMode(Qt::ElideNone);
-    // A tap on the part is a tap on the table, for whoever listens to it.
+    // A tap on the part is a tap on the table, for whoever listens to it; the sort the table
+    // shows is shown over the pinned columns too.
     connect(ours, &QHeaderView::sectionClicked, theirs, &QHeaderView::sectionClicked);
+    ours->setSortIndicator(theirs->sortIndicatorSection(), theirs->sortIndicatorOrder());
+    connect(theirs, &QHeaderView::sortIndicatorChanged, ours, &QHeaderView::setSortIndicator);
     connect(part, &QAbstractItemView::clicked, _table, &QAbstractItemView::clicked);
     connect(part, &QAbstractItemView::pressed, _table, &QAbstractItemView::pressed);
     connect(part, &QAbstractItemView::doubleClicked, _table, &QAbstractItemView::doubleClicked);
@@ -373,6 +376,7 @@ void VlTableFit::layOut()
     VlColumnFit::wrapHeadings(_table);
     if (!_tail.isEmpty()) {
         ensurePart();
+        _part->horizontalHeader()->setSortIndicatorShown(header->isSortIndicatorShown());
         arrange(_part->horizontalHeader(), order);
         for (int c = 0; c < count; ++c) {
             _part->setColumnHidden(c, !_tail.contains(c));
