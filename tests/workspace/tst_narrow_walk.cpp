@@ -20,6 +20,7 @@
 #include "documents/ui/document_search_panel.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_column_fit.h"
 #include "foundation/ui/vl_table_fit.h"
 #include "workspace/entity_form_dialog_state.h"
@@ -37,6 +38,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -208,6 +210,28 @@ class TestNarrowWalk : public ProgramWindowFixture
         return std::nullopt;
     }
 
+    // An identifier or an amount of the first rows that its column shows cut: a cell's text
+    // wider than its column, or a label of a cell's widget that ends in "…".
+    static std::optional<QString> valueCut(const QTableView *table, int column)
+    {
+        const VlTableFit *fit = VlTableFit::of(table);
+        for (int r = 0; r < std::min(6, table->model()->rowCount()); ++r) {
+            const QModelIndex index = table->model()->index(r, column);
+            if (const QWidget *widget = fit->cellWidget(r, column)) {
+                for (const QLabel *label : widget->findChildren<QLabel *>())
+                    if (label->isVisible() && label->text().endsWith(u'…'))
+                        return label->text();
+                continue;
+            }
+            const QString text = index.data().toString();
+            const QVariant own = index.data(Qt::FontRole);
+            const QFont font = own.isValid() ? own.value<QFont>() : table->font();
+            if (!text.isEmpty() && VlCellDelegate::neededWidth(table, text, font) > table->columnWidth(column))
+                return text;
+        }
+        return std::nullopt;
+    }
+
     // The rules every table meets, as the window stands (its sideways scroll at the start).
     void lookAtTables(const QString &where)
     {
@@ -241,6 +265,8 @@ class TestNarrowWalk : public ProgramWindowFixture
                 if (!rows.contains(cell) || (!inPart && partShown && cell.intersects(partPlace)) ||
                     cutSideways(table, cell))
                     fault(at, u"\"%1\" is not in view (%2..%3)"_s.arg(column).arg(cell.left()).arg(cell.right()));
+                if (const auto cut = valueCut(table, c))
+                    fault(at, u"\"%1\" shows %2 cut"_s.arg(column, *cut));
             }
             if (!partShown)
                 continue;

@@ -262,6 +262,7 @@ void VlTableFit::measure()
     const QHeaderView *header = _table->horizontalHeader();
     const QFont font = _table->font();
     const int rows = model->rowCount();
+    const int grid = _table->showGrid() ? 1 : 0;
     for (int c = 0; c < model->columnCount(); ++c) {
         const VlColumnKind k = kind(c);
         const bool titled = !model->headerData(c, Qt::Horizontal).toString().isEmpty();
@@ -281,8 +282,12 @@ void VlTableFit::measure()
                 if (k == VlColumnKind::Text)
                     lines = std::max(lines, VlColumnFit::textLeastWidth(_table, text, cellFont, _options.maxLines));
             }
-            if (const QWidget *widget = cellWidget(r, c))
-                widgets = std::max(widgets, widget->sizeHint().width());
+            if (const QWidget *widget = cellWidget(r, c)) {
+                // In the font its style sheet gives it (a bold number), not the one it had before,
+                // and beside the grid's line, which the cell's widget does not cover.
+                widget->ensurePolished();
+                widgets = std::max(widgets, widget->sizeHint().width() + grid);
+            }
         }
         if (k == VlColumnKind::Text) {
             least = std::max({least, lines, widgets});
