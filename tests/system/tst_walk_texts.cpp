@@ -506,6 +506,8 @@ private Q_SLOTS:
         QTest::newRow("de: a composed line") << u"de"_s << u"Kunde: Maria do Carmo Ferreira"_s << name << true;
         QTest::newRow("pt: a method written without its accents")
             << u"pt"_s << u"Cartao debito"_s << QStringList() << false;
+        QTest::newRow("en: the server's name in the paper's capitals")
+            << u"en"_s << u"CONSUMIDOR FINAL"_s << QStringList{u"Consumidor final"_s} << true;
     }
     void tracesEachText()
     {
@@ -537,6 +539,13 @@ private Q_SLOTS:
         QTest::newRow("nl: the taxable base in another word")
             << u"nl"_s << u"Incidência / Belastbaar"_s << u"nl_NL"_s << true;
         QTest::newRow("pt: the issuer's line") << u"pt"_s << u"NIF do emitente: 501234567"_s << QString() << false;
+        // The receipt's Portuguese words, read from the paper's one place in any walk language.
+        QTest::newRow("pt-BR: the receipt's subtotal") << u"pt-BR"_s << u"Sub Total"_s << QString() << false;
+        QTest::newRow("en: the receipt's tax column") << u"en"_s << u"Taxa%"_s << u"en_GB"_s << false;
+        QTest::newRow("en: its translation below it") << u"en"_s << u"Rate%"_s << u"en_GB"_s << false;
+        QTest::newRow("en: the VAT column, translated below it") << u"en"_s << u"IVA"_s << u"en_GB"_s << false;
+        QTest::newRow("en: a label with its value") << u"en"_s << u"Qtd. 1,00"_s << u"en_GB"_s << false;
+        QTest::newRow("en: a label with a word") << u"en"_s << u"Qtd. pago"_s << u"en_GB"_s << true;
     }
     void tracesThePaper()
     {

@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSslCertificate>
@@ -186,7 +187,7 @@ public:
     // The walk's language (its catalogue code).
     const QString &language() const { return _language; }
 
-    // A text of the paper (the invoice page), traced at the walk's end.
+    // A text of the paper (the invoice page, a printed receipt), traced at the walk's end.
     void onPaper(const QString &where, const QString &text)
     {
         if (!text.trimmed().isEmpty())
@@ -654,6 +655,27 @@ private:
         walker.tap(u"print"_s, where + u" invoice"_s);
         if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
             walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
+        // The printed paper's words, each field of each line (fields stand two spaces apart); a
+        // line that goes on in lower case or across a " / " is the rest of the first field above,
+        // wrapped in its column.
+        waitFor([&] { return receipts.entryList({u"*.txt"_s}, QDir::Files).size() > before; }, 10000);
+        const QStringList jobs = receipts.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+        QFile job(jobs.isEmpty() ? QString() : receipts.filePath(jobs.last()));
+        if (job.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression apart(u"\\s{2,}"_s);
+            QList<QStringList> lines;
+            for (const QString &line : QString::fromUtf8(job.readAll()).split(u'\n')) {
+                const QString rest = line.trimmed();
+                if (!lines.isEmpty() && !lines.last().isEmpty() && !rest.isEmpty() &&
+                    (rest.front().isLower() || rest.startsWith(u"/ "_s) || lines.last().first().endsWith(u'/')))
+                    lines.last().first() += u' ' + rest;
+                else
+                    lines << line.split(apart, Qt::SkipEmptyParts);
+            }
+            for (const QStringList &fields : std::as_const(lines))
+                for (const QString &field : fields)
+                    walker.onPaper(where + u" receipt"_s, field);
+        }
         walker.look(where + u" printed"_s);
 
         // The point of sale's other pages and dialogs, each opened and closed again.

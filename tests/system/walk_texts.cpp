@@ -162,6 +162,8 @@ void WalkTexts::setServedTexts(const QSet<QString> &texts)
         QString shown = text;
         shown.remove(u'&');
         _served << text.trimmed() << shown.simplified();
+        // The paper prints a name in capitals ("CONSUMIDOR FINAL").
+        _servedFolded << shown.simplified().toCaseFolded();
     }
 }
 
@@ -225,8 +227,9 @@ bool WalkTexts::tracedWhole(const QString &text, int depth) const
     // A key's mark before its word ("+ ", "✓ ") is not part of the word.
     while (!trimmed.isEmpty() && !trimmed.front().isLetterOrNumber() && trimmed.front() != u'(')
         trimmed.remove(0, 1);
-    // A caption's colon, a required mark, a sort arrow and a sentence's stop are not its words.
-    static const QString marks = u":*.…\u2191\u2193\u21c5\u25b2\u25bc"_s;
+    // A caption's colon, a required mark, a column's "%", a sort arrow and a sentence's stop are
+    // not its words.
+    static const QString marks = u":*.…%\u2191\u2193\u21c5\u25b2\u25bc"_s;
     while (!trimmed.isEmpty() && (marks.contains(trimmed.back()) || trimmed.back().isSpace()))
         trimmed.chop(1);
     // A sentence cut from a longer text keeps its stop in the catalogue.
@@ -236,7 +239,8 @@ bool WalkTexts::tracedWhole(const QString &text, int depth) const
         namesAsWritten().contains(trimmed) || _served.contains(trimmed) || _served.contains(trimmed.simplified()))
         return true;
     // A text of the catalogue's other languages is judged by the language check, not here.
-    if (_other.contains(trimmed) || _ownFolded.contains(trimmed.toCaseFolded()))
+    if (_other.contains(trimmed) || _ownFolded.contains(trimmed.toCaseFolded()) ||
+        _servedFolded.contains(trimmed.toCaseFolded()))
         return true;
     bool letters = false;
     for (const QChar c : trimmed)
@@ -356,8 +360,10 @@ QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QStr
             expected << labels.label(key);
         for (const QString &method : {u"Dinheiro"_s, u"Cartao debito"_s, u"Cartao credito"_s, u"Transferencia"_s})
             expected << labels.paymentMethodName(method);
+        // The tax summary's column headings have their translations on the row below.
+        const bool column = PosInvoiceLabels::taxColumnsPortuguese().contains(trimmed);
         for (const QString &label : expected)
-            if (label.contains(u" / "_s) && trimmed == label.section(u" / "_s, 0, 0))
+            if (!column && label.contains(u" / "_s) && trimmed == label.section(u" / "_s, 0, 0))
                 return {u"the paper's \"%1\" reads without its translation: \"%2\""_s.arg(trimmed, label)};
     }
     for (const QString &label : paperPortuguese()) {
@@ -373,9 +379,9 @@ QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QStr
                 faults << lost;
             return faults;
         }
-        // A label with its value after it ("NIF: 123456789").
-        if ((label.endsWith(u':') || label.endsWith(u"n.º"_s) || label.endsWith(u"às"_s)) &&
-            trimmed.startsWith(label + u' '))
+        // A label with its value after it ("NIF: 123456789", "Qtd. 1,00").
+        if (trimmed.startsWith(label + u' ') && (label.endsWith(u':') || label.endsWith(u"n.º"_s) ||
+                                                 label.endsWith(u"às"_s) || valueLike(trimmed.mid(label.size() + 1))))
             return {};
     }
     if (const QString lost = untraced(trimmed); !lost.isEmpty())

@@ -101,6 +101,7 @@ private:
     QMultiHash<QString, QString> _sourcesOfOwn; // the walk's text -> the sources it words
     QSet<QString> _served;
     QSet<QString> _ownFolded;    // the walk's texts as a reader matches them, capitals aside
+    QSet<QString> _servedFolded; // the server's texts, capitals aside
     QList<Template> _ownTracing; // the walk's templates, short ones too
     QSet<QString> _calendar;     // the language's names of months and days, as the toolkit writes them
     QChar _decimal;

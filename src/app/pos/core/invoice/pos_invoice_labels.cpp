@@ -148,9 +148,22 @@ QStringList PosInvoiceLabels::keys()
     return paperLabels().keys();
 }
 
+QStringList PosInvoiceLabels::taxColumnsPortuguese()
+{
+    return {u"Incid."_s, u"Taxa%"_s, u"IVA"_s};
+}
+
+QString PosInvoiceLabels::receiptPortuguese(const QString &key)
+{
+    static const QHash<QString, QString> receipt{
+        {u"invoiceSubtotal"_s, u"Sub Total"_s}, {u"invoiceTaxes"_s, u"IVA"_s}, {u"invoiceTaxSummary"_s, u"IVA"_s}};
+    return receipt.value(key, paperLabels().value(key).portuguese);
+}
+
 QStringList PosInvoiceLabels::portugueseLabels()
 {
-    QStringList labels{u"TOTAL"_s};
+    QStringList labels{u"TOTAL"_s, receiptPortuguese(u"invoiceSubtotal"_s)};
+    labels << taxColumnsPortuguese();
     for (const PaperLabel &label : paperLabels())
         labels << label.portuguese;
     for (const QString &source : methodSources())
