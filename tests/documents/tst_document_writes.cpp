@@ -145,16 +145,7 @@ private Q_SLOTS:
 
     // A line's creation whose reply tells nothing (lost after the server made the line, or before)
     // is read back before the row offers to create again: a repeat never makes a second line.
-    void aLineCreateWithoutAReplyIsReadBack_data()
-    {
-        QTest::addColumn<int>("lost");
-        QTest::addColumn<bool>("readFails");
-        QTest::addColumn<bool>("made");
-        QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
-        QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
-        QTest::newRow("made, its reply lost, the read-back lost too")
-            << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
-    }
+    void aLineCreateWithoutAReplyIsReadBack_data() { WriteShapes::addLostReplyRows(); }
     void aLineCreateWithoutAReplyIsReadBack()
     {
         QFETCH(int, lost);

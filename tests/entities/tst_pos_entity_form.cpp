@@ -372,16 +372,7 @@ private Q_SLOTS:
 
     // A new customer whose save answered nothing readable (lost after the server made it, or before)
     // is looked for before the form offers to save again: a repeated save never makes a second one.
-    void aCreateWithoutAReplyIsReadBack_data()
-    {
-        QTest::addColumn<int>("lost");
-        QTest::addColumn<bool>("readFails");
-        QTest::addColumn<bool>("made");
-        QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
-        QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
-        QTest::newRow("made, its reply lost, the search lost too")
-            << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
-    }
+    void aCreateWithoutAReplyIsReadBack_data() { WriteShapes::addLostReplyRows(); }
     void aCreateWithoutAReplyIsReadBack()
     {
         QFETCH(int, lost);

@@ -358,6 +358,19 @@ inline void failTheReadAfter(FakeBackoffice &server, const QString &write, const
                      });
 }
 
+// The rows of a create whose reply is lost ("lost": the reply's mode), then read back ("readFails":
+// the read-back is lost too; "made": whether the server made the record).
+inline void addLostReplyRows()
+{
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<bool>("readFails");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
+    QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
+    QTest::newRow("made, its reply lost, the read-back lost too")
+        << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
+}
+
 // Texts for the fields of a record, made of the words an exception row is made of: saved as
 // typed when the server echoes them back.
 inline QString typed(int field)

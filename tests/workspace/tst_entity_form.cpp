@@ -487,16 +487,7 @@ private Q_SLOTS:
 
     // A create whose reply tells nothing (lost after the server made the customer, or before) is
     // read back before the form offers to save again: a repeated save never makes a second customer.
-    void aCreateWithoutAReplyIsReadBack_data()
-    {
-        QTest::addColumn<int>("lost");
-        QTest::addColumn<bool>("readFails");
-        QTest::addColumn<bool>("made");
-        QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
-        QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
-        QTest::newRow("made, its reply lost, the read-back lost too")
-            << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
-    }
+    void aCreateWithoutAReplyIsReadBack_data() { WriteShapes::addLostReplyRows(); }
     void aCreateWithoutAReplyIsReadBack()
     {
         QFETCH(int, lost);
