@@ -1,4 +1,7 @@
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/localisation/vl_translations.h"
 #include "foundation/service/vl_format_exception.h"
 #include "hang_guard.h"
 #include "quotes/quote_fiscal.h"
@@ -252,6 +255,47 @@ private Q_SLOTS:
         huge.remove(u"<desc>"_s + QString(513 * 1024, u'x') + u"</desc>"_s);
         auto small = read(vlRun(buildQuotePdf(input(reportFile(u"closed_report.json"_s), {huge, huge}))));
         QCOMPARE(pageText(*small, 0).count(u"Sem imagem"_s), 0);
+    }
+
+    // An amount the server wrote that does not read as a number refuses the PDF with a text that
+    // says why, in the user's language: it is never printed as 0,00.
+    void unreadableAmountRefusesThePdf_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("amount");
+        const QStringList fields{u"Linhas.Preco"_s,        u"Linhas.Valor_Total"_s, u"Impostos.Taxa"_s,
+                                 u"Impostos.Incidencia"_s, u"Impostos.Valor"_s,     u"Valor_Impostos"_s,
+                                 u"Valor_Total"_s};
+        for (const QString &field : fields)
+            for (const QString &amount : {u"\u200F825.00"_s, u"8?25.00"_s, u"825,00"_s, u"oitocentos"_s})
+                QTest::addRow("%s %s", qPrintable(field), qPrintable(amount)) << field << amount;
+    }
+    void unreadableAmountRefusesThePdf()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, amount);
+        QJsonObject report = reportFile(u"closed_report.json"_s);
+        QVERIFY(failureOf(input(report)).isEmpty());
+        const QStringList path = field.split(u'.');
+        if (path.size() == 1) {
+            report.insert(field, amount);
+        } else {
+            QJsonArray rows = report.value(path.first()).toArray();
+            QJsonObject first = rows.first().toObject();
+            first.insert(path.last(), amount);
+            rows.replace(0, first);
+            report.insert(path.first(), rows);
+        }
+        const QString message = failureOf(input(report));
+        vlRun(VlTranslations::load());
+        for (const auto &[language, start] : {std::pair{u"pt-PT"_s, u"O documento traz «"_s},
+                                              {u"en"_s, u"The document has “"_s},
+                                              {u"de"_s, u"Das Dokument enthält „"_s}}) {
+            PosLocaleController::useConfiguredCode(language);
+            const QString shown = VelmoraErrorText::forDisplay(VlFormatException(message));
+            QVERIFY2(shown.startsWith(start) && shown.contains(amount.right(4)), qPrintable(language + u": "_s + shown));
+        }
+        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
     }
 
     void failures_data()

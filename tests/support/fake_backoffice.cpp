@@ -5,11 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSslConfiguration>
@@ -476,20 +474,18 @@ struct FakeBackoffice::Private
     QString servedTextsFile;
     QSet<QString> served;
 
-    static void jsonTexts(const QJsonValue &value, QStringList &out)
+    // The texts quoted in a document of JSON or of the relaxed literal the kanban board is read
+    // from (single or double quotes).
+    static void quotedTexts(const QString &text, QStringList &out)
     {
-        if (value.isString())
-            out << value.toString();
-        else if (value.isArray())
-            for (const QJsonValue &each : value.toArray())
-                jsonTexts(each, out);
-        else if (value.isObject())
-            for (const QJsonValue &each : value.toObject())
-                jsonTexts(each, out);
-    }
-    static void jsonTexts(const QJsonDocument &document, QStringList &out)
-    {
-        jsonTexts(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), out);
+        static const QRegularExpression quoted(uR"re("((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')re"_s);
+        for (auto it = quoted.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString value = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+            QString plain = value;
+            plain.replace(u"\\n"_s, u" "_s).replace(u"\\\""_s, u"\""_s).replace(u"\\/"_s, u"/"_s);
+            out << plain;
+        }
     }
 
     // Keeps every text of a reply (its elements' texts, those of the documents escaped in them,
@@ -507,8 +503,8 @@ struct FakeBackoffice::Private
             QStringList texts{text};
             if (text.trimmed().startsWith(u'<'))
                 recordServed(text, depth + 1);
-            else if (text.trimmed().startsWith(u'{') || text.trimmed().startsWith(u'['))
-                jsonTexts(QJsonDocument::fromJson(text.toUtf8()), texts);
+            else if (text.contains(u'{') || text.contains(u'['))
+                quotedTexts(text, texts);
             for (const QString &each : std::as_const(texts))
                 if (!served.contains(each)) {
                     served.insert(each);
@@ -803,7 +799,8 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
         break;
     }
     QByteArray body = reply.body;
-    server->d->recordServed(reply.faultString.isEmpty() ? reply.rowsXml : u"<f>"_s + reply.faultString + u"</f>"_s);
+    if (!reply.body.isEmpty())
+        server->d->recordServed(QString::fromUtf8(reply.body));
     // Every reply is written here: the hostile mode puts its text in every text field.
     const QString &hostile = server->d->hostile;
     if (body.isEmpty()) {
@@ -813,6 +810,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
             body = responseEnvelope(req.operation, ns,
                                     hostile.isEmpty() ? reply.rowsXml : FakeHostile::rows(reply.rowsXml, hostile))
                        .toUtf8();
+        server->d->recordServed(QString::fromUtf8(body));
     }
     if (reply.mode == Mode::CutMidReply) {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

@@ -1,6 +1,6 @@
 // The fake back-office as a program, for trying the application without a company server:
 //   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]... [--printer-jobs DIR]
-//                   [--hostile KIND] [--close-delay SECONDS]
+//                   [--hostile KIND] [--served-texts PATH] [--close-delay SECONDS]
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
 // --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
@@ -11,6 +11,7 @@
 // under /imagens/; the sign-in sessions point their picture path there.
 // --hostile KIND puts one hostile text (words, unbroken, cjk, override, tabs, controls) in every
 // text field of every reply of the server and of its assistant (FakeHostile).
+// --served-texts PATH appends every text the replies carry to PATH, one a line, each once.
 // --close-delay SECONDS makes the point of sale commit each close that long after it arrives (a
 // busy server): a close can then be in the server's hands while the program stops.
 #include "fake_agenda_backoffice.h"
@@ -47,6 +48,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <QtMath>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -1227,23 +1229,28 @@ int main(int argc, char *argv[])
     // normal rate) that the Documento list, the search, the debts and the dashboard know once it
     // is finalised.
     // (Quotes are made for known customers: the generic consumer is not offered.)
-    quotes.useBooks({[customers] {
-                         QList<FakeRow> rows;
-                         for (const FakeRow &row : customers.rows())
-                             if (FakeListData::field(row, u"Contribuinte"_s) != u"999999990"_s)
-                                 rows.append({{u"Entidade"_s, FakeListData::field(row, u"Entidade"_s)},
-                                              {u"Nome"_s, FakeListData::field(row, u"Nome"_s)}});
-                         return rows;
-                     },
-                     [customers](const QString &code) { return customers.find(code); },
-                     {u"13"_s, u"14"_s, u"15"_s, u"16"_s},
-                     [documentStore, customers](const FakeQuoteBackoffice::Quote &quote, const QString &type) {
-                         return documentStore.create(quoteInvoiceHeader(quote, type, customers),
-                                                     quoteInvoiceLines(quote));
-                     },
-                     [documentStore](const QString &document) {
-                         return FakeListData::field(documentStore.header(document), u"Estado"_s) == u"Fechado"_s;
-                     }});
+    quotes.useBooks(
+        {[customers] {
+             QList<FakeRow> rows;
+             for (const FakeRow &row : customers.rows())
+                 if (FakeListData::field(row, u"Contribuinte"_s) != u"999999990"_s)
+                     rows.append({{u"Entidade"_s, FakeListData::field(row, u"Entidade"_s)},
+                                  {u"Nome"_s, FakeListData::field(row, u"Nome"_s)}});
+             // By name, as the other customer pickers list them: a customer made
+             // during the demo, first in the book, takes its place among the others.
+             std::stable_sort(rows.begin(), rows.end(), [](const FakeRow &a, const FakeRow &b) {
+                 return FakeListData::field(a, u"Nome"_s).localeAwareCompare(FakeListData::field(b, u"Nome"_s)) < 0;
+             });
+             return rows;
+         },
+         [customers](const QString &code) { return customers.find(code); },
+         {u"13"_s, u"14"_s, u"15"_s, u"16"_s},
+         [documentStore, customers](const FakeQuoteBackoffice::Quote &quote, const QString &type) {
+             return documentStore.create(quoteInvoiceHeader(quote, type, customers), quoteInvoiceLines(quote));
+         },
+         [documentStore](const QString &document) {
+             return FakeListData::field(documentStore.header(document), u"Estado"_s) == u"Fechado"_s;
+         }});
     // The kanban boards, their cards and the card pictures.
     FakeKanbanBackoffice kanban;
     kanban.install(server);

@@ -26,6 +26,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -569,11 +570,21 @@ private Q_SLOTS:
 
     // The quotes, the documents, the till and the dashboard know one set of customers: every
     // client the quotes offer is the customer of the list under the same code and name, and a
-    // quote's report names its client as the customer's record does.
+    // quote's report names its client as the customer's record does. The clients come by name, a
+    // customer made during the demo among them.
     void quotesKnowTheListsCustomers()
     {
+        execute(u"Entity.Create"_s, QString(), fieldsOf({{u"Nome"_s, u"Tasca do Zé"_s}}));
         const VelmoraRows clients = execute(u"Quote.Clients"_s, QString());
         QVERIFY(clients.size() >= 4);
+        QStringList names;
+        for (const VelmoraRow &client : clients)
+            names.append(client.value(u"Nome"_s));
+        QVERIFY(names.contains(u"Tasca do Zé"_s));
+        QStringList sorted = names;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+        QCOMPARE(names, sorted);
         for (const VelmoraRow &client : clients) {
             const VelmoraRows record = vlRun(_service.query(_session, u"Entity.Read"_s, client.value(u"Entidade"_s)));
             QVERIFY2(!record.isEmpty(), qPrintable(client.value(u"Entidade"_s) + u" is not in the customer list"_s));

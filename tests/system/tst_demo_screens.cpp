@@ -3,7 +3,7 @@
 // invoice from the quote history, then finalised, is in the document search, owed in the debts'
 // "Recibos" tab and counted on the dashboard, each by exactly the total the quote history listed;
 // and every figure the demo shows on two screens reads the same on both, as the screens show it
-// (the dashboard against the lists it counts, the Documento list's due dates against the document
+// (the dashboard against the lists it counts, the Documento list's due dates and totals against the document
 // search's, each customer's debts against the end of its current account).
 //
 // Each case runs in a child process of this program with settings, a keychain and a demo
@@ -435,17 +435,24 @@ private:
                              .arg(activeCustomers));
         }
 
-        const QHash<QString, QString> due = searchedDueDates(user, documentsToday);
-        compareDueDates(user, due);
+        const QHash<QString, Searched> searched = searchedDocuments(user, documentsToday);
+        compareWithTheList(user, searched);
         compareDebts(user, owed);
         compareOpenCards(user, openCards);
     }
 
-    // The document search of the screen's own dates, every row on one page: each document's due
-    // date by its identity ("FT A 941"); the documents of today counted as the dashboard does.
-    static QHash<QString, QString> searchedDueDates(DemoUser &user, const QString &documentsToday)
+    // A document as the document search shows it: its due date and its amount.
+    struct Searched
     {
-        QHash<QString, QString> due;
+        QString due;
+        QString total;
+    };
+
+    // The document search of the screen's own dates, every row on one page: each document by its
+    // identity ("FT A 941"); the documents of today counted as the dashboard does.
+    static QHash<QString, Searched> searchedDocuments(DemoUser &user, const QString &documentsToday)
+    {
+        QHash<QString, Searched> due;
         const QString search = u"document search"_s;
         if (!user.openModule(WorkspaceModules::DocumentSearch, search) ||
             !user.tap(u"document-search-submit"_s, search) || !user.waitShown(u"document-search-table"_s, search))
@@ -466,7 +473,7 @@ private:
         const auto *end = qobject_cast<QLineEdit *>(user.widget(u"document-search-end"_s));
         int today = 0;
         for (const QStringList &cells : tableRows(table->model())) {
-            due.insert(cells.value(1), cells.value(4));
+            due.insert(cells.value(1), {cells.value(4), cells.value(5)});
             today += end && cells.value(3) == end->text();
         }
         if (QString::number(today) != documentsToday)
@@ -474,9 +481,9 @@ private:
         return due;
     }
 
-    // The Documento list of every customer, all its pages: each document's due date is the one
-    // the document search shows.
-    static void compareDueDates(DemoUser &user, const QHash<QString, QString> &searched)
+    // The Documento list of every customer, all its pages: each document's due date and total are
+    // those the document search shows.
+    static void compareWithTheList(DemoUser &user, const QHash<QString, Searched> &searched)
     {
         const QString list = u"Documento list"_s;
         if (searched.isEmpty() || !user.openModule(WorkspaceModules::Documents, list) ||
@@ -495,17 +502,22 @@ private:
         const int type = columnHeaded(model, vlTr(u"Tipo"_s));
         const int series = columnHeaded(model, vlTr(u"Série"_s));
         const int dueColumn = columnHeaded(model, vlTr(u"Vencimento"_s));
-        if (number < 0 || type < 0 || series < 0 || dueColumn < 0)
-            return user.add(list, u"the list does not show its documents' number, type, series and due date"_s);
+        const int totalColumn = columnHeaded(model, vlTr(u"Total"_s));
+        if (number < 0 || type < 0 || series < 0 || dueColumn < 0 || totalColumn < 0)
+            return user.add(list, u"the list does not show its documents' number, type, series, due date and total"_s);
         int compared = 0;
         for (const QStringList &cells : tableRows(model)) {
             const QString identity = cells.value(type) + u' ' + cells.value(series) + u' ' + cells.value(number);
             if (!searched.contains(identity))
                 continue; // a document outside the search's dates
             ++compared;
-            if (cells.value(dueColumn) != searched.value(identity))
+            const Searched there = searched.value(identity);
+            if (cells.value(dueColumn) != there.due)
                 user.add(list, u"%1 falls due %2 here, %3 in the document search"_s.arg(
-                                   identity, cells.value(dueColumn), searched.value(identity)));
+                                   identity, cells.value(dueColumn), there.due));
+            if (user.cents(cells.value(totalColumn), list + u' ' + identity) != user.cents(there.total, identity))
+                user.add(list, u"%1 totals %2 here, %3 in the document search"_s.arg(identity, cells.value(totalColumn),
+                                                                                     there.total));
         }
         if (compared < 5)
             user.add(list, u"only %1 of its documents are in the document search"_s.arg(compared));

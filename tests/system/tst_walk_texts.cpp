@@ -17,6 +17,7 @@
 #include "foundation/ui/vl_cell_delegate.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_list_rows.h"
+#include "pos/screens/ui/pos_partial_close_screen.h"
 #include "shipped_assets.h"
 
 #include <QApplication>
@@ -505,6 +506,8 @@ private Q_SLOTS:
         QTest::newRow("de: a composed line") << u"de"_s << u"Kunde: Maria do Carmo Ferreira"_s << name << true;
         QTest::newRow("pt: a method written without its accents")
             << u"pt"_s << u"Cartao debito"_s << QStringList() << false;
+        QTest::newRow("en: the server's name in the paper's capitals")
+            << u"en"_s << u"CONSUMIDOR FINAL"_s << QStringList{u"Consumidor final"_s} << true;
     }
     void tracesEachText()
     {
@@ -536,6 +539,13 @@ private Q_SLOTS:
         QTest::newRow("nl: the taxable base in another word")
             << u"nl"_s << u"Incidência / Belastbaar"_s << u"nl_NL"_s << true;
         QTest::newRow("pt: the issuer's line") << u"pt"_s << u"NIF do emitente: 501234567"_s << QString() << false;
+        // The receipt's Portuguese words, read from the paper's one place in any walk language.
+        QTest::newRow("pt-BR: the receipt's subtotal") << u"pt-BR"_s << u"Sub Total"_s << QString() << false;
+        QTest::newRow("en: the receipt's tax column") << u"en"_s << u"Taxa%"_s << u"en_GB"_s << false;
+        QTest::newRow("en: its translation below it") << u"en"_s << u"Rate%"_s << u"en_GB"_s << false;
+        QTest::newRow("en: the VAT column, translated below it") << u"en"_s << u"IVA"_s << u"en_GB"_s << false;
+        QTest::newRow("en: a label with its value") << u"en"_s << u"Qtd. 1,00"_s << u"en_GB"_s << false;
+        QTest::newRow("en: a label with a word") << u"en"_s << u"Qtd. pago"_s << u"en_GB"_s << true;
     }
     void tracesThePaper()
     {
@@ -567,6 +577,39 @@ private Q_SLOTS:
         QFETCH(bool, faulty);
         const QString fault = WalkTexts(language).amountFault(text);
         QVERIFY2(fault.isEmpty() != faulty, qPrintable(fault.isEmpty() ? u"no fault"_s : fault));
+    }
+
+    // The partial close's line cards read their amount as every other amount of the till does
+    // ("CAFE • 0,80", it read "CAFE • 0.80"), in every language; a text that is no amount shows
+    // as it came.
+    void thePartialCloseCardsWriteTheTillsAmounts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("shown");
+        for (const WalkTexts::Language &l : WalkTexts::languages())
+            QTest::newRow(qPrintable(l.code)) << l.configured << u"0.80"_s << u"CAFE • 0,80"_s;
+        QTest::newRow("no amount") << u"pt-PT"_s << u"n/d"_s << u"CAFE • n/d"_s;
+    }
+    void thePartialCloseCardsWriteTheTillsAmounts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, server);
+        QFETCH(QString, shown);
+        PosLocaleController::useConfiguredCode(language);
+        LinhaPos line;
+        line.referencia = u"CAFE"_s;
+        line.descricao = u"Café"_s;
+        line.quantidade = u"2"_s;
+        line.valorLinhaTotal = server;
+        _LineSelectorCard card(line, 2);
+        QStringList texts;
+        for (const QLabel *label : card.findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(u" | "_s)));
+        WalkTexts walk(VlTranslations::code(language));
+        QVERIFY(walk.amountFault(shown, u',').isEmpty());
+        QVERIFY(!walk.amountFault(u"CAFE • 0.80"_s, u',').isEmpty());
     }
 
     // A real screen in Italian: with the shipped catalogue the check finds nothing on it; with

@@ -160,7 +160,7 @@ public:
                 add(where, u"a message bar is shown: "_s + message);
             if (!message.isEmpty() && !seen.contains(message)) {
                 seen.insert(message);
-                checkText(where, message);
+                checkText(where, message, w);
             }
             if (auto *paper = qobject_cast<PosDocumentPaper *>(w))
                 for (const PosDocumentBlock &block : paper->blocks())
@@ -170,7 +170,7 @@ public:
             for (const QString &text : WalkTexts::textsOf(w))
                 if (!seen.contains(text)) {
                     seen.insert(text);
-                    checkText(where, text);
+                    checkText(where, text, w);
                 }
         }
         for (const QString &fault : WalkFit::faults())
@@ -298,7 +298,19 @@ private:
         return _notBuilt;
     }
 
-    void checkText(const QString &where, const QString &text)
+    // Whether a widget is the point of sale's: its screens (drawn on their own canvases), its
+    // history and reports, or the page it is embedded in.
+    static bool atTheTill(const QWidget *w)
+    {
+        for (; w; w = w->parentWidget()) {
+            const QString &name = w->objectName();
+            if (name == u"embedded-pos-screen"_s || name.startsWith(u"classic-"_s) || name.startsWith(u"pos-"_s))
+                return true;
+        }
+        return false;
+    }
+
+    void checkText(const QString &where, const QString &text, const QWidget *shownBy)
     {
         if (!_texts) { // once the program has loaded its catalogues
             _texts.emplace(_language);
@@ -309,7 +321,11 @@ private:
         const QString caption = text.endsWith(u" *"_s) && text.size() > 2 ? text.chopped(2) : text;
         if (const QString fault = _texts->fault(caption); !fault.isEmpty())
             add(where, fault);
-        if (const QString fault = _texts->amountFault(caption); !fault.isEmpty())
+        // The point of sale writes its amounts with a decimal comma in every language (its rule);
+        // the rest of the program in the language's form.
+        if (const QString fault =
+                _texts->amountFault(caption, atTheTill(shownBy) ? std::optional<QChar>(u',') : std::nullopt);
+            !fault.isEmpty())
             add(where, fault);
         _traceLater.append({where, caption});
         // A text that words exactly one meaning of the label place is read with it, tagged or not.
@@ -638,15 +654,26 @@ private:
         walker.tap(u"print"_s, where + u" invoice"_s);
         if (!waitFor([&] { return receipts.entryList({u"*.bin"_s}, QDir::Files).size() > before; }, 20000))
             walker.add(where + u" invoice"_s, u"nothing reached the receipt printer"_s);
-        // The printed paper's words, each field of each line (fields stand two spaces apart).
+        // The printed paper's words, each field of each line (fields stand two spaces apart); a
+        // line that goes on in lower case or across a " / " is the rest of the first field above,
+        // wrapped in its column.
         waitFor([&] { return receipts.entryList({u"*.txt"_s}, QDir::Files).size() > before; }, 10000);
         const QStringList jobs = receipts.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
-        if (!jobs.isEmpty()) {
-            QFile job(receipts.filePath(jobs.last()));
-            if (job.open(QIODevice::ReadOnly))
-                for (const QString &line : QString::fromUtf8(job.readAll()).split(u'\n'))
-                    for (const QString &field : line.split(QRegularExpression(u"\\s{2,}"_s), Qt::SkipEmptyParts))
-                        walker.onPaper(where + u" receipt"_s, field);
+        QFile job(jobs.isEmpty() ? QString() : receipts.filePath(jobs.last()));
+        if (job.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression apart(u"\\s{2,}"_s);
+            QList<QStringList> lines;
+            for (const QString &line : QString::fromUtf8(job.readAll()).split(u'\n')) {
+                const QString rest = line.trimmed();
+                if (!lines.isEmpty() && !lines.last().isEmpty() && !rest.isEmpty() &&
+                    (rest.front().isLower() || rest.startsWith(u"/ "_s) || lines.last().first().endsWith(u'/')))
+                    lines.last().first() += u' ' + rest;
+                else
+                    lines << line.split(apart, Qt::SkipEmptyParts);
+            }
+            for (const QStringList &fields : std::as_const(lines))
+                for (const QString &field : fields)
+                    walker.onPaper(where + u" receipt"_s, field);
         }
         walker.look(where + u" printed"_s);
 

@@ -26,6 +26,11 @@ namespace {
 const QSet<QString> &shownAsTheyAre()
 {
     static const QSet<QString> texts{
+        // The article form's side notes, written as they are by its rules.
+        u"(cada barra/garrafa têm)"_s,
+        u"(cada caixa contém)"_s,
+        u"(em gramas)"_s,
+        u"(cada Kg contém)"_s,
         // The demo back-office's data: its first document type and its currency (which is
         // also the current account's built-in choice when the server lists none).
         u"Fatura"_s,
@@ -151,7 +156,15 @@ WalkTexts::WalkTexts(const QString &code) : _code(code)
 
 void WalkTexts::setServedTexts(const QSet<QString> &texts)
 {
-    _served = texts;
+    // As a screen shows them: one line, blanks run together, no accelerator mark.
+    _served.clear();
+    for (const QString &text : texts) {
+        QString shown = text;
+        shown.remove(u'&');
+        _served << text.trimmed() << shown.simplified();
+        // The paper prints a name in capitals ("CONSUMIDOR FINAL").
+        _servedFolded << shown.simplified().toCaseFolded();
+    }
 }
 
 QStringList WalkTexts::sourcesOf(const QString &text) const
@@ -159,64 +172,157 @@ QStringList WalkTexts::sourcesOf(const QString &text) const
     return _sourcesOfOwn.values(text);
 }
 
-QString WalkTexts::amountFault(const QString &text) const
+QString WalkTexts::amountFault(const QString &text, std::optional<QChar> decimal) const
 {
-    if (_decimal.isNull())
+    const QChar expected = decimal.value_or(_decimal);
+    if (expected.isNull())
         return {};
     // Two decimals after the other separator, not part of a longer number or a code.
     static const QRegularExpression point(uR"((?<![\d.,])\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})*\.\d{2}(?![\d.,]))"_s);
     static const QRegularExpression comma(uR"((?<![\d.,])\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})*,\d{2}(?![\d.,]))"_s);
-    const QRegularExpression &other = _decimal == u',' ? point : comma;
+    const QRegularExpression &other = expected == u',' ? point : comma;
     const QRegularExpressionMatch match = other.match(text);
     if (!match.hasMatch() || _served.contains(text))
         return {};
     return u"the amount \"%1\" in \"%2\" is not written as %3 writes amounts (decimal \"%4\")"_s.arg(
-        match.captured(0), text, _code, QString(_decimal));
+        match.captured(0), text, decimal ? u"the point of sale"_s : _code, QString(expected));
 }
 
-bool WalkTexts::tracedWhole(const QString &text) const
+namespace {
+// Names shown as they are written in every language: the program's own name, and the products
+// and devices a setting names.
+const QSet<QString> &namesAsWritten()
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || _own.contains(trimmed) || shownAsTheyAre().contains(trimmed) || _served.contains(trimmed))
+    static const QSet<QString> names{u"Velmora Desk"_s,  u"Bluetooth"_s, u"OpenAI"_s,
+                                     u"Google Speech"_s, u"IAR"_s,       u"Pardeno X"_s};
+    return names;
+}
+
+// A word that is a value rather than a word: it holds a digit or the marks of an address, a file
+// name or an identifier, or it is a code of capitals ("ORC", "FT").
+bool valueLike(const QString &token)
+{
+    if (token.contains(u"://"_s))
+        return true;
+    int letters = 0;
+    bool capitalsOnly = true;
+    for (const QChar c : token) {
+        if (c.isDigit() || c == u'@' || c == u'_')
+            return true;
+        if (c.isLetter()) {
+            ++letters;
+            capitalsOnly = capitalsOnly && c.isUpper();
+        }
+    }
+    static const QRegularExpression marked(uR"(\w[./:-]\w)"_s, QRegularExpression::UseUnicodePropertiesOption);
+    return letters <= 1 || (capitalsOnly && letters <= 4) || marked.match(token).hasMatch();
+}
+} // namespace
+
+bool WalkTexts::tracedWhole(const QString &text, int depth) const
+{
+    QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty() && (_own.contains(trimmed) || _served.contains(trimmed)))
+        return true;
+    // A key's mark before its word ("+ ", "✓ ") is not part of the word.
+    while (!trimmed.isEmpty() && !trimmed.front().isLetterOrNumber() && trimmed.front() != u'(')
+        trimmed.remove(0, 1);
+    // A caption's colon, a required mark, a column's "%", a sort arrow and a sentence's stop are
+    // not its words.
+    static const QString marks = u":*.…%\u2191\u2193\u21c5\u25b2\u25bc"_s;
+    while (!trimmed.isEmpty() && (marks.contains(trimmed.back()) || trimmed.back().isSpace()))
+        trimmed.chop(1);
+    // A sentence cut from a longer text keeps its stop in the catalogue.
+    if (trimmed != text.trimmed() && _own.contains(trimmed + u'.'))
+        return true;
+    if (trimmed.isEmpty() || _own.contains(trimmed) || shownAsTheyAre().contains(trimmed) ||
+        namesAsWritten().contains(trimmed) || _served.contains(trimmed) || _served.contains(trimmed.simplified()))
         return true;
     // A text of the catalogue's other languages is judged by the language check, not here.
-    if (_other.contains(trimmed))
+    if (_other.contains(trimmed) || _ownFolded.contains(trimmed.toCaseFolded()) ||
+        _servedFolded.contains(trimmed.toCaseFolded()))
         return true;
     bool letters = false;
     for (const QChar c : trimmed)
         letters = letters || c.isLetter();
     if (!letters)
         return true;
-    for (const Template &t : _ownTemplates)
-        if (trimmed.contains(t.longestPiece) && t.pattern.match(trimmed).hasMatch())
-            return true;
-    // Values and single letters around a word ("Mesa 8", "3 x Café", "Março 2026").
-    static const QRegularExpression tokens(uR"(\s+)"_s);
+    // A template of the walk's language, its values traced in their turn.
+    if (depth < 2)
+        for (const QString &candidate : {text.trimmed(), trimmed})
+            for (const Template &t : _ownTracing)
+                if (candidate.contains(t.longestPiece))
+                    if (const QRegularExpressionMatch match = t.pattern.match(candidate); match.hasMatch()) {
+                        bool values = true;
+                        for (int i = 1; i <= match.lastCapturedIndex() && values; ++i)
+                            values = untraced(match.captured(i)).isEmpty();
+                        if (values)
+                            return true;
+                    }
+    // Values around a word ("Mesa 8", "3 x Café", "Março 2026").
+    static const QRegularExpression blanks(uR"(\s+)"_s);
     QStringList words;
     bool calendarOnly = true;
-    for (const QString &token : trimmed.split(tokens, Qt::SkipEmptyParts)) {
-        bool hasLetter = false;
-        int letterCount = 0;
-        for (const QChar c : token)
-            if (c.isLetter()) {
-                hasLetter = true;
-                ++letterCount;
-            }
-        if (!hasLetter || letterCount == 1)
-            continue;
+    for (const QString &token : trimmed.split(blanks, Qt::SkipEmptyParts)) {
         QString bare = token;
         while (!bare.isEmpty() && !bare.back().isLetterOrNumber())
             bare.chop(1);
         while (!bare.isEmpty() && !bare.front().isLetterOrNumber())
             bare.remove(0, 1);
-        calendarOnly = calendarOnly && (_calendar.contains(bare.toCaseFolded()) || bare.size() <= 2);
+        if (bare.isEmpty() || valueLike(token) || valueLike(bare))
+            continue;
+        calendarOnly = calendarOnly && (calendarWord(bare) || bare.size() <= 2);
         words << token;
     }
     if (words.isEmpty() || calendarOnly)
         return true;
+    // Values after a label that holds a number of its own ("Kort. 1 0,00%").
+    QStringList tokens = trimmed.split(blanks, Qt::SkipEmptyParts);
+    while (tokens.size() > 1 && valueLike(tokens.constLast())) {
+        tokens.removeLast();
+        if (_own.contains(tokens.join(u' ')))
+            return true;
+    }
     const QString remainder = words.join(u' ');
-    return remainder != trimmed &&
-           (_own.contains(remainder) || _served.contains(remainder) || _other.contains(remainder));
+    return remainder != trimmed && tracedWhole(remainder, depth + 1);
+}
+
+bool WalkTexts::calendarWord(const QString &word) const
+{
+    // A month or a day as the language writes it, or declined ("abenduakren" of "abendua").
+    const QString folded = word.toCaseFolded();
+    if (_calendar.contains(folded))
+        return true;
+    for (const QString &name : _calendar)
+        if (name.size() >= 4 && folded.startsWith(name))
+            return true;
+    return false;
+}
+
+bool WalkTexts::composedOfTraced(const QString &text, int level) const
+{
+    // Lines, then sentences, then the marks that join a label to its value or two values.
+    static const QList<QRegularExpression> levels{
+        QRegularExpression(u"\n"_s),
+        QRegularExpression(uR"((?<=\w\w\.) (?=\p{Lu}))"_s, QRegularExpression::UseUnicodePropertiesOption),
+        QRegularExpression(uR"( · | • | / | — | – | - | \| |: |; |, |\s{2,}|\(|\))"_s)};
+    if (level >= levels.size())
+        return false;
+    const QStringList parts = text.split(levels.at(level));
+    if (parts.size() < 2)
+        return composedOfTraced(text, level + 1);
+    for (const QString &part : parts)
+        if (!part.trimmed().isEmpty() && !tracedWhole(part) && !composedOfTraced(part, level + 1))
+            return false;
+    return true;
+}
+
+QString WalkTexts::untraced(const QString &text) const
+{
+    if (tracedWhole(text) || composedOfTraced(text, 0))
+        return {};
+    return u"\"%1\" is traced to no source: not the catalogue's, the point of sale's or the paper's words in %2, "
+           "nor the server's data"_s.arg(text, _code);
 }
 
 namespace {
@@ -229,7 +335,12 @@ const QStringList &paperPortuguese()
         all << u"Documento:"_s << u"NIF:"_s << u"Emitente:"_s << u"NIF do emitente:"_s << u"ATCUD:"_s
             << u"Obrigado pela sua visita"_s << u"FATURA SIMPLIFICADA"_s << u"Fatura Simplificada"_s
             << u"DEVOLUCAO BALCAO"_s << u"TALAO DE ENTREGA"_s << u"VISUALIZACAO DE MESA"_s << u"FACTURA RECIBO"_s
-            << u"Obs.:"_s;
+            << u"Obs.:"_s << u"Processado por programa"_s << u"Certificado n.º"_s << u"Enviado para a AT às"_s;
+        // The second title of a simplified invoice, in each document language.
+        for (const PosDocumentLanguage language : PosDocumentLanguages::values())
+            all << PosInvoiceLabels(language).documentTitle(u"FATURA SIMPLIFICADA"_s);
+        all.removeAll(QString());
+        all.removeDuplicates();
         // The longest first: "NIF do emitente:" before "NIF:".
         std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         return all;
@@ -249,8 +360,10 @@ QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QStr
             expected << labels.label(key);
         for (const QString &method : {u"Dinheiro"_s, u"Cartao debito"_s, u"Cartao credito"_s, u"Transferencia"_s})
             expected << labels.paymentMethodName(method);
+        // The tax summary's column headings have their translations on the row below.
+        const bool column = PosInvoiceLabels::taxColumnsPortuguese().contains(trimmed);
         for (const QString &label : expected)
-            if (label.contains(u" / "_s) && trimmed == label.section(u" / "_s, 0, 0))
+            if (!column && label.contains(u" / "_s) && trimmed == label.section(u" / "_s, 0, 0))
                 return {u"the paper's \"%1\" reads without its translation: \"%2\""_s.arg(trimmed, label)};
     }
     for (const QString &label : paperPortuguese()) {
@@ -266,8 +379,9 @@ QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QStr
                 faults << lost;
             return faults;
         }
-        // A label with its value after it ("NIF: 123456789").
-        if (label.endsWith(u':') && trimmed.startsWith(label + u' '))
+        // A label with its value after it ("NIF: 123456789", "Qtd. 1,00").
+        if (trimmed.startsWith(label + u' ') && (label.endsWith(u':') || label.endsWith(u"n.º"_s) ||
+                                                 label.endsWith(u"às"_s) || valueLike(trimmed.mid(label.size() + 1))))
             return {};
     }
     if (const QString lost = untraced(trimmed); !lost.isEmpty())
@@ -275,32 +389,16 @@ QStringList WalkTexts::paperFaults(const QString &text, const std::optional<QStr
     return {};
 }
 
-QString WalkTexts::untraced(const QString &text) const
-{
-    if (tracedWhole(text))
-        return {};
-    // A composed text: every part traced.
-    bool all = true;
-    QStringList parts;
-    for (const QString &line : text.split(u'\n'))
-        for (const QString &piece : line.split(QRegularExpression(uR"( · | • | / | — | – | \| |: |; )"_s)))
-            parts << piece.trimmed();
-    if (parts.size() > 1) {
-        for (const QString &part : std::as_const(parts))
-            all = all && (part.isEmpty() || tracedWhole(part) || tracedWhole(part + u':'));
-        if (all)
-            return {};
-    }
-    return u"\"%1\" is traced to no source: not the catalogue's, the point of sale's or the paper's words in %2, "
-           "nor the server's data"_s.arg(text, _code);
-}
-
 void WalkTexts::addOwn(const QString &text)
 {
     _own.insert(text);
+    _ownFolded.insert(text.toCaseFolded());
     _other.remove(text);
     if (auto t = makeTemplate(text, {}, _code))
         _ownTemplates.append(*t);
+    // Tracing takes the short templates too ("{p0} min"): their values are traced in their turn.
+    if (auto t = makeTemplate(text, {}, _code, 1))
+        _ownTracing.append(*t);
 }
 
 void WalkTexts::addOther(const QString &language, const QString &source, const QString &text)
@@ -313,7 +411,7 @@ void WalkTexts::addOther(const QString &language, const QString &source, const Q
 }
 
 std::optional<WalkTexts::Template> WalkTexts::makeTemplate(const QString &text, const QString &source,
-                                                           const QString &language)
+                                                           const QString &language, int fewestLetters)
 {
     QString pattern = u"^"_s;
     QString longest;
@@ -337,7 +435,7 @@ std::optional<WalkTexts::Template> WalkTexts::makeTemplate(const QString &text, 
     if (tail.size() > longest.size())
         longest = tail;
     // As the message translator: a template needs at least 8 letters besides its values.
-    if (letterCount(literal) < 8)
+    if (letterCount(literal) < fewestLetters)
         return std::nullopt;
     pattern += QRegularExpression::escape(tail) + u"$"_s;
     return Template{QRegularExpression(pattern), longest, source, language};

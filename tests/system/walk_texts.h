@@ -55,7 +55,9 @@ public:
     QStringList paperFaults(const QString &text, const std::optional<QString> &secondLanguage = std::nullopt);
     // An amount written with the other decimal separator than the walk language's ("0.80"
     // where Portuguese reads "0,80"): the fault, else empty.
-    QString amountFault(const QString &text) const;
+    // At the point of sale, amounts are written with a decimal comma in every language (its rule):
+    // the decimal mark to hold them to there.
+    QString amountFault(const QString &text, std::optional<QChar> decimal = std::nullopt) const;
     // Entries of the walk's catalogue that are blank: a screen shows nothing where they stand.
     QStringList catalogueFaults() const;
 
@@ -80,9 +82,14 @@ private:
 
     void addOwn(const QString &text);
     void addOther(const QString &language, const QString &source, const QString &text);
-    static std::optional<Template> makeTemplate(const QString &text, const QString &source, const QString &language);
+    static std::optional<Template> makeTemplate(const QString &text, const QString &source, const QString &language,
+                                                int fewestLetters = 8);
     QString partFault(const QString &text) const;
-    bool tracedWhole(const QString &text) const;
+    bool tracedWhole(const QString &text, int depth = 0) const;
+    // Whether each part of a composed text is traced (its lines, its sentences, the pieces its
+    // marks join), from the given level of splitting on.
+    bool composedOfTraced(const QString &text, int level) const;
+    bool calendarWord(const QString &word) const;
 
     QString _code;
     QSet<QString> _own;
@@ -93,6 +100,9 @@ private:
     QHash<QString, QString> _seen;              // text -> its fault, each distinct text judged once
     QMultiHash<QString, QString> _sourcesOfOwn; // the walk's text -> the sources it words
     QSet<QString> _served;
-    QSet<QString> _calendar; // the language's names of months and days, as the toolkit writes them
+    QSet<QString> _ownFolded;    // the walk's texts as a reader matches them, capitals aside
+    QSet<QString> _servedFolded; // the server's texts, capitals aside
+    QList<Template> _ownTracing; // the walk's templates, short ones too
+    QSet<QString> _calendar;     // the language's names of months and days, as the toolkit writes them
     QChar _decimal;
 };

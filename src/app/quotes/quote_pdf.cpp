@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/service/vl_format_exception.h"
 #include "pos/output/pdf_page_box.h"
+#include "pos/output/pos_paper_amount.h"
 #include "pos/output/pos_qr_code.h"
 #include "quotes/quote_drawing.h"
 #include "quotes/quote_fiscal.h"
@@ -168,11 +169,16 @@ private:
     }
     QString text(const char *field) const { return clean(_report.value(QLatin1String(field))); }
     QString tr(const QString &source) const { return _in.translateText ? _in.translateText(source) : source; }
-    QString money(const QJsonValue &value) const
+    // An amount of the quote as the PDF prints it. One the server wrote that does not read as a
+    // number refuses the PDF: it is never printed as 0,00.
+    QString figure(const QJsonValue &value) const
     {
-        const QString amount = _in.formatAmount ? _in.formatAmount(value) : quoteValueText(value);
-        return QString(amount + u' ' + text("Moeda")).trimmed();
+        const QString written = quoteValueText(value).trimmed();
+        if (!written.isEmpty() && !quoteNumber(written))
+            throw VlFormatException(PosPaperAmount::refusalText(written));
+        return _in.formatAmount ? _in.formatAmount(value) : written;
     }
+    QString money(const QJsonValue &value) const { return QString(figure(value) + u' ' + text("Moeda")).trimmed(); }
     double textHeight(const QString &value, const QFont &f, double width, int flags = Qt::TextWordWrap) const
     {
         const QFontMetricsF metrics(f, _device);
@@ -423,8 +429,7 @@ Block QuoteLayout::taxTable(const QJsonArray &taxes)
         const QJsonObject tax = entry.toObject();
         block.items.append(Item::fill(QRectF(0, y, contentWidth, 1), ruleColour));
         y += 1;
-        const QString rate =
-            (_in.formatAmount ? _in.formatAmount(tax.value(u"Taxa"_s)) : quoteValueText(tax.value(u"Taxa"_s))) + u'%';
+        const QString rate = figure(tax.value(u"Taxa"_s)) + u'%';
         y += row({rate, money(tax.value(u"Incidencia"_s)), money(tax.value(u"Valor"_s)), clean(tax.value(u"Lei"_s))},
                  font(8, false), y);
     }

@@ -62,12 +62,22 @@ inline QList<Field> textFields()
         {QStringLiteral("customer tax number"), [](PosInvoice &i, const QString &t) { i.customer.vatNumber = t; }},
         {QStringLiteral("title"), [](PosInvoice &i, const QString &t) { i.title = t; }},
         {QStringLiteral("document number"), [](PosInvoice &i, const QString &t) { i.uniqueId = t; }},
+        {QStringLiteral("document's number alone"),
+         [](PosInvoice &i, const QString &t) {
+             i.uniqueId.clear();
+             i.number = t;
+         }},
         {QStringLiteral("table"), [](PosInvoice &i, const QString &t) { i.table = t; }},
         {QStringLiteral("notes"), [](PosInvoice &i, const QString &t) { i.notes = t; }},
         {QStringLiteral("credit reason"),
          [](PosInvoice &i, const QString &t) {
              i.documentType = QStringLiteral("NC");
              i.creditReason = t;
+         }},
+        {QStringLiteral("credited document"),
+         [](PosInvoice &i, const QString &t) {
+             i.documentType = QStringLiteral("NC");
+             i.creditReference = t;
          }},
         {QStringLiteral("article reference"), [](PosInvoice &i, const QString &t) { i.items[0].reference = t; }},
         {QStringLiteral("article description"), [](PosInvoice &i, const QString &t) { i.items[0].description = t; }},

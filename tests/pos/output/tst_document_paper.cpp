@@ -617,6 +617,13 @@ private Q_SLOTS:
         }
         QCOMPARE(items, 900);
         QCOMPARE(PosInvoiceAmount::format(lines), u"2520,00"_s);
+        // With a second language, the carried sums are labelled in both, as every label is.
+        const auto french = Poppler::Document::loadFromData(pdfOf(invoice, paper, PosDocumentLanguage::frFr));
+        QVERIFY(french && french->numPages() >= 2);
+        const QString first = french->page(0)->text(QRectF()).simplified();
+        const QString second = french->page(1)->text(QRectF()).simplified();
+        QVERIFY2(first.contains(u"A transportar / À reporter "_s), qPrintable(first.right(200)));
+        QVERIFY2(second.contains(u"Transporte / Report "_s), qPrintable(second.left(200)));
     }
 
     // A document with an amount that does not read as one is not drawn: the paper says why, in

@@ -594,10 +594,13 @@ private Q_SLOTS:
             return this->papersOf(invoice, false,
                                   {u"screen paper 80 mm"_s, u"32-column text"_s, u"80 mm ticket"_s, u"58 mm PDF"_s});
         };
-        const QList<QPair<QString, QStringList>> clean = papersOf(sale->closed);
-        for (const QPair<QString, QStringList> &paper : clean)
+        for (const QPair<QString, QStringList> &paper : papersOf(sale->closed))
             QVERIFY2(howItFailsToAddUp(paper.second, total, 3).isEmpty(), qPrintable(paper.first));
         for (const HostilePaper::Field &field : HostilePaper::textFields()) {
+            // The same paper with a short text in the field: what the hostile one is held to.
+            PosInvoice plain = sale->closed;
+            field.set(plain, u"Texto curto"_s);
+            const QList<QPair<QString, QStringList>> clean = papersOf(plain);
             for (const HostilePaper::Text &hostile : HostilePaper::texts()) {
                 PosInvoice invoice = sale->closed;
                 field.set(invoice, hostile.text);

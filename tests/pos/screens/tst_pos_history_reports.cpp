@@ -1,8 +1,12 @@
+#include "fake_receipt_printer.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/pos_errors.h"
+#include "pos/output/hostile_paper.h"
 #include "pos/output/receipt_case.h"
+#include "pos/output/thermal_invoice_ticket.h"
 #include "pos/screens/pos_history_model.h"
 #include "pos/screens/pos_report_model.h"
 #include "test_helpers.h"
@@ -297,12 +301,97 @@ private Q_SLOTS:
         QVERIFY(ReceiptCase::matchesGolden(golden, text, text, ReceiptCase::readFile(golden)));
     }
 
+    // Whatever the server writes in the company's name or a cell, the printed report stays a
+    // report: a name takes two lines of paper at most, a cell its column, "…" where cut; no mark
+    // the printer cannot print reaches it. A figure is never cut, and one that does not read as an
+    // amount stops the print with a text that says why.
+    void printedReportStaysShort_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("width");
+        for (const QString &report : {u"1"_s, u"2"_s, u"3"_s, u"4"_s})
+            for (int width : {42, 48})
+                QTest::addRow("%s-%d", qPrintable(report), width) << report << width;
+    }
+    void printedReportStaysShort()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, width);
+        const PosText texts = PosText::fromCode(u"pt"_s);
+        const PosReportDefinition definition = PosReportModel::_localizedReports(texts).at(report.toInt() - 1);
+        const QDateTime when(QDate(2026, 12, 14), QTime(9, 5, 7));
+        // The report as the receipt printer puts it on paper, in lines.
+        const PrinterPaperSize paper = width == 48 ? PrinterPaperSize::mm80 : PrinterPaperSize::mm58;
+        const auto printed = [&](const GlobalData &data, const QList<PosReportRow> &rows) {
+            const QStringList lines = PosReportModel::_buildPrintLines(definition, rows, data, texts, width, when);
+            for (const QString &line : lines)
+                for (const QChar c : line)
+                    if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
+                        return std::pair{qsizetype(-1), lines};
+            const QString text = FakeReceiptPrinter::renderText(ThermalInvoiceTicket::buildText(lines, paper),
+                                                                paper == PrinterPaperSize::mm80 ? 576 : 384);
+            return std::pair{text.count(u'\n'), lines};
+        };
+        const GlobalData plain = company(u"PT123456789"_s, u"Padaria Central"_s);
+        const qsizetype clean = printed(plain, goldenRows(report)).first;
+        const QStringList cellKeys{u"Tipo_Documento"_s, u"Tipo_Pagamento"_s,    u"TP"_s,        u"Categoria"_s,
+                                   u"Familia"_s,        u"Descricao_Produto"_s, u"Referencia"_s};
+        for (const HostilePaper::Text &hostile : HostilePaper::texts()) {
+            const auto [count, lines] = printed(company(u"PT123456789"_s, hostile.text), goldenRows(report));
+            const QString where = hostile.name + u", company:\n"_s + lines.join(u'\n').left(2000);
+            QVERIFY2(count >= 0 && count <= clean + 1, qPrintable(where));
+            QVERIFY2(lines.at(2).contains(u'…'), qPrintable(where));
+            QList<PosReportRow> rows = goldenRows(report);
+            for (PosReportRow &row : rows)
+                for (const QString &key : cellKeys)
+                    if (row.values.contains(key))
+                        row.values.set(key, hostile.text);
+            const auto [cellCount, cellLines] = printed(plain, rows);
+            const QString cells = hostile.name + u", cells:\n"_s + cellLines.join(u'\n').left(2000);
+            QVERIFY2(cellCount == clean, qPrintable(cells));
+            QVERIFY2(cellLines.join(u'\n').contains(u'…'), qPrintable(cells));
+        }
+        // A total wider than its column is printed whole; the text beside it gives way.
+        QList<PosReportRow> rows = goldenRows(report);
+        rows[0].values.set(u"Total"_s, u"-123456789012,34"_s);
+        const QStringList wide = PosReportModel::_buildTablePrintLines(report, rows, texts, width);
+        QVERIFY2(wide.at(1).size() == width && wide.at(1).endsWith(u" -123456789012,34"_s), qPrintable(wide.at(1)));
+        // A figure that does not read as one refuses the print, the same at every width.
+        const QStringList figureKeys = report == u"4"_s ? QStringList{u"Total"_s, u"Qtd"_s} : QStringList{u"Total"_s};
+        for (const QString &key : figureKeys) {
+            for (const QString &amount : HostilePaper::unreadableAmounts()) {
+                rows = goldenRows(report);
+                rows[0].values.set(key, amount);
+                QString refusal;
+                try {
+                    PosReportModel::_buildPrintLines(definition, rows, plain, texts, width, when);
+                } catch (const PosException &error) {
+                    refusal = VelmoraErrorText::forDisplay(error);
+                }
+                QVERIFY2(refusal.startsWith(u"O relatório traz «"_s),
+                         qPrintable(key + u" "_s + amount.left(40) + u": "_s + refusal));
+            }
+        }
+        // In the cashier's language.
+        rows = goldenRows(report);
+        rows[0].values.set(u"Total"_s, u"12\u200F345,67"_s);
+        PosLocaleController::useConfiguredCode(u"de-DE"_s);
+        const auto portuguese = qScopeGuard([] { PosLocaleController::useConfiguredCode(u"pt-PT"_s); });
+        try {
+            PosReportModel::_buildPrintLines(definition, rows, plain, texts, width, when);
+            QFAIL("printed");
+        } catch (const PosException &error) {
+            const QString shown = VelmoraErrorText::forDisplay(error);
+            QVERIFY2(shown.startsWith(u"Der Bericht enthält „12\uFFFD345,67“"_s), qPrintable(shown));
+        }
+    }
+
     void centring()
     {
         QCOMPARE(PosReportModel::_centerPrint(u"  POS  "_s, 42), QString(19, u' ') + u"POS"_s);
         QCOMPARE(PosReportModel::_centerPrint(u"ab"_s, 5), u" ab"_s);
         QCOMPARE(PosReportModel::_centerPrint(QString(50, u'x'), 42), QString(50, u'x'));
-        QCOMPARE(PosReportModel::_fit(u"abcdef"_s, 3), u"abc"_s);
+        QCOMPARE(PosReportModel::_fit(u"abcdef"_s, 3), u"ab…"_s);
         QCOMPARE(PosReportModel::_fitLeft(u"1,5"_s, 6), u"   1,5"_s);
         QCOMPARE(PosReportModel::_proportionalWidth(2, 10), 3);
         QCOMPARE(PosReportModel::_remainingWidth(42, {40, 10}, 2), 3);

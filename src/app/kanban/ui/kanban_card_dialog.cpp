@@ -714,14 +714,12 @@ QWidget *KanbanCardDialog::dataTab()
     for (const KanbanField &field : shown)
         layout->addWidget(fieldWidget(field, form));
     if (s.showsWaitRow()) {
-        auto *wait = new QCheckBox(u"Wait"_s, form);
+        // The hold reads in the user's words ("Wait" is the server's name of the field).
+        auto *wait = new QCheckBox(vlTr(u"Em espera"_s), form);
         wait->setObjectName(u"kanban-wait"_s);
-        wait->setToolTip(vlTr(u"Em espera"_s));
-        auto *subtitle = plain(vlTr(u"Em espera"_s), form);
         auto *row = new QHBoxLayout;
         row->setContentsMargins(12, 4, 12, 4);
-        row->addWidget(wait);
-        row->addWidget(subtitle, 1);
+        row->addWidget(wait, 1);
         layout->addLayout(row);
         QPointer<QCheckBox> guard(wait);
         _refreshers.append([this, guard] {
@@ -791,7 +789,7 @@ QWidget *KanbanCardDialog::fieldWidget(const KanbanField &field, QWidget *parent
             value->setText(QString::number(v) + u'%');
             _state->editors.insert(id, QString::number(v));
         });
-        auto *wait = new QCheckBox(u"Wait"_s, box);
+        auto *wait = new QCheckBox(vlTr(u"Em espera"_s), box);
         connect(wait, &QCheckBox::toggled, this, [this](bool on) { vlDetach(_state->setWait(on)); });
         row->addWidget(slider, 1);
         row->addWidget(value);

@@ -19,7 +19,8 @@ Block carried(const QString &label, const mpq_class &sum)
 } // namespace
 
 QList<QList<PosDocumentBlock>> posDocumentPages(const PosDocumentPainter &whole, const PosDocumentLook &look,
-                                                const QPaintDevice *device, double pageWidth, double maxHeight)
+                                                const QPaintDevice *device, double pageWidth, double maxHeight,
+                                                const PosInvoiceLabels &labels)
 {
     const QList<Block> &blocks = whole.blocks();
     if (whole.height() <= maxHeight)
@@ -29,7 +30,8 @@ QList<QList<PosDocumentBlock>> posDocumentPages(const PosDocumentPainter &whole,
     const auto heightOf = [&](const Block &b) {
         return PosDocumentPainter({b}, look, device, pageWidth).height() - look.top - look.bottom;
     };
-    const double carriedHeight = heightOf(carried(u"A transportar"_s, 0));
+    const double carriedHeight =
+        std::max(heightOf(carried(labels.carriedForward(), 0)), heightOf(carried(labels.broughtForward(), 0)));
     std::optional<Block> heading;
     qsizetype lastItem = -1;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
@@ -59,12 +61,12 @@ QList<QList<PosDocumentBlock>> posDocumentPages(const PosDocumentPainter &whole,
         const bool groupGoesOn = i > 0 && blocks.at(i).group != 0 && blocks.at(i).group == blocks.at(i - 1).group;
         if (!page.isEmpty() && !groupGoesOn && used + together(i) + (amongItems ? carriedHeight : 0) > room) {
             if (amongItems)
-                page.append(carried(u"A transportar"_s, sum));
+                page.append(carried(labels.carriedForward(), sum));
             pages.append(page);
             page.clear();
             used = 0;
             if (amongItems) {
-                page.append(carried(u"Transporte"_s, sum));
+                page.append(carried(labels.broughtForward(), sum));
                 used += carriedHeight;
                 if (heading) {
                     page.append(*heading);

@@ -110,8 +110,9 @@ constexpr double maxPageHeight = 14400;
 class InvoicePdfBuilder
 {
 public:
-    InvoicePdfBuilder(const QList<PosDocumentBlock> &blocks, double pageWidth)
-        : _blocks(blocks), _pageWidth(pageWidth), _look(pdfLook(pageWidth <= PosInvoicePdf::narrowLimit))
+    InvoicePdfBuilder(const QList<PosDocumentBlock> &blocks, double pageWidth, PosDocumentLanguage language)
+        : _blocks(blocks), _pageWidth(pageWidth), _look(pdfLook(pageWidth <= PosInvoicePdf::narrowLimit)),
+          _labels(language)
     {}
 
     QByteArray build()
@@ -127,7 +128,7 @@ public:
         QList<PdfPageBox> boxes;
         QPainter painter;
         for (const QList<PosDocumentBlock> &blocks :
-             posDocumentPages(whole, _look, &writer, _pageWidth, maxPageHeight)) {
+             posDocumentPages(whole, _look, &writer, _pageWidth, maxPageHeight, _labels)) {
             const PosDocumentPainter page(blocks, _look, &writer, _pageWidth);
             const double height = std::ceil(page.height() * 1000) / 1000;
             // The writer keeps whole points; the page box is set to the exact size afterwards.
@@ -157,6 +158,7 @@ private:
     const QList<PosDocumentBlock> &_blocks;
     double _pageWidth;
     PosDocumentLook _look;
+    PosInvoiceLabels _labels;
 };
 
 // What the worker made of a PDF: its bytes, or why there are none.
@@ -178,7 +180,7 @@ QByteArray PosInvoicePdf::build(const PosInvoice &invoice, const PosInvoicePdfPa
                                 PosDocumentLanguage language)
 {
     const QList<PosDocumentBlock> blocks = PosDocumentSections::build(invoice, language);
-    return InvoicePdfBuilder(blocks, format.width).build();
+    return InvoicePdfBuilder(blocks, format.width, language).build();
 }
 
 QCoro::Task<QByteArray> PosInvoicePdf::_buildPosInvoicePdf(PosInvoice invoice, PosInvoicePdfPaperSize paper,

@@ -254,8 +254,10 @@ private:
     void taxSummary()
     {
         addRuleLine(_lines);
-        addWrapped(_lines, _bilingual ? _labels.taxSummarySection() : u"IVA"_s);
-        _lines.append(F::_left(u"Incid."_s, 12) + F::_right(u"Taxa%"_s, 8) + F::_right(u"IVA"_s, 12));
+        addWrapped(_lines, _bilingual ? _labels.taxSummarySection()
+                                      : PosInvoiceLabels::receiptPortuguese(u"invoiceTaxSummary"_s));
+        const QStringList columns = PosInvoiceLabels::taxColumnsPortuguese();
+        _lines.append(F::_left(columns.at(0), 12) + F::_right(columns.at(1), 8) + F::_right(columns.at(2), 12));
         if (_bilingual && (translated(u"invoiceTaxable"_s, u"Incidência"_s) ||
                            translated(u"invoiceRate"_s, u"Taxa"_s) || translated(u"invoiceVat"_s, u"IVA"_s))) {
             const QString taxable = tr(u"invoiceTaxable"_s).value_or(u"Incidencia"_s);
@@ -291,8 +293,10 @@ private:
 
     void totals()
     {
-        addAmount(_lines, _bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
-        addAmount(_lines, _bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
+        addAmount(_lines, _bilingual ? _labels.subtotal() : PosInvoiceLabels::receiptPortuguese(u"invoiceSubtotal"_s),
+                  _invoice.netSubtotal);
+        addAmount(_lines, _bilingual ? _labels.taxes() : PosInvoiceLabels::receiptPortuguese(u"invoiceTaxes"_s),
+                  _invoice.taxes);
         if (F::_isPositive(_invoice.serviceFee))
             addAmount(_lines, u"Taxa servico"_s, _invoice.serviceFee);
         addAmount(_lines, _labels.thermalTotal(), _invoice.total, true, _bilingual);

@@ -12,7 +12,14 @@ namespace {
 // Enough of the text for the cashier to recognise it in the back-office.
 constexpr int shownCharacters = 24;
 
-[[noreturn]] void refuse(const QString &text)
+[[noreturn]] void refuse(const QString &text, PosPaperAmount::Paper paper = PosPaperAmount::Paper::document)
+{
+    throw PosException(PosPaperAmount::refusalText(text, paper));
+}
+
+} // namespace
+
+QString PosPaperAmount::refusalText(const QString &text, Paper paper)
 {
     // The marks that show nothing (a direction mark, a joiner) show as what they are, a sign that
     // is not a digit: left in, they would turn the digits around them ("8‏,30" read as "30,8").
@@ -21,13 +28,15 @@ constexpr int shownCharacters = 24;
         if (c.category() == QChar::Other_Format)
             c = QChar::ReplacementCharacter;
     }
-    throw PosException(vlSourceText(u"O documento traz «{valor}» onde devia estar um valor, e não sai com um valor "
-                                    u"errado. Peça a quem gere os documentos da empresa que o corrija e tente de "
-                                    u"novo."_s,
-                                    {{u"valor"_s, vlOutsideValue(shown, shownCharacters)}}));
+    const VlValues value{{u"valor"_s, vlOutsideValue(shown, shownCharacters)}};
+    if (paper == Paper::report)
+        return vlSourceText(u"O relatório traz «{valor}» onde devia estar um valor, e não é impresso com um valor "
+                            u"errado. Peça a quem gere o servidor da empresa que o verifique e tente de novo."_s,
+                            value);
+    return vlSourceText(u"O documento traz «{valor}» onde devia estar um valor, e não sai com um valor errado. Peça a "
+                        u"quem gere os documentos da empresa que o corrija e tente de novo."_s,
+                        value);
 }
-
-} // namespace
 
 mpq_class PosPaperAmount::read(const QString &text)
 {
@@ -52,6 +61,14 @@ QString PosPaperAmount::asWritten(const QString &text)
         if (c.isSpace())
             c = u' ';
     }
+    return written;
+}
+
+QString PosPaperAmount::reportFigure(const QString &text)
+{
+    const QString written = text.simplified();
+    if (!written.isEmpty() && !PosInvoiceAmount::readChecked(written))
+        refuse(text, Paper::report);
     return written;
 }
 

@@ -10,6 +10,10 @@
 class PosPaperAmount
 {
 public:
+    // What a refused amount stops: a document's paper (a quote's included), or a report of the till.
+    enum class Paper { document, report };
+    // Why the paper is not made for the amount `text`: a source text the screen translates.
+    static QString refusalText(const QString &text, Paper paper = Paper::document);
     // The value; a blank text is 0 (the paper prints "0,00" where the server gave nothing).
     // Throws PosException (a source text) when the text does not read as an amount.
     static mpq_class read(const QString &text);
@@ -18,6 +22,10 @@ public:
     // The text as the server wrote it, trimmed, each blank a plain space ("1 234,50"); "0,00"
     // when blank.
     static QString asWritten(const QString &text);
+    // A figure of a report printed at the till (a total, a quantity) as the server wrote it, its
+    // blanks as single spaces; a blank stays blank. Throws, naming the report, when it does not
+    // read as an amount.
+    static QString reportFigure(const QString &text);
     // A rate as the server may write it, "23" or "23%": the number without its sign.
     static QString rateNumber(const QString &text);
     // A rate's number as the server wrote it (asWritten).

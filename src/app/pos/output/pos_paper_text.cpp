@@ -12,7 +12,7 @@ namespace {
 // The line with "…" at its end, within `width` characters.
 QString ended(QString line, int width)
 {
-    while (!line.isEmpty() && (line.size() + 1 > width || line.endsWith(u' ')))
+    while (!line.isEmpty() && (line.size() + 1 > width || line.endsWith(u' ') || line.back().isHighSurrogate()))
         line.chop(1);
     if (!line.endsWith(VlOutsideText::ellipsis))
         line += VlOutsideText::ellipsis;
@@ -40,6 +40,14 @@ bool plainLine(QStringView text, int width)
     return true;
 }
 
+// The field as the printer prints it: one line, without the marks it cannot print.
+QString printable(QStringView text)
+{
+    QString line = field(text);
+    line.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return line;
+}
+
 } // namespace
 
 QString field(QStringView text)
@@ -53,14 +61,21 @@ QStringList columns(QStringView text, int width, int lines)
     const QStringView trimmed = text.trimmed();
     if (plainLine(trimmed, width))
         return {trimmed.toString()};
-    QString printable = field(text);
-    printable.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-    QStringList wrapped = PosInvoicePortugalTextFormatter::_wrap(printable, width);
+    QStringList wrapped = PosInvoicePortugalTextFormatter::_wrap(printable(text), width);
     if (wrapped.size() > std::max(lines, 1)) {
         wrapped.resize(std::max(lines, 1));
         wrapped.last() = ended(wrapped.last(), width);
     }
     return wrapped;
+}
+
+QString cut(QStringView text, int width)
+{
+    const QStringView trimmed = text.trimmed();
+    if (plainLine(trimmed, width))
+        return trimmed.toString();
+    const QString line = printable(text);
+    return line.size() <= width ? line : ended(line.left(width), width);
 }
 
 QString cell(QStringView text, int width, int lines)

@@ -31,7 +31,10 @@ QString field(QStringView text);
 // last ending in "…" when anything was left out. The marks the printer cannot print and that show
 // nothing (directional marks, joiners) are left out.
 QStringList columns(QStringView text, int width, int lines);
-// The same lines joined by blanks, for a cell that the printer wraps itself at `width`.
+// A field in one column of `width` characters, cut where the column ends, "…" after a cut (a
+// column of a table, where a second line would break the rows).
+QString cut(QStringView text, int width);
+// The same lines of `columns` joined by blanks, for a cell that the printer wraps itself at `width`.
 QString cell(QStringView text, int width, int lines);
 
 // The company's header lines, at most headerLines of them ("…" after the last when there were

@@ -296,8 +296,11 @@ private:
     void taxSummary()
     {
         shortRule();
-        _out.text(_bilingual ? _labels.taxSummarySection() : u"IVA"_s, boldLeft);
-        _out.row({{4, u"Incid."_s, boldLeft}, {4, u"Taxa%"_s, boldRight}, {4, u"IVA"_s, boldRight}});
+        _out.text(_bilingual ? _labels.taxSummarySection()
+                             : PosInvoiceLabels::receiptPortuguese(u"invoiceTaxSummary"_s),
+                  boldLeft);
+        const QStringList columns = PosInvoiceLabels::taxColumnsPortuguese();
+        _out.row({{4, columns.at(0), boldLeft}, {4, columns.at(1), boldRight}, {4, columns.at(2), boldRight}});
         if (_bilingual) {
             const auto taxable = translated(u"invoiceTaxable"_s, u"Incidência"_s);
             const auto rate = translated(u"invoiceRate"_s, u"Taxa"_s);
@@ -327,8 +330,10 @@ private:
     {
         if (!_invoice.taxRows.isEmpty())
             taxSummary();
-        amountRow(_bilingual ? _labels.subtotal() : u"Sub Total"_s, _invoice.netSubtotal);
-        amountRow(_bilingual ? _labels.taxes() : u"IVA"_s, _invoice.taxes);
+        amountRow(_bilingual ? _labels.subtotal() : PosInvoiceLabels::receiptPortuguese(u"invoiceSubtotal"_s),
+                  _invoice.netSubtotal);
+        amountRow(_bilingual ? _labels.taxes() : PosInvoiceLabels::receiptPortuguese(u"invoiceTaxes"_s),
+                  _invoice.taxes);
         if (PosPaperAmount::isPositive(_invoice.serviceFee))
             amountRow(_labels.serviceFee(), _invoice.serviceFee);
         totalRow(_out, _invoice.total);

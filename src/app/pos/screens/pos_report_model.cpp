@@ -7,6 +7,8 @@
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_xml_tree.h"
+#include "pos/output/pos_paper_amount.h"
+#include "pos/output/pos_paper_text.h"
 #include "pos/output/thermal_printer_service.h"
 
 #include <QPointer>
@@ -372,11 +374,16 @@ QStringList PosReportModel::_buildPrintLines(const PosReportDefinition &report, 
 {
     const QString description = data.companyDescription().trimmed();
     const QString rule(width, u'-');
+    // The server's names take a few lines of the paper at most, as on every receipt; the printer
+    // wraps what is longer than a line.
+    const auto named = [width](const QString &text) {
+        return _centerPrint(PosPaperText::cell(text, width, PosPaperText::nameLines), width);
+    };
     QStringList lines{_centerPrint(report.title, width),
                       QString(),
-                      _centerPrint(description.isEmpty() ? data.company() : description, width),
+                      named(description.isEmpty() ? data.company() : description),
                       rule,
-                      _centerPrint(texts.ui(u"taxId"_s) + u" : "_s + _nifEmpresa(data.company()), width),
+                      named(texts.ui(u"taxId"_s) + u" : "_s + _nifEmpresa(data.company())),
                       _centerPrint(u"POS"_s, width),
                       _centerPrint(_stamp(when), width),
                       rule};
@@ -390,67 +397,88 @@ QStringList PosReportModel::_buildTablePrintLines(const QString &id, const QList
 {
     if (rows.isEmpty())
         return {texts.ui(u"noResults"_s)};
-    const auto join = [](const QStringList &cells) { return cells.join(u' '); };
     const auto document = [&texts](const PosReportRow &row) {
         return _localizedDocumentText(_reportValue(row, documentKeys), texts);
     };
-    const auto total = [](const PosReportRow &row) { return _reportValue(row, totalKeys); };
+    const auto total = [](const PosReportRow &row) {
+        return PosPaperAmount::reportFigure(_reportValue(row, totalKeys));
+    };
+    // A figure is never cut: one wider than its column takes the room it needs from the text
+    // column beside it (`gives`).
+    const auto line = [](QList<int> widths, const QStringList &cells, const QList<bool> &figures, qsizetype gives) {
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (figures.at(i) && cells.at(i).size() > widths.at(i)) {
+                widths[gives] -= int(cells.at(i).size()) - widths.at(i);
+                widths[i] = int(cells.at(i).size());
+            }
+        }
+        QStringList fitted;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const bool right = figures.at(i) && i + 1 == cells.size();
+            fitted.append(right ? _fitLeft(cells.at(i), widths.at(i)) : _fit(cells.at(i), std::max(widths.at(i), 1)));
+        }
+        return fitted.join(u' ');
+    };
     QStringList lines;
     if (id == u"2"_s) {
         const int a = _proportionalWidth(width, 18);
         const int b = _proportionalWidth(width, 13);
         const int c = _remainingWidth(width, {a, b}, 2);
-        lines << join(
-            {_fit(texts.ui(u"documentType"_s), a), _fit(texts.ui(u"payment"_s), b), _fitLeft(texts.ui(u"total"_s), c)});
+        const QList<bool> figures{false, false, true};
+        lines << line({a, b, c}, {texts.ui(u"documentType"_s), texts.ui(u"payment"_s), texts.ui(u"total"_s)}, figures,
+                      1);
         for (const PosReportRow &row : rows)
-            lines << join({_fit(document(row), a),
-                           _fit(_localizedPaymentText(_reportValue(row, paymentKeys), texts), b),
-                           _fitLeft(total(row), c)});
+            lines << line({a, b, c},
+                          {document(row), _localizedPaymentText(_reportValue(row, paymentKeys), texts), total(row)},
+                          figures, 1);
     } else if (id == u"3"_s) {
         const int a = _proportionalWidth(width, 14);
         const int b = _proportionalWidth(width, 16);
         const int c = _remainingWidth(width, {a, b}, 2);
-        lines << join(
-            {_fit(texts.ui(u"document"_s), a), _fit(texts.ui(u"category"_s), b), _fitLeft(texts.ui(u"total"_s), c)});
+        const QList<bool> figures{false, false, true};
+        lines << line({a, b, c}, {texts.ui(u"document"_s), texts.ui(u"category"_s), texts.ui(u"total"_s)}, figures, 1);
         for (const PosReportRow &row : rows)
-            lines << join({_fit(document(row), a),
-                           _fit(_reportValue(row, {u"Categoria"_s, u"Grupo"_s, u"Familia"_s}), b),
-                           _fitLeft(total(row), c)});
+            lines << line({a, b, c},
+                          {document(row), _reportValue(row, {u"Categoria"_s, u"Grupo"_s, u"Familia"_s}), total(row)},
+                          figures, 1);
     } else if (id == u"4"_s) {
         const int q = _proportionalWidth(width, 4);
         const int t = _proportionalWidth(width, 10);
         const int d = _remainingWidth(width, {q, t}, 2);
-        lines << join({_fit(texts.ui(u"quantityShort"_s), q),
-                       _fit(texts.ui(u"description"_s) + u'/' + texts.ui(u"reference"_s), d),
-                       _fitLeft(texts.ui(u"total"_s), t)});
+        lines << line({q, d, t},
+                      {texts.ui(u"quantityShort"_s), texts.ui(u"description"_s) + u'/' + texts.ui(u"reference"_s),
+                       texts.ui(u"total"_s)},
+                      {false, false, true}, 1);
         for (const PosReportRow &row : rows) {
             const QString reference = _clean(_reportValue(row, {u"Referencia"_s, u"Referência"_s}));
             const QString description = _clean(
                 _reportValue(row, {u"Descricao_Produto"_s, u"Descricao_Artigo"_s, u"Descricao"_s, u"Descrição"_s}));
             const QString product = reference.isEmpty() ? description : _clean(description + u' ' + reference);
-            lines << join({_fit(_reportValue(row, {u"Qtd"_s, u"Qtd."_s, u"Quantidade"_s}), q), _fit(product, d),
-                           _fitLeft(total(row), t)});
+            const QString quantity =
+                PosPaperAmount::reportFigure(_reportValue(row, {u"Qtd"_s, u"Qtd."_s, u"Quantidade"_s}));
+            lines << line({q, d, t}, {quantity, product, total(row)}, {true, false, true}, 1);
         }
     } else {
         const int t = _proportionalWidth(width, 10);
         const int d = _remainingWidth(width, {t}, 1);
-        lines << join({_fit(texts.ui(u"documentType"_s), d), _fitLeft(texts.ui(u"total"_s), t)});
+        const QList<bool> figures{false, true};
+        lines << line({d, t}, {texts.ui(u"documentType"_s), texts.ui(u"total"_s)}, figures, 0);
         for (const PosReportRow &row : rows)
-            lines << join({_fit(document(row), d), _fitLeft(total(row), t)});
+            lines << line({d, t}, {document(row), total(row)}, figures, 0);
     }
     return lines;
 }
 
 QString PosReportModel::_fit(const QString &text, int width)
 {
-    const QString cell = _clean(text);
-    return cell.size() > width ? cell.left(width) : cell.leftJustified(width, u' ');
+    // A cell longer than its column ends in "…", so that a cut word never reads as a whole one;
+    // the marks the printer cannot print are left out.
+    return PosPaperText::cut(text, width).leftJustified(width, u' ');
 }
 
 QString PosReportModel::_fitLeft(const QString &text, int width)
 {
-    const QString cell = _clean(text);
-    return cell.size() > width ? cell.left(width) : cell.rightJustified(width, u' ');
+    return PosPaperText::cut(text, width).rightJustified(width, u' ');
 }
 
 QString PosReportModel::_centerPrint(const QString &text, int width)

@@ -124,7 +124,8 @@ VlCustomerList::VlCustomerList(VlCustomerListModel *model, QWidget *parent) : QW
 
     auto *top = new QHBoxLayout;
     auto *title = new QLabel;
-    vlRetranslate(title, [title] { title->setText(vlTr(u"Pesquisar"_s)); });
+    // The label before the document filters names them; "Pesquisar" is the search key's word.
+    vlRetranslate(title, [title] { title->setText(vlTr(u"Filtro"_s)); });
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

@@ -227,6 +227,8 @@ private Q_SLOTS:
         QVERIFY(reason.startsWith(u"No se pudo llegar a la impresora 127.0.0.1:"_s));
         QCOMPARE(screen->lastSnackBar(), PosText::of().ui(u"printFailed"_s, {{u"error"_s, reason}}));
         QVERIFY(!screen->lastSnackBar().contains(u"rechazada"_s, Qt::CaseInsensitive));
+        if (const QString folder = qEnvironmentVariable(picturesVariable); !folder.isEmpty())
+            QVERIFY(screen->grab().save(QDir(folder).filePath(u"pos-printer-not-reached-es.png"_s)));
     }
 
     // A document with an amount that does not read as one: the paper says why, in the cashier's

@@ -46,6 +46,8 @@ const QHash<QString, PaperLabel> &paperLabels()
         {u"invoiceGrossTotal"_s, {u"Total bruto"_s, vlTrNoop(u"Total bruto"_s)}},
         {u"invoiceDiscounts"_s, {u"Descontos"_s, vlTrNoop(u"Descontos"_s)}},
         {u"invoiceServiceFee"_s, {u"Taxa de serviço"_s, vlTrNoop(u"Taxa de serviço"_s)}},
+        {u"invoiceCarriedForward"_s, {u"A transportar"_s, vlTrNoop(u"A transportar (página seguinte)"_s)}},
+        {u"invoiceBroughtForward"_s, {u"Transporte"_s, vlTrNoop(u"Transporte (página anterior)"_s)}},
     };
     return labels;
 }
@@ -146,9 +148,22 @@ QStringList PosInvoiceLabels::keys()
     return paperLabels().keys();
 }
 
+QStringList PosInvoiceLabels::taxColumnsPortuguese()
+{
+    return {u"Incid."_s, u"Taxa%"_s, u"IVA"_s};
+}
+
+QString PosInvoiceLabels::receiptPortuguese(const QString &key)
+{
+    static const QHash<QString, QString> receipt{
+        {u"invoiceSubtotal"_s, u"Sub Total"_s}, {u"invoiceTaxes"_s, u"IVA"_s}, {u"invoiceTaxSummary"_s, u"IVA"_s}};
+    return receipt.value(key, paperLabels().value(key).portuguese);
+}
+
 QStringList PosInvoiceLabels::portugueseLabels()
 {
-    QStringList labels{u"TOTAL"_s};
+    QStringList labels{u"TOTAL"_s, receiptPortuguese(u"invoiceSubtotal"_s)};
+    labels << taxColumnsPortuguese();
     for (const PaperLabel &label : paperLabels())
         labels << label.portuguese;
     for (const QString &source : methodSources())
@@ -245,6 +260,14 @@ QString PosInvoiceLabels::discounts() const
 QString PosInvoiceLabels::serviceFee() const
 {
     return label(u"invoiceServiceFee"_s);
+}
+QString PosInvoiceLabels::carriedForward() const
+{
+    return label(u"invoiceCarriedForward"_s);
+}
+QString PosInvoiceLabels::broughtForward() const
+{
+    return label(u"invoiceBroughtForward"_s);
 }
 
 QString PosInvoiceLabels::paymentStatusValue(const QString &status) const

@@ -44,6 +44,9 @@ public:
     QString grossTotal() const;
     QString discounts() const;
     QString serviceFee() const;
+    // What the lines come to at the foot of a page that goes on, and at the head of the next.
+    QString carriedForward() const;
+    QString broughtForward() const;
     // A payment method the invoice names ("Cartao debito") as the paper prints it, with its
     // translation; any other method unchanged.
     QString paymentMethodName(const QString &method) const;
@@ -54,6 +57,13 @@ public:
     // "TOTAL" with the translation of "TOTAL EUR" without its currency, for narrow tickets.
     QString thermalTotal() const;
     bool hasSecondDocumentTitle() const { return _localeKey.has_value(); }
+    // The tax summary's column headings as the receipt prints them in Portuguese, short to fit
+    // a third of the line ("Incid.", "Taxa%", "IVA"); their translations print on the row below.
+    static QStringList taxColumnsPortuguese();
+    // The word a receipt without a second language prints for a label key ("Sub Total" for
+    // "invoiceSubtotal", "IVA" for "invoiceTaxes" and "invoiceTaxSummary"), else the label's
+    // Portuguese.
+    static QString receiptPortuguese(const QString &key);
     // The Portuguese side of every label, as the paper prints it, and the keys of the labels.
     static QStringList portugueseLabels();
     static QStringList keys();

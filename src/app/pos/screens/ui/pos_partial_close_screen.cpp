@@ -1,8 +1,8 @@
 #include "pos_partial_close_screen.h"
 
-#include "foundation/formats/vl_number_format.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
+#include "pos/core/invoice/pos_invoice_amount.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,9 +113,12 @@ _LineSelectorCard::_LineSelectorCard(const LinhaPos &line, double lineQuantity, 
     bold.setBold(true);
     description->setFont(bold);
     texts->addWidget(description);
-    // The line's amount as every other amount of the till reads it ("0,80" in Portuguese).
+    // The line's amount as every other amount of the till reads it ("0,80"); a text that does
+    // not read as an amount is shown as it came.
+    const std::optional<mpq_class> amount = PosInvoiceAmount::readChecked(line.valorLinhaTotal);
     texts->addWidget(
-        plainLabel(line.referencia + u" • "_s + vlFormatServerNumber(line.valorLinhaTotal, 2, 2), this, 10, false));
+        plainLabel(line.referencia + u" • "_s + (amount ? PosInvoiceAmount::format(*amount) : line.valorLinhaTotal),
+                   this, 10, false));
     if (!line.flavours.trimmed().isEmpty())
         texts->addWidget(twoLines(line.flavours, this, u"color: #B45309;"_s));
     row->addLayout(texts, 1);
