@@ -686,12 +686,12 @@ private Q_SLOTS:
         form.show();
         QTRY_VERIFY(form.state()->lines().size() == 1 && !form.state()->lookups().lineTypes.isEmpty());
         form.renderNow();
-        auto *row = form.findChild<QWidget *>(u"line-row-0"_s);
+        QWidget *row = DocumentTest::lineKeys(&form, 0);
         QVERIFY(row);
         QStringList cells;
         // (Total_Linha is derived from the lines when the document is read.)
         for (int c = 0; c < 8; ++c)
-            cells.append(row->findChild<QLabel *>(u"line-cell-"_s + QString::number(c))->text());
+            cells.append(DocumentTest::lineCell(&form, 0, c));
         QCOMPARE(cells,
                  (QStringList{u"1"_s, u"Normal"_s, u"PAO"_s, u"Pão"_s, u"2,500"_s, u"-"_s, u"5,00"_s, u"23,00"_s}));
         QCOMPARE(row->findChild<QToolButton *>(u"line-edit"_s)->toolTip(), u"Alterar linha"_s);
@@ -705,9 +705,10 @@ private Q_SLOTS:
         store->setLines(u"57"_s, {});
         vlRun(form.state()->_reloadDocument());
         form.renderNow();
-        QVERIFY(form.findChild<QWidget *>(u"lines-header"_s));
+        QVERIFY(form.findChild<QWidget *>(u"lines-header"_s)->isVisible());
         QCOMPARE(form.findChild<QLabel *>(u"lines-empty"_s)->text(), u"Nenhuma linha criada."_s);
-        QVERIFY(!form.findChild<QWidget *>(u"line-row-0"_s));
+        QVERIFY(!DocumentTest::lineKeys(&form, 0));
+        QCOMPARE(form.findChild<QTableWidget *>(u"lines-table"_s)->rowCount(), 0);
     }
 
     void deleteLocalLine()
@@ -1038,7 +1039,7 @@ private Q_SLOTS:
         form.show();
         QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().warehouses.isEmpty());
         form.renderNow();
-        form.findChild<QWidget *>(u"line-row-1"_s)->findChild<QToolButton *>(u"line-edit"_s)->click();
+        DocumentTest::lineKeys(&form, 1)->findChild<QToolButton *>(u"line-edit"_s)->click();
         VlDocumentLineDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = form.findChild<VlDocumentLineDialog *>()));
         QVERIFY(dialog->findChild<QLineEdit *>(u"line-input-Descricao"_s)->isReadOnly()); // a stock article
@@ -1220,8 +1221,8 @@ private Q_SLOTS:
         // The main view: the header's fields locked, no "Hoje", the lines and the totals shown.
         QVERIFY(form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
         QVERIFY(!form.findChild<QPushButton *>(u"action-today"_s));
-        QVERIFY(form.findChild<QWidget *>(u"line-row-1"_s));
-        QVERIFY(!form.findChild<QWidget *>(u"line-row-2"_s));
+        QVERIFY(DocumentTest::lineKeys(&form, 1));
+        QVERIFY(!DocumentTest::lineKeys(&form, 2));
         QCOMPARE(form.findChild<QLabel *>(u"total-Total"_s)->text(), u"25,87"_s);
         QCOMPARE(form.findChild<QLabel *>(u"customer-name"_s)->text(), u"Padaria Lusitana, Lda"_s);
         // The complementary view: the same header, editable while the document is open; "Hoje"

@@ -7,9 +7,10 @@
 #include "entities/ui/entity_google_map.h"
 #include "fake_components.h"
 #include "foundation/localisation/velmora_error_text.h"
-#include "foundation/service/velmora_service.h"
 #include "foundation/runtime/vl_detached_task.h"
+#include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
 #include "kanban_fixture.h"
@@ -20,11 +21,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QMessageBox>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -79,7 +80,8 @@ class TestKanbanTabs : public QObject, private KanbanFixture
 
     QToolButton *rowButton(int row, const QString &name) const
     {
-        QWidget *cell = table()->cellWidget(row, table()->columnCount() - 1);
+        // (The row's keys stand in the table's pinned part.)
+        QWidget *cell = VlTableFit::of(table())->cellWidget(row, table()->columnCount() - 1);
         return cell ? cell->findChild<QToolButton *>(name) : nullptr;
     }
 

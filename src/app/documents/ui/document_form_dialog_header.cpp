@@ -98,9 +98,12 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     QPointer<VlDocumentFormState> state(_state);
     auto *header = new QWidget;
     header->setObjectName(u"document-header"_s);
-    auto *columns = new QHBoxLayout(header);
+    // Side by side on the card's own width; one over the other where the card is narrower, so
+    // that the customer's name and address read whole.
+    const bool stacked = narrowCard();
+    QBoxLayout *columns = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(header)) : new QHBoxLayout(header);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(16);
+    columns->setSpacing(stacked ? 12 : 16);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(8);
@@ -124,7 +127,7 @@ QWidget *VlDocumentFormDialog::_documentHeader()
         left->addWidget(contextLines());
     left->addStretch(1);
     columns->addLayout(left, 1);
-    columns->addWidget(rule(true, 210));
+    columns->addWidget(stacked ? rule(false) : rule(true, 210));
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
