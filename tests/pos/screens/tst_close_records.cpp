@@ -445,6 +445,44 @@ private Q_SLOTS:
         QVERIFY(!started->busy());
     }
 
+    // A part in the server's hands at a restart whose ticket another till closed meanwhile: the
+    // ticket's document read shows it closed, so the start never says the part's request can go
+    // again (its units are no longer open anywhere); the part is left to the cashier as gone.
+    void partWhoseTicketClosedWhileInTheServersHands()
+    {
+        const QString ticket = openTableFive(true);
+        _pos->setCloseCommitDelay(1000);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s);
+        host.answers = {partialOf(*controller, 1)};
+        auto keychain = std::make_shared<QMap<QString, QString>>();
+        auto killed = std::make_shared<bool>(false);
+        FakeSecureStorage *secure = _platform.secureStorage;
+        connect(&_server, &FakeBackoffice::requestReceived, this,
+                [this, keychain, secure, killed, ticket](const FakeSoapRequest &r) {
+                    if (*killed) {
+                        _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+                    } else if (r.action() == u"POS.PartialClose"_s) {
+                        *keychain = secure->values;
+                        *killed = true;
+                        _pos->closeTicket(ticket, u"FS"_s, u"N"_s);
+                        _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
+                    }
+                });
+        press(*controller, u"Fechar"_s);
+        tearDownClose();
+        controller.reset();
+        secure->values = *keychain;
+
+        CloseHost after;
+        auto started = restart(after);
+        const QString wentOut = ui(u"closeWentOut"_s).replace(u"{talao}"_s, ticket).replace(u"{tecla}"_s, u"Fechar"_s);
+        QVERIFY2(!after.snacks.contains(wentOut), qPrintable(after.snacks.join(u" | "_s)));
+        QCOMPARE(after.choicesOffered, 1);
+        QCOMPARE(after.choiceTitles.first(), ui(u"closePendingPartGone"_s).replace(u"{talao}"_s, ticket));
+        QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
+    }
+
     // Against reads that carry no ComId, a part committed whose reply was lost is looked for by
     // what the server holds: the ticket's document whose lines and total are the part's is offered
     // to take, and no choice says it was not issued. Taken now, or at the next start after the

@@ -56,6 +56,18 @@ QStringList keysOf(const std::optional<QString> &text)
     co_await std::move(writing);
 }
 
+// The index as it now stands: none at all once nothing is left open.
+[[nodiscard]] QCoro::Task<> storeIndex(SecureStorage *store, QString key, QStringList keys)
+{
+    if (keys.isEmpty()) {
+        auto removing = store->remove(key);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto writing = writeIndex(store, key, keys);
+    co_await std::move(writing);
+}
+
 } // namespace
 
 QCoro::Task<QString> PosCloseAttemptStore::_key(GlobalData data, QString ticket)
@@ -132,14 +144,8 @@ QCoro::Task<> PosCloseAttemptStore::unlist(GlobalData data, QString key, SecureS
     QStringList keys = keysOf(co_await std::move(reading));
     if (!keys.removeAll(key))
         co_return;
-    if (keys.isEmpty()) {
-        // Nothing left open: no index either.
-        auto removing = store->remove(index);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto writing = writeIndex(store, index, keys);
-    co_await std::move(writing);
+    auto storing = storeIndex(store, index, keys);
+    co_await std::move(storing);
 }
 
 QCoro::Task<> PosCloseAttemptStore::reorder(GlobalData data, QStringList gone, QStringList visited,
@@ -160,14 +166,8 @@ QCoro::Task<> PosCloseAttemptStore::reorder(GlobalData data, QStringList gone, Q
     const QStringList reordered = front + back;
     if (reordered == keys)
         co_return;
-    if (reordered.isEmpty()) {
-        // Nothing left open: no index either.
-        auto removing = store->remove(index);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto writing = writeIndex(store, index, reordered);
-    co_await std::move(writing);
+    auto storing = storeIndex(store, index, reordered);
+    co_await std::move(storing);
 }
 
 bool PosCloseAttemptStore::enter(const QString &key)
