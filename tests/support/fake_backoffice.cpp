@@ -752,8 +752,9 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
         busy = true;
         QTimer::singleShot(reply.delayMs, this, [this, req, reply, keepAlive] {
             busy = false;
-            FakeSoapReply normal = reply;
-            normal.mode = FakeSoapReply::Mode::Normal;
+            FakeSoapReply normal = reply.later ? reply.later() : reply;
+            if (normal.mode == FakeSoapReply::Mode::Delay)
+                normal.mode = FakeSoapReply::Mode::Normal;
             deliver(req, normal, keepAlive);
             onReadyRead();
         });

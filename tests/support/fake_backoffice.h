@@ -88,6 +88,8 @@ struct FakeSoapReply
     int delayMs = 0;
     qint64 declaredLength = -1; // Content-Length to announce instead of the body's size (-1: the size)
     QList<QPair<QByteArray, QByteArray>> headers; // more response headers (a redirect's Location)
+    // With Mode::Delay: the answer made when the delay ends (a server that acts only then).
+    std::function<FakeSoapReply()> later;
 
     // Rows as the back-office sends them: <Empresa><Field>value</Field>...</Empresa>,
     // values escaped. Sign-in rows use rowElement "Session"; POS rows often "Table".

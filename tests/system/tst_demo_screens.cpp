@@ -73,14 +73,7 @@ class DemoUser : public WalkProgram::WalkDriver
 {
 public:
     DemoUser(MainWindow *window, QString pictures)
-        : WalkDriver({.tapMs = 15000,
-                      .showMs = 30000,
-                      .settleMs = 15000,
-                      .quietTurns = 8,
-                      .coveredBusy = false,
-                      .refuseUnderDialog = true,
-                      .wantsWayBack = false}),
-          _window(window), _pictures(std::move(pictures))
+        : WalkDriver(demoUser), _window(window), _pictures(std::move(pictures))
     {}
 
     QStringList faults;

@@ -81,16 +81,7 @@ class TestNarrowWalk : public ProgramWindowFixture
     class Driver : public WalkProgram::WalkDriver
     {
     public:
-        explicit Driver(TestNarrowWalk &walk)
-            : WalkDriver({.tapMs = 15000,
-                          .showMs = 30000,
-                          .settleMs = 15000,
-                          .quietTurns = 8,
-                          .coveredBusy = false,
-                          .refuseUnderDialog = true,
-                          .wantsWayBack = false}),
-              _walk(walk)
-        {}
+        explicit Driver(TestNarrowWalk &walk) : WalkDriver(demoUser), _walk(walk) {}
         void add(const QString &where, const QString &what) override { _walk.fault(where, what); }
         void look(const QString &where) override
         {

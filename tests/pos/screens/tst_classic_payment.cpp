@@ -231,9 +231,21 @@ private Q_SLOTS:
             << u"10"_s << QString() << u"k:4 pay:C finish"_s << u"6,00"_s << u"C 4.00"_s << QString() << QString();
         QTest::newRow("split payment") << u"10"_s << QString() << u"k:4 pay:C finish pay:V finish"_s << u"6,00"_s
                                        << u"C 4.00"_s << QString() << u"C|10.00|C 4.00;V 6.00"_s;
-        QTest::newRow("a last typed part may exceed")
-            << u"10"_s << QString() << u"k:8 pay:C finish k:5 finish"_s << u"5"_s << u"C 8.00"_s << QString()
-            << u"C|13.00|C 8.00;C 5.00"_s;
+        // Change is given in cash: only a cash part typed last may take more than is due.
+        QTest::newRow("a last cash part may exceed")
+            << u"10"_s << QString() << u"k:8 pay:C finish k:5 pay:N finish"_s << u"5"_s << u"C 8.00"_s << QString()
+            << u"C|13.00|C 8.00;N 5.00"_s;
+        QTest::newRow("a last card part may not exceed")
+            << u"2,50"_s << QString() << u"k:1 finish pay:M k:5 finish"_s << u"5"_s << u"N 1.00"_s
+            << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a last cheque part may not exceed")
+            << u"10"_s << QString() << u"k:8 pay:C finish k:5 finish"_s << u"5"_s << u"C 8.00"_s
+            << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a card alone may not exceed") << u"10"_s << QString() << u"pay:V k:2 k:0 finish"_s << u"20"_s
+                                                     << QString() << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a card takes exactly what is due")
+            << u"2,50"_s << QString() << u"k:1 finish pay:M finish"_s << u"1,50"_s << u"N 1.00"_s << QString()
+            << u"N|2.50|N 1.00;M 1.50"_s;
         QTest::newRow("delivery note pays nothing") << u"10"_s << QString() << u"k:4 pay:V doc:TL finish"_s << u"0,00"_s
                                                     << QString() << QString() << u"N|0.00|"_s;
         QTest::newRow("table preview pays nothing")

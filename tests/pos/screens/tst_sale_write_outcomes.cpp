@@ -114,18 +114,12 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // While a close of the ticket is pending, a second close (by card, with a customer this time)
-    // writes nothing: not the customer, not a payment over the first close's cash. The cashier
-    // goes straight to the way out: the sales history, or a release once confirmed.
-    void secondCloseOfAPendingTicketWritesNothing_data()
+    // While a close of the ticket is pending (its request and its resend answered by bodies that
+    // are no XML, its ticket still open), a second close (by card, with a customer this time)
+    // writes nothing of its own: not the customer, not a payment over the first close's cash. The
+    // close key sends the first close's very request, and the server issues it as it was paid.
+    void secondCloseOfAPendingTicketWritesNothingOfItsOwn()
     {
-        QTest::addColumn<QString>("choice");
-        QTest::newRow("left to wait") << u"wait"_s;
-        QTest::newRow("released by the cashier") << u"release"_s;
-    }
-    void secondCloseOfAPendingTicketWritesNothing()
-    {
-        QFETCH(QString, choice);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
@@ -137,20 +131,23 @@ private Q_SLOTS:
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
         QCOMPARE(closeRecords(), 1);
+        QCOMPARE(sameComId(_server.requestsFor(u"POS.Close"_s)), QString());
+        const QString comId = _server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s);
 
         host.snacks.clear();
-        host.pendingChoice = choice;
         _server.clearRequests();
         press(*controller, u"Fechar"_s);
-        QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s), comId);
         const FakePosTicket onServer = *_pos->ticket(ticket);
         QCOMPARE(onServer.payments.size(), 1);
         QCOMPARE(onServer.payments.first().typeCode, u"N"_s);
         QVERIFY(onServer.vatNumber.isEmpty());
-        QVERIFY(!onServer.closed);
-        QCOMPARE(host.choicesOffered, 2);
-        QCOMPARE(closeRecords(), choice == u"wait"_s ? 1 : 0);
+        QVERIFY(onServer.closed);
+        QCOMPARE(host.asked.size(), 1);
+        QCOMPARE(host.choicesOffered, 1);
+        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
@@ -280,7 +277,8 @@ private Q_SLOTS:
     // A partial close's record goes only when its outcome is known. A reply under another request's
     // ComId answers that request: the part is read back, and the last documents issued show the one
     // that echoes this close's ComId (shown, the record gone, never sent again). A record that
-    // cannot be read is another close's: the close stays pending with the record as it was.
+    // cannot be read is said to the cashier, who may delete it: nothing is sent, and it stays as
+    // it was until then.
     void partialCloseRecordGoesOnlyOnARefusal_data()
     {
         QTest::addColumn<QString>("situation");
@@ -289,7 +287,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("kept");
         QTest::newRow("reply under another ComId") << u"another"_s << 1 << 1 << QString() << false;
-        QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << pendingText << true;
+        QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << ui(u"closeRecordUnreadable"_s) << true;
         QTest::newRow("refused by the server")
             << u"refused"_s << 1 << 0 << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s
             << false;

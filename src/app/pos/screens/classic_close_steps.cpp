@@ -9,7 +9,6 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/vl_write_outcome.h"
 #include "pos/core/pos_close_reply.h"
-#include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
@@ -48,9 +47,8 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
                 host->showSnackBar(note);
         if (outcome.kind == PosCloseOutcomeKind::ready)
             continue;
-        if (!outcome.text.isEmpty())
-            throw PosStateException(VlShownText(outcome.text));
-        throw PosCloseUncertainException();
+        // What stops the write, in the cashier's words (a close pending, a ticket closed, the keychain).
+        throw PosStateException(VlShownText(outcome.text));
     }
 }
 
@@ -196,12 +194,12 @@ QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorksp
 }
 
 QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                          QString issuedLabel, QString comId)
+                                                                          QString issuedLabel, PosText text)
 {
     auto reading = PosSaleClose::readDocument(data, issued);
     const std::optional<QString> reply = co_await std::move(reading);
-    if (!reply || (!comId.isEmpty() && PosSaleClose::namesAnotherClose(*reply, comId)))
-        PosSaleClose::throwUnread(issued, issuedLabel);
+    if (!reply)
+        throw PosStateException(VlShownText(PosSaleClose::unreadText(issued, issuedLabel, text)));
     co_return PosFiscalParser::parse(*reply);
 }
 

@@ -548,7 +548,7 @@ private Q_SLOTS:
         outcome.seen.kind = PosCloseReadBack::issuedNotTied;
         outcome.seen.document = u"FS A/6"_s;
         outcome.seen.total = 1230;
-        const QString pending = ClassicCloseFlow::_pendingText(outcome, PosText::of());
+        const QString pending = PosSaleClose::pendingText(outcome.seen, outcome.ticket, false, PosText::of());
         const QString total = vlFormatCents(mpz_class(1230));
         QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(total), qPrintable(pending));
         const qsizetype cut = pending.lastIndexOf(u". "_s, pending.size() - 2);
