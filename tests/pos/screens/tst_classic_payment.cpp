@@ -7,6 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "outside_shown.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
@@ -15,7 +16,6 @@
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_payment_screen.h"
-#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "system/walk_fit.h"
@@ -1008,7 +1008,7 @@ private Q_SLOTS:
     }
 
     // The page shows the server's words in its places: the user, the customer's tax number, name
-    // (on two lines) and e-mail, the sellers: each whole, or its start and "…" inside its place.
+    // and e-mail, the sellers: each whole, or its start and "…" inside its place.
     void outsideTextFitsItsPlaces_data()
     {
         QTest::addColumn<QString>("text");
@@ -1039,7 +1039,8 @@ private Q_SLOTS:
         auto *sellers = part<QComboBox>(page, u"payment-seller"_s);
         QVERIFY(QTest::qWaitFor([sellers] { return sellers->count() == 2; }, 5000));
         QStringList faults;
-        for (const QString &name : {u"user"_s, u"payment-name-text"_s, u"payment-tax-id-text"_s, u"payment-email-text"_s}) {
+        for (const QString &name :
+             {u"user"_s, u"payment-name-text"_s, u"payment-tax-id-text"_s, u"payment-email-text"_s}) {
             auto *label = part<QLabel>(page, name);
             QVERIFY2(label && label->isVisible(), qPrintable(name));
             faults << OutsideShown::fault(label, text);

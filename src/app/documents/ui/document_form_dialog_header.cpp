@@ -34,8 +34,11 @@ QWidget *VlDocumentFormDialog::letterhead(int emptyHeight)
         name->setStyleSheet(u"font-weight: 700;"_s);
         layout->addWidget(name);
         const QString rest = lines.mid(1).join(u'\n').trimmed();
-        if (!rest.isEmpty())
-            layout->addWidget(smallLabel(rest));
+        if (!rest.isEmpty()) {
+            QLabel *address = outsideLines(rest, 8);
+            address->setStyleSheet(u"color: #334155; font-size: 12px;"_s);
+            layout->addWidget(address);
+        }
         layout->addStretch(1);
         return box;
     }

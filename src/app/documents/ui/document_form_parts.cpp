@@ -7,6 +7,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_headings.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QBoxLayout>
@@ -48,6 +49,13 @@ QLabel *smallLabel(const QString &text)
 {
     auto *label = plainLabel(text);
     label->setStyleSheet(u"color: #334155; font-size: 12px;"_s);
+    return label;
+}
+
+QLabel *outsideLines(const QString &text, int lines)
+{
+    auto *label = new VlOutsideLabel(nullptr, lines);
+    label->setOutsideText(text);
     return label;
 }
 

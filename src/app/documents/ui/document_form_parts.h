@@ -24,6 +24,9 @@ extern const QString kReadOnlyEdit;
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 QLabel *smallLabel(const QString &text);
+// The server's text on at most `lines` lines of the width and height the layout gives it, "…"
+// where cut: a place that a layout may make shorter than its whole text.
+QLabel *outsideLines(const QString &text, int lines);
 // A panel's title.
 QLabel *titleLabel(const QString &text);
 QFrame *rule(bool vertical, int length = 0);
