@@ -166,6 +166,8 @@ private Q_SLOTS:
     void receiptCreationIsJudgedByItsReply_data();
     void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
+    void aClassChangeIsJudgedByItsReply_data();
+    void aClassChangeIsJudgedByItsReply();
     void workspaceHostsTheView();
     void changeOfViewDropsTheCustomer_data();
     void changeOfViewDropsTheCustomer();
@@ -1183,6 +1185,40 @@ void TestDebtReceipt::classAndStatement()
 }
 
 // "Dívida / Recibo" in the workspace is this view, refreshed by the list loader.
+// The class dialog's "Gravar" against every shape of the reply: the server's failure keeps the
+// dialog on the chosen class with the server's words; a reply without the chosen class is no change.
+void TestDebtReceipt::aClassChangeIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::aClassChangeIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Class.Save"_s, kind);
+    DebtReceiptViewState *state = searched(u"4"_s);
+    const VelmoraRow row = state->selection().rows().at(indexOf(state->selection(), u"7110"_s));
+    const auto start = state->classDialogStart(row);
+    QVERIFY(start);
+    DebtClassDialog dialog(state, row, *start);
+    dialog.show();
+    dialog.classBox()->setCurrentIndex(dialog.classBox()->findData(u"C"_s));
+    dialog.saveButton()->click();
+    QTRY_COMPARE(server.requestsFor(u"DebtReceipt.Class.Save"_s).size(), 1);
+    const std::optional<QString> shown = WriteShapes::shown(kind, u"Não foi possível confirmar a alteração."_s);
+    if (!shown) {
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        return;
+    }
+    QTRY_VERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.errorLine()->text().contains(*shown) && !dialog.errorLine()->text().contains(u'<'),
+             qPrintable(dialog.errorLine()->text()));
+    QCOMPARE(dialog.classBox()->currentData().toString(), u"C"_s);
+}
+
 void TestDebtReceipt::workspaceHostsTheView()
 {
     installDocumentScreens();
