@@ -695,6 +695,40 @@ private Q_SLOTS:
         QVERIFY(dialog->state()->sectionErrors.isEmpty());
     }
 
+    // The Data tab's "GRAVAR" against every shape of reply: the server's failure keeps the field
+    // as typed, still unsaved, with the server's words; a reply without its confirmation is no save.
+    void aCardSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aCardSaveIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Kanban.Save"_s, kind);
+        open(_KanbanCardDialogState::Maps);
+        dialog->findChild<QTabBar *>()->setCurrentIndex(_KanbanCardDialogState::Data);
+        QLineEdit *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((label = dialog->findChild<QLineEdit *>(u"kanban-field-label"_s)), 5000);
+        label->setText(WriteShapes::typed(0));
+        Q_EMIT label->textEdited(label->text());
+        auto *save = dialog->findChild<QPushButton *>(u"kanban-data-save"_s);
+        QTRY_VERIFY(save->isEnabled());
+        save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Save"_s).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy, 5000);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, u"O servidor não confirmou a operação. Atualize antes de repetir."_s);
+        if (!shown) {
+            QVERIFY(!dialog->state()->error);
+            QVERIFY(!dialog->state()->hasUnsavedChanges());
+            QCOMPARE(kanban.value(Email, u"label"_s), WriteShapes::typed(0));
+            return;
+        }
+        QVERIFY(dialog->state()->error.has_value());
+        QVERIFY2(dialog->state()->error->contains(*shown), qPrintable(*dialog->state()->error));
+        QVERIFY(dialog->state()->hasUnsavedChanges());
+        QTRY_COMPARE(dialog->findChild<QLineEdit *>(u"kanban-field-label"_s)->text(), WriteShapes::typed(0));
+        QVERIFY(kanban.value(Email, u"label"_s) != WriteShapes::typed(0));
+    }
+
     void waitKeepsTypedFieldsAndLeavingAsks()
     {
         open(_KanbanCardDialogState::Users);
