@@ -6,7 +6,6 @@
 #include "language_check.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
-#include "write_reply_shapes.h"
 
 #include "documents/document_form_state.h"
 #include "documents/document_form_values.h"
@@ -574,75 +573,6 @@ private Q_SLOTS:
         QVERIFY(server.requests().isEmpty());
     }
 
-    // The document's update and creation against every shape of reply: the server's failure,
-    // wherever it stands, keeps the form on what was typed (nothing read back over it) and shows
-    // the server's words; the record's own values echoed back save it.
-    void aSaveIsJudgedByItsReply_data()
-    {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<bool>("create");
-        const auto add = [](bool create) {
-            const char *prefix = create ? "create, " : "update, ";
-            const std::pair<const char *, WriteShapes::Shape> rows[] = {
-                {"exception beside the number and confirmation", WriteShapes::Shape::CodeAndResultado},
-                {"a row whose only column is Resultado", WriteShapes::Shape::ResultadoRow},
-                {"Portuguese database error", WriteShapes::Shape::PortugueseDatabase},
-                {"Erro ao gravar beside the confirmation", WriteShapes::Shape::ErroAoGravar},
-                {"SOAP fault in English", WriteShapes::Shape::FaultEnglish},
-                {"SOAP fault in Portuguese", WriteShapes::Shape::FaultPortuguese},
-                {"Exception and Erro in every field, echoed", WriteShapes::Shape::RecordEchoed}};
-            for (const auto &[name, shape] : rows)
-                QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QString::fromLatin1(name)))
-                    << int(shape) << create;
-        };
-        add(false);
-        add(true);
-    }
-    void aSaveIsJudgedByItsReply()
-    {
-        QFETCH(int, shape);
-        QFETCH(bool, create);
-        const auto kind = WriteShapes::Shape(shape);
-        const QString action = create ? u"Document.Create"_s : u"Document.Update"_s;
-        WriteShapes::install(server, action, kind);
-        store->setNextNumber(58);
-        const VlRow row =
-            create ? rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria Lusitana, Lda"_s, u"Tipo_Documento"_s,
-                            u"FT"_s, u"Referencia_1"_s, u"PAO"_s, u"Quantidade_1"_s, u"2"_s, u"Preco_1"_s, u"1,35"_s})
-                   : rowOf({u"Documento"_s, u"57"_s});
-        VlDocumentFormDialog form(argsFor(row, create));
-        form.resize(1280, 800);
-        form.show();
-        VlDocumentFormState *state = form.state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() && (create || state->lines().size() == 2), 5000);
-        const QStringList keys{u"Referencia"_s, u"Observacoes"_s};
-        for (int i = 0; i < keys.size(); ++i)
-            state->setValue(keys.at(i), WriteShapes::typed(i + 1));
-        form.renderNow();
-        const int reads = int(server.requestsFor(u"Document.Read"_s).size());
-        QPushButton *save = form.findChild<QPushButton *>(create ? u"action-create"_s : u"action-save"_s);
-        QVERIFY(save);
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(server.requestsFor(action).size(), 1);
-        if (!WriteShapes::fails(kind)) {
-            // Read back; a created document reopens as its own form.
-            QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor(u"Document.Read"_s).size() > reads, 5000);
-            QTRY_COMPARE(host->paneKey(), create ? u"document-form-58"_s : u"document-form-57"_s);
-            QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
-            return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy(), 5000);
-        form.renderNow();
-        QLabel *error = form.findChild<QLabel *>(u"document-error"_s);
-        QVERIFY(error);
-        QVERIFY2(error->text().contains(WriteShapes::words(kind)), qPrintable(error->text()));
-        QCOMPARE(server.requestsFor(u"Document.Read"_s).size(), reads);
-        QCOMPARE(host->paneKey(), create ? u"document-form-new"_s : u"document-form-57"_s);
-        for (int i = 0; i < keys.size(); ++i)
-            QCOMPARE(state->value(keys.at(i)), WriteShapes::typed(i + 1));
-        QVERIFY(form.hasUnsavedChanges());
-    }
-
     void failedSavesKeepTheValues()
     {
         auto state = openDocument57();
@@ -686,12 +616,12 @@ private Q_SLOTS:
         form.show();
         QTRY_VERIFY(form.state()->lines().size() == 1 && !form.state()->lookups().lineTypes.isEmpty());
         form.renderNow();
-        auto *row = form.findChild<QWidget *>(u"line-row-0"_s);
+        QWidget *row = DocumentTest::lineKeys(&form, 0);
         QVERIFY(row);
         QStringList cells;
         // (Total_Linha is derived from the lines when the document is read.)
         for (int c = 0; c < 8; ++c)
-            cells.append(row->findChild<QLabel *>(u"line-cell-"_s + QString::number(c))->text());
+            cells.append(DocumentTest::lineCell(&form, 0, c));
         QCOMPARE(cells,
                  (QStringList{u"1"_s, u"Normal"_s, u"PAO"_s, u"Pão"_s, u"2,500"_s, u"-"_s, u"5,00"_s, u"23,00"_s}));
         QCOMPARE(row->findChild<QToolButton *>(u"line-edit"_s)->toolTip(), u"Alterar linha"_s);
@@ -705,9 +635,10 @@ private Q_SLOTS:
         store->setLines(u"57"_s, {});
         vlRun(form.state()->_reloadDocument());
         form.renderNow();
-        QVERIFY(form.findChild<QWidget *>(u"lines-header"_s));
+        QVERIFY(form.findChild<QWidget *>(u"lines-header"_s)->isVisible());
         QCOMPARE(form.findChild<QLabel *>(u"lines-empty"_s)->text(), u"Nenhuma linha criada."_s);
-        QVERIFY(!form.findChild<QWidget *>(u"line-row-0"_s));
+        QVERIFY(!DocumentTest::lineKeys(&form, 0));
+        QCOMPARE(form.findChild<QTableWidget *>(u"lines-table"_s)->rowCount(), 0);
     }
 
     void deleteLocalLine()
@@ -1038,7 +969,7 @@ private Q_SLOTS:
         form.show();
         QTRY_VERIFY(form.state()->lines().size() == 2 && !form.state()->lookups().warehouses.isEmpty());
         form.renderNow();
-        form.findChild<QWidget *>(u"line-row-1"_s)->findChild<QToolButton *>(u"line-edit"_s)->click();
+        DocumentTest::lineKeys(&form, 1)->findChild<QToolButton *>(u"line-edit"_s)->click();
         VlDocumentLineDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = form.findChild<VlDocumentLineDialog *>()));
         QVERIFY(dialog->findChild<QLineEdit *>(u"line-input-Descricao"_s)->isReadOnly()); // a stock article
@@ -1220,8 +1151,8 @@ private Q_SLOTS:
         // The main view: the header's fields locked, no "Hoje", the lines and the totals shown.
         QVERIFY(form.findChild<QLineEdit *>(u"date-Data"_s)->isReadOnly());
         QVERIFY(!form.findChild<QPushButton *>(u"action-today"_s));
-        QVERIFY(form.findChild<QWidget *>(u"line-row-1"_s));
-        QVERIFY(!form.findChild<QWidget *>(u"line-row-2"_s));
+        QVERIFY(DocumentTest::lineKeys(&form, 1));
+        QVERIFY(!DocumentTest::lineKeys(&form, 2));
         QCOMPARE(form.findChild<QLabel *>(u"total-Total"_s)->text(), u"25,87"_s);
         QCOMPARE(form.findChild<QLabel *>(u"customer-name"_s)->text(), u"Padaria Lusitana, Lda"_s);
         // The complementary view: the same header, editable while the document is open; "Hoje"

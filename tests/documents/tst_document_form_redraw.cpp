@@ -269,12 +269,12 @@ private Q_SLOTS:
             return w ? w->mapTo(main, QPoint(0, 0)).y() : -1;
         };
         // Read once the layout has placed them.
-        QTRY_VERIFY(top(u"line-row-1"_s) > 0);
+        QTRY_VERIFY(top(u"line-actions-1"_s) > 0);
         QVERIFY(top(u"document-header"_s) >= 0);
         QVERIFY(top(u"line-creator-title"_s) > top(u"document-header"_s));
         QVERIFY(top(u"line-creator"_s) > top(u"line-creator-title"_s));
         QVERIFY(top(u"lines-table"_s) > top(u"line-creator"_s));
-        QVERIFY(top(u"line-row-1"_s) > top(u"lines-table"_s));
+        QVERIFY(top(u"line-actions-1"_s) > top(u"lines-table"_s));
     }
 
     // The creator's controls each have their own place, within the creator, on a wide window and

@@ -226,7 +226,7 @@ private Q_SLOTS:
     // ---------------------------------------------------------------- a line's edit
 
     // The line edit reads the article by the query text alone; the fake answers it as the
-    // server does. An article it lacks gives the form's error under that very line, in view.
+    // server does. An article it lacks gives the form's error right under the lines, in view.
     void lineEditReadsItsArticle()
     {
         FakeListData::RecordBook book;
@@ -247,7 +247,7 @@ private Q_SLOTS:
         };
         server.clearRequests();
         const auto editButton = [&form](int row) {
-            QWidget *line = form->findChild<QWidget *>(u"line-row-"_s + QString::number(row));
+            QWidget *line = DocumentTest::lineKeys(form.get(), row);
             return line ? line->findChild<QToolButton *>(u"line-edit"_s) : nullptr;
         };
         scroll->ensureWidgetVisible(editButton(1));
@@ -272,9 +272,11 @@ private Q_SLOTS:
         QTRY_VERIFY(form->findChild<QLabel *>(u"document-error"_s));
         auto *error = form->findChild<QLabel *>(u"document-error"_s);
         QCOMPARE(error->text(), u"O servidor não devolveu a ficha do artigo."_s);
-        auto *table = form->findChild<QWidget *>(u"lines-table"_s);
-        auto *column = qobject_cast<QVBoxLayout *>(table->layout());
-        QCOMPARE(column->indexOf(error), column->indexOf(form->findChild<QWidget *>(u"line-row-1"_s)) + 1);
+        // (Right under the lines: the row the user pressed is one of them.)
+        auto *lines = form->findChild<QWidget *>(u"lines-box"_s);
+        auto *column = qobject_cast<QVBoxLayout *>(lines->layout());
+        QVERIFY(column);
+        QCOMPARE(column->indexOf(error), column->indexOf(form->findChild<QWidget *>(u"lines-table"_s)) + 1);
         QTRY_VERIFY(inView(error));
     }
 
@@ -297,7 +299,8 @@ private Q_SLOTS:
         QTRY_VERIFY(state->lines().isEmpty());
         form->renderNow();
         QCOMPARE(state->value(u"Referencia"_s), u"BC-2217"_s);
-        QVERIFY(!form->findChild<QWidget *>(u"line-row-1"_s));
+        QVERIFY(!DocumentTest::lineKeys(form.get(), 0));
+        QCOMPARE(form->findChild<QTableWidget *>(u"lines-table"_s)->rowCount(), 0);
         QVERIFY(!form->findChild<QToolButton *>(u"line-edit"_s));
         vlRun(state->_save());
         QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
@@ -322,7 +325,8 @@ private Q_SLOTS:
         VlDocumentFormState *state = form->state();
         const auto noLineShown = [&form, state] {
             form->renderNow();
-            return state->lines().isEmpty() && !form->findChild<QWidget *>(u"line-row-0"_s) &&
+            return state->lines().isEmpty() && !DocumentTest::lineKeys(form.get(), 0) &&
+                   form->findChild<QTableWidget *>(u"lines-table"_s)->rowCount() == 0 &&
                    !form->findChild<QLabel *>(u"lines-empty"_s);
         };
         QVERIFY(noLineShown());
@@ -333,8 +337,9 @@ private Q_SLOTS:
         QTRY_COMPARE(state->lines().size(), 2);
         form->renderNow();
         QCOMPARE(state->value(u"Referencia"_s), u"BC-2217"_s);
-        QCOMPARE(form->findChild<QWidget *>(u"line-row-0"_s)->findChild<QLabel *>(u"line-cell-2"_s)->text(), u"PAO"_s);
-        QVERIFY(!form->findChild<QWidget *>(u"line-row-2"_s));
+        QCOMPARE(DocumentTest::lineCell(form.get(), 0, 2), u"PAO"_s);
+        QVERIFY(!DocumentTest::lineKeys(form.get(), 2));
+        QCOMPARE(form->findChild<QTableWidget *>(u"lines-table"_s)->rowCount(), 2);
     }
 
     // ---------------------------------------------------------------- the line editor's VAT choices
@@ -420,7 +425,7 @@ private Q_SLOTS:
         // Read-only: the header's discounts beside the lines' prices, one decimal mark.
         const QString discounts = plain(form->findChild<QLabel *>(u"discounts"_s)->text());
         QVERIFY2(discounts.contains(discountShown) && discounts.contains(u" 0,00%"_s), qPrintable(discounts));
-        QCOMPARE(form->findChild<QWidget *>(u"line-row-1"_s)->findChild<QLabel *>(u"line-cell-5"_s)->text(), u"1,10"_s);
+        QCOMPARE(DocumentTest::lineCell(form.get(), 1, 5), u"1,10"_s);
         // Editable: typed in the language's form, read as the number it means.
         auto *price = form->findChild<QLineEdit *>(u"input-LinhaPreco"_s);
         price->setFocus();

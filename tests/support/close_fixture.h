@@ -239,6 +239,22 @@ protected:
         return count;
     }
 
+    // A paper equals the server's record of its document: number, lines, total and payment.
+    static void samePaper(const PosInvoice &paper, const FakePosTicket &document)
+    {
+        QVERIFY2(paper.number.value_or(QString()).endsWith(document.documentNumber),
+                 qPrintable(paper.number.value_or(QString())));
+        QCOMPARE(paper.items.size(), document.lines.size());
+        for (int i = 0; i < document.lines.size(); ++i) {
+            QCOMPARE(paper.items.at(i).reference, document.lines.at(i).reference);
+            QCOMPARE(PosInvoiceAmount::read(paper.items.at(i).quantity), mpq_class(document.lines.at(i).quantity));
+        }
+        QCOMPARE(PosInvoiceAmount::cents(paper.total), mpz_class(static_cast<long>(document.totalCents())));
+        QVERIFY(paper.payment.has_value());
+        QCOMPARE(paper.payment->typeCode, document.paymentType);
+        QCOMPARE(paper.payment->paidAmount, document.amountPaid);
+    }
+
     int closedDocuments() const
     {
         int count = 0;

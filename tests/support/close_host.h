@@ -32,6 +32,7 @@ public:
     QStringList choiceTitles;
     QList<QList<QPair<QString, QString>>> offered; // the options of each question
     QList<ClassicPendingClose> pendingAsked;       // every pending question as asked
+    QList<std::optional<QString>> answersGiven;    // the answer given to each
     bool confirmRelease = false;
     QStringList questions; // what each confirmation asked
     int historyOpened = 0;
@@ -67,6 +68,7 @@ public:
         // A copy: co_return moves from an lvalue it is handed.
         std::optional<QString> answer =
             choicesOffered > 1 && !laterChoices.isEmpty() ? laterChoices.takeFirst() : pendingChoice;
+        answersGiven.append(answer);
         co_return answer;
     }
     QCoro::Task<bool> confirm(QString question, QString, QString) override

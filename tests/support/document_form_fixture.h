@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QObject>
+#include <QTableWidget>
 #include <memory>
 
 // The common frame of the tests of the commercial-document screens.
@@ -44,6 +45,20 @@ inline VlRow rowOf(const QStringList &pairs)
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
         row.insert(pairs.at(i), pairs.at(i + 1));
     return row;
+}
+
+// The text of a cell of the form's lines table (empty when the table shows no such line).
+inline QString lineCell(const QWidget *form, int line, int column)
+{
+    const auto *table = form->findChild<QTableWidget *>(u"lines-table"_s);
+    const QTableWidgetItem *item = table && line < table->rowCount() ? table->item(line, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+// A line's edit and delete keys, or nullptr when the form shows no such line.
+inline QWidget *lineKeys(const QWidget *form, int line)
+{
+    return form->findChild<QWidget *>(u"line-actions-"_s + QString::number(line));
 }
 
 // The header of document 57, an open invoice of customer 300.

@@ -22,6 +22,8 @@ constexpr qsizetype wholeTexts = 2;
 constexpr qsizetype longLength = 36 * 1024;
 constexpr qsizetype shortLength = 5000;
 constexpr qsizetype replyBudget = 6 * 1024 * 1024;
+// A file's name before its extension: as long as a file system takes.
+constexpr qsizetype fileNameLength = 200;
 
 // Hands out the hostile text to the texts of one reply, within its budget.
 class Budget
@@ -46,15 +48,42 @@ private:
     qsizetype _spent = 0;
 };
 
-// Fields whose values the program reads as keys, whatever they hold.
+// Fields whose values the program reads as keys, whatever they hold: addresses, pictures,
+// payloads, colours, languages, the fiscal signature a receipt's QR code carries, the operations
+// an acknowledgement echoes and the mail account.
 const QSet<QString> &keyFields()
 {
-    static const QSet<QString> names{
-        u"Sessao"_s,  u"Password"_s, u"Palavra_Passe"_s, u"Email"_s,  u"E_Mail"_s,   u"EMail"_s,   u"Mail"_s,
-        u"Url"_s,     u"URL"_s,      u"Link"_s,          u"Imagem"_s, u"Foto"_s,     u"Picture"_s, u"Path"_s,
-        u"Caminho"_s, u"Payload"_s,  u"Ficheiro"_s,      u"File"_s,   u"Pdf"_s,      u"PDF"_s,     u"Cor"_s,
-        u"Color"_s,   u"Colour"_s,   u"Lingua"_s,        u"Idioma"_s, u"Language"_s, u"Kind"_s};
+    static const QSet<QString> names{u"Sessao"_s, u"Password"_s, u"Palavra_Passe"_s, u"Email"_s, u"E_Mail"_s,
+                                     u"EMail"_s, u"Mail"_s, u"Url"_s, u"URL"_s, u"Link"_s, u"Imagem"_s, u"Foto"_s,
+                                     u"Picture"_s, u"Path"_s, u"Caminho"_s, u"Payload"_s, u"Ficheiro"_s, u"File"_s,
+                                     u"Pdf"_s, u"PDF"_s, u"Cor"_s, u"Color"_s, u"Colour"_s, u"Lingua"_s, u"Idioma"_s,
+                                     u"Language"_s, u"Kind"_s, u"QRCode"_s, u"QrCode"_s, u"Hash"_s, u"ATCUD"_s,
+                                     u"Operation"_s, u"Entry_Operation"_s, u"Status"_s, u"HL"_s,
+                                     // The company's mail account, which a mail is sent through.
+                                     u"SmtpHost"_s, u"SmtpPort"_s, u"SmtpUser"_s, u"SmtpPassword"_s, u"SmtpSecure"_s,
+                                     u"SmtpSecurity"_s, u"FromEmail"_s};
     return names;
+}
+
+// Fields that name a code or a kind by their name (a record's code, a row's kind or group, a
+// document's type): the screens find their rows by them, and a hostile one would only hide the
+// screen that shows the rest.
+bool codeField(const QString &field)
+{
+    return field == "Codigo"_L1 || field.startsWith("Codigo_"_L1) || field == "Tipo"_L1 ||
+           field.startsWith("Tipo_"_L1) || field == "Grupo"_L1;
+}
+
+// How deep escaped XML held as text is followed (the till's layout, a document's lines).
+constexpr int escapedDepth = 3;
+
+// A value that names a file the user reads (a card's attachment, a drawing): not a path or an
+// address, a name with an extension.
+bool fileName(const QString &value)
+{
+    static const QRegularExpression name(uR"(^[^/\\:]{1,200}\.(pdf|png|jpe?g|gif|svg|csv|txt|xml|docx?|xlsx?)$)"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.match(value.trimmed()).hasMatch();
 }
 
 } // namespace
@@ -90,7 +119,7 @@ const Kind *kind(const QString &slug)
 
 QList<qsizetype> lengths()
 {
-    return {std::numeric_limits<qsizetype>::max(), longLength, shortLength};
+    return {std::numeric_limits<qsizetype>::max(), longLength, shortLength, fileNameLength};
 }
 
 QString xmlLegal(QStringView text)
@@ -113,7 +142,7 @@ QString xmlLegal(QStringView text)
 
 bool isText(const QString &field, const QString &value)
 {
-    if (keyFields().contains(field))
+    if (keyFields().contains(field) || codeField(field))
         return false;
     const QString v = value.trimmed();
     if (v.size() < 2 || v.startsWith(u'<') || v.startsWith(u'{') || v.startsWith(u'[') || v.startsWith(u'#') ||
@@ -138,14 +167,22 @@ bool isText(const QString &field, const QString &value)
     return !blob.match(v).hasMatch();
 }
 
-QString rows(const QString &rowsXml, const QString &hostile)
+namespace {
+
+// A text field's new value: the hostile text, a file's name keeping its extension, or escaped
+// XML held as text with its own fields replaced.
+QString replaced(const QString &field, const QString &value, Budget &budget, int level);
+QString escaped(const QString &value, Budget &budget, int level);
+
+// The rows of a reply with their text fields replaced; `level` counts the escaped documents
+// around them.
+QString rowsWithin(const QString &rowsXml, Budget &budget, int level)
 {
     if (rowsXml.isEmpty())
         return rowsXml;
     QXmlStreamReader reader(u"<r>"_s + rowsXml + u"</r>"_s);
     QString out;
     QXmlStreamWriter writer(&out);
-    Budget budget(xmlLegal(hostile));
     // The elements open, each with the text read in it and whether an element began inside it.
     struct Open
     {
@@ -166,7 +203,10 @@ QString rows(const QString &rowsXml, const QString &hostile)
                 writer.writeCharacters(open.last().text);
             }
             writer.writeStartElement(reader.qualifiedName().toString());
-            writer.writeAttributes(reader.attributes());
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                writer.writeAttribute(
+                    attribute.qualifiedName().toString(),
+                    replaced(attribute.name().toString(), attribute.value().toString(), budget, level));
             open.append({reader.name().toString(), {}, false});
         } else if (reader.isCDATA()) {
             if (!open.isEmpty() && open.last().parent)
@@ -175,7 +215,7 @@ QString rows(const QString &rowsXml, const QString &hostile)
                 open.last().text += reader.text();
         } else if (reader.isCharacters()) {
             if (open.isEmpty())
-                writer.writeCharacters(reader.text().toString());
+                writer.writeCharacters(escaped(reader.text().toString(), budget, level));
             else if (open.last().parent)
                 writer.writeCharacters(reader.text().toString());
             else
@@ -186,12 +226,44 @@ QString rows(const QString &rowsXml, const QString &hostile)
                 break;
             const Open leaf = open.takeLast();
             if (!leaf.parent)
-                writer.writeCharacters(isText(leaf.name, leaf.text) ? budget.next() : leaf.text);
+                writer.writeCharacters(replaced(leaf.name, leaf.text, budget, level));
             writer.writeEndElement();
         }
     }
     // What cannot be read as rows is answered as it came.
     return reader.hasError() ? rowsXml : out;
+}
+
+// Text that holds escaped XML, with the fields of that XML replaced; any other text as it is.
+QString escaped(const QString &value, Budget &budget, int level)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.startsWith(u'<') || level >= escapedDepth)
+        return value;
+    const QString inner = rowsWithin(trimmed, budget, level + 1);
+    return inner == trimmed ? value : inner;
+}
+
+QString replaced(const QString &field, const QString &value, Budget &budget, int level)
+{
+    if (keyFields().contains(field) || codeField(field))
+        return value;
+    const QString trimmed = value.trimmed();
+    if (trimmed.startsWith(u'<'))
+        return escaped(value, budget, level);
+    if (fileName(value)) {
+        const QString extension = trimmed.section(u'.', -1);
+        return budget.next().left(fileNameLength) + u'.' + extension;
+    }
+    return isText(field, value) ? budget.next() : value;
+}
+
+} // namespace
+
+QString rows(const QString &rowsXml, const QString &hostile)
+{
+    Budget budget(xmlLegal(hostile));
+    return rowsWithin(rowsXml, budget, 0);
 }
 
 FakeAssistantReply assistantReply(const FakeAssistantRequest &request, const QString &hostile)

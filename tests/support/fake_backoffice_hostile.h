@@ -8,10 +8,14 @@
 // The hostile mode of the fake back-office and of its demo assistant: every text field of every
 // reply (names, descriptions, notes, addresses, document and article texts, statuses, the
 // server's error texts, the assistant's answers, previous questions, SQL, sources, notes,
-// request ids and file names) carries one hostile text instead of what it held, as a broken or
-// hostile server could send it. Codes, numbers, dates, flags, identifiers, addresses of mail and
-// pictures and the payloads of nested documents keep their values, so that the program can
-// still be walked through.
+// request ids and file names), in an element or an attribute, and in the escaped documents a
+// reply holds as text (the till's keys, a document's lines), carries one hostile text instead
+// of what it held, as a broken or hostile server could send it; a file's name keeps its
+// extension. Codes and kinds (a field named as a code, a type or a group), numbers, dates,
+// flags, identifiers, addresses of mail and pictures, a receipt's fiscal signature and QR data,
+// the operations an acknowledgement echoes and the payloads of nested documents keep their
+// values, so that every screen and paper can still be reached and shows hostile text in its
+// normal shape.
 namespace FakeHostile {
 
 struct Kind
@@ -30,14 +34,16 @@ struct Kind
 const QList<Kind> &kinds();
 const Kind *kind(const QString &slug);
 
-// The lengths at which a reply gives the text: whole, then shorter for the rest of a long reply.
+// The lengths at which a reply gives the text: whole, then shorter for the rest of a long reply,
+// and before a file name's extension.
 QList<qsizetype> lengths();
 
 // The text as XML 1.0 can carry it: the controls it forbids (a vertical tab, a form feed, ...)
 // cannot be written in a reply, even as references, and are left out.
 QString xmlLegal(QStringView text);
 
-// Whether a field's value is text a person reads (and so what the hostile mode replaces).
+// Whether a field's value (an element's or an attribute's) is text a person reads, and so what
+// the hostile mode replaces.
 bool isText(const QString &field, const QString &value);
 
 // A reply's rows with every text field replaced: the first two of a reply carry the text whole,

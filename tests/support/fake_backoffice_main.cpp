@@ -1,6 +1,6 @@
 // The fake back-office as a program, for trying the application without a company server:
 //   fake-backoffice [--port N] [--ca-out PATH] [--app-config-out INI]... [--printer-jobs DIR]
-//                   [--hostile KIND] [--served-texts PATH]
+//                   [--hostile KIND] [--served-texts PATH] [--close-delay SECONDS]
 // --app-config-out writes a preferences file (QSettings INI) whose "app_config" device
 // settings record has this server as its one, active connection.
 // --printer-jobs runs a receipt printer on 127.0.0.1 (raw TCP, 80 mm paper), names it in
@@ -12,6 +12,8 @@
 // --hostile KIND puts one hostile text (words, unbroken, cjk, override, tabs, controls) in every
 // text field of every reply of the server and of its assistant (FakeHostile).
 // --served-texts PATH appends every text the replies carry to PATH, one a line, each once.
+// --close-delay SECONDS makes the point of sale commit each close that long after it arrives (a
+// busy server): a close can then be in the server's hands while the program stops.
 #include "fake_agenda_backoffice.h"
 #include "fake_assistant.h"
 #include "fake_backoffice.h"
@@ -1026,6 +1028,10 @@ int main(int argc, char *argv[])
         u"Put this hostile text in every text field of every reply (words, unbroken, cjk, override, tabs, controls)."_s,
         u"KIND"_s);
     parser.addOption(hostileOption);
+    const QCommandLineOption closeDelayOption(u"close-delay"_s,
+                                              u"Commit each point-of-sale close this many seconds after it arrives."_s,
+                                              u"SECONDS"_s, u"0"_s);
+    parser.addOption(closeDelayOption);
     const QCommandLineOption servedOption(
         u"served-texts"_s, u"Append every text the replies carry to this file, one a line, each once."_s, u"PATH"_s);
     parser.addOption(servedOption);
@@ -1044,6 +1050,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     FakeBackoffice server;
+    // The program runs in another process: its declarations of writes are not heard here.
+    server.setCheckWriteDeclarations(false);
     server.seedDemoData();
     if (parser.isSet(servedOption))
         server.setServedTextsFile(parser.value(servedOption));
@@ -1051,6 +1059,12 @@ int main(int argc, char *argv[])
     server.setHandler(u"Home.Read"_s,
                       [](const FakeSoapRequest &) { return FakeSoapReply::rows(FakeWorkspaceData::homeRows()); });
     FakePosBackoffice pointOfSale;
+    const uint closeDelay = parser.value(closeDelayOption).toUInt(&ok);
+    if (!ok || closeDelay > 600) {
+        err << "fake-backoffice: bad close delay " << parser.value(closeDelayOption) << Qt::endl;
+        return 2;
+    }
+    pointOfSale.setCloseCommitDelay(int(closeDelay) * 1000);
     const QList<FakePosProduct> menu = demoMenu(server);
     pointOfSale.setProducts(menu);
     // One customer list for the workspace, the POS customer form and the payment's VAT look-up.

@@ -35,6 +35,7 @@ QCoro::Task<> FakePreferences::remove(QString key)
 
 QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 {
+    ++readsTaken;
     if (readDelay.count() > 0) {
         QPointer<FakeSecureStorage> self(this);
         co_await QCoro::sleepFor(readDelay);

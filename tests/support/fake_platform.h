@@ -38,6 +38,7 @@ public:
     // desktop keychain locked between two writes of one close). Unset: it never locks.
     std::optional<int> lockAfterWrites;
     int writesTaken = 0;
+    int readsTaken = 0;
     // A read answers after this long, as a desktop keychain can.
     std::chrono::milliseconds readDelay{0};
 

@@ -5,8 +5,11 @@
 #include "pos/core/invoice/pos_invoice_amount.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,10 @@ struct FakePosBackoffice::State
     bool repeatedCloseIgnored = false;             // a repeated POS.Close: taken as a new close
     bool listingLags = false;                      // closes from now on stay listed on their table
     bool readsEchoComId = false;                   // POS.Get replies echo the read's own ComId first
+    ReadComId readComId = ReadComId::closeOwn;     // what a document row of a read carries as ComId
+    int commitDelayMs = 0;                         // closes committed this long after they arrive
+    QHash<QString, std::optional<FakeSoapReply>> inHand; // closes by ComId: their answer once committed
+    QHash<QString, QDeadlineTimer> committing;           // ... and when each is committed
     QSet<QString> listedAfterClose;                // tickets closed while the listing lags
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
@@ -532,6 +539,34 @@ void FakePosBackoffice::setReadsEchoTheirComId(bool echo)
     _state->readsEchoComId = echo;
 }
 
+void FakePosBackoffice::answerRepeatsAs(const QString &comId, const QString &rowsXml)
+{
+    _state->answered.insert(comId, rowsXml);
+}
+
+bool FakePosBackoffice::hasAnswered(const QString &comId) const
+{
+    return _state->answered.contains(comId);
+}
+
+void FakePosBackoffice::setReadComId(ReadComId carried)
+{
+    _state->readComId = carried;
+}
+
+void FakePosBackoffice::setCloseCommitDelay(int milliseconds)
+{
+    _state->commitDelayMs = milliseconds;
+}
+
+int FakePosBackoffice::closesInHand() const
+{
+    int waiting = 0;
+    for (const auto &answer : std::as_const(_state->inHand))
+        waiting += answer ? 0 : 1;
+    return waiting;
+}
+
 void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
                                                      int closeRequest)
 {
@@ -663,7 +698,14 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
     };
     auto commit = [s](const QString &action) { ++s->commits[action]; };
 
-    const auto readTickets = [s](const FakeSoapRequest &req) {
+    // A document's row as a read shows it: the ComId it carries, as the server's mode says.
+    const auto documentRow = [s](const FakeSoapRequest &req, FakeRow row) {
+        row.removeIf([](const QPair<QString, QString> &field) { return field.first == u"ComId"_s; });
+        if (s->readComId == ReadComId::readOwn)
+            row.append({u"ComId"_s, req.job.value(u"ComId"_s)});
+        return row;
+    };
+    const auto readTickets = [s, documentRow](const FakeSoapRequest &req) {
         const QString version = req.job.value(u"Version"_s);
         const QString query = req.job.value(u"Query"_s);
         QList<FakeRow> rows;
@@ -672,7 +714,8 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
             for (auto it = s->tickets.cend(); it != s->tickets.cbegin() && count < 50;) {
                 --it;
                 if (it->closed) {
-                    rows.append(fiscalRow(*it, true));
+                    const FakeRow row = fiscalRow(*it, true);
+                    rows.append(s->readComId == ReadComId::closeOwn ? row : documentRow(req, row));
                     ++count;
                 }
             }
@@ -696,9 +739,9 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         QString inner;
         if (version == u"2.0"_s && t->closed) {
             ++t->fiscalReads;
-            inner += FakeSoapReply::rowsXmlOf(
-                {fiscalRow(*t, t->fiscalReads >= s->fiscalIdentityFromRead, s->closedByStateOnly)},
-                u"Documento_Fiscal"_s);
+            const FakeRow row = fiscalRow(*t, t->fiscalReads >= s->fiscalIdentityFromRead, s->closedByStateOnly);
+            inner += FakeSoapReply::rowsXmlOf({s->readComId == ReadComId::closeOwn ? row : documentRow(req, row)},
+                                              u"Documento_Fiscal"_s);
             if (s->closedByStateOnly)
                 inner += rowsXml({ticketRow(*t, true)});
         }
@@ -900,7 +943,37 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           commit(u"POS.Close"_s);
                           return status(u"OK"_s, {{u"Talao"_s, number}});
                       });
-    server.setHandler(u"POS.Close"_s, [s, closeOnce](const FakeSoapRequest &req) {
+    // A close the server works on a while: committed when its time comes (whether or not the
+    // client still waits), answered then; a repeat under its ComId meanwhile waits for that answer.
+    const QPointer<FakeBackoffice> serverContext(&server);
+    const auto inHand = [s, serverContext](FakeSoapHandler handler) -> FakeSoapHandler {
+        return [s, serverContext, handler](const FakeSoapRequest &req) -> FakeSoapReply {
+            const QString comId = req.job.value(u"ComId"_s);
+            if (s->commitDelayMs <= 0 || comId.isEmpty() || !serverContext)
+                return handler(req);
+            if (const auto it = s->inHand.constFind(comId); it != s->inHand.cend() && *it)
+                return handler(req); // committed: answered as any repeat is
+            const auto commitNow = [s, handler, req, comId] {
+                std::optional<FakeSoapReply> &answer = s->inHand[comId];
+                if (!answer)
+                    answer = handler(req);
+            };
+            if (!s->inHand.contains(comId)) {
+                s->inHand.insert(comId, std::nullopt);
+                s->committing.insert(comId, QDeadlineTimer(s->commitDelayMs));
+                QTimer::singleShot(s->commitDelayMs, serverContext.data(), commitNow);
+            }
+            // Answered when it is committed, for the first request and for its repeats alike.
+            const int left = int(std::max<qint64>(0, s->committing.value(comId).remainingTime()));
+            FakeSoapReply waiting = FakeSoapReply::withMode(FakeSoapReply::Mode::Delay, left);
+            waiting.later = [s, commitNow, comId] {
+                commitNow();
+                return *s->inHand.value(comId);
+            };
+            return waiting;
+        };
+    };
+    const FakeSoapHandler closing = [s, closeOnce](const FakeSoapRequest &req) {
         // Another till's close of the ticket lands first.
         const auto other = s->anotherTill.find(req.job.value(u"Query"_s));
         if (other != s->anotherTill.end() && --other->first <= 0) {
@@ -919,10 +992,11 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
         if (s->repeatedCloseIgnored)
             s->answered.remove(req.job.value(u"ComId"_s));
         return closeOnce(req);
-    });
+    };
+    server.setHandler(u"POS.Close"_s, inHand(closing));
 
     server.setHandler(u"POS.PartialClose"_s,
-                      once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
+                      inHand(once(u"POS.PartialClose"_s, [s, commit, closeTicket](const FakeSoapRequest &req) {
                           FakePosTicket *t = s->ticket(req.job.value(u"Query"_s));
                           if (!t || t->closed)
                               return refusal(u"ERRO_TALAO_FECHADO"_s);
@@ -966,7 +1040,7 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                           return status(u"OK"_s, {{u"ComId"_s, comId},
                                                   {u"Talao_Emitido"_s, issued.number},
                                                   {u"Talao_Restante"_s, remaining}});
-                      }));
+                      })));
 
     server.setHandler(
         u"POS.Copy"_s, once(u"POS.Copy"_s, [s, commit](const FakeSoapRequest &req) {

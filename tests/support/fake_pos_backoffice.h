@@ -154,6 +154,18 @@ public:
     // Every POS.Get reply begins with an acknowledgement that echoes the read's own ComId (as the
     // acknowledgements of writes echo theirs); a document's row keeps its own close's ComId.
     void setReadsEchoTheirComId(bool echo);
+    // What a document's row of a read (POS.Get, the history) carries as its ComId: the ComId of the
+    // close that issued it (as the fake always did), none at all (as the Parts' server reads do),
+    // or the read's own ComId (as acknowledgements carry theirs beside Talao).
+    enum class ReadComId { closeOwn, none, readOwn };
+    void setReadComId(ReadComId carried);
+    // Closes (POS.Close, POS.PartialClose) are committed this long after they arrive, as a server
+    // that works on them a while; each is answered when committed. A request repeated under the
+    // ComId of one still in the server's hands waits for that commit and gets its answer. The commit
+    // happens whether or not the client is still there to hear it. 0: at once.
+    void setCloseCommitDelay(int milliseconds);
+    // Closes waiting for their commit.
+    int closesInHand() const;
     // Another till closes the ticket (paid in full in the given payment type, its payment replacing
     // those registered) just before this till's n-th POS.Close of it arrives, which is then refused
     // as already closed (ERRO_TALAO_FECHADO) and commits nothing.
@@ -170,6 +182,12 @@ public:
     // Closes an open ticket into a document of that type paid in full (the sales history and
     // reports of a demo); answers the document number, empty when the ticket is not open.
     QString closeTicket(const QString &ticket, const QString &documentType, const QString &paymentType);
+
+    // A request under this ComId was answered so by the server (a refusal a test put in its way):
+    // repeated, it is answered the same, as the server recognises its ComIds.
+    void answerRepeatsAs(const QString &comId, const QString &rowsXml);
+    // Whether a request under this ComId changed the state or was answered for good already.
+    bool hasAnswered(const QString &comId) const;
 
     // State, for assertions.
     std::optional<FakePosTicket> ticket(const QString &number) const;

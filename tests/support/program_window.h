@@ -73,8 +73,14 @@ protected:
     // Opens the window width wide in language and signs in as the demo user.
     void startWindow(const QString &language, int width)
     {
-        using namespace Qt::StringLiterals;
         storeSettings(language);
+        openWindow(width);
+    }
+
+    // Opens the window width wide with the settings stored and signs in as the demo user.
+    void openWindow(int width)
+    {
+        using namespace Qt::StringLiterals;
         _window = new MainWindow(&_registrars, QRect(0, 0, width, 800));
         _view = _window->applicationView();
         _window->show();

@@ -1,6 +1,7 @@
 // The fake back-office must behave like a real HTTPS SOAP server: these tests talk
 // to it over TLS from a real client and check the bytes it sends back.
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "pos/core/pos_error.h"
 
 #include <QElapsedTimer>
@@ -21,22 +22,23 @@ namespace {
 
 QByteArray envelope(const QByteArray &inner)
 {
-    return R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)"
-        + inner + "</soap:Body></soap:Envelope>";
+    return R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)" +
+           inner + "</soap:Body></soap:Envelope>";
 }
 
 QByteArray vlBody(const QByteArray &action, const QByteArray &fields = {}, const QByteArray &query = {})
 {
-    return envelope(R"(<VL xmlns="http://velmora.example/backoffice/"><Session>s-1</Session><job><xml xmlns="" ComId="17-3"><Action>)"
-                    + action + "</Action><Version>1.0</Version><Query>" + query + "</Query><Page>0</Page>" + fields
-                    + "</xml></job></VL>");
+    return envelope(
+        R"(<VL xmlns="http://velmora.example/backoffice/"><Session>s-1</Session><job><xml xmlns="" ComId="17-3"><Action>)" +
+        action + "</Action><Version>1.0</Version><Query>" + query + "</Query><Page>0</Page>" + fields +
+        "</xml></job></VL>");
 }
 
 QByteArray httpPost(const QByteArray &body, const QByteArray &extraHeaders = {})
 {
     return "POST /service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-           "SOAPAction: http://velmora.example/backoffice/VL\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+           "SOAPAction: http://velmora.example/backoffice/VL\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
 // A TLS client that writes raw bytes and collects everything the server sends.
@@ -58,8 +60,7 @@ struct RawClient
         return waitFor([this] { return socket.isEncrypted(); }, 10000);
     }
     // Waits until pred() holds or ms pass.
-    template<typename P>
-    bool waitFor(P pred, int ms)
+    template <typename P> bool waitFor(P pred, int ms)
     {
         QElapsedTimer t;
         t.start();
@@ -117,10 +118,7 @@ private:
     FakeBackoffice *server = nullptr;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
@@ -174,8 +172,9 @@ private Q_SLOTS:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         const QByteArray answer = reply->readAll();
         QVERIFY(isXml(answer));
-        QVERIFY(answer.contains("<VLResponse xmlns=\"http://velmora.example/backoffice/\"><VLResult><Empresa><Codigo>C1</Codigo>"
-                                "<Nome>A &amp; B &lt;x&gt;</Nome></Empresa></VLResult></VLResponse>"));
+        QVERIFY(answer.contains(
+            "<VLResponse xmlns=\"http://velmora.example/backoffice/\"><VLResult><Empresa><Codigo>C1</Codigo>"
+            "<Nome>A &amp; B &lt;x&gt;</Nome></Empresa></VLResult></VLResponse>"));
         QCOMPARE(calls, 1);
 
         const auto log = server->requestsFor(u"Entity.Save"_s);
@@ -208,8 +207,9 @@ private Q_SLOTS:
         server->setHandler(u"Access"_s, [](const FakeSoapRequest &) {
             return FakeSoapReply::rows({{{u"Sessao"_s, u"x"_s}}}, u"Session"_s);
         });
-        c.socket.write(httpPost(envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username>u</Username><Password> p&lt;"
-                                         "</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
+        c.socket.write(httpPost(
+            envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username>u</Username><Password> p&lt;"
+                     "</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
         QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
         QVERIFY(parseResponses(c.received).first().body.contains("<AccessResult><Session><Sessao>x</Sessao>"));
         const auto r = server->requestsFor(u"Access"_s).value(0);
@@ -418,11 +418,10 @@ private Q_SLOTS:
         // A forced delay, cut, loss or fault after the commit wraps the handler's own answer; the
         // other faults replace it.
         if (viaFailNext)
-            QCOMPARE(committed,
-                     (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit || m == M::BlackHoleAfterCommit ||
-                      m == M::Fault500AfterCommit || m == M::RowsAfterCommit)
-                         ? 1
-                         : 0);
+            QCOMPARE(committed, (m == M::Delay || m == M::CutMidReply || m == M::LoseAfterCommit ||
+                                 m == M::BlackHoleAfterCommit || m == M::Fault500AfterCommit || m == M::RowsAfterCommit)
+                                    ? 1
+                                    : 0);
 
         // failNext applies once: the next request is answered normally.
         if (viaFailNext && !silent) {
@@ -486,8 +485,9 @@ private Q_SLOTS:
         server->seedDemoData();
         RawClient c;
         QVERIFY(c.connectTo(*server));
-        c.socket.write(httpPost(envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username> demo </Username>"
-                                         "<Password>demo</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
+        c.socket.write(
+            httpPost(envelope("<Access xmlns=\"http://velmora.example/backoffice/\"><Username> demo </Username>"
+                              "<Password>demo</Password><IP>Mobile</IP><Programa>POS</Programa></Access>")));
         QVERIFY(c.waitFor([&] { return parseResponses(c.received).size() == 1; }, 5000));
         const QByteArray body = parseResponses(c.received).first().body;
         QCOMPARE(body.count("<Session>"), 2);
@@ -541,9 +541,8 @@ private Q_SLOTS:
         QCOMPARE(server->requests().last().path, QByteArray("/imagens/"));
 
         // A made file answers from the query; an empty answer keeps the static file.
-        server->setFileMaker(u"/imagens/menu.txt"_s, [](const QUrlQuery &query) {
-            return query.queryItemValue(u"d"_s).toUtf8();
-        });
+        server->setFileMaker(u"/imagens/menu.txt"_s,
+                             [](const QUrlQuery &query) { return query.queryItemValue(u"d"_s).toUtf8(); });
         QCOMPARE(get(u"imagens/menu.txt?d=5001&s=x"_s).body, QByteArray("5001"));
         QCOMPARE(get(u"imagens/menu.txt"_s).body, QByteArray("Menu"));
     }
@@ -556,6 +555,50 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QSslCertificate(f.readAll(), QSsl::Pem), server->caCertificate());
+    }
+
+    // The hostile mode reaches every text a person reads (in an element, in an attribute, in an
+    // escaped document a reply holds as text, a file's name with its extension kept) and keeps
+    // what the screens find their way by (codes, kinds, groups, a receipt's QR data and
+    // signature, an acknowledgement's operation), so that every screen shows hostile text in its
+    // normal shape.
+    void hostileModeReachesEveryText_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("expected"); // the hostile text as "H"
+        QTest::newRow("an element's text") << u"<Empresa><Nome>Ana Silva</Nome><Codigo>7</Codigo></Empresa>"_s
+                                           << u"<Empresa><Nome>H</Nome><Codigo>7</Codigo></Empresa>"_s;
+        QTest::newRow("an attribute")
+            << u"<Produto Codigo_Produto=\"CAFE\" Descricao_Produto=\"Café\" Imagem=\"cafe.png\"/>"_s
+            << u"<Produto Codigo_Produto=\"CAFE\" Descricao_Produto=\"H\" Imagem=\"cafe.png\"></Produto>"_s;
+        QTest::newRow("an escaped document, as a reply's text")
+            << u"&lt;Familias&gt;&lt;Codigo_Familia Codigo=\"CAF\" Descricao=\"Cafetaria\"&gt;&lt;/Codigo_Familia&gt;"
+               u"&lt;/Familias&gt;"_s
+            << u"&lt;Familias&gt;&lt;Codigo_Familia Codigo=&quot;CAF&quot; Descricao=&quot;H&quot;&gt;"
+               u"&lt;/Codigo_Familia&gt;&lt;/Familias&gt;"_s;
+        QTest::newRow("an escaped document in a field")
+            << u"<Empresa><Linhas>&lt;Linha&gt;&lt;Descricao&gt;Pastel de nata&lt;/Descricao&gt;&lt;/Linha&gt;</Linhas></Empresa>"_s
+            << u"<Empresa><Linhas>&lt;Linha&gt;&lt;Descricao&gt;H&lt;/Descricao&gt;&lt;/Linha&gt;</Linhas></Empresa>"_s;
+        QTest::newRow("codes, kinds and groups")
+            << u"<Empresa><Tipo>Grafico</Tipo><Codigo>VendasMensaisData</Codigo><Grupo>sales</Grupo>"
+               u"<Etiqueta>2026 Jul</Etiqueta></Empresa>"_s
+            << u"<Empresa><Tipo>Grafico</Tipo><Codigo>VendasMensaisData</Codigo><Grupo>sales</Grupo>"
+               u"<Etiqueta>H</Etiqueta></Empresa>"_s;
+        QTest::newRow("a receipt's QR data and signature")
+            << u"<Empresa><QRCode>A:501234567*B:999999990*Q:Xq9P*R:9027</QRCode><Hash>Xq9P</Hash></Empresa>"_s
+            << u"<Empresa><QRCode>A:501234567*B:999999990*Q:Xq9P*R:9027</QRCode><Hash>Xq9P</Hash></Empresa>"_s;
+        QTest::newRow("an acknowledgement's operation")
+            << u"<PosCommand><Status>OK</Status><Operation>Read</Operation><Name>Rui Costa</Name></PosCommand>"_s
+            << u"<PosCommand><Status>OK</Status><Operation>Read</Operation><Name>H</Name></PosCommand>"_s;
+        QTest::newRow("a file's name") << u"<Empresa><Nome_Ficheiro>briefing.pdf</Nome_Ficheiro></Empresa>"_s
+                                       << u"<Empresa><Nome_Ficheiro>H.pdf</Nome_Ficheiro></Empresa>"_s;
+    }
+    void hostileModeReachesEveryText()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, expected);
+        const QString hostile = u"Texto hostil \u202E12 345"_s;
+        QCOMPARE(FakeHostile::rows(rows, hostile).replace(hostile, u"H"_s), expected);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "app_delegate.h"
 #include "foundation/formats/vl_dashboard_labels.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "main_window.h"
 #include "pictures_argument.h"
 #include "walk_driver.h"
@@ -72,14 +73,7 @@ class DemoUser : public WalkProgram::WalkDriver
 {
 public:
     DemoUser(MainWindow *window, QString pictures)
-        : WalkDriver({.tapMs = 15000,
-                      .showMs = 30000,
-                      .settleMs = 15000,
-                      .quietTurns = 8,
-                      .coveredBusy = false,
-                      .refuseUnderDialog = true,
-                      .wantsWayBack = false}),
-          _window(window), _pictures(std::move(pictures))
+        : WalkDriver(demoUser), _window(window), _pictures(std::move(pictures))
     {}
 
     QStringList faults;
@@ -330,7 +324,8 @@ private:
         user.look(history);
         const qint64 listed = user.cents(table->item(row, 3)->text(), history);
         const QString windowsText = table->item(row, 4)->text();
-        auto *bill = table->cellWidget(row, 6)->findChild<QAbstractButton *>(u"quote-history-bill"_s);
+        // (The row's keys stand in the table's pinned part.)
+        auto *bill = VlTableFit::of(table)->cellWidget(row, 6)->findChild<QAbstractButton *>(u"quote-history-bill"_s);
         if (!bill)
             return user.add(history, u"the quote 1036 offers no invoice"_s);
         QTest::mouseClick(bill, Qt::LeftButton, {}, bill->rect().center());
@@ -348,13 +343,13 @@ private:
         if (total != listed)
             user.add(edition, u"its total is %1 cents, the quote history listed %2"_s.arg(total).arg(listed));
         qint64 lineWindows = 0;
-        for (QWidget *line : visibleWidgets())
-            if (line->objectName().startsWith(u"line-row-"_s)) {
-                const auto *reference = line->findChild<QLabel *>(u"line-cell-2"_s);
-                const auto *quantity = line->findChild<QLabel *>(u"line-cell-4"_s);
-                if (reference && quantity && reference->text().startsWith(u"JAN-"_s))
-                    lineWindows += shownUnits(quantity->text(), 3).value_or(0) / 1000;
-            }
+        const auto *lines = qobject_cast<QTableWidget *>(user.widget(u"lines-table"_s));
+        for (int line = 0; lines && line < lines->rowCount(); ++line) {
+            const QTableWidgetItem *reference = lines->item(line, 2);
+            const QTableWidgetItem *quantity = lines->item(line, 4);
+            if (reference && quantity && reference->text().startsWith(u"JAN-"_s))
+                lineWindows += shownUnits(quantity->text(), 3).value_or(0) / 1000;
+        }
         if (shownUnits(windowsText, 0) != lineWindows)
             user.add(edition,
                      u"its lines hold %1 windows, the quote history listed \"%2\""_s.arg(lineWindows).arg(windowsText));

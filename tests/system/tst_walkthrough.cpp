@@ -18,6 +18,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_service.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "main_window.h"
 #include "pictures_argument.h"
 #include "pos/output/ui/pos_document_paper.h"
@@ -930,7 +931,8 @@ private:
                 for (QLabel *label : cell ? cell->findChildren<QLabel *>() : QList<QLabel *>())
                     match = match || label->text().contains(number);
             }
-            QWidget *actions = match ? table->cellWidget(row, 6) : nullptr;
+            // (The row's keys stand in the table's pinned part.)
+            QWidget *actions = match ? VlTableFit::of(table)->cellWidget(row, 6) : nullptr;
             const auto buttons = actions ? actions->findChildren<QAbstractButton *>() : QList<QAbstractButton *>();
             if (!buttons.isEmpty()) {
                 table->scrollToItem(table->item(row, 0));

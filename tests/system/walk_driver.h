@@ -39,6 +39,14 @@ public:
         bool refuseUnderDialog; // whether a tap under a dialog is a fault rather than a tap
         bool wantsWayBack;      // whether a screen without a back or close button is a fault
     };
+    // A user of the demo back-office, who waits as long as it takes and taps nothing a dialog covers.
+    static constexpr Manner demoUser{.tapMs = 15000,
+                                     .showMs = 30000,
+                                     .settleMs = 15000,
+                                     .quietTurns = 8,
+                                     .coveredBusy = false,
+                                     .refuseUnderDialog = true,
+                                     .wantsWayBack = false};
 
     explicit WalkDriver(const Manner &manner) : _manner(manner) {}
     virtual ~WalkDriver() = default;

@@ -1081,6 +1081,24 @@ void watch()
     });
 }
 
+QStringList clipped(const QWidget *w)
+{
+    QStringList out;
+    if (qobject_cast<const QLineEdit *>(w))
+        return out;
+    for (const Drawn &drawn : drawnTexts(w)) {
+        if (drawn.needs > drawn.has + 1)
+            out << u"%1 needs %2 px across and has %3"_s.arg(quoted(drawn.text.left(80)))
+                       .arg(drawn.needs)
+                       .arg(drawn.has);
+    }
+    const TextPlace place = textPlace(w);
+    const QRect text = place.box.intersected(w->rect());
+    if (const QWidget *clipper = text.isEmpty() ? nullptr : clipperOf(w, text))
+        out << u"%1 is cut by the edge of %2"_s.arg(quoted(place.text.left(80)), describe(clipper));
+    return out;
+}
+
 QStringList faults(QWidget *within)
 {
     const QList<QWidget *> shown = shownWidgets(within);

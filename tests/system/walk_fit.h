@@ -23,4 +23,10 @@ void watch();
 // (nullptr: every window shown).
 QStringList faults(QWidget *within = nullptr);
 
+// What of the texts the toolkit draws for one widget its own box, or a box around it, cuts
+// across (a label's, a button's, a drop-down's choices, a tab's, a heading's; a field's value
+// scrolls and is left out): one line each, none when every text shows in its place. A widget
+// narrower than its text cuts it without a sign, whatever the text ends with.
+QStringList clipped(const QWidget *w);
+
 } // namespace WalkFit

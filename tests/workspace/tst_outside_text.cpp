@@ -8,8 +8,8 @@
 #include "hang_guard.h"
 #include "kanban/kanban_fixture.h"
 #include "test_helpers.h"
-#include "thread_work.h"
 #include "text_document_probe.h"
+#include "thread_work.h"
 
 #include "documents/ui/document_search_company_header.h"
 #include "entities/ui/vl_value_list.h"
@@ -20,6 +20,7 @@
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_cell_delegate.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "shell/ui/company_workspace.h"
@@ -47,6 +48,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -383,7 +385,9 @@ private Q_SLOTS:
         const QList<Tip> tips = customerListTips(name, name, name);
         (void)_shown->grab();
         QVERIFY2(gap.longestWork() < answerLimitMs,
-                 qPrintable(u"customer list: the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
+                 qPrintable(u"customer list: the window waited %1 ms, %2 ms of them the interface thread's work"_s
+                                .arg(gap.longest())
+                                .arg(gap.longestWork())));
         QCOMPARE(tips.size(), 3);
         for (const Tip &tip : tips) {
             QVERIFY(tip.shown);
@@ -413,7 +417,9 @@ private Q_SLOTS:
         QVERIFY(described >= 0);
         const Tip tip = hover(table, table->visualRect(model->index(0, described)).center());
         QVERIFY2(gap.longestWork() < answerLimitMs,
-                 qPrintable(u"result table: the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
+                 qPrintable(u"result table: the window waited %1 ms, %2 ms of them the interface thread's work"_s
+                                .arg(gap.longest())
+                                .arg(gap.longestWork())));
         QVERIFY(tip.shown);
         QVERIFY2(tip.width <= screen.width() && tip.height <= screen.height(),
                  qPrintable(u"a tooltip of %1 by %2 px"_s.arg(tip.width).arg(tip.height)));
@@ -443,7 +449,9 @@ private Q_SLOTS:
         QMessageBox *box = askToDelete(form, asking);
         QVERIFY(box);
         (void)box->grab();
-        QVERIFY2(gap.longestWork() < answerLimitMs, qPrintable(u"the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest()).arg(gap.longestWork())));
+        QVERIFY2(gap.longestWork() < answerLimitMs,
+                 qPrintable(u"the window waited %1 ms, %2 ms of them the interface thread's work"_s.arg(gap.longest())
+                                .arg(gap.longestWork())));
         const QRect screen = box->screen()->availableGeometry();
         QVERIFY2(screen.contains(box->frameGeometry()),
                  qPrintable(u"a box at %1, %2 of %3 by %4 px on a screen of %5 by %6"_s.arg(box->frameGeometry().x())
@@ -597,6 +605,33 @@ private Q_SLOTS:
             QVERIFY(
                 list.copy(0, 0, list.width(), 220).save(QDir(folder).filePath(u"outside-tooltip-%1.png"_s.arg(code))));
         }
+    }
+
+    // A drop-down's choices from the server show as a line of the box's field, "…" where cut,
+    // fitted again as the box is resized; each keeps its data.
+    void outsideChoicesFitTheirBox()
+    {
+        QComboBox box;
+        const QString whole = u"Morada de entrega "_s.repeated(400);
+        VlOutsideChoices::add(&box, whole, u"M1"_s);
+        VlOutsideChoices::add(&box, u"Sede"_s, u"M2"_s);
+        box.resize(220, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        for (const int width : {220, 480, 160}) {
+            box.resize(width, 40);
+            option.rect = box.rect();
+            const QRect field =
+                box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+            const QString shown = box.itemText(0);
+            QVERIFY2(shown.endsWith(u'…') && whole.startsWith(shown.chopped(1).trimmed()), qPrintable(shown));
+            QVERIFY2(box.fontMetrics().horizontalAdvance(shown) <= field.width(), qPrintable(shown));
+        }
+        QCOMPARE(box.itemText(1), u"Sede"_s);
+        QCOMPARE(box.itemData(0).toString(), u"M1"_s);
+        QVERIFY(box.sizeHint().width() < 1000);
     }
 
     void kanbanCardTooltipsShowTheCharacters()

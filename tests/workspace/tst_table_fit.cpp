@@ -571,9 +571,8 @@ private Q_SLOTS:
     }
 
     void narrowDocumentFormShowsItsKeys_data() { languageRows({u"pt-PT"_s, u"de-DE"_s, u"fr-FR"_s}); }
-    // A document opened at 760 px, a draft and then a finalised one: its form is wider than the
-    // window and scrolls sideways, while its command keys (the finalised one's A4 too) stand in
-    // view and the page has one vertical scroll bar, not two.
+    // A document opened at 760 px, a draft and then a finalised one: its command keys (the
+    // finalised one's A4 too) stand in view and the page has one vertical scroll bar, not two.
     void narrowDocumentFormShowsItsKeys()
     {
         QFETCH(QString, language);

@@ -1,6 +1,7 @@
 #include "entities/entity_list_cells.h"
 
 #include "entities/entity_flag_codes.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 
@@ -98,6 +99,9 @@ QString EntityIdentity::address(const VlRow &row)
     QStringList parts{value(row, {u"Morada1"_s, u"Morada"_s, u"Endereco"_s}), value(row, {u"Numero"_s}),
                       value(row, {u"Morada2"_s})};
     parts.removeAll(QString());
+    // Each part is the server's: one's direction turns none of the others.
+    for (QString &part : parts)
+        part = vlOutsideValue(part);
     return parts.join(u", "_s);
 }
 
@@ -106,6 +110,8 @@ QString EntityIdentity::locality(const VlRow &row)
     QStringList parts{value(row, {u"Codigo_Postal"_s}),
                       value(row, {u"Localidade"_s, u"Descricao_Postal"_s, u"Municipio_Descricao"_s})};
     parts.removeAll(QString());
+    for (QString &part : parts)
+        part = vlOutsideValue(part);
     return parts.join(u' ');
 }
 

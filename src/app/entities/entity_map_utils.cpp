@@ -1,5 +1,7 @@
 #include "entities/entity_map_utils.h"
 
+#include "foundation/formats/vl_outside_text.h"
+
 #include <QUrlQuery>
 
 namespace {
@@ -17,7 +19,7 @@ QString joinNonEmpty(const QString &first, const QString &second)
 
 } // namespace
 
-QString buildEntityMapAddress(const QStringList &parts)
+QString buildEntityMapAddress(const QStringList &parts, EntityAddressForm form)
 {
     QStringList taken;
     for (const QString &part : parts) {
@@ -26,14 +28,22 @@ QString buildEntityMapAddress(const QStringList &parts)
             continue;
         taken.append(trimmed);
     }
+    if (form == EntityAddressForm::Shown)
+        for (QString &part : taken)
+            part = vlOutsideValue(part);
     return taken.join(QStringLiteral(", "));
 }
 
 QString buildEntityPostalMapAddress(const QString &street, const QString &number, const QString &secondLine,
                                     const QString &locality, const QString &postalCode,
                                     const QString &postalDescription, const QString &city, const QString &state,
-                                    const QString &country)
+                                    const QString &country, EntityAddressForm form)
 {
+    if (form == EntityAddressForm::Shown)
+        return buildEntityMapAddress(
+            {joinNonEmpty(vlOutsideValue(street), vlOutsideValue(number)), secondLine, locality,
+             joinNonEmpty(vlOutsideValue(postalCode), vlOutsideValue(postalDescription)), city, state, country},
+            form);
     return buildEntityMapAddress({joinNonEmpty(street, number), secondLine, locality,
                                   joinNonEmpty(postalCode, postalDescription), city, state, country});
 }

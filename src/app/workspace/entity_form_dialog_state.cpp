@@ -441,14 +441,14 @@ void _EntityFormDialogState::_selectTab(int index)
 
 // ---------------------------------------------------------------- map
 
-QString _EntityFormDialogState::_entityMapAddress() const
+QString _EntityFormDialogState::_entityMapAddress(EntityAddressForm form) const
 {
     return buildEntityPostalMapAddress(_texts.value(u"Morada1"_s), _texts.value(u"Numero"_s),
                                        _texts.value(u"Morada2"_s), _texts.value(u"Localidade"_s),
                                        _texts.value(u"Codigo_Postal"_s), _texts.value(u"Descricao_Postal"_s),
                                        _lookupDescription(_lists[Cities], _texts.value(u"Municipio"_s)),
                                        _lookupDescription(_lists[States], _texts.value(u"Estado"_s)),
-                                       _lookupDescription(_lists[Countries], _texts.value(u"Pais"_s)));
+                                       _lookupDescription(_lists[Countries], _texts.value(u"Pais"_s)), form);
 }
 
 // ---------------------------------------------------------------- save

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entities/entity_map_utils.h"
 #include "entities/pos_entity_form_model.h"
 #include "foundation/formats/vl_lookup_value.h"
 #include "foundation/service/vl_row.h"
@@ -156,7 +157,7 @@ public:
     void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
 
     // ---- map
-    QString _entityMapAddress() const;
+    QString _entityMapAddress(EntityAddressForm form = EntityAddressForm::Searched) const;
 
     // ---- save
     bool saving() const { return _saving; }

@@ -201,6 +201,10 @@ private Q_SLOTS:
         row("business partner", u"eu"_s, partner, u"[Ee]ntitate"_s, u"[Bb]ezero"_s);
         row("business partner", u"ga"_s, partner, u"[Cc]h?omhpháirt"_s, u"[Cc]h?ustaim|[Ee]intit"_s);
         row("document", u"de"_s, documentSources, u"[Dd]okument"_s, u"[Bb]eleg"_s);
+        // A document's line is a position in German business software, at the till and in the
+        // office alike; a record's map tab is its location, never the cards of the kanban.
+        row("line", u"de"_s, uR"(\b[Ll]inhas?\b)"_s, u"[Pp]osition"_s, uR"(\bZeilen?\b)"_s);
+        row("map tab", u"de"_s, uR"(^(Maps|Mapas|Alterar maps)$)"_s, u"Standort"_s, u"Karte"_s);
         // What is past its due date: a document's header and the debts' figure say it one way.
         row("overdue", u"de"_s, uR"(\b[Vv]encid[oa]s?\b|\bVENCID[OA]S?\b)"_s, u"[Üü]berfällig|ÜBERFÄLLIG"_s,
             uR"((?<![Üü]ber)[Ff]ällig)"_s);

@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(again.kind, PosCloseOutcomeKind::issuedBefore);
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 2);
 
-        QVERIFY(vlRun(PosSaleClose::release(second, PosCloseAttemptStore::keyOf(second, u"120"_s))));
+        vlRun(PosSaleClose::confirmed(second, PosCloseAttemptStore::keyOf(second, u"120"_s), true));
         QVERIFY(_platform.secureStorage->values.isEmpty());
         QCOMPARE(close(second, request(1)).kind, PosCloseOutcomeKind::issued);
         QCOMPARE(_closes, 2);
@@ -303,13 +303,14 @@ private Q_SLOTS:
         QVERIFY(_platform.secureStorage->values.isEmpty());
     }
 
+    // A record that does not read stops the send: nothing goes out, the record stays as it is.
     void unreadableRecordStopsTheSend()
     {
         const GlobalData data = session(u"s"_s);
         const QString key = vlRun(PosCloseAttemptStore::_key(data, u"120"_s));
         QVERIFY(key.startsWith(u"pos.close.pending."_s) && key.size() == 18 + 64);
         _platform.secureStorage->values.insert(key, u"[1,2]"_s);
-        QVERIFY_THROWS_EXCEPTION(PosFormatException, close(data, request()));
+        QCOMPARE(close(data, request()).kind, PosCloseOutcomeKind::pending);
         QCOMPARE(_platform.secureStorage->values.value(key), u"[1,2]"_s);
         QCOMPARE(_server.requests().size(), 0);
     }
@@ -324,7 +325,8 @@ private Q_SLOTS:
         const GlobalData data = session(u"s"_s);
         const PosCloseOutcome refused = close(data, request());
         QCOMPARE(refused.kind, PosCloseOutcomeKind::refused);
-        QCOMPARE(refused.text, u"O servidor recusou o fecho parcial: ERRO. Nada foi emitido."_s);
+        // A bare "ERRO" is no words of the server's.
+        QCOMPARE(refused.text, u"O servidor recusou o fecho parcial. Nada foi emitido."_s);
         QVERIFY(_platform.secureStorage->values.isEmpty());
         QCOMPARE(close(data, request()).kind, PosCloseOutcomeKind::refused);
         const auto sent = _server.requestsFor(u"POS.PartialClose"_s);

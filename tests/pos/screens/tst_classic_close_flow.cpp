@@ -449,16 +449,17 @@ private Q_SLOTS:
         QCOMPARE(closeRecords(), 0);
     }
 
-    // Only a close that got no answer at all (a gateway's page) goes again, as the very same
-    // request; a body that is no XML may follow a commit: pending, sent once.
-    void closeRequestLostIsResentOnlyWithoutAnAnswer_data()
+    // A close that got no answer (a gateway's page), or one that may follow a commit (a body that
+    // is no XML), whose ticket still reads open with its lines, goes again as the very same
+    // request: the server issues at most one document for it.
+    void closeWhoseTicketReadsOpenIsResentAsTheSameRequest_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("resent");
-        QTest::newRow("not XML") << int(Reply::Mode::NotXml200) << false;
+        QTest::newRow("not XML") << int(Reply::Mode::NotXml200) << true;
         QTest::newRow("gateway page") << int(Reply::Mode::Html502) << true;
     }
-    void closeRequestLostIsResentOnlyWithoutAnAnswer()
+    void closeWhoseTicketReadsOpenIsResentAsTheSameRequest()
     {
         QFETCH(int, mode);
         QFETCH(bool, resent);
@@ -479,40 +480,49 @@ private Q_SLOTS:
         QCOMPARE(host.snacks, resent ? QStringList() : QStringList{pendingText});
     }
 
-    // A close whose reply may follow a commit stays pending: the question it asks, left, sends
-    // nothing; a different close of the ticket meets the same question; the release the cashier
-    // chooses (the title says nothing it contradicts) lets the next close go through.
-    void bothLostLeavesThePendingRecordUntilReleased()
+    // A close whose reply may follow a commit, its resend unanswered too, stays pending: the
+    // question it asks offers the very same request again (never "not issued"); left, nothing is
+    // sent; the next press of the close key, whatever close it would make, sends that request; the
+    // cashier's own choice of it does the same.
+    void bothLostLeavesTheRecordToItsOwnRequest_data()
     {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the close key") << false;
+        QTest::newRow("the question's choice") << true;
+    }
+    void bothLostLeavesTheRecordToItsOwnRequest()
+    {
+        QFETCH(bool, chosen);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
-        host.answers = {request(u"FS"_s, u"10.00"_s), request(u"FS"_s, u"10.00"_s, u"M"_s),
-                        request(u"FS"_s, u"10.00"_s, u"M"_s), request(u"FS"_s, u"10.00"_s, u"M"_s)};
+        host.answers = {request(u"FS"_s, u"10.00"_s), request(u"FS"_s, u"10.00"_s, u"M"_s)};
+        if (chosen)
+            host.pendingChoice = u"sendAgain"_s;
         auto controller = controllerFor(host, u"5"_s);
-        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(host.choicesOffered, 1);
-        QCOMPARE(closeRecords(), 1);
-        QCOMPARE(closedDocuments(), 0);
-
-        // A different close of the ticket meets the same question while the record stays.
-        press(*controller, u"Fechar"_s);
-        QCOMPARE(host.snacks.value(1), pendingText);
-        QCOMPARE(host.choicesOffered, 2);
-        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
-        QCOMPARE(closeRecords(), 1);
-
-        // Released: the next close goes through.
-        host.pendingChoice = u"release"_s;
-        press(*controller, u"Fechar"_s);
-        QCOMPARE(closeRecords(), 0);
-        QCOMPARE(host.snacks.last(), u"Talão %1 libertado para um novo fecho."_s.arg(ticket));
-        host.pendingChoice.reset();
-        press(*controller, u"Fechar"_s);
+        for (const auto &[key, label] : host.offered.first()) {
+            QVERIFY2(key != u"release"_s, qPrintable(label));
+            QVERIFY2(!label.contains(u"Não foi emitido"_s), qPrintable(label));
+        }
+        const QString comId = _server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s);
+        if (!chosen) {
+            QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 2);
+            QCOMPARE(closeRecords(), 1);
+            QCOMPARE(closedDocuments(), 0);
+            press(*controller, u"Fechar"_s);
+        }
+        const auto closes = _server.requestsFor(u"POS.Close"_s);
+        QCOMPARE(closes.size(), 3);
+        QCOMPARE(closes.last().job.value(u"ComId"_s), comId);
         QVERIFY(_pos->ticket(ticket)->closed);
         QCOMPARE(closedDocuments(), 1);
         QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(host.previews.first().payment->typeCode, u"N"_s); // the first press's payment
+        QCOMPARE(host.asked.size(), 1);
+        QCOMPARE(closeRecords(), 0);
     }
 
     // A part's reply lost after the commit: the part closes as a ticket of its own, which the last

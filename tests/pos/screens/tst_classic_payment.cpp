@@ -7,6 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "outside_shown.h"
 #include "pos/core/pos_errors.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_customer_vat.h"
@@ -15,7 +16,6 @@
 #include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_buttons.h"
 #include "pos/screens/ui/classic_payment_screen.h"
-#include "outside_shown.h"
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "system/walk_fit.h"
@@ -231,9 +231,21 @@ private Q_SLOTS:
             << u"10"_s << QString() << u"k:4 pay:C finish"_s << u"6,00"_s << u"C 4.00"_s << QString() << QString();
         QTest::newRow("split payment") << u"10"_s << QString() << u"k:4 pay:C finish pay:V finish"_s << u"6,00"_s
                                        << u"C 4.00"_s << QString() << u"C|10.00|C 4.00;V 6.00"_s;
-        QTest::newRow("a last typed part may exceed")
-            << u"10"_s << QString() << u"k:8 pay:C finish k:5 finish"_s << u"5"_s << u"C 8.00"_s << QString()
-            << u"C|13.00|C 8.00;C 5.00"_s;
+        // Change is given in cash: only a cash part typed last may take more than is due.
+        QTest::newRow("a last cash part may exceed")
+            << u"10"_s << QString() << u"k:8 pay:C finish k:5 pay:N finish"_s << u"5"_s << u"C 8.00"_s << QString()
+            << u"C|13.00|C 8.00;N 5.00"_s;
+        QTest::newRow("a last card part may not exceed")
+            << u"2,50"_s << QString() << u"k:1 finish pay:M k:5 finish"_s << u"5"_s << u"N 1.00"_s
+            << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a last cheque part may not exceed")
+            << u"10"_s << QString() << u"k:8 pay:C finish k:5 finish"_s << u"5"_s << u"C 8.00"_s
+            << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a card alone may not exceed") << u"10"_s << QString() << u"pay:V k:2 k:0 finish"_s << u"20"_s
+                                                     << QString() << u"paymentOverOnlyInCash"_s << QString();
+        QTest::newRow("a card takes exactly what is due")
+            << u"2,50"_s << QString() << u"k:1 finish pay:M finish"_s << u"1,50"_s << u"N 1.00"_s << QString()
+            << u"N|2.50|N 1.00;M 1.50"_s;
         QTest::newRow("delivery note pays nothing") << u"10"_s << QString() << u"k:4 pay:V doc:TL finish"_s << u"0,00"_s
                                                     << QString() << QString() << u"N|0.00|"_s;
         QTest::newRow("table preview pays nothing")
@@ -996,7 +1008,7 @@ private Q_SLOTS:
     }
 
     // The page shows the server's words in its places: the user, the customer's tax number, name
-    // (on two lines) and e-mail, the sellers: each whole, or its start and "…" inside its place.
+    // and e-mail, the sellers: each whole, or its start and "…" inside its place.
     void outsideTextFitsItsPlaces_data()
     {
         QTest::addColumn<QString>("text");
@@ -1027,7 +1039,8 @@ private Q_SLOTS:
         auto *sellers = part<QComboBox>(page, u"payment-seller"_s);
         QVERIFY(QTest::qWaitFor([sellers] { return sellers->count() == 2; }, 5000));
         QStringList faults;
-        for (const QString &name : {u"user"_s, u"payment-name-text"_s, u"payment-tax-id-text"_s, u"payment-email-text"_s}) {
+        for (const QString &name :
+             {u"user"_s, u"payment-name-text"_s, u"payment-tax-id-text"_s, u"payment-email-text"_s}) {
             auto *label = part<QLabel>(page, name);
             QVERIFY2(label && label->isVisible(), qPrintable(name));
             faults << OutsideShown::fault(label, text);

@@ -94,13 +94,14 @@ private Q_SLOTS:
         sent("refusal of a resend: read first", R::refused, -1, true, V::readFirst);
         sent("refusal of a resend, this close's document", R::refused, int(B::issuedTied), true, V::issuedBefore);
         sent("refusal of a resend, a document not tied", R::refused, int(B::issuedNotTied), true, V::pending);
-        sent("refusal of a resend, open", R::refused, int(B::open), true, V::pending);
+        sent("refusal of a resend, open: the very request refused, not done", R::refused, int(B::open), true,
+             V::refused);
         sent("refusal of a resend, no answer", R::refused, int(B::unknown), true, V::pending);
         sent("fault: read first", R::mayHaveCommitted, -1, false, V::readFirst);
         sent("fault, this close's document", R::mayHaveCommitted, int(B::issuedTied), false, V::issuedBefore);
         sent("fault, a document not tied", R::mayHaveCommitted, int(B::issuedNotTied), false, V::pending);
         sent("fault, a part gone untied", R::mayHaveCommitted, int(B::partGone), false, V::pending);
-        sent("fault, open", R::mayHaveCommitted, int(B::open), false, V::pending);
+        sent("fault, open: the same request again", R::mayHaveCommitted, int(B::open), false, V::sendAgain);
         sent("fault, no answer", R::mayHaveCommitted, int(B::unknown), false, V::pending);
         sent("fault of a resend, open", R::mayHaveCommitted, int(B::open), true, V::pending);
         sent("no reply: read first", R::none, -1, false, V::readFirst);
@@ -110,6 +111,22 @@ private Q_SLOTS:
         sent("no reply to the resend, open", R::none, int(B::open), true, V::pending);
         sent("no reply, no answer", R::none, int(B::unknown), false, V::pending);
         sent("no reply to the resend, this close's document", R::none, int(B::issuedTied), true, V::issuedBefore);
+        {
+            PosCloseFacts f;
+            f.step = S::sent;
+            f.reply = R::refused;
+            f.resend = true;
+            f.saysClosed = true;
+            f.read = B::open;
+            QTest::newRow("refusal of a resend saying the ticket is closed, open: says nothing")
+                << f << int(V::pending);
+            f = {};
+            f.step = S::sent;
+            f.reply = R::accepted;
+            f.resend = true;
+            f.recorded = true;
+            QTest::newRow("a record's request accepted: shown as the server holds it") << f << int(V::issuedBefore);
+        }
 
         const auto met = [](const char *name, S step, M record, K known, int read, V verdict) {
             PosCloseFacts f;
@@ -131,25 +148,51 @@ private Q_SLOTS:
             V::issuedBefore);
         met("met: another close's, a document not tied", S::met, M::other, K::answered, int(B::issuedNotTied),
             V::pending);
-        met("met: another close's, open", S::met, M::other, K::nothing, int(B::open), V::pending);
+        met("met: another close's, open with its lines: its very request again", S::met, M::other, K::nothing,
+            int(B::open), V::sendAgain);
+        met("met: another close's, open without its lines", S::met, M::other, K::answered, int(B::changed), V::pending);
+        met("met: noted issued, read first", S::met, M::other, K::notedIssued, -1, V::readFirst);
+        met("met: issued and shown, shown again", S::met, M::other, K::shown, -1, V::issuedBefore);
+        met("met: a record that cannot be trusted", S::met, M::unreadable, K::nothing, -1, V::pending);
+        met("write: open, waits for the close", S::write, M::other, K::nothing, int(B::open), V::pending);
+        met("write: no record", S::write, M::none, K::nothing, -1, V::ready);
         met("met: a part's, issued: settled, the close goes on", S::met, M::part, K::issued, -1, V::settlePart);
         met("met: a part's, tied by the read", S::met, M::part, K::nothing, int(B::issuedTied), V::settlePart);
         met("met: a part's, its units gone untied: set aside", S::met, M::part, K::answered, int(B::partGone),
             V::stepAside);
-        met("met: a part's, its units still there", S::met, M::part, K::answered, int(B::open), V::pending);
+        met("met: a part's, its units still there: its very request again", S::met, M::part, K::answered, int(B::open),
+            V::sendAgain);
         met("met: a part's, refused", S::met, M::part, K::refused, -1, V::release);
         met("start: issued", S::start, M::other, K::issued, -1, V::issuedBefore);
         met("start: a part issued is shown, not only named", S::start, M::part, K::issued, -1, V::issuedBefore);
-        met("start: refused", S::start, M::other, K::refused, -1, V::release);
+        met("start: refused, let go quietly", S::start, M::other, K::refused, -1, V::forget);
+        met("start: issued and shown, let go quietly", S::start, M::other, K::shown, -1, V::forget);
+        met("start: noted issued, read first", S::start, M::other, K::notedIssued, -1, V::readFirst);
+        met("start: a record that cannot be trusted", S::start, M::unreadable, K::nothing, -1, V::pending);
         met("start: read first", S::start, M::other, K::nothing, -1, V::readFirst);
         met("start: tied", S::start, M::other, K::nothing, int(B::issuedTied), V::issuedBefore);
         met("start: a document not tied: the question", S::start, M::other, K::nothing, int(B::issuedNotTied),
             V::pending);
-        met("start: open, no answer ever received: released", S::start, M::other, K::nothing, int(B::open), V::release);
-        met("start: open after a reply that may follow a commit", S::start, M::other, K::answered, int(B::open),
+        met("start: open, no answer ever received: said, never released", S::start, M::other, K::nothing, int(B::open),
+            V::announce);
+        met("start: open after a reply that may follow a commit: said", S::start, M::other, K::answered, int(B::open),
+            V::announce);
+        met("start: open without its lines: the question", S::start, M::other, K::answered, int(B::changed),
             V::pending);
         met("start: a part gone untied: the question", S::start, M::part, K::answered, int(B::partGone), V::pending);
         met("start: no answer", S::start, M::other, K::nothing, int(B::unknown), V::pending);
+
+        const auto chosen = [](const char *name, PosCloseChoice choice, V verdict) {
+            PosCloseFacts f;
+            f.step = S::chosen;
+            f.choice = choice;
+            QTest::newRow(name) << f << int(verdict);
+        };
+        chosen("chosen: take", PosCloseChoice::take, V::take);
+        chosen("chosen: not this sale's", PosCloseChoice::notThisSale, V::notThisSale);
+        chosen("chosen: the same request again", PosCloseChoice::sendAgain, V::sendAgain);
+        chosen("chosen: release", PosCloseChoice::release, V::release);
+        chosen("chosen: wait", PosCloseChoice::wait, V::keep);
 
         PosCloseFacts confirmed;
         confirmed.step = S::confirmed;
@@ -178,6 +221,8 @@ private Q_SLOTS:
         const QString refusedText = ui(u"closeConfirmFailed"_s);
         const QString serverError = ui(u"serverCloseError"_s);
         const QString elsewhere = ui(u"closeIssuedElsewhere"_s);
+        const QString notFinal = u"Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
+                                 u"Consulte o histórico antes de imprimir."_s;
         QTest::newRow("accepted") << u"none"_s << 0 << false << 1 << 1 << 1 << QString() << false;
         QTest::newRow("refused: final at once") << u"refusal"_s << 0 << false << 1 << 0 << 0 << refusedText << false;
         QTest::newRow("refused, a read would be lost")
@@ -190,11 +235,14 @@ private Q_SLOTS:
             << u"another till"_s << 0 << false << 1 << 1 << 0 << elsewhere << false;
         QTest::newRow("fault after the commit, its document read")
             << u"fault after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
+        // Issued apart, the ticket reads open: the same request goes again and is answered as it was
+        // first; the ticket read under the close holds no document yet, which is said.
         QTest::newRow("fault after the commit, the document issued apart")
-            << u"fault after commit"_s << 0 << true << 1 << 1 << 1 << pendingText << true;
+            << u"fault after commit"_s << 0 << true << 2 << 1 << 1 << notFinal << true;
         QTest::newRow("fault after the commit, then a lost read")
             << u"fault after commit"_s << 1 << false << 1 << 1 << 1 << pendingText << true;
-        QTest::newRow("fault, nothing committed") << u"fault"_s << 0 << false << 1 << 0 << 0 << pendingText << true;
+        QTest::newRow("fault, nothing committed: the same request again")
+            << u"fault"_s << 0 << false << 2 << 1 << 1 << QString() << false;
         QTest::newRow("a body that is no XML after the commit, its document read")
             << u"not xml after commit"_s << 0 << false << 1 << 1 << 1 << QString() << false;
         QTest::newRow("no reply after the commit, its document read")
@@ -293,45 +341,51 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // A close that may have committed stays pending under its ComId, whatever the table lists: the
-    // same close goes again under that ComId and the server never holds a second document; another
-    // close of the ticket writes nothing and goes to the way out.
-    void closeThatMayHaveCommittedStaysUnderItsComId_data()
+    // A close whose request may have reached the server, its ticket still open, is settled by that
+    // very request: sent once more under its ComId within the press; unanswered again, it waits
+    // (the question offers the same request again, never "not issued"); the next press of the
+    // close key, whatever the payment page would answer now, sends that same request again,
+    // writes nothing else, and shows the document the server then issues as it holds it.
+    void closeThatMayHaveGoneIsSettledByTheSameRequest_data()
     {
         QTest::addColumn<bool>("same");
         QTest::newRow("the same close again") << true;
         QTest::newRow("another close of the ticket") << false;
     }
-    void closeThatMayHaveCommittedStaysUnderItsComId()
+    void closeThatMayHaveGoneIsSettledByTheSameRequest()
     {
         QFETCH(bool, same);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
-        _pos->setLeftOpenAfterClose(ticket);
         CloseHost host;
         host.answers = {cardClose()};
         auto controller = controllerFor(host, u"5"_s);
-        failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
+        failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled), 2);
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
+        QCOMPARE(host.choicesOffered, 1);
+        QStringList keys;
+        for (const auto &[key, label] : host.offered.first())
+            keys.append(key);
+        QCOMPARE(keys, (QStringList{u"sendAgain"_s, u"history"_s, u"wait"_s}));
+        const auto first = _server.requestsFor(u"POS.Close"_s);
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(comIdOf(first.at(1)), comIdOf(first.at(0)));
         QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        const QString comId = comIdOf(_server.requestsFor(u"POS.Close"_s).first());
+        const QString comId = comIdOf(first.first());
 
         host.snacks.clear();
         _server.clearRequests();
         host.answers = {same ? cardClose() : request(u"FS"_s, u"10.00"_s)};
         press(*controller, u"Fechar"_s);
+        QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+        QCOMPARE(comIdOf(_server.requestsFor(u"POS.Close"_s).first()), comId);
+        QCOMPARE(host.asked.size(), 1); // the payment page of the first press only
         QCOMPARE(_pos->commits(u"POS.Close"_s), 1);
         QCOMPARE(closedDocuments(), 1);
-        if (same) {
-            QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
-            QCOMPARE(comIdOf(_server.requestsFor(u"POS.Close"_s).first()), comId);
-        } else {
-            QCOMPARE(writesSent(), QStringList());
-            QCOMPARE(host.snacks, QStringList{pendingText});
-            // The question, left: nothing sent, the record kept.
-            QCOMPARE(host.choicesOffered, 2);
-            QVERIFY(_platform.secureStorage->values.contains(keyOf(ticket)));
-        }
+        QCOMPARE(host.previews.size(), 1);
+        samePaper(host.previews.first(), *_pos->ticket(ticket));
+        QCOMPARE(host.previews.first().payment->typeCode, u"M"_s); // the payment the first press registered
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
@@ -381,10 +435,11 @@ private Q_SLOTS:
 
     // What the record remembers lives in the record, under its own ComId. A refusal whose release
     // the keychain refused is noted there: the next close lets it go without a question. A later
-    // close (a fault, released by the cashier; then a commit whose reply faults while the table
-    // still lists the ticket) is never let go by that note: its document, tied by the ticket's own
-    // read, is shown and its record kept while the table lists the ticket; the cashier's repeat
-    // shows it again from the server's record, sends nothing, and lets the record go.
+    // close (a fault before the commit, its resend unanswered: left to wait; then its very request
+    // again, committed, whose reply faults while the table still lists the ticket) is never let go
+    // by that note: its document, tied by the ticket's own read, is shown and its record kept while
+    // the table lists the ticket; the cashier's next press shows it again from the server's record,
+    // sends nothing, and lets the record go.
     void rememberedOutcomeBelongsToItsRecord()
     {
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
@@ -399,23 +454,25 @@ private Q_SLOTS:
         QVERIFY(_platform.secureStorage->values.value(key).contains(u"\"outcome\""_s));
         _platform.secureStorage->failRemoveKeyPrefix.clear();
 
-        // The same close: the noted refusal goes, the close goes anew and faults before its commit.
+        // The same close: the noted refusal goes, the close goes anew; it faults before its commit,
+        // and so does its resend: left to wait.
         host.snacks.clear();
         host.answers = {cardClose()};
-        host.pendingChoice = u"release"_s;
-        failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled));
+        failNextOf(u"POS.Close"_s, Reply::fault(kUnhandled), 2);
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks.value(0), pendingText);
         QCOMPARE(host.choicesOffered, 1);
-        QVERIFY(!_platform.secureStorage->values.contains(key));
+        QVERIFY(_platform.secureStorage->values.value(key).contains(u"\"answered\""_s));
+        const QString comId = comIdOf(_server.requestsFor(u"POS.Close"_s).last());
 
-        // Anew: it commits, its reply faults, the table lags behind the ticket's own read.
+        // The close key sends that very request: it commits, its reply faults, the table lags
+        // behind the ticket's own read.
         host.snacks.clear();
-        host.pendingChoice.reset();
         host.answers = {cardClose()};
         _pos->setTableListingLags(true);
         failNextOf(u"POS.Close"_s, Reply::faultAfterCommit(kUnhandled));
         press(*controller, u"Fechar"_s);
+        QCOMPARE(comIdOf(_server.requestsFor(u"POS.Close"_s).last()), comId);
         QCOMPARE(host.snacks, QStringList());
         QCOMPARE(host.previews.size(), 1);
         QVERIFY(_platform.secureStorage->values.contains(key));
@@ -541,8 +598,9 @@ private Q_SLOTS:
         QVERIFY(!_platform.secureStorage->values.contains(keyOf(ticket)));
     }
 
-    // A part whose units another till closed meanwhile is read a few times, not until the close's
-    // time limit, and stays pending: nothing sent again, the cashier checks the history.
+    // A part whose units another till closed meanwhile (as a document with the part's very lines and
+    // total) is read a few times, not until the close's time limit, and stays pending: nothing sent
+    // again; that document may be the part's, so it is offered to take, never called "not issued".
     void partWhoseUnitsAnotherTillClosedEndsPendingSoon()
     {
         const QString ticket = openTableFive(true);
@@ -558,14 +616,19 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         int reads = 0;
         for (const FakeSoapRequest &r : _server.requestsFor(u"POS.Get"_s))
-            reads += r.job.value(u"Query"_s) == ticket && r.job.value(u"Version"_s) == u"1.0"_s ? 1 : 0;
+            reads += r.job.value(u"Query"_s) == ticket && r.job.value(u"Version"_s) == u"2.0"_s ? 1 : 0;
         QVERIFY2(reads <= 6, qPrintable(QString::number(reads)));
         QCOMPARE(_server.requestsFor(u"POS.PartialClose"_s).size(), 1);
         QCOMPARE(_pos->commits(u"POS.PartialClose"_s), 0);
-        QCOMPARE(host.snacks.value(0),
-                 u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão %1 e nenhum documento "
-                 u"lido as liga a este fecho."_s.arg(ticket));
+        QVERIFY2(host.snacks.value(0).startsWith(
+                     u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão %1, e o documento "
+                     u"FS 2026A/1 de 1,50 tem as linhas e o total deste fecho"_s.arg(ticket)),
+                 qPrintable(host.snacks.value(0)));
         QCOMPARE(host.choicesOffered, 1);
+        QStringList keys;
+        for (const auto &[key, label] : host.offered.first())
+            keys.append(key);
+        QCOMPARE(keys, (QStringList{u"take"_s, u"notThisSale"_s, u"history"_s, u"wait"_s}));
         QVERIFY(!controller->busy());
     }
 

@@ -40,12 +40,12 @@ class TestCloseKnownOutcomes : public CloseTest::CloseFixture
 {
     Q_OBJECT
 
-    // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML:
-    // cash 10,00 is registered and its record is pending.
+    // A close of the ticket on table 5 (MENU, 10,00 in cash) answered with a body that is no XML,
+    // and so is its resend: cash 10,00 is registered and its record is pending.
     void leaveCashCloseOfTenPending(CloseHost &host, ClassicWorkspaceController &controller)
     {
         host.answers = {request(u"FS"_s, u"10.00"_s)};
-        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200));
+        failNextOf(u"POS.Close"_s, Reply::withMode(Reply::Mode::NotXml200), 2);
         press(controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
         QCOMPARE(closeRecords(), 1);
@@ -62,22 +62,20 @@ private Q_SLOTS:
     }
     void cleanup() { tearDownClose(); }
 
-    // A close left pending with cash 10,00 is "the same close" again only when it would record
-    // the same payment parts and the same amount handed over; otherwise nothing is written, the
-    // server never issues a document whose payments differ from the paper's, and the cashier
-    // goes to the way out.
-    void pendingCloseIsTheSameOnlyWithItsOwnPayments_data()
+    // A close left pending with cash 10,00 goes again only as itself: whatever the payment page
+    // would answer now (another split, more handed over, the same payment as one part), the close
+    // key sends that very request and nothing else; the server issues the document with the
+    // payment the first press registered, and the paper is the server's record of it.
+    void pendingCloseGoesAgainOnlyWithItsOwnPayments_data()
     {
         QTest::addColumn<QString>("again");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("cash 5,00 + card 5,00") << u"split"_s << false;
-        QTest::newRow("cash 20,00 handed over") << u"handed 20"_s << false;
-        QTest::newRow("cash 10,00 given as its one part") << u"one part"_s << true;
+        QTest::newRow("cash 5,00 + card 5,00") << u"split"_s;
+        QTest::newRow("cash 20,00 handed over") << u"handed 20"_s;
+        QTest::newRow("cash 10,00 given as its one part") << u"one part"_s;
     }
-    void pendingCloseIsTheSameOnlyWithItsOwnPayments()
+    void pendingCloseGoesAgainOnlyWithItsOwnPayments()
     {
         QFETCH(QString, again);
-        QFETCH(bool, same);
         ClassicPaymentRequest second = request(u"FS"_s, again == u"handed 20"_s ? u"20.00"_s : u"10.00"_s);
         if (again == u"split"_s)
             second.paymentParts = {part(u"N"_s, ui(u"cash"_s), u"5.00"_s),
@@ -95,47 +93,46 @@ private Q_SLOTS:
         QCOMPARE(onServer.payments.size(), 1);
         QCOMPARE(onServer.payments.first().typeCode, u"N"_s);
         QCOMPARE(onServer.payments.first().amount, u"10.00"_s);
-        if (same) {
-            QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
-            QVERIFY(onServer.closed);
-            QCOMPARE(host.previews.size(), 1);
-            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
-            QCOMPARE(closeRecords(), 0);
-        } else {
-            QCOMPARE(writesSent(), QStringList());
-            QVERIFY(!onServer.closed);
-            QVERIFY(host.previews.isEmpty());
-            QCOMPARE(host.snacks, QStringList{pendingText});
-            QCOMPARE(closeRecords(), 1);
-        }
+        QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+        QVERIFY(onServer.closed);
+        QCOMPARE(host.asked.size(), 1); // no payment page for a request that went before
+        QCOMPARE(host.previews.size(), 1);
+        samePaper(host.previews.first(), onServer);
+        QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
     // A first close answered with a fault (which may come after the server's commit) is read back
     // once. The server that committed and then failed (an unhandled error after the commit) issued
     // the document: it is shown. A ticket still open on its table proves nothing of a close that
-    // may have committed, and neither does a read without an answer: the close stays pending with
-    // its record. A partial close whose chosen units left the ticket is not tied by that: whoever
-    // took them, only the server's words would say; it stays pending, sent once.
+    // may have committed: the very same request goes once more, and the server's answer decides
+    // (here it issues the document). A read without an answer leaves the close pending with its
+    // record. A part closes as a ticket of its own: the last documents issued show the one that
+    // echoes its ComId.
     void everyRefusalOfACloseIsReadBack_data()
     {
         QTest::addColumn<bool>("partial");
         QTest::addColumn<bool>("committed");
         QTest::addColumn<bool>("readLost");
+        QTest::addColumn<int>("sends");
         QTest::addColumn<QString>("shown"); // empty: the document shown
         QTest::addColumn<bool>("kept");
-        QTest::newRow("close committed, then a fault") << false << true << false << QString() << false;
-        QTest::newRow("close refused by a fault") << false << false << false << pendingText << true;
-        QTest::newRow("close committed, then a fault, the read lost") << false << true << true << pendingText << true;
-        // A part closes as a ticket of its own: the last documents issued show the one that echoes its ComId.
-        QTest::newRow("partial committed, then a fault") << true << true << false << QString() << false;
-        QTest::newRow("partial refused by a fault") << true << false << false << pendingText << true;
+        QTest::newRow("close committed, then a fault") << false << true << false << 1 << QString() << false;
+        QTest::newRow("close refused by a fault: the same request again")
+            << false << false << false << 2 << QString() << false;
+        QTest::newRow("close committed, then a fault, the read lost")
+            << false << true << true << 1 << pendingText << true;
+        QTest::newRow("partial committed, then a fault") << true << true << false << 1 << QString() << false;
+        QTest::newRow("partial refused by a fault: the same request again")
+            << true << false << false << 2 << QString() << false;
     }
     void everyRefusalOfACloseIsReadBack()
     {
         QFETCH(bool, partial);
         QFETCH(bool, committed);
         QFETCH(bool, readLost);
+        QFETCH(int, sends);
         QFETCH(QString, shown);
         QFETCH(bool, kept);
         const QString action = closeAction(partial);
@@ -148,8 +145,8 @@ private Q_SLOTS:
             loseReadsByNumberAfterTheClose(1);
         press(*controller, u"Fechar"_s);
 
-        QCOMPARE(_server.requestsFor(action).size(), 1);
-        QCOMPARE(_pos->commits(action), committed ? 1 : 0);
+        QCOMPARE(_server.requestsFor(action).size(), sends);
+        QCOMPARE(_pos->commits(action), committed || sends == 2 ? 1 : 0);
         QCOMPARE(host.snacks, shown.isEmpty() ? QStringList() : QStringList{shown});
         QCOMPARE(host.previews.size(), shown.isEmpty() ? 1 : 0);
         QCOMPARE(_platform.secureStorage->values.contains(keyOf(ticket)), kept);
@@ -570,14 +567,20 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         const QString other = _pos->openTicket(u"3"_s, {u"IMP"_s});
-        const QString record = u"{\"fingerprint\":\"%1\",\"comId\":\"E1PENDING\"}"_s.arg(QString(64, u'a'));
-        if (pending == u"unreadable"_s)
-            _platform.secureStorage->failReads = true;
-        else
-            _platform.secureStorage->values.insert(keyOf(pending == u"paid"_s ? ticket : other), record);
+        // The close of that ticket went out from another till's page meanwhile (its record written
+        // while the page is open): its answer is unknown, its ticket reads open.
+        const QString pendingTicket = pending == u"paid"_s ? ticket : other;
+        PosCloseRecord record;
+        record.fingerprint = QString(64, u'a');
+        record.comId = u"E1PENDING"_s;
+        record.check.place = {pendingTicket, pending == u"paid"_s ? u"5"_s : u"3"_s, false};
         CloseHost host;
         QString failure;
         host.onPayment = [&](const ClassicPaymentInputs &in) {
+            if (pending == u"unreadable"_s)
+                _platform.secureStorage->failReads = true;
+            else
+                _platform.secureStorage->values.insert(keyOf(pendingTicket), record.toText());
             failure = write == u"POS.Discount"_s ? failureOf(in.onDiscount(mpq_class(10), mpq_class(0)))
                                                  : failureOf(in.onJoinTables({other}));
         };

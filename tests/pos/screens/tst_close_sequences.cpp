@@ -1,9 +1,14 @@
 #include "close_fixture.h"
+#include "close_sequence_events.h"
 #include "fake_backoffice.h"
 #include "fake_pos_backoffice.h"
+#include "pos/core/invoice/pos_history_document.h"
+#include "pos/core/invoice/pos_history_invoice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_close_attempt_store.h"
 #include "pos/core/pos_sale_close.h"
+#include "pos/core/pos_service.h"
+#include "pos/core/pos_soap_rows.h"
 #include "pos/screens/classic_workspace_startup.h"
 #include "pos_test_fixture.h"
 #include "test_helpers.h"
@@ -25,178 +30,15 @@ using CloseTest::ui;
 
 namespace {
 
-// What can happen around a close. The faults of a close request (and another till's close) are
-// taken in the order of the sequence by the close requests they name; lost reads are counted; the
-// others set how the server, the keychain and the cashier behave for the whole run.
-enum class Event {
-    requestLost, // the next close request is lost before the server acts
-    replyLostAfterCommit,
-    faultBeforeCommit,  // a SOAP fault (HTTP 500); nothing committed
-    faultAfterCommit,   // the server commits, then answers a SOAP fault
-    refusal200,         // a well-formed status-row refusal under 200
-    refusal500,         // the same under 500
-    anotherTillSame,    // another till closes the ticket first, in cash (as this close pays)
-    anotherTillOther,   // another till closes the ticket first, by card
-    readLost,           // the next read of the ticket by its number is lost
-    keychainAtWrite,    // the keychain locks after the close's first write (its index)
-    keychainAtRelease,  // the keychain locks after the record's write
-    keychainAtRemoval,  // the keychain refuses only to remove a record
-    tableLags,          // the table listing still lists a closed ticket; its own read is current
-    issuesApart,        // the server issues the document apart and leaves the ticket open
-    notRecognising,     // the server takes a repeated ComId of a full close for a new close
-    restart,            // the program stops after the first press and starts again
-    readsEchoComId,     // every read answers with its own request's ComId first
-    cashierTakes,       // at a pending question the cashier takes the document found
-    cashierNotThisSale, // ... or says it is not this sale's (or, without one, lets the ticket go)
-    nextByCard,         // the next close pays by card
-    nextSplit,          // the next close splits its payment between cash and card
-    nextRest,           // after a part, the next close is the rest of the ticket in full
-};
-constexpr int eventCount = 22;
+using namespace CloseSequences;
 
-const char *nameOf(Event e)
-{
-    static const char *names[] = {"request lost",
-                                  "reply lost after commit",
-                                  "fault before commit",
-                                  "fault after commit",
-                                  "refusal 200",
-                                  "refusal 500",
-                                  "another till (cash)",
-                                  "another till (card)",
-                                  "read lost",
-                                  "keychain at write",
-                                  "keychain at release",
-                                  "keychain at removal",
-                                  "table lags",
-                                  "issues apart",
-                                  "does not recognise ComId",
-                                  "restart",
-                                  "reads echo their ComId",
-                                  "cashier takes",
-                                  "cashier: not this sale's",
-                                  "next by card",
-                                  "next split",
-                                  "next the rest"};
-    return names[int(e)];
-}
-
-bool fullOnly(Event e)
-{
-    return e == Event::tableLags || e == Event::issuesApart || e == Event::notRecognising;
-}
-
-// Events whose place in the sequence matters: each is taken by the close request it names.
-bool ordered(Event e)
-{
-    return e <= Event::anotherTillOther;
-}
-
-QString refusalRows(const QString &code)
-{
-    return u"<Resultado><Status>ERRO</Status><Erro>%1</Erro></Resultado>"_s.arg(code);
-}
-
-// What sequences are left out, and why.
-struct LeftOut
-{
-    int sameRun = 0;       // the same run as another sequence (the same faults in the same order)
-    int apartIgnoring = 0; // a server that issues apart and does not recognise a repeated ComId
-    int twoAnswers = 0;    // two answers to one question
-    int twoPayments = 0;   // two payments for one press
-};
-
-// A run's events: the ordered ones in their order, the lost reads counted, the rest as a set.
-QString runKey(const QList<Event> &sequence)
-{
-    QStringList orderedPart;
-    int reads = 0;
-    QList<int> flags;
-    for (Event e : sequence) {
-        if (ordered(e))
-            orderedPart.append(QString::number(int(e)));
-        else if (e == Event::readLost)
-            ++reads;
-        else if (!flags.contains(int(e)))
-            flags.append(int(e));
-    }
-    // A keychain that locks at the first write takes nothing more: locking later too changes nothing.
-    if (flags.contains(int(Event::keychainAtWrite)))
-        flags.removeAll(int(Event::keychainAtRelease));
-    std::sort(flags.begin(), flags.end());
-    QStringList flagPart;
-    for (int f : flags)
-        flagPart.append(QString::number(f));
-    return orderedPart.join(u',') + u'|' + QString::number(reads) + u'|' + flagPart.join(u',');
-}
-
-// Every run of up to `length` events for a close (full or partial), one sequence per run, in the
-// order first met. With `exactly`, only runs that no shorter sequence makes.
-QList<QList<Event>> runsOf(int length, bool partial, bool exactly, LeftOut &left, int &sequences)
-{
-    QList<QList<Event>> all{{}};
-    QList<QList<Event>> runs;
-    QSet<QString> seen;
-    for (int l = 1; l <= length; ++l) {
-        QList<QList<Event>> next;
-        for (const auto &sequence : std::as_const(all)) {
-            for (int e = 0; e < eventCount; ++e) {
-                const Event event = Event(e);
-                if ((partial && fullOnly(event)) || (!partial && event == Event::nextRest))
-                    continue;
-                next.append(sequence + QList<Event>{event});
-            }
-        }
-        all = next;
-        for (const auto &sequence : std::as_const(all)) {
-            const QString key = runKey(sequence);
-            const bool counted = !exactly || l == length;
-            // A server recognises its own ComIds: one that issues apart and takes a repeated ComId
-            // for a new close contradicts that, and is not run.
-            if (sequence.contains(Event::issuesApart) && sequence.contains(Event::notRecognising)) {
-                left.apartIgnoring += counted ? 1 : 0;
-                continue;
-            }
-            if (sequence.contains(Event::cashierTakes) && sequence.contains(Event::cashierNotThisSale)) {
-                left.twoAnswers += counted ? 1 : 0;
-                continue;
-            }
-            if (sequence.contains(Event::nextByCard) && sequence.contains(Event::nextSplit)) {
-                left.twoPayments += counted ? 1 : 0;
-                continue;
-            }
-            if (seen.contains(key)) {
-                if (counted) {
-                    ++sequences;
-                    ++left.sameRun;
-                }
-                continue;
-            }
-            seen.insert(key);
-            if (counted) {
-                ++sequences;
-                if (!exactly || l == length)
-                    runs.append(sequence);
-            }
-        }
-    }
-    return runs;
-}
-
-QString describe(const QList<Event> &sequence, bool partial)
-{
-    QStringList names;
-    for (Event e : sequence)
-        names.append(QString::fromLatin1(nameOf(e)));
-    return (partial ? u"partial: "_s : u"full: "_s) + names.join(u", "_s);
-}
-
-// A payment split between cash and card: half in cash (rounded down), the rest by card.
+// A payment split between card and cash: half by card (rounded down), then the rest in cash with
+// 5,00 more handed over (given back as change).
 QList<PosInvoicePaymentPart> splitOf(const mpz_class &cents)
 {
-    const mpz_class cash = cents / 2;
+    const mpz_class card = cents / 2;
     const auto text = [](const mpz_class &c) { return PosInvoiceAmount::formatCents(c).replace(u',', u'.'); };
-    return {{u"N"_s, ui(u"cash"_s), text(cash)}, {u"M"_s, ui(u"multibanco"_s), text(cents - cash)}};
+    return {{u"M"_s, ui(u"multibanco"_s), text(card)}, {u"N"_s, ui(u"cash"_s), text(cents - card + 500)}};
 }
 
 } // namespace
@@ -220,6 +62,8 @@ class TestCloseSequences : public CloseTest::CloseFixture
         bool acceptedReply = false; // a close request was answered "accepted", and the reply delivered
         QStringList writes;         // writes sent, in order, with the ComId of a close
         QList<QString> closeComIds; // ComIds of the close requests of this press
+        QList<ClassicPendingClose> asked; // the questions of this press, as asked
+        bool killed = false;              // the program was killed in this press: nothing of it was seen
     };
 
     QStringList _failures;
@@ -231,6 +75,10 @@ class TestCloseSequences : public CloseTest::CloseFixture
     bool _issuesApart = false;
     bool _keychainRefuses = false;
     bool _leftPending = false; // a question was left to wait
+    bool _killing = false;     // the program is killed as its first close request goes out
+    bool _killed = false;      // ... and was: nothing more of that run reaches the server
+    QMap<QString, QString> _keychainAtKill;
+    QList<Press> _presses; // every press and start of the run, for the checks at its end
     QString _ticket;
 
     static ClassicPaymentRequest cashClose() { return request(u"FS"_s, u"10.00"_s); }
@@ -267,7 +115,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
             answer.paymentParts = {{u"M"_s, ui(u"multibanco"_s), answer.amount}};
         } else if (sequence.contains(Event::nextSplit) && cents >= 2) {
             answer.paymentParts = splitOf(cents);
-            answer.paymentType = u"N"_s;
+            answer.paymentType = u"M"_s;
         }
     }
 
@@ -315,6 +163,20 @@ class TestCloseSequences : public CloseTest::CloseFixture
             case Event::readsEchoComId:
                 _pos->setReadsEchoTheirComId(true);
                 break;
+            case Event::readsNoComId:
+                _pos->setReadComId(FakePosBackoffice::ReadComId::none);
+                break;
+            case Event::readsComIdInDocument:
+                _pos->setReadComId(FakePosBackoffice::ReadComId::readOwn);
+                break;
+            case Event::commitsLate:
+                _pos->setCloseCommitDelay(commitDelayMs);
+                break;
+            case Event::restartInHand:
+                _pos->setCloseCommitDelay(commitDelayMs);
+                _killing = true;
+                break;
+            case Event::cashierWaitsThenTakes:
             case Event::restart:
             case Event::cashierTakes:
             case Event::cashierNotThisSale:
@@ -331,6 +193,11 @@ class TestCloseSequences : public CloseTest::CloseFixture
         _keychainRefuses = sequence.contains(Event::keychainAtWrite) || sequence.contains(Event::keychainAtRelease) ||
                            sequence.contains(Event::keychainAtRemoval);
         connect(&_server, &FakeBackoffice::requestReceived, this, [this](const FakeSoapRequest &r) {
+            // Killed: nothing more of that run reaches the server.
+            if (_killed) {
+                _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
+                return;
+            }
             const QString action = r.action();
             const bool close = action == u"POS.Close"_s || action == u"POS.PartialClose"_s;
             static const QStringList writes{u"Pos.Vat"_s, u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s};
@@ -364,15 +231,31 @@ class TestCloseSequences : public CloseTest::CloseFixture
                         break;
                     case Event::refusal200:
                     case Event::refusal500:
+                        // A server recognises its ComIds: a request it took already is answered
+                        // as it was first; one it refuses is refused again when repeated.
+                        if (_pos->hasAnswered(comId)) {
+                            _faulted = false;
+                            break;
+                        }
                         refused.status = e == Event::refusal500 ? 500 : 200;
                         refused.rowsXml = refusalRows(u"ERRO_TALAO_BLOQUEADO"_s);
                         _server.failNext(refused);
+                        _pos->answerRepeatsAs(comId, refused.rowsXml);
                         if (_press && fresh)
                             _press->refusedFirst = true;
                         break;
                     default:
                         break;
                     }
+                } else if (_killing) {
+                    // Killed as the request went out: the server still takes it (and commits it
+                    // late); the reply finds nobody.
+                    _server.failNext(Reply::withMode(Reply::Mode::LoseAfterCommit));
+                }
+                if (_killing) {
+                    _keychainAtKill = _platform.secureStorage->values;
+                    _killing = false;
+                    _killed = true;
                 }
             } else if (action == u"POS.Get"_s && r.job.value(u"Query"_s) == _ticket && _readsToLose > 0 &&
                        !_ours.isEmpty()) {
@@ -380,12 +263,22 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 _server.failNext(Reply::withMode(Reply::Mode::RequestLost));
             }
         });
-        // An acceptance that reaches the till: the handler's own answer, not replaced by a fault.
+        // An acceptance that reaches the till: the handler's own answer, not replaced by a fault
+        // (a server that commits late answers when it commits).
         for (const QString &action : {u"POS.Close"_s, u"POS.PartialClose"_s})
             _server.setReplyRewrite(action, [this](const FakeSoapRequest &, Reply reply) {
-                if (_press && !_faulted && reply.mode == Reply::Mode::Normal &&
-                    reply.rowsXml.contains(u"<Status>OK</Status>"_s))
+                const bool faulted = _faulted || _killed;
+                if (reply.later) {
+                    reply.later = [this, faulted, later = reply.later] {
+                        const Reply answered = later();
+                        if (_press && !faulted && answered.rowsXml.contains(u"<Status>OK</Status>"_s))
+                            _press->acceptedReply = true;
+                        return answered;
+                    };
+                } else if (_press && !faulted && reply.mode == Reply::Mode::Normal &&
+                           reply.rowsXml.contains(u"<Status>OK</Status>"_s)) {
                     _press->acceptedReply = true;
+                }
                 return reply;
             });
     }
@@ -447,6 +340,11 @@ class TestCloseSequences : public CloseTest::CloseFixture
             return u"total %1"_s.arg(paper.total);
         if (!paper.payment)
             return u"no payment"_s;
+        // The server's record of a sale split over its total names no method (see the reprint).
+        if (paper.payment->excessHandedBack)
+            return amountOf(paper.payment->paidAmount) == amountOf(document.amountPaid)
+                       ? QString()
+                       : u"paid %1, the server holds %2"_s.arg(paper.payment->paidAmount, document.amountPaid);
         if (!paper.payment->parts.isEmpty()) {
             if (paper.payment->parts.size() != document.payments.size())
                 return u"%1 payment parts"_s.arg(paper.payment->parts.size());
@@ -502,15 +400,27 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 fail(where, u"a paper of no document the server holds closed: "_s + number);
                 continue;
             }
-            if (!press.took && !_ours.contains(document->closeComId))
+            // (A server that issues apart names the ticket in its accepted reply, while its document
+            // lies under another: what is read under that ticket may be another till's.)
+            const bool notOurs = !_ours.contains(document->closeComId);
+            if (!press.took && notOurs && !_issuesApart)
                 fail(where, u"an invoice for a document not this close's: "_s + number);
+            if (notOurs && _issuesApart)
+                continue;
             const QString differs = differsFromTheServer(paper, *document);
             if (!differs.isEmpty())
                 fail(where, u"the paper of %1 is not the server's record: %2"_s.arg(number, differs));
         }
         // Nothing is shown as issued for a ticket whose lines the server still holds open (a full
-        // close; a server that issues apart leaves its ticket open by its own fault).
-        if (whole && !press.papers.isEmpty() && !_issuesApart) {
+        // close; a server that issues apart leaves its ticket open by its own fault). A part's own
+        // document, settled first by the same press, closes no more than the part.
+        const bool ticketsOwnPaper = std::any_of(press.papers.cbegin(), press.papers.cend(), [&](const PosInvoice &p) {
+            const QString number = p.number.value_or(QString());
+            const std::optional<FakePosTicket> own = _pos->ticket(_ticket);
+            return own && own->closed && !own->documentNumber.isEmpty() &&
+                   (number == own->documentNumber || number.endsWith(u'/' + own->documentNumber));
+        });
+        if (whole && (ticketsOwnPaper || (!partial && !press.papers.isEmpty())) && !_issuesApart) {
             const std::optional<FakePosTicket> open = _pos->openTicketOf(u"5"_s);
             if (open && open->number == _ticket && !open->lines.isEmpty())
                 fail(where, u"a paper shown while the server holds the ticket's lines open"_s);
@@ -528,6 +438,10 @@ class TestCloseSequences : public CloseTest::CloseFixture
                     if (text.contains(words))
                         fail(where, u"\"nothing issued\" while its document exists: "_s + text);
         }
+        // Every accepted reply shows its paper (a server that issues apart names a ticket that
+        // holds no document).
+        if (press.acceptedReply && press.papers.isEmpty() && !_issuesApart)
+            fail(where, u"an accepted reply without its paper: "_s + press.shown.join(u" | "_s));
         // An accepted reply is final: never pending or failed, and no refusal beside its document.
         if (press.acceptedReply) {
             const QStringList refusals{ui(u"closeConfirmFailed"_s), ui(u"serverCloseError"_s),
@@ -555,11 +469,134 @@ class TestCloseSequences : public CloseTest::CloseFixture
         if (press.questions > 0 && !press.answered && !press.writes.isEmpty() &&
             !press.writes.last().contains(u"Close"_s))
             fail(where, u"a write after the pending outcome: "_s + press.writes.join(u", "_s));
-        if (afterPending) {
+        // A part whose units left the ticket never blocks what the ticket still holds: it waits
+        // under its own ComId, and the press says so.
+        const bool partAside = std::any_of(press.shown.cbegin(), press.shown.cend(), [](const QString &text) {
+            return text.startsWith(u"O fecho parcial do talão"_s);
+        });
+        if (afterPending && !partAside) {
             for (const QString &write : press.writes)
                 if (!write.contains(u"Close "_s))
                     fail(where, u"a write after a pending close without the cashier's choice: "_s + write);
         }
+    }
+
+    // The change a sale's payments give back: out of cash only, never more than was paid in cash.
+    static std::optional<mpz_class> changeOf(const FakePosTicket &document)
+    {
+        mpz_class paid = 0;
+        mpz_class cash = 0;
+        const auto add = [&](const QString &type, const QString &amount) {
+            const mpz_class cents = PosInvoiceAmount::cents(amount);
+            paid += cents;
+            if (PosInvoice::_isCash(type, QString()))
+                cash += cents;
+        };
+        if (document.payments.isEmpty())
+            add(document.paymentType, document.amountPaid);
+        for (const FakePosPayment &part : document.payments)
+            add(part.typeCode, part.amount);
+        const mpz_class excess = paid - mpz_class(static_cast<long>(document.totalCents()));
+        if (excess <= 0 || cash <= 0)
+            return std::nullopt;
+        return excess < cash ? excess : cash;
+    }
+
+    // The sales history's reprint of each document states only the payments and the change that
+    // happened: what was handed over, the change out of cash, and a method the sale was paid with.
+    void checkReprints(const QString &where)
+    {
+        std::optional<QString> history;
+        try {
+            history = vlRun(PosService::getHistoricoUltimos50(session()), 10000);
+        } catch (...) {
+        }
+        if (!history) {
+            fail(where, u"the sales history could not be read"_s);
+            return;
+        }
+        for (const PosRow &row : readPosSoapRows(*history)) {
+            const std::optional<PosHistoryDocument> entry = PosHistoryDocument::fromRow(row);
+            const std::optional<FakePosTicket> document = entry ? _pos->ticket(entry->documentId) : std::nullopt;
+            if (!document || !document->closed || document->closedDocumentType == u"VM"_s)
+                continue;
+            PosInvoice reprint;
+            try {
+                reprint = vlRun(loadPosHistoryInvoice(session(), *entry), 10000);
+            } catch (const std::exception &e) {
+                fail(where, u"the reprint of %1 failed: %2"_s.arg(document->number, QString::fromUtf8(e.what())));
+                continue;
+            }
+            const QString label = u"the reprint of "_s + document->number;
+            if (!reprint.payment) {
+                fail(where, label + u" states no payment"_s);
+                continue;
+            }
+            if (amountOf(reprint.payment->paidAmount) != amountOf(document->amountPaid))
+                fail(where,
+                     label + u" states %1 paid, %2 was"_s.arg(reprint.payment->paidAmount, document->amountPaid));
+            const std::optional<QString> stated = reprint.cashChange();
+            const std::optional<mpz_class> change = changeOf(*document);
+            if (stated.has_value() != change.has_value() || (stated && PosInvoiceAmount::cents(*stated) != *change))
+                fail(where, label + u" states change %1, the sale gave %2"_s.arg(
+                                        stated.value_or(u"none"_s),
+                                        change ? PosInvoiceAmount::formatCents(*change) : u"none"_s));
+            const QString method = reprint.payment->typeCode.trimmed().toUpper();
+            if (!method.isEmpty()) {
+                bool paidSo = document->payments.isEmpty() && document->paymentType.trimmed().toUpper() == method;
+                for (const FakePosPayment &part : document->payments)
+                    paidSo = paidSo || part.typeCode.trimmed().toUpper() == method;
+                if (!paidSo)
+                    fail(where, label + u" names a method the sale was not paid with: "_s + method);
+            }
+        }
+    }
+
+    // At the end of a run, once the server holds all it will: no text said "not done" or "not
+    // issued" of a request whose document the server holds (or issued later); no question offered
+    // a choice that contradicts what it holds; every reprint states only what happened.
+    void checkEnd(const QString &where, ClassicWorkspaceController *controller)
+    {
+        static const QStringList notDone{u"não foi feito"_s,    u"não emitiu nenhum documento"_s,
+                                         u"Nada foi emitido"_s, u"O documento não foi emitido"_s,
+                                         u"Não foi emitido"_s,  u"nada foi emitido"_s};
+        const QList<FakePosTicket> docs = documents();
+        const auto issuedUnder = [&](const QString &comId) {
+            return !comId.isEmpty() && std::any_of(docs.cbegin(), docs.cend(),
+                                                   [&](const FakePosTicket &d) { return d.closeComId == comId; });
+        };
+        for (const Press &press : std::as_const(_presses)) {
+            if (press.killed)
+                continue;
+            bool issued = false;
+            for (const QString &comId : press.closeComIds)
+                issued = issued || issuedUnder(comId);
+            for (const ClassicPendingClose &question : press.asked)
+                issued = issued || issuedUnder(question.comId);
+            for (const QString &text : press.shown)
+                for (const QString &words : notDone)
+                    if (issued && text.contains(words))
+                        fail(where, u"\"not done\" said of a request the server issued: "_s + text);
+            for (const ClassicPendingClose &question : press.asked) {
+                const bool held = issuedUnder(question.comId);
+                for (const auto &[key, label] : question.options) {
+                    for (const QString &words : notDone)
+                        if (held && label.contains(words))
+                            fail(where, u"a choice says nothing was issued of a request the server issued: "_s + label);
+                    if (key != u"take"_s)
+                        continue;
+                    const QString number = question.found ? question.found->number.value_or(QString()) : QString();
+                    const bool exists = std::any_of(docs.cbegin(), docs.cend(), [&](const FakePosTicket &d) {
+                        return !d.documentNumber.isEmpty() &&
+                               (number == d.documentNumber || number.endsWith(u'/' + d.documentNumber));
+                    });
+                    if (!exists)
+                        fail(where, u"a document offered to take that the server does not hold: "_s + number);
+                }
+            }
+        }
+        if (controller)
+            checkReprints(where);
     }
 
     // Runs one phase (a press, or a start) and gathers what it did.
@@ -577,12 +614,14 @@ class TestCloseSequences : public CloseTest::CloseFixture
             done.shown.append(*controller->status());
         done.papers = host.previews.mid(previewsBefore);
         done.questions = host.choicesOffered - choicesBefore;
+        done.asked = host.pendingAsked.mid(choicesBefore);
         for (int i = choicesBefore; i < host.choicesOffered; ++i) {
+            const std::optional<QString> given = host.answersGiven.value(i);
             bool offered = false;
             for (const auto &[key, label] : host.offered.at(i))
-                offered = offered || (host.pendingChoice && key == *host.pendingChoice);
+                offered = offered || (given && key == *given && key != u"wait"_s);
             done.answered = done.answered || offered;
-            done.took = done.took || (offered && *host.pendingChoice == u"take"_s);
+            done.took = done.took || (offered && *given == u"take"_s);
             _leftPending = _leftPending || !offered;
         }
         return done;
@@ -600,6 +639,9 @@ class TestCloseSequences : public CloseTest::CloseFixture
         _requestFaults.clear();
         _readsToLose = 0;
         _leftPending = false;
+        _killing = false;
+        _killed = false;
+        _presses.clear();
         _issuesApart = sequence.contains(Event::issuesApart);
         _ticket = openTableFive(partial);
         const QString where = describe(sequence, partial);
@@ -608,20 +650,29 @@ class TestCloseSequences : public CloseTest::CloseFixture
             choice = u"take"_s;
         else if (sequence.contains(Event::cashierNotThisSale))
             choice = u"notThisSale"_s;
+        else if (sequence.contains(Event::cashierWaitsThenTakes))
+            choice = u"wait"_s;
+        const auto answering = [&](CloseHost &h, bool later) {
+            const bool takesLater = sequence.contains(Event::cashierWaitsThenTakes);
+            h.pendingChoice = takesLater && later ? std::optional<QString>(u"take"_s) : choice;
+            if (takesLater)
+                h.laterChoices = {u"take"_s, u"take"_s, u"take"_s};
+        };
         auto host = std::make_unique<CloseHost>();
-        host->pendingChoice = choice;
+        answering(*host, false);
         auto controller = controllerFor(*host, u"5"_s);
         arm(sequence, partial);
 
         bool afterPending = false;
+        bool killed = false;
         for (int round = 0; round < 2; ++round) {
-            if (round == 1 && sequence.contains(Event::restart)) {
+            if (round == 1 && (sequence.contains(Event::restart) || killed)) {
                 controller->dispose();
                 controller.reset();
                 PosSaleClose::_forgetRun();
                 const int recordsBefore = closeRecords();
                 host = std::make_unique<CloseHost>();
-                host->pendingChoice = choice;
+                answering(*host, true);
                 controller = controllerFor(*host, u"5"_s);
                 QPointer<ClassicWorkspaceController> pointer(controller.get());
                 const int oursBefore = oursNow();
@@ -633,6 +684,7 @@ class TestCloseSequences : public CloseTest::CloseFixture
                     }
                 });
                 check(where + u" (start)"_s, started, partial, false, false, oursBefore);
+                _presses.append(started);
                 // Every record left is settled (what became of it noted in it), or before the cashier.
                 const int shown = int(started.papers.size()) + started.questions + int(host->snacks.size());
                 if (recordsBefore > 0 && closeRecords() - settledRecords() > shown)
@@ -649,10 +701,25 @@ class TestCloseSequences : public CloseTest::CloseFixture
             host->answers = {*answer};
             const QSet<QString> sentBefore = _ours;
             const int oursBefore = oursNow();
-            const Press done = phase(*host, controller.get(), [&] { press(*controller, u"Fechar"_s); });
+            Press done = phase(*host, controller.get(), [&] { press(*controller, u"Fechar"_s); });
+            if (_killed) {
+                // The program died as its close went out: what it did after is nobody's, and the
+                // keychain is as it was then.
+                done.killed = killed = true;
+                _killed = false;
+                _platform.secureStorage->values = _keychainAtKill;
+                _presses.append(done);
+                continue;
+            }
             check(where + (round == 0 ? u" (first press)"_s : u" (next close)"_s), done, partial, !partial || rest,
                   afterPending, oursBefore);
-            if (afterPending) {
+            _presses.append(done);
+            // A part whose units left the ticket never blocks the close of what it still holds: it
+            // waits under its own ComId, and the press says so.
+            const bool partAside = std::any_of(done.shown.cbegin(), done.shown.cend(), [](const QString &text) {
+                return text.startsWith(u"O fecho parcial do talão"_s);
+            });
+            if (afterPending && !partAside) {
                 for (const QString &comId : std::as_const(done.closeComIds))
                     if (!sentBefore.contains(comId))
                         fail(where, u"a new close after a pending one without the cashier's choice"_s);
@@ -661,6 +728,11 @@ class TestCloseSequences : public CloseTest::CloseFixture
                 fail(where, u"the workspace stayed busy"_s);
             afterPending = done.questions > 0 && !done.answered;
         }
+        // A server that commits late has committed what it still held.
+        if (!QTest::qWaitFor([this] { return _pos->closesInHand() == 0; }, 10000))
+            fail(where, u"the server never committed a close in its hands"_s);
+        _readsToLose = 0;
+        checkEnd(where, controller.get());
         // No record is left for a ticket the server holds neither open nor with a document the
         // cashier left to decide (a keychain that refuses keeps what it must).
         // (A table that still lists the ticket keeps an issued close's record until the ticket is
@@ -705,10 +777,12 @@ class TestCloseSequences : public CloseTest::CloseFixture
         std::printf("close sequences of %s: %d sequences (full and partial, each with the cashier's next close), "
                     "%d runs here; left out: %d as the same run as another sequence, %d where a server that issues "
                     "apart would also take a repeated ComId for a new close (a server recognises its own ComIds), "
-                    "%d with two answers to one question, %d with two payments for one press; %d failed, %lld ms\n",
-                    qPrintable(scope), sequences + left.apartIgnoring + left.twoAnswers + left.twoPayments, runs,
-                    left.sameRun, left.apartIgnoring, left.twoAnswers, left.twoPayments, int(_failures.size()),
-                    static_cast<long long>(clock.elapsed()));
+                    "%d with two answers to one question, %d with two payments for one press, %d with two ways "
+                    "of reading a ComId; %d failed, %lld ms\n",
+                    qPrintable(scope),
+                    sequences + left.apartIgnoring + left.twoAnswers + left.twoPayments + left.twoReadModes, runs,
+                    left.sameRun, left.apartIgnoring, left.twoAnswers, left.twoPayments, left.twoReadModes,
+                    int(_failures.size()), static_cast<long long>(clock.elapsed()));
         std::fflush(stdout);
         for (const QString &failure : std::as_const(_failures).first(qMin<qsizetype>(_failures.size(), 200)))
             qWarning().noquote() << failure;

@@ -9,6 +9,7 @@
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QtTest>
 
@@ -113,18 +114,12 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // While a close of the ticket is pending, a second close (by card, with a customer this time)
-    // writes nothing: not the customer, not a payment over the first close's cash. The cashier
-    // goes straight to the way out: the sales history, or a release once confirmed.
-    void secondCloseOfAPendingTicketWritesNothing_data()
+    // While a close of the ticket is pending (its request and its resend answered by bodies that
+    // are no XML, its ticket still open), a second close (by card, with a customer this time)
+    // writes nothing of its own: not the customer, not a payment over the first close's cash. The
+    // close key sends the first close's very request, and the server issues it as it was paid.
+    void secondCloseOfAPendingTicketWritesNothingOfItsOwn()
     {
-        QTest::addColumn<QString>("choice");
-        QTest::newRow("left to wait") << u"wait"_s;
-        QTest::newRow("released by the cashier") << u"release"_s;
-    }
-    void secondCloseOfAPendingTicketWritesNothing()
-    {
-        QFETCH(QString, choice);
         const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
         CloseHost host;
         ClassicPaymentRequest card = request(u"FS"_s, u"10.00"_s, u"M"_s);
@@ -136,20 +131,23 @@ private Q_SLOTS:
         press(*controller, u"Fechar"_s);
         QCOMPARE(host.snacks, QStringList{pendingText});
         QCOMPARE(closeRecords(), 1);
+        QCOMPARE(sameComId(_server.requestsFor(u"POS.Close"_s)), QString());
+        const QString comId = _server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s);
 
         host.snacks.clear();
-        host.pendingChoice = choice;
         _server.clearRequests();
         press(*controller, u"Fechar"_s);
-        QCOMPARE(writesSent(), QStringList());
-        QCOMPARE(host.snacks.value(0), pendingText);
+        QCOMPARE(writesSent(), QStringList{u"POS.Close"_s});
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).first().job.value(u"ComId"_s), comId);
         const FakePosTicket onServer = *_pos->ticket(ticket);
         QCOMPARE(onServer.payments.size(), 1);
         QCOMPARE(onServer.payments.first().typeCode, u"N"_s);
         QVERIFY(onServer.vatNumber.isEmpty());
-        QVERIFY(!onServer.closed);
-        QCOMPARE(host.choicesOffered, 2);
-        QCOMPARE(closeRecords(), choice == u"wait"_s ? 1 : 0);
+        QVERIFY(onServer.closed);
+        QCOMPARE(host.asked.size(), 1);
+        QCOMPARE(host.choicesOffered, 1);
+        QCOMPARE(host.previews.size(), 1);
+        QCOMPARE(closeRecords(), 0);
         QVERIFY(!controller->busy());
     }
 
@@ -209,6 +207,44 @@ private Q_SLOTS:
         QVERIFY(host.previews.isEmpty());
     }
 
+    // The close's writes of the payments, against every shape of reply, read by the same status rule
+    // as every write: the server's failure stops the close before POS.Close and the cashier reads
+    // the server's words (or that it gave none, never a bare flag or markup); the record's own
+    // values, a negative flag, a neutral message or a reply without rows let the close go on.
+    void paymentWritesFollowTheStatusRule_data()
+    {
+        WriteShapes::addRows(QStringList{u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s});
+    }
+    void paymentWritesFollowTheStatusRule()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const auto restore = vlShippedCatalogueIn(u"pt-PT"_s);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        ClassicPaymentRequest paid = request(u"FS"_s, u"10.00"_s);
+        host.answers = {paid};
+        auto controller = controllerFor(host, u"5"_s);
+        WriteShapes::install(_server, write, kind);
+        press(*controller, u"Fechar"_s);
+        QVERIFY(!_server.requestsFor(write).isEmpty());
+        // The payment writes of the close carry nothing more than a reply without a failure.
+        const std::optional<QString> shown = WriteShapes::shown(kind);
+        if (!shown) {
+            QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            return;
+        }
+        QCOMPARE(host.snacks.size(), 1);
+        const QString lead = write == "POS.Payment.Clear"_L1
+                                 ? u"Não foi possível limpar os pagamentos do talão. "_s
+                                 : u"Não foi possível adicionar o pagamento Dinheiro. "_s;
+        QCOMPARE(host.snacks.first(), lead + *shown);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 0);
+        QVERIFY(!_pos->ticket(ticket)->closed);
+    }
+
     // A gateway's 504 whose page is well-formed XML answers nothing about the close: the ticket is
     // read back and the very same request goes once more, never taken for an accepted close.
     void errorStatusIsNoAnswer_data()
@@ -241,7 +277,8 @@ private Q_SLOTS:
     // A partial close's record goes only when its outcome is known. A reply under another request's
     // ComId answers that request: the part is read back, and the last documents issued show the one
     // that echoes this close's ComId (shown, the record gone, never sent again). A record that
-    // cannot be read is another close's: the close stays pending with the record as it was.
+    // cannot be read is said to the cashier, who may delete it: nothing is sent, and it stays as
+    // it was until then.
     void partialCloseRecordGoesOnlyOnARefusal_data()
     {
         QTest::addColumn<QString>("situation");
@@ -250,7 +287,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("kept");
         QTest::newRow("reply under another ComId") << u"another"_s << 1 << 1 << QString() << false;
-        QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << pendingText << true;
+        QTest::newRow("record unreadable") << u"unreadable"_s << 0 << 0 << ui(u"closeRecordUnreadable"_s) << true;
         QTest::newRow("refused by the server")
             << u"refused"_s << 1 << 0 << u"O servidor recusou o fecho parcial: ERRO_LINHA_PARCIAL. Nada foi emitido."_s
             << false;

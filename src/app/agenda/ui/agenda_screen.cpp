@@ -14,6 +14,7 @@
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_navigator.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "workspace/screen_factories.h"
 
@@ -321,7 +322,7 @@ void AgendaScreen::render()
         box->clear();
         box->addItem(vlTr(u"<Todos>"_s), u"%"_s);
         for (const VelmoraRow &row : _state->lookupsOf(filter.kind))
-            box->addItem(vlOutsideLine(row.value(u"Description"), box->font(), 200), row.value(u"Code"));
+            VlOutsideChoices::add(box, row.value(u"Description"), row.value(u"Code"), 200);
         const int index = box->findData(current);
         box->setCurrentIndex(index > 0 ? index : 0);
         box->setEnabled(!loading);

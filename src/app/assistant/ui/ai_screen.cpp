@@ -371,39 +371,41 @@ QWidget *AiScreen::_message(int index)
         column->addWidget(new VlAiChart(*m.answer->chartSpec, card));
     if (!m.question && !m.answer)
         return holder;
-    auto *actions = new QHBoxLayout;
-    column->addLayout(actions);
+    // The answer's keys wrap onto more lines rather than widen the card past a narrow window.
+    auto *keys = new QWidget(card);
+    auto *keyRow = new VlFlowLayout(keys, 6);
+    keyRow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(keys);
     if (m.question) {
         auto *put = actionButton(u"ai-put-question"_s, vlTr(u"Colocar a pergunta no campo"_s), card);
         connect(put, &QPushButton::clicked, this, [this, text = m.text] { _state->putInput(text); });
-        actions->addWidget(put);
+        keyRow->addWidget(put);
     } else {
         const VlAiResponse &a = *m.answer;
         auto *copy = actionButton(u"ai-copy"_s, vlTr(u"Copiar resposta"_s), card);
         connect(copy, &QPushButton::clicked, this,
                 [text = m.text] { QApplication::clipboard()->setText(plainText(text)); });
-        actions->addWidget(copy);
+        keyRow->addWidget(copy);
         if (!a.sql.isEmpty()) {
             auto *sql = actionButton(u"ai-sql"_s, vlTr(u"Ver SQL usado"_s), card);
             connect(sql, &QPushButton::clicked, this, [this, s = a.sql] { _details(u"SQL usado"_s, s); });
-            actions->addWidget(sql);
+            keyRow->addWidget(sql);
         }
         if (!body.sources.isEmpty()) {
             auto *sources = actionButton(u"ai-sources"_s, vlTr(u"Ver fontes e relevância"_s), card);
             connect(sources, &QPushButton::clicked, this,
                     [this, s = body.sources] { _details(u"Fontes e relevância"_s, plainText(s)); });
-            actions->addWidget(sources);
+            keyRow->addWidget(sources);
         }
         if (!a.fileBytes.value_or(QString()).isEmpty()) {
             auto *save = actionButton(u"ai-save"_s, QString(), card);
             save->setText(a.fileName ? vlOutsideLine(*a.fileName, save->font(), lineWidth)
                                      : vlTr(u"Guardar ficheiro"_s));
             connect(save, &QPushButton::clicked, this, [this, index] { vlDetach(_state->_saveFile(index)); });
-            actions->addWidget(save);
+            keyRow->addWidget(save);
         }
         // The rating and timing on a line of their own, so that no label is cut on a narrow card.
-        actions->addStretch();
-        actions = new QHBoxLayout;
+        auto *actions = new QHBoxLayout;
         column->addLayout(actions);
         // Thumbs and clock from the program's own icons: no symbol that a font may lack.
         const auto rateButton = [card](const QString &name, const QString &text, const QString &icon) {
@@ -437,8 +439,8 @@ QWidget *AiScreen::_message(int index)
             t->setStyleSheet(u"color:#66788A;"_s);
             actions->addWidget(t);
         }
+        actions->addStretch();
     }
-    actions->addStretch();
     if (m.note) {
         auto *note = new QLabel(vlTr(*m.note), card);
         note->setObjectName(u"ai-note"_s);

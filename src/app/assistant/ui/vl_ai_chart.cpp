@@ -3,6 +3,7 @@
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -257,10 +258,28 @@ VlAiChart::VlAiChart(const QJsonObject &definition, QWidget *parent)
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The label of each point gives way; its figures stand pinned at the right in a narrow window.
+    QList<VlColumnSpec> kinds{{VlColumnKind::Text}};
+    for (qsizetype c = 0; c < _data.seriesLabels.size(); ++c)
+        kinds.append({VlColumnKind::Amount});
+    // A few points as tall as their rows (the conversation scrolls); more in a box of their own
+    // whose bar always stands, so that the columns' room does not hang on the height laid out.
+    constexpr int kRowsWhole = 8;
+    const bool whole = _data.cells.size() <= kRowsWhole;
+    VlTableFit::Options options;
+    options.toRows = whole;
+    if (!whole) {
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        table->setFixedHeight(260);
+    }
+    VlTableFit::attach(table, kinds, options);
     for (int r = 0; r < _data.cells.size(); ++r)
-        for (int c = 0; c < _data.cells.at(r).size(); ++c)
-            table->setItem(r, c, new QTableWidgetItem(_data.cells.at(r).at(c)));
-    table->setMinimumHeight(std::min(260, 32 + 30 * int(_data.cells.size())));
+        for (int c = 0; c < _data.cells.at(r).size(); ++c) {
+            auto *item = new QTableWidgetItem(_data.cells.at(r).at(c));
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
     table->hide();
     layout->addWidget(table);
     connect(toggle, &QToolButton::toggled, table, [toggle, table](bool open) {

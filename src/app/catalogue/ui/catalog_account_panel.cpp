@@ -9,6 +9,7 @@
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -107,8 +108,9 @@ public:
                 heading += _state->sortAscending() ? u" ▲"_s : u" ▼"_s;
             return heading;
         }
+        // A heading takes more lines where its column is narrower than its words.
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignVCenter | (Panel::_numeric(field) ? Qt::AlignRight : Qt::AlignLeft));
+            return int(Qt::AlignVCenter | (Panel::_numeric(field) ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextWordWrap);
         if (role == vlLabelSourceRole)
             return Panel::label(field);
         return {};
@@ -173,9 +175,23 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(Panel::Execute execute, Q
     _table->setWordWrap(false);
     _table->verticalHeader()->hide();
     _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _table->horizontalHeader()->setSectionsClickable(true);
-    _table->horizontalHeader()->setStretchLastSection(true);
+    // The movement's references whole, its quantities and amounts pinned where the columns do
+    // not fit; the headings take a second line rather than be cut.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    options.rowHeight = kRowHeight;
+    _fit = VlTableFit::attach(_table, {}, options);
+    // As tall as the header the fit made (its headings wrapped) and the page's rows.
+    connect(_fit, &VlTableFit::laidOut, this, [this] {
+        const int shown = std::min(_model->rowCount(), kMostRowsShown);
+        const QHeaderView *header = _table->horizontalHeader();
+        const int height = std::max(header->sizeHint().height(), header->minimumHeight()) + shown * kRowHeight +
+                           (_fit->scrolls() ? _table->horizontalScrollBar()->sizeHint().height() : 0) +
+                           2 * _table->frameWidth();
+        if (_table->height() != height)
+            _table->setFixedHeight(height);
+    });
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QString field = _model->field(section);
         if (!field.isEmpty())
@@ -358,10 +374,18 @@ void CatalogCurrentAccountPanel::render()
 
     _model->refresh();
     _table->setVisible(_model->columnCount() > 0);
-    _table->resizeColumnsToContents();
-    const int shown = std::min(_model->rowCount(), kMostRowsShown);
-    _table->setFixedHeight(_table->horizontalHeader()->sizeHint().height() + shown * kRowHeight +
-                           _table->horizontalScrollBar()->sizeHint().height() + 4);
+    // What each column holds, by the field it shows: the quantities in and out and the price
+    // pinned in a narrow window; the same quantities in boxes and bar codes, and the dates, whole
+    // among the columns that scroll.
+    QList<VlColumnSpec> kinds;
+    for (int c = 0; c < _model->columnCount(); ++c) {
+        const QString field = _model->field(c);
+        const bool counted = field.endsWith(u"_Caixa"_s) || field.endsWith(u"_Barras"_s);
+        kinds.append({Panel::_numeric(field) && !counted       ? VlColumnKind::Amount
+                      : counted || field.startsWith(u"Data"_s) ? VlColumnKind::Fixed
+                                                               : vlColumnKindOf(field)});
+    }
+    _fit->setColumns(kinds);
 
     _size->setCurrentIndex(_size->findData(_state->pageSize()));
     _previous->setEnabled(_state->page() > 0);

@@ -13,6 +13,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class VlTableFit;
 class QToolButton;
 class VlValueList;
 
@@ -68,6 +69,7 @@ private:
     QLabel *_error = nullptr;
     QLabel *_empty = nullptr;
     QTableView *_table = nullptr;
+    VlTableFit *_fit = nullptr;
     CatalogAccountTableModel *_model = nullptr;
     QLabel *_sizeCaption = nullptr;
     QComboBox *_size = nullptr;

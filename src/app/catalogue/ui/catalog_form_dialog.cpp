@@ -8,10 +8,10 @@
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/vl_retranslate.h"
 #include "foundation/localisation/vl_translations.h"
-#include "foundation/ui/vl_outside_field.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_leave_question.h"
+#include "foundation/ui/vl_outside_field.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -103,6 +103,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
 {
     setObjectName(u"catalog-form"_s);
     auto execute = inputs.execute;
+    auto write = inputs.write;
     _state = new CatalogFormDialogState(std::move(inputs), this);
 
     auto *layout = new QVBoxLayout(this);
@@ -137,7 +138,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _tabs = new QStackedWidget;
     _tabPages.insert(CatalogFormDialogState::Ficha, _tabs->addWidget(_ficha()));
     _tabPages.insert(CatalogFormDialogState::Complemento, _tabs->addWidget(_complemento()));
-    _prices = new CatalogPricesPanel(execute);
+    _prices = new CatalogPricesPanel(execute, write);
     _tabPages.insert(CatalogFormDialogState::Precos, _tabs->addWidget(_prices));
     _account = new CatalogCurrentAccountPanel(std::move(execute));
     _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabs->addWidget(_account));
@@ -467,7 +468,13 @@ void CatalogFormDialog::placePanels()
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, columns == 2 ? 1 : 0);
         grid->setRowStretch(grid->rowCount(), 1);
+        // A page not shown still counts in the tabs' least width, and tells nobody when it
+        // changes: it is asked again, so that a form narrowed on another tab narrows whole.
+        grid->invalidate();
+        for (QWidget *page = grid->parentWidget(); page && page != _tabs; page = page->parentWidget())
+            page->updateGeometry();
     }
+    _tabs->updateGeometry();
 }
 
 // ---------------------------------------------------------------- colour

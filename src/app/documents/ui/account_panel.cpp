@@ -13,6 +13,7 @@
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_table_fit.h"
 #include "workspace/ui/vl_filter_panel.h"
 #include "workspace/vl_account_filters.h"
@@ -331,7 +332,7 @@ void VlAccountPanel::render()
         const QSignalBlocker block(_currency);
         _currency->clear();
         for (const VlLookupValue &value : _filters->currencies())
-            _currency->addItem(vlOutsideLine(value.description, _currency->font(), choiceWidth), value.code);
+            VlOutsideChoices::add(_currency, value.description, value.code, choiceWidth);
         int index = _currency->findData(_filters->currency().trimmed());
         if (index < 0)
             index = _currency->findData(u"EUR"_s);
@@ -363,7 +364,7 @@ void VlAccountPanel::render()
         _address->clear();
         _address->addItem(vlTr(u"Todas"_s), u"%"_s);
         for (const VlLookupValue &value : _filters->addresses())
-            _address->addItem(vlOutsideLine(value.description, _address->font(), choiceWidth), value.code);
+            VlOutsideChoices::add(_address, value.description, value.code, choiceWidth);
         const QString address = _filters->address().trimmed();
         _address->setCurrentIndex(address.isEmpty() ? -1 : _address->findData(address));
         _address->setPlaceholderText(vlTr(u"Selecione uma morada"_s));

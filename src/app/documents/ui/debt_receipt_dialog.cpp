@@ -9,6 +9,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_table_fit.h"
 
 #include <QComboBox>
@@ -294,8 +295,10 @@ void DebtReceiptDialog::render()
         for (const VelmoraRow &row : _state->lookup(it.key())) {
             // The server's description, one line as wide as a choice is shown.
             const QString text = row.value(u"Descricao");
-            box->addItem(text.isEmpty() ? vlTr(u"Sem descrição"_s) : vlOutsideLine(text, box->font(), choiceWidth),
-                         row.value(u"Codigo"));
+            if (text.isEmpty())
+                box->addItem(vlTr(u"Sem descrição"_s), row.value(u"Codigo"));
+            else
+                VlOutsideChoices::add(box, text, row.value(u"Codigo"), choiceWidth);
         }
         box->setPlaceholderText(_lookupHints.value(it.key()));
         const QString code = chosen.value(it.key());

@@ -13,6 +13,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_table_fit.h"
 
@@ -119,7 +120,7 @@ void fillCombo(QComboBox *combo, QList<QPair<QString, QString>> fixed, const Vel
     combo->clear();
     // The server's descriptions, one line each as wide as a choice is shown.
     for (const auto &[value, label] : std::as_const(items))
-        combo->addItem(vlOutsideLine(label, combo->font(), 320), value);
+        VlOutsideChoices::add(combo, label, value);
     combo->setCurrentIndex(combo->findData(current));
 }
 

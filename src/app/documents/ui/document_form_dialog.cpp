@@ -114,9 +114,9 @@ void VlDocumentFormDialog::placeError()
     auto *label = _content ? _content->findChild<QLabel *>(u"document-error"_s) : nullptr;
     if (!label)
         return;
-    // The innermost block of the press that the drawing holds once: a line's row, the creator,
-    // a panel, the header or the creation body.
-    static const QStringList blocks{u"line-row-"_s, u"line-creator"_s, u"panel-"_s, u"document-header"_s,
+    // The innermost block of the press that the drawing holds once: a line's keys (the error then
+    // stands under the lines), the creator, a panel, the header or the creation body.
+    static const QStringList blocks{u"line-actions-"_s, u"line-creator"_s, u"panel-"_s, u"document-header"_s,
                                     u"create-body"_s};
     QWidget *anchor = nullptr;
     for (const QString &name : std::as_const(_pressed)) {
@@ -194,21 +194,7 @@ void VlDocumentFormDialog::renderNow()
     }
     if (old)
         old->deleteLater();
-    if (_pinnedActions) {
-        _pinnedActions->hide();
-        _pinnedActions->deleteLater();
-    }
-    const bool pinned = !_state->isNew() && cardScrollsSideways();
-    _content = _documentForm(!pinned);
-    if (pinned) {
-        auto *holder = new QWidget;
-        auto *row = new QVBoxLayout(holder);
-        row->setContentsMargins(12, 8, 12, 4);
-        row->addWidget(_documentActions());
-        _pinnedActions = holder;
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, holder);
-        holder->show();
-    }
+    _content = _documentForm();
     placeError();
     _scroll->setWidget(_content);
     _scroll->verticalScrollBar()->setValue(scrollY);
@@ -219,12 +205,12 @@ void VlDocumentFormDialog::renderNow()
 bool VlDocumentFormDialog::cardScrollsSideways() const
 {
     // The card's least width and the margins around it.
-    return width() < kCardLeastWidth + 16;
+    return width() < kCardLeastWidth + 16 && _state->isNew();
 }
 
-int VlDocumentFormDialog::pinnedHeight() const
+bool VlDocumentFormDialog::narrowCard() const
 {
-    return _pinnedActions ? _pinnedActions->sizeHint().height() : 0;
+    return width() < kCardLeastWidth + 16 && !_state->isNew();
 }
 
 QSize VlDocumentFormDialog::sizeHint() const
@@ -233,7 +219,7 @@ QSize VlDocumentFormDialog::sizeHint() const
     if (!_content)
         return own;
     const int sideways = cardScrollsSideways() ? _scroll->horizontalScrollBar()->sizeHint().height() : 0;
-    return {own.width(), std::max(own.height(), pinnedHeight() + _content->sizeHint().height() + sideways + 2)};
+    return {own.width(), std::max(own.height(), _content->sizeHint().height() + sideways + 2)};
 }
 
 QSize VlDocumentFormDialog::minimumSizeHint() const
@@ -244,7 +230,7 @@ QSize VlDocumentFormDialog::minimumSizeHint() const
 
 // ---------------------------------------------------------------- frame
 
-QWidget *VlDocumentFormDialog::_documentForm(bool withActions)
+QWidget *VlDocumentFormDialog::_documentForm()
 {
     auto *outer = new QWidget;
     auto *centre = new QHBoxLayout(outer);
@@ -252,7 +238,8 @@ QWidget *VlDocumentFormDialog::_documentForm(bool withActions)
     auto *card = new QFrame;
     card->setObjectName(u"document-card"_s);
     card->setStyleSheet(u"#document-card { background: white; border: 1.4px solid #0F766E; border-radius: 14px; }"_s);
-    card->setMinimumWidth(kCardLeastWidth);
+    if (!narrowCard())
+        card->setMinimumWidth(kCardLeastWidth);
     card->setMaximumWidth(1240);
     centre->addStretch(1);
     centre->addWidget(card, 100);
@@ -260,7 +247,7 @@ QWidget *VlDocumentFormDialog::_documentForm(bool withActions)
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(12);
-    if (!_state->isNew() && withActions)
+    if (!_state->isNew())
         layout->addWidget(_documentActions());
     if (const auto &error = _state->errorText()) {
         auto *label = plainLabel(VelmoraErrorText::localize(*error));

@@ -74,7 +74,7 @@ public:
     // field that no save has sent.
     [[nodiscard]] QCoro::Task<> leave();
 
-    // As tall as its drawing (its sideways bar and the command bar pinned above it included):
+    // As tall as its drawing (its sideways bar included):
     // inside the workspace's scrolling page the form is read whole, with one vertical bar.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -89,14 +89,16 @@ private:
     // The form's error line: beside the control the user last pressed when the new drawing
     // still has it (under its row or block), else at the top; a new error is scrolled into view.
     void placeError();
-    // The card; without the command bar when it is pinned above the sideways scroll.
-    QWidget *_documentForm(bool withActions);
+    // The card.
+    QWidget *_documentForm();
     QWidget *_documentActions();
-    // Whether the card, wider than the space offered, scrolls sideways: its command bar then
-    // stands above it, across the space offered, so that VOLTAR, GRAVAR, FINALIZAR and A4 are
-    // in view rather than off at the card's far end.
+    // Whether the card of a new document, wider than the space offered, scrolls sideways.
     bool cardScrollsSideways() const;
-    int pinnedHeight() const;
+    // Whether the card of an existing document takes a space narrower than its own width: its
+    // header's two blocks stand one over the other, the line creator takes rows of its own, the
+    // panels' fields wrap and the tables pin their amounts, so that the header's values, each
+    // line's identifiers and amounts and the command keys are read without scrolling sideways.
+    bool narrowCard() const;
     QWidget *_tabs();
     QPushButton *_vlTopTab(const QString &label, int key);
     QWidget *_createDocumentBody();
@@ -153,8 +155,6 @@ private:
     VlDocumentFormState *_state = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QWidget> _content;
-    // The command bar while it stands above the sideways scroll (see cardScrollsSideways).
-    QPointer<QWidget> _pinnedActions;
     bool _renderQueued = false;
     QTimer *_productSearchTimer = nullptr;
     bool _productSearchOpen = false;

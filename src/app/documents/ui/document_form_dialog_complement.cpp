@@ -98,9 +98,10 @@ QWidget *VlDocumentFormDialog::_complementBody()
     if (QWidget *panel = complementPanel(_state->tabKey()))
         layout->addWidget(panel);
     QWidget *addresses = _addressesTab();
-    addresses->setMinimumWidth(720);
+    // On a narrower card its fields wrap, and the totals stand under it.
+    addresses->setMinimumWidth(narrowCard() ? 0 : 720);
     addresses->setMaximumWidth(720);
-    layout->addWidget(twoEnds(addresses, _summaryBox(), std::max(600, width() - 100)));
+    layout->addWidget(twoEnds(addresses, _summaryBox(), narrowCard() ? 0 : std::max(600, width() - 100)));
     return body;
 }
 
@@ -288,7 +289,8 @@ QWidget *VlDocumentFormDialog::_deliverySummaryReadonly()
                              8)},
                        8);
     box->setObjectName(u"delivery-summary"_s);
-    box->setMinimumWidth(620);
+    // On a narrower card its fields take a line each (they wrap).
+    box->setMinimumWidth(narrowCard() ? 0 : 620);
     box->setMaximumWidth(620);
     return box;
 }
@@ -328,14 +330,14 @@ QWidget *VlDocumentFormDialog::_lacresTab()
         rows.append(cells(row, {u"Lacres"_s, u"Peso_Liquido"_s, u"Peso_Bruto"_s, u"Altura"_s, u"Comprimento"_s,
                                 u"Largura"_s, u"Data"_s, u"UserID"_s}));
     QWidget *table = textTable(u"seals-table"_s,
-                               {{vlTrNoop(u"Lacre"_s)},
-                                {vlTrNoop(u"Peso líquido"_s), true},
-                                {vlTrNoop(u"Peso bruto"_s), true},
-                                {vlTrNoop(u"Altura"_s), true},
-                                {vlTrNoop(u"Comprimento"_s), true},
-                                {vlTrNoop(u"Largura"_s), true},
-                                {vlTrNoop(u"Data"_s)},
-                                {vlTrNoop(u"Utilizador"_s)}},
+                               {{vlTrNoop(u"Lacre"_s), VlColumnKind::Key},
+                                {vlTrNoop(u"Peso líquido"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Peso bruto"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Altura"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Comprimento"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Largura"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Data"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Utilizador"_s), VlColumnKind::Fixed}},
                                rows);
     QWidget *inputs = flow({_input(u"Lacre_Numero"_s, u"Número do lacre"_s, 220, {}),
                             panelButton(u"seal-create"_s, u"CRIAR"_s, 130, true,
@@ -401,11 +403,11 @@ QWidget *VlDocumentFormDialog::_paymentsTab()
     }
     QWidget *table = textTable(u"payments-table"_s,
                                {{vlTrNoop(u"Descrição"_s)},
-                                {vlTrNoop(u"Valor"_s), true},
+                                {vlTrNoop(u"Valor"_s), VlColumnKind::Amount},
                                 {vlTrNoop(u"Banco"_s)},
-                                {vlTrNoop(u"Número"_s)},
-                                {vlTrNoop(u"N.º depósito"_s)},
-                                {vlTrNoop(u"Data"_s)}},
+                                {vlTrNoop(u"Número"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"N.º depósito"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Data"_s), VlColumnKind::Fixed}},
                                rows);
     return _paper(u"panel-payments"_s, column({titleLabel(vlTr(u"Pagamentos"_s)), inputs, table}));
 }
@@ -450,10 +452,10 @@ QWidget *VlDocumentFormDialog::_filesTab()
     QWidget *table = textTable(u"files-table"_s,
                                {{vlTrNoop(u"Nome"_s)},
                                 {vlTrNoop(u"Descrição"_s)},
-                                {vlTrNoop(u"Tipo"_s)},
-                                {vlTrNoop(u"Tamanho"_s), true},
-                                {vlTrNoop(u"Data"_s)},
-                                {vlTrNoop(u"Utilizador"_s)}},
+                                {vlTrNoop(u"Tipo"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Tamanho"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Data"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Utilizador"_s), VlColumnKind::Fixed}},
                                rows);
     return _paper(u"panel-files"_s, column({titleLabel(vlTr(u"Ficheiros do documento"_s)), inputs, table}));
 }
@@ -531,12 +533,12 @@ QWidget *VlDocumentFormDialog::_duplicataTab()
                      row.value(u"Data_Protesto"_s), row.contains(u"Dia"_s) ? row.value(u"Dia"_s) : u"—"_s,
                      row.value(u"Data"_s)});
     QWidget *table = textTable(u"duplicates-table"_s,
-                               {{u"#"_s},
-                                {vlTrNoop(u"Valor"_s), true},
-                                {vlTrNoop(u"Venc."_s)},
-                                {vlTrNoop(u"Prot."_s)},
-                                {vlTrNoop(u"Dia"_s)},
-                                {vlTrNoop(u"Data"_s)}},
+                               {{u"#"_s, VlColumnKind::Key},
+                                {vlTrNoop(u"Valor"_s), VlColumnKind::Amount},
+                                {vlTrNoop(u"Venc."_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Prot."_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Dia"_s), VlColumnKind::Fixed},
+                                {vlTrNoop(u"Data"_s), VlColumnKind::Fixed}},
                                rows);
     auto *subtitle = plainLabel(vlTr(u"Parcelas"_s));
     subtitle->setStyleSheet(u"font-weight: 600; color: #0F172A;"_s);
@@ -631,11 +633,11 @@ QWidget *VlDocumentFormDialog::_taxTable(bool internal, const QString &title)
     const QString name = internal ? u"taxes-internal"_s : u"taxes-external"_s;
     QList<QWidget *> items{titleLabel(vlTr(title)), textTable(name + u"-table"_s,
                                                               {{vlTrNoop(u"Imposto"_s)},
-                                                               {vlTrNoop(u"Incidência"_s), true},
-                                                               {vlTrNoop(u"Taxa %"_s), true},
-                                                               {vlTrNoop(u"Lei"_s)},
-                                                               {vlTrNoop(u"Valor"_s), true},
-                                                               {vlTrNoop(u"Valor Arred."_s), true}},
+                                                               {vlTrNoop(u"Incidência"_s), VlColumnKind::Amount},
+                                                               {vlTrNoop(u"Taxa %"_s), VlColumnKind::Amount},
+                                                               {vlTrNoop(u"Lei"_s), VlColumnKind::Fixed},
+                                                               {vlTrNoop(u"Valor"_s), VlColumnKind::Amount},
+                                                               {vlTrNoop(u"Valor Arred."_s), VlColumnKind::Amount}},
                                                               rows)};
     if (_state->taxRows().isEmpty() && !_state->sectionErrors().contains(u"Document.Tax.Query"_s))
         items.append(note(name + u"-empty"_s, vlTr(u"Sem impostos registados neste documento."_s)));
@@ -668,11 +670,11 @@ QWidget *VlDocumentFormDialog::_impExpTab()
             cells(row, {u"DI"_s, u"DI_Data"_s, u"Data_Desembaraco"_s, u"Estado_Desembaraco"_s, u"Valor_Aduaneiro"_s}));
     QList<QWidget *> items{titleLabel(vlTr(u"Registos de importação/exportação"_s)), refresh,
                            textTable(u"imports-table"_s,
-                                     {{vlTrNoop(u"DI"_s)},
-                                      {vlTrNoop(u"Data DI"_s)},
-                                      {vlTrNoop(u"Desembaraço"_s)},
-                                      {vlTrNoop(u"Estado"_s)},
-                                      {vlTrNoop(u"Valor aduaneiro"_s), true}},
+                                     {{vlTrNoop(u"DI"_s), VlColumnKind::Key},
+                                      {vlTrNoop(u"Data DI"_s), VlColumnKind::Fixed},
+                                      {vlTrNoop(u"Desembaraço"_s), VlColumnKind::Fixed},
+                                      {vlTrNoop(u"Estado"_s), VlColumnKind::Fixed},
+                                      {vlTrNoop(u"Valor aduaneiro"_s), VlColumnKind::Amount}},
                                      rows)};
     if (_state->imports().isEmpty() && !_state->sectionErrors().contains(u"Document.Import.Query"_s))
         items.append(note(u"imports-empty"_s, vlTr(u"Sem registos de importação neste documento."_s)));

@@ -34,8 +34,11 @@ QWidget *VlDocumentFormDialog::letterhead(int emptyHeight)
         name->setStyleSheet(u"font-weight: 700;"_s);
         layout->addWidget(name);
         const QString rest = lines.mid(1).join(u'\n').trimmed();
-        if (!rest.isEmpty())
-            layout->addWidget(smallLabel(rest));
+        if (!rest.isEmpty()) {
+            QLabel *address = outsideLines(rest, 8);
+            address->setStyleSheet(u"color: #334155; font-size: 12px;"_s);
+            layout->addWidget(address);
+        }
         layout->addStretch(1);
         return box;
     }
@@ -98,9 +101,12 @@ QWidget *VlDocumentFormDialog::_documentHeader()
     QPointer<VlDocumentFormState> state(_state);
     auto *header = new QWidget;
     header->setObjectName(u"document-header"_s);
-    auto *columns = new QHBoxLayout(header);
+    // Side by side on the card's own width; one over the other where the card is narrower, so
+    // that the customer's name and address read whole.
+    const bool stacked = narrowCard();
+    QBoxLayout *columns = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(header)) : new QHBoxLayout(header);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(16);
+    columns->setSpacing(stacked ? 12 : 16);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(8);
@@ -124,7 +130,7 @@ QWidget *VlDocumentFormDialog::_documentHeader()
         left->addWidget(contextLines());
     left->addStretch(1);
     columns->addLayout(left, 1);
-    columns->addWidget(rule(true, 210));
+    columns->addWidget(stacked ? rule(false) : rule(true, 210));
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);

@@ -6,17 +6,23 @@
 #include "documents/ui/document_form_parts.h"
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_field_labels.h"
+#include "foundation/formats/vl_outside_text.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_snack_bar.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "workspace/ui/vl_document_search_dialog.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -42,54 +48,62 @@ QWidget *VlDocumentFormDialog::_documentMainTab()
     layout->addWidget(creatorTitle);
     layout->addWidget(_lineCreatorInline());
     layout->addWidget(_linesTable());
-    layout->addWidget(twoEnds(_deliverySummaryReadonly(), _summaryBox(), std::max(600, width() - 100)));
+    // On a narrower card the totals stand under the departure and delivery.
+    layout->addWidget(
+        twoEnds(_deliverySummaryReadonly(), _summaryBox(), narrowCard() ? 0 : std::max(600, width() - 100)));
     return body;
 }
 
 QWidget *VlDocumentFormDialog::_linesTable()
 {
-    // Fixed columns in pixels; a negative width is a share of the free width.
-    struct Column
-    {
-        QString label;
-        int width;
-    };
-    static const QList<Column> columns{{u"#"_s, 52},     {u"Tipo"_s, 112}, {u"Referência"_s, -2}, {u"Descrição"_s, -4},
-                                       {u"Qtd."_s, 76},  {u"Preço"_s, 86}, {u"Desc.%"_s, 70},     {u"IVA%"_s, 70},
-                                       {u"Total"_s, 95}, {QString(), 104}};
-    const auto place = [](QHBoxLayout *row, QWidget *cell, const Column &column) {
-        if (column.width > 0) {
-            cell->setFixedWidth(column.width);
-            row->addWidget(cell);
-        } else {
-            cell->setMinimumWidth(40);
-            row->addWidget(cell, -column.width);
-        }
-    };
+    // What each column holds decides how it gives way in a narrow window: the line's number and
+    // reference stand first, the description gives way, and the quantity, price, discount, VAT,
+    // total and the line's keys stand pinned at the right edge while the rest scrolls sideways.
+    static const QStringList headings{u"#"_s,     u"Tipo"_s,   u"Referência"_s, u"Descrição"_s, u"Qtd."_s,
+                                      u"Preço"_s, u"Desc.%"_s, u"IVA%"_s,       u"Total"_s,     QString()};
+    static const QList<VlColumnSpec> kinds{{VlColumnKind::Key},       {VlColumnKind::Fixed},  {VlColumnKind::Key},
+                                           {VlColumnKind::Text},      {VlColumnKind::Amount}, {VlColumnKind::Amount},
+                                           {VlColumnKind::Amount},    {VlColumnKind::Amount}, {VlColumnKind::Amount},
+                                           {VlColumnKind::Action, 96}};
+    constexpr int keys = 9;
     auto *box = new QWidget;
-    box->setObjectName(u"lines-table"_s);
+    box->setObjectName(u"lines-box"_s);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // Its title stands once, above the creator (the main view's).
-    auto *header = new QWidget;
-    header->setObjectName(u"lines-header"_s);
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(u"#lines-header { background: #F1F5F9; }"_s);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(4, 8, 4, 8);
-    headerRow->setSpacing(6);
-    for (const Column &column : columns) {
-        auto *label = plainLabel(column.label);
-        if (column.label != u"#"_s && !column.label.isEmpty())
-            label->setText(vlLabelOn(label, column.label));
-        label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
-        place(headerRow, label, column);
-    }
-    layout->addWidget(header);
     const VlRows &lines = _state->lines();
     // Until the line query answers nothing is known of the lines: neither a line nor "none".
-    if (lines.isEmpty() && !_state->linesKnown())
+    const bool known = !lines.isEmpty() || _state->linesKnown();
+    auto *table = new QTableWidget(known ? int(lines.size()) : 0, int(headings.size()));
+    table->setObjectName(u"lines-table"_s);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setShowGrid(false);
+    // A thin rule under each line.
+    table->setStyleSheet(u"QTableWidget::item { border-bottom: 1px solid #E2E8F0; }"_s);
+    table->verticalHeader()->hide();
+    QHeaderView *header = table->horizontalHeader();
+    header->setObjectName(u"lines-header"_s);
+    header->setSectionsClickable(false);
+    QFont bold = header->font();
+    bold.setWeight(QFont::DemiBold);
+    header->setFont(bold);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    vlSetHeadings(table, headings);
+    // The amounts' headings stand over their figures, at the right.
+    for (int c = 4; c < keys; ++c)
+        table->horizontalHeaderItem(c)->setData(Qt::TextAlignmentRole,
+                                                int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap));
+    VlTableFit::Options options;
+    options.maxLines = 2;
+    // Rows tall enough for the keys of a line.
+    options.rowHeight = 48;
+    options.toRows = true;
+    VlTableFit *fit = VlTableFit::attach(table, kinds, options);
+    layout->addWidget(table);
+    if (!known)
         return box;
     if (lines.isEmpty()) {
         auto *empty = plainLabel(vlTr(u"Nenhuma linha criada."_s));
@@ -105,13 +119,6 @@ QWidget *VlDocumentFormDialog::_linesTable()
     QPointer<VlDocumentFormState> state(_state);
     for (int index = 0; index < lines.size(); ++index) {
         const VlRow &line = lines.at(index);
-        if (index > 0)
-            layout->addWidget(rule(false));
-        auto *rowBox = new QWidget;
-        rowBox->setObjectName(u"line-row-"_s + QString::number(index));
-        auto *row = new QHBoxLayout(rowBox);
-        row->setContentsMargins(4, 4, 4, 4);
-        row->setSpacing(6);
         const QStringList texts{line.value(u"Linha"_s),
                                 _state->_lineTypeDescription(line),
                                 line.value(u"Referencia"_s),
@@ -122,17 +129,17 @@ QWidget *VlDocumentFormDialog::_linesTable()
                                 V::displayNumber(firstOf(line, u"Taxa_IVA"_s, u"IVA"_s), 2),
                                 V::displayNumber(line.value(u"Total_Linha"_s), 2)};
         for (int c = 0; c < texts.size(); ++c) {
-            auto *cell = plainLabel(texts.at(c));
-            cell->setObjectName(u"line-cell-"_s + QString::number(c));
-            if (c >= 4)
-                cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            place(row, cell, columns.at(c));
+            // The server's text: a line of it in the cell, more of it in the tooltip.
+            QTableWidgetItem *item = DocumentsWidgets::textItem(vlOutsideLine(texts.at(c)), c >= 4);
+            item->setToolTip(vlPlainToolTip(texts.at(c)));
+            table->setItem(index, c, item);
         }
         // A closed or cancelled document's lines stay as they are.
         const bool enabled = !_state->busy() && !_state->locked() && !_state->lineDeleting(line);
         auto *buttons = new QWidget;
+        buttons->setObjectName(u"line-actions-"_s + QString::number(index));
         auto *buttonRow = new QHBoxLayout(buttons);
-        buttonRow->setContentsMargins(0, 0, 0, 0);
+        buttonRow->setContentsMargins(2, 0, 2, 0);
         buttonRow->setSpacing(4);
         const auto lineButton = [enabled](const QString &name, const QString &icon, const QColor &colour,
                                           const QString &tip) {
@@ -140,7 +147,7 @@ QWidget *VlDocumentFormDialog::_linesTable()
             button->setObjectName(name);
             button->setIcon(vlLineIcon(icon, colour));
             button->setToolTip(tip);
-            button->setMinimumSize(40, 40);
+            button->setFixedSize(40, 40);
             button->setEnabled(enabled);
             return button;
         };
@@ -157,9 +164,9 @@ QWidget *VlDocumentFormDialog::_linesTable()
         buttonRow->addWidget(edit);
         buttonRow->addWidget(remove);
         buttonRow->addStretch(1);
-        place(row, buttons, columns.last());
-        layout->addWidget(rowBox);
+        fit->setCellWidget(index, keys, buttons);
     }
+    fit->refit();
     return box;
 }
 
@@ -172,13 +179,19 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     auto *box = new QWidget;
     box->setObjectName(u"line-creator"_s);
     // The fields and the two buttons do not fit on one line of the narrowest card (1120) with room
-    // left to read an article's reference, so the buttons go on a line of their own, at the end.
+    // left to read an article's reference, so the buttons go on a line of their own, at the end;
+    // on a narrower card the article, its description and the figures take a line each.
+    const bool narrow = narrowCard();
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    column->addLayout(row);
+    const auto newRow = [column] {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        column->addLayout(row);
+        return row;
+    };
+    QHBoxLayout *row = newRow();
     const Qt::InputMethodHints decimal = Qt::ImhFormattedNumbersOnly;
     row->addWidget(_input(u"LinhaEAN"_s, u"EAN"_s, 110, {}), 0, Qt::AlignBottom);
 
@@ -212,9 +225,13 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
 
     QWidget *description = _input(u"LinhaDescricao"_s, u"Descrição"_s, kFullWidth, {});
     description->setMinimumWidth(int(fit(260)));
+    if (narrow)
+        row = newRow();
     row->addWidget(description, 3, Qt::AlignBottom);
     QWidget *quantity = _input(u"LinhaQuantidade"_s, u"Qtd."_s, kFullWidth, {.keyboard = decimal});
     quantity->setFixedWidth(70);
+    if (narrow)
+        row = newRow();
     row->addWidget(quantity, 0, Qt::AlignBottom);
     QWidget *price = _input(u"LinhaPreco"_s, u"Preço"_s, kFullWidth, {.keyboard = decimal});
     price->setFixedWidth(90);
@@ -225,6 +242,8 @@ QWidget *VlDocumentFormDialog::_lineCreatorInline()
     row->addWidget(_lookup(u"LinhaIVA"_s, u"IVA"_s, _state->lookups().vatCodes, 120,
                            {.onChangedExtra = {}, .readOnly = false, .widestChoice = true}),
                    0, Qt::AlignBottom);
+    if (narrow)
+        row->addStretch(1);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -3,9 +3,11 @@
 #include "documents/ui/documents_widgets.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
+#include "foundation/formats/vl_plain_tool_tip.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_flow_layout.h"
 #include "foundation/ui/vl_headings.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QBoxLayout>
@@ -47,6 +49,13 @@ QLabel *smallLabel(const QString &text)
 {
     auto *label = plainLabel(text);
     label->setStyleSheet(u"color: #334155; font-size: 12px;"_s);
+    return label;
+}
+
+QLabel *outsideLines(const QString &text, int lines)
+{
+    auto *label = new VlOutsideLabel(nullptr, lines);
+    label->setOutsideText(text);
     return label;
 }
 
@@ -144,23 +153,26 @@ QWidget *textTable(const QString &name, const QList<Column> &columns, const QLis
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
     table->verticalHeader()->hide();
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setMinimumSectionSize(110);
-    table->horizontalHeader()->setStretchLastSection(true);
     QStringList headings;
-    for (const Column &column : columns)
+    QList<VlColumnSpec> kinds;
+    for (const Column &column : columns) {
         headings.append(column.heading);
+        kinds.append({column.kind});
+    }
     vlSetHeadings(table, headings);
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < columns.size(); ++c)
-            table->setItem(r, c, DocumentsWidgets::textItem(rows.at(r).value(c), columns.at(c).numeric));
-    table->verticalHeader()->setDefaultSectionSize(36);
-    // As tall as the rows, the header and a sideways scroll bar.
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 36 * int(rows.size()) +
-                          table->horizontalScrollBar()->sizeHint().height() + 4);
+        for (int c = 0; c < columns.size(); ++c) {
+            // The server's text: a line of it in the cell, more of it in the tooltip.
+            const QString whole = rows.at(r).value(c);
+            QTableWidgetItem *item =
+                DocumentsWidgets::textItem(vlOutsideLine(whole), columns.at(c).kind == VlColumnKind::Amount);
+            item->setToolTip(vlPlainToolTip(whole));
+            table->setItem(r, c, item);
+        }
+    VlTableFit::Options options;
+    options.rowHeight = 36;
+    options.toRows = true;
+    VlTableFit::attach(table, kinds, options);
     return table;
 }
 
@@ -174,7 +186,7 @@ QWidget *twoEnds(QWidget *left, QWidget *right, int available)
     layout->addWidget(left, 0, Qt::AlignTop | Qt::AlignLeft);
     if (side)
         layout->addStretch(1);
-    layout->addWidget(right, 0, Qt::AlignTop | (side ? Qt::AlignRight : Qt::AlignLeft));
+    layout->addWidget(right, 0, Qt::AlignTop | Qt::AlignRight);
     return box;
 }
 

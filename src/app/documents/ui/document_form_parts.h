@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ui/vl_table_fit.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -22,6 +24,9 @@ extern const QString kReadOnlyEdit;
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 QLabel *smallLabel(const QString &text);
+// The server's text on at most `lines` lines of the width and height the layout gives it, "…"
+// where cut: a place that a layout may make shorter than its whole text.
+QLabel *outsideLines(const QString &text, int lines);
 // A panel's title.
 QLabel *titleLabel(const QString &text);
 QFrame *rule(bool vertical, int length = 0);
@@ -34,8 +39,8 @@ QPushButton *filledButton(const QString &name, const QString &text);
 // A row of widgets that wraps onto a new line when the form is narrow.
 QWidget *wrapRow(const QList<QWidget *> &items, int spacing, double available);
 
-// Two blocks at the two ends of a line, one over the other when the line is narrower than
-// their minimum widths.
+// Two blocks at the two ends of a line, one over the other (still at the two ends) when the
+// line is narrower than their minimum widths.
 QWidget *twoEnds(QWidget *left, QWidget *right, int available);
 // Widgets laid out left to right, wrapping onto new lines.
 QWidget *flow(const QList<QWidget *> &items, int spacing = 12);
@@ -47,10 +52,10 @@ QWidget *flow(const QList<QWidget *> &items, int spacing = 12);
 struct Column
 {
     QString heading; // the Portuguese source of its heading
-    bool numeric = false;
+    VlColumnKind kind = VlColumnKind::Text;
 };
-// A read-only table of texts that scrolls sideways when wider than its panel and is as tall as
-// its rows (the form itself scrolls).
+// A read-only table of texts through the one fit (identifiers first, amounts pinned where the
+// columns do not fit its panel), as tall as its rows (the form itself scrolls).
 QWidget *textTable(const QString &name, const QList<Column> &columns, const QList<QStringList> &rows);
 
 } // namespace DocumentFormParts

@@ -245,16 +245,15 @@ QWidget *VlDocumentLineDialog::_input(const QString &key, const QString &label, 
         control = edit;
     } else {
         // A number in the interface language's form, read back in it.
-        auto *edit =
-            new QLineEdit(decimal ? V::editNumber(_values.value(key), key == u"Quantidade"_s ? 0 : 2) : _values.value(key));
+        auto *edit = new QLineEdit(decimal ? V::editNumber(_values.value(key), key == u"Quantidade"_s ? 0 : 2)
+                                           : _values.value(key));
         edit->setMinimumHeight(36);
         edit->setReadOnly(readOnly);
         if (decimal)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         edit->setStyleSheet(DocumentFormParts::kReadOnlyEdit);
-        connect(edit, &QLineEdit::textEdited, this, [this, key, decimal](const QString &text) {
-            setValue(key, decimal ? V::typedNumber(text) : text);
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, key, decimal](const QString &text) { setValue(key, decimal ? V::typedNumber(text) : text); });
         control = edit;
     }
     control->setObjectName(u"line-input-"_s + key);

@@ -6,11 +6,11 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
-#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -431,14 +431,16 @@ QWidget *PosEntityForm::buildTabPanel()
     _table->setObjectName(u"entity-tab-table"_s);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VlCellDelegate::install(_table);
     _table->setWordWrap(false);
     _table->verticalHeader()->hide();
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     QFont headerFont = _table->horizontalHeader()->font();
     headerFont.setBold(true);
     _table->horizontalHeader()->setFont(headerFont);
+    // Codes whole and first, names and addresses giving way; in a narrow window what does not
+    // fit scrolls sideways instead of being squeezed out of sight.
+    VlTableFit::Options options;
+    options.maxLines = 1;
+    _fit = VlTableFit::attach(_table, {}, options);
     connect(_table, &QTableWidget::cellClicked, this, [this](int rowIndex, int) {
         const int tab = _model->tab();
         if ((tab == 1 || tab == 2 || tab == 9) && rowIndex >= 0 && rowIndex < _tableRows.size())
@@ -551,8 +553,11 @@ void PosEntityForm::renderTable()
     _table->clear();
     _table->setColumnCount(int(columns.size()));
     QStringList headers;
-    for (const PosVlColumn &column : columns)
+    QList<VlColumnSpec> kinds;
+    for (const PosVlColumn &column : columns) {
         headers << column.label;
+        kinds.append({vlColumnKindOf(column.keys.value(0))});
+    }
     vlSetHeadings(_table, headers);
     _table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
@@ -562,6 +567,7 @@ void PosEntityForm::renderTable()
                                       : columns[c].value(rows[r]);
             _table->setItem(r, c, new QTableWidgetItem(value));
         }
+    _fit->setColumns(kinds);
 }
 
 QCoro::Task<> PosEntityForm::_openTabDialog(int tab, VelmoraRow row)

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
+class VlTableFit;
 class QToolButton;
 
 // The point of sale's entity form, shown by the customer search in place of its list: a card
@@ -78,6 +79,7 @@ private:
     QLabel *_tabError = nullptr;
     QLabel *_tabEmpty = nullptr;
     QTableWidget *_table = nullptr;
+    VlTableFit *_fit = nullptr;
     int _tableTab = -1;
     VelmoraRows _tableRows;
     QPushButton *_back;

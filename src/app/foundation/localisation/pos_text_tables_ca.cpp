@@ -229,15 +229,35 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"El total no coincideix: {documento} al document trobat, {venda} en aquesta venda."},
     {u"pendingLinesDiffer", u"Les línies del document trobat no són les d'aquesta venda."},
     {u"pendingTake", u"És d'aquesta venda: mostrar i imprimir el document {documento} tal com el té el servidor"},
-    {u"pendingNotThisSale", u"No és d'aquesta venda: no s'ha emès res per a aquesta venda, i el tiquet surt d'aquest "
-                            u"lloc tal com el té el servidor"},
-    {u"pendingRelease", u"No s'ha emès: alliberar el tiquet per a un tancament nou"},
+    {u"pendingNotThisSale", u"No és d'aquesta venda: el tiquet surt d'aquest lloc tal com el té el servidor"},
     {u"pendingWait", u"Esperar: no enviar res i decidir-ho més tard"},
     {u"pendingNotThisSaleDone",
      u"El document {documento} no és d'aquesta venda: el tiquet {talao} ha sortit d'aquest lloc."},
     {u"pendingReleased", u"Tiquet {talao} alliberat per a un tancament nou."},
     {u"closeLeftReleased",
      u"El tancament del tiquet {talao} no s'ha fet: el tiquet continua obert i es pot tornar a tancar."},
+    {u"closeWentOut", u"El tancament del tiquet {talao} es va enviar abans que el programa s'aturés i és possible que "
+                      u"el servidor encara l'estigui tractant. La tecla {tecla} torna a enviar la mateixa petició; el "
+                      u"servidor n'emet com a màxim un document."},
+    {u"closePendingChanged", u"El tancament del tiquet {talao} es va enviar, però el tiquet ja no té les línies amb "
+                             u"què va sortir: aquesta petició no es torna a enviar sense la vostra decisió."},
+    {u"closeRecordUnreadable",
+     u"Aquest lloc té un registre de tancament que no es pot llegir o que no correspon al seu tiquet. Si aquest "
+     u"tancament es va emetre, el document és a l'historial de vendes."},
+    {u"pendingSendAgain", u"Tornar a enviar la mateixa petició: el servidor n'emet com a màxim un document"},
+    {u"pendingReleaseChanged",
+     u"No tornar a enviar aquesta petició: el proper tancament del tiquet envia una petició nova"},
+    {u"pendingLetGoPart", u"Deixar de seguir aquest tancament parcial: si es va emetre, és a l'historial de vendes"},
+    {u"pendingDeleteRecord", u"Esborrar aquest registre: si el tancament es va emetre, és a l'historial de vendes"},
+    {u"closeInFlight", u"S'està esperant la resposta del servidor al tancament del tiquet {talao}."},
+    {u"windowWaitsForClose",
+     u"La finestra es tanca tan bon punt el servidor respongui al tancament del tiquet {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Només un pagament en efectiu pot superar el que falta pagar: el canvi es dona en efectiu."},
+    {u"closePendingPartFound",
+     u"Tancament parcial pendent de confirmació: les seves unitats ja no són al tiquet {talao}, i el document "
+     u"{documento} de {total} té les línies i el total d'aquest tancament, però cap resposta del servidor no l'hi "
+     u"vincula. Compareu-lo amb aquesta venda."},
     {u"partCloseSettled", u"El tancament parcial del tiquet {talao} ha emès el document {documento}."},
     {u"partCloseSetAside",
      u"El tancament parcial del tiquet {talao} queda per confirmar a l'historial de vendes: les seves unitats ja no "

@@ -240,15 +240,38 @@ const PosTextEntry kUi[] = {
      u"Die Positionen des gefundenen Dokuments stimmen nicht mit denen dieses Verkaufs überein."},
     {u"pendingTake",
      u"Es gehört zu diesem Verkauf: Dokument {documento} so anzeigen und drucken, wie der Server es führt"},
-    {u"pendingNotThisSale", u"Es gehört nicht zu diesem Verkauf: Für diesen Verkauf wurde nichts ausgestellt, und der "
-                            u"Bon verlässt diese Kasse so, wie der Server ihn führt"},
-    {u"pendingRelease", u"Es wurde nicht ausgestellt: Bon für einen neuen Abschluss freigeben"},
+    {u"pendingNotThisSale",
+     u"Es gehört nicht zu diesem Verkauf: Der Bon verlässt diese Kasse so, wie der Server ihn führt"},
     {u"pendingWait", u"Warten: nichts senden und später entscheiden"},
     {u"pendingNotThisSaleDone",
      u"Das Dokument {documento} gehört nicht zu diesem Verkauf: Der Bon {talao} hat diese Kasse verlassen."},
     {u"pendingReleased", u"Bon {talao} für einen neuen Abschluss freigegeben."},
     {u"closeLeftReleased", u"Der Abschluss des Bons {talao} ist nicht erfolgt: Der Bon ist weiterhin offen und kann "
                            u"erneut abgeschlossen werden."},
+    {u"closeWentOut", u"Der Abschluss des Bons {talao} wurde gesendet, bevor das Programm beendet wurde, und der "
+                      u"Server bearbeitet ihn möglicherweise noch. Die Taste {tecla} sendet dieselbe Anfrage erneut; "
+                      u"der Server stellt dafür höchstens ein Dokument aus."},
+    {u"closePendingChanged",
+     u"Der Abschluss des Bons {talao} wurde gesendet, aber der Bon enthält nicht mehr die Positionen, mit denen er "
+     u"gesendet wurde: Diese Anfrage wird ohne Ihre Entscheidung nicht erneut gesendet."},
+    {u"closeRecordUnreadable",
+     u"Diese Kasse hat einen Abschlussdatensatz, der nicht gelesen werden kann oder nicht zu seinem Bon passt. Wurde "
+     u"dieser Abschluss ausgestellt, steht das Dokument im Verkaufsverlauf."},
+    {u"pendingSendAgain", u"Dieselbe Anfrage erneut senden: Der Server stellt dafür höchstens ein Dokument aus"},
+    {u"pendingReleaseChanged",
+     u"Diese Anfrage nicht erneut senden: Der nächste Abschluss des Bons sendet eine neue Anfrage"},
+    {u"pendingLetGoPart",
+     u"Diesen Teilabschluss nicht weiter verfolgen: Wurde er ausgestellt, steht er im Verkaufsverlauf"},
+    {u"pendingDeleteRecord", u"Diesen Datensatz löschen: Wurde der Abschluss ausgestellt, steht er im Verkaufsverlauf"},
+    {u"closeInFlight", u"Warten auf die Antwort des Servers zum Abschluss des Bons {talao}."},
+    {u"windowWaitsForClose",
+     u"Das Fenster schließt sich, sobald der Server auf den Abschluss des Bons {talao} antwortet."},
+    {u"paymentOverOnlyInCash",
+     u"Nur eine Barzahlung darf höher als der offene Betrag sein: Rückgeld gibt es nur in bar."},
+    {u"closePendingPartFound",
+     u"Teilabschluss noch nicht bestätigt: Seine Einheiten stehen nicht mehr auf dem Bon {talao}, und das Dokument "
+     u"{documento} über {total} hat die Positionen und die Summe dieses Abschlusses, aber keine Antwort des Servers "
+     u"ordnet es ihm zu. Vergleichen Sie es mit diesem Verkauf."},
     {u"partCloseSettled", u"Der Teilabschluss des Bons {talao} hat das Dokument {documento} ausgestellt."},
     {u"partCloseSetAside", u"Der Teilabschluss des Bons {talao} bleibt im Verkaufsverlauf zu bestätigen: Seine "
                            u"Einheiten stehen nicht mehr auf dem Bon, und kein gelesenes Dokument ordnet sie diesem "

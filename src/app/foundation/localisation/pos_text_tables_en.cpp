@@ -227,13 +227,28 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"The totals differ: {documento} on the document found, {venda} for this sale."},
     {u"pendingLinesDiffer", u"The lines of the document found are not this sale's."},
     {u"pendingTake", u"It is this sale's: show and print document {documento} as the server holds it"},
-    {u"pendingNotThisSale", u"It is not this sale's: nothing was issued for this sale, and the ticket leaves this till "
-                            u"as the server holds it"},
-    {u"pendingRelease", u"It was not issued: release the ticket for a new close"},
+    {u"pendingNotThisSale", u"It is not this sale's: the ticket leaves this till as the server holds it"},
     {u"pendingWait", u"Wait: send nothing and decide later"},
     {u"pendingNotThisSaleDone", u"Document {documento} is not this sale's: ticket {talao} has left this till."},
     {u"pendingReleased", u"Ticket {talao} released for a new close."},
     {u"closeLeftReleased", u"Ticket {talao} was not closed: it is still open and can be closed again."},
+    {u"closeWentOut",
+     u"The close of ticket {talao} went out before the program stopped, and the server may still be working on it. The "
+     u"{tecla} key sends the very same request again; the server issues at most one document for it."},
+    {u"closePendingChanged", u"The close of ticket {talao} went out, but the ticket no longer holds the lines it went "
+                             u"out with: that request is not sent again without your decision."},
+    {u"closeRecordUnreadable", u"This till holds a close record that cannot be read or that does not match its ticket. "
+                               u"If that close was issued, the document is in the sales history."},
+    {u"pendingSendAgain", u"Send the very same request again: the server issues at most one document for it"},
+    {u"pendingReleaseChanged", u"Do not send this request again: the ticket's next close sends a new request"},
+    {u"pendingLetGoPart", u"Stop following this partial close: if it was issued, it is in the sales history"},
+    {u"pendingDeleteRecord", u"Delete this record: if the close was issued, it is in the sales history"},
+    {u"closeInFlight", u"Waiting for the server's answer to the close of ticket {talao}."},
+    {u"windowWaitsForClose", u"The window closes as soon as the server answers the close of ticket {talao}."},
+    {u"paymentOverOnlyInCash", u"Only a cash payment can be higher than the amount due: change is given in cash."},
+    {u"closePendingPartFound", u"Partial close pending confirmation: its units are no longer on ticket {talao}, and "
+                               u"document {documento} for {total} has this close's lines and total, but no reply from "
+                               u"the server ties it to this close. Compare it with this sale."},
     {u"partCloseSettled", u"The partial close of ticket {talao} issued document {documento}."},
     {u"partCloseSetAside",
      u"The partial close of ticket {talao} is left to confirm in the sales history: its units are no longer on the "

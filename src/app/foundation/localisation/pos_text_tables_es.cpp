@@ -228,15 +228,33 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"El total no coincide: {documento} en el documento encontrado, {venda} en esta venta."},
     {u"pendingLinesDiffer", u"Las líneas del documento encontrado no son las de esta venta."},
     {u"pendingTake", u"Es de esta venta: mostrar e imprimir el documento {documento} tal como lo tiene el servidor"},
-    {u"pendingNotThisSale", u"No es de esta venta: no se emitió nada para esta venta, y el tique sale de este puesto "
-                            u"tal como lo tiene el servidor"},
-    {u"pendingRelease", u"No se emitió: liberar el tique para un nuevo cierre"},
+    {u"pendingNotThisSale", u"No es de esta venta: el tique sale de este puesto tal como lo tiene el servidor"},
     {u"pendingWait", u"Esperar: no enviar nada y decidir más tarde"},
     {u"pendingNotThisSaleDone",
      u"El documento {documento} no es de esta venta: el tique {talao} ha salido de este puesto."},
     {u"pendingReleased", u"Tique {talao} liberado para un nuevo cierre."},
     {u"closeLeftReleased",
      u"El cierre del tique {talao} no se realizó: el tique sigue abierto y se puede cerrar de nuevo."},
+    {u"closeWentOut", u"El cierre del tique {talao} se envió antes de que el programa se detuviera y el servidor puede "
+                      u"estar aún procesándolo. La tecla {tecla} vuelve a enviar la misma petición; el servidor emite "
+                      u"como máximo un documento para ella."},
+    {u"closePendingChanged", u"El cierre del tique {talao} se envió, pero el tique ya no tiene las líneas con las que "
+                             u"salió: esa petición no se vuelve a enviar sin su decisión."},
+    {u"closeRecordUnreadable", u"Este puesto tiene un registro de cierre que no se puede leer o que no corresponde a "
+                               u"su tique. Si ese cierre se emitió, el documento está en el historial de ventas."},
+    {u"pendingSendAgain", u"Volver a enviar la misma petición: el servidor emite como máximo un documento para ella"},
+    {u"pendingReleaseChanged",
+     u"No volver a enviar esta petición: el próximo cierre del tique envía una petición nueva"},
+    {u"pendingLetGoPart", u"Dejar de seguir este cierre parcial: si se emitió, está en el historial de ventas"},
+    {u"pendingDeleteRecord", u"Borrar este registro: si el cierre se emitió, está en el historial de ventas"},
+    {u"closeInFlight", u"Esperando la respuesta del servidor al cierre del tique {talao}."},
+    {u"windowWaitsForClose", u"La ventana se cierra en cuanto el servidor responda al cierre del tique {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Solo un pago en efectivo puede superar el importe pendiente de pago: el cambio se da en efectivo."},
+    {u"closePendingPartFound",
+     u"Cierre parcial pendiente de confirmación: sus unidades ya no están en el tique {talao}, y el documento "
+     u"{documento} de {total} tiene las líneas y el total de este cierre, pero ninguna respuesta del servidor lo "
+     u"vincula a él. Compárelo con esta venta."},
     {u"partCloseSettled", u"El cierre parcial del tique {talao} emitió el documento {documento}."},
     {u"partCloseSetAside",
      u"El cierre parcial del tique {talao} queda por confirmar en el historial de ventas: sus unidades ya no están en "

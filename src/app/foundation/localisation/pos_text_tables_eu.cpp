@@ -229,15 +229,33 @@ const PosTextEntry kUi[] = {
      u"Guztirakoak ez datoz bat: {documento} aurkitutako dokumentuan, {venda} salmenta honetan."},
     {u"pendingLinesDiffer", u"Aurkitutako dokumentuaren lerroak ez dira salmenta honenak."},
     {u"pendingTake", u"Salmenta honena da: erakutsi eta inprimatu {documento} dokumentua zerbitzariak duen bezala"},
-    {u"pendingNotThisSale", u"Ez da salmenta honena: salmenta honetarako ez da ezer jaulki, eta tiketa postu honetatik "
-                            u"ateratzen da zerbitzariak duen bezala"},
-    {u"pendingRelease", u"Ez da jaulki: askatu tiketa itxiera berri baterako"},
+    {u"pendingNotThisSale", u"Ez da salmenta honena: tiketa postu honetatik ateratzen da zerbitzariak duen bezala"},
     {u"pendingWait", u"Itxaron: ez bidali ezer eta erabaki geroago"},
     {u"pendingNotThisSaleDone",
      u"{documento} dokumentua ez da salmenta honena: {talao} tiketa postu honetatik atera da."},
     {u"pendingReleased", u"{talao} tiketa askatu da itxiera berri baterako."},
     {u"closeLeftReleased",
      u"{talao} tiketaren itxiera ez da egin: tiketa irekita dago oraindik eta berriro itxi daiteke."},
+    {u"closeWentOut", u"{talao} tiketaren itxiera programa gelditu aurretik bidali zen, eta baliteke zerbitzaria "
+                      u"oraindik hura tratatzen aritzea. {tecla} teklak eskaera bera bidaltzen du berriro; "
+                      u"zerbitzariak dokumentu bakarra jaulkitzen du gehienez harentzat."},
+    {u"closePendingChanged", u"{talao} tiketaren itxiera bidali zen, baina tiketak ez ditu jada bidali zeneko lerroak: "
+                             u"eskaera hori ez da berriro bidaliko zuk erabaki gabe."},
+    {u"closeRecordUnreadable", u"Postu honek irakurri ezin den edo bere tiketari dagokion ez den itxiera-erregistro "
+                               u"bat du. Itxiera hori jaulki bazen, dokumentua salmenta-historian dago."},
+    {u"pendingSendAgain",
+     u"Bidali berriro eskaera bera: zerbitzariak dokumentu bakarra jaulkitzen du gehienez harentzat"},
+    {u"pendingReleaseChanged",
+     u"Ez bidali berriro eskaera hau: tiketaren hurrengo itxierak eskaera berri bat bidaltzen du"},
+    {u"pendingLetGoPart", u"Utzi itxiera partzial honi jarraitzeari: jaulki bazen, salmenta-historian dago"},
+    {u"pendingDeleteRecord", u"Ezabatu erregistro hau: itxiera jaulki bazen, salmenta-historian dago"},
+    {u"closeInFlight", u"Zerbitzariak {talao} tiketaren itxierari emango dion erantzunaren zain."},
+    {u"windowWaitsForClose", u"Leihoa itxi egingo da zerbitzariak {talao} tiketaren itxierari erantzun bezain laster."},
+    {u"paymentOverOnlyInCash", u"Eskudiruzko ordainketa bat bakarrik izan daiteke ordaintzeko falta dena baino "
+                               u"handiagoa: itzulkina eskudirutan ematen da."},
+    {u"closePendingPartFound", u"Itxiera partziala berresteko zain: bere unitateak ez daude jada {talao} tiketean, eta "
+                               u"{documento} dokumentuak ({total}) itxiera honen lerroak eta guztizkoa ditu, baina "
+                               u"zerbitzariaren erantzun batek ere ez du harekin lotzen. Alderatu salmenta honekin."},
     {u"partCloseSettled", u"{talao} tiketaren itxiera partzialak {documento} dokumentua jaulki du."},
     {u"partCloseSetAside", u"{talao} tiketaren itxiera partziala salmenta-historian berresteke geratzen da: bere "
                            u"unitateak ez daude jada tiketean, eta irakurritako dokumentu batek ere ez du itxiera "

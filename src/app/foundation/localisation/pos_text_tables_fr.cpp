@@ -231,15 +231,37 @@ const PosTextEntry kUi[] = {
     {u"pendingLinesDiffer", u"Les lignes du document trouvé ne sont pas celles de cette vente."},
     {u"pendingTake",
      u"C'est celui de cette vente : afficher et imprimer le document {documento} tel que le serveur le détient"},
-    {u"pendingNotThisSale", u"Ce n'est pas celui de cette vente : rien n'a été émis pour cette vente, et le ticket "
-                            u"quitte ce poste tel que le serveur le détient"},
-    {u"pendingRelease", u"Il n'a pas été émis : libérer le ticket pour une nouvelle clôture"},
+    {u"pendingNotThisSale",
+     u"Ce n'est pas celui de cette vente : le ticket quitte ce poste tel que le serveur le détient"},
     {u"pendingWait", u"Attendre : ne rien envoyer et décider plus tard"},
     {u"pendingNotThisSaleDone",
      u"Le document {documento} n'est pas celui de cette vente : le ticket {talao} a quitté ce poste."},
     {u"pendingReleased", u"Ticket {talao} libéré pour une nouvelle clôture."},
     {u"closeLeftReleased",
      u"La clôture du ticket {talao} n'a pas eu lieu : le ticket est toujours ouvert et peut être clôturé à nouveau."},
+    {u"closeWentOut",
+     u"La clôture du ticket {talao} est partie avant l'arrêt du programme et le serveur la traite peut-être encore. La "
+     u"touche {tecla} renvoie exactement la même demande ; le serveur n'émet au plus qu'un document pour elle."},
+    {u"closePendingChanged", u"La clôture du ticket {talao} est partie, mais le ticket n'a plus les lignes avec "
+                             u"lesquelles elle est partie : cette demande n'est pas renvoyée sans votre décision."},
+    {u"closeRecordUnreadable",
+     u"Ce poste détient un enregistrement de clôture illisible ou qui ne correspond pas à son ticket. Si cette clôture "
+     u"a été émise, le document se trouve dans l'historique des ventes."},
+    {u"pendingSendAgain", u"Renvoyer exactement la même demande : le serveur n'émet au plus qu'un document pour elle"},
+    {u"pendingReleaseChanged",
+     u"Ne pas renvoyer cette demande : la prochaine clôture du ticket envoie une nouvelle demande"},
+    {u"pendingLetGoPart",
+     u"Ne plus suivre cette clôture partielle : si elle a été émise, elle se trouve dans l'historique des ventes"},
+    {u"pendingDeleteRecord",
+     u"Supprimer cet enregistrement : si la clôture a été émise, elle se trouve dans l'historique des ventes"},
+    {u"closeInFlight", u"En attente de la réponse du serveur à la clôture du ticket {talao}."},
+    {u"windowWaitsForClose", u"La fenêtre se ferme dès que le serveur répond à la clôture du ticket {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Seul un paiement en espèces peut dépasser le reste à payer : la monnaie est rendue en espèces."},
+    {u"closePendingPartFound",
+     u"Clôture partielle en attente de confirmation : ses unités ne sont plus sur le ticket {talao}, et le document "
+     u"{documento} d'un montant de {total} a les lignes et le total de cette clôture, mais aucune réponse du serveur "
+     u"ne l'y rattache. Comparez-le avec cette vente."},
     {u"partCloseSettled", u"La clôture partielle du ticket {talao} a émis le document {documento}."},
     {u"partCloseSetAside",
      u"La clôture partielle du ticket {talao} reste à confirmer dans l'historique des ventes : ses unités ne sont plus "

@@ -234,15 +234,33 @@ const PosTextEntry kUi[] = {
     {u"pendingLinesDiffer", u"Ní hiad línte an doiciméid aimsithe línte an díolacháin seo."},
     {u"pendingTake",
      u"Is leis an díolachán seo é: taispeáin agus priontáil doiciméad {documento} mar atá sé ag an bhfreastalaí"},
-    {u"pendingNotThisSale", u"Ní leis an díolachán seo é: níor eisíodh aon rud don díolachán seo, agus fágann an "
-                            u"ticéad an scipéad seo mar atá sé ag an bhfreastalaí"},
-    {u"pendingRelease", u"Níor eisíodh é: scaoil an ticéad le haghaidh dúnadh nua"},
+    {u"pendingNotThisSale",
+     u"Ní leis an díolachán seo é: fágann an ticéad an scipéad seo mar atá sé ag an bhfreastalaí"},
     {u"pendingWait", u"Fan: ná seol aon rud agus socraigh níos déanaí"},
     {u"pendingNotThisSaleDone",
      u"Ní leis an díolachán seo doiciméad {documento}: d'fhág ticéad {talao} an scipéad seo."},
     {u"pendingReleased", u"Scaoileadh ticéad {talao} le haghaidh dúnadh nua."},
     {u"closeLeftReleased",
      u"Níor rinneadh dúnadh thicéad {talao}: tá an ticéad fós oscailte agus is féidir é a dhúnadh arís."},
+    {u"closeWentOut", u"Seoladh dúnadh thicéad {talao} sular stad an ríomhchlár, agus d'fhéadfadh an freastalaí a "
+                      u"bheith fós ag obair air. Seolann an eochair {tecla} an t-iarratas céanna arís; ní eisíonn an "
+                      u"freastalaí níos mó ná doiciméad amháin dó."},
+    {u"closePendingChanged", u"Seoladh dúnadh thicéad {talao}, ach níl na línte a bhí air nuair a seoladh é ar an "
+                             u"ticéad a thuilleadh: ní sheoltar an t-iarratas sin arís gan do chinneadh."},
+    {u"closeRecordUnreadable", u"Tá taifead dúnta ar an scipéad seo nach féidir a léamh nó nach dtagann lena thicéad. "
+                               u"Má eisíodh an dúnadh sin, tá an doiciméad i stair na ndíolachán."},
+    {u"pendingSendAgain", u"Seol an t-iarratas céanna arís: ní eisíonn an freastalaí níos mó ná doiciméad amháin dó"},
+    {u"pendingReleaseChanged", u"Ná seol an t-iarratas seo arís: seolann an chéad dúnadh eile den ticéad iarratas nua"},
+    {u"pendingLetGoPart", u"Stop ag leanúint an dúnta pháirtigh seo: má eisíodh é, tá sé i stair na ndíolachán"},
+    {u"pendingDeleteRecord", u"Scrios an taifead seo: má eisíodh an dúnadh, tá sé i stair na ndíolachán"},
+    {u"closeInFlight", u"Ag fanacht le freagra an fhreastalaí ar dhúnadh thicéad {talao}."},
+    {u"windowWaitsForClose", u"Dúnfaidh an fhuinneog a luaithe a fhreagraíonn an freastalaí dúnadh thicéad {talao}."},
+    {u"paymentOverOnlyInCash", u"Ní féidir ach le híocaíocht airgid thirim a bheith níos airde ná an méid atá le híoc: "
+                               u"tugtar sóinseáil in airgead tirim."},
+    {u"closePendingPartFound",
+     u"Dúnadh páirteach ag fanacht le deimhniú: níl a aonaid ar thicéad {talao} a thuilleadh, agus tá línte agus "
+     u"iomlán an dúnta seo ag doiciméad {documento} ar {total}, ach ní nascann freagra ar bith ón bhfreastalaí leis é. "
+     u"Cuir i gcomparáid leis an díolachán seo é."},
     {u"partCloseSettled", u"D'eisigh dúnadh páirteach thicéad {talao} doiciméad {documento}."},
     {u"partCloseSetAside", u"Fanann dúnadh páirteach thicéad {talao} le deimhniú i stair na ndíolachán: níl a aonaid "
                            u"ar an ticéad a thuilleadh, agus ní nascann doiciméad léite ar bith leis an dúnadh seo "

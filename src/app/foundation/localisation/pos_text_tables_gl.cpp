@@ -228,13 +228,29 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"O total non coincide: {documento} no documento atopado, {venda} nesta venda."},
     {u"pendingLinesDiffer", u"As liñas do documento atopado non son as desta venda."},
     {u"pendingTake", u"É desta venda: amosar e imprimir o documento {documento} tal como o ten o servidor"},
-    {u"pendingNotThisSale",
-     u"Non é desta venda: non se emitiu nada para esta venda, e o tícket sae deste posto tal como o ten o servidor"},
-    {u"pendingRelease", u"Non se emitiu: liberar o tícket para un novo peche"},
+    {u"pendingNotThisSale", u"Non é desta venda: o tícket sae deste posto tal como o ten o servidor"},
     {u"pendingWait", u"Agardar: non enviar nada e decidir máis tarde"},
     {u"pendingNotThisSaleDone", u"O documento {documento} non é desta venda: o tícket {talao} saíu deste posto."},
     {u"pendingReleased", u"Tícket {talao} liberado para un novo peche."},
     {u"closeLeftReleased", u"O peche do tícket {talao} non se fixo: o tícket segue aberto e pódese pechar de novo."},
+    {u"closeWentOut",
+     u"O peche do tícket {talao} enviouse antes de que o programa se detivese e é posible que o servidor aínda o estea "
+     u"a tratar. A tecla {tecla} envía de novo a mesma petición; o servidor emite como máximo un documento para ela."},
+    {u"closePendingChanged", u"O peche do tícket {talao} enviouse, pero o tícket xa non ten as liñas coas que saíu: "
+                             u"esa petición non se volve enviar sen a súa decisión."},
+    {u"closeRecordUnreadable", u"Este posto ten un rexistro de peche que non se pode ler ou que non corresponde ao seu "
+                               u"tícket. Se ese peche se emitiu, o documento está no historial de vendas."},
+    {u"pendingSendAgain", u"Enviar de novo a mesma petición: o servidor emite como máximo un documento para ela"},
+    {u"pendingReleaseChanged", u"Non enviar de novo esta petición: o próximo peche do tícket envía unha petición nova"},
+    {u"pendingLetGoPart", u"Deixar de seguir este peche parcial: se se emitiu, está no historial de vendas"},
+    {u"pendingDeleteRecord", u"Borrar este rexistro: se o peche se emitiu, está no historial de vendas"},
+    {u"closeInFlight", u"Agardando a resposta do servidor ao peche do tícket {talao}."},
+    {u"windowWaitsForClose", u"A xanela péchase en canto o servidor responda ao peche do tícket {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Só un pagamento en efectivo pode superar o que falta pagar: o troco dáse en efectivo."},
+    {u"closePendingPartFound", u"Peche parcial pendente de confirmación: as súas unidades xa non están no tícket "
+                               u"{talao}, e o documento {documento} de {total} ten as liñas e o total deste peche, "
+                               u"pero ningunha resposta do servidor o vincula a el. Compáreo con esta venda."},
     {u"partCloseSettled", u"O peche parcial do tícket {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside",
      u"O peche parcial do tícket {talao} queda por confirmar no historial de vendas: as súas unidades xa non están no "

@@ -233,15 +233,36 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"I totali non coincidono: {documento} sul documento trovato, {venda} in questa vendita."},
     {u"pendingLinesDiffer", u"Le righe del documento trovato non sono quelle di questa vendita."},
     {u"pendingTake", u"È di questa vendita: mostrare e stampare il documento {documento} così come lo ha il server"},
-    {u"pendingNotThisSale", u"Non è di questa vendita: per questa vendita non è stato emesso nulla, e lo scontrino "
-                            u"lascia questa postazione così come lo ha il server"},
-    {u"pendingRelease", u"Non è stato emesso: liberare lo scontrino per una nuova chiusura"},
+    {u"pendingNotThisSale",
+     u"Non è di questa vendita: lo scontrino lascia questa postazione così come lo ha il server"},
     {u"pendingWait", u"Attendere: non inviare nulla e decidere più tardi"},
     {u"pendingNotThisSaleDone",
      u"Il documento {documento} non è di questa vendita: lo scontrino {talao} ha lasciato questa postazione."},
     {u"pendingReleased", u"Scontrino {talao} liberato per una nuova chiusura."},
     {u"closeLeftReleased",
      u"La chiusura dello scontrino {talao} non è avvenuta: lo scontrino è ancora aperto e può essere chiuso di nuovo."},
+    {u"closeWentOut", u"La chiusura dello scontrino {talao} è stata inviata prima che il programma si fermasse e il "
+                      u"server potrebbe ancora elaborarla. Il tasto {tecla} invia di nuovo la stessa richiesta; il "
+                      u"server emette al massimo un documento per essa."},
+    {u"closePendingChanged",
+     u"La chiusura dello scontrino {talao} è stata inviata, ma lo scontrino non ha più le righe con cui è partita: "
+     u"quella richiesta non viene inviata di nuovo senza la sua decisione."},
+    {u"closeRecordUnreadable", u"Questa postazione ha un registro di chiusura illeggibile o che non corrisponde al suo "
+                               u"scontrino. Se quella chiusura è stata emessa, il documento è nello storico vendite."},
+    {u"pendingSendAgain", u"Inviare di nuovo la stessa richiesta: il server emette al massimo un documento per essa"},
+    {u"pendingReleaseChanged",
+     u"Non inviare di nuovo questa richiesta: la prossima chiusura dello scontrino invia una nuova richiesta"},
+    {u"pendingLetGoPart", u"Smettere di seguire questa chiusura parziale: se è stata emessa, è nello storico vendite"},
+    {u"pendingDeleteRecord", u"Eliminare questo registro: se la chiusura è stata emessa, è nello storico vendite"},
+    {u"closeInFlight", u"In attesa della risposta del server alla chiusura dello scontrino {talao}."},
+    {u"windowWaitsForClose",
+     u"La finestra si chiude non appena il server risponde alla chiusura dello scontrino {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Solo un pagamento in contanti può superare quanto resta da pagare: il resto si dà in contanti."},
+    {u"closePendingPartFound",
+     u"Chiusura parziale in attesa di conferma: le sue unità non sono più sullo scontrino {talao}, e il documento "
+     u"{documento} di {total} ha le righe e il totale di questa chiusura, ma nessuna risposta del server lo collega a "
+     u"essa. Confrontarlo con questa vendita."},
     {u"partCloseSettled", u"La chiusura parziale dello scontrino {talao} ha emesso il documento {documento}."},
     {u"partCloseSetAside", u"La chiusura parziale dello scontrino {talao} resta da confermare nello storico vendite: "
                            u"le sue unità non sono più sullo scontrino e nessun documento letto le collega a questa "

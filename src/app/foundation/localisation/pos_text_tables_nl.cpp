@@ -234,15 +234,38 @@ const PosTextEntry kUi[] = {
      u"De totalen verschillen: {documento} op het gevonden document, {venda} voor deze verkoop."},
     {u"pendingLinesDiffer", u"De regels van het gevonden document zijn niet die van deze verkoop."},
     {u"pendingTake", u"Het hoort bij deze verkoop: document {documento} tonen en afdrukken zoals de server het heeft"},
-    {u"pendingNotThisSale", u"Het hoort niet bij deze verkoop: voor deze verkoop is niets uitgegeven, en de kassabon "
-                            u"verlaat deze kassa zoals de server hem heeft"},
-    {u"pendingRelease", u"Het is niet uitgegeven: de kassabon vrijgeven voor een nieuwe afsluiting"},
+    {u"pendingNotThisSale",
+     u"Het hoort niet bij deze verkoop: de kassabon verlaat deze kassa zoals de server hem heeft"},
     {u"pendingWait", u"Wachten: niets versturen en later beslissen"},
     {u"pendingNotThisSaleDone",
      u"Document {documento} hoort niet bij deze verkoop: kassabon {talao} heeft deze kassa verlaten."},
     {u"pendingReleased", u"Kassabon {talao} vrijgegeven voor een nieuwe afsluiting."},
     {u"closeLeftReleased",
      u"De afsluiting van kassabon {talao} is niet gebeurd: de kassabon is nog open en kan opnieuw worden afgesloten."},
+    {u"closeWentOut", u"De afsluiting van kassabon {talao} is verstuurd voordat het programma stopte, en de server kan "
+                      u"er nog mee bezig zijn. De toets {tecla} verstuurt hetzelfde verzoek opnieuw; de server geeft "
+                      u"er hoogstens één document voor uit."},
+    {u"closePendingChanged",
+     u"De afsluiting van kassabon {talao} is verstuurd, maar de kassabon heeft niet meer de regels waarmee ze vertrok: "
+     u"dat verzoek wordt niet opnieuw verstuurd zonder uw beslissing."},
+    {u"closeRecordUnreadable",
+     u"Deze kassa heeft een afsluitingsrecord dat niet te lezen is of niet bij zijn kassabon hoort. Als die afsluiting "
+     u"is uitgegeven, staat het document in de verkoopgeschiedenis."},
+    {u"pendingSendAgain", u"Hetzelfde verzoek opnieuw versturen: de server geeft er hoogstens één document voor uit"},
+    {u"pendingReleaseChanged",
+     u"Dit verzoek niet opnieuw versturen: de volgende afsluiting van de kassabon verstuurt een nieuw verzoek"},
+    {u"pendingLetGoPart",
+     u"Deze gedeeltelijke afsluiting niet langer volgen: als ze is uitgegeven, staat ze in de verkoopgeschiedenis"},
+    {u"pendingDeleteRecord",
+     u"Dit record verwijderen: als de afsluiting is uitgegeven, staat ze in de verkoopgeschiedenis"},
+    {u"closeInFlight", u"Wachten op het antwoord van de server op de afsluiting van kassabon {talao}."},
+    {u"windowWaitsForClose", u"Het venster sluit zodra de server antwoordt op de afsluiting van kassabon {talao}."},
+    {u"paymentOverOnlyInCash", u"Alleen een contante betaling mag hoger zijn dan het nog te betalen bedrag: wisselgeld "
+                               u"wordt contant teruggegeven."},
+    {u"closePendingPartFound",
+     u"Gedeeltelijke afsluiting nog niet bevestigd: de eenheden staan niet meer op kassabon {talao}, en document "
+     u"{documento} van {total} heeft de regels en het totaal van deze afsluiting, maar geen antwoord van de server "
+     u"koppelt het eraan. Vergelijk het met deze verkoop."},
     {u"partCloseSettled", u"De gedeeltelijke afsluiting van kassabon {talao} heeft document {documento} uitgegeven."},
     {u"partCloseSetAside", u"De gedeeltelijke afsluiting van kassabon {talao} moet nog worden bevestigd in de "
                            u"verkoopgeschiedenis: de eenheden staan niet meer op de kassabon en geen gelezen document "

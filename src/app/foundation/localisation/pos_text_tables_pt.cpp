@@ -230,14 +230,30 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"O total difere: {documento} no documento encontrado, {venda} nesta venda."},
     {u"pendingLinesDiffer", u"As linhas do documento encontrado não são as desta venda."},
     {u"pendingTake", u"É desta venda: mostrar e imprimir o documento {documento} tal como o servidor o tem"},
-    {u"pendingNotThisSale",
-     u"Não é desta venda: para esta venda nada foi emitido, e o talão sai deste posto tal como o servidor o tem"},
-    {u"pendingRelease", u"Não foi emitido: libertar o talão para um novo fecho"},
+    {u"pendingNotThisSale", u"Não é desta venda: o talão sai deste posto tal como o servidor o tem"},
     {u"pendingWait", u"Esperar: não enviar nada e decidir mais tarde"},
     {u"pendingNotThisSaleDone", u"O documento {documento} não é desta venda: o talão {talao} saiu deste posto."},
     {u"pendingReleased", u"Talão {talao} libertado para um novo fecho."},
     {u"closeLeftReleased",
      u"O fecho do talão {talao} não foi feito: o talão continua aberto e pode ser fechado de novo."},
+    {u"closeWentOut",
+     u"O fecho do talão {talao} foi enviado antes de o programa parar e o servidor pode ainda estar a tratá-lo. A "
+     u"tecla {tecla} envia de novo o mesmo pedido, e o servidor emite no máximo um documento para ele."},
+    {u"closePendingChanged", u"O fecho do talão {talao} foi enviado, mas o talão já não tem as linhas com que saiu: "
+                             u"esse pedido não volta a ser enviado sem a sua decisão."},
+    {u"closeRecordUnreadable", u"Há neste posto um registo de fecho que não se consegue ler ou que não corresponde ao "
+                               u"seu talão. Se esse fecho foi emitido, o documento está no histórico de vendas."},
+    {u"pendingSendAgain", u"Enviar de novo o mesmo pedido: o servidor emite no máximo um documento para ele"},
+    {u"pendingReleaseChanged", u"Não enviar de novo este pedido: o próximo fecho do talão envia um pedido novo"},
+    {u"pendingLetGoPart", u"Deixar de acompanhar este fecho parcial: se foi emitido, está no histórico de vendas"},
+    {u"pendingDeleteRecord", u"Apagar este registo: se o fecho foi emitido, está no histórico de vendas"},
+    {u"closeInFlight", u"A aguardar a resposta do servidor ao fecho do talão {talao}."},
+    {u"windowWaitsForClose", u"A janela fecha assim que o servidor responder ao fecho do talão {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Só um pagamento em dinheiro pode ser superior ao que falta pagar: o troco é dado em dinheiro."},
+    {u"closePendingPartFound", u"Fecho parcial pendente de confirmação: as suas unidades já não estão no talão "
+                               u"{talao}, e o documento {documento} de {total} tem as linhas e o total deste fecho, "
+                               u"mas nenhuma resposta do servidor o liga a ele. Compare-o com esta venda."},
     {u"partCloseSettled", u"O fecho parcial do talão {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside",
      u"O fecho parcial do talão {talao} fica por confirmar no histórico de vendas: as suas unidades já não estão no "

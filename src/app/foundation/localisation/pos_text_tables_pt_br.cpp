@@ -32,14 +32,31 @@ const PosTextEntry kUi[] = {
     {u"pendingTotalsDiffer", u"O total é diferente: {documento} no documento encontrado, {venda} nesta venda."},
     {u"pendingLinesDiffer", u"As linhas do documento encontrado não são as desta venda."},
     {u"pendingTake", u"É desta venda: mostrar e imprimir o documento {documento} como o servidor o tem"},
-    {u"pendingNotThisSale",
-     u"Não é desta venda: nada foi emitido para esta venda, e o cupom sai deste caixa como o servidor o tem"},
-    {u"pendingRelease", u"Não foi emitido: liberar o cupom para um novo fechamento"},
+    {u"pendingNotThisSale", u"Não é desta venda: o cupom sai deste caixa como o servidor o tem"},
     {u"pendingWait", u"Aguardar: não enviar nada e decidir depois"},
     {u"pendingNotThisSaleDone", u"O documento {documento} não é desta venda: o cupom {talao} saiu deste caixa."},
     {u"pendingReleased", u"Cupom {talao} liberado para um novo fechamento."},
     {u"closeLeftReleased",
      u"O fechamento do cupom {talao} não foi feito: o cupom continua aberto e pode ser fechado novamente."},
+    {u"closeWentOut", u"O fechamento do cupom {talao} foi enviado antes de o programa parar e o servidor pode ainda "
+                      u"estar processando-o. A tecla {tecla} envia de novo o mesmo pedido, e o servidor emite no "
+                      u"máximo um documento para ele."},
+    {u"closePendingChanged", u"O fechamento do cupom {talao} foi enviado, mas o cupom já não tem as linhas com que "
+                             u"saiu: esse pedido não é enviado de novo sem a sua decisão."},
+    {u"closeRecordUnreadable",
+     u"Há neste caixa um registro de fechamento que não pode ser lido ou que não corresponde ao seu cupom. Se esse "
+     u"fechamento foi emitido, o documento está no histórico de vendas."},
+    {u"pendingSendAgain", u"Enviar novamente o mesmo pedido: o servidor emite no máximo um documento para ele"},
+    {u"pendingReleaseChanged", u"Não enviar novamente este pedido: o próximo fechamento do cupom envia um pedido novo"},
+    {u"pendingLetGoPart", u"Deixar de acompanhar este fechamento parcial: se foi emitido, está no histórico de vendas"},
+    {u"pendingDeleteRecord", u"Apagar este registro: se o fechamento foi emitido, está no histórico de vendas"},
+    {u"closeInFlight", u"Aguardando a resposta do servidor ao fechamento do cupom {talao}."},
+    {u"windowWaitsForClose", u"A janela fecha assim que o servidor responder ao fechamento do cupom {talao}."},
+    {u"paymentOverOnlyInCash",
+     u"Só um pagamento em dinheiro pode ser maior do que falta pagar: o troco é dado em dinheiro."},
+    {u"closePendingPartFound", u"Fechamento parcial pendente de confirmação: suas unidades já não estão no cupom "
+                               u"{talao}, e o documento {documento} de {total} tem as linhas e o total deste "
+                               u"fechamento, mas nenhuma resposta do servidor o liga a ele. Compare-o com esta venda."},
     {u"partCloseSettled", u"O fechamento parcial do cupom {talao} emitiu o documento {documento}."},
     {u"partCloseSetAside",
      u"O fechamento parcial do cupom {talao} fica a confirmar no histórico de vendas: suas unidades já não estão no "

@@ -139,6 +139,8 @@ QCoro::Task<bool> vlMayLeaveForms(QPointer<QWidget> scope)
     try {
         // A save on its way is waited for, as the form's own back key would be: a quit or a module
         // change never lands between two requests of one save. The save ends by its own time-out.
+        if (form && dynamic_cast<VlLeaveGuard *>(form.data())->saving())
+            dynamic_cast<VlLeaveGuard *>(form.data())->waitingToLeave();
         while (form && dynamic_cast<VlLeaveGuard *>(form.data())->saving()) {
             auto pausing = QCoro::sleepFor(std::chrono::milliseconds(50));
             co_await std::move(pausing);

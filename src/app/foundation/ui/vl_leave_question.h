@@ -32,6 +32,8 @@ public:
     virtual bool saving() const = 0;
     // True when the user chose to continue without the changes.
     [[nodiscard]] virtual QCoro::Task<bool> askLeave() = 0;
+    // Something that drops the form waits for its save: the form may say so where the user looks.
+    virtual void waitingToLeave() {}
 
 protected:
     virtual ~VlLeaveGuard();
@@ -42,9 +44,9 @@ protected:
 QWidget *vlUnsavedForm(const QWidget *scope);
 
 // Whether what scope holds may be dropped: true at once when no form under it holds unsaved
-// changes or is saving. A form that is saving is waited for, as its back key would be: once the
-// save has ended the form is left without a word when it saved everything, else its question is
-// asked. While one such question is open a second caller is answered false (the user is still
+// changes or is saving. A form that is saving is waited for (and told so, to say it), as its back
+// key would be: once the save has ended the form is left without a word when it saved everything,
+// else its question is asked. While one such question is open a second caller is answered false (the user is still
 // deciding). The caller checks its own objects again after the wait: anything may have closed
 // meanwhile.
 [[nodiscard]] QCoro::Task<bool> vlMayLeaveForms(QPointer<QWidget> scope);

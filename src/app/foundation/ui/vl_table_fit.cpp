@@ -212,8 +212,11 @@ void VlTableFit::ensurePart()
     ours->setStretchLastSection(false);
     ours->setSectionResizeMode(QHeaderView::Interactive);
     ours->setTextElideMode(Qt::ElideNone);
-    // A tap on the part is a tap on the table, for whoever listens to it.
+    // A tap on the part is a tap on the table, for whoever listens to it; the sort the table
+    // shows is shown over the pinned columns too.
     connect(ours, &QHeaderView::sectionClicked, theirs, &QHeaderView::sectionClicked);
+    ours->setSortIndicator(theirs->sortIndicatorSection(), theirs->sortIndicatorOrder());
+    connect(theirs, &QHeaderView::sortIndicatorChanged, ours, &QHeaderView::setSortIndicator);
     connect(part, &QAbstractItemView::clicked, _table, &QAbstractItemView::clicked);
     connect(part, &QAbstractItemView::pressed, _table, &QAbstractItemView::pressed);
     connect(part, &QAbstractItemView::doubleClicked, _table, &QAbstractItemView::doubleClicked);
@@ -261,6 +264,7 @@ void VlTableFit::measure()
     const QHeaderView *header = _table->horizontalHeader();
     const QFont font = _table->font();
     const int rows = model->rowCount();
+    const int grid = _table->showGrid() ? 1 : 0;
     for (int c = 0; c < model->columnCount(); ++c) {
         const VlColumnKind k = kind(c);
         const bool titled = !model->headerData(c, Qt::Horizontal).toString().isEmpty();
@@ -280,8 +284,12 @@ void VlTableFit::measure()
                 if (k == VlColumnKind::Text)
                     lines = std::max(lines, VlColumnFit::textLeastWidth(_table, text, cellFont, _options.maxLines));
             }
-            if (const QWidget *widget = cellWidget(r, c))
-                widgets = std::max(widgets, widget->sizeHint().width());
+            if (const QWidget *widget = cellWidget(r, c)) {
+                // In the font its style sheet gives it (a bold number), not the one it had before,
+                // and beside the grid's line, which the cell's widget does not cover.
+                widget->ensurePolished();
+                widgets = std::max(widgets, widget->sizeHint().width() + grid);
+            }
         }
         if (k == VlColumnKind::Text) {
             least = std::max({least, lines, widgets});
@@ -375,6 +383,7 @@ void VlTableFit::layOut()
     VlColumnFit::wrapHeadings(_table);
     if (!_tail.isEmpty()) {
         ensurePart();
+        _part->horizontalHeader()->setSortIndicatorShown(header->isSortIndicatorShown());
         arrange(_part->horizontalHeader(), order);
         for (int c = 0; c < count; ++c) {
             _part->setColumnHidden(c, !_tail.contains(c));

@@ -14,13 +14,13 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_busy_ring.h"
-#include "foundation/ui/vl_cell_delegate.h"
 #include "foundation/ui/vl_date_dialog.h"
 #include "foundation/ui/vl_headings.h"
 #include "foundation/ui/vl_kept_focus.h"
 #include "foundation/ui/vl_leave_question.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_run_dialog.h"
+#include "foundation/ui/vl_table_fit.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
 
 #include <QBoxLayout>
@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QSlider>
 #include <QStyle>
 #include <QTabBar>
@@ -351,38 +352,39 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
         none->setObjectName(u"kanban-table-empty"_s);
         return none;
     }
-    const int lines = compact ? 2 : 3;
-    const int rowHeight = compact ? 48 : 96;
     auto *view = new QTableWidget(int(rows.size()), int(columns.size()) + (rowActions ? 1 : 0), parent);
     view->setObjectName(u"kanban-table"_s);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setWordWrap(true);
-    VlCellDelegate::install(view);
     view->verticalHeader()->hide();
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->horizontalHeader()->setFixedHeight(compact ? 40 : 56);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->setStyleSheet(u"QTableWidget::item{padding-right:%1px;}"_s.arg(compact ? 14 : 18));
     QStringList headers;
-    for (const auto &column : columns)
+    // Users and dates whole, a count pinned with the row's keys, the free texts giving way.
+    static const QSet<QString> shortValues{u"UserID"_s, u"Utilizador"_s, u"From"_s, u"To"_s, u"Data_Criacao"_s};
+    QList<VlColumnSpec> kinds;
+    for (const auto &column : columns) {
         headers.append(column.second);
-    if (rowActions)
+        kinds.append({shortValues.contains(column.first) ? VlColumnKind::Fixed
+                      : column.first == u"Views"_s       ? VlColumnKind::Amount
+                                                         : vlColumnKindOf(column.first)});
+    }
+    if (rowActions) {
         headers.append(QString());
+        kinds.append({VlColumnKind::Action});
+    }
     vlSetHeadings(view, headers);
-    const QFontMetrics metrics(view->font());
+    VlTableFit::Options options;
+    options.maxLines = compact ? 2 : 3;
+    options.rowHeight = 48;
+    VlTableFit *fit = VlTableFit::attach(view, kinds, options);
     for (int r = 0; r < rows.size(); ++r) {
         const VelmoraRow &row = rows[r];
-        int height = 48;
         for (int c = 0; c < columns.size(); ++c) {
             // A line of the server's text in the cell, more of it in the tooltip.
             const QString whole = kanbanText(row.value(columns[c].first));
-            const QString text = vlOutsideLine(whole);
-            auto *item = new QTableWidgetItem(text);
+            auto *item = new QTableWidgetItem(vlOutsideLine(whole));
             item->setToolTip(vlPlainToolTip(whole));
             view->setItem(r, c, item);
-            const int wrapped = metrics.boundingRect(QRect(0, 0, 240, 10000), Qt::TextWordWrap, text).height();
-            height = std::max(height, std::min(wrapped, metrics.lineSpacing() * lines) + 16);
         }
         if (rowActions) {
             auto *cell = new QWidget(view);
@@ -391,23 +393,19 @@ QWidget *KanbanCardDialog::table(int tab, const QList<QPair<QString, QString>> &
             for (QWidget *button : rowActions(row, cell))
                 buttons->addWidget(button);
             buttons->addStretch();
-            view->setCellWidget(r, int(columns.size()), cell);
+            fit->setCellWidget(r, int(columns.size()), cell);
         }
-        view->setRowHeight(r, std::min(height, rowHeight));
     }
-    view->resizeColumnsToContents();
-    for (int c = 0; c < columns.size(); ++c)
-        view->setColumnWidth(c, std::min(view->columnWidth(c), 240));
     if (onTap)
         connect(view, &QTableWidget::cellClicked, this, [this, onTap, tab](int r, int) {
             const VelmoraRows now = _state->tabRows.value(tab);
             if (r >= 0 && r < now.size())
                 onTap(now[r]);
         });
-    int total = view->horizontalHeader()->height() + 4;
-    for (int r = 0; r < rows.size(); ++r)
-        total += view->rowHeight(r);
-    view->setMinimumHeight(std::min(total, 420));
+    // As tall as its rows, up to a screenful: more rows scroll inside it.
+    const auto holdRows = [view, fit] { view->setMinimumHeight(std::min(fit->rowsHeight(), 420)); };
+    connect(fit, &VlTableFit::laidOut, view, holdRows);
+    fit->refit();
     return view;
 }
 

@@ -56,6 +56,18 @@ QStringList keysOf(const std::optional<QString> &text)
     co_await std::move(writing);
 }
 
+// The index as it now stands: none at all once nothing is left open.
+[[nodiscard]] QCoro::Task<> storeIndex(SecureStorage *store, QString key, QStringList keys)
+{
+    if (keys.isEmpty()) {
+        auto removing = store->remove(key);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto writing = writeIndex(store, key, keys);
+    co_await std::move(writing);
+}
+
 } // namespace
 
 QCoro::Task<QString> PosCloseAttemptStore::_key(GlobalData data, QString ticket)
@@ -101,15 +113,17 @@ QCoro::Task<> PosCloseAttemptStore::write(GlobalData data, QString key, QString 
     co_await std::move(writing);
 }
 
-QCoro::Task<> PosCloseAttemptStore::remove(GlobalData data, QString key, SecureStorage *storage)
+QCoro::Task<> PosCloseAttemptStore::remove(GlobalData data, QString key, SecureStorage *storage, bool unlisting)
 {
     SecureStorage *store = storageOr(storage);
     auto removing = store->remove(key);
     co_await std::move(removing);
+    if (!unlisting)
+        co_return;
     // The record is gone: an index that keeps listing it only costs a read at the next start.
     try {
-        auto unlisting = unlist(data, key, store);
-        co_await std::move(unlisting);
+        auto taking = unlist(data, key, store);
+        co_await std::move(taking);
     } catch (const PlatformError &) {
     }
 }
@@ -130,14 +144,30 @@ QCoro::Task<> PosCloseAttemptStore::unlist(GlobalData data, QString key, SecureS
     QStringList keys = keysOf(co_await std::move(reading));
     if (!keys.removeAll(key))
         co_return;
-    if (keys.isEmpty()) {
-        // Nothing left open: no index either.
-        auto removing = store->remove(index);
-        co_await std::move(removing);
-        co_return;
+    auto storing = storeIndex(store, index, keys);
+    co_await std::move(storing);
+}
+
+QCoro::Task<> PosCloseAttemptStore::reorder(GlobalData data, QStringList gone, QStringList visited,
+                                            SecureStorage *storage)
+{
+    SecureStorage *store = storageOr(storage);
+    const QString index = indexKey(data);
+    auto reading = store->read(index);
+    const std::optional<QString> text = co_await std::move(reading);
+    const QStringList keys = keysOf(text);
+    QStringList front;
+    QStringList back;
+    for (const QString &key : keys) {
+        if (gone.contains(key))
+            continue;
+        (visited.contains(key) ? back : front).append(key);
     }
-    auto writing = writeIndex(store, index, keys);
-    co_await std::move(writing);
+    const QStringList reordered = front + back;
+    if (reordered == keys)
+        co_return;
+    auto storing = storeIndex(store, index, reordered);
+    co_await std::move(storing);
 }
 
 bool PosCloseAttemptStore::enter(const QString &key)

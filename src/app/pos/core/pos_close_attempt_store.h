@@ -32,9 +32,10 @@ public:
     // Raises PlatformError when the keychain refuses either.
     [[nodiscard]] static QCoro::Task<> write(GlobalData data, QString key, QString text,
                                              SecureStorage *storage = nullptr);
-    // Removes the text, then the key from the index. Raises PlatformError when the keychain
-    // refuses the removal (the record stays listed then).
-    [[nodiscard]] static QCoro::Task<> remove(GlobalData data, QString key, SecureStorage *storage = nullptr);
+    // Removes the text, then (with `unlisting`) the key from the index. Raises PlatformError when
+    // the keychain refuses the removal (the record stays listed then).
+    [[nodiscard]] static QCoro::Task<> remove(GlobalData data, QString key, SecureStorage *storage = nullptr,
+                                              bool unlisting = true);
     // Lists the key in the index: what a close writes first, so that before anything goes out the
     // keychain has shown that it takes a write. Raises PlatformError when it refuses.
     [[nodiscard]] static QCoro::Task<> list(GlobalData data, QString key, SecureStorage *storage = nullptr);
@@ -42,6 +43,10 @@ public:
     [[nodiscard]] static QCoro::Task<QStringList> listed(GlobalData data, SecureStorage *storage = nullptr);
     // Takes the key out of the index (a key whose record is gone).
     [[nodiscard]] static QCoro::Task<> unlist(GlobalData data, QString key, SecureStorage *storage = nullptr);
+    // One rewrite of the index after a pass over it: the keys gone leave it, the keys visited and
+    // kept go to its end (so that a pass bounded to its first keys reaches the others next time).
+    [[nodiscard]] static QCoro::Task<> reorder(GlobalData data, QStringList gone, QStringList visited,
+                                               SecureStorage *storage = nullptr);
 
     // Marks a close of the key in flight; false when one already is.
     static bool enter(const QString &key);

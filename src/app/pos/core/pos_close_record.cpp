@@ -76,6 +76,8 @@ QString PosCloseRecord::toText() const
     QString text = u"{\"fingerprint\":"_s + compact(fingerprint) + u",\"comId\":"_s + compact(comId);
     if (response)
         text += u",\"response\":"_s + compact(*response);
+    if (!request.isEmpty())
+        text += u",\"request\":"_s + compact(request);
     text += u",\"check\":"_s + compact(checkJson(check));
     if (!sale.lines.isEmpty() || !sale.total.isEmpty())
         text += u",\"sale\":"_s + compact(saleJson(sale));
@@ -83,6 +85,8 @@ QString PosCloseRecord::toText() const
         QJsonObject outcome{{u"noted"_s, notedNames.at(int(noted))}};
         if (!issued.isEmpty())
             outcome.insert(u"issued"_s, issued);
+        if (shown)
+            outcome.insert(u"shown"_s, true);
         text += u",\"outcome\":"_s + compact(outcome);
     }
     return text + u'}';
@@ -103,11 +107,13 @@ std::optional<PosCloseRecord> PosCloseRecord::fromText(const QString &text)
     record.comId = json.value(u"comId"_s).toString();
     if (json.value(u"response"_s).isString())
         record.response = json.value(u"response"_s).toString();
+    record.request = json.value(u"request"_s).toString();
     record.check = checkOf(json.value(u"check"_s).toObject());
     record.sale = saleOf(json.value(u"sale"_s).toObject());
     const QJsonObject outcome = json.value(u"outcome"_s).toObject();
     const qsizetype noted = notedNames.indexOf(outcome.value(u"noted"_s).toString());
     record.noted = noted < 0 ? PosCloseNoted::nothing : PosCloseNoted(noted);
     record.issued = outcome.value(u"issued"_s).toString();
+    record.shown = outcome.value(u"shown"_s).toBool();
     return record;
 }

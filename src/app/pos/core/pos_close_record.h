@@ -52,17 +52,21 @@ enum class PosCloseNoted {
 };
 
 // The record of one close, owned by the close alone: the request it stands for (the fingerprint of
-// its body without Session and ComId, and its scope), its ComId, the accepted reply once there is
-// one, what a read needs, this sale, and what became of it. The store keeps its text.
+// its body without Session and ComId, and its scope), its ComId, the request itself (its body under
+// that ComId, the Session left empty) so that the very same request can go again after a restart,
+// the accepted reply once there is one, what a read needs, this sale, and what became of it. The
+// store keeps its text.
 struct PosCloseRecord
 {
     QString fingerprint;
     QString comId;
     std::optional<QString> response;
+    QString request;
     PosCloseCheck check;
     PosCloseSale sale;
     PosCloseNoted noted = PosCloseNoted::nothing;
     QString issued;
+    bool shown = false; // an issued close whose document the cashier was shown (its removal refused)
 
     // A JSON object whose first members are fingerprint, comId and (once accepted) response.
     QString toText() const;

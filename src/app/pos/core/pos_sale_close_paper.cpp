@@ -5,6 +5,7 @@
 
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/vl_shown_text.h"
 #include "invoice/pos_history_document.h"
 #include "invoice/pos_history_invoice.h"
 #include "pos_errors.h"
@@ -38,16 +39,16 @@ PosHistoryDocument documentIn(const QString &reply, const PosFiscalData &fiscal,
 
 } // namespace
 
-void PosSaleClose::throwUnread(const QString &ticket, const QString &label)
+QString PosSaleClose::unreadText(const QString &ticket, const QString &label, const PosText &text)
 {
     // The document was issued: what the cashier reads says so, and where it prints from.
     if (label.trimmed().isEmpty())
-        throw PosStateException(vlSourceText(u"Documento emitido (talão {talao}), mas não foi possível ler os seus "
-                                             u"dados fiscais. Imprima-o a partir do histórico de vendas."_s,
-                                             {{u"talao"_s, ticket}}));
-    throw PosStateException(vlSourceText(u"Documento {documento} emitido, mas não foi possível ler os seus dados "
-                                         u"fiscais. Imprima-o a partir do histórico de vendas."_s,
-                                         {{u"documento"_s, label.trimmed()}}));
+        return vlTr(u"Documento emitido (talão {talao}), mas não foi possível ler os seus dados fiscais. Imprima-o a "
+                    u"partir do histórico de vendas."_s,
+                    {text.translationCode(), {{u"talao"_s, ticket}}});
+    return vlTr(u"Documento {documento} emitido, mas não foi possível ler os seus dados fiscais. Imprima-o a partir "
+                u"do histórico de vendas."_s,
+                {text.translationCode(), {{u"documento"_s, label.trimmed()}}});
 }
 
 QCoro::Task<std::optional<QString>> PosSaleClose::readDocument(GlobalData data, QString ticket)
@@ -76,7 +77,7 @@ QCoro::Task<std::optional<QString>> PosSaleClose::readDocument(GlobalData data, 
     co_return candidate;
 }
 
-QCoro::Task<PosInvoice> PosSaleClose::paperOf(GlobalData data, QString ticket, QString label)
+QCoro::Task<PosInvoice> PosSaleClose::paperOf(GlobalData data, QString ticket, QString label, PosText text)
 {
     auto reading = readDocument(data, ticket);
     const std::optional<QString> reply = co_await std::move(reading);
@@ -89,7 +90,7 @@ QCoro::Task<PosInvoice> PosSaleClose::paperOf(GlobalData data, QString ticket, Q
     if (label.trimmed().isEmpty())
         label = issuedLabel(fiscal);
     if (!reply)
-        throwUnread(ticket, label);
+        throw PosStateException(VlShownText(unreadText(ticket, label, text)));
     if (!fiscal.hasFiscalIdentity())
         throw PosStateException(u"Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
                                 u"Consulte o histórico antes de imprimir."_s);

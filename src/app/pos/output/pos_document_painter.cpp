@@ -84,7 +84,14 @@ double PosDocumentPainter::textBox(QPainter *painter, const QFont &font, Style s
     const double height = std::max(textHeight(font, style, box.width(), text), box.height());
     if (painter && !text.isEmpty()) {
         painter->setFont(font);
-        painter->drawText(QRectF(box.left(), box.top(), box.width(), height), flags | Qt::TextWordWrap, text);
+        // The look's line height may be shorter than the font's own: a row keeps its text within
+        // its column, but never cuts a glyph at its top or foot (a comma's tail, an accent).
+        const QRectF row(box.left(), box.top(), box.width(), height);
+        const double reach = QFontMetricsF(font, const_cast<QPaintDevice *>(_device)).height();
+        painter->save();
+        painter->setClipRect(row.adjusted(0, -reach, 0, reach), Qt::IntersectClip);
+        painter->drawText(row, flags | Qt::TextWordWrap | Qt::TextDontClip, text);
+        painter->restore();
     }
     return height;
 }

@@ -4,8 +4,9 @@
 #include "classic_payment_flow.h"
 #include "classic_workspace_controller.h"
 #include "classic_workspace_host.h"
-#include "foundation/localisation/pos_text.h"
 #include "foundation/formats/vl_number_format.h"
+#include "foundation/localisation/pos_text.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "pos/core/customer_document_policy.h"
@@ -13,7 +14,6 @@
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/invoice/pos_invoice_builder.h"
 #include "pos/core/invoice/pos_table_preview_contract.h"
-#include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_partial_close_contract.h"
@@ -91,7 +91,7 @@ QString issuedLabelOf(const QString &reply)
 // still lists the ticket keeps the close's record, and a read that fails says where the document is.
 [[nodiscard]] QCoro::Task<> afterClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
                                        ClassicCloseValues values, QString ticket, QString key, QString issued,
-                                       QString issuedLabel, QString comId, QList<LinhaPos> invoiceLines,
+                                       QString issuedLabel, QList<LinhaPos> invoiceLines,
                                        std::optional<mpz_class> subtotal, std::optional<mpz_class> tax,
                                        std::optional<mpz_class> total)
 {
@@ -114,27 +114,32 @@ QString issuedLabelOf(const QString &reply)
         auto releasing = PosSaleClose::confirmed(data, key, *letGo);
         co_await std::move(releasing);
     };
+    const PosText text = controller->_text();
     auto preparing = preparePosClosePreview(
         confirmation,
-        [data, issued, issuedLabel, comId] {
-            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel, comId);
+        [data, issued, issuedLabel, text] {
+            return ClassicCloseFlow::_buscarDadosFiscaisAposFecho(data, issued, issuedLabel, text);
         },
         [data, issued] { return ClassicCloseFlow::_buscarResumoIvaAposFecho(data, issued); });
     PosClosePreviewData prepared;
-    std::exception_ptr unread;
+    std::optional<QString> unread;
     try {
         prepared = co_await std::move(preparing);
+    } catch (const PosSessionExpiredException &) {
+        throw;
     } catch (const PosStateException &) {
-        if (!partial)
-            throw;
-        unread = std::current_exception();
+        unread = VelmoraErrorText::forDisplay(std::current_exception());
     }
     if (unread) {
-        // The part is issued all the same: the sales screen shows the rest as the server holds
-        // it, and the cashier reads where the document prints from.
+        // Issued all the same: the sales screen shows the ticket as the server holds it, and the
+        // cashier reads where the document prints from.
+        if (!partial && !preview && controller)
+            controller->_clearClosedTicket();
         auto reading = ClassicCloseFlow::_readTicketAfterClose(controller);
         co_await std::move(reading);
-        std::rethrow_exception(unread);
+        if (controller)
+            controller->_fail(*unread);
+        co_return;
     }
 
     QString taxes = pointAmount(tax);
@@ -256,12 +261,33 @@ PlannedClose planClose(ClassicCloseValues &values, const PosClosePlace &place, c
     return plan;
 }
 
-// How a main close ended when its outcome is the screen's to show: refused or not sent (the
-// text), or pending (the question), with this sale as the screen showed it.
+// How a main close ended when its outcome is still to be shown (anything but its accepted reply,
+// shown by the close itself), with this sale as the screen showed it.
 struct ClassicCloseEnd
 {
     PosCloseOutcome outcome;
     PosCloseSale sale;
+};
+
+// Marks the ticket's close on its way for the window, which waits for it before it quits.
+class CloseInFlight
+{
+public:
+    CloseInFlight(QPointer<ClassicWorkspaceController> controller, const QString &ticket) : _controller(controller)
+    {
+        if (_controller)
+            _controller->_setCloseInFlight(ticket);
+    }
+    ~CloseInFlight()
+    {
+        if (_controller)
+            _controller->_setCloseInFlight(QString());
+    }
+    CloseInFlight(const CloseInFlight &) = delete;
+    CloseInFlight &operator=(const CloseInFlight &) = delete;
+
+private:
+    QPointer<ClassicWorkspaceController> _controller;
 };
 
 // A quantity as the sale shows it: whole units without decimals.
@@ -333,14 +359,15 @@ PosCloseSale saleOf(const QList<LinhaPos> &lines, const std::optional<mpz_class>
     // Everything a close needs is ready before its first write: its rules (raised while its body
     // is built), a keychain that can keep its record, and no other close of the ticket pending.
     // A part's record met here is settled first, and this close goes on as itself.
+    std::optional<CloseInFlight> inFlight(std::in_place, controller, ticket);
     auto beginning = PosSaleClose::begin(data, plan.kind, text);
     end.outcome = co_await std::move(beginning);
     if (!controller)
         co_return std::nullopt;
     for (const QString &note : std::as_const(end.outcome.notes))
         host->showSnackBar(note);
-    const bool sent = end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat;
-    if (sent) {
+    end.outcome.notes.clear();
+    if (end.outcome.kind == PosCloseOutcomeKind::ready || end.outcome.kind == PosCloseOutcomeKind::repeat) {
         // A repeat went out before with this customer and these payments: only the close goes again.
         const bool repeat = end.outcome.kind == PosCloseOutcomeKind::repeat;
         const bool hasCustomer = controller->customer() && !controller->customer()->code.trimmed().isEmpty();
@@ -359,21 +386,29 @@ PosCloseSale saleOf(const QList<LinhaPos> &lines, const std::optional<mpz_class>
         auto sending = PosSaleClose::send(data, plan.kind, repeat, text);
         end.outcome = co_await std::move(sending);
     }
+    inFlight.reset();
     if (!controller)
         co_return std::nullopt;
-    if (end.outcome.kind == PosCloseOutcomeKind::issuedBefore) {
-        // Met before the first write (a record of before), or tied by this close's own read.
-        auto showing = ClassicCloseFlow::_showIssuedBefore(controller, host, end.outcome, sent);
-        co_await std::move(showing);
-        co_return std::nullopt;
-    }
     if (end.outcome.kind != PosCloseOutcomeKind::issued)
         co_return end;
     const QString issuedLabel = issuedLabelOf(end.outcome.reply);
     auto finishing = afterClose(controller, host, values, ticket, end.outcome.key, end.outcome.issued, issuedLabel,
-                                end.outcome.comId, invoiceLines, subtotal, tax, total);
+                                invoiceLines, subtotal, tax, total);
     co_await std::move(finishing);
     co_return std::nullopt;
+}
+
+// Before the payment page: what a record of the ticket left by a close whose answer is unknown
+// comes to once its very request has gone again (ready when there is none).
+[[nodiscard]] QCoro::Task<> settleBefore(QPointer<ClassicWorkspaceController> controller,
+                                         std::shared_ptr<PosCloseOutcome> outcome)
+{
+    if (!controller)
+        co_return;
+    const QString ticket = controller->ticketNumber();
+    const CloseInFlight inFlight(controller, ticket);
+    auto settling = PosSaleClose::beforeClose(controller->data(), ticket, controller->_text());
+    *outcome = co_await std::move(settling);
 }
 
 [[nodiscard]] QCoro::Task<> runMainClose(QPointer<ClassicWorkspaceController> controller, ClassicWorkspaceHost *host,
@@ -484,6 +519,22 @@ QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> cont
             co_await std::move(notice);
             co_return;
         }
+        // A close of this ticket left with its answer unknown is settled first, by its very
+        // request while the ticket still holds its lines: the close key sends it, never a new one.
+        auto before = std::make_shared<PosCloseOutcome>();
+        auto settling = controller->_run([controller, before] { return settleBefore(controller, before); });
+        co_await std::move(settling);
+        if (!controller)
+            co_return;
+        for (const QString &note : std::as_const(before->notes))
+            host->showSnackBar(note);
+        before->notes.clear();
+        if (before->kind != PosCloseOutcomeKind::ready) {
+            auto showing = controller->_run(
+                [controller, host, before] { return ClassicCloseFlow::_showOutcome(controller, host, *before); });
+            co_await std::move(showing);
+            co_return;
+        }
         auto run = std::make_shared<ClassicCloseRun>();
         run->snapshot = controller->_paymentTicketSnapshot();
         run->fallbackFailure = text.ui(u"closeConfirmFailed"_s);
@@ -503,14 +554,10 @@ QCoro::Task<> ClassicCloseFlow::_close(QPointer<ClassicWorkspaceController> cont
             co_return;
         if (*ended) {
             const ClassicCloseEnd end = **ended;
-            if (end.outcome.kind == PosCloseOutcomeKind::pending) {
-                auto asking = controller->_run(
-                    [controller, host, end] { return _askPending(controller, host, end.outcome, end.sale); });
-                co_await std::move(asking);
-            } else if (!end.outcome.text.isEmpty()) {
-                // Refused or not sent: already in the cashier's language.
-                controller->_fail(end.outcome.text);
-            }
+            auto showing = controller->_run([controller, host, end] {
+                return ClassicCloseFlow::_showOutcome(controller, host, end.outcome, end.sale);
+            });
+            co_await std::move(showing);
             co_return;
         }
         if (!run->changed || controller->ticketNumber().isEmpty() || controller->lines().isEmpty())

@@ -56,7 +56,7 @@ struct ClassicCloseRun
 // document on screen: the line changes drained, the ticket read and compared around the payment
 // page, the customer rules, the customer and VAT number confirmed on the ticket, the payments
 // registered, the close sent through PosSaleClose (whose one outcome says issued, issued before,
-// refused, pending or not sent: the refusal shown, the pending question asked), and after an
+// refused, pending or not sent: the screen shows it and decides nothing), and after an
 // issued close the table confirmed (the close's record let go once it no longer lists the
 // ticket), the fiscal data read, the invoice built and shown while the workspace stays busy. A
 // document issued before is shown as the server holds it; the records left when the point of
@@ -80,9 +80,6 @@ public:
     // Whether a reply to a write of the close (Pos.Vat, the payments) takes it, read by its
     // structure as the close's own reply is: readable, and no fault, error row or refusing status.
     static bool _soapOk(const QString &reply);
-    // What the cashier reads of a pending close: what the read found (the document closing the
-    // ticket with its number and total, a part gone from it), in the interface language.
-    static QString _pendingText(const PosCloseOutcome &outcome, const PosText &text);
     static QString _paymentLabel(const QString &paymentType, const PosText &text);
     // The server's own words of a refused write (its error row, fault or status); the reply as
     // received when it refuses nothing that can be read; "no reply" in the interface language
@@ -112,24 +109,28 @@ public:
                                                                  QString ticket, bool tablePreview);
     // Answers the fiscal data (possibly without a fiscal identity); when no read could be read at
     // all, fails with a text that says the document was issued (its label when known, else the
-    // ticket) and that it prints from the sales history.
-    // A document read under the ticket that names another close (another ComId) is not this
-    // close's paper: the text says the document was issued and where it prints from.
+    // ticket) and that it prints from the sales history. No field of a read keeps the paper from
+    // the accepted close: the reply is final.
     [[nodiscard]] static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                                 QString issuedLabel = QString(),
-                                                                                 QString comId = QString());
+                                                                                 QString issuedLabel, PosText text);
     [[nodiscard]] static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData data, QString issued);
 
-    // --- a document issued before, a pending close, the records left at the start
-    // Shows a document of a close issued before as the server holds it, and the workspace the
-    // ticket as the server holds it. Its record goes once the ticket's own read shows it closed by
-    // that document; `tableDecides` (a document found by this very close): once the table lets
-    // the ticket go, as after an accepted reply.
+    // --- what the close answered, shown: a document issued before, a pending close, a text
+    // Shows an outcome of the close (anything but this press's accepted reply, which the close
+    // itself shows): its document, its question, or its text. `sale`: this sale as the screen
+    // showed it, for a record that keeps none.
+    [[nodiscard]] static QCoro::Task<> _showOutcome(QPointer<ClassicWorkspaceController> controller,
+                                                    ClassicWorkspaceHost *host, PosCloseOutcome outcome,
+                                                    PosCloseSale sale = {});
+    // Shows a document of a close issued before as the server holds it (or the text that says where
+    // it prints from), and the workspace the ticket as the server holds it. Its record goes once
+    // the ticket's own read shows it closed by that document; a document a request of this very
+    // press found (sentNow): once the table lets the ticket go, as after an accepted reply.
     [[nodiscard]] static QCoro::Task<> _showIssuedBefore(QPointer<ClassicWorkspaceController> controller,
-                                                         ClassicWorkspaceHost *host, PosCloseOutcome outcome,
-                                                         bool tableDecides);
+                                                         ClassicWorkspaceHost *host, PosCloseOutcome outcome);
     // The question of a pending close: what was found beside this sale (`sale` when the record
-    // keeps none), and what the cashier's choice does.
+    // keeps none), and the choices the close offered; the choice is carried out by the close and
+    // what it answers shown.
     [[nodiscard]] static QCoro::Task<> _askPending(QPointer<ClassicWorkspaceController> controller,
                                                    ClassicWorkspaceHost *host, PosCloseOutcome outcome,
                                                    PosCloseSale sale);

@@ -1,6 +1,6 @@
-// What the cashier sees of a close issued before, of a pending close, and of the close records
-// left when the point of sale starts: the server's own record of a document, and the question of
-// a close whose outcome the server never said.
+// What the cashier sees of what the close answered beyond this press's accepted reply: the server's
+// own record of a document issued before, the question of a close whose outcome the server never
+// said, and the texts. The close decides; this only shows, and hands the cashier's choice back.
 
 #include "classic_close_flow.h"
 
@@ -11,7 +11,6 @@
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
-#include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_session_expired_exception.h"
 
@@ -74,6 +73,25 @@ QStringList differences(const PosInvoice &paper, const PosCloseSale &sale, const
     return said;
 }
 
+// The keys the question's options carry, and back.
+const QList<QPair<PosCloseChoice, QString>> &choiceKeys()
+{
+    static const QList<QPair<PosCloseChoice, QString>> keys{{PosCloseChoice::take, u"take"_s},
+                                                            {PosCloseChoice::notThisSale, u"notThisSale"_s},
+                                                            {PosCloseChoice::sendAgain, u"sendAgain"_s},
+                                                            {PosCloseChoice::release, u"release"_s},
+                                                            {PosCloseChoice::wait, u"wait"_s}};
+    return keys;
+}
+
+QString keyOf(PosCloseChoice choice)
+{
+    for (const auto &[c, key] : choiceKeys())
+        if (c == choice)
+            return key;
+    return u"wait"_s;
+}
+
 // After the record went: the workspace shows the ticket as the server holds it.
 [[nodiscard]] QCoro::Task<> showTicketAsHeld(QPointer<ClassicWorkspaceController> controller, QString ticket,
                                              bool partial)
@@ -88,45 +106,71 @@ QStringList differences(const PosInvoice &paper, const PosCloseSale &sale, const
 
 } // namespace
 
-QString ClassicCloseFlow::_pendingText(const PosCloseOutcome &outcome, const PosText &text)
+QCoro::Task<> ClassicCloseFlow::_showOutcome(QPointer<ClassicWorkspaceController> controller,
+                                             ClassicWorkspaceHost *host, PosCloseOutcome outcome, PosCloseSale sale)
 {
-    const PosCloseSeen &seen = outcome.seen;
-    if (seen.kind == PosCloseReadBack::issuedNotTied && !seen.document.isEmpty())
-        return text.ui(u"closePendingFound"_s,
-                       {{u"talao"_s, outcome.ticket},
-                        {u"documento"_s, seen.document},
-                        {u"total"_s, seen.total ? money(mpq_class(*seen.total) / 100, text) : u"?"_s}});
-    if (seen.kind == PosCloseReadBack::partGone)
-        return text.ui(u"closePendingPartGone"_s, {{u"talao"_s, outcome.ticket}});
-    return vlTr(PosCloseUncertainException().message());
+    if (!controller || !host)
+        co_return;
+    for (const QString &note : std::as_const(outcome.notes))
+        host->showSnackBar(note);
+    switch (outcome.kind) {
+    case PosCloseOutcomeKind::issuedBefore:
+    case PosCloseOutcomeKind::issued: {
+        auto showing = _showIssuedBefore(controller, host, outcome);
+        co_await std::move(showing);
+        break;
+    }
+    case PosCloseOutcomeKind::pending: {
+        // Nothing to choose (the close under way, the keychain): only said.
+        if (outcome.choices.isEmpty()) {
+            controller->_fail(outcome.text);
+            break;
+        }
+        auto asking = _askPending(controller, host, outcome, sale);
+        co_await std::move(asking);
+        break;
+    }
+    case PosCloseOutcomeKind::released: {
+        // The ticket leaves this till as the server holds it.
+        auto reading = showTicketAsHeld(controller, outcome.ticket, outcome.partial);
+        co_await std::move(reading);
+        if (controller && !outcome.text.isEmpty())
+            host->showSnackBar(outcome.text);
+        break;
+    }
+    case PosCloseOutcomeKind::refused:
+    case PosCloseOutcomeKind::notSent:
+    case PosCloseOutcomeKind::announced:
+        // Already in the cashier's language.
+        if (!outcome.text.isEmpty())
+            controller->_fail(outcome.text);
+        break;
+    case PosCloseOutcomeKind::ready:
+    case PosCloseOutcomeKind::repeat:
+    case PosCloseOutcomeKind::nothing:
+        break;
+    }
 }
 
 QCoro::Task<> ClassicCloseFlow::_showIssuedBefore(QPointer<ClassicWorkspaceController> controller,
-                                                  ClassicWorkspaceHost *host, PosCloseOutcome outcome,
-                                                  bool tableDecides)
+                                                  ClassicWorkspaceHost *host, PosCloseOutcome outcome)
 {
     if (!controller)
         co_return;
     const GlobalData data = controller->data();
-    auto loading = PosSaleClose::paperOf(data, outcome.issued, outcome.seen.document);
-    PosInvoice paper;
-    std::exception_ptr unread;
-    try {
-        paper = co_await std::move(loading);
-    } catch (const PosStateException &) {
-        unread = std::current_exception();
-    }
-    if (unread) {
+    if (!outcome.paper) {
         // Issued all the same: the text says where it prints from. A part's record has nothing
         // left to repeat; a full close's stays until its document reads.
         if (outcome.partial) {
             auto releasing = PosSaleClose::confirmed(data, outcome.key, true);
             co_await std::move(releasing);
         }
-        std::rethrow_exception(unread);
+        if (controller)
+            controller->_fail(outcome.text);
+        co_return;
     }
-    if (tableDecides && !outcome.partial) {
-        // Found in this very close: its record stays while the table still lists the ticket, so
+    if (outcome.sentNow && !outcome.partial) {
+        // Found by this very press: its record stays while the table still lists the ticket, so
         // that a close of it meanwhile shows the document again and sends nothing.
         auto confirming = _confirmarFechoNaMesa(controller, outcome.ticket, false);
         const bool letGo = co_await std::move(confirming);
@@ -144,7 +188,7 @@ QCoro::Task<> ClassicCloseFlow::_showIssuedBefore(QPointer<ClassicWorkspaceContr
     }
     if (!controller)
         co_return;
-    auto showing = host->openInvoicePreview(paper, data);
+    auto showing = host->openInvoicePreview(*outcome.paper, data);
     co_await std::move(showing);
 }
 
@@ -155,36 +199,22 @@ QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController>
         co_return;
     const GlobalData data = controller->data();
     const PosText text = controller->_text();
-    controller->_fail(_pendingText(outcome, text));
+    controller->_fail(outcome.text);
     ClassicPendingClose question;
-    question.title = _pendingText(outcome, text);
+    question.title = outcome.text;
+    question.comId = outcome.comId;
     question.sale = outcome.sale.lines.isEmpty() ? sale : outcome.sale;
-    const PosCloseSeen &seen = outcome.seen;
-    if (seen.kind == PosCloseReadBack::issuedNotTied && !seen.documentTicket.isEmpty()) {
-        // The document's own paper, as the server holds it: what the cashier compares.
-        try {
-            auto loading = PosSaleClose::paperOf(data, seen.documentTicket, seen.document);
-            question.found = co_await std::move(loading);
-        } catch (const PosSessionExpiredException &) {
-            throw;
-        } catch (const PosException &) {
-        }
-        if (!controller)
-            co_return;
-    }
-    const QString document = seen.document.isEmpty() ? outcome.ticket : seen.document;
-    question.foundLabel = document;
-    if (question.found) {
+    question.found = outcome.found;
+    question.foundLabel = outcome.seen.document.isEmpty() ? outcome.ticket : outcome.seen.document;
+    if (question.found)
         question.differences = differences(*question.found, question.sale, text);
-        question.options.append({u"take"_s, text.ui(u"pendingTake"_s, {{u"documento"_s, document}})});
-        question.options.append({u"notThisSale"_s, text.ui(u"pendingNotThisSale"_s)});
-    } else if (seen.kind != PosCloseReadBack::issuedNotTied) {
-        question.options.append({u"release"_s, text.ui(u"pendingRelease"_s)});
-    }
     question.sale = shownIn(question.sale, text);
-    // A look at the sales history, not a choice: the question is left as it is (nothing sent).
-    question.options.append({u"history"_s, vlTr(u"Ver o histórico de vendas"_s)});
-    question.options.append({u"wait"_s, text.ui(u"pendingWait"_s)});
+    for (const auto &[choice, label] : std::as_const(outcome.choices)) {
+        // A look at the sales history, not a choice: the question is left as it is (nothing sent).
+        if (choice == PosCloseChoice::wait)
+            question.options.append({u"history"_s, vlTr(u"Ver o histórico de vendas"_s)});
+        question.options.append({keyOf(choice), label});
+    }
     auto asking = host->pendingClose(question);
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!controller || !chosen || *chosen == u"wait"_s)
@@ -195,38 +225,30 @@ QCoro::Task<> ClassicCloseFlow::_askPending(QPointer<ClassicWorkspaceController>
         co_return;
     }
     // Only a choice the question offered does anything.
-    if (std::none_of(question.options.cbegin(), question.options.cend(),
-                     [&](const QPair<QString, QString> &option) { return option.first == *chosen; }))
+    const auto offered = std::find_if(outcome.choices.cbegin(), outcome.choices.cend(),
+                                      [&](const auto &choice) { return keyOf(choice.first) == *chosen; });
+    if (offered == outcome.choices.cend())
         co_return;
-    // A keychain that refuses the release changes nothing: the record stays, and the cashier
-    // reads why in the interface language.
-    auto releasing = PosSaleClose::release(data, outcome.key);
-    if (!co_await std::move(releasing)) {
+    controller->_setCloseInFlight(outcome.ticket);
+    PosCloseOutcome answered;
+    try {
+        auto choosing = PosSaleClose::choose(data, outcome, offered->first, text);
+        answered = co_await std::move(choosing);
+    } catch (...) {
         if (controller)
-            controller->_fail(text.ui(u"pendingCloseReleaseFailed"_s));
-        co_return;
+            controller->_setCloseInFlight(QString());
+        throw;
     }
     if (!controller)
         co_return;
-    if (*chosen == u"take"_s) {
-        auto reading = showTicketAsHeld(controller, outcome.ticket, outcome.partial);
-        co_await std::move(reading);
-        if (!controller)
-            co_return;
-        auto showing = host->openInvoicePreview(*question.found, data);
-        co_await std::move(showing);
+    controller->_setCloseInFlight(QString());
+    // What the choice answered is shown; a question it leaves is said, not asked again at once.
+    if (answered.kind == PosCloseOutcomeKind::pending) {
+        controller->_fail(answered.text);
         co_return;
     }
-    if (*chosen == u"notThisSale"_s) {
-        // The ticket leaves this till as the server holds it (closed by that document).
-        auto reading = showTicketAsHeld(controller, outcome.ticket, outcome.partial);
-        co_await std::move(reading);
-        if (controller)
-            host->showSnackBar(
-                text.ui(u"pendingNotThisSaleDone"_s, {{u"documento"_s, document}, {u"talao"_s, outcome.ticket}}));
-        co_return;
-    }
-    host->showSnackBar(text.ui(u"pendingReleased"_s, {{u"talao"_s, outcome.ticket}}));
+    auto showing = _showOutcome(controller, host, answered, question.sale);
+    co_await std::move(showing);
 }
 
 QCoro::Task<> ClassicCloseFlow::_settleLeft(QPointer<ClassicWorkspaceController> controller)
@@ -241,19 +263,12 @@ QCoro::Task<> ClassicCloseFlow::_settleLeft(QPointer<ClassicWorkspaceController>
         if (!controller)
             co_return;
         try {
-            if (outcome.kind == PosCloseOutcomeKind::issuedBefore) {
-                auto showing = _showIssuedBefore(controller, host, outcome, false);
-                co_await std::move(showing);
-            } else if (outcome.kind == PosCloseOutcomeKind::released) {
-                host->showSnackBar(outcome.text);
-            } else if (outcome.kind == PosCloseOutcomeKind::pending) {
-                auto asking = _askPending(controller, host, outcome, outcome.sale);
-                co_await std::move(asking);
-            }
+            auto showing = _showOutcome(controller, host, outcome, outcome.sale);
+            co_await std::move(showing);
         } catch (const PosSessionExpiredException &) {
             throw;
         } catch (const PosException &) {
-            // One record's paper that cannot be read stops neither the others nor the start.
+            // One record that cannot be shown stops neither the others nor the start.
             if (controller)
                 controller->_fail(VelmoraErrorText::forDisplay(std::current_exception()));
         }

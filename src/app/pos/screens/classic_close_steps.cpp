@@ -7,12 +7,12 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "pos/core/pos_sale_close.h"
+#include "foundation/service/vl_write_outcome.h"
 #include "pos/core/pos_close_reply.h"
-#include "pos/core/pos_close_uncertain_exception.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
 #include "pos/core/pos_iva_parser.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "pos/core/pos_session_expired_exception.h"
 
@@ -47,9 +47,8 @@ ClassicTicketUpdate updateAfter(ClassicWorkspaceController &controller, ClassicC
                 host->showSnackBar(note);
         if (outcome.kind == PosCloseOutcomeKind::ready)
             continue;
-        if (!outcome.text.isEmpty())
-            throw PosStateException(VlShownText(outcome.text));
-        throw PosCloseUncertainException();
+        // What stops the write, in the cashier's words (a close pending, a ticket closed, the keychain).
+        throw PosStateException(VlShownText(outcome.text));
     }
 }
 
@@ -151,7 +150,9 @@ QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
 {
     if (!reply || reply->trimmed().isEmpty())
         return vlTr(u"sem resposta"_s);
-    return PosCloseReply::refusal(*reply).value_or(*reply);
+    // Never the reply's markup: its words, else that the server gave none.
+    const QString words = PosCloseReply::refusal(*reply).value_or(QString()).trimmed();
+    return words.isEmpty() ? vlTr(VlWriteOutcome::noWordsText()) : words;
 }
 
 QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorkspaceController> controller)
@@ -193,12 +194,12 @@ QCoro::Task<bool> ClassicCloseFlow::_confirmarFechoNaMesa(QPointer<ClassicWorksp
 }
 
 QCoro::Task<PosFiscalData> ClassicCloseFlow::_buscarDadosFiscaisAposFecho(GlobalData data, QString issued,
-                                                                          QString issuedLabel, QString comId)
+                                                                          QString issuedLabel, PosText text)
 {
     auto reading = PosSaleClose::readDocument(data, issued);
     const std::optional<QString> reply = co_await std::move(reading);
-    if (!reply || (!comId.isEmpty() && PosSaleClose::namesAnotherClose(*reply, comId)))
-        PosSaleClose::throwUnread(issued, issuedLabel);
+    if (!reply)
+        throw PosStateException(VlShownText(PosSaleClose::unreadText(issued, issuedLabel, text)));
     co_return PosFiscalParser::parse(*reply);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "pos/core/classic_pos_repository.h"
 #include "pos/core/customer_document_policy.h"
+#include "pos/core/invoice/pos_invoice.h"
 #include "pos/core/invoice/pos_invoice_amount.h"
 #include "pos/core/pos_service.h"
 
@@ -357,6 +358,13 @@ QCoro::Task<> ClassicPaymentModel::finish()
     const mpz_class payable = payableTotal();
     QList<PosInvoicePaymentPart> parts = noPayment ? QList<PosInvoicePaymentPart>() : _paymentParts;
     const mpz_class typed = noPayment ? mpz_class(0) : typedAmount();
+    // Change is given in cash: a card (or any other payment that is not cash) takes no more than
+    // what is still due, or the customer would be charged what nobody hands back.
+    if (typed > _dueAfterParts() && _partialLines.isEmpty() &&
+        !PosInvoice::_isCash(_paymentType, paymentLabel(_paymentType))) {
+        _show(ui(u"paymentOverOnlyInCash"_s));
+        co_return;
+    }
     if (typed > 0 && _partialLines.isEmpty())
         parts.append({_paymentType, paymentLabel(_paymentType), sentMoney(typed)});
     mpz_class paid = 0;

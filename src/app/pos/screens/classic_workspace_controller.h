@@ -173,6 +173,9 @@ public:
     const std::optional<PosEntitySearchResult> &customer() const { return _customer; }
     const std::optional<QString> &status() const { return _status; }
     bool busy() const { return _busy; }
+    // The ticket whose close is on its way (from its first request to its outcome); empty when none.
+    const QString &closeInFlight() const { return _closeInFlight; }
+    void _setCloseInFlight(const QString &ticket) { _closeInFlight = ticket; }
     int pendingMutations() const { return _queue->pending; }
     bool refreshScheduled() const { return _refreshTimer.isActive(); }
     bool refreshRunning() const { return _refreshRunning; }
@@ -250,6 +253,7 @@ private:
     std::optional<PosEntitySearchResult> _customer;
     std::optional<QString> _status;
     bool _busy = false;
+    QString _closeInFlight;
     std::shared_ptr<ClassicMutationQueue> _queue;
     QTimer _refreshTimer;
     bool _refreshRunning = false;

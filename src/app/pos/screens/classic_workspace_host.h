@@ -29,6 +29,7 @@ struct ClassicPendingClose
     PosCloseSale sale;
     QStringList differences;
     QList<QPair<QString, QString>> options;
+    QString comId; // the close the question is about
 };
 
 // What the ticket controller asks of the screen that shows it: snack bars, dialogs and the pages

@@ -1,10 +1,11 @@
 #include "quotes/ui/quote_history_dialog.h"
 
+#include "foundation/formats/vl_outside_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_detached_task.h"
 #include "foundation/ui/vl_line_icons.h"
-#include "foundation/formats/vl_outside_text.h"
 #include "foundation/ui/vl_outside_label.h"
+#include "foundation/ui/vl_table_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// A row holds the quote's number over its state, and the row's keys.
+constexpr int kRowHeight = 48;
+
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -89,10 +93,19 @@ QuoteHistoryDialog::QuoteHistoryDialog(QuoteHistoryActions actions, QWidget *par
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setWordWrap(true);
     _table->horizontalHeader()->setSectionsClickable(true);
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    _table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
-    _table->setColumnWidth(5, 200);
+    // The quote's number first and whole, the communication giving way, and in a narrow window
+    // the value, the windows and the row's keys pinned at the right while the rest scrolls.
+    VlTableFit::Options options;
+    options.rowHeight = kRowHeight;
+    _fit = VlTableFit::attach(_table,
+                              {{VlColumnKind::Fixed},
+                               {VlColumnKind::Key},
+                               {VlColumnKind::Fixed},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Amount},
+                               {VlColumnKind::Text},
+                               {VlColumnKind::Action}},
+                              options);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section < 5)
             _state->sortBy(section);
@@ -140,7 +153,7 @@ void QuoteHistoryDialog::scheduleRender()
 
 QList<QAbstractButton *> QuoteHistoryDialog::rowButtons(int row) const
 {
-    QWidget *cell = _table->cellWidget(row, 6);
+    QWidget *cell = _fit->cellWidget(row, 6);
     return cell ? cell->findChildren<QAbstractButton *>() : QList<QAbstractButton *>();
 }
 
@@ -228,7 +241,7 @@ void QuoteHistoryDialog::render()
         mark->setAlignment(Qt::AlignCenter);
         mark->setToolTip(cancelled ? vlTr(u"Anulado"_s) : vlTr(u"OK"_s));
         mark->setStyleSheet(cancelled ? u"color:#C62828; font-size:18px;"_s : u"color:#2E7D32; font-size:18px;"_s);
-        _table->setCellWidget(i, 0, mark);
+        _fit->setCellWidget(i, 0, mark);
         // The number semi-bold over the quote's state, small; both plain text (the state is the server's).
         const QString number = _QuoteHistoryDialogState::quoteNumber(row);
         const QString state = vlTr(row.value(u"Estado"));
@@ -247,16 +260,15 @@ void QuoteHistoryDialog::render()
         stateLabel->setOutsideText(state);
         lines->addWidget(numberLabel);
         lines->addWidget(stateLabel);
-        _table->setCellWidget(i, 1, cell);
+        _fit->setCellWidget(i, 1, cell);
         _table->setItem(i, 2, textItem(_QuoteHistoryDialogState::dateText(row)));
         _table->setItem(i, 3, textItem(_QuoteHistoryDialogState::valueText(row), numeric));
         _table->setItem(i, 4, textItem(_QuoteHistoryDialogState::windowsText(row), numeric));
         // The communication's state and company may be the server's words: a cell's line.
-        _table->setItem(i, 5,
-                        textItem(vlOutsideLine(_QuoteHistoryDialogState::communication(row), VlOutsideText::cellCharacters)));
-        _table->setCellWidget(i, 6, actionsCell(row));
+        _table->setItem(
+            i, 5, textItem(vlOutsideLine(_QuoteHistoryDialogState::communication(row), VlOutsideText::cellCharacters)));
+        _fit->setCellWidget(i, 6, actionsCell(row));
     }
-    _table->resizeRowsToContents();
     const qsizetype total = _state->shown().size();
     const qsizetype first = qsizetype(_state->page) * _state->pageSize();
     _range->setText(total ? u"%1–%2 / %3"_s.arg(first + 1).arg(first + rows.size()).arg(total) : QString());
@@ -265,4 +277,5 @@ void QuoteHistoryDialog::render()
     _table->horizontalHeader()->setSortIndicatorShown(true);
     _table->horizontalHeader()->setSortIndicator(_state->sortColumn,
                                                  _state->ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    _fit->refit();
 }

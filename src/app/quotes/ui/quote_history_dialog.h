@@ -12,6 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class VlTableFit;
 
 // The history table of one client's quotes, embedded under the quote screen's client picker:
 // search, sortable columns, pages of at most 10 and the row actions. It renders
@@ -41,6 +42,7 @@ private:
     QLabel *_empty;
     QToolButton *_refresh;
     QTableWidget *_table;
+    VlTableFit *_fit;
     QLabel *_range;
     QToolButton *_previous;
     QToolButton *_next;

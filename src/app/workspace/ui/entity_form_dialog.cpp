@@ -910,7 +910,8 @@ void _EntityFormDialog::render()
     const QString address = _state->_entityMapAddress();
     _mapAddress->setText(address.isEmpty()
                              ? vlTr(u"Morada não preenchida"_s)
-                             : vlOutsideBlock(address, 2 * VlOutsideText::lineCharacters, 3, VlOutsideText::boxRun));
+                             : vlOutsideBlock(_state->_entityMapAddress(EntityAddressForm::Shown),
+                                              2 * VlOutsideText::lineCharacters, 3, VlOutsideText::boxRun));
     if (tab == 9)
         _map->setAddress(vlOutsideLine(address));
 

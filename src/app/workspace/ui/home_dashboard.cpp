@@ -194,6 +194,9 @@ protected:
         int room = std::numeric_limits<int>::max();
         for (const BarColumn *column : std::as_const(_columns))
             room = std::min(room, BarColumn::monthRoom(column->width()));
+        // Not yet laid out: nothing is drawn, so nothing is fitted (and no cut is told).
+        if (room <= 0)
+            return;
         const QStringList months =
             DashboardModel::fittedMonthLabels(_chart.bars, QFontMetrics(pointFont(this, 10)), room);
         QList<VlTextFit::RowEntry> values;

@@ -4,6 +4,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_run_dialog.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "workspace/screen_factories.h"
@@ -318,7 +319,9 @@ void TabletAdminScreen::renderTypes()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         const QString description = type.value(u"Descricao"_s);
-        auto *title = plainLabel(description.isEmpty() ? code : description, entry);
+        // The server's description on the row's one line, "…" where cut.
+        auto *title = new VlOutsideLabel(entry);
+        title->setOutsideText(description.isEmpty() ? code : description);
         auto *subtitle = plainLabel(
             TabletAdmin::flag(type.value(u"Activo"_s)) ? t(vlTrNoop(u"Ativo"_s)) : t(vlTrNoop(u"Inativo"_s)), entry);
         subtitle->setStyleSheet(u"color: #6B7280;"_s);

@@ -6,14 +6,15 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/ui/classic_buttons.h"
+#include "pos/screens/ui/classic_cached_article_image.h"
 #include "pos/screens/ui/classic_page_answer.h"
 #include "pos/screens/ui/classic_pos_screen.h"
 #include "pos/screens/ui/classic_slot_grids.h"
 #include "pos/screens/ui/classic_ticket_panel.h"
-#include "hang_guard.h"
-#include "outside_shown.h"
 #include "shipped_assets.h"
 #include "system/walk_fit.h"
 #include "test_helpers.h"
@@ -548,7 +549,7 @@ private Q_SLOTS:
         outcome.seen.kind = PosCloseReadBack::issuedNotTied;
         outcome.seen.document = u"FS A/6"_s;
         outcome.seen.total = 1230;
-        const QString pending = ClassicCloseFlow::_pendingText(outcome, PosText::of());
+        const QString pending = PosSaleClose::pendingText(outcome.seen, outcome.ticket, false, PosText::of());
         const QString total = vlFormatCents(mpz_class(1230));
         QVERIFY2(pending.contains(u"FS A/6"_s) && pending.contains(total), qPrintable(pending));
         const qsizetype cut = pending.lastIndexOf(u". "_s, pending.size() - 2);
@@ -626,9 +627,9 @@ private Q_SLOTS:
         }
     }
 
-    // The user, the customer's tax number and name come from the server: each shows its start and
-    // "…" inside its place when it is longer than it, and a long one neither holds the till when
-    // it is picked nor at each redraw.
+    // The user, the customer's tax number and name and the keys' names come from the server: each
+    // shows its start and "…" inside its place when it is longer than it, and a long one neither
+    // holds the till when it is picked nor at each redraw.
     void outsideTextFitsItsPlace_data()
     {
         QTest::addColumn<QString>("text");
@@ -649,6 +650,19 @@ private Q_SLOTS:
         in.user = text;
         in.entityLabel = text;
         in.entityNameLabel = text;
+        // The keys' names are the server's too: a page of them, each as long.
+        for (int i = 4; i < 20; ++i)
+            in.articles << ClassicSlotArticle{u"A"_s + QString::number(i), {}, {}};
+        for (ClassicSlotArticle &article : in.articles) {
+            article.name = text;
+            article.picture = u"artigos/"_s + article.reference + u".png"_s;
+        }
+        // Under its picture, as the till shows an article that has one.
+        in.imageFactory = [](const ClassicSlotArticle &article) -> QWidget * {
+            return new ClassicCachedArticleImage(u"demo|1"_s, article.picture, article.name);
+        };
+        for (ClassicSlotCategory &category : in.categories)
+            category.name = text;
         VlThreadWork work;
         screen.setInputs(in);
         (void)screen.grab();

@@ -7,8 +7,10 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "foundation/ui/vl_outside_label.h"
 #include "foundation/settings/config_service.h"
+#include "foundation/ui/vl_outside_label.h"
+#include "hang_guard.h"
+#include "outside_shown.h"
 #include "platform/platform_registry.h"
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "pos/screens/classic_keypad.h"
@@ -18,8 +20,6 @@
 #include "pos/screens/ui/classic_workspace.h"
 #include "pos/screens/ui/pos_history_screen.h"
 #include "pos/screens/ui/pos_report_screen.h"
-#include "hang_guard.h"
-#include "outside_shown.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
 #include "thread_work.h"
@@ -133,12 +133,40 @@ private Q_SLOTS:
         _HistoryCard plain(document, {});
         QCOMPARE(plain.titleText(), u"FS A/3"_s);
         QCOMPARE(plain.totalText(), u"-"_s);
+        plain.resize(400, 80);
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QCOMPARE(plain.findChild<QLabel *>(u"history-card-customer"_s)->text(), u"Consumidor final"_s);
         document.documentDate = u"2026-12-14 10:00:00"_s;
         document.total = u"4,50"_s;
         _HistoryCard dated(document, {});
         QCOMPARE(dated.titleText(), u"FS A/3 2026-12-14 10:00:00"_s);
         QCOMPARE(dated.totalText(), u"4,50"_s);
+    }
+
+    // The server's customer name and number, however long, show as a line of the card's width
+    // with "…", drawn at once: the card never grows past the page or holds the till.
+    void longServerTextsFitTheCard()
+    {
+        PosHistoryDocument document;
+        document.documentId = u"9"_s;
+        document.documentType = u"FS"_s;
+        document.series = u"A"_s;
+        document.documentNumber = QString(20000, u'7');
+        document.customerName = u"Ferreira "_s.repeated(40000);
+        const VlThreadWork work;
+        _HistoryCard card(document, {});
+        card.resize(400, 80);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY2(work.ms() < 1000, qPrintable(QString::number(work.ms())));
+        QCOMPARE(card.width(), 400);
+        for (const auto *name : {u"history-card-title", u"history-card-customer"}) {
+            const auto *label = card.findChild<QLabel *>(QString::fromUtf16(name));
+            QVERIFY(label->text().endsWith(u'…'));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+        }
     }
 
     void secondCopy_data()
@@ -328,7 +356,8 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(!page->model()->loading(), 5000);
             }
             (void)_window->grab();
-            QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown, qPrintable(u"report %1: %2 ms"_s.arg(chip).arg(work.ms())));
+            QVERIFY2(work.ms() < 1000 * vlSanitizerSlowdown,
+                     qPrintable(u"report %1: %2 ms"_s.arg(chip).arg(work.ms())));
             QVERIFY(page->sheet());
             QVERIFY2(page->sheet()->height() < 4000, qPrintable(QString::number(page->sheet()->height())));
             QStringList faults;

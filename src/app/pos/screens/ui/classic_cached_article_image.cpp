@@ -2,6 +2,7 @@
 
 #include "classic_art.h"
 #include "classic_buttons.h"
+#include "foundation/formats/vl_outside_text.h"
 #include "pos/core/product_image_cache.h"
 
 #include <QPainter>
@@ -13,7 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double nameFontSize = 11; // the article name under its picture, bold
-
 
 // A framed landscape: the picture placeholder; crossed out when there is no picture.
 void paintPictureIcon(QPainter &p, const QRectF &area, bool crossed)
@@ -41,10 +41,10 @@ void paintPictureIcon(QPainter &p, const QRectF &area, bool crossed)
 } // namespace
 
 ClassicCachedArticleImage::ClassicCachedArticleImage(QString scope, QString address, QString name, QWidget *parent)
-    : QWidget(parent)
-    , _scope(std::move(scope))
-    , _address(std::move(address))
-    , _name(std::move(name))
+    : QWidget(parent), _scope(std::move(scope)), _address(std::move(address))
+      // The server's name, held to a line before it is fitted at each paint.
+      ,
+      _name(vlOutsideLine(name))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _loadImage();

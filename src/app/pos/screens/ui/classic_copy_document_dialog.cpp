@@ -2,6 +2,7 @@
 
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_outside_choices.h"
 #include "foundation/ui/vl_run_dialog.h"
 
 #include <QComboBox>
@@ -171,7 +172,7 @@ void _CopyDocumentDialog::render()
     const PosText text = PosText::of();
     _type->clear();
     for (const auto &[code, description] : std::as_const(_types))
-        _type->addItem(description, code);
+        VlOutsideChoices::add(_type, description, code);
     int index = -1;
     for (int i = 0; _chosen && i < _types.size(); ++i) {
         if (_types.at(i).first == *_chosen)

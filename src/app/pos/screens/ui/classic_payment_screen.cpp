@@ -7,10 +7,10 @@
 #include "classic_page_answer.h"
 #include "foundation/formats/vl_field_labels.h"
 #include "foundation/formats/vl_outside_text.h"
-#include "foundation/ui/vl_outside_field.h"
-#include "foundation/ui/vl_outside_label.h"
 #include "foundation/formats/vl_text_fit.h"
 #include "foundation/localisation/pos_text.h"
+#include "foundation/ui/vl_outside_field.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "pos/screens/classic_payment_model.h"
 
 #include <QAbstractButton>
@@ -411,13 +411,8 @@ void ClassicPaymentScreen::buildCustomerBlock(QWidget *c)
     _nameField = input(c, QRect(494, 178, 220, 28));
     _nameField->setObjectName(u"payment-name"_s);
     connect(_nameField, &QLineEdit::textEdited, _model, &ClassicPaymentModel::setName);
-    // Two lines of the name, where the name's title and field stand for a customer typed here.
-    _nameText = new VlOutsideLabel(c, 2);
-    _nameText->setGeometry(494, 151, 234, 2 * QFontMetrics(ClassicArt::font(14)).lineSpacing() + 4);
-    _nameText->setFont(ClassicArt::font(14));
-    _nameText->setAlignment(Qt::AlignCenter);
-    _nameText->setStyleSheet(u"color: #2f3e52; background: transparent;"_s);
-    _nameText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One line of the name (the e-mail's title stands under it), "…" where it is longer.
+    _nameText = text<VlOutsideLabel>(c, QRect(494, 151, 234, 20), 14, false, Qt::AlignCenter);
     _nameText->setObjectName(u"payment-name-text"_s);
     _emailTitle = text(c, QRect(494, 210, 234, 20), 12, true, Qt::AlignCenter);
     _emailField = input(c, QRect(494, 237, 220, 28));

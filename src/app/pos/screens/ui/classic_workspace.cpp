@@ -171,6 +171,23 @@ void ClassicWorkspace::showSnackBar(const QString &text)
     _snackBar->showText(text);
 }
 
+bool ClassicWorkspace::saving() const
+{
+    return _controller && !_controller->closeInFlight().isEmpty();
+}
+
+QCoro::Task<bool> ClassicWorkspace::askLeave()
+{
+    co_return true;
+}
+
+void ClassicWorkspace::waitingToLeave()
+{
+    if (!_controller)
+        return;
+    _controller->_fail(_controller->_text().ui(u"windowWaitsForClose"_s, {{u"talao"_s, _controller->closeInFlight()}}));
+}
+
 QCoro::Task<> ClassicWorkspace::notice(QString title, QString text)
 {
     auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/settings/pos_terminal.h"
+#include "foundation/ui/vl_leave_question.h"
 #include "pos/core/global_data.h"
 #include "pos/screens/classic_workspace_host.h"
 
@@ -17,8 +18,9 @@ class VlSnackBar;
 
 // The classic point of sale: the sales screen over the ticket controller, under a busy
 // overlay. It starts the POS (language, configuration, layout, ticket) when first shown and
-// answers the controller's dialogs and pages.
-class ClassicWorkspace : public QWidget, public ClassicWorkspaceHost
+// answers the controller's dialogs and pages. While a close of a sale is on its way it holds the
+// window as a form that is saving does: the window waits for the close's answer, and says so.
+class ClassicWorkspace : public QWidget, public ClassicWorkspaceHost, public VlLeaveGuard
 {
     Q_OBJECT
 public:
@@ -65,6 +67,12 @@ public:
     QCoro::Task<> reviewEntry(QString number, QString user, bool commandCard, QList<ClassicTicketLine> lines) override;
     QCoro::Task<> openHistory(GlobalData sessionData) override;
     QCoro::Task<> openReports(GlobalData sessionData) override;
+
+    // VlLeaveGuard: nothing typed is kept here; a close on its way is waited for.
+    bool hasUnsavedChanges() const override { return false; }
+    bool saving() const override;
+    QCoro::Task<bool> askLeave() override;
+    void waitingToLeave() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

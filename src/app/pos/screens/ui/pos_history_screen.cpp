@@ -6,6 +6,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
+#include "foundation/ui/vl_outside_label.h"
 #include "foundation/ui/vl_page_bar.h"
 #include "foundation/ui/vl_snack_bar.h"
 #include "pos/core/invoice/pos_history_invoice.h"
@@ -97,15 +98,20 @@ _HistoryCard::_HistoryCard(const PosHistoryDocument &document, std::function<voi
     texts->setSpacing(3);
     const QString date = document.documentDate.trimmed();
     const QString title = date.isEmpty() ? document.displayNumber() : document.displayNumber() + u' ' + date;
-    _title = boldLabel(title, 15, this, new PosElidedLabel(title, this));
+    // The number, date and customer are the server's: a line each, fitted in the font it is
+    // drawn in, "…" where cut.
+    _title = new VlOutsideLabel(this);
+    boldLabel(QString(), 15, this, _title);
+    _title->setOutsideText(title);
     _title->setObjectName(u"history-card-title"_s);
     texts->addWidget(_title);
-    auto *customer = new PosElidedLabel(document.displayCustomer(), this);
+    auto *customer = new VlOutsideLabel(this);
     customer->setObjectName(u"history-card-customer"_s);
     QFont customerFont = customer->font();
     customerFont.setPixelSize(12);
     customerFont.setBold(true);
     customer->setFont(customerFont);
+    customer->setOutsideText(document.displayCustomer());
     customer->setStyleSheet(u"color: #6b7280;"_s);
     texts->addWidget(customer);
     row->addLayout(texts, 1);
@@ -125,7 +131,7 @@ _HistoryCard::_HistoryCard(const PosHistoryDocument &document, std::function<voi
 
 QString _HistoryCard::titleText() const
 {
-    return _title->text();
+    return _title->outsideText();
 }
 
 QString _HistoryCard::totalText() const

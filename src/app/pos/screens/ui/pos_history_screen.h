@@ -12,6 +12,7 @@
 
 class PosHistoryModel;
 class QLabel;
+class VlOutsideLabel;
 class QLineEdit;
 class QStackedLayout;
 class QToolButton;
@@ -32,7 +33,7 @@ protected:
 
 private:
     std::function<void()> _onTap;
-    QLabel *_title;
+    VlOutsideLabel *_title;
     QLabel *_total;
 };
 

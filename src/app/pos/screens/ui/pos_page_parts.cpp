@@ -1,12 +1,10 @@
 #include "pos_page_parts.h"
 
-#include "foundation/formats/vl_text_fit.h"
 #include "foundation/ui/vl_busy_ring.h"
 #include "foundation/ui/vl_line_icons.h"
 #include "foundation/ui/vl_snack_bar.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,26 +48,6 @@ PosPageError posPageError(QWidget *parent, const QString &retryLabel)
     layout->addWidget(error.retry, 0, Qt::AlignCenter);
     layout->addStretch(1);
     return error;
-}
-
-PosElidedLabel::PosElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-QSize PosElidedLabel::minimumSizeHint() const
-{
-    return {0, fontMetrics().height()};
-}
-
-void PosElidedLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     VlTextFit::elided(fontMetrics(), text(), Qt::ElideRight, area.width()));
 }
 
 PosMessagePage::PosMessagePage(QWidget *parent) : QWidget(parent), _snackBar(new VlSnackBar(this)) {}

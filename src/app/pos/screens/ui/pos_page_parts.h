@@ -49,14 +49,3 @@ struct PosPageError
 
 QWidget *posCentredSpinner(QWidget *parent);
 PosPageError posPageError(QWidget *parent, const QString &retryLabel);
-
-// A one-line text cut with an ellipsis to the width it is given.
-class PosElidedLabel : public QLabel
-{
-public:
-    explicit PosElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};

@@ -1,0 +1,255 @@
+#include "hostile_walk_till.h"
+
+#include "hostile_walker.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace HostileWalk {
+
+using WalkProgram::visibleWidgets;
+using WalkProgram::waitFor;
+
+namespace {
+
+// A top-level widget of the class shown now, or nullptr.
+template <typename T> T *shownTop(const char *className = nullptr)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (className ? top->inherits(className) : qobject_cast<T *>(top) != nullptr))
+            return static_cast<T *>(top);
+    return nullptr;
+}
+
+// Leaves a page by its own back button (a page under it has one of the same name).
+bool closePage(Walker &walker, const QString &page, const QString &where)
+{
+    // A page busy with an output (a mail) offers its back button again once done; one that
+    // closes itself when done (the invoice page once printed) needs none.
+    QAbstractButton *back = nullptr;
+    waitFor(
+        [&] {
+            QWidget *shown = walker.widget(page);
+            if (shown)
+                for (auto *b : shown->findChildren<QAbstractButton *>(u"back"_s))
+                    if (b->isVisible() && b->isEnabled())
+                        back = b;
+            return !shown || back != nullptr;
+        },
+        30000);
+    if (!walker.widget(page))
+        return true;
+    if (!back) {
+        walker.add(where, u"%1 offers no way back"_s.arg(page));
+        return false;
+    }
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    if (!waitFor([&] { return walker.widget(page) == nullptr; }, 15000)) {
+        walker.add(where, u"%1 did not close"_s.arg(page));
+        return false;
+    }
+    walker.settle();
+    return true;
+}
+
+// What the window shows where a step did not come: the windows over it and their words, the
+// till's status line and messages, so that the walk's output says why.
+void tellShown(Walker &walker, const QString &where)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isWindow() && top != QApplication::activeWindow())
+            walker.say(u"%1: a window is shown: %2 %3"_s.arg(where, QString::fromLatin1(top->metaObject()->className()),
+                                                             top->objectName()));
+    for (QWidget *w : visibleWidgets())
+        if (auto *said = qobject_cast<QLabel *>(w);
+            said && !said->text().trimmed().isEmpty() &&
+            (w->objectName().contains(u"status"_s) || w->objectName().contains(u"message"_s) ||
+             w->inherits("VlSnackBar") || w->window()->inherits("QDialog")))
+            walker.say(u"%1: %2 says: %3"_s.arg(where, w->objectName(), OutsideShown::readAs(said->text()).left(300)));
+}
+
+// Leaves a page by a button, saying what the window shows where it does not close.
+void leaveBy(Walker &walker, const QString &button, const QString &page, const QString &where)
+{
+    if (!walker.closeBy(button, page, where))
+        tellShown(walker, where);
+}
+
+qsizetype filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files).size();
+}
+
+// The invoice page's PDF, saved where the walk says through the host's own save dialog, and the
+// notice of where it went.
+void savePdf(Walker &walker, const QString &where, const QString &work)
+{
+    if (!walker.tap(u"pill-pdf"_s, where))
+        return;
+    QFileDialog *dialog = nullptr;
+    if (!waitFor([&] { return (dialog = shownTop<QFileDialog>()) != nullptr; }, 30000)) {
+        walker.add(where, u"the PDF's save dialog never showed"_s);
+        return;
+    }
+    walker.look(where + u" save dialog"_s);
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    if (!name || !buttons) {
+        walker.add(where, u"the save dialog has no file name or buttons"_s);
+        dialog->reject();
+        return;
+    }
+    QDir().mkpath(work + u"/pdf"_s);
+    name->setText(work + u"/pdf/fatura.pdf"_s);
+    for (QAbstractButton *b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            QTimer::singleShot(0, b, [b] { b->click(); });
+            break;
+        }
+    if (!walker.waitShown(u"save-done"_s, where, 30000))
+        return;
+    walker.look(where + u" saved"_s);
+    if (filesIn(work + u"/pdf"_s, u"*.pdf"_s) == 0)
+        walker.add(where, u"no PDF was saved"_s);
+    if (auto *told = qobject_cast<QMessageBox *>(walker.widget(u"save-done"_s)))
+        told->accept();
+    waitFor([&walker] { return !walker.widget(u"save-done"_s); }, 10000);
+}
+
+// The invoice page mailed to the demo's mail server.
+void mail(Walker &walker, const QString &where, const QString &work)
+{
+    const QString folder = work + u"/mail"_s;
+    const qsizetype before = filesIn(folder, u"message-*.json"_s);
+    if (!walker.tap(u"pill-email"_s, where))
+        return;
+    QWidget *dialog = nullptr;
+    if (!waitFor([&] { return (dialog = shownTop<QWidget>("PosEmailAddressDialog")) != nullptr; }, 30000)) {
+        walker.add(where, u"the e-mail dialog never showed"_s);
+        return;
+    }
+    walker.look(where + u" address"_s);
+    auto *field = dialog->findChild<QLineEdit *>();
+    field->clear();
+    QTest::keyClicks(field, u"cliente@exemplo.pt"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (!waitFor([&] { return filesIn(folder, u"message-*.json"_s) > before; }, 60000))
+        walker.add(where, u"no mail reached the mail server"_s);
+    walker.look(where + u" mailed"_s);
+}
+
+// Printed on the demo's receipt printer.
+void print(Walker &walker, const QString &button, const QString &where, const QString &work)
+{
+    const QString folder = work + u"/receipts"_s;
+    const qsizetype before = filesIn(folder, u"*.bin"_s);
+    if (!walker.tap(button, where))
+        return;
+    if (!waitFor([&] { return filesIn(folder, u"*.bin"_s) > before; }, 60000))
+        walker.add(where, u"nothing reached the receipt printer"_s);
+    walker.look(where + u" printed"_s);
+}
+
+// A ticket at table 8 with an article, and its payment page, left by its back key.
+void ticket(Walker &walker, const QString &where)
+{
+    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where))
+        return;
+    walker.look(where + u" tables"_s);
+    if (!walker.tap(u"table-8"_s, where + u" tables"_s))
+        return;
+    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
+    walker.settle();
+    for (QWidget *w : visibleWidgets())
+        if (w->inherits("ClassicArticleButton") && static_cast<QAbstractButton *>(w)->isEnabled()) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            break;
+        }
+    if (!waitFor([&walker] { return walker.widget(u"ticket-line-0"_s) != nullptr; }, 15000))
+        walker.add(where, u"the ticket shows no line"_s);
+    walker.look(where + u" ticket"_s);
+    if (walker.tap(u"key-Fechar"_s, where) && walker.lookWhenShown(u"classic-payment-screen"_s, where + u" payment"_s))
+        leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, where + u" payment"_s);
+}
+
+// The invoice page shown: at both widths, its PDF saved, mailed and printed.
+void invoiceOutputs(Walker &walker, const QString &invoice, const QString &work)
+{
+    for (const QString &width : {u"80mm"_s, u"58mm"_s})
+        if (walker.tap(u"pill-"_s + width, invoice))
+            walker.look(invoice + u" "_s + width);
+    savePdf(walker, invoice + u" PDF"_s, work);
+    mail(walker, invoice + u" e-mail"_s, work);
+    print(walker, u"print"_s, invoice, work);
+}
+
+// A customer searched for and picked at table 9: the search's results and the sales screen show
+// the server's name and tax number.
+void customerPicked(Walker &walker, const QString &where)
+{
+    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where) ||
+        !walker.tap(u"table-9"_s, where))
+        return;
+    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
+    walker.settle();
+    for (QWidget *w : visibleWidgets())
+        if (w->inherits("ClassicArticleButton") && static_cast<QAbstractButton *>(w)->isEnabled()) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            break;
+        }
+    waitFor([&walker] { return walker.widget(u"ticket-line-0"_s) != nullptr; }, 15000);
+    walker.settle();
+    const QString search = where + u" customer search"_s;
+    if (walker.tap(u"function-entities"_s, search) && walker.waitShown(u"pos-entity-search"_s, search)) {
+        if (auto *field = qobject_cast<QLineEdit *>(walker.widget(u"entity-search-field"_s)))
+            QTest::keyClicks(field, u"Ferreira"_s);
+        if (walker.waitShown(u"entity-row-0"_s, search)) {
+            walker.look(search);
+            walker.tap(u"entity-select"_s, search);
+        }
+        if (!waitFor([&walker] { return walker.widget(u"pos-entity-search"_s) == nullptr; }, 15000))
+            closePage(walker, u"pos-entity-search"_s, search);
+        walker.look(where + u" customer picked"_s);
+    }
+}
+
+} // namespace
+
+void walkTill(Walker &walker, const QString &work)
+{
+    const QString where = u"point of sale"_s;
+    if (!walker.tap(u"workspace-pos"_s, where) || !walker.waitShown(u"classic-pos-screen"_s, where))
+        return;
+    walker.look(where);
+    ticket(walker, where);
+
+    const QString history = where + u" history"_s;
+    if (walker.tap(u"function-history"_s, history) && walker.lookWhenShown(u"pos-history"_s, history)) {
+        const QString reprint = history + u" reprint"_s;
+        if (walker.tap(u"history-card"_s, history) && walker.lookWhenShown(u"pos-invoice-preview"_s, reprint)) {
+            invoiceOutputs(walker, reprint, work);
+            closePage(walker, u"pos-invoice-preview"_s, reprint);
+        }
+        closePage(walker, u"pos-history"_s, history);
+    }
+
+    const QString reports = where + u" reports"_s;
+    if (walker.tap(u"function-reports"_s, reports) && walker.lookWhenShown(u"pos-reports"_s, reports)) {
+        for (const QString &report : {u"2"_s, u"3"_s, u"4"_s})
+            if (walker.tap(u"report-chip-"_s + report, reports))
+                walker.look(reports + u" "_s + report);
+        print(walker, u"report-print"_s, reports, work);
+        closePage(walker, u"pos-reports"_s, reports);
+    }
+
+    customerPicked(walker, where);
+
+    const QString copy = where + u" copy"_s;
+    if (walker.tap(u"function-copy"_s, copy) && walker.lookWhenShown(u"copy-document-dialog"_s, copy))
+        leaveBy(walker, u"copy-cancel"_s, u"copy-document-dialog"_s, copy);
+}
+
+} // namespace HostileWalk
