@@ -150,11 +150,24 @@ QString withEllipsis(QString text, bool cut)
     return text;
 }
 
-// The block's text before its guard: line ends, characters and lines held; whether cut.
+// Past blockTabs tabs in a line, a tab is a space: what the line is, is all there.
+void holdTabs(QString &text)
+{
+    int tabs = 0;
+    for (QChar &c : text) {
+        if (c == u'\n')
+            tabs = 0;
+        else if (c == u'\t' && ++tabs > VlOutsideText::blockTabs)
+            c = u' ';
+    }
+}
+
+// The block's text before its guard: line ends, characters, lines and tabs held; whether cut.
 Read readBlock(QStringView text, qsizetype length, int lines)
 {
     Read read = readOutside(text, length, false);
     holdLines(read.text, lines);
+    holdTabs(read.text);
     return read;
 }
 
