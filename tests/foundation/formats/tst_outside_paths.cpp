@@ -112,8 +112,7 @@ private Q_SLOTS:
                                      << u"Tabulado"_s + QString(VlOutsideText::blockTabs, u'\t') +
                                             QString(VlOutsideText::blockLength - 8 - VlOutsideText::blockTabs, u' ') +
                                             ellipsis;
-        QTest::newRow("tabs counted in each line")
-            << u"a\tb\tc\td\te\tf\ng\th"_s << u"a\tb\tc\td\te f\ng\th"_s;
+        QTest::newRow("tabs counted in each line") << u"a\tb\tc\td\te\tf\ng\th"_s << u"a\tb\tc\td\te f\ng\th"_s;
     }
     void block()
     {
