@@ -13,6 +13,7 @@
 #include "foundation/ui/vl_theme.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -788,6 +789,48 @@ private Q_SLOTS:
         QVERIFY(!ground.contains(*frame.cbegin()));
         editor->findChild<QPushButton *>(u"agenda-editor-close"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!openEditor(), 5000);
+    }
+
+    // An appointment's change and booking through the editor against every shape of reply: the
+    // server's failure keeps the editor open on what was typed and shows the server's words; a
+    // reply without its confirmation is no save; the record's own values, a negative flag or a
+    // neutral message beside the confirmation save it.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(QStringList{u"Agenda.Update"_s, u"Agenda.Create"_s}); }
+    void aSaveIsJudgedByItsReply()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        std::optional<VelmoraRow> appointment;
+        if (write == "Agenda.Update"_L1) {
+            _AgendaEditorState booking(_service, session(), {}, std::nullopt, QDateTime(QDate(2027, 1, 27), QTime(9, 0)));
+            booking.name = u"Rita Gomes"_s;
+            QVERIFY(vlRun(booking.save()));
+            const VelmoraRows read = vlRun(_service->execute(
+                session(), u"Agenda.Read"_s, VelmoraExecuteOptions().withQuery(_agenda.appointments().first().agenda)));
+            appointment = read.first();
+        }
+        WriteShapes::install(*_server, write, kind);
+        _AgendaEditor editor(_service, session(), {}, appointment, QDateTime(QDate(2027, 1, 27), QTime(10, 0)));
+        editor.show();
+        editor.state()->name = WriteShapes::typed(0);
+        editor.state()->notes = WriteShapes::typed(2);
+        editor.startSave();
+        // A confirmed save closes the editor; a failed one ends the save with the editor open.
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.isVisible() || !editor.state()->saving, 5000);
+        QCOMPARE(_server->requestsFor(write).size(), 1);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, u"A marcação não foi confirmada. Consulte a Agenda antes de repetir."_s);
+        if (!shown) {
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isVisible(), 5000);
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+            return;
+        }
+        QVERIFY(editor.isVisible());
+        const QString error = editor.findChild<QLabel *>(u"agenda-editor-error"_s)->text();
+        QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
+        QCOMPARE(editor.state()->name, WriteShapes::typed(0));
+        QCOMPARE(editor.state()->notes, WriteShapes::typed(2));
     }
 
     // A save that runs is not dismissed by Escape.

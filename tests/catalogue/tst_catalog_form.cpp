@@ -13,6 +13,7 @@
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "catalogue/vl_catalog_save.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
         PosLocaleController::useConfiguredCode(u"pt-PT"_s);
         VlRecordFormFactories::setCatalogForm([](const VlCatalogFormArgs &args) -> QWidget * {
             return new CatalogFormDialog(
-                {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.save});
+                {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.write, args.save});
         });
     }
     void cleanupTestCase() { VlRecordFormFactories::clear(); }
@@ -487,7 +488,8 @@ private Q_SLOTS:
     // what was typed; the other keeps its confirmation.
     // The article's save against every shape of reply: the server's failure, wherever it stands
     // (beside the confirming row's Saved, Referencia and stamp too), keeps the form open on what
-    // was typed and shows the server's words; the record's own values echoed back save it.
+    // was typed and shows the server's words; the record's own values, a negative flag or a
+    // neutral message save it; a reply without the confirming row does not.
     void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
     void aSaveIsJudgedByItsReply()
     {
@@ -501,13 +503,15 @@ private Q_SLOTS:
             state()->setText(keys.at(i), WriteShapes::typed(i));
         QTest::mouseClick(form()->findChild<QPushButton *>(u"catalog-save"_s), Qt::LeftButton);
         QTRY_COMPARE(server->requestsFor(u"Catalog.Save"_s).size(), 1);
-        if (!WriteShapes::fails(kind)) {
+        // A reply without the confirming row is no save.
+        const std::optional<QString> shown = WriteShapes::shown(kind, VelmoraException::notConfirmed().text());
+        if (!shown) {
             // A saved Ficha closes the form.
             QTRY_COMPARE(body->openPaneKey(), QString());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(state() && !state()->busy() && state()->message(), 5000);
-        QVERIFY2(state()->message()->contains(WriteShapes::words(kind)), qPrintable(*state()->message()));
+        QVERIFY2(state()->message()->contains(*shown), qPrintable(*state()->message()));
         QCOMPARE(body->openPaneKey(), u"catalog-form-CAFE"_s);
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(state()->text(keys.at(i)), WriteShapes::typed(i));
@@ -608,7 +612,7 @@ private Q_SLOTS:
         other.insert(u"Create"_s, u"0"_s);
         other.insert(u"Data"_s, kBaseStamp);
         vlRun(service->execute(signedIn(), u"Catalog.Save"_s,
-                               VelmoraExecuteOptions().withQuery(u"CAFE"_s).withFields(other)));
+                               VelmoraExecuteOptions().withQuery(u"CAFE"_s).withFields(other).asWrite()));
 
         state()->setText(u"Descricao"_s, u"Café curto"_s);
         const VelmoraFields originals = state()->originalValues();

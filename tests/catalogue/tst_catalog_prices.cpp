@@ -66,13 +66,14 @@ private Q_SLOTS:
         const VelmoraSession session = VelmoraSession::fromRow(
             {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}}, u"demo"_s);
         QPointer<VelmoraService> client(service);
-        panel = new CatalogPricesPanelState(
-            [client, session](QString action, QString query, VelmoraFields fields) -> QCoro::Task<VlRows> {
-                auto sending = client->execute(session, action,
-                                               VelmoraExecuteOptions().withFields(std::move(fields)).withQuery(query));
+        const auto sender = [client, session](bool write) {
+            return [client, session, write](QString action, QString query, VelmoraFields fields) -> QCoro::Task<VlRows> {
+                const auto options = VelmoraExecuteOptions().withFields(std::move(fields)).withQuery(query);
+                auto sending = client->execute(session, action, write ? options.asWrite() : options);
                 co_return co_await std::move(sending);
-            },
-            this);
+            };
+        };
+        panel = new CatalogPricesPanelState(sender(false), sender(true), this);
     }
 
     void cleanup()

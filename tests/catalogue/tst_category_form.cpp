@@ -11,6 +11,7 @@
 #include "catalogue/ui/category_form.h"
 #include "catalogue/vl_catalog_save.h"
 #include "entities/ui/vl_value_list.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
@@ -354,7 +355,8 @@ private Q_SLOTS:
     // with the user's values; saving waits for a reload.
     // The category's save against every shape of reply: the server's failure, wherever it
     // stands (beside the confirming Saved and code too), keeps the form open on what was typed and
-    // shows the server's words; the record's own values echoed back save it.
+    // shows the server's words; the record's own values, a negative flag or a neutral message save
+    // it; a reply without the confirming row does not.
     void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
     void aSaveIsJudgedByItsReply()
     {
@@ -368,12 +370,14 @@ private Q_SLOTS:
         QTRY_VERIFY(form()->saveButton()->isEnabled());
         QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(server->requestsFor(u"Category.Update"_s).size(), 1);
-        if (!WriteShapes::fails(kind)) {
+        // A reply without the confirming Saved and code is no save.
+        const std::optional<QString> shown = WriteShapes::shown(kind, VelmoraException::notConfirmed().text());
+        if (!shown) {
             QTRY_COMPARE(body->openPaneKey(), QString());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(state() && state()->error(), 5000);
-        QVERIFY2(state()->error()->contains(WriteShapes::words(kind)), qPrintable(*state()->error()));
+        QVERIFY2(state()->error()->contains(*shown), qPrintable(*state()->error()));
         QTRY_COMPARE(form()->errorLabel()->text(), *state()->error());
         QCOMPARE(body->openPaneKey(), u"category-form-CAT3"_s);
         for (int i = 0; i < keys.size(); ++i)

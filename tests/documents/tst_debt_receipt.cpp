@@ -151,6 +151,8 @@ private Q_SLOTS:
     void openingBalance();
     void processSendsTheSelection();
     void processRefusals();
+    void preparationIsJudgedByItsReply_data();
+    void preparationIsJudgedByItsReply();
     void receiptPayments();
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
@@ -797,6 +799,38 @@ void TestDebtReceipt::processRefusals()
     QVERIFY(!state->loading());
 }
 
+// "Processar" against every shape of the preparation's reply: the server's failure opens no
+// receipt, keeps the ticks and shows the server's words; a reply without its Success "1" is no
+// preparation; the record's own values, a negative flag or a neutral message beside it are one.
+void TestDebtReceipt::preparationIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::preparationIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Prepare"_s, kind);
+    DebtReceiptViewState *state = searched(u"3"_s);
+    const int debt = indexOf(state->selection(), u"7102"_s);
+    vlRun(state->selectRow(debt, true));
+    vlRun(state->process());
+    QCOMPARE(server.requestsFor(u"DebtReceipt.Prepare"_s).size(), 1);
+    const std::optional<QString> shown =
+        WriteShapes::shown(kind, u"Não foi possível confirmar a preparação dos documentos."_s);
+    if (!shown) {
+        QCOMPARE(opened.size(), 1);
+        return;
+    }
+    QVERIFY(opened.isEmpty());
+    QVERIFY2(state->errorText().value_or(QString()).contains(*shown) &&
+                 !state->errorText().value_or(QString()).contains(u'<'),
+             qPrintable(state->errorText().value_or(QString())));
+    QVERIFY(state->selection().isSelected(debt));
+    QVERIFY(!state->loading());
+}
+
 DebtReceiptDialogState *TestDebtReceipt::dialogOn(const DebtReceiptRequest &request, VelmoraRows *printed)
 {
     auto *dialog = new DebtReceiptDialogState(
@@ -1019,7 +1053,8 @@ void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces()
 
 // The receipt's creation against every shape of reply: when the server's failure stands in the
 // reply and the read that follows finds nothing made, the dialog stays open on what was typed
-// and says why in the server's words; the record's own values echoed back make the receipt.
+// and says why in the server's words; a reply without rows after which nothing is found makes no
+// receipt either; the record's own values, a negative flag or a neutral message make the receipt.
 void TestDebtReceipt::receiptCreationIsJudgedByItsReply_data()
 {
     WriteShapes::addRows();
@@ -1030,8 +1065,11 @@ void TestDebtReceipt::receiptCreationIsJudgedByItsReply()
     QFETCH(int, shape);
     const auto kind = WriteShapes::Shape(shape);
     WriteShapes::install(server, u"DebtReceipt.Create"_s, kind);
-    // A refused creation makes nothing, as the read after it shows.
-    debts->setCreateIssuesNothing(WriteShapes::fails(kind));
+    // A refused creation makes nothing, as the read after it shows; nor does one without a reply row,
+    // which the read after it does not find either.
+    debts->setCreateIssuesNothing(!WriteShapes::saves(kind, true));
+    const std::optional<QString> shown =
+        WriteShapes::shown(kind, u"Não foi possível confirmar a criação. Não repita sem consultar os documentos."_s);
     VelmoraRows printed;
     DebtReceiptDialog *dialog = receiptFor7102(&printed);
     QVERIFY2(dialog, "the receipt dialog did not load");
@@ -1046,7 +1084,7 @@ void TestDebtReceipt::receiptCreationIsJudgedByItsReply()
     QTRY_VERIFY(receipt->creationStarted() && !receipt->busy());
     QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).size(), 1);
     QCOMPARE(server.requestsFor(u"DebtReceipt.Create"_s).first().field(u"Observacoes"_s), WriteShapes::typed(3));
-    if (!WriteShapes::fails(kind)) {
+    if (!shown) {
         QTRY_COMPARE(printed.size(), 1);
         delete dialog;
         return;
@@ -1054,7 +1092,7 @@ void TestDebtReceipt::receiptCreationIsJudgedByItsReply()
     QVERIFY(printed.isEmpty());
     QVERIFY(dialog->isVisible());
     const QString message = only<QLabel>(dialog, u"receipt-message"_s)->text();
-    QVERIFY2(message.contains(WriteShapes::words(kind)), qPrintable(message));
+    QVERIFY2(message.contains(*shown) && !message.contains(u'<'), qPrintable(message));
     for (int i = 0; i < keys.size(); ++i)
         QCOMPARE(receipt->text(keys.at(i)), WriteShapes::typed(i + 2));
     dialog->reject();

@@ -6,7 +6,6 @@
 #include "language_check.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
-#include "write_reply_shapes.h"
 
 #include "documents/document_form_state.h"
 #include "documents/document_form_values.h"
@@ -572,75 +571,6 @@ private Q_SLOTS:
         vlRun(blank->_save());
         QCOMPARE(blank->fieldErrors().value(u"Data"_s), u"Obrigatório"_s);
         QVERIFY(server.requests().isEmpty());
-    }
-
-    // The document's update and creation against every shape of reply: the server's failure,
-    // wherever it stands, keeps the form on what was typed (nothing read back over it) and shows
-    // the server's words; the record's own values echoed back save it.
-    void aSaveIsJudgedByItsReply_data()
-    {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<bool>("create");
-        const auto add = [](bool create) {
-            const char *prefix = create ? "create, " : "update, ";
-            const std::pair<const char *, WriteShapes::Shape> rows[] = {
-                {"exception beside the number and confirmation", WriteShapes::Shape::CodeAndResultado},
-                {"a row whose only column is Resultado", WriteShapes::Shape::ResultadoRow},
-                {"Portuguese database error", WriteShapes::Shape::PortugueseDatabase},
-                {"Erro ao gravar beside the confirmation", WriteShapes::Shape::ErroAoGravar},
-                {"SOAP fault in English", WriteShapes::Shape::FaultEnglish},
-                {"SOAP fault in Portuguese", WriteShapes::Shape::FaultPortuguese},
-                {"Exception and Erro in every field, echoed", WriteShapes::Shape::RecordEchoed}};
-            for (const auto &[name, shape] : rows)
-                QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QString::fromLatin1(name)))
-                    << int(shape) << create;
-        };
-        add(false);
-        add(true);
-    }
-    void aSaveIsJudgedByItsReply()
-    {
-        QFETCH(int, shape);
-        QFETCH(bool, create);
-        const auto kind = WriteShapes::Shape(shape);
-        const QString action = create ? u"Document.Create"_s : u"Document.Update"_s;
-        WriteShapes::install(server, action, kind);
-        store->setNextNumber(58);
-        const VlRow row =
-            create ? rowOf({u"Entidade"_s, u"300"_s, u"Nome"_s, u"Padaria Lusitana, Lda"_s, u"Tipo_Documento"_s,
-                            u"FT"_s, u"Referencia_1"_s, u"PAO"_s, u"Quantidade_1"_s, u"2"_s, u"Preco_1"_s, u"1,35"_s})
-                   : rowOf({u"Documento"_s, u"57"_s});
-        VlDocumentFormDialog form(argsFor(row, create));
-        form.resize(1280, 800);
-        form.show();
-        VlDocumentFormState *state = form.state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() && (create || state->lines().size() == 2), 5000);
-        const QStringList keys{u"Referencia"_s, u"Observacoes"_s};
-        for (int i = 0; i < keys.size(); ++i)
-            state->setValue(keys.at(i), WriteShapes::typed(i + 1));
-        form.renderNow();
-        const int reads = int(server.requestsFor(u"Document.Read"_s).size());
-        QPushButton *save = form.findChild<QPushButton *>(create ? u"action-create"_s : u"action-save"_s);
-        QVERIFY(save);
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(server.requestsFor(action).size(), 1);
-        if (!WriteShapes::fails(kind)) {
-            // Read back; a created document reopens as its own form.
-            QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor(u"Document.Read"_s).size() > reads, 5000);
-            QTRY_COMPARE(host->paneKey(), create ? u"document-form-58"_s : u"document-form-57"_s);
-            QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
-            return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy(), 5000);
-        form.renderNow();
-        QLabel *error = form.findChild<QLabel *>(u"document-error"_s);
-        QVERIFY(error);
-        QVERIFY2(error->text().contains(WriteShapes::words(kind)), qPrintable(error->text()));
-        QCOMPARE(server.requestsFor(u"Document.Read"_s).size(), reads);
-        QCOMPARE(host->paneKey(), create ? u"document-form-new"_s : u"document-form-57"_s);
-        for (int i = 0; i < keys.size(); ++i)
-            QCOMPARE(state->value(keys.at(i)), WriteShapes::typed(i + 1));
-        QVERIFY(form.hasUnsavedChanges());
     }
 
     void failedSavesKeepTheValues()

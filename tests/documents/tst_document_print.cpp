@@ -135,8 +135,9 @@ class TestDocumentPrint : public QObject
     DocumentExecute execute()
     {
         return [s = QPointer<VelmoraService>(service)](QString action, QString text, VelmoraFields fields) {
-            return s->execute(signedIn(), std::move(action),
-                              VelmoraExecuteOptions().withQuery(std::move(text)).withFields(std::move(fields)));
+            return s->execute(
+                signedIn(), std::move(action),
+                VelmoraExecuteOptions().withQuery(std::move(text)).withFields(std::move(fields)).asWrite());
         };
     }
 

@@ -6,6 +6,7 @@
 #include "entities/ui/pos_entity_tab_dialog.h"
 #include "fake_backoffice.h"
 #include "fake_customer_book.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -335,7 +336,9 @@ private Q_SLOTS:
             << u"en-GB"_s << u"Duplicate VAT number."_s << u"Could not save the customer. Duplicate VAT number."_s;
         QTest::newRow("de, Portuguese words")
             << u"de-DE"_s << duplicate << u"Der Kunde konnte nicht gespeichert werden."_s;
-        QTest::newRow("nl, no words") << u"nl-NL"_s << QString() << u"De klant kon niet worden opgeslagen."_s;
+        QTest::newRow("nl, no words") << u"nl-NL"_s << QString()
+                                      << u"De klant kon niet worden opgeslagen. De server weigerde het opslaan zonder "
+                                         u"te zeggen waarom."_s;
         QTest::newRow("es-419, Portuguese words") << u"es-419"_s << duplicate << u"No se pudo guardar el cliente."_s;
     }
     void aRefusedSaveSaysWhatFailed()
@@ -367,39 +370,76 @@ private Q_SLOTS:
         QVERIFY(screen.form());
     }
 
+    // A new customer whose save answered nothing readable (lost after the server made it, or before)
+    // is looked for before the form offers to save again: a repeated save never makes a second one.
+    void aCreateWithoutAReplyIsReadBack_data() { WriteShapes::addLostReplyRows(); }
+    void aCreateWithoutAReplyIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        PosEntitySearchScreen screen(session());
+        screen.resize(1100, 700);
+        screen.show();
+        screen.findChild<QPushButton *>(u"entity-new"_s)->click();
+        PosEntityFormModel *form = screen.form()->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingLookups(), 5000);
+        fillRequired(*form);
+        form->setText(u"Morada1"_s, u"Rua A"_s);
+        _server.failOn(u"Entity.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            WriteShapes::failTheReadAfter(_server, u"Entity.Create"_s, u"Entity.Query"_s);
+        auto *save = screen.findChild<QPushButton *>(u"entity-form-save"_s);
+        save->click();
+        const auto named = [this] {
+            int count = 0;
+            for (const FakeListData::Row &row : _book->rows())
+                count += FakeListData::field(row, u"Nome"_s) == u"Cliente Novo"_s;
+            return count;
+        };
+        if (made && !readFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 5000);
+            QCOMPARE(creates().size(), 1);
+            QCOMPARE(named(), 1);
+            return;
+        }
+        // Not known to be made: the form stays, says so, and offers to save again.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 5000);
+        QCOMPARE(screen.messageText(), readFails ? vlTr(VelmoraException::notConfirmed().text())
+                                                 : PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Customer));
+        QVERIFY(screen.form());
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 5000);
+        QCOMPARE(creates().size(), made ? 1 : 2);
+        QCOMPARE(named(), 1);
+    }
+
     // The till's customer save and contact write against every shape of reply: the server's
     // failure, wherever it stands, keeps the form (and the contact's editor) open on what was
     // typed and shows the server's words; the record's own values echoed back, Exception and Erro
     // in a trade name, a street, a contact or a note, save it.
     void aWriteIsJudgedByItsReply_data()
     {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<bool>("contact");
-        const std::pair<const char *, WriteShapes::Shape> rows[] = {
-            {"exception beside the code and confirmation", WriteShapes::Shape::CodeAndResultado},
-            {"a row whose only column is Resultado", WriteShapes::Shape::ResultadoRow},
-            {"Portuguese database error", WriteShapes::Shape::PortugueseDatabase},
-            {"Erro ao gravar beside the confirmation", WriteShapes::Shape::ErroAoGravar},
-            {"SOAP fault in English", WriteShapes::Shape::FaultEnglish},
-            {"SOAP fault in Portuguese", WriteShapes::Shape::FaultPortuguese},
-            {"Exception and Erro in every field, echoed", WriteShapes::Shape::RecordEchoed}};
-        for (const bool contact : {false, true})
-            for (const auto &[name, shape] : rows)
-                QTest::newRow(
-                    qPrintable(QString::fromLatin1(contact ? "contact, " : "customer, ") + QString::fromLatin1(name)))
-                    << int(shape) << contact;
+        WriteShapes::addRows(QStringList{u"Entity.Update"_s, u"Entity.Create"_s, u"Criar_Contacto"_s});
     }
     void aWriteIsJudgedByItsReply()
     {
+        QFETCH(QString, write);
         QFETCH(int, shape);
-        QFETCH(bool, contact);
         const auto kind = WriteShapes::Shape(shape);
-        const QString action = contact ? u"Criar_Contacto"_s : u"Entity.Update"_s;
+        const QString action = write;
+        const bool contact = write == "Criar_Contacto"_L1;
+        const bool create = write == "Entity.Create"_L1;
         WriteShapes::install(_server, action, kind);
+        // The till's writes carry nothing it reads: a reply without rows saves.
+        const std::optional<QString> shown = WriteShapes::shown(kind);
         PosEntitySearchScreen screen(session());
         screen.resize(1100, 700);
         screen.show();
-        vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
+        if (create)
+            screen.findChild<QPushButton *>(u"entity-new"_s)->click();
+        else
+            vlRun(screen.model()->_edit(VelmoraRow{{u"Entidade"_s, u"4"_s}}));
         QPointer<PosEntityForm> formWidget = screen.form();
         QVERIFY(formWidget);
         PosEntityFormModel *form = formWidget->model();
@@ -412,14 +452,14 @@ private Q_SLOTS:
                 form->setText(keys.at(i), WriteShapes::typed(i));
             screen.findChild<QPushButton *>(u"entity-form-save"_s)->click();
             QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(action).size(), 1, 3000);
-            if (!WriteShapes::fails(kind)) {
+            if (!shown) {
                 QTRY_VERIFY_WITH_TIMEOUT(!screen.form(), 3000);
                 return;
             }
             QTRY_VERIFY_WITH_TIMEOUT(!screen.messageText().isEmpty() && !form->saving(), 3000);
             QVERIFY2(screen.messageText().startsWith(
                          PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, VlParty::Customer)) &&
-                         screen.messageText().contains(WriteShapes::words(kind)),
+                         screen.messageText().contains(*shown) && !screen.messageText().contains(u'<'),
                      qPrintable(screen.messageText()));
             QCOMPARE(screen.form(), formWidget.data());
             for (int i = 0; i < keys.size(); ++i)
@@ -436,14 +476,17 @@ private Q_SLOTS:
         name->setText(WriteShapes::typed(0));
         dialog->findChild<QPushButton *>(u"tab-save"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(_server.requestsFor(action).size(), 1, 3000);
-        if (!WriteShapes::fails(kind)) {
+        if (!shown) {
             vlRun(std::move(opening));
-            QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), 2, 3000);
+            // The editor closed and the tab was read again: with the new contact, unless the server
+            // answered without rows and kept nothing.
+            const int expected = kind == WriteShapes::Shape::NoRows ? 1 : 2;
+            QTRY_COMPARE_WITH_TIMEOUT(form->tabRows(1).value_or(VelmoraRows()).size(), expected, 3000);
             return;
         }
         auto *message = dialog->findChild<QLabel *>(u"entity-tab-dialog-message"_s);
         QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 3000);
-        QVERIFY2(message->text().contains(WriteShapes::words(kind)), qPrintable(message->text()));
+        QVERIFY2(message->text().contains(*shown), qPrintable(message->text()));
         QVERIFY(dialog->isVisible());
         QCOMPARE(name->text(), WriteShapes::typed(0));
         dialog->reject();

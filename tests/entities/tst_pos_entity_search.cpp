@@ -7,6 +7,7 @@
 #include "fake_backoffice_hostile.h"
 #include "fake_customer_book.h"
 #include "fake_pos_backoffice.h"
+#include "foundation/service/vl_write_outcome.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
@@ -263,15 +264,17 @@ private Q_SLOTS:
         QCOMPARE(PosEntityReplies::_isSoapFault(u"<Envelope>"_s + reply + u"</Envelope>"_s), names.isEmpty());
     }
 
-    // The legacy customer writes carry no status: a reply that reports a failure in its own words
-    // fails the save and a contact write alike, which show those words; the record's own values
-    // in the rows it returns are data.
+    // The legacy customer writes carry no status of their own: a reply whose status parts report a
+    // failure fails the save and a contact write alike, which show the server's words (an
+    // exception's first line, without its type), or that it gave none; the record's own fields in
+    // the rows it returns are data, whatever they hold.
     void writesFailWhenTheReplySaysSo_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("words"); // the server's words shown; empty when it wrote none
-        const QString deadlock = u"System.Exception: deadlock victim"_s;
+        const QString deadlock = u"deadlock victim"_s;
+        const QString noWords = vlTr(VlWriteOutcome::noWordsText());
         const QString saved =
             Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"Exception Lda"_s}, {u"Gravado"_s, u"1"_s}}});
         QTest::newRow("deadlock") << u"<Resultado>System.Exception: deadlock victim</Resultado>"_s << false << deadlock;
@@ -279,13 +282,12 @@ private Q_SLOTS:
         QTest::newRow("too many arguments") << u"<Resultado>"_s + arguments + u"</Resultado>"_s << false << arguments;
         QTest::newRow("the text alone") << arguments << false << arguments;
         QTest::newRow("escaped inside the result")
-            << escaped(u"<Resultado>SqlException: timeout</Resultado>"_s, 1) << false << u"SqlException: timeout"_s;
+            << escaped(u"<Resultado>SqlException: timeout</Resultado>"_s, 1) << false << u"timeout"_s;
         QTest::newRow("a row and an exception beside it")
             << saved + u"<Mensagem>System.Exception: deadlock victim</Mensagem>"_s << false << deadlock;
-        // A fault without a readable message says nothing more than that the save failed.
-        QTest::newRow("a fault element") << u"<Fault><faultstring>x</faultstring></Fault>"_s << false << QString();
-        QTest::newRow("an error flag without a text")
-            << Reply::rowsXmlOf({{{u"Erro"_s, u"1"_s}}}) << false << QString();
+        // A fault says what its text says; an error flag without a text, that the server gave none.
+        QTest::newRow("a fault element") << u"<Fault><faultstring>x</faultstring></Fault>"_s << false << u"x"_s;
+        QTest::newRow("an error flag without a text") << Reply::rowsXmlOf({{{u"Erro"_s, u"1"_s}}}) << false << noWords;
         QTest::newRow("a customer called Exception Lda") << saved << true << QString();
         QTest::newRow("the same row escaped")
             << escaped(u"<NewDataSet>"_s + saved + u"</NewDataSet>"_s, 2) << true << QString();
@@ -299,30 +301,33 @@ private Q_SLOTS:
         QTest::newRow("the caught row escaped twice") << escaped(caught, 2) << false << deadlock;
         QTest::newRow("an exception in a row with a blank code")
             << Reply::rowsXmlOf({{{u"Codigo"_s, u" "_s}, {u"Resultado"_s, u"SqlException: timeout"_s}}}, u"Table"_s)
-            << false << u"SqlException: timeout"_s;
+            << false << u"timeout"_s;
         QTest::newRow("a name without a code is the record's")
             << Reply::rowsXmlOf({{{u"Nome"_s, u"Exception Lda"_s}}}, u"Table"_s) << true << QString();
         // A row that carries the record's code may still carry the server's exception beside it.
         QTest::newRow("a code and an exception in one row")
-            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, deadlock}}}) << false << deadlock;
+            << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: deadlock victim"_s}}})
+            << false << deadlock;
         QTest::newRow("a code, a name and an exception in one Table row")
             << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s},
                                   {u"Nome"_s, u"Exception Lda"_s},
                                   {u"Resultado"_s, u"SqlException (0x80131904): Timeout expired"_s}}},
                                 u"Table"_s)
-            << false << u"SqlException (0x80131904): Timeout expired"_s;
+            << false << u"Timeout expired"_s;
         QTest::newRow("a code and an exception in one row, escaped")
             << escaped(u"<NewDataSet>"_s +
                            Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Resultado"_s, u"System.Exception: x"_s}}},
                                             u"Table"_s) +
                            u"</NewDataSet>"_s,
                        2)
-            << false << u"System.Exception: x"_s;
+            << false << u"x"_s;
+        // A record's own field is data, whatever it holds.
         QTest::newRow("an exception in the description of a row without a code")
-            << Reply::rowsXmlOf({{{u"Descricao"_s, deadlock}}}, u"Table"_s) << false << deadlock;
+            << Reply::rowsXmlOf({{{u"Descricao"_s, u"System.Exception: deadlock victim"_s}}}, u"Table"_s) << true
+            << QString();
         QTest::newRow("an exception in the name of a row with a code")
-            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"System.InvalidOperationException"_s}}}) << false
-            << u"System.InvalidOperationException"_s;
+            << Reply::rowsXmlOf({{{u"Codigo"_s, u"12"_s}, {u"Nome"_s, u"System.InvalidOperationException"_s}}}) << true
+            << QString();
         QTest::newRow("a description called Exception Lda with a code")
             << Reply::rowsXmlOf({{{u"Entidade"_s, u"77"_s}, {u"Descricao"_s, u"Exception Lda"_s}}}, u"Table"_s) << true
             << QString();

@@ -7,6 +7,7 @@
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_screen.h"
 #include "kanban_fixture.h"
+#include "write_reply_shapes.h"
 #include "test_helpers.h"
 
 #include <QDragEnterEvent>
@@ -65,6 +66,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
         QCOMPARE(screen.state()->column(u"doing"_s)->cards().size(), 3);
         QVERIFY(server->requestsFor(u"Kanban.Move"_s).size() == 1);
+    }
+
+    // A card's move and a column's colour against every shape of reply: the server's failure leaves
+    // the board as it was and shows the server's words in the banner; a reply without its
+    // confirmation is no write; a card whose stored text reads "Erro: …", a negative flag or a
+    // neutral message beside the confirmation are written.
+    void aBoardWriteIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Kanban.Move"_s, u"Kanban.Column.Color"_s});
+    }
+    void aBoardWriteIsJudgedByItsReply()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const bool move = write == "Kanban.Move"_L1;
+        WriteShapes::install(*server, write, kind);
+        KanbanScreen screen(service, session());
+        screen.resize(1366, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-card-"_s + Email), 5000);
+        QTRY_VERIFY(!screen.state()->loading);
+        screen.state()->setRefreshMinutes(0);
+        const QString colour = kanban.columnColor(u"todo"_s);
+        if (move) {
+            auto *tile = screen.findChild<QWidget *>(u"kanban-card-"_s + Email);
+            tile->findChild<QToolButton *>(u"kanban-move"_s)->menu()->actions().at(0)->trigger();
+        } else {
+            screen.state()->setColorDialog([](QString, QString) -> QCoro::Task<std::optional<QString>> {
+                co_return u"#112233"_s;
+            });
+            (void)screen.state()->changeBoardColor(*screen.state()->column(u"todo"_s));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(write).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy && !screen.state()->loading, 5000);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, u"O servidor não confirmou a operação. Atualize antes de repetir."_s);
+        if (!shown) {
+            QVERIFY2(!screen.state()->error, qPrintable(screen.state()->error.value_or(QString())));
+            if (move)
+                QCOMPARE(kanban.columnOf(Email), u"backlog"_s);
+            else
+                QCOMPARE(kanban.columnColor(u"todo"_s), u"#112233"_s);
+            return;
+        }
+        QVERIFY(screen.state()->error);
+        QVERIFY2(screen.state()->error->contains(*shown) && !screen.state()->error->contains(u'<'),
+                 qPrintable(*screen.state()->error));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-error"_s)->isVisible(), 5000);
+        QCOMPARE(kanban.columnOf(Email), u"todo"_s);
+        QCOMPARE(kanban.columnColor(u"todo"_s), colour);
     }
 
     // "Mover cartão" lists the allowed columns by title; a failed creation asks to confirm it.

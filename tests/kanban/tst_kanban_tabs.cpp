@@ -246,8 +246,8 @@ private Q_SLOTS:
     }
 
     // A card's note against every shape of reply: the server's failure, wherever it stands
-    // (beside the confirmation too), keeps the note as typed and shows the server's words; the
-    // note echoed back, whatever it says, is written.
+    // (beside the confirmation too), keeps the note as typed and shows the server's words; a reply
+    // without its confirmation is no write; the note echoed back, whatever it says, is written.
     void aNoteIsJudgedByItsReply_data() { WriteShapes::addRows(); }
     void aNoteIsJudgedByItsReply()
     {
@@ -260,16 +260,19 @@ private Q_SLOTS:
         editor->setPlainText(note);
         dialog->findChild<QPushButton *>(u"kanban-note-add"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(u"Kanban.Note.Add"_s).size(), 1, 5000);
-        if (!WriteShapes::fails(kind)) {
+        // A kanban write's reply must carry its confirmation.
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, u"O servidor não confirmou a operação. Atualize antes de repetir."_s);
+        if (!shown) {
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->state()->busy && dialog->state()->noteText.isEmpty(), 5000);
             QVERIFY(!dialog->state()->error);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->error.has_value() && !dialog->state()->busy, 5000);
-        QVERIFY2(dialog->state()->error->contains(WriteShapes::words(kind)), qPrintable(*dialog->state()->error));
+        QVERIFY2(dialog->state()->error->contains(*shown), qPrintable(*dialog->state()->error));
         QCOMPARE(dialog->state()->noteText, note);
         QTRY_COMPARE(dialog->findChild<QPlainTextEdit *>(u"kanban-note-text"_s)->toPlainText(), note);
-        QTRY_VERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->text().contains(WriteShapes::words(kind)));
+        QTRY_VERIFY(dialog->findChild<QLabel *>(u"kanban-card-error"_s)->text().contains(*shown));
     }
 
     // A note being typed keeps its caret while a thumb's write reads the tab again and the page is

@@ -12,6 +12,7 @@
 #include "quotes/ui/quote_pdf_preview.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 #include "workspace/screen_factories.h"
 
 #include <QLineEdit>
@@ -283,6 +284,30 @@ private Q_SLOTS:
         const QJsonObject expected = registered ? QJsonObject{{u"ok"_s, true}, {u"bloqueado"_s, true}}
                                                 : QJsonObject{{u"error"_s, u"O envio não foi confirmado."_s}};
         QCOMPARE(answer, expected);
+    }
+
+    // The mail's registration against every shape of reply: the server's failure reaches the page
+    // as the error in the server's words; a reply without its confirmation is not registered; the
+    // record's own values, a negative flag or a neutral message beside it are.
+    void emailIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void emailIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*_server, u"Quote.Email"_s, kind);
+        whenShown<QuoteEmailDialog>([](QuoteEmailDialog *dialog) {
+            dialog->field()->setText(u"ana@cafe.pt"_s);
+            dialog->sendButton()->click();
+        });
+        const QJsonObject answer = ask(u"Email"_s, {{u"Documento"_s, u"1038"_s}});
+        QCOMPARE(_server->requestsFor(u"Quote.Email"_s).size(), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind, u"O envio não foi confirmado."_s);
+        if (!shown) {
+            QCOMPARE(answer, (QJsonObject{{u"ok"_s, true}, {u"bloqueado"_s, true}}));
+            return;
+        }
+        const QString error = answer.value(u"error"_s).toString();
+        QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
     }
 
     // A report reply cut short and an expired session reach the page as its error.

@@ -157,7 +157,7 @@ private Q_SLOTS:
         });
         QuoteService api(_service, session());
         const QString lines = QuoteService::linesXml(u"R&D\tJanela <6>\t1\t1000\t800\t10"_s);
-        vlRun(api.payload(u"Save"_s, VelmoraFields{{u"Entidade"_s, u"3"_s},
+        vlRun(api.writePayload(u"Save"_s, VelmoraFields{{u"Entidade"_s, u"3"_s},
                                                    {u"Documento"_s, u"0"_s},
                                                    {u"Observacoes"_s, QString()},
                                                    {u"Json"_s, u"{\"items\":[]}"_s},

@@ -1,5 +1,7 @@
 #include "fake_backoffice.h"
+
 #include "fake_backoffice_hostile.h"
+#include "fake_write_declarations.h"
 
 #include "foundation/service/velmora_service.h"
 
@@ -452,6 +454,13 @@ struct FakeBackoffice::Private
     QString error;
     QHash<QString, FakeSoapHandler> handlers;
     QHash<QString, FakeSoapRewrite> rewrites;
+    struct Shape
+    {
+        FakeSoapRewrite rewrite;
+        bool commit = true;
+    };
+    QHash<QString, Shape> shapes;
+    bool checkWrites = true;
     QHash<QByteArray, QPair<QByteArray, QByteArray>> staticFiles;               // path -> (content type, bytes)
     QHash<QByteArray, std::function<QByteArray(const QUrlQuery &)>> fileMakers; // path -> maker
     QList<FakeSoapReply> failNext;
@@ -666,7 +675,7 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
     if (!forced && !d->failNext.isEmpty())
         forced = d->failNext.takeFirst();
 
-    auto answerOf = [&]() -> FakeSoapReply {
+    auto plainAnswer = [&]() -> FakeSoapReply {
         if (!req.parseError.isEmpty())
             return FakeSoapReply::fault(u"Server was unable to read request. "_s + req.parseError);
         // The back-office knows its operations only in its own namespace (other services that the
@@ -685,6 +694,21 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
         if (d->demo)
             return d->demoReply(req);
         return FakeSoapReply::fault(u"ACTION_UNKNOWN"_s);
+    };
+    auto answerOf = [&]() -> FakeSoapReply {
+        // A data-changing request that its caller did not declare a write is a fault of the program.
+        const QString meant = req.action() == "Admin"_L1 ? req.field(u"Operation"_s) : req.action();
+        if (d->checkWrites && req.parseError.isEmpty() && FakeWriteDeclarations::changesData(meant) &&
+            !FakeWriteDeclarations::declared(req.rawBody)) {
+            FakeWriteDeclarations::noteUndeclared(meant);
+            std::fprintf(stderr, "fake-backoffice: %s changes data but was not declared a write\n", qPrintable(meant));
+            std::fflush(stderr);
+            return FakeSoapReply::fault(u"UNDECLARED_WRITE "_s + meant);
+        }
+        const auto shape = d->shapes.constFind(req.action());
+        if (shape == d->shapes.constEnd())
+            return plainAnswer();
+        return shape->rewrite(req, shape->commit ? plainAnswer() : FakeSoapReply());
     };
 
     FakeSoapReply reply;
@@ -828,6 +852,7 @@ void FakeConnection::deliver(const FakeSoapRequest &req, const FakeSoapReply &re
 
 FakeBackoffice::FakeBackoffice(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
+    FakeWriteDeclarations::listen();
     connect(&d->server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (d->server.hasPendingConnections()) {
             auto *sock = qobject_cast<QSslSocket *>(d->server.nextPendingConnection());
@@ -936,11 +961,22 @@ void FakeBackoffice::clearHandlers()
 {
     d->handlers.clear();
     d->rewrites.clear();
+    d->shapes.clear();
 }
 
 void FakeBackoffice::setReplyRewrite(const QString &action, FakeSoapRewrite rewrite)
 {
     d->rewrites.insert(action, std::move(rewrite));
+}
+
+void FakeBackoffice::setReplyShape(const QString &action, FakeSoapRewrite rewrite, bool commit)
+{
+    d->shapes.insert(action, {std::move(rewrite), commit});
+}
+
+void FakeBackoffice::setCheckWriteDeclarations(bool on)
+{
+    d->checkWrites = on;
 }
 
 void FakeBackoffice::setStaticFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)

@@ -165,6 +165,14 @@ public:
     // Passes every answer to the action through the rewrite, after its handler ran (the state
     // has changed as usual); cleared with the handlers.
     void setReplyRewrite(const QString &action, FakeSoapRewrite rewrite);
+    // The same for the action however it is answered (its handler, its operation's handler or the
+    // demo data). With commit false nothing answers it first: the server refused before changing
+    // anything, and the rewrite builds its reply on an empty one. Cleared with the handlers.
+    void setReplyShape(const QString &action, FakeSoapRewrite rewrite, bool commit);
+    // Whether a data-changing request that its client did not declare a write is refused with a
+    // fault naming it (FakeWriteDeclarations); on by default, off where the program runs in
+    // another process (the standalone demo server).
+    void setCheckWriteDeclarations(bool on);
     // A file answered to plain GET requests for this path ("/imagens/cafe.png"; any query is
     // ignored), such as the pictures of the demo articles. Once one is registered, a GET for an
     // unregistered path answers 404; without any, GET keeps answering 405 like other non-POSTs.

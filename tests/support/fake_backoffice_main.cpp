@@ -1050,6 +1050,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     FakeBackoffice server;
+    // The program runs in another process: its declarations of writes are not heard here.
+    server.setCheckWriteDeclarations(false);
     server.seedDemoData();
     if (parser.isSet(servedOption))
         server.setServedTextsFile(parser.value(servedOption));

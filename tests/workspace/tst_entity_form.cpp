@@ -438,17 +438,20 @@ private Q_SLOTS:
         QTRY_VERIFY(body->openPane() == nullptr);
     }
 
-    // The customer save against every shape of reply: the server's failure, wherever it stands,
-    // keeps the form open with what was typed and shows the server's words; the record's own
-    // values echoed back, Exception and Erro in every text field, save it.
-    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    // The customer's save and create against every shape of reply: the server's failure keeps the
+    // form open with what was typed and shows the server's words; the record's own values, stored
+    // or echoed back, a negative flag or a neutral message save it; a reply without rows saves too,
+    // as the customer writes carry nothing the form reads.
+    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(QStringList{u"Entity.Update"_s, u"Entity.Create"_s}); }
     void aSaveIsJudgedByItsReply()
     {
+        QFETCH(QString, write);
         QFETCH(int, shape);
         const auto kind = WriteShapes::Shape(shape);
-        WriteShapes::install(*server, u"Entity.Update"_s, kind);
+        const bool create = write == "Entity.Create"_L1;
+        WriteShapes::install(*server, write, kind);
         openBody();
-        QPointer<_EntityFormDialog> form = openCustomer(u"C1"_s);
+        QPointer<_EntityFormDialog> form = create ? newCustomer() : openCustomer(u"C1"_s);
         QVERIFY(form);
         _EntityFormDialogState *state = form->state();
         const QStringList keys{u"Nome"_s,          u"Alias"_s,      u"Morada1"_s,
@@ -456,27 +459,83 @@ private Q_SLOTS:
                                u"Nome_Contacto"_s, u"Observacoes"_s};
         for (int i = 0; i < keys.size(); ++i)
             state->setText(keys.at(i), WriteShapes::typed(i));
+        state->setText(u"Codigo_Postal"_s, u"1200-284"_s);
         QLineEdit *name = form->findChild<QLineEdit *>(u"entity-field-Nome"_s);
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, u"Exception Bar"_s);
         QSignalSpy messages(body.get(), &VlWorkspaceListBody::messageRequested);
         QTest::mouseClick(form->findChild<QPushButton *>(u"entity-form-save"_s), Qt::LeftButton);
-        QTRY_COMPARE(server->requestsFor(u"Entity.Update"_s).size(), 1);
-        if (!WriteShapes::fails(kind)) {
+        QTRY_COMPARE(server->requestsFor(write).size(), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind);
+        if (!shown) {
             QTRY_COMPARE(messages.size(), 1);
-            QCOMPARE(messages.first().first().toString(), u"Cliente alterado."_s);
+            QCOMPARE(messages.first().first().toString(), create ? u"Cliente criado."_s : u"Cliente alterado."_s);
             QTRY_VERIFY(body->openPane() == nullptr);
             return;
         }
         QTRY_VERIFY(form && !saveError(form)->isHidden());
-        QVERIFY2(saveError(form)->text().contains(WriteShapes::words(kind)), qPrintable(saveError(form)->text()));
+        QVERIFY2(saveError(form)->text().contains(*shown), qPrintable(saveError(form)->text()));
+        QVERIFY2(!saveError(form)->text().contains(u'<'), qPrintable(saveError(form)->text()));
         QTest::qWait(50);
         QCOMPARE(body->openPane(), static_cast<QWidget *>(form.data()));
         QVERIFY(messages.isEmpty());
         QCOMPARE(name->text(), u"Exception Bar"_s);
         for (int i = 1; i < keys.size(); ++i)
             QCOMPARE(state->text(keys.at(i)), WriteShapes::typed(i));
+    }
+
+    // A create whose reply tells nothing (lost after the server made the customer, or before) is
+    // read back before the form offers to save again: a repeated save never makes a second customer.
+    void aCreateWithoutAReplyIsReadBack_data() { WriteShapes::addLostReplyRows(); }
+    void aCreateWithoutAReplyIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        openBody();
+        QPointer<_EntityFormDialog> form = newCustomer();
+        QVERIFY(form);
+        for (const auto &[key, value] : Row{{u"Nome"_s, u"Tasca do Zé"_s},
+                                            {u"Morada1"_s, u"Rua do Norte"_s},
+                                            {u"Localidade"_s, u"Lisboa"_s},
+                                            {u"Codigo_Postal"_s, u"1200-284"_s},
+                                            {u"Descricao_Postal"_s, u"Lisboa"_s}})
+            form->state()->setText(key, value);
+        server->failOn(u"Entity.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            WriteShapes::failTheReadAfter(*server, u"Entity.Create"_s, u"Entity.Query"_s);
+        QSignalSpy messages(body.get(), &VlWorkspaceListBody::messageRequested);
+        auto *save = form->findChild<QPushButton *>(u"entity-form-save"_s);
+        QTest::mouseClick(save, Qt::LeftButton);
+        const auto namedZe = [this] {
+            int count = 0;
+            const VlRows rows = vlRun(service->execute(signedIn(), u"Entity.Query"_s,
+                                                       VelmoraExecuteOptions().withQuery(u"Tasca do Zé"_s)));
+            for (const VlRow &row : rows)
+                count += row.value(u"Nome") == u"Tasca do Zé"_s;
+            return count;
+        };
+        if (made && !readFails) {
+            QTRY_COMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().first().toString(), u"Cliente criado."_s);
+            QCOMPARE(server->requestsFor(u"Entity.Create"_s).size(), 1);
+            QCOMPARE(namedZe(), 1);
+            return;
+        }
+        // Not known to be made: the form stays, says so, and offers to save again.
+        QTRY_VERIFY(form && !saveError(form)->isHidden());
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(saveError(form)->text(), readFails ? vlTr(u"Não foi possível confirmar a operação. Atualize a "
+                                                           u"lista antes de repetir."_s)
+                                                    : VelmoraException::connection().message());
+        QVERIFY(messages.isEmpty());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), u"Cliente criado."_s);
+        // Made once: a create that was made is never sent again.
+        QCOMPARE(server->requestsFor(u"Entity.Create"_s).size(), made ? 1 : 2);
+        QCOMPARE(namedZe(), 1);
     }
 
     void saveFailures_data()

@@ -10,6 +10,7 @@
 #include "language_check.h"
 #include "outside_shown.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include "documents/document_print.h"
 #include "entities/address_location.h"
@@ -575,6 +576,48 @@ private Q_SLOTS:
         QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
     }
 
+    // Each shape of reply, through the row editor: a failure keeps the editor open with the
+    // server's words and what was typed; contacts save on a reply without rows, addresses need
+    // the server's word.
+    void aSubRecordWriteIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Entity.Contact.Create"_s, u"Entity.Address.Create"_s});
+    }
+    void aSubRecordWriteIsJudgedByItsReply()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const bool contact = write == u"Entity.Contact.Create"_s;
+        const int tab = contact ? 1 : 2;
+        const QString field = contact ? u"Nome"_s : u"Morada"_s;
+        WriteShapes::install(*server, write, kind);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        const int rows = int(selectTab(form, tab).size());
+        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        dialog->editor()->setText(field, WriteShapes::typed(1));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(count(write), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind, contact ? QString() : kNotConfirmed);
+        if (!shown) {
+            // Saved: the tab is read again (a reply without rows changed nothing on the server).
+            QTRY_VERIFY(!dialog);
+            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
+            QTRY_COMPARE(form->state()->tabRows(tab).value_or(VlRows()).size(),
+                         rows + (kind == WriteShapes::Shape::NoRows ? 0 : 1));
+            return;
+        }
+        QTRY_VERIFY(!dialog->editor()->busy());
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(dialog->errorLabel()->text().contains(*shown), qPrintable(dialog->errorLabel()->text()));
+        QCOMPARE(dialog->editor()->text(field), WriteShapes::typed(1));
+        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+    }
+
     void aSystemAddressIsNeverDeleted()
     {
         server->setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &) {
@@ -1032,7 +1075,8 @@ private Q_SLOTS:
     void theContactHeadingHoldsTheServersName_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("a long ordinary name") << u"Ana Maria da Conceição Silva Pereira dos Santos e Albuquerque Menezes"_s;
+        QTest::newRow("a long ordinary name")
+            << u"Ana Maria da Conceição Silva Pereira dos Santos e Albuquerque Menezes"_s;
         for (const QString &slug : {u"words"_s, u"unbroken"_s, u"cjk"_s, u"override"_s})
             QTest::newRow(qPrintable(slug)) << FakeHostile::kind(slug)->text;
     }

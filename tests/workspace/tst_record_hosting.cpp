@@ -392,15 +392,15 @@ private Q_SLOTS:
         // The entity search rule of the client still holds.
         QCOMPARE(failureOf(entity.lookup(u"Entity.Query"_s, u"ab"_s)), u"ENTITY_SEARCH_MINIMUM"_s);
 
-        // Execute: blanks only for the address actions.
+        // Write: blanks only for the address actions.
         server->setHandler(u"VL"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
         // (The customer book answers the sub-record writes itself; here any reply will do.)
         for (const QString &action : {u"Entity.Address.Update"_s, u"Entity.Contact.Update"_s})
             server->setHandler(action, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
         const VelmoraFields fields{{u"Entidade"_s, u"7"_s}, {u"Morada2"_s, QString()}};
-        vlRun(entity.execute(u"Entity.Address.Update"_s, u"7"_s, fields));
+        vlRun(entity.write(u"Entity.Address.Update"_s, u"7"_s, fields));
         QVERIFY(server->requestsFor(u"Entity.Address.Update"_s).last().hasField(u"Morada2"_s));
-        vlRun(entity.execute(u"Entity.Contact.Update"_s, u"7"_s, fields));
+        vlRun(entity.write(u"Entity.Contact.Update"_s, u"7"_s, fields));
         QVERIFY(!server->requestsFor(u"Entity.Contact.Update"_s).last().hasField(u"Morada2"_s));
 
         // The document form: blanks only for Document.Close and Document.Update.
@@ -408,7 +408,7 @@ private Q_SLOTS:
         host()->_documentEditor({{u"Documento"_s, u"1000"_s}}, false);
         const VlDocumentFormArgs document = built().last().document;
         for (const QString &action : {u"Document.Close"_s, u"Document.Line.Delete"_s}) {
-            vlRun(document.execute(action, u"1000"_s, fields));
+            vlRun(document.write(action, u"1000"_s, fields));
             QCOMPARE(server->requestsFor(action).last().hasField(u"Morada2"_s), action == u"Document.Close"_s);
         }
         vlRun(document.query(u"Entity.Query"_s, u"Café"_s));

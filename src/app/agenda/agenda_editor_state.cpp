@@ -170,7 +170,7 @@ QCoro::Task<bool> _AgendaEditorState::save()
             options = options.withQuery(fieldOf(_appointment, u"Agenda"_s).value_or(QString()));
         }
         auto writing = _service->execute(_session, isNew() ? u"Agenda.Create"_s : u"Agenda.Update"_s,
-                                         options.withFields(std::move(fields)).withEmptyFields());
+                                         options.withFields(std::move(fields)).withEmptyFields().asWrite());
         const VelmoraRows rows = co_await std::move(writing);
         if (rows.isEmpty() || rows.first().value(u"Confirmado") != "1"_L1) {
             unconfirmed = true;

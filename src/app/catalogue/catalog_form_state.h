@@ -22,6 +22,8 @@ struct CatalogFormInputs
     std::function<void()> close;
     std::function<QCoro::Task<VlRows>(QString action, QString query)> query;
     std::function<QCoro::Task<VlRows>(QString action, QString query, VelmoraFields fields)> execute;
+    // The price rules' changes: declared writes.
+    std::function<QCoro::Task<VlRows>(QString action, QString query, VelmoraFields fields)> write;
     std::function<QCoro::Task<VlRow>(VelmoraFields payload)> save;
 };
 

@@ -82,8 +82,8 @@ const VlRow *ruleWithKey(const VlRows &rows, const QString &key)
 
 } // namespace
 
-CatalogPricesPanelState::CatalogPricesPanelState(Execute execute, QObject *parent)
-    : QObject(parent), _execute(std::move(execute))
+CatalogPricesPanelState::CatalogPricesPanelState(Execute execute, Execute write, QObject *parent)
+    : QObject(parent), _execute(std::move(execute)), _writeRules(std::move(write))
 {}
 
 void CatalogPricesPanelState::setReference(const QString &reference)
@@ -249,7 +249,7 @@ QCoro::Task<> CatalogPricesPanelState::_change(QString action, VelmoraFields fie
         VelmoraFields sent{{u"Referencia"_s, reference}};
         for (const auto &[key, value] : fields)
             sent.insert(key, value);
-        auto writing = _execute(action, reference, sent);
+        auto writing = _writeRules(action, reference, sent);
         co_await std::move(writing);
         if (!self)
             co_return;

@@ -17,7 +17,8 @@ public:
     // The article form's execute callback: action, query text (the reference) and fields.
     using Execute = std::function<QCoro::Task<VlRows>(QString action, QString query, VelmoraFields fields)>;
 
-    explicit CatalogPricesPanelState(Execute execute, QObject *parent = nullptr);
+    // execute reads the rules; write sends their changes (a declared write, VlWriteOutcome).
+    CatalogPricesPanelState(Execute execute, Execute write, QObject *parent = nullptr);
 
     // A different reference empties the rows, returns to page 1 and loads when not blank.
     void setReference(const QString &reference);
@@ -62,6 +63,7 @@ private:
     int effectiveSize() const;
 
     Execute _execute;
+    Execute _writeRules;
     QString _reference;
     VlRows _rows;
     QString _filter;

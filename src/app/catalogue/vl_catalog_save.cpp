@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 QString vlNotConfirmedText()
 {
-    return u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
+    return VelmoraException::notConfirmed().text();
 }
 
 void vlThrowNotConfirmed()

@@ -102,14 +102,21 @@ mpz_class DebtReceiptDialogState::remaining() const
     return _request.total - paid;
 }
 
-QCoro::Task<VelmoraRows> DebtReceiptDialogState::call(QString action, VelmoraFields fields)
+QCoro::Task<VelmoraRows> DebtReceiptDialogState::call(QString action, VelmoraFields fields, bool write)
 {
     if (!_service)
         throw VelmoraException::connection();
     VelmoraFields trimmed;
     for (const QString &key : fields.keys())
         trimmed.insert(key, fields.value(key).trimmed());
-    co_return co_await _service->execute(_session, std::move(action), VelmoraExecuteOptions().withFields(trimmed));
+    auto options = VelmoraExecuteOptions().withFields(trimmed).asWrite(write);
+    auto sending = _service->execute(_session, std::move(action), std::move(options));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<VelmoraRows> DebtReceiptDialogState::write(QString action, VelmoraFields fields)
+{
+    return call(std::move(action), std::move(fields), true);
 }
 
 QCoro::Task<> DebtReceiptDialogState::load()
@@ -193,7 +200,7 @@ QCoro::Task<> DebtReceiptDialogState::add()
             fields.insert(key, _texts.value(key));
         fields.insert(u"Valor"_s, debtDecimal(amount));
         fields.insert(u"Pago_Esperado"_s, debtDecimal(_request.total - left));
-        const VelmoraRows reply = co_await call(u"DebtReceipt.Payment.Add"_s, fields);
+        const VelmoraRows reply = co_await write(u"DebtReceipt.Payment.Add"_s, fields);
         if (!self || _closed)
             co_return;
         if (!confirmed(reply, u"Success"_s))
@@ -268,7 +275,7 @@ QCoro::Task<> DebtReceiptDialogState::finish()
         // server's words is kept to say why, should that read show nothing made.
         std::optional<VelmoraException> refused;
         try {
-            co_await call(u"DebtReceipt.Create"_s, fields);
+            co_await write(u"DebtReceipt.Create"_s, fields);
         } catch (const VelmoraException &e) {
             if (e.code() != VelmoraErrorCode::Connection && e.code() != VelmoraErrorCode::Timeout)
                 refused = e;

@@ -61,7 +61,9 @@ Q_SIGNALS:
     void created();
 
 private:
-    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString action, VelmoraFields fields = {});
+    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString action, VelmoraFields fields = {}, bool write = false);
+    // The same for an action that changes data (VelmoraExecuteOptions::asWrite).
+    [[nodiscard]] QCoro::Task<VelmoraRows> write(QString action, VelmoraFields fields);
     // DebtReceipt.Created.Query: the documents, after checking the Confirmed row.
     [[nodiscard]] QCoro::Task<VelmoraRows> readCreated(VelmoraFields fields);
     [[nodiscard]] QCoro::Task<> rereadPayments();

@@ -97,12 +97,18 @@ void DebtReceiptViewState::fail(std::exception_ptr error)
     Q_EMIT changed();
 }
 
-QCoro::Task<VelmoraRows> DebtReceiptViewState::call(QString action, VelmoraFields fields)
+QCoro::Task<VelmoraRows> DebtReceiptViewState::call(QString action, VelmoraFields fields, bool write)
 {
     if (!_service)
         throw VelmoraException::connection();
-    co_return co_await _service->execute(_session, std::move(action),
-                                         VelmoraExecuteOptions().withFields(fields).withQuery(_entity));
+    auto options = VelmoraExecuteOptions().withFields(fields).withQuery(_entity).asWrite(write);
+    auto sending = _service->execute(_session, std::move(action), std::move(options));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<VelmoraRows> DebtReceiptViewState::write(QString action, VelmoraFields fields)
+{
+    return call(std::move(action), std::move(fields), true);
 }
 
 mpz_class DebtReceiptViewState::documentsValue() const
@@ -455,7 +461,7 @@ QCoro::Task<> DebtReceiptViewState::process()
     try {
         const QString items = selectionsText(_selection.paymentRows());
         const VelmoraFields fields = fieldsOf({{u"Entidade"_s, _entity}, {u"Ver"_s, _view}, {u"Selections"_s, items}});
-        const VelmoraRows reply = co_await call(u"DebtReceipt.Prepare"_s, fields);
+        const VelmoraRows reply = co_await write(u"DebtReceipt.Prepare"_s, fields);
         const bool prepared = std::any_of(reply.cbegin(), reply.cend(),
                                           [](const VelmoraRow &row) { return row.value(u"Success") == u"1"_s; });
         if (!prepared)
@@ -495,7 +501,7 @@ QCoro::Task<> DebtReceiptViewState::saveClass(VelmoraRow row, QString classe)
                                            {u"Sequencia"_s, row.value(u"Sequencia", u"0"_s)},
                                            {u"Classe"_s, classe},
                                            {u"Ver"_s, _view}});
-    const VelmoraRows reply = co_await call(u"DebtReceipt.Class.Save"_s, fields);
+    const VelmoraRows reply = co_await write(u"DebtReceipt.Class.Save"_s, fields);
     const bool saved = std::any_of(reply.cbegin(), reply.cend(),
                                    [&classe](const VelmoraRow &r) { return r.value(u"Classe") == classe; });
     if (!saved)

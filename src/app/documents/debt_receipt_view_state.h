@@ -114,7 +114,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString action, VelmoraFields fields = {});
+    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString action, VelmoraFields fields = {}, bool write = false);
+    // The same for an action that changes data (VelmoraExecuteOptions::asWrite).
+    [[nodiscard]] QCoro::Task<VelmoraRows> write(QString action, VelmoraFields fields);
     void setLoading(bool on);
     void fail(std::exception_ptr error);
     void dropEntity();

@@ -9,7 +9,8 @@
 
 // A read of the caller: an action and its query text, answering the reply rows.
 using DocumentQuery = std::function<QCoro::Task<VelmoraRows>(QString action, QString query)>;
-// A write of the caller: an action, its query text and fields, answering the reply rows.
+// A write of the caller (a declared write, VelmoraExecuteOptions::asWrite): an action, its query
+// text and fields, answering the reply rows.
 using DocumentExecute = std::function<QCoro::Task<VelmoraRows>(QString action, QString query, VelmoraFields fields)>;
 
 // Whether the text, untrimmed, is exactly one address: at most 254 characters, a local part, one

@@ -113,6 +113,8 @@ public:
     // ---- lines
     void _recalculateTotals();
     [[nodiscard]] QCoro::Task<> _openLine(VlRow line);
+    // A create whose reply tells nothing of it (no reply, no line number) is read back, and read
+    // back again before the next create sends it once more: a repeat never makes a second line.
     [[nodiscard]] QCoro::Task<> _saveLine(VlRow line, bool create);
     void _clearLineInputs();
     // The inline creator's line (`LinhaProduto`, ...), saved as a create.
@@ -197,6 +199,15 @@ private:
     VlRow _fields;
     VlRows _lines;
     bool _linesKnown = false;
+    // A line's create whose outcome is not known, with how many such lines the document held.
+    struct UnsettledLine
+    {
+        VlRow line;
+        int before = 0;
+    };
+    std::optional<UnsettledLine> _unsettledLine;
+    // Whether the server's lines hold one more of the line than before; nothing when unread.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> lineCreated(UnsettledLine sent);
     Lookups _lookups;
     QList<VlLookupValue> _customerAddresses;
     QMap<QString, QString> _addressMap;

@@ -56,7 +56,7 @@ QCoro::Task<> VlDocumentFormState::_saveSeal()
         VelmoraFields fields;
         fields.insert(u"Documento"_s, number);
         fields.insert(u"Lacres"_s, seal);
-        auto sending = _args.execute(u"Document.Seal.Save"_s, number, fields);
+        auto sending = _args.write(u"Document.Seal.Save"_s, number, fields);
         co_await std::move(sending);
         if (!self)
             co_return;
@@ -139,7 +139,7 @@ QCoro::Task<> VlDocumentFormState::_createDuplicate()
         for (const auto &entry : _values())
             fields.insert(entry.first, entry.second);
         fields.insert(u"Documento"_s, number);
-        auto sending = _args.execute(u"Document.Duplicate.Create"_s, number, fields);
+        auto sending = _args.write(u"Document.Duplicate.Create"_s, number, fields);
         const VlRows reply = co_await std::move(sending);
         if (!self)
             co_return;
@@ -255,7 +255,7 @@ QCoro::Task<> VlDocumentFormState::_saveDocumentFile()
             fields.insert(key, _fields.value(key).trimmed());
         fields.insert(u"Ficheiro_Tamanho"_s, QString::number(bytes.size()));
         fields.insert(u"Ficheiro_Conteudo"_s, QString::fromLatin1(bytes.toBase64()));
-        auto sending = _args.execute(u"Document.File.Save"_s, number, fields);
+        auto sending = _args.write(u"Document.File.Save"_s, number, fields);
         const VlRows reply = co_await std::move(sending);
         bool stored = false;
         for (const VlRow &row : reply)

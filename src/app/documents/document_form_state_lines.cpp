@@ -4,11 +4,46 @@
 #include "documents/document_form_state_parts.h"
 #include "documents/document_form_values.h"
 #include "foundation/localisation/vl_translations.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/service/vl_format_exception.h"
 
 using namespace Qt::StringLiterals;
 using namespace DocumentFormStateParts;
 namespace V = VlDocumentValues;
+
+namespace {
+
+const QString kLineNotConfirmed =
+    vlTrNoop(u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s);
+
+// Lines that stand for the same line of the creator: the same article and quantity.
+int countOf(const VlRows &lines, const VlRow &line)
+{
+    const QString reference = line.value(u"Referencia"_s).trimmed();
+    const mpq_class quantity = V::number(line.value(u"Quantidade"_s));
+    int count = 0;
+    for (const VlRow &held : lines)
+        if (held.value(u"Referencia"_s).trimmed().compare(reference, Qt::CaseInsensitive) == 0 &&
+            V::number(held.value(u"Quantidade"_s)) == quantity)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> VlDocumentFormState::lineCreated(UnsettledLine sent)
+{
+    try {
+        auto reading = _args.query(u"Document.Line.Query"_s, documentNumber());
+        const VlRows rows = co_await std::move(reading);
+        VlRows lines;
+        for (const VlRow &row : rows)
+            lines.append(V::normaliseServerLine(row));
+        co_return countOf(lines, sent.line) > sent.before;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
 
 void VlDocumentFormState::_recalculateTotals()
 {
@@ -136,22 +171,61 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
             fields.remove(u"Lote"_s);
             fields.remove(u"Total_Linha"_s);
         }
-        auto sending = _args.execute(create ? u"Document.Line.Create"_s : u"Document.Line.Update"_s, number, fields);
-        const VlRows reply = co_await std::move(sending);
-        if (!self)
-            co_return;
-        if (create) {
-            bool confirmed = false;
-            for (const VlRow &row : reply) {
-                bool ok = false;
-                const qint64 id = row.value(u"Numero_Linha_Documento"_s).trimmed().toLongLong(&ok);
-                confirmed = confirmed || (ok && id > 0);
-            }
-            if (!confirmed)
-                throw VlFormatException(
-                    vlTrNoop(u"A criação da linha não foi confirmada. Consulte as linhas antes de repetir."_s));
-            _clearLineInputs();
+        bool made = false;
+        if (create && _unsettledLine) {
+            // The last create told nothing: the server's lines say whether it was made.
+            auto reading = lineCreated(*_unsettledLine);
+            const std::optional<bool> found = co_await std::move(reading);
+            if (!self)
+                co_return;
+            if (!found)
+                throw VlFormatException(kLineNotConfirmed);
+            made = *found && countOf({_unsettledLine->line}, line) == 1;
+            _unsettledLine.reset();
         }
+        std::exception_ptr unknown;
+        if (!made) {
+            const int before = countOf(_lines, line);
+            try {
+                auto sending =
+                    _args.write(create ? u"Document.Line.Create"_s : u"Document.Line.Update"_s, number, fields);
+                const VlRows reply = co_await std::move(sending);
+                if (!self)
+                    co_return;
+                bool confirmed = !create;
+                for (const VlRow &row : reply) {
+                    bool ok = false;
+                    const qint64 id = row.value(u"Numero_Linha_Documento"_s).trimmed().toLongLong(&ok);
+                    confirmed = confirmed || (ok && id > 0);
+                }
+                if (!confirmed)
+                    throw VlFormatException(kLineNotConfirmed);
+            } catch (const VelmoraException &e) {
+                if (!create || !e.unknownOutcome())
+                    throw;
+                unknown = std::current_exception();
+            } catch (const VlFormatException &) {
+                if (!create)
+                    throw;
+                unknown = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (unknown) {
+                _unsettledLine = UnsettledLine{line, before};
+                auto reading = lineCreated(*_unsettledLine);
+                const std::optional<bool> found = co_await std::move(reading);
+                if (!self)
+                    co_return;
+                if (!found)
+                    throw VlFormatException(kLineNotConfirmed);
+                _unsettledLine.reset();
+                if (!*found)
+                    std::rethrow_exception(unknown);
+            }
+        }
+        if (create)
+            _clearLineInputs();
         auto reloading = _reloadDocument();
         co_await std::move(reloading);
     } catch (...) {
@@ -274,7 +348,7 @@ QCoro::Task<> VlDocumentFormState::_deleteLine(int index)
     _deletingLines.insert(id);
     setError(std::nullopt);
     try {
-        auto sending = _args.execute(u"Document.Line.Delete"_s, number, sent);
+        auto sending = _args.write(u"Document.Line.Delete"_s, number, sent);
         co_await std::move(sending);
         if (!self)
             co_return;

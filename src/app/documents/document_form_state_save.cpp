@@ -134,7 +134,7 @@ QCoro::Task<> VlDocumentFormState::_documentAction(QString action)
     try {
         VelmoraFields fields = _values();
         fields.insert(u"Documento"_s, number);
-        auto sending = _args.execute(action, number, fields);
+        auto sending = _args.write(action, number, fields);
         const VlRows reply = co_await std::move(sending);
         if (!self)
             co_return;
@@ -217,10 +217,10 @@ QCoro::Task<bool> VlDocumentFormState::_printDocument()
             co_return false;
         if (!_printPreview)
             throw serviceError(u"O servidor não devolveu o relatório A4."_s);
-        const VlFormExecute execute = _args.execute;
-        PreviewSender send = [number, execute](QString address) -> QCoro::Task<> {
-            DocumentExecute forward = [execute](QString action, QString query, VelmoraFields fields) {
-                return execute(std::move(action), std::move(query), std::move(fields));
+        const VlFormExecute write = _args.write;
+        PreviewSender send = [number, write](QString address) -> QCoro::Task<> {
+            DocumentExecute forward = [write](QString action, QString query, VelmoraFields fields) {
+                return write(std::move(action), std::move(query), std::move(fields));
             };
             auto sending = sendDocumentEmail(number, forward, address);
             co_await std::move(sending);

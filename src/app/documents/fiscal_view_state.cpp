@@ -127,11 +127,13 @@ QString FiscalViewState::_message(std::exception_ptr error) const
     return VelmoraErrorText::forDisplay(error);
 }
 
-QCoro::Task<VelmoraRows> FiscalViewState::_call(QString action, VelmoraFields fields)
+QCoro::Task<VelmoraRows> FiscalViewState::_call(QString action, VelmoraFields fields, bool write)
 {
     if (!_service)
         throw VelmoraException::connection();
-    co_return co_await _service->execute(_session, std::move(action), VelmoraExecuteOptions().withFields(fields));
+    auto options = VelmoraExecuteOptions().withFields(fields).asWrite(write);
+    auto sending = _service->execute(_session, std::move(action), std::move(options));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<> FiscalViewState::_prepare()
@@ -213,7 +215,8 @@ QCoro::Task<> FiscalViewState::_selectionAction(bool email)
     const QString documents = _selected.join(u',');
     try {
         const QString action = email ? u"Fiscal.Email.Select"_s : u"Fiscal.Print.Prepare"_s;
-        auto calling = _call(action, oneField(u"Documentos"_s, documents));
+        // The mail goes out: a write; preparing a print changes nothing.
+        auto calling = _call(action, oneField(u"Documentos"_s, documents), email);
         const VelmoraRows reply = co_await std::move(calling);
         if (!self)
             co_return;

@@ -73,7 +73,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    [[nodiscard]] QCoro::Task<VelmoraRows> _call(QString action, VelmoraFields fields = {});
+    // write: the action changes data or sends mail (VelmoraExecuteOptions::asWrite).
+    [[nodiscard]] QCoro::Task<VelmoraRows> _call(QString action, VelmoraFields fields = {}, bool write = false);
     void setBusy(bool busy);
 
     QPointer<VelmoraService> _service;

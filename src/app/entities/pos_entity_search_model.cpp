@@ -10,6 +10,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/entity_search.h"
 #include "foundation/service/row_fields.h"
+#include "foundation/service/vl_read_back.h"
 #include "foundation/service/vl_write_outcome.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_service.h"
@@ -24,29 +25,17 @@ namespace {
 const QString kNoReply = vlTrNoop(u"Soap_Vl sem resposta."_s);
 
 // What the write sent, as the one reader of a write's outcome takes it: the record's own values.
-VlWriteOutcome outcomeOf(const PosVlEntityService::Fields &values, const QString &query = {})
+VelmoraFields sentOf(const PosVlEntityService::Fields &values)
 {
     VelmoraFields sent;
     for (const auto &[key, value] : values)
         sent.insert(key, value);
-    return VlWriteOutcome(sent, query);
+    return sent;
 }
 
-// The refusal a write's reply reports: the words the server wrote (empty when it wrote none, as
-// for a bare error flag or a fault without a readable message), an empty text for a missing,
-// blank or unreadable reply, nothing when the write counts.
-std::optional<QString> refusalOf(const std::optional<QString> &reply, const VlWriteOutcome &outcome)
-{
-    if (!reply || reply->trimmed().isEmpty())
-        return QString();
-    if (const std::optional<VelmoraException> refused = outcome.refusal(*reply))
-        return refused->fromServer() ? refused->text() : QString();
-    return std::nullopt;
-}
-
-// The server's words after a refused save, when the user reads them: as they are where the
-// error-text rules would show them unchanged, or their catalogue translation; nothing where
-// those rules put a fixed text in their place (Portuguese words in another language).
+// The server's words after a refused write, when the cashier reads them: as they are where the
+// error-text rules would show them unchanged, or their catalogue translation; nothing where those
+// rules put a fixed text in their place (Portuguese words in another language).
 std::optional<QString> readableServerWords(const QString &words)
 {
     const QString trimmed = words.trimmed();
@@ -58,25 +47,46 @@ std::optional<QString> readableServerWords(const QString &words)
     return std::nullopt;
 }
 
-// A refused sub-record write: the server's words where the cashier reads them, else the
-// untranslated "no reply" text.
+// What a write's reply tells the cashier when it does not count.
+struct Refusal
+{
+    bool unknown = false; // no reply, a blank or unreadable one: the write may have been made
+    QString shown;        // what the cashier reads after the failure (empty: nothing readable)
+};
+
+// The refusal a write's reply reports; nothing when the write counts.
+std::optional<Refusal> refusalOf(const std::optional<QString> &reply, const VlWriteOutcome &outcome)
+{
+    if (!reply || reply->trimmed().isEmpty())
+        return Refusal{true, {}};
+    const std::optional<VelmoraException> refused = outcome.refusal(*reply);
+    if (!refused)
+        return std::nullopt;
+    if (refused->unknownOutcome())
+        return Refusal{true, {}};
+    if (refused->fromServer())
+        return Refusal{false, readableServerWords(refused->text()).value_or(QString())};
+    // Without the server's words: that it gave none, in the cashier's language.
+    return Refusal{false, refused->message()};
+}
+
+// A refused sub-record write: what the cashier reads of it, else the "no reply" text.
 void requireWritten(const std::optional<QString> &reply, const VlWriteOutcome &outcome)
 {
-    const std::optional<QString> refused = refusalOf(reply, outcome);
+    const std::optional<Refusal> refused = refusalOf(reply, outcome);
     if (!refused)
         return;
-    if (const std::optional<QString> words = readableServerWords(*refused))
-        throw PosStateException(VlShownText(*words));
+    if (!refused->shown.isEmpty())
+        throw PosStateException(VlShownText(refused->shown));
     throw PosStateException(kNoReply);
 }
 
-// A refused save says what failed in the cashier's language, with the server's words after
-// it when the cashier reads them.
-PosStateException saveRefused(VlParty party, const QString &serverWords)
+// A refused save says what failed in the cashier's language, with what the server said after it.
+PosStateException saveRefused(VlParty party, const QString &shown)
 {
     QString text = PosEntityFormModel::partyText(VlPartyMessage::SaveFailed, party);
-    if (const std::optional<QString> words = readableServerWords(serverWords))
-        text += u' ' + *words;
+    if (!shown.trimmed().isEmpty())
+        text += u' ' + shown.trimmed();
     return PosStateException(VlShownText(text));
 }
 
@@ -326,11 +336,31 @@ QCoro::Task<VelmoraRows> PosEntitySearchModel::_lookup(QString action, QString q
 
 QCoro::Task<VelmoraRows> PosEntitySearchModel::_execute(QString action, QString code, PosVlEntityService::Fields fields)
 {
-    const VlWriteOutcome outcome = outcomeOf(fields, code);
+    const VlWriteOutcome outcome(sentOf(fields), code);
     auto sending = PosVlEntityService::execute(action, _data, code, std::move(fields));
     const std::optional<QString> reply = co_await std::move(sending);
     requireWritten(reply, outcome);
     co_return PosEntityReplies::_maps(*reply, false);
+}
+
+QCoro::Task<std::optional<bool>> PosEntitySearchModel::_createdAlready(VelmoraFields sent)
+{
+    const QString text = VlReadBack::customerSearchText(sent);
+    if (text.isEmpty())
+        co_return std::nullopt;
+    std::optional<QString> reply;
+    try {
+        auto searching = PosVlEntityService::searchEntities(_data, text);
+        reply = co_await std::move(searching);
+        if (!reply || reply->trimmed().isEmpty() || VlWriteOutcome().refusal(*reply))
+            co_return std::nullopt;
+        for (const VelmoraRow &row : PosEntityReplies::_maps(*reply))
+            if (VlReadBack::sameCustomer(row, sent))
+                co_return true;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    co_return false;
 }
 
 QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
@@ -341,8 +371,25 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
         if (key == "Tipo_Entidade"_L1)
             type = value;
     const VlParty party = vlPartyOfType(type);
-    const PosStateException failed = saveRefused(party, QString());
-    const VlWriteOutcome outcome = outcomeOf(values);
+    const VelmoraFields sent = sentOf(values);
+    // A create whose earlier reply told nothing is read back first: a second send would make a
+    // second customer.
+    if (_isNew && _unsettledCreate) {
+        auto reading = _createdAlready(*_unsettledCreate);
+        const std::optional<bool> made = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!made)
+            throw PosStateException(VelmoraException::notConfirmed().text());
+        const bool same = VlReadBack::sameCustomer(sent, *_unsettledCreate);
+        _unsettledCreate.reset();
+        if (*made && same) {
+            auto finishing = _saved();
+            co_await std::move(finishing);
+            co_return;
+        }
+    }
+    const VlWriteOutcome outcome(sent);
     std::optional<QString> reply;
     try {
         auto saving = PosVlEntityService::saveEntityValues(_isNew, _data, std::move(values));
@@ -350,12 +397,34 @@ QCoro::Task<> PosEntitySearchModel::_save(PosVlEntityService::Fields values)
     } catch (const PosException &error) {
         throw asStateError(error);
     } catch (...) {
-        throw failed;
+        throw saveRefused(party, QString());
     }
-    if (const std::optional<QString> refused = refusalOf(reply, outcome))
-        throw saveRefused(party, *refused);
     if (!self)
         co_return;
+    const std::optional<Refusal> refused = refusalOf(reply, outcome);
+    if (refused && !refused->unknown)
+        throw saveRefused(party, refused->shown);
+    if (refused && _isNew) {
+        // The reply told nothing: the server's list says whether the customer was made.
+        _unsettledCreate = sent;
+        auto reading = _createdAlready(sent);
+        const std::optional<bool> made = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!made)
+            throw PosStateException(VelmoraException::notConfirmed().text());
+        _unsettledCreate.reset();
+        if (!*made)
+            throw saveRefused(party, QString());
+    } else if (refused) {
+        throw saveRefused(party, QString());
+    }
+    auto finishing = _saved();
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> PosEntitySearchModel::_saved()
+{
     _openRecord.reset();
     _isNew = false;
     Q_EMIT changed();

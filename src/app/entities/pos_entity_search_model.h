@@ -64,6 +64,8 @@ public:
 
     QCoro::Task<VelmoraRows> _lookup(QString action, QString query);
     QCoro::Task<VelmoraRows> _execute(QString action, QString code, PosVlEntityService::Fields fields);
+    // A save; a create whose reply tells nothing of it is read back (and read back again before
+    // the next save sends it once more), so that a repeated save never makes a second customer.
     QCoro::Task<> _save(PosVlEntityService::Fields values);
 
     // The customer a row stands for, with the company country for a row that names none.
@@ -75,6 +77,11 @@ Q_SIGNALS:
     void picked(PosEntitySearchResult result);
 
 private:
+    // Whether the server lists the customer that the create sent; nothing when the read failed.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> _createdAlready(VelmoraFields sent);
+    // The save counted: back to the list, searched again.
+    [[nodiscard]] QCoro::Task<> _saved();
+
     GlobalData _data;
     QString _query;
     QTimer _debounce;
@@ -85,4 +92,5 @@ private:
     std::optional<QString> _error;
     VelmoraRows _rows;
     std::optional<VelmoraRow> _openRecord;
+    std::optional<VelmoraFields> _unsettledCreate; // a create sent whose outcome is not known
 };

@@ -164,7 +164,7 @@ QString PosVlEntityService::_envelope(const QString &action, const GlobalData &d
 }
 
 QCoro::Task<std::optional<QString>> PosVlEntityService::_request(QString action, GlobalData data, QString query,
-                                                                 QString extraXml)
+                                                                 QString extraXml, bool write)
 {
     const QString envelope = _envelope(action, data, query, extraXml, PosService::newComId(data));
     std::optional<QString> address;
@@ -173,6 +173,8 @@ QCoro::Task<std::optional<QString>> PosVlEntityService::_request(QString action,
         address = uri ? uri->toString() : trimmed;
     }
     SharedFunctions transport;
+    if (write)
+        co_return co_await transport.soapPostWrite(SharedFunctions::serviceNamespace() + u"VL"_s, envelope, address);
     co_return co_await transport.soapPost(SharedFunctions::serviceNamespace() + u"VL"_s, envelope, address);
 }
 
@@ -214,13 +216,13 @@ QCoro::Task<std::optional<QString>> PosVlEntityService::saveEntityValues(bool is
         }
     }
     return _request(isNew ? u"Soap_Vl.Criar_Entidade"_s : u"Soap_Vl.Alterar_Entidade"_s, std::move(data), code,
-                    _entidadeFicha(values, true));
+                    _entidadeFicha(values, true), true);
 }
 
 QCoro::Task<std::optional<QString>> PosVlEntityService::execute(QString action, GlobalData data, QString code,
                                                                 Fields values)
 {
-    return _request(std::move(action), std::move(data), std::move(code), _entidadeFicha(values, false));
+    return _request(std::move(action), std::move(data), std::move(code), _entidadeFicha(values, false), true);
 }
 
 QList<VelmoraRow> PosVlEntityService::entitySearchRows(const QString &reply)

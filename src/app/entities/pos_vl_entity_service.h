@@ -35,6 +35,7 @@ private:
     static QString _envelope(const QString &action, const GlobalData &data, const QString &query,
                              const QString &extraXml, const QString &comId);
     static QString _entidadeFicha(const Fields &values, bool alwaysEmit);
+    // write: the request changes data (a save or a sub-record write), declared so to the transport.
     static QCoro::Task<std::optional<QString>> _request(QString action, GlobalData data, QString query,
-                                                        QString extraXml = {});
+                                                        QString extraXml = {}, bool write = false);
 };

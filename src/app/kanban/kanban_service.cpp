@@ -16,15 +16,24 @@ KanbanService::KanbanService(VelmoraService *service, VelmoraSession session)
 
 QCoro::Task<VelmoraRows> KanbanService::call(QString action, QString id, VelmoraFields fields) const
 {
+    auto reading = send(std::move(action), std::move(id), std::move(fields), false);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<VelmoraRows> KanbanService::send(QString action, QString id, VelmoraFields fields, bool write) const
+{
     if (!_service)
         throw VelmoraException::connection();
-    auto options = VelmoraExecuteOptions().withQuery(std::move(id)).withFields(std::move(fields)).withEmptyFields();
-    co_return co_await _service->execute(_session, u"Kanban."_s + action, std::move(options));
+    auto options =
+        VelmoraExecuteOptions().withQuery(std::move(id)).withFields(std::move(fields)).withEmptyFields().asWrite(write);
+    auto sending = _service->execute(_session, u"Kanban."_s + action, std::move(options));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<VelmoraRows> KanbanService::write(QString action, QString id, VelmoraFields fields) const
 {
-    VelmoraRows rows = co_await call(std::move(action), std::move(id), std::move(fields));
+    auto writing = send(std::move(action), std::move(id), std::move(fields), true);
+    VelmoraRows rows = co_await std::move(writing);
     requireConfirmation(rows);
     co_return rows;
 }

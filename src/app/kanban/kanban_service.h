@@ -20,9 +20,10 @@ public:
 
     const VelmoraSession &session() const { return _session; }
 
-    // One request; the reply rows unchanged.
+    // One read; the reply rows unchanged.
     [[nodiscard]] QCoro::Task<VelmoraRows> call(QString action, QString id = {}, VelmoraFields fields = {}) const;
-    // A change: some reply row must carry Confirmado "1" or "true" exactly.
+    // A change (a declared write, judged by VlWriteOutcome): some reply row must also carry
+    // Confirmado "1" or "true" exactly.
     [[nodiscard]] QCoro::Task<VelmoraRows> write(QString action, QString id = {}, VelmoraFields fields = {}) const;
     // The columns of a board (Kanban.Query).
     [[nodiscard]] QCoro::Task<QList<KanbanBoard>> boards(VelmoraFields fields) const;
@@ -41,6 +42,8 @@ public:
     static QString changedFields(const QList<KanbanField> &fields, const QMap<QString, QString> &values);
 
 private:
+    [[nodiscard]] QCoro::Task<VelmoraRows> send(QString action, QString id, VelmoraFields fields, bool write) const;
+
     QPointer<VelmoraService> _service;
     VelmoraSession _session;
 };

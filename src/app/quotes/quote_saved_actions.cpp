@@ -142,7 +142,7 @@ QCoro::Task<bool> _QuoteScreenState::email(QString documento)
     const QByteArray bytes = co_await std::move(building);
     if (!self)
         co_return false;
-    auto sending = self->api().call(u"Email"_s, VelmoraFields{{u"Documento"_s, documento},
+    auto sending = self->api().write(u"Email"_s, VelmoraFields{{u"Documento"_s, documento},
                                                               {u"Email"_s, *address},
                                                               {u"Pdf"_s, QString::fromLatin1(bytes.toBase64())},
                                                               {u"ReportStamp"_s, stamp}});
@@ -228,7 +228,7 @@ QCoro::Task<> _QuoteScreenState::_historyInvoice(VelmoraRow row)
     Q_EMIT self->changed();
     VelmoraRow result;
     try {
-        auto saving = self->api().call(u"Save"_s, VelmoraFields{{u"Accao"_s, u"Facturar"_s},
+        auto saving = self->api().write(u"Save"_s, VelmoraFields{{u"Accao"_s, u"Facturar"_s},
                                                                 {u"Documento"_s, row.value(u"Documento"_s)},
                                                                 {u"Tipo_Documento"_s, *type},
                                                                 {u"ReportStamp"_s, row.value(u"ReportStamp"_s)}});

@@ -373,7 +373,7 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_save(QHash<QString, QString> params)
         if (!self)
             throw quoteError(editorErrorText);
         auto sending =
-            self->api().payload(u"Save"_s, VelmoraFields{{u"Entidade"_s, params.value(u"Entidade"_s)},
+            self->api().writePayload(u"Save"_s, VelmoraFields{{u"Entidade"_s, params.value(u"Entidade"_s)},
                                                          {u"Documento"_s, params.value(u"Documento"_s, u"0"_s)},
                                                          {u"Observacoes"_s, params.value(u"Observacoes"_s)},
                                                          {u"Json"_s, params.value(u"Json"_s)},
@@ -395,7 +395,7 @@ QCoro::Task<QJsonValue> _QuoteScreenState::_close(QHash<QString, QString> params
         if (!self)
             throw quoteError(editorErrorText);
         const QString documento = params.value(u"Documento"_s);
-        auto sending = self->api().payload(
+        auto sending = self->api().writePayload(
             u"Close"_s, VelmoraFields{{u"Documento"_s, documento}, {u"Stamp"_s, params.value(u"Stamp"_s)}});
         const QJsonObject answer = co_await std::move(sending);
         const auto isOne = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == 1; };

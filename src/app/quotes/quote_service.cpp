@@ -15,18 +15,36 @@ QuoteService::QuoteService(VelmoraService *service, VelmoraSession session)
 
 QCoro::Task<VelmoraRows> QuoteService::call(QString operation, VelmoraFields fields) const
 {
+    return send(std::move(operation), std::move(fields), false);
+}
+
+QCoro::Task<VelmoraRows> QuoteService::write(QString operation, VelmoraFields fields) const
+{
+    return send(std::move(operation), std::move(fields), true);
+}
+
+QCoro::Task<VelmoraRows> QuoteService::send(QString operation, VelmoraFields fields, bool write) const
+{
     if (!_service)
         throw VelmoraException::connection();
     // Copies: the client and session outlive nothing of this call's caller.
     QPointer<VelmoraService> service = _service;
     const VelmoraSession session = _session;
-    co_return co_await service->execute(session, u"Quote."_s + operation,
-                                        VelmoraExecuteOptions().withFields(std::move(fields)).withEmptyFields());
+    auto options = VelmoraExecuteOptions().withFields(std::move(fields)).withEmptyFields().asWrite(write);
+    auto sending = service->execute(session, u"Quote."_s + operation, std::move(options));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<QJsonObject> QuoteService::payload(QString operation, VelmoraFields fields) const
 {
     const VelmoraRows rows = co_await call(std::move(operation), std::move(fields));
+    co_return payloadOf(rows);
+}
+
+QCoro::Task<QJsonObject> QuoteService::writePayload(QString operation, VelmoraFields fields) const
+{
+    auto writing = write(std::move(operation), std::move(fields));
+    const VelmoraRows rows = co_await std::move(writing);
     co_return payloadOf(rows);
 }
 

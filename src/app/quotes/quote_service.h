@@ -18,8 +18,12 @@ public:
     QuoteService(VelmoraService *service, VelmoraSession session);
 
     [[nodiscard]] QCoro::Task<VelmoraRows> call(QString operation, VelmoraFields fields = {}) const;
+    // The same for an operation that changes data (a declared write, judged by VlWriteOutcome).
+    [[nodiscard]] QCoro::Task<VelmoraRows> write(QString operation, VelmoraFields fields = {}) const;
     // The first non-empty Payload of the reply, decoded; it must be a JSON object.
     [[nodiscard]] QCoro::Task<QJsonObject> payload(QString operation, VelmoraFields fields = {}) const;
+    // The same for a write.
+    [[nodiscard]] QCoro::Task<QJsonObject> writePayload(QString operation, VelmoraFields fields = {}) const;
     // The first non-empty Payload of rows, decoded (the reading behind payload()).
     static QJsonObject payloadOf(const VelmoraRows &rows);
     // The Linhas document of the editor's tab-separated quote lines.
@@ -28,6 +32,8 @@ public:
     const VelmoraSession &session() const { return _session; }
 
 private:
+    [[nodiscard]] QCoro::Task<VelmoraRows> send(QString operation, VelmoraFields fields, bool write) const;
+
     QPointer<VelmoraService> _service;
     VelmoraSession _session;
 };

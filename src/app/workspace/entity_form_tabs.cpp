@@ -656,9 +656,9 @@ QCoro::Task<> _EntityFormDialogState::_executeTab(int tab, QString operation, Ve
         last = u"Delete"_s;
     else
         throw VelmoraException::invalidRequest();
-    if (!_args.execute)
+    if (!_args.write)
         throw VelmoraException::connection();
-    auto writing = _args.execute(u"Entity."_s + word + u'.' + last, _entityCode(), std::move(values));
+    auto writing = _args.write(u"Entity."_s + word + u'.' + last, _entityCode(), std::move(values));
     const VlRows rows = co_await std::move(writing);
     // A contact counts on any reply without an error; the other tabs need the server's word.
     if (tab != 1 && !confirmed(rows))
@@ -783,11 +783,11 @@ QCoro::Task<> _EntityFormDialogState::_selectContact(VlRow contact)
 
 namespace {
 
-QCoro::Task<> writeContactMethod(VlFormExecute execute, QString action, QString entity, VelmoraFields values)
+QCoro::Task<> writeContactMethod(VlFormExecute write, QString action, QString entity, VelmoraFields values)
 {
-    if (!execute)
+    if (!write)
         throw VelmoraException::connection();
-    auto writing = execute(std::move(action), std::move(entity), std::move(values));
+    auto writing = write(std::move(action), std::move(entity), std::move(values));
     const VlRows rows = co_await std::move(writing);
     if (!confirmed(rows))
         throw VelmoraException(kMethodNotConfirmed, kServiceError);
@@ -823,15 +823,15 @@ QCoro::Task<> _EntityFormDialogState::_openContactMethod(VlRow row)
         args.lookups.insert(u"Tipo_Contacto"_s, types);
         args.hiddenFields = {u"Entidade"_s, u"Contacto"_s, u"Data"_s};
         args.canDelete = !row.isEmpty() && !_systemRecord(row);
-        const VlFormExecute execute = _args.execute;
+        const VlFormExecute write = _args.write;
         const QString entity = _entityCode();
         const QString action = row.isEmpty() ? u"Entity.ContactMethod.Create"_s : u"Entity.ContactMethod.Update"_s;
-        args.onSave = [execute, entity, action](VelmoraFields values) {
-            return writeContactMethod(execute, action, entity, std::move(values));
+        args.onSave = [write, entity, action](VelmoraFields values) {
+            return writeContactMethod(write, action, entity, std::move(values));
         };
         const VelmoraFields fields = args.fields;
-        args.onDelete = [execute, entity, fields]() {
-            return writeContactMethod(execute, u"Entity.ContactMethod.Delete"_s, entity, fields);
+        args.onDelete = [write, entity, fields]() {
+            return writeContactMethod(write, u"Entity.ContactMethod.Delete"_s, entity, fields);
         };
         if (!_openDialog)
             co_return;
@@ -899,10 +899,10 @@ QCoro::Task<> _EntityFormDialogState::_uploadEntityFile()
     fields.insert(u"Tamanho_Ficheiro"_s, QString::number(file.bytes.size()));
     fields.insert(u"Conteudo"_s, QString::fromLatin1(file.bytes.toBase64()));
     try {
-        if (!_args.execute)
+        if (!_args.write)
             throw VelmoraException::connection();
         // Not through _executeTab: the upload is offered with its own header.
-        auto writing = _args.execute(u"Entity.File.Upload"_s, _entityCode(), std::move(fields));
+        auto writing = _args.write(u"Entity.File.Upload"_s, _entityCode(), std::move(fields));
         const VlRows rows = co_await std::move(writing);
         if (!confirmed(rows))
             throw VelmoraException(kFileNotConfirmed, kServiceError);

@@ -145,7 +145,7 @@ QString TabletAdminController::t(const QString &text) const
     return vlTr(text, VlTrOptions{code, {}});
 }
 
-QCoro::Task<VelmoraRows> TabletAdminController::call(QString operation, VelmoraFields fields)
+QCoro::Task<VelmoraRows> TabletAdminController::call(QString operation, VelmoraFields fields, bool write)
 {
     if (!_service)
         throw VelmoraException::invalidRequest();
@@ -153,7 +153,7 @@ QCoro::Task<VelmoraRows> TabletAdminController::call(QString operation, VelmoraF
     all.insert(u"Operation"_s, operation);
     for (const auto &[name, value] : fields)
         all.insert(name, value);
-    auto options = VelmoraExecuteOptions().withFields(std::move(all)).withEmptyFields();
+    auto options = VelmoraExecuteOptions().withFields(std::move(all)).withEmptyFields().asWrite(write);
     auto task = _service->execute(_session, u"Admin"_s, std::move(options));
     co_return co_await std::move(task);
 }
@@ -236,7 +236,7 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, VelmoraFields 
     Q_EMIT changed();
     bool ok = false;
     try {
-        auto calling = call(std::move(operation), std::move(fields));
+        auto calling = call(std::move(operation), std::move(fields), true);
         const VelmoraRows reply = co_await std::move(calling);
         if (!TabletAdmin::confirmed(reply))
             throw localFailure(notConfirmed);
@@ -297,7 +297,7 @@ QCoro::Task<> TabletAdminController::saveSeries(VelmoraFields values, bool creat
     VelmoraFields fields = values;
     fields.insert(u"Tipo_Documento"_s, type);
     QPointer<TabletAdminController> self(this);
-    auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, std::move(fields));
+    auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, std::move(fields), true);
     const VelmoraRows reply = co_await std::move(writing);
     if (!TabletAdmin::confirmed(reply))
         throw localFailure(notConfirmed);

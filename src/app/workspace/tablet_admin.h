@@ -65,7 +65,8 @@ public:
     QString t(const QString &text) const;
 
     // One "Admin" request: Operation first, then the fields, empty ones included.
-    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString operation, VelmoraFields fields);
+    // write: the operation changes data (VelmoraExecuteOptions::asWrite).
+    [[nodiscard]] QCoro::Task<VelmoraRows> call(QString operation, VelmoraFields fields, bool write = false);
     // Reads the data of the mode; refused while busy.
     QCoro::Task<> load();
     // Sends a change and re-reads after its confirmation; false when refused, failed or

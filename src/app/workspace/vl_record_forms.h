@@ -21,7 +21,8 @@ class QWidget;
 
 // lookup / query: action and query text -> rows.
 using VlFormLookup = std::function<QCoro::Task<VlRows>(QString action, QString query)>;
-// execute: action, query text and fields -> rows.
+// execute: action, query text and fields -> rows. A form reads through `execute` and changes the
+// server's data only through `write`, which judges the reply as a write (VlWriteOutcome).
 using VlFormExecute = std::function<QCoro::Task<VlRows>(QString action, QString query, VelmoraFields fields)>;
 
 // `_DocumentFormDialog`: save answers the header to apply (the saved header merged with the
@@ -34,6 +35,7 @@ struct VlDocumentFormArgs
     std::function<void()> close;
     VlFormLookup query;
     VlFormExecute execute;
+    VlFormExecute write;
     std::function<QCoro::Task<VlRow>(VelmoraFields values)> save;
 };
 
@@ -45,6 +47,7 @@ struct VlEntityFormArgs
     bool isNew = false;
     VlFormLookup lookup;
     VlFormExecute execute;
+    VlFormExecute write;
     std::function<void()> cancel;
     std::function<QCoro::Task<>(VelmoraFields values)> save;
     // A short notice at the foot of the workspace ("Privado" ticked).
@@ -64,6 +67,7 @@ struct VlCatalogFormArgs
     std::function<void()> close;
     VlFormLookup query;
     VlFormExecute execute;
+    VlFormExecute write;
     std::function<QCoro::Task<VlRow>(VelmoraFields values)> save;
 };
 

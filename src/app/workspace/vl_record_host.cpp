@@ -7,6 +7,7 @@
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/service/vl_read_back.h"
 #include "workspace/vl_entity_open.h"
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_list_modules.h"
@@ -118,11 +119,15 @@ QString VlRecordHost::paneKey() const
 
 // ---------------------------------------------------------------- requests
 
-QCoro::Task<VlRows> VlRecordHost::execute(QString action, QString query, VelmoraFields fields, bool withEmpty)
+QCoro::Task<VlRows> VlRecordHost::execute(QString action, QString query, VelmoraFields fields, bool withEmpty,
+                                          bool write)
 {
-    auto sending = service().execute(
-        _session, action,
-        VelmoraExecuteOptions().withFields(std::move(fields)).withQuery(std::move(query)).withEmptyFields(withEmpty));
+    auto options = VelmoraExecuteOptions()
+                       .withFields(std::move(fields))
+                       .withQuery(std::move(query))
+                       .withEmptyFields(withEmpty)
+                       .asWrite(write);
+    auto sending = service().execute(_session, action, std::move(options));
     co_return co_await std::move(sending);
 }
 
@@ -415,7 +420,7 @@ QCoro::Task<VlRow> VlRecordHost::saveDocument(VelmoraFields values)
     QPointer<VlRecordHost> self(this);
     const bool isNew = _panes.documentIsNew;
     QString number = valuesNumber(values);
-    auto writing = execute(isNew ? u"Document.Create"_s : u"Document.Update"_s, number, values, !isNew);
+    auto writing = execute(isNew ? u"Document.Create"_s : u"Document.Update"_s, number, values, !isNew, true);
     const VlRows reply = co_await std::move(writing);
     const VlRow replyRow = reply.isEmpty() ? VlRow() : reply.first();
     const QString echoed = echoedNumber(replyRow);
@@ -461,19 +466,69 @@ QCoro::Task<VlRow> VlRecordHost::saveDocument(VelmoraFields values)
     co_return read.isEmpty() ? (reply.isEmpty() ? values : replyRow) : answer;
 }
 
+QCoro::Task<std::optional<bool>> VlRecordHost::customerCreated(VelmoraFields sent)
+{
+    const QString text = VlReadBack::customerSearchText(sent);
+    if (text.isEmpty())
+        co_return std::nullopt;
+    try {
+        const VelmoraFields fields{
+            {u"Limite"_s, u"50"_s}, {u"Aberto"_s, u"%"_s}, {u"Fechado"_s, u"%"_s}, {u"Divida"_s, u"%"_s}};
+        auto searching = execute(u"Entity.Query"_s, text, fields, false);
+        const VlRows rows = co_await std::move(searching);
+        for (const VlRow &row : rows)
+            if (VlReadBack::sameCustomer(row, sent))
+                co_return true;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    co_return false;
+}
+
 QCoro::Task<> VlRecordHost::saveEntity(VelmoraFields values)
 {
     QPointer<VlRecordHost> self(this);
     const bool isNew = _panes.entityIsNew;
     const VlParty party = vlPartyOfType(values.value(u"Tipo_Entidade"_s));
+    // A create whose earlier reply told nothing is read back before it is sent again: a second
+    // send would make a second customer.
+    bool made = false;
+    if (isNew && _unsettledCreate) {
+        auto reading = customerCreated(*_unsettledCreate);
+        const std::optional<bool> found = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!found)
+            throw VelmoraException::notConfirmed();
+        made = *found && VlReadBack::sameCustomer(values, *_unsettledCreate);
+        _unsettledCreate.reset();
+    }
+    std::optional<VelmoraException> unknown;
     try {
-        auto saving = service().saveEntity(_session, std::move(values), isNew);
-        co_await std::move(saving);
+        if (!made) {
+            auto saving = service().saveEntity(_session, values, isNew);
+            co_await std::move(saving);
+        }
     } catch (const VelmoraException &e) {
         // An ended session ends the workspace's session too; the form still shows the text.
         if (self && e.code() == VelmoraErrorCode::SessionInvalid)
             Q_EMIT self->sessionEnded();
-        throw;
+        if (!self || !isNew || !e.unknownOutcome())
+            throw;
+        unknown = e;
+    }
+    if (unknown) {
+        // The reply told nothing: the server's list says whether the customer was made.
+        _unsettledCreate = values;
+        auto reading = customerCreated(values);
+        const std::optional<bool> found = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!found)
+            throw VelmoraException::notConfirmed();
+        _unsettledCreate.reset();
+        if (!*found)
+            throw *unknown;
     }
     if (!self)
         co_return;
@@ -501,7 +556,7 @@ QCoro::Task<VlRow> VlRecordHost::saveArticle(VelmoraFields values)
     VlCatalogWrite write = [self, reference](VelmoraFields fields) -> QCoro::Task<VlRows> {
         if (!self)
             throw VelmoraException::connection();
-        auto sending = self->execute(u"Catalog.Save"_s, reference, std::move(fields), true);
+        auto sending = self->execute(u"Catalog.Save"_s, reference, std::move(fields), true, true);
         co_return co_await std::move(sending);
     };
     auto saving = saveVlCatalog(std::move(request), std::move(write));
@@ -520,7 +575,7 @@ QCoro::Task<> VlRecordHost::saveCategory(VelmoraFields values)
     VlCategoryWrite write = [self, category](QString action, VelmoraFields fields) -> QCoro::Task<VlRows> {
         if (!self)
             throw VelmoraException::connection();
-        auto sending = self->execute(action, category, std::move(fields), true);
+        auto sending = self->execute(action, category, std::move(fields), true, true);
         co_return co_await std::move(sending);
     };
     auto saving = saveVlCategory(values, _panes.categoryIsNew, std::move(write));
@@ -577,9 +632,13 @@ VlDocumentFormArgs VlRecordHost::documentArgs() const
         return viaHostEndingSession<VlRows>(self, [=](VlRecordHost *h) { return h->_lookup(action, text); });
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
+        return viaHostEndingSession<VlRows>(self,
+                                            [=](VlRecordHost *h) { return h->execute(action, text, fields, false); });
+    };
+    args.write = [self](QString action, QString text, VelmoraFields fields) {
         const bool withEmpty = action == u"Document.Close"_s || action == u"Document.Update"_s;
         return viaHostEndingSession<VlRows>(
-            self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
+            self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty, true); });
     };
     args.save = [self](VelmoraFields values) {
         return viaHostEndingSession<VlRow>(self, [=](VlRecordHost *h) { return h->saveDocument(values); });
@@ -597,8 +656,12 @@ VlEntityFormArgs VlRecordHost::entityArgs() const
         return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->_lookup(action, text); });
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
+        return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, false); });
+    };
+    args.write = [self](QString action, QString text, VelmoraFields fields) {
         const bool withEmpty = action.startsWith(u"Entity.Address."_s);
-        return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty); });
+        return viaHost<VlRows>(self,
+                               [=](VlRecordHost *h) { return h->execute(action, text, fields, withEmpty, true); });
     };
     args.cancel = [self] {
         if (self)
@@ -633,6 +696,9 @@ VlCatalogFormArgs VlRecordHost::catalogArgs() const
     };
     args.execute = [self](QString action, QString text, VelmoraFields fields) {
         return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, false); });
+    };
+    args.write = [self](QString action, QString text, VelmoraFields fields) {
+        return viaHost<VlRows>(self, [=](VlRecordHost *h) { return h->execute(action, text, fields, false, true); });
     };
     args.save = [self](VelmoraFields values) {
         return viaHost<VlRow>(self, [=](VlRecordHost *h) { return h->saveArticle(values); });

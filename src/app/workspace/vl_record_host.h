@@ -80,10 +80,16 @@ Q_SIGNALS:
     void sessionEnded();
 
 private:
-    [[nodiscard]] QCoro::Task<VlRows> execute(QString action, QString query, VelmoraFields fields, bool withEmpty);
+    // write: the call changes data (VelmoraExecuteOptions::asWrite).
+    [[nodiscard]] QCoro::Task<VlRows> execute(QString action, QString query, VelmoraFields fields, bool withEmpty,
+                                              bool write = false);
     [[nodiscard]] QCoro::Task<VlRows> query(QString action, QString text);
     [[nodiscard]] QCoro::Task<VlRow> saveDocument(VelmoraFields values);
+    // A customer's save; a create whose reply tells nothing of it is read back (and read back
+    // again before the next save sends it once more), so that it never makes a second customer.
     [[nodiscard]] QCoro::Task<> saveEntity(VelmoraFields values);
+    // Whether the server lists the customer a create sent; nothing when the read failed.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> customerCreated(VelmoraFields sent);
     [[nodiscard]] QCoro::Task<VlRow> saveArticle(VelmoraFields values);
     [[nodiscard]] QCoro::Task<> saveCategory(VelmoraFields values);
     // Reloads the current module's list and waits for it; its failures stay in the list.
@@ -100,4 +106,5 @@ private:
     int _articleOpenGeneration = 0;
     int _documentOpenGeneration = 0;
     int _readOnlyOpened = 0;
+    std::optional<VelmoraFields> _unsettledCreate; // a customer's create whose outcome is not known
 };

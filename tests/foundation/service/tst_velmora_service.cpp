@@ -115,12 +115,14 @@ private Q_SLOTS:
         const VelmoraFields lineFields{{u"Nome"_s, u"  Caf&é <b> \"x\" 'y'  "_s}, {u"Vazio"_s, u"   "_s},
                                        {u"Linha"_s, u"3"_s}};
         if (file == "execute.xml"_L1)
-            vlRun(service->execute(session(), u" Document.Line.Update "_s,
-                                   VelmoraExecuteOptions().withFields(lineFields).withQuery(u" A&B "_s).withPage(2)));
+            vlRun(service->execute(
+                session(), u" Document.Line.Update "_s,
+                VelmoraExecuteOptions().withFields(lineFields).withQuery(u" A&B "_s).withPage(2).asWrite()));
         else if (file == "execute_empty_fields.xml"_L1)
             vlRun(service->execute(session(), u"Document.Line.Update"_s,
                                    VelmoraExecuteOptions().withFields(lineFields).withQuery(u"A&B"_s).withPage(2)
-                                       .withEmptyFields()));
+                                       .withEmptyFields()
+                                       .asWrite()));
         else if (file == "query.xml"_L1)
             vlRun(service->query(session(), u"Lookup.Currency"_s, u" eur "_s));
         else if (file == "query_language.xml"_L1)
@@ -384,26 +386,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("rowXml");
         QTest::addColumn<bool>("fiscal");
-        QTest::addColumn<QString>("text"); // empty: no error
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<bool>("raises");
         QTest::newRow("empty Erro wins over Error") << u"<Erro/><Error>x</Error><A>1</A>"_s << false << QString()
-                                                    << QString() << false;
+                                                    << QString() << false << false;
         QTest::newRow("FALSE") << u"<Erro>FALSE</Erro><Mensagem>m</Mensagem>"_s << false << QString() << QString()
-                               << false;
-        QTest::newRow("zero") << u"<Erro> 0 </Erro>"_s << false << QString() << QString() << false;
+                               << false << false;
+        QTest::newRow("zero") << u"<Erro> 0 </Erro>"_s << false << QString() << QString() << false << false;
         QTest::newRow("value without message") << u"<Erro>X12</Erro>"_s << false << u"X12"_s << u"SERVICE_ERROR"_s
-                                               << false;
+                                               << false << true;
         QTest::newRow("Error field") << u"<Error>1</Error><Mensagem> falhou </Mensagem>"_s << false << u"falhou"_s
-                                     << u"SERVICE_ERROR"_s << true;
-        QTest::newRow("empty Codigo_Erro") << u"<Erro>1</Erro><Codigo_Erro/>"_s << false << u"1"_s << QString()
-                                           << false;
+                                     << u"SERVICE_ERROR"_s << true << true;
+        // A bare flag is no words to show: the text is empty, shown as the generic failure.
+        QTest::newRow("empty Codigo_Erro") << u"<Erro>1</Erro><Codigo_Erro/>"_s << false << QString() << QString()
+                                           << false << true;
         QTest::newRow("fiscal status row") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro>"_s << true
-                                           << QString() << QString() << false;
+                                           << QString() << QString() << false << false;
         QTest::newRow("fiscal status with Error") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro><Error>E9</Error>"_s
-                                                  << true << u"E9"_s << u"SERVICE_ERROR"_s << false;
+                                                  << true << u"E9"_s << u"SERVICE_ERROR"_s << false << true;
         QTest::newRow("fiscal rule off") << u"<Nfe>1</Nfe><Documento>2</Documento><Erro>1</Erro>"_s << false
-                                         << u"1"_s << u"SERVICE_ERROR"_s << false;
+                                         << QString() << u"SERVICE_ERROR"_s << false << true;
+        // A negative flag is no error.
+        QTest::newRow("Não") << u"<Erro>Não</Erro><Mensagem>m</Mensagem>"_s << false << QString() << QString() << false
+                             << false;
+        QTest::newRow("Nenhum") << u"<Error> nenhum </Error>"_s << false << QString() << QString() << false << false;
     }
 
     void checkErrors()
@@ -413,12 +421,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, code);
         QFETCH(bool, fromServer);
+        QFETCH(bool, raises);
         const VelmoraRows rows = VelmoraService::rows(doc(u"<r><Empresa>"_s + rowXml + u"</Empresa></r>"_s),
                                                       u"Empresa"_s);
         try {
             VelmoraService::_checkErrors(rows, fiscal);
-            QVERIFY(text.isEmpty());
+            QVERIFY(!raises);
         } catch (const VelmoraException &e) {
+            QVERIFY(raises);
             QCOMPARE(e.text(), text);
             QCOMPARE(e.code(), code);
             QCOMPARE(e.fromServer(), fromServer);
@@ -478,7 +488,7 @@ private Q_SLOTS:
                                          {u"Erro_Texto"_s, u" Falta o NIF do cliente. "_s}}});
         });
         const VelmoraException e = failureOf(service->execute(
-            session(), u"Document.Close"_s, VelmoraExecuteOptions().withFields({{u"Documento"_s, u" 12 "_s}})));
+            session(), u"Document.Close"_s, VelmoraExecuteOptions().withFields({{u"Documento"_s, u" 12 "_s}}).asWrite()));
         QCOMPARE(e.text(), u"Falta o NIF do cliente."_s);
         QCOMPARE(e.code(), u"SERVICE_ERROR"_s);
         QVERIFY(e.fromServer());
@@ -486,15 +496,19 @@ private Q_SLOTS:
 
         // No readable reason: the close's own error stands.
         server->setHandler(u"Document.Read"_s, [](const FakeSoapRequest &) { return FakeSoapReply::rows({}); });
+        // The client's own rule, not a call of the program: the close sent as a plain query too.
+        server->setCheckWriteDeclarations(false);
         QCOMPARE(failureOf(service->query(session(), u"Document.Close"_s, u"12"_s)).code(),
                  u"Erro_Varios_Erros_Fale_Com_Administrador"_s);
+        server->setCheckWriteDeclarations(true);
         QCOMPARE(failureOf(service->execute(session(), u"Document.Close"_s,
-                                            VelmoraExecuteOptions().withQuery(u"12"_s)))
+                                            VelmoraExecuteOptions().withQuery(u"12"_s).asWrite()))
                      .code(),
                  u"Erro_Varios_Erros_Fale_Com_Administrador"_s);
         // A number that is not all digits is not looked up.
         server->clearRequests();
-        failureOf(service->execute(session(), u"Document.Close"_s, VelmoraExecuteOptions().withQuery(u"A12"_s)));
+        failureOf(service->execute(session(), u"Document.Close"_s,
+                                   VelmoraExecuteOptions().withQuery(u"A12"_s).asWrite()));
         QVERIFY(server->requestsFor(u"Document.Read"_s).isEmpty());
     }
 
@@ -678,7 +692,7 @@ private Q_SLOTS:
 
         // What XML carries goes through as it is, and the server reads the value back.
         vlRun(service->execute(session(), u"Document.Line.Update"_s,
-                               VelmoraExecuteOptions().withFields({{u"Descricao"_s, u"A\tB\nC & <D>"_s}})));
+                               VelmoraExecuteOptions().withFields({{u"Descricao"_s, u"A\tB\nC & <D>"_s}}).asWrite()));
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests().first().parseError, QString());
         QCOMPARE(server->requests().first().field(u"Descricao"_s), u"A\tB\nC & <D>"_s);

@@ -306,8 +306,14 @@ private Q_SLOTS:
                                      << u"O Vuvo_Dud recusou a operação."_s;
         QTest::newRow("status OK") << std::optional<QString>(u"<R><Status>OK</Status></R>"_s) << u"<accepted>"_s;
         QTest::newRow("no status") << std::optional<QString>(u"<R><Linha>1</Linha></R>"_s) << u"<accepted>"_s;
-        QTest::newRow("escaped error is not unwrapped")
-            << std::optional<QString>(u"<R>&lt;Status&gt;ERROR&lt;/Status&gt;</R>"_s) << u"<accepted>"_s;
+        // Read as every write's reply is read: the escaped document too.
+        QTest::newRow("escaped error") << std::optional<QString>(u"<R>&lt;Status&gt;ERROR&lt;/Status&gt;</R>"_s)
+                                       << u"O Vuvo_Dud recusou a operação."_s;
+        QTest::newRow("negative error flag") << std::optional<QString>(u"<R><Erro>0</Erro><Error>Não</Error></R>"_s)
+                                             << u"<accepted>"_s;
+        QTest::newRow("a stored text made of failure words")
+            << std::optional<QString>(u"<R><Descricao>Erro: nenhum</Descricao><Status>OK</Status></R>"_s)
+            << u"<accepted>"_s;
         QTest::newRow("not XML") << std::optional<QString>(u"oops"_s) << u"<format>"_s;
     }
     void faultCheckOfChanges()

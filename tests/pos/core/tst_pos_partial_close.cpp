@@ -325,7 +325,8 @@ private Q_SLOTS:
         const GlobalData data = session(u"s"_s);
         const PosCloseOutcome refused = close(data, request());
         QCOMPARE(refused.kind, PosCloseOutcomeKind::refused);
-        QCOMPARE(refused.text, u"O servidor recusou o fecho parcial: ERRO. Nada foi emitido."_s);
+        // A bare "ERRO" is no words of the server's.
+        QCOMPARE(refused.text, u"O servidor recusou o fecho parcial. Nada foi emitido."_s);
         QVERIFY(_platform.secureStorage->values.isEmpty());
         QCOMPARE(close(data, request()).kind, PosCloseOutcomeKind::refused);
         const auto sent = _server.requestsFor(u"POS.PartialClose"_s);

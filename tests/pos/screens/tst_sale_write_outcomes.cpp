@@ -9,6 +9,7 @@
 #include "pos_test_fixture.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QtTest>
 
@@ -204,6 +205,44 @@ private Q_SLOTS:
         QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 0);
         QVERIFY(!_pos->ticket(ticket)->closed);
         QVERIFY(host.previews.isEmpty());
+    }
+
+    // The close's writes of the payments, against every shape of reply, read by the same status rule
+    // as every write: the server's failure stops the close before POS.Close and the cashier reads
+    // the server's words (or that it gave none, never a bare flag or markup); the record's own
+    // values, a negative flag, a neutral message or a reply without rows let the close go on.
+    void paymentWritesFollowTheStatusRule_data()
+    {
+        WriteShapes::addRows(QStringList{u"POS.Payment.Clear"_s, u"POS.Payment.Add"_s});
+    }
+    void paymentWritesFollowTheStatusRule()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const auto restore = vlShippedCatalogueIn(u"pt-PT"_s);
+        const QString ticket = _pos->openTicket(u"5"_s, {u"MENU"_s});
+        CloseHost host;
+        ClassicPaymentRequest paid = request(u"FS"_s, u"10.00"_s);
+        host.answers = {paid};
+        auto controller = controllerFor(host, u"5"_s);
+        WriteShapes::install(_server, write, kind);
+        press(*controller, u"Fechar"_s);
+        QVERIFY(!_server.requestsFor(write).isEmpty());
+        // The payment writes of the close carry nothing more than a reply without a failure.
+        const std::optional<QString> shown = WriteShapes::shown(kind);
+        if (!shown) {
+            QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 1);
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(host.snacks.join(u" | "_s)));
+            return;
+        }
+        QCOMPARE(host.snacks.size(), 1);
+        const QString lead = write == "POS.Payment.Clear"_L1
+                                 ? u"Não foi possível limpar os pagamentos do talão. "_s
+                                 : u"Não foi possível adicionar o pagamento Dinheiro. "_s;
+        QCOMPARE(host.snacks.first(), lead + *shown);
+        QCOMPARE(_server.requestsFor(u"POS.Close"_s).size(), 0);
+        QVERIFY(!_pos->ticket(ticket)->closed);
     }
 
     // A gateway's 504 whose page is well-formed XML answers nothing about the close: the ticket is

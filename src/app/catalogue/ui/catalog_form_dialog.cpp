@@ -103,6 +103,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
 {
     setObjectName(u"catalog-form"_s);
     auto execute = inputs.execute;
+    auto write = inputs.write;
     _state = new CatalogFormDialogState(std::move(inputs), this);
 
     auto *layout = new QVBoxLayout(this);
@@ -137,7 +138,7 @@ CatalogFormDialog::CatalogFormDialog(CatalogFormInputs inputs, QWidget *parent) 
     _tabs = new QStackedWidget;
     _tabPages.insert(CatalogFormDialogState::Ficha, _tabs->addWidget(_ficha()));
     _tabPages.insert(CatalogFormDialogState::Complemento, _tabs->addWidget(_complemento()));
-    _prices = new CatalogPricesPanel(execute);
+    _prices = new CatalogPricesPanel(execute, write);
     _tabPages.insert(CatalogFormDialogState::Precos, _tabs->addWidget(_prices));
     _account = new CatalogCurrentAccountPanel(std::move(execute));
     _tabPages.insert(CatalogFormDialogState::ContaCorrente, _tabs->addWidget(_account));

@@ -184,10 +184,12 @@ void CatalogPriceEditorDialog::render()
 
 // ---------------------------------------------------------------- the panel
 
-CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute, QWidget *parent) : QWidget(parent)
+CatalogPricesPanel::CatalogPricesPanel(CatalogPricesPanelState::Execute execute, CatalogPricesPanelState::Execute write,
+                                       QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"catalog-prices"_s);
-    _state = new CatalogPricesPanelState(std::move(execute), this);
+    _state = new CatalogPricesPanelState(std::move(execute), std::move(write), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _pages = new QStackedWidget;

@@ -57,7 +57,8 @@ class CatalogPricesPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CatalogPricesPanel(CatalogPricesPanelState::Execute execute, QWidget *parent = nullptr);
+    CatalogPricesPanel(CatalogPricesPanelState::Execute execute, CatalogPricesPanelState::Execute write,
+                       QWidget *parent = nullptr);
 
     CatalogPricesPanelState *state() const { return _state; }
     void setReference(const QString &reference);

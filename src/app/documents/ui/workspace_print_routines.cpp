@@ -39,6 +39,17 @@ VelmoraFields documentField(const QString &id)
                                         VelmoraExecuteOptions().withQuery(std::move(text)).withFields(fields));
 }
 
+// The mail of a document: a write.
+[[nodiscard]] QCoro::Task<VelmoraRows> writeThrough(QPointer<VelmoraService> service, VelmoraSession session,
+                                                    QString action, QString text, VelmoraFields fields)
+{
+    if (!service)
+        throw VelmoraException::connection();
+    co_return co_await service->execute(
+        std::move(session), std::move(action),
+        VelmoraExecuteOptions().withQuery(std::move(text)).withFields(std::move(fields)).asWrite());
+}
+
 [[nodiscard]] QCoro::Task<> sendThrough(QPointer<WorkspacePrintRoutines> routines, QString documents, QString address)
 {
     if (!routines)
@@ -162,7 +173,7 @@ QCoro::Task<> WorkspacePrintRoutines::_sendPrintEmail(QString documents, QString
 {
     DocumentExecute execute = [service = _context.service, session = _context.session](QString action, QString text,
                                                                                        VelmoraFields fields) {
-        return executeThrough(service, session, std::move(action), std::move(text), std::move(fields));
+        return writeThrough(service, session, std::move(action), std::move(text), std::move(fields));
     };
     co_await sendDocumentEmail(std::move(documents), std::move(execute), std::move(address));
 }

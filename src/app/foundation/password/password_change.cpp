@@ -89,7 +89,8 @@ QCoro::Task<> PasswordChange::changePassword(VelmoraService *service, VelmoraSes
     VelmoraRows rows;
     std::optional<VelmoraException> failure;
     try {
-        rows = co_await service->execute(session, changeAction(), changeFields(currentPassword, newPassword));
+        rows = co_await service->execute(session, changeAction(),
+                                         changeFields(currentPassword, newPassword).asWrite());
     } catch (const VelmoraException &error) {
         failure = error;
     }

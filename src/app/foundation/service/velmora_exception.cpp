@@ -33,6 +33,23 @@ VelmoraException VelmoraException::timeout()
                             VelmoraErrorCode::Timeout);
 }
 
+VelmoraException VelmoraException::noServiceReply()
+{
+    return VelmoraException(u"O serviço não respondeu ao pedido. Tente novamente."_s, VelmoraErrorCode::ServiceError);
+}
+
+VelmoraException VelmoraException::notConfirmed()
+{
+    return VelmoraException(u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s,
+                            VelmoraErrorCode::ServiceError);
+}
+
+bool VelmoraException::unknownOutcome() const
+{
+    return _code == VelmoraErrorCode::Connection || _code == VelmoraErrorCode::Timeout ||
+           (_code == VelmoraErrorCode::ServiceError && !_fromServer && _text == noServiceReply().text());
+}
+
 VelmoraException VelmoraException::connection()
 {
     return VelmoraException(u"Não foi possível contactar o servidor. Verifique a ligação à Internet."_s,

@@ -39,6 +39,15 @@ public:
     static VelmoraException invalidRequest();
     static VelmoraException timeout();
     static VelmoraException connection();
+    // A reply under an HTTP status other than 200 that carries no fault.
+    static VelmoraException noServiceReply();
+    // A write whose reply does not carry what it must (its code, its confirmation), or whose
+    // outcome could not be read back: "Não foi possível confirmar a operação. …".
+    static VelmoraException notConfirmed();
+
+    // Whether the failure tells nothing of what the server did with the request: no reply, a cut
+    // or unreadable one, a time-out, an error page. A write that fails so may have been made.
+    bool unknownOutcome() const;
 
 private:
     QString _text;

@@ -5,6 +5,8 @@
 #include "foundation/network/vl_network.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_language.h"
+#include "foundation/service/vl_reply_status.h"
+#include "foundation/service/vl_request_watch.h"
 #include "foundation/service/vl_sendable_text.h"
 #include "foundation/service/vl_write_outcome.h"
 
@@ -288,15 +290,6 @@ bool VelmoraService::_validAction(const QString &action)
     return !action.isEmpty() && !segmentStart;
 }
 
-bool VelmoraService::isWriteAction(const QString &action)
-{
-    static const QSet<QStringView> verbs{u"Create", u"Update", u"Delete", u"Save",   u"Add",   u"Insert",
-                                         u"Remove", u"Change", u"Move",   u"Send",   u"Close", u"Clear",
-                                         u"Upload", u"Copy",   u"React",  u"Cancel", u"Void"};
-    const qsizetype dot = action.lastIndexOf(u'.');
-    return verbs.contains(QStringView(action).mid(dot + 1).trimmed());
-}
-
 bool VelmoraService::isXmlName(const QString &key)
 {
     if (key.isEmpty())
@@ -402,12 +395,12 @@ QCoro::Task<VelmoraRows> VelmoraService::execute(VelmoraSession session, QString
 
     std::optional<VelmoraException> failure;
     try {
-        const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
-        VelmoraRows rows = _actionRows(document, action);
-        if (isWriteAction(action))
+        const VelmoraReplyDocument document = co_await _post(u"VL"_s, body, options.write);
+        // A write is judged by its reply's status before its rows are read.
+        if (options.write)
             if (std::optional<VelmoraException> refused = VlWriteOutcome(fields, options.query).refusal(document))
                 throw *refused;
-        co_return rows;
+        co_return _actionRows(document, action);
     } catch (const VelmoraException &e) {
         if (action != "Document.Close"_L1)
             throw;
@@ -447,7 +440,7 @@ QCoro::Task<VelmoraRows> VelmoraService::query(VelmoraSession session, QString a
     co_return _actionRows(document, action);
 }
 
-QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QString body)
+QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QString body, bool write)
 {
     const QString ns = VelmoraConfig::serviceNamespace();
     const QString envelope = u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""_s +
@@ -466,6 +459,7 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     request.headers = {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", (ns + operation).toUtf8()}};
     request.body = envelope.toUtf8();
     request.sendOnce = true;
+    VlRequestWatch::sent(request.body, write);
     // Redirects are not followed: a 3xx is a failed exchange like any other non-200 status.
     request.redirects = VlHttpRequest::Redirects::Manual;
     QPointer<VlNetworkReply> reply;
@@ -510,14 +504,14 @@ QCoro::Task<VelmoraReplyDocument> VelmoraService::_post(QString operation, QStri
     if (document) {
         const int fault = document->firstElement(u"Fault");
         if (fault >= 0)
-            throw _faultError(*document, fault);
+            throw VlWriteOutcome::faultRefusal(*document, fault, write);
     } else if (status == 200) {
         throw VelmoraException::connection();
     }
     if (status != 200)
-        throw VelmoraException(operation == "Access"_L1 ? u"Não foi possível entrar. Verifique os dados de acesso."_s
-                                                        : u"O serviço não respondeu ao pedido. Tente novamente."_s,
-                               VelmoraErrorCode::ServiceError);
+        throw operation == "Access"_L1 ? VelmoraException(u"Não foi possível entrar. Verifique os dados de acesso."_s,
+                                                          VelmoraErrorCode::ServiceError)
+                                       : VelmoraException::noServiceReply();
     co_return *document;
 }
 
@@ -620,10 +614,9 @@ QCoro::Task<> VelmoraService::saveEntity(VelmoraSession session, VelmoraFields f
     }
     const QString body = jobElement(session, isNew ? u"Entity.Create"_s : u"Entity.Update"_s, isNew ? u"0"_s : code, 0,
                                     element(u"EntidadeFicha"_s, record));
-    const VelmoraReplyDocument document = co_await _post(u"VL"_s, body);
-    _checkErrors(rows(document, u"Empresa"_s));
-    // The legacy customer writes answer no status: a reply without an error row is written only
-    // when it carries no exception row either.
+    const VelmoraReplyDocument document = co_await _post(u"VL"_s, body, true);
+    // The customer writes carry nothing the caller reads: a reply whose status reports no failure
+    // is written.
     if (std::optional<VelmoraException> refused = VlWriteOutcome(fields, code).refusal(document))
         throw *refused;
     clearEntitySessionLists();
@@ -668,47 +661,22 @@ void VelmoraService::_checkErrors(const VelmoraRows &rows, bool fiscalStatus)
             if (status == "0"_L1 || status == "1"_L1 || status == "false"_L1 || status == "true"_L1)
                 error = row.value(u"Error").trimmed();
         }
-        if (error.isEmpty() || error == "0"_L1 || error.compare("false"_L1, Qt::CaseInsensitive) == 0)
+        // A negative flag ("0", "false", "Não", "Nenhum") is no error.
+        const std::optional<QString> flagWords = VlReplyStatus::failureIn(VlReplyStatus::Part::ErrorFlag, error);
+        if (!flagWords)
             continue;
         const QString message =
             (row.contains(u"Erro_Texto") ? row.value(u"Erro_Texto") : row.value(u"Mensagem")).trimmed();
-        throw VelmoraException(message.isEmpty() ? error : message,
-                               row.value(u"Codigo_Erro", QString(VelmoraErrorCode::ServiceError)), !message.isEmpty());
+        // Without a message, the flag's own words; a bare flag ("1") is no words to show.
+        throw VelmoraException(message.isEmpty() ? *flagWords : message,
+                               row.value(u"Codigo_Erro", QString(VelmoraErrorCode::ServiceError)),
+                               !message.isEmpty());
     }
 }
 
 VelmoraException VelmoraService::_faultError(const VelmoraReplyDocument &document, int faultElement)
 {
-    const int fs = document.firstDescendant(faultElement, u"faultstring");
-    const QString faultText = fs >= 0 ? document.innerText(fs).trimmed() : QString();
-    static const QRegularExpression sqlMessage(u"SqlException:\\s*([^\\r\\n]+)"_s);
-    std::optional<QString> database;
-    if (const auto m = sqlMessage.match(faultText); m.hasMatch())
-        database = m.captured(1).trimmed();
-    QString candidate;
-    if (database) {
-        candidate = *database;
-    } else {
-        const qsizetype cut = faultText.indexOf(QRegularExpression(u"[\\r\\n]"_s));
-        candidate = cut < 0 ? faultText : faultText.left(cut);
-    }
-    static const QRegularExpression erroCode(u"^Erro_[A-Za-z0-9_]+"_s);
-    static const QRegularExpression capitalCode(u"^[A-Z][A-Z0-9_]+$"_s);
-    QString code;
-    if (const auto m = erroCode.match(candidate); m.hasMatch())
-        code = m.captured(0);
-    else if (capitalCode.match(candidate).hasMatch())
-        code = candidate;
-    if (!code.isEmpty())
-        return VelmoraException(code, code, false);
-    static const QRegularExpression technical(
-        u"invalid (?:object|column)|conversion failed|converting data type|incorrect syntax|deadlock|permission|"
-        "timeout|constraint|cannot insert|could not find stored procedure|operand type"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    if (!database || database->isEmpty() || technical.match(*database).hasMatch())
-        return VelmoraException(u"O servidor não aceitou o pedido. Verifique o acesso."_s,
-                                VelmoraErrorCode::ServiceError);
-    return VelmoraException(*database, VelmoraErrorCode::ServiceError, true);
+    return VlWriteOutcome::faultRefusal(document, faultElement, false);
 }
 
 QCoro::Task<std::optional<QString>> VelmoraService::_documentCloseReason(VelmoraSession session, QString number)

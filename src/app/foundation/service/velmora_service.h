@@ -33,12 +33,15 @@ const QStringList &catalogExtensionKeys();
 
 // Optional parts of an execute request:
 //   VelmoraExecuteOptions().withFields(f).withQuery(u"12"_s).withPage(1)
+// A call that changes the server's data says so where it is made (asWrite): its reply is then
+// judged by the one reader of a write's outcome (VlWriteOutcome).
 struct VelmoraExecuteOptions
 {
     VelmoraFields fields; // in the caller's order
     bool includeEmptyFields = false;
     int page = 0;
     QString query;
+    bool write = false;
 
     VelmoraExecuteOptions withFields(VelmoraFields f) const
     {
@@ -62,6 +65,12 @@ struct VelmoraExecuteOptions
     {
         auto o = *this;
         o.query = std::move(q);
+        return o;
+    }
+    VelmoraExecuteOptions asWrite(bool on = true) const
+    {
+        auto o = *this;
+        o.write = on;
         return o;
     }
 };
@@ -109,15 +118,13 @@ public:
     // Codigo_Lingua for the language-dependent actions; nullopt for the others.
     static std::optional<QString> entityLookupLanguage(const QString &action, const QString &fallbackCode);
     static bool _validAction(const QString &action);
-    // Whether the action writes (its last word is a verb that changes the server's records, such
-    // as Create, Update, Save or Add): its reply is then judged by VlWriteOutcome.
-    static bool isWriteAction(const QString &action);
     // True when key may be written as an element name (XML Name: a letter or "_",
     // then letters, digits, "_", "." or "-").
     static bool isXmlName(const QString &key);
 
-    // Wraps body in the envelope of operation, posts it and answers the reply document.
-    QCoro::Task<VelmoraReplyDocument> _post(QString operation, QString body);
+    // Wraps body in the envelope of operation, posts it and answers the reply document. A write's
+    // fault without words says the write was refused.
+    QCoro::Task<VelmoraReplyDocument> _post(QString operation, QString body, bool write = false);
     // Drops the entity caches; the client is not used afterwards.
     void close();
 

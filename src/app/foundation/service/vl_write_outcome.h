@@ -4,49 +4,51 @@
 #include "foundation/service/velmora_reply_document.h"
 #include "foundation/service/velmora_row.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The one reader of what a write's reply says about the write, for every write of the program
-// (the workspace's service client and the point of sale's entity client alike).
+// (the workspace's service client and the point of sale's entity client alike; the till's sale
+// writes read their replies with PosCloseReply, by the same status rule).
 //
-// A reply refuses the write when, anywhere in it (also inside an escaped document, three levels
-// deep), it carries:
-//  - a SOAP fault;
-//  - an error row: a row whose Erro (else Error) flag is set;
-//  - an exception row: a value the server wrote itself, in a status or result column
-//    (Resultado, Mensagem, a column named after an exception) or in any other column, that reads
-//    as the server's failure: an exception as .NET writes it ("System.Exception: ...",
-//    "SqlException (0x80131904): ..."), a database refusal in English or Portuguese ("Violação da
-//    restrição PRIMARY KEY ...", "Não é possível inserir a chave duplicada ..."), or a message that
-//    opens with "Erro"/"Error" and a colon ("Erro ao gravar o registo: ...").
-// That row fails the write whatever else it holds: a code, the record's fields, a confirmation
-// flag.
+// A write is judged by the reply's status parts, never by its data (VlReplyStatus): a SOAP fault
+// (1.1 or 1.2, under any prefix), a failing error flag, verdict, success or confirmation flag, a
+// message that reads as a failure, an exception column that holds one, anywhere in the reply and
+// in the escaped documents inside it. The record's own fields never fail a write, whatever they
+// hold: "Erro: nenhum" in the notes, "Exception Bar" as a name, a value the write sent echoed back
+// whole or cut to its column. A status column that echoes what the write sent under its name (an
+// e-mail's Mensagem) is the record's own too.
 //
-// What separates an exception row from the record echoed back is the request itself: a value
-// the write sent (a field's value or its query), coming back under any column, is the record's
-// own and is never read for failure words, whatever it says. A customer called "Exception Bar" on
-// "Rua da Exception 5" saves; a "Resultado" that the request never sent is the server's.
+// The refusal carries the server's words: the fault's text, the failing status's own words or
+// the message beside it, an exception's first line; where the server gave none,
+// "O servidor recusou a gravação sem dizer porquê.". An error row's Codigo_Erro is its code.
+//
+// Whether the reply carries what a write's reply must carry to count as saved (its code, its
+// confirmation flag) is each write's own rule, checked where the write is called.
 class VlWriteOutcome
 {
 public:
-    // The values the write sent: its fields (in any order) and its query.
-    explicit VlWriteOutcome(const VelmoraFields &sent, const QString &query = {});
+    // The values the write sent: its fields and its query.
+    explicit VlWriteOutcome(const VelmoraFields &sent = {}, const QString &query = {});
 
-    // The refusal in a reply document, in the form the service client raises it: a fault as
-    // VelmoraService::_faultError words it, an error row as _checkErrors does, an exception row
-    // with the server's words (fromServer). Nothing when the reply reports no failure.
+    // The refusal in a reply document; nothing when the reply reports no failure.
     std::optional<VelmoraException> refusal(const VelmoraReplyDocument &reply) const;
-    // The same for a reply text; a text that is not XML is a refusal without words.
+    // The same for a reply text. A text that cannot be read tells nothing of the write: it is an
+    // unknown outcome, raised as a lost connection (CONNECTION), which a create settles by reading.
     std::optional<VelmoraException> refusal(const QString &reply) const;
 
-    // Whether a value written by the server reads as its failure (the forms listed above).
-    static bool readsAsFailure(QStringView text);
+    // The source text of a refusal without the server's words.
+    static QString noWordsText();
+    // The refusal of a fault, as every request reads one; `write` words a fault without words as
+    // a refused write.
+    static VelmoraException faultRefusal(const VelmoraReplyDocument &reply, int fault, bool write);
 
 private:
     std::optional<VelmoraException> refusalAt(const VelmoraReplyDocument &reply, int depth) const;
-    bool isEcho(QStringView text) const;
+    bool isEcho(QStringView name, QStringView value) const;
 
-    QSet<QString> _sent; // folded: trimmed, blanks simplified, case folded
+    QHash<QString, QStringList> _sent; // lower-case name -> folded values
+    QStringList _sentValues;           // folded values under any name, the query among them
 };

@@ -1,5 +1,6 @@
 #include "classic_pos_repository.h"
 
+#include "pos_close_reply.h"
 #include "pos_entry_xml.h"
 #include "pos_errors.h"
 #include "pos_service.h"
@@ -273,17 +274,11 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
 {
     if (!reply || reply->trimmed().isEmpty())
         throw PosStateException(u"Sem confirmação do Vuvo_Dud. Atualize o talão antes de repetir."_s);
-    const PosXmlTree tree = PosXmlTree::parse(*reply);
-    const auto &elements = tree.elements();
-    for (const auto &element : elements) {
-        if (element.localName == u"Fault"_s)
-            throw PosStateException(u"O Vuvo_Dud devolveu um erro."_s);
-    }
-    static const QSet<QString> refused{u"ERROR"_s, u"ERRO"_s, u"FAIL"_s};
-    for (int i = 0; i < elements.size(); ++i) {
-        if (elements.at(i).localName == u"Status"_s && refused.contains(tree.textContent(i).trimmed().toUpper()))
-            throw PosStateException(u"O Vuvo_Dud recusou a operação."_s);
-    }
+    (void)PosXmlTree::parse(*reply); // a reply that is not XML fails as such
+    // Read as every sale write's reply is read (PosCloseReply): a fault, or a failing status part.
+    if (PosCloseReply::refuses(*reply))
+        throw PosStateException(PosCloseReply::wellFormedRefusal(*reply) ? u"O Vuvo_Dud recusou a operação."_s
+                                                                         : u"O Vuvo_Dud devolveu um erro."_s);
 }
 
 bool ClassicPosRepository::closedRow(const PosRow &row)

@@ -8,11 +8,13 @@
 class PosCloseReply
 {
 public:
-    // A SOAP Fault, an Error or Erro element with text, or a Status other than OK, in the reply
-    // or in an escaped document inside it. A reply that cannot be read says nothing: false.
+    // A SOAP Fault or a failing status part (an Erro or Error flag that is set, a failing Status,
+    // Resultado or success flag, a failure message, an exception: VlReplyStatus), in the reply or in
+    // an escaped document inside it. A reply that cannot be read says nothing: false.
     static bool refuses(const QString &reply);
-    // The server's own words of a refusal: the text of its Erro or Error element, else the
-    // fault's faultstring, else the status; none when the reply does not refuse.
+    // The server's own words of a refusal: those of its error flag (or the message beside it), else
+    // the fault's, else the failing status's; none when the reply does not refuse, and empty when
+    // the server refused without words (a bare "1").
     static std::optional<QString> refusal(const QString &reply);
     // A refusal that says nothing was done: a status or an error row with the server's words, and
     // no fault (a fault may come after the server's commit).

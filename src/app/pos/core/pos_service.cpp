@@ -307,7 +307,8 @@ QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData data, QStri
                       {u"Discount"_s, orDefault(discount.value_or(QString()), u"0"_s)},
                       {u"Table"_s, mesa},
                       {u"Position"_s, orDefault(position, u"00"_s)}};
-    co_return co_await sendIndented(std::move(data), u"POS.Insert"_s, version, std::move(elements));
+    co_return co_await sendIndented(std::move(data), u"POS.Insert"_s, version, std::move(elements), std::nullopt,
+                                    Kind::write);
 }
 
 QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData data, QString entity, QString table, QString position,
@@ -407,7 +408,7 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
                          {u"Number"_s, edit.number},
                          {u"Discount"_s, fixedDecimals(edit.percent, 5)},
                          {u"Amount"_s, fixedDecimals(edit.discountAmount, 2)}},
-                        false);
+                        false, std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
     const PosFieldMap fields = replyFields(reply);
     const QString talao = field(fields, u"Talao"_s);
@@ -431,7 +432,8 @@ QCoro::Task<void> PosService::joinTables(GlobalData data, QString comId, QString
         throw PosArgumentException(u"tickets"_s, sourceTickets.join(u','), u"Invalid tickets"_s);
     auto sending =
         send(data, comId, u"POS.JoinTables"_s, u"1.0"_s,
-             {{u"DestinationTicket"_s, destinationTicket}, {u"SourceTickets"_s, sourceTickets.join(u',')}}, false);
+             {{u"DestinationTicket"_s, destinationTicket}, {u"SourceTickets"_s, sourceTickets.join(u',')}}, false,
+             std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
     const PosFieldMap fields = replyFields(reply);
     if (field(fields, u"OK"_s) != u"Ok"_s || field(fields, u"Talao_Destino"_s) != destinationTicket)

@@ -3,6 +3,7 @@
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/reply_size_cap.h"
 #include "foundation/service/velmora_service.h"
+#include "foundation/service/vl_request_watch.h"
 #include "foundation/settings/config_service.h"
 #include "pos_close_reply.h"
 #include "pos_error.h"
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
                                                               std::optional<QString> address,
                                                               std::optional<std::chrono::milliseconds> timeout)
 {
-    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout, false);
     const std::optional<Answer> answer = co_await std::move(exchanging);
     if (!answer || (answer->status != 200 && answer->body.trimmed().isEmpty()))
         co_return std::nullopt;
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<SharedFunctions::Answer>>
 SharedFunctions::soapPostWriteAnswer(QString soapAction, QString envelope, std::optional<QString> address,
                                      std::optional<std::chrono::milliseconds> timeout)
 {
-    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    auto exchanging = _exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout, true);
     std::optional<Answer> answer = co_await std::move(exchanging);
     if (!answer || (answer->status != 200 && !PosCloseReply::refuses(answer->body)))
         co_return std::nullopt;
@@ -126,7 +127,7 @@ SharedFunctions::soapPostWriteAnswer(QString soapAction, QString envelope, std::
 
 QCoro::Task<std::optional<SharedFunctions::Answer>>
 SharedFunctions::_exchange(QString soapAction, QString envelope, std::optional<QString> address,
-                           std::optional<std::chrono::milliseconds> timeout)
+                           std::optional<std::chrono::milliseconds> timeout, bool write)
 {
     std::optional<QUrl> target;
     if (address)
@@ -144,6 +145,7 @@ SharedFunctions::_exchange(QString soapAction, QString envelope, std::optional<Q
         {"SOAPAction", soapAction.toUtf8()}, {"Content-Type", "text/xml; charset=utf-8"}, {"Connection", "close"}};
     request.body = body;
     request.sendOnce = true;
+    VlRequestWatch::sent(body, write);
     // Never followed: a redirect would take the envelope (or, as a GET, its answer) to another
     // host. A 3xx is no answer, which the close settles by reading.
     request.redirects = VlHttpRequest::Redirects::Manual;

@@ -47,7 +47,7 @@ public:
     static QString _compactXml(const QString &text);
 
 private:
-    // One exchange, or nothing when it failed.
+    // One exchange, or nothing when it failed; write: its caller declared it a write.
     QCoro::Task<std::optional<Answer>> _exchange(QString soapAction, QString envelope, std::optional<QString> address,
-                                                 std::optional<std::chrono::milliseconds> timeout);
+                                                 std::optional<std::chrono::milliseconds> timeout, bool write);
 };

@@ -102,7 +102,7 @@ void installRoutes()
     // The article form of "Catálogo".
     VlRecordFormFactories::setCatalogForm([](const VlCatalogFormArgs &args) -> QWidget * {
         return new CatalogFormDialog(
-            {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.save});
+            {args.row, args.isNew, args.companyCountry, args.close, args.query, args.execute, args.write, args.save});
     });
     // The category form of "Categorias".
     VlRecordFormFactories::setCategoryForm([](const VlCategoryFormArgs &args) -> QWidget * {
