@@ -156,7 +156,7 @@ private:
 class ChartLegend : public QWidget
 {
 public:
-    static constexpr int kSwatch = 13, kGap = 6, kSpacing = 14, kNameLines = 3;
+    static constexpr int kSwatch = 13, kGap = 6, kSpacing = 14, kNameLines = 8;
 
     ChartLegend(const QStringList &names, QWidget *parent) : QWidget(parent)
     {

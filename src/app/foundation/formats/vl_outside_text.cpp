@@ -150,16 +150,24 @@ QString withEllipsis(QString text, bool cut)
     return text;
 }
 
-// Past blockTabs tabs in a line, a tab is a space: what the line is, is all there.
+// Past blockTabs tabs in a line, a run of tabs is one space: the words stay apart, and a
+// thousand tabs take no more room than one.
 void holdTabs(QString &text)
 {
+    QString held;
+    held.reserve(text.size());
     int tabs = 0;
-    for (QChar &c : text) {
+    for (const QChar c : std::as_const(text)) {
         if (c == u'\n')
             tabs = 0;
-        else if (c == u'\t' && ++tabs > VlOutsideText::blockTabs)
-            c = u' ';
+        if (c == u'\t' && ++tabs > VlOutsideText::blockTabs) {
+            if (!held.endsWith(u' '))
+                held.append(u' ');
+            continue;
+        }
+        held.append(c);
     }
+    text = held;
 }
 
 // The block's text before its guard: line ends, characters, lines and tabs held; whether cut.
