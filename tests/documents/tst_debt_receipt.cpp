@@ -30,6 +30,7 @@
 #include "workspace/ui/vl_workspace_list_state.h"
 #include "workspace/ui/workspace_screen.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void preparationIsJudgedByItsReply_data();
     void preparationIsJudgedByItsReply();
     void receiptPayments();
+    void aPaymentIsJudgedByItsReply_data();
+    void aPaymentIsJudgedByItsReply();
     void receiptCreatedOnce_data();
     void receiptCreatedOnce();
     void receiptUnconfirmedKeepsButtonsOff();
@@ -163,6 +166,8 @@ private Q_SLOTS:
     void receiptCreationIsJudgedByItsReply_data();
     void receiptCreationIsJudgedByItsReply();
     void classAndStatement();
+    void aClassChangeIsJudgedByItsReply_data();
+    void aClassChangeIsJudgedByItsReply();
     void workspaceHostsTheView();
     void changeOfViewDropsTheCustomer_data();
     void changeOfViewDropsTheCustomer();
@@ -893,6 +898,42 @@ void TestDebtReceipt::receiptPayments()
     QCOMPARE(state->selection().rows().at(indexOf(state->selection(), u"7110"_s)).value(u"Valor_Divida"), u"212.00"_s);
 }
 
+// "Adicionar" against every shape of the payment's reply: the server's failure adds no payment,
+// keeps what was typed and shows the server's words; a reply without its Success "1" is no payment.
+void TestDebtReceipt::aPaymentIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::aPaymentIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Payment.Add"_s, kind);
+    DebtReceiptDialog *dialog = receiptFor7102(nullptr);
+    QVERIFY2(dialog, "the receipt dialog did not load");
+    const auto guard = qScopeGuard([dialog] { delete dialog; });
+    DebtReceiptDialogState *receipt = dialog->state();
+    const mpz_class before = receipt->remaining();
+    receipt->setText(u"Numero"_s, WriteShapes::typed(3));
+    auto *add = only<QPushButton>(dialog, u"receipt-add"_s);
+    QTRY_VERIFY(add->isEnabled());
+    add->click();
+    QTRY_VERIFY(server.requestsFor(u"DebtReceipt.Payment.Add"_s).size() == 1 && !receipt->busy());
+    const std::optional<QString> shown = WriteShapes::shown(kind, u"Não foi possível confirmar o pagamento."_s);
+    if (!shown) {
+        QVERIFY(receipt->remaining() == 0);
+        QCOMPARE(receipt->paymentRows().size(), 1);
+        return;
+    }
+    QVERIFY(receipt->remaining() == before);
+    QVERIFY(receipt->paymentRows().isEmpty());
+    const QString message = only<QLabel>(dialog, u"receipt-message"_s)->text();
+    QVERIFY2(message.contains(*shown) && !message.contains(u'<'), qPrintable(message));
+    QCOMPARE(receipt->text(u"Numero"_s), WriteShapes::typed(3));
+    QTRY_VERIFY(add->isEnabled());
+}
+
 void TestDebtReceipt::receiptCreatedOnce_data()
 {
     QTest::addColumn<QString>("fault");
@@ -1037,7 +1078,8 @@ void TestDebtReceipt::receiptShowsTheServersWordsInTheirPlaces()
     QVERIFY2(work.ms() < 2000 * vlSanitizerSlowdown, qPrintable(u"%1 ms"_s.arg(work.ms())));
     // Within a tablet's landscape screen, and nothing in it asks for more.
     const QSize most = dialog->size().expandedTo(dialog->minimumSizeHint());
-    QVERIFY2(most.width() <= 1280 && most.height() <= 800, qPrintable(u"%1 by %2"_s.arg(most.width()).arg(most.height())));
+    QVERIFY2(most.width() <= 1280 && most.height() <= 800,
+             qPrintable(u"%1 by %2"_s.arg(most.width()).arg(most.height())));
     QStringList faults;
     for (auto *box : dialog->findChildren<QComboBox *>())
         for (int i = 0; i < box->count(); ++i)
@@ -1143,6 +1185,40 @@ void TestDebtReceipt::classAndStatement()
 }
 
 // "Dívida / Recibo" in the workspace is this view, refreshed by the list loader.
+// The class dialog's "Gravar" against every shape of the reply: the server's failure keeps the
+// dialog on the chosen class with the server's words; a reply without the chosen class is no change.
+void TestDebtReceipt::aClassChangeIsJudgedByItsReply_data()
+{
+    WriteShapes::addRows();
+}
+
+void TestDebtReceipt::aClassChangeIsJudgedByItsReply()
+{
+    QFETCH(int, shape);
+    const auto kind = WriteShapes::Shape(shape);
+    WriteShapes::install(server, u"DebtReceipt.Class.Save"_s, kind);
+    DebtReceiptViewState *state = searched(u"4"_s);
+    const VelmoraRow row = state->selection().rows().at(indexOf(state->selection(), u"7110"_s));
+    const auto start = state->classDialogStart(row);
+    QVERIFY(start);
+    DebtClassDialog dialog(state, row, *start);
+    dialog.show();
+    dialog.classBox()->setCurrentIndex(dialog.classBox()->findData(u"C"_s));
+    dialog.saveButton()->click();
+    QTRY_COMPARE(server.requestsFor(u"DebtReceipt.Class.Save"_s).size(), 1);
+    const std::optional<QString> shown = WriteShapes::shown(kind, u"Não foi possível confirmar a alteração."_s);
+    if (!shown) {
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        return;
+    }
+    QTRY_VERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.errorLine()->text().contains(*shown) && !dialog.errorLine()->text().contains(u'<'),
+             qPrintable(dialog.errorLine()->text()));
+    QCOMPARE(dialog.classBox()->currentData().toString(), u"C"_s);
+}
+
 void TestDebtReceipt::workspaceHostsTheView()
 {
     installDocumentScreens();
