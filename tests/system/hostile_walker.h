@@ -171,18 +171,7 @@ struct KnownFault
 };
 inline const QList<KnownFault> &knownFaults()
 {
-    static const QList<KnownFault> list{
-        // An answer of the assistant holding 32,000 tabs is drawn 28,620 px tall.
-        {"tabs", u"ai-text < ai-answer"_s},
-        // A kanban card whose texts hold 32,000 tabs lays its page out 64,458 px tall.
-        {"tabs", u"qt_scrollarea_viewport < QScrollArea < kanban-card-dialog grew"_s},
-        // A word of 128 KB in a chart's series name, a read-only choice of a document or a kanban
-        // card's labels: the runs it is broken into are wider than the legend, the box or the label.
-        {"unbroken", u"ai-chart-legend-name < ai-chart-legend"_s},
-        {"unbroken", u"lookup-Serie < QWidget < document-header"_s},
-        // The same word in a kanban card's labels, 116 px wide.
-        {"unbroken", u"QLabel < QWidget < QWidget < QWidget clips its text"_s},
-    };
+    static const QList<KnownFault> list{};
     return list;
 }
 

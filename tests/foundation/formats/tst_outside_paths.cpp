@@ -107,6 +107,10 @@ private Q_SLOTS:
         QTest::newRow("past the lines") << QStringList(70, u"x"_s).join(u'\n')
                                         << QStringList(VlOutsideText::blockLines - 1, u"x"_s).join(u'\n') + u'\n' +
                                                QStringList(70 - VlOutsideText::blockLines + 1, u"x"_s).join(u' ');
+        // A tab reaches the next stop, 80 px on: thousands of them laid a block out 28,620 px tall.
+        QTest::newRow("32,000 tabs") << u"Tabulado"_s + QString(32000, u'\t') + u"fim"_s
+                                     << u"Tabulado"_s + QString(VlOutsideText::blockTabs, u'\t') + u' ' + ellipsis;
+        QTest::newRow("tabs counted in each line") << u"a\tb\tc\td\te\tf\ng\th"_s << u"a\tb\tc\td\te f\ng\th"_s;
     }
     void block()
     {

@@ -151,11 +151,12 @@ private:
 };
 
 // The series' names, each after a square of its colour; the entries flow in lines 14 apart, and
-// a name wider than the whole legend wraps onto lines of its own instead of being cut.
+// a name wider than the whole legend wraps onto lines of its own (inside a word where it has no
+// other place to break), up to kNameLines with "…".
 class ChartLegend : public QWidget
 {
 public:
-    static constexpr int kSwatch = 13, kGap = 6, kSpacing = 14;
+    static constexpr int kSwatch = 13, kGap = 6, kSpacing = 14, kNameLines = 8;
 
     ChartLegend(const QStringList &names, QWidget *parent) : QWidget(parent)
     {
@@ -171,7 +172,7 @@ public:
             name->setTextFormat(Qt::PlainText);
             name->setWordWrap(true);
             name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            _entries.append(Entry{swatch, name});
+            _entries.append(Entry{swatch, name, names.at(i)});
         }
     }
 
@@ -198,9 +199,10 @@ private:
     {
         QLabel *swatch;
         QLabel *name;
+        QString whole;
     };
 
-    static int textWidth(const Entry &e) { return e.name->fontMetrics().horizontalAdvance(e.name->text()) + 1; }
+    static int textWidth(const Entry &e) { return e.name->fontMetrics().horizontalAdvance(e.whole) + 1; }
 
     // Lays the entries out in the given width; answers the height they take.
     int place(int width, bool apply) const
@@ -215,10 +217,11 @@ private:
                 line = 0;
             }
             text = std::min(text, std::max(1, width - x - kSwatch - kGap));
+            const QString shown = vlOutsideBlock(e.whole, e.name->font(), text, kNameLines);
             const int height =
-                metrics.boundingRect(QRect(0, 0, text, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, e.name->text())
-                    .height();
+                metrics.boundingRect(QRect(0, 0, text, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, shown).height();
             if (apply) {
+                e.name->setText(shown);
                 e.swatch->setGeometry(x, y + std::max(0, (metrics.height() - kSwatch) / 2), kSwatch, kSwatch);
                 e.name->setGeometry(x + kSwatch + kGap, y, text, height);
             }

@@ -47,8 +47,9 @@ constexpr int kStatusWidth = 96;
 
 QTableWidgetItem *cell(const QString &text, bool numeric, bool shaded)
 {
-    // One line of the server's text in the cell.
-    auto *item = new QTableWidgetItem(vlOutsideLine(text));
+    // One line of the server's text, held to a cell's bounds: the table fits its columns to
+    // every cell, and a line's worth of ideographs held it a second.
+    auto *item = new QTableWidgetItem(vlOutsideLine(text, VlOutsideText::cellCharacters));
     item->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     if (shaded)
         item->setBackground(QColor(0xF3, 0xF6, 0xFA));

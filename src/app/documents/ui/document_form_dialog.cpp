@@ -312,12 +312,16 @@ QWidget *VlDocumentFormDialog::_lookup(const QString &key, const QString &label,
         box->setMinimumHeight(36);
         box->setStyleSheet(u"QLabel { border: 1px solid #CBD5E1; border-radius: 4px; padding: 0 8px;"
                            u" background: #F8FAFC; color: #1F2937; }"_s);
-        box->setText(shown);
         box->setToolTip(vlPlainToolTip(whole.isEmpty() ? shown : whole));
         // Border and padding around the text, and a little room for rounding.
         constexpr int frame = 2 * (1 + 8) + 6;
-        return captionedField(label, box, fieldError(key),
-                              width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame));
+        const double boxWidth = width >= kFullWidth ? width : textWidth(fitted, caption, shown, frame);
+        // The description as a box narrower than a line wraps it at its own width: a word wider
+        // than the box breaks inside, and what four lines cannot hold ends in "…".
+        if (!whole.isEmpty() && width < kFullWidth)
+            shown = vlOutsideBlock(whole, font(), boxWidth - frame, 4, 512);
+        box->setText(shown);
+        return captionedField(label, box, fieldError(key), boxWidth);
     }
     QList<VlValueListItem> items;
     QString chosen;

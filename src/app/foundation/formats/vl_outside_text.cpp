@@ -150,11 +150,32 @@ QString withEllipsis(QString text, bool cut)
     return text;
 }
 
-// The block's text before its guard: line ends, characters and lines held; whether cut.
+// Past blockTabs tabs in a line, a run of tabs is one space: the words stay apart, and a
+// thousand tabs take no more room than one.
+void holdTabs(QString &text)
+{
+    QString held;
+    held.reserve(text.size());
+    int tabs = 0;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u'\n')
+            tabs = 0;
+        if (c == u'\t' && ++tabs > VlOutsideText::blockTabs) {
+            if (!held.endsWith(u' '))
+                held.append(u' ');
+            continue;
+        }
+        held.append(c);
+    }
+    text = held;
+}
+
+// The block's text before its guard: line ends, characters, lines and tabs held; whether cut.
 Read readBlock(QStringView text, qsizetype length, int lines)
 {
     Read read = readOutside(text, length, false);
     holdLines(read.text, lines);
+    holdTabs(read.text);
     return read;
 }
 

@@ -34,6 +34,10 @@ inline constexpr int cellCharacters = 96;
 inline constexpr qsizetype blockLength = 4096;
 inline constexpr int blockLines = 64;
 
+// Tabs kept in one line of a block: a tab reaches the next stop (80 px apart), so that thousands
+// of them lay a block out as tall as a building; past these a run of tabs is one space.
+inline constexpr int blockTabs = 4;
+
 // A tooltip is a block held smaller: it stands over the screen and cannot scroll. Qt wraps it at
 // about 80 characters, so a run without a break opportunity is broken sooner.
 inline constexpr qsizetype toolTipLength = 1024;
@@ -106,7 +110,7 @@ QString vlOutsideLines(QStringView text, int lines = 8, int characters = VlOutsi
 // the line and paragraph separators) each one "\n"; controls, noncharacters and frame marks left
 // out; a character held to its marks and length and a run without a break opportunity broken
 // every `run` characters; at most `length` characters and `lines` lines (the line ends past them
-// become spaces: nothing is lost), "…" after a cut.
+// become spaces: nothing is lost) and blockTabs tabs in a line (a run past them one space), "…" after a cut.
 QString vlOutsideBlock(QStringView text, qsizetype length = VlOutsideText::blockLength,
                        int lines = VlOutsideText::blockLines, int run = VlOutsideText::unbrokenRun);
 

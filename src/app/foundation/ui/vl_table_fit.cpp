@@ -102,6 +102,8 @@ VlTableFit::VlTableFit(QTableView *table, QList<VlColumnSpec> columns, const Opt
     _oneLineRow = _options.rowHeight > 0 ? _options.rowHeight : table->verticalHeader()->defaultSectionSize();
     if (_options.toRows)
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _viewport = table->viewport();
+    _header = header;
     table->installEventFilter(this);
     table->viewport()->installEventFilter(this);
     header->installEventFilter(this);
@@ -458,8 +460,7 @@ bool VlTableFit::eventFilter(QObject *watched, QEvent *event)
     if (watched == _table && type == QEvent::Resize) {
         // The columns follow the table's width (and its height, which decides the rows' bar).
         layOut();
-    } else if ((watched == _table->viewport() || watched == _table->horizontalHeader()) &&
-               (type == QEvent::Resize || type == QEvent::Move)) {
+    } else if ((watched == _viewport || watched == _header) && (type == QEvent::Resize || type == QEvent::Move)) {
         placePart();
     } else if (watched == _table && (type == QEvent::StyleChange || type == QEvent::FontChange)) {
         scheduleRefit();

@@ -109,6 +109,10 @@ private:
     int room() const;
 
     QTableView *_table;
+    // The table's parts the fit watches, kept from the start: while the table is being destroyed
+    // its parts still send events, and the table can no longer be asked for them.
+    const QObject *_viewport = nullptr;
+    const QObject *_header = nullptr;
     QPointer<QTableView> _part;
     QList<VlColumnSpec> _columns;
     Options _options;

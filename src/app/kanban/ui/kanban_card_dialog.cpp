@@ -70,7 +70,7 @@ QLabel *plain(const QString &text, QWidget *parent)
 class FieldRow : public QWidget
 {
 public:
-    FieldRow(QLabel *label, QWidget *editor, QWidget *parent) : QWidget(parent), _label(label)
+    FieldRow(QLabel *label, QWidget *editor, QWidget *parent) : QWidget(parent), _label(label), _text(label->text())
     {
         _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         _layout->setContentsMargins(12, 4, 12, 4);
@@ -94,11 +94,20 @@ private:
         const bool wide = w >= 480;
         _layout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         if (wide)
-            _label->setFixedWidth(116);
+            _label->setFixedWidth(kLabelWidth);
         else
             _label->setMaximumWidth(QWIDGETSIZE_MAX), _label->setMinimumWidth(0);
+        // The label as it wraps at its width: a word of the server's wider than that breaks
+        // inside it, and what its lines cannot hold ends in "…".
+        const QMargins margins = _layout->contentsMargins();
+        const int room = wide ? kLabelWidth : w - margins.left() - margins.right();
+        if (room > 0)
+            _label->setText(vlOutsideBlock(_text, _label->font(), room, kLabelLines));
     }
+    static constexpr int kLabelWidth = 116;
+    static constexpr int kLabelLines = 8;
     QLabel *_label;
+    QString _text;
     QBoxLayout *_layout;
 };
 
