@@ -7,6 +7,7 @@
 #include "kanban/ui/kanban_permissions_dialog.h"
 #include "kanban_fixture.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -225,6 +226,35 @@ private Q_SLOTS:
         QVERIFY(!insert->isChecked());
         QVERIFY(!dialog.state()->isOn(u"User_Insert"_s));
         QVERIFY(insert->isEnabled()); // the user may try again
+    }
+
+    // A switch against every shape of the write's reply: the server's failure leaves the switch
+    // at its last confirmed value with the server's words; a reply without the confirmed row is
+    // no change.
+    void aSwitchIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aSwitchIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*server, u"Kanban.Permissions.Update"_s, kind);
+        KanbanPermissionsDialog dialog(api(), Email, u"ana"_s);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.state()->snapshot && !dialog.state()->busy, 5000);
+        auto *insert = dialog.findChild<QCheckBox *>(u"kanban-permission-User_Insert"_s);
+        insert->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.state()->busy, 5000);
+        QCOMPARE(server->requestsFor(u"Kanban.Permissions.Update"_s).size(), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind, Refused);
+        if (!shown) {
+            QVERIFY(!dialog.state()->error);
+            QVERIFY(insert->isChecked());
+            return;
+        }
+        QVERIFY2(dialog.state()->error.value_or(QString()).contains(*shown),
+                 qPrintable(dialog.state()->error.value_or(QString())));
+        QVERIFY(!insert->isChecked());
+        QVERIFY(!dialog.state()->isOn(u"User_Insert"_s));
+        QVERIFY(insert->isEnabled());
     }
 
     // A read without a valid row: only "Fechar" and "Tentar novamente" act; the retry reads again.
