@@ -1287,8 +1287,11 @@ private Q_SLOTS:
         QVERIFY2(!QTest::currentTestFailed(), "see above");
         const int most = int(VlSealedHtml::MaxLayoutCost / VlSealedHtml::BlockCost);
         QVERIFY2(view.lines <= most + 1, qPrintable(u"%1 lines, %2 px high"_s.arg(view.lines).arg(view.height)));
-        QVERIFY(view.shown.endsWith(u'…'));
+        // A block keeps a few tabs of a line and writes a longer run as one space: both words are
+        // shown, apart, and nothing else is left out.
         QVERIFY(view.shown.startsWith(u'a'));
+        QVERIFY2(view.shown.trimmed().endsWith(u'b'), qPrintable(view.shown.right(40)));
+        QVERIFY(view.shown.count(u'\t') <= VlOutsideText::blockTabs);
     }
 
     // A long conversation is laid out once: each redraw (a status note, an answer's arrival, a
