@@ -8,8 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Escaped documents inside the reply are followed this many levels down, as the rows are read.
-constexpr int maxDepth = 8;
+// Escaped documents inside the reply are followed this many levels down: deep enough for an
+// exception escaped four times, and no deeper, as a close's accepted reply carries documents of
+// its own whose old rows are not this reply's verdict.
+constexpr int maxDepth = 4;
 
 // What one document (with the escaped documents inside it) says against the write.
 struct Refusal
