@@ -11,7 +11,9 @@
 #include "catalogue/ui/catalog_form_dialog.h"
 #include "catalogue/ui/catalog_prices_panel.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
@@ -207,6 +209,40 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->table()->rowCount(), int(after.size()));
         QCOMPARE(panel->table()->item(panel->table()->rowCount() - 1, 4)->text(),
                  write == "Catalog.Price.Create"_L1 ? u"2,50"_s : u"9,50"_s);
+    }
+
+    // A new rule whose reply is lost is settled by the list read again before the tab offers to
+    // save again: made, it is listed; never made, the tab says the server could not be reached
+    // and the next Gravar sends it; made with that read lost too, the next Gravar reads first and
+    // sends nothing. Never a second rule, never a refusal of the one just made.
+    void aLostPriceCreateIsReadBack_data() { WriteShapes::addLostReplyRows(); }
+    void aLostPriceCreateIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        CatalogPricesPanel *panel = openPrices();
+        QVERIFY(panel);
+        server->failOn(u"Catalog.Price.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            server->failOn(u"Catalog.Price.Query"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost));
+        panel->newButton()->click();
+        typePriceAndSave(panel, u"100"_s, u"2,5"_s);
+        QTRY_COMPARE(server->requestsFor(u"Catalog.Price.Create"_s).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->state()->busy(), 5000);
+        QCOMPARE(records->prices(u"CAFE"_s).size(), made ? 2 : 1);
+        if (!made || readFails) {
+            const VelmoraException lostConnection = VelmoraException::connection();
+            QCOMPARE(panel->state()->error(),
+                     VelmoraErrorText::localize(lostConnection.text(), lostConnection.code(), false));
+            panel->newButton()->click();
+            typePriceAndSave(panel, u"100"_s, u"2,5"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->editor() && !panel->state()->busy(), 5000);
+        }
+        QCOMPARE(panel->state()->error(), std::nullopt);
+        QCOMPARE(records->prices(u"CAFE"_s).size(), 2);
+        QCOMPARE(server->requestsFor(u"Catalog.Price.Create"_s).size(), made ? 1 : 2);
+        QTRY_COMPARE(panel->table()->rowCount(), 2);
     }
 };
 

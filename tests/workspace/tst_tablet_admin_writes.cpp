@@ -7,6 +7,7 @@
 #include "fake_list_data.h"
 #include "fake_tablet_admin.h"
 #include "foundation/localisation/pos_locale_controller.h"
+#include "foundation/localisation/velmora_error_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
 #include "foundation/service/velmora_service.h"
@@ -298,6 +299,50 @@ private Q_SLOTS:
             throughUserSettings(shown);
         if (!QTest::currentTestFailed())
             QCOMPARE(sent(), 1);
+    }
+
+    // A new series whose reply is lost is read back before the dialog offers to save again: made,
+    // it is listed and the dialog closes; never made, the dialog says the server could not be
+    // reached and the next "Gravar" sends it; made with the read-back lost too, the next "Gravar"
+    // reads first and sends nothing. Never a second series, never a refusal of the one just made.
+    void aLostSeriesCreateIsReadBack_data() { WriteShapes::addLostReplyRows(); }
+    void aLostSeriesCreateIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        _action = u"Series.Create"_s;
+        open(u"FT"_s);
+        _screen->findChild<QPushButton *>(u"tablet-admin-new-series"_s)->click();
+        auto dialog = waitDialog<DocumentSeriesDialog>(u"document-series-dialog"_s);
+        QTest::keyClicks(dialog->lineEdit(u"Serie"_s), u"W7"_s);
+        // The write is the next "Admin" request, its read-back the one after it.
+        _server->failOn(u"Admin"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            _server->failOn(u"Admin"_s, 2, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost));
+        QPushButton *save = dialog->findChild<QPushButton *>(u"document-series-save"_s);
+        save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(sent(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->busy(), 5000);
+        const auto held = [this] {
+            int count = 0;
+            for (const Row &row : _admin.series(u"FT"_s))
+                count += FakeListData::field(row, u"Serie"_s) == "W7"_L1 ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(held(), made ? 1 : 0);
+        if (made && !readFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 5000);
+        } else {
+            QVERIFY(dialog && dialog->isVisible());
+            const VelmoraException said = readFails ? VelmoraException::notConfirmed() : VelmoraException::connection();
+            QCOMPARE(dialog->errorText(), VelmoraErrorText::forDisplay(said));
+            save->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 5000);
+        }
+        QCOMPARE(held(), 1);
+        QCOMPARE(sent(), made ? 1 : 2);
+        QTRY_VERIFY_WITH_TIMEOUT(_screen->findChild<QWidget *>(u"tablet-admin-series-W7"_s), 5000);
     }
 };
 
