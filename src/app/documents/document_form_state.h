@@ -206,8 +206,9 @@ private:
         int before = 0;
     };
     std::optional<UnsettledLine> _unsettledLine;
-    // Whether the server's lines hold one more of the line than before; nothing when unread.
-    [[nodiscard]] QCoro::Task<std::optional<bool>> lineCreated(UnsettledLine sent);
+    // Settles the unsettled line's create by the server's lines: whether they hold one more of it
+    // than before. A read that fails keeps it unsettled and fails with the line's not-confirmed text.
+    [[nodiscard]] QCoro::Task<bool> settleLineCreate();
     Lookups _lookups;
     QList<VlLookupValue> _customerAddresses;
     QMap<QString, QString> _addressMap;

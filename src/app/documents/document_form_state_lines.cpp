@@ -31,18 +31,23 @@ int countOf(const VlRows &lines, const VlRow &line)
 
 } // namespace
 
-QCoro::Task<std::optional<bool>> VlDocumentFormState::lineCreated(UnsettledLine sent)
+QCoro::Task<bool> VlDocumentFormState::settleLineCreate()
 {
+    QPointer<VlDocumentFormState> self(this);
+    const UnsettledLine sent = *_unsettledLine;
+    VlRows rows;
     try {
         auto reading = _args.query(u"Document.Line.Query"_s, documentNumber());
-        const VlRows rows = co_await std::move(reading);
-        VlRows lines;
-        for (const VlRow &row : rows)
-            lines.append(V::normaliseServerLine(row));
-        co_return countOf(lines, sent.line) > sent.before;
+        rows = co_await std::move(reading);
     } catch (...) {
-        co_return std::nullopt;
+        throw VlFormatException(kLineNotConfirmed);
     }
+    if (self)
+        _unsettledLine.reset();
+    VlRows lines;
+    for (const VlRow &row : std::as_const(rows))
+        lines.append(V::normaliseServerLine(row));
+    co_return countOf(lines, sent.line) > sent.before;
 }
 
 void VlDocumentFormState::_recalculateTotals()
@@ -174,14 +179,12 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
         bool made = false;
         if (create && _unsettledLine) {
             // The last create told nothing: the server's lines say whether it was made.
-            auto reading = lineCreated(*_unsettledLine);
-            const std::optional<bool> found = co_await std::move(reading);
+            const bool same = countOf({_unsettledLine->line}, line) == 1;
+            auto settling = settleLineCreate();
+            const bool found = co_await std::move(settling);
             if (!self)
                 co_return;
-            if (!found)
-                throw VlFormatException(kLineNotConfirmed);
-            made = *found && countOf({_unsettledLine->line}, line) == 1;
-            _unsettledLine.reset();
+            made = found && same;
         }
         std::exception_ptr unknown;
         if (!made) {
@@ -213,14 +216,11 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
                 co_return;
             if (unknown) {
                 _unsettledLine = UnsettledLine{line, before};
-                auto reading = lineCreated(*_unsettledLine);
-                const std::optional<bool> found = co_await std::move(reading);
+                auto settling = settleLineCreate();
+                const bool found = co_await std::move(settling);
                 if (!self)
                     co_return;
                 if (!found)
-                    throw VlFormatException(kLineNotConfirmed);
-                _unsettledLine.reset();
-                if (!*found)
                     std::rethrow_exception(unknown);
             }
         }
