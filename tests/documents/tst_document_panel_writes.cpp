@@ -8,6 +8,8 @@
 #include "documents/document_form_state.h"
 #include "documents/ui/document_form_dialog.h"
 #include "documents/ui/document_preview_dialog.h"
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/service/velmora_exception.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -97,6 +99,16 @@ class TestDocumentPanelWrites : public DocumentTest::DocumentFormFixture
         if (write == "Document.Seal.Save"_L1)
             return first(store->seals(u"57"_s), {u"Lacres"_s});
         return first(store->files(u"57"_s), {u"Nome_Ficheiro"_s, u"Descricao"_s, u"Tamanho_Ficheiro"_s});
+    }
+
+    // How many records of the write the server keeps on document 57.
+    qsizetype heldCount(const QString &write) const
+    {
+        if (write == "Document.Payment.Save"_L1)
+            return store->payments(u"57"_s).size();
+        if (write == "Document.Seal.Save"_L1)
+            return store->seals(u"57"_s).size();
+        return store->files(u"57"_s).size();
     }
 
     // What the test typed for the write, as the server keeps it once saved.
@@ -196,6 +208,76 @@ private Q_SLOTS:
         QCOMPARE(heldOf(write), QStringList());
         QVERIFY(!form.findChild<DocumentPreviewDialog *>());
         QVERIFY(host->panes().document.has_value());
+    }
+
+    // A seal or a file whose reply tells nothing (lost after the server kept it, or before it got
+    // there) is read back before its panel offers to send it again, so that a repeat never makes a
+    // second one; a payment's "Gravar" stays off instead, its text saying to look at the payments.
+    void aPanelCreateWithoutAReplyIsReadBack_data()
+    {
+        WriteShapes::addLostReplyRows(
+            QStringList{u"Document.Seal.Save"_s, u"Document.File.Save"_s, u"Document.Payment.Save"_s});
+    }
+    void aPanelCreateWithoutAReplyIsReadBack()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        const Panel panel = panelOf(write);
+        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form.resize(1280, 900);
+        form.show();
+        VlDocumentFormState *state = form.state();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() && state->lines().size() == 2, 5000);
+        state->setTabKey(panel.tab);
+        form.renderNow();
+        QTRY_VERIFY(!state->busy());
+        typeFor(write, form, fakes);
+        if (QTest::currentTestFailed())
+            return;
+        server.failOn(write, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        const QString list = write == "Document.Seal.Save"_L1 ? u"Document.Seal.Query"_s : u"Document.File.Query"_s;
+        if (readFails)
+            WriteShapes::failTheReadAfter(server, write, list);
+        const auto press = [&form, &panel, state] {
+            form.renderNow();
+            auto *button = form.findChild<QPushButton *>(panel.button);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->busy(), 5000);
+        };
+        press();
+        QCOMPARE(server.requestsFor(write).size(), 1);
+        const auto held = [this, &write] { return heldOf(write).isEmpty() ? 0 : heldCount(write); };
+        if (write == "Document.Payment.Save"_L1) {
+            QCOMPARE(held(), made ? 1 : 0);
+            QVERIFY(state->paymentPending());
+            QVERIFY(state->errorText().value_or(QString()).endsWith(
+                u" Não repita o pagamento sem consultar os movimentos gravados."_s));
+            form.renderNow();
+            QVERIFY(!form.findChild<QPushButton *>(panel.button)->isEnabled());
+            return;
+        }
+        if (made && !readFails) {
+            QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+            QVERIFY(!keepsTyped(write, state));
+            QCOMPARE(held(), 1);
+            return;
+        }
+        // Not known to be kept: the panel keeps what was typed and says so; sending again reads first.
+        const QString said = readFails ? VelmoraErrorText::forDisplay(
+                                             write == "Document.Seal.Save"_L1
+                                                 ? VelmoraException::notConfirmed()
+                                                 : VelmoraException(panel.notConfirmed, u"SERVICE_ERROR"_s))
+                                       : VelmoraErrorText::forDisplay(VelmoraException::connection());
+        QVERIFY2(state->errorText().value_or(QString()).endsWith(said),
+                 qPrintable(state->errorText().value_or(QString())));
+        QVERIFY(keepsTyped(write, state));
+        press();
+        QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
+        QCOMPARE(server.requestsFor(write).size(), made ? 1 : 2);
+        QCOMPARE(held(), 1);
     }
 
     // The document's report mailed from its preview ("Enviar e-mail", as A4 opens it on a closed
