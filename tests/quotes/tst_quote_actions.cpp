@@ -13,8 +13,8 @@
 #include "quotes/ui/quote_pdf_preview.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
-#include "write_reply_shapes.h"
 #include "workspace/screen_factories.h"
+#include "write_reply_shapes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -491,6 +491,40 @@ private Q_SLOTS:
         QCOMPARE(result.value(u"Documento"_s), _quotes.invoices().value(0).value(2));
         QCOMPARE(result.value(u"Tipo_Documento"_s), u"FR"_s);
         QVERIFY(!_screen->state()->busy);
+    }
+
+    // The invoice's creation from the quote history against every shape of reply: the server's
+    // failure stays on the screen in the server's words and makes no invoice; a reply without its
+    // one confirming row is none; the record's own values, a negative flag or a neutral message
+    // beside it end the screen with the invoice the server made.
+    void anInvoiceIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void anInvoiceIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*_server, u"Quote.Save"_s, kind);
+        QSignalSpy invoiced(_screen.get(), &QuoteScreen::invoiced);
+        whenShown<QuoteInvoiceDialog>([](QuoteInvoiceDialog *dialog) {
+            whenShown<VlValueListDialog>([](VlValueListDialog *list) { list->pick(0); });
+            vlRun(dialog->typeField()->choose());
+            dialog->createButton()->click();
+        });
+        const VelmoraRow row{{u"Documento"_s, u"1036"_s}, {u"Entidade"_s, u"2"_s}, {u"ReportStamp"_s, u"R-S9"_s}};
+        const QString error = errorOf(_screen->state()->_historyInvoice(row));
+        QCOMPARE(_server->requestsFor(u"Quote.Save"_s).size(), 1);
+        QVERIFY(!_screen->state()->busy);
+        const std::optional<QString> shown = WriteShapes::shown(kind, u"O servidor não confirmou a operação."_s);
+        if (!shown) {
+            QCOMPARE(error, QString());
+            QCOMPARE(invoiced.size(), 1);
+            QCOMPARE(_quotes.invoices().size(), 1);
+            QCOMPARE(invoiced.first().first().value<VelmoraRow>().value(u"Documento"_s),
+                     _quotes.invoices().first().value(2));
+            return;
+        }
+        QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
+        QCOMPARE(invoiced.size(), 0);
+        QVERIFY(_quotes.invoices().isEmpty());
     }
 
     // The workspace's route ends with the created document's row, which it opens in Documents.
