@@ -1,6 +1,8 @@
 #include "hostile_walk_till.h"
 
 #include "hostile_walker.h"
+#include "pos/screens/classic_payment_model.h"
+#include "pos/screens/ui/classic_payment_screen.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -102,8 +104,10 @@ void savePdf(Walker &walker, const QString &where, const QString &work)
         dialog->reject();
         return;
     }
+    // A new name for each save: a name taken asks whether to replace it.
     QDir().mkpath(work + u"/pdf"_s);
-    name->setText(work + u"/pdf/fatura.pdf"_s);
+    const qsizetype saved = filesIn(work + u"/pdf"_s, u"*.pdf"_s);
+    name->setText(work + u"/pdf/fatura-%1.pdf"_s.arg(saved + 1));
     for (QAbstractButton *b : buttons->buttons())
         if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) {
             QTimer::singleShot(0, b, [b] { b->click(); });
@@ -112,7 +116,7 @@ void savePdf(Walker &walker, const QString &where, const QString &work)
     if (!walker.waitShown(u"save-done"_s, where, 30000))
         return;
     walker.look(where + u" saved"_s);
-    if (filesIn(work + u"/pdf"_s, u"*.pdf"_s) == 0)
+    if (filesIn(work + u"/pdf"_s, u"*.pdf"_s) == saved)
         walker.add(where, u"no PDF was saved"_s);
     if (auto *told = qobject_cast<QMessageBox *>(walker.widget(u"save-done"_s)))
         told->accept();
@@ -175,6 +179,34 @@ void ticket(Walker &walker, const QString &where)
         leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, where + u" payment"_s);
 }
 
+// The ticket at table 8 paid and closed: the invoice page of the document the server issued.
+bool sale(Walker &walker, const QString &where)
+{
+    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where) ||
+        !walker.tap(u"table-8"_s, where))
+        return false;
+    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
+    walker.settle();
+    const QString payment = where + u" payment"_s;
+    if (!walker.tap(u"key-Fechar"_s, payment) || !walker.waitShown(u"classic-payment-screen"_s, payment))
+        return false;
+    // The page refuses to close while it reads the document's series: the cashier waits for them.
+    auto *page = qobject_cast<ClassicPaymentScreen *>(walker.widget(u"classic-payment-screen"_s));
+    if (!page || !waitFor([page] { return !page->model()->loadingSeries(); }, 30000)) {
+        walker.add(payment, u"the document's series were never read"_s);
+        return false;
+    }
+    if (!walker.tap(u"payment-finish"_s, payment))
+        return false;
+    if (!waitFor([&walker] { return walker.widget(u"pos-invoice-preview"_s) != nullptr; }, 60000)) {
+        tellShown(walker, where);
+        walker.add(where, u"the close showed no invoice page"_s);
+        return false;
+    }
+    walker.look(where);
+    return true;
+}
+
 // The invoice page shown: at both widths, its PDF saved, mailed and printed.
 void invoiceOutputs(Walker &walker, const QString &invoice, const QString &work)
 {
@@ -214,6 +246,10 @@ void customerPicked(Walker &walker, const QString &where)
             closePage(walker, u"pos-entity-search"_s, search);
         walker.look(where + u" customer picked"_s);
     }
+    // The payment page with the customer's name and tax number, left by its back key.
+    const QString payment = where + u" customer's payment"_s;
+    if (walker.tap(u"key-Fechar"_s, payment) && walker.lookWhenShown(u"classic-payment-screen"_s, payment))
+        leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, payment);
 }
 
 } // namespace
@@ -225,6 +261,11 @@ void walkTill(Walker &walker, const QString &work)
         return;
     walker.look(where);
     ticket(walker, where);
+    const QString invoice = where + u" sale invoice"_s;
+    if (sale(walker, invoice)) {
+        invoiceOutputs(walker, invoice, work);
+        closePage(walker, u"pos-invoice-preview"_s, invoice);
+    }
 
     const QString history = where + u" history"_s;
     if (walker.tap(u"function-history"_s, history) && walker.lookWhenShown(u"pos-history"_s, history)) {
