@@ -1,9 +1,14 @@
 #include "hostile_walk_till.h"
 
+#include "foundation/runtime/vl_detached_task.h"
 #include "hostile_walker.h"
 #include "pos/screens/classic_payment_model.h"
+#include "pos/screens/classic_workspace_controller.h"
 #include "pos/screens/ui/classic_payment_screen.h"
+#include "pos/screens/ui/classic_terminal_selector_screen.h"
+#include "pos/screens/ui/classic_workspace.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -252,6 +257,97 @@ void customerPicked(Walker &walker, const QString &where)
         leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, payment);
 }
 
+// Chooses an entry of a drop-down by its list, as a person does.
+bool pick(QComboBox *box, int index)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!waitFor([list] { return list->isVisible(); }, 5000))
+        return false;
+    const QModelIndex item = list->model()->index(index, box->modelColumn());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    return waitFor([box, index] { return box->currentIndex() == index && !box->view()->isVisible(); }, 5000);
+}
+
+// The till made a counter through its configuration, saved, and its card registration: a card's
+// number typed, a name and phone registered, and the registration read back, the server's name in
+// the fields. No key of a counter opens its card page (the card's number is typed in place), so the
+// walk says so and opens the page over the till as the till opens its table page.
+void cardRegistration(Walker &walker, const QString &where)
+{
+    const QString configure = where + u" configuration"_s;
+    if (!walker.tap(u"function-others"_s, configure) || !walker.tap(u"option_Configuração"_s, configure) ||
+        !walker.lookWhenShown(u"config-screen"_s, configure))
+        return;
+    auto *terminal = qobject_cast<QComboBox *>(walker.widget(u"config-terminal"_s));
+    const int counter = terminal ? terminal->findData(int(PosTerminal::balcao)) : -1;
+    if (counter < 0 || !pick(terminal, counter)) {
+        walker.add(configure, u"no counter to choose among the terminals"_s);
+        return;
+    }
+    if (!walker.tap(u"config-save"_s, configure))
+        return;
+    // Saved, the page goes back to the till by itself.
+    if (!waitFor([&walker] { return walker.widget(u"config-screen"_s) == nullptr; }, 30000)) {
+        tellShown(walker, configure);
+        walker.add(configure, u"the configuration stayed open after its save"_s);
+        return;
+    }
+    const QString counterTill = where + u" counter"_s;
+    if (!walker.lookWhenShown(u"classic-pos-screen"_s, counterTill))
+        return;
+    const QString card = where + u" card registration"_s;
+    auto *till = walker.widget(u"classic-pos-screen"_s)->window()->findChild<ClassicWorkspace *>();
+    if (!till) {
+        walker.add(card, u"no till to open the card page over"_s);
+        return;
+    }
+    walker.say(card + u": no key of a counter opens it (the card's number is typed in place); opened by the walk"_s);
+    vlDetach([](QPointer<ClassicWorkspace> host, GlobalData data) -> QCoro::Task<> {
+        auto choosing =
+            ClassicTerminalSelectorScreen::choose(host, std::move(data), PosTerminal::balcao, {}, u"FS"_s, 0);
+        co_await std::move(choosing);
+    }(till, till->controller()->data()));
+    if (!walker.waitShown(u"classic-terminal-selector"_s, card))
+        return;
+    for (const QString &key : {u"4"_s, u"2"_s})
+        walker.tap(u"selector-key-"_s + key, card);
+    if (!walker.tap(u"selector-registration"_s, card))
+        return;
+    auto *page = qobject_cast<ClassicTerminalSelectorScreen *>(walker.widget(u"classic-terminal-selector"_s));
+    waitFor([page] { return page && !page->isLoading(); }, 30000);
+    auto *name = qobject_cast<QLineEdit *>(walker.widget(u"selector-name"_s));
+    auto *phone = qobject_cast<QLineEdit *>(walker.widget(u"selector-phone"_s));
+    if (!name || !phone) {
+        walker.add(card, u"no name or phone to register"_s);
+        return;
+    }
+    name->setFocus();
+    QTest::keyClicks(name, u"rui costa"_s);
+    phone->setFocus();
+    QTest::keyClicks(phone, u"912 345 678"_s);
+    // What the page says when the server's answer is refused.
+    const auto refused = [&walker, &card](const QString &what) {
+        if (auto *said = qobject_cast<QLabel *>(walker.widget(u"selector-message"_s)))
+            walker.add(card, u"the %1 was refused: %2"_s.arg(what, said->text()));
+    };
+    if (walker.tap(u"selector-register"_s, card)) {
+        if (!waitFor([&] { return walker.widget(u"selector-registered"_s) || walker.widget(u"selector-message"_s); },
+                     30000))
+            walker.add(card, u"the registration was never answered"_s);
+        refused(u"registration"_s);
+    }
+    walker.look(card);
+    // The card read again: the server's name and phone by the field's path.
+    if (walker.tap(u"selector-read-registration"_s, card)) {
+        waitFor([page] { return page && !page->isLoading(); }, 30000);
+        refused(u"read"_s);
+        walker.look(card + u" read"_s);
+    }
+    closePage(walker, u"classic-terminal-selector"_s, card);
+}
+
 } // namespace
 
 void walkTill(Walker &walker, const QString &work)
@@ -291,6 +387,9 @@ void walkTill(Walker &walker, const QString &work)
     const QString copy = where + u" copy"_s;
     if (walker.tap(u"function-copy"_s, copy) && walker.lookWhenShown(u"copy-document-dialog"_s, copy))
         leaveBy(walker, u"copy-cancel"_s, u"copy-document-dialog"_s, copy);
+
+    // Last: it makes the till a counter.
+    cardRegistration(walker, where);
 }
 
 } // namespace HostileWalk

@@ -11,8 +11,9 @@ class Walker;
 // page of its document at both widths, its PDF saved through the host's own dialog, mailed to the
 // demo's mail server and printed on its receipt printer, the sales history with a document
 // reprinted and the same outputs, the reports with one printed, the customer search with a
-// customer picked and the payment page that shows them, and the copy dialog. `work` is the folder
-// the demo server keeps its mail and receipts in.
+// customer picked and the payment page that shows them, the copy dialog, and last the till made a
+// counter through its configuration with its card registration. `work` is the folder the demo
+// server keeps its mail and receipts in.
 void walkTill(Walker &walker, const QString &work);
 
 } // namespace HostileWalk
