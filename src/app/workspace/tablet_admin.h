@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <functional>
 #include <gmpxx.h>
 #include <optional>
 
@@ -70,8 +71,10 @@ public:
     // Reads the data of the mode; refused while busy.
     QCoro::Task<> load();
     // Sends a change and re-reads after its confirmation; false when refused, failed or
-    // unconfirmed (the error is then set).
-    [[nodiscard]] QCoro::Task<bool> write(QString operation, VelmoraFields fields);
+    // unconfirmed (the error is then set). settle, when given, tells whether the server holds the
+    // change after a reply that tells nothing (none, or none that can be read).
+    [[nodiscard]] QCoro::Task<bool> write(QString operation, VelmoraFields fields,
+                                          std::function<QCoro::Task<bool>()> settle = {});
     // Chooses a type and re-reads the types and its series.
     QCoro::Task<> chooseType(QString code);
     // Saves the short form's answer: its field values and Activo, then Tipo_Documento and Data.
@@ -79,7 +82,9 @@ public:
     // Communicates a series to the tax authority (after the user confirmed it).
     [[nodiscard]] QCoro::Task<bool> sendSeries(VelmoraRow series);
     // The series dialog's save: writes the values, reads the series back and fails unless
-    // exactly one series holds every value as asked. Outside the busy flag.
+    // exactly one series holds every value as asked. Outside the busy flag. A write without a
+    // readable reply is settled by the read-back; when that fails too, the next save of the same
+    // values reads before it sends.
     [[nodiscard]] QCoro::Task<> saveSeries(VelmoraFields values, bool create);
     // Writes the user settings form's values with the configuration row's Stamp.
     QCoro::Task<bool> saveConfiguration(VelmoraFields values);
@@ -100,6 +105,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<> loadTypes();
+    // Whether the type's series, read again, hold exactly one series with every value asked.
+    [[nodiscard]] QCoro::Task<bool> seriesHeld(QString type, VelmoraFields values);
     [[nodiscard]] QCoro::Task<> loadConfiguration();
     bool shown() const { return !_detached; }
 
@@ -114,4 +121,5 @@ private:
     std::optional<VelmoraRow> _configuration;
     std::optional<QString> _chosenType;
     std::optional<QString> _error;
+    std::optional<VelmoraFields> _unsettledSeries; // a series save whose outcome stayed unknown
 };
