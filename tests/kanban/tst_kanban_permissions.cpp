@@ -282,6 +282,17 @@ private Q_SLOTS:
         QVERIFY(!dialog.state()->isOn(update ? u"User_Insert"_s : u"Link_Delete"_s));
         QVERIFY(kanban.permission(Email, u"ana"_s, held) != "1"_L1);
         QVERIFY(changed->isEnabled());
+        if (update || copy)
+            return;
+        // What was typed for the state not saved is offered again by the next "Guardar".
+        dialog.button(u"Guardar"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.chooser(), 5000);
+        QCOMPARE(dialog.chooser()->findChild<QPlainTextEdit *>(u"kanban-permission-observation"_s)->toPlainText(),
+                 u"Leitura apenas"_s);
+        QVERIFY(dialog.chooser()->doButton()->isEnabled());
+        QCOMPARE(dialog.chooser()->stateList()->value().value_or(QString()), u"LEITOR"_s);
+        findButton(dialog.chooser(), vlTr(u"Cancelar"_s))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.chooser(), 5000);
     }
 
     // A read without a valid row: only "Fechar" and "Tentar novamente" act; the retry reads again.
