@@ -1,5 +1,6 @@
 #include "entities/ui/vl_value_list.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_components.h"
 #include "fake_quote_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <poppler-qt6.h>
@@ -181,6 +183,28 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"branco · oscilobatente · esquerda"_s));
         QCOMPARE(_server->requestsFor(u"Quote.Report"_s).first().fields,
                  (QList<QPair<QString, QString>>{{u"Documento"_s, u"1036"_s}}));
+    }
+
+    // The screen closed while its PDF is made: the worker reads only its own copies (the
+    // report, the drawings, the texts in the screen's language), so the PDF ends whole and
+    // nothing of the screen is read after it is gone.
+    void pdfOutlivesItsScreen()
+    {
+        QJsonObject report = FakeQuoteBackoffice::reportOf(*_quotes.quote(u"1036"_s));
+        QJsonArray lines = report.value(u"Linhas"_s).toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QJsonObject line = lines.at(i).toObject();
+            line.insert(u"Descricao"_s, FakeHostile::kind(u"words"_s)->text);
+            lines.replace(i, line);
+        }
+        report.insert(u"Linhas"_s, lines);
+        auto building = _screen->state()->pdf(report);
+        QVERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        _screen.reset();
+        const QString text = pdfText(vlRun(std::move(building), 60000));
+        QVERIFY2(text.contains(u"ORC 2026/1036"_s) && text.contains(u"palavra palavra"_s) &&
+                     text.contains(u"Sem imagem"_s) && text.contains(u"…"_s),
+                 qPrintable(text.left(2000)));
     }
 
     // "Ver PDF" of the history waits for the page, whose drawings it needs.
