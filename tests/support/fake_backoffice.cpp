@@ -705,7 +705,10 @@ void FakeConnection::handle(FakeSoapRequest req, bool keepAlive)
             std::fflush(stderr);
             return FakeSoapReply::fault(u"UNDECLARED_WRITE "_s + meant);
         }
-        const auto shape = d->shapes.constFind(req.action());
+        // An "Admin" request is shaped by the operation it names, else as its action.
+        auto shape = d->shapes.constFind(meant);
+        if (shape == d->shapes.constEnd())
+            shape = d->shapes.constFind(req.action());
         if (shape == d->shapes.constEnd())
             return plainAnswer();
         return shape->rewrite(req, shape->commit ? plainAnswer() : FakeSoapReply());

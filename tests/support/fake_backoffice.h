@@ -167,7 +167,8 @@ public:
     void setReplyRewrite(const QString &action, FakeSoapRewrite rewrite);
     // The same for the action however it is answered (its handler, its operation's handler or the
     // demo data). With commit false nothing answers it first: the server refused before changing
-    // anything, and the rewrite builds its reply on an empty one. Cleared with the handlers.
+    // anything, and the rewrite builds its reply on an empty one. An "Admin" operation
+    // ("Series.Create") is shaped on its own. Cleared with the handlers.
     void setReplyShape(const QString &action, FakeSoapRewrite rewrite, bool commit);
     // Whether a data-changing request that its client did not declare a write is refused with a
     // fault naming it (FakeWriteDeclarations); on by default, off where the program runs in

@@ -34,6 +34,7 @@
 #include "workspace/vl_list_loader.h"
 #include "workspace/vl_result_table_model.h"
 #include "workspace/workspace_state.h"
+#include "write_reply_shapes.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -328,6 +329,48 @@ private Q_SLOTS:
         QCOMPARE(_server->requestsFor(u"Password.Change"_s).size(), 1);
         // The dialog stays open with the inputs as typed, ready for another try.
         QVERIFY(!vlShown<QLabel>(dialog, u"password-confirmed"_s));
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"password-new"_s)->text(), u"novaSenha9"_s);
+        QVERIFY(dialog->findChild<QPushButton *>(u"password-save"_s)->isEnabled());
+        dialog->findChild<QPushButton *>(u"password-cancel"_s)->click();
+        QTRY_VERIFY(done);
+        QVERIFY(!changed);
+    }
+
+    // The change against every shape of the server's reply: a failure leaves the password as it
+    // was and the dialog open as typed with the server's words; a reply without its one confirmed
+    // row changes nothing; the record's own values, a negative flag or a neutral message confirm.
+    void aPasswordChangeIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void aPasswordChangeIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*_server, u"Password.Change"_s, kind);
+        const VelmoraSession session = signIn().first();
+        QWidget owner;
+        owner.show();
+        bool done = false;
+        bool changed = false;
+        auto dialogTask = awaitPasswordDialog(&owner, _service, session, &done, &changed);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = topLevel<QDialog>(u"password-change-dialog"_s)) != nullptr);
+        submitPasswordChange(dialog, FakeWorkspaceData::password());
+        auto *error = dialog->findChild<QLabel *>(u"password-error"_s);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, u"A alteração não foi confirmada pelo servidor."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(vlShown<QLabel>(dialog, u"password-confirmed"_s) || !error->text().isEmpty(), 5000);
+        QCOMPARE(_server->requestsFor(u"Password.Change"_s).size(), 1);
+        if (!shown) {
+            QVERIFY2(error->text().isEmpty(), qPrintable(error->text()));
+            QVERIFY(vlShown<QLabel>(dialog, u"password-confirmed"_s));
+            QCOMPARE(FakeWorkspaceData::currentPassword(), u"novaSenha9"_s);
+            dialog->findChild<QPushButton *>(u"password-enter"_s)->click();
+            QTRY_VERIFY(done);
+            QVERIFY(changed);
+            return;
+        }
+        QVERIFY2(error->text().contains(*shown), qPrintable(error->text()));
+        QVERIFY(!vlShown<QLabel>(dialog, u"password-confirmed"_s));
+        QCOMPARE(FakeWorkspaceData::currentPassword(), FakeWorkspaceData::password());
         QCOMPARE(dialog->findChild<QLineEdit *>(u"password-new"_s)->text(), u"novaSenha9"_s);
         QVERIFY(dialog->findChild<QPushButton *>(u"password-save"_s)->isEnabled());
         dialog->findChild<QPushButton *>(u"password-cancel"_s)->click();

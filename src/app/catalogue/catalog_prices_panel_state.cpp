@@ -246,19 +246,47 @@ QCoro::Task<> CatalogPricesPanelState::_change(QString action, VelmoraFields fie
     _error.reset();
     Q_EMIT changed();
     try {
+        // After a change whose outcome stayed unknown the list is read first: a change it already
+        // shows is not sent again.
+        if (_readFirst) {
+            auto reading = _refresh();
+            const bool accepted = co_await std::move(reading);
+            if (!self)
+                co_return;
+            _readFirst = !accepted;
+            if (!accepted || !unconfirmed()) {
+                _busy = false;
+                Q_EMIT changed();
+                co_return;
+            }
+            _busy = true; // the read is done; the change is sent now
+            Q_EMIT changed();
+        }
         VelmoraFields sent{{u"Referencia"_s, reference}};
         for (const auto &[key, value] : fields)
             sent.insert(key, value);
-        auto writing = _writeRules(action, reference, sent);
-        co_await std::move(writing);
+        std::exception_ptr unknown;
+        try {
+            auto writing = _writeRules(action, reference, sent);
+            co_await std::move(writing);
+        } catch (const VelmoraException &e) {
+            // No reply, or none that can be read: the list read again tells whether it was made.
+            if (!e.unknownOutcome())
+                throw;
+            unknown = std::current_exception();
+        }
         if (!self)
             co_return;
         auto reading = _refresh();
         const bool accepted = co_await std::move(reading);
         if (!self)
             co_return;
-        if (accepted)
+        _readFirst = unknown && !accepted;
+        if (accepted) {
             _error = unconfirmed();
+            if (_error && unknown)
+                fail(unknown, failure);
+        }
     } catch (...) {
         if (!self)
             co_return;

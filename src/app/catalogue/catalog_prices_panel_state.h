@@ -56,7 +56,9 @@ Q_SIGNALS:
 
 private:
     // Sends one change of the article's rules with its reference, reads the rules again and,
-    // when that read is accepted, sets the error unconfirmed answers (none: confirmed).
+    // when that read is accepted, sets the error unconfirmed answers (none: confirmed). A change
+    // without a readable reply is settled by that read; when it fails too, the next change reads
+    // first and is not sent when the list already shows it.
     [[nodiscard]] QCoro::Task<> _change(QString action, VelmoraFields fields, QString failure,
                                         std::function<std::optional<QString>()> unconfirmed);
     void fail(std::exception_ptr failure, const QString &fallback);
@@ -70,5 +72,6 @@ private:
     int _pageSize = 10;
     int _page = 0;
     bool _busy = false;
+    bool _readFirst = false; // the last change's outcome is still unknown
     std::optional<QString> _error;
 };

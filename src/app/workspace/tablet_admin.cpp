@@ -291,18 +291,8 @@ QCoro::Task<bool> TabletAdminController::sendSeries(VelmoraRow series)
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<> TabletAdminController::saveSeries(VelmoraFields values, bool create)
+QCoro::Task<bool> TabletAdminController::seriesHeld(QString type, VelmoraFields values)
 {
-    const QString type = _chosenType.value_or(QString());
-    VelmoraFields fields = values;
-    fields.insert(u"Tipo_Documento"_s, type);
-    QPointer<TabletAdminController> self(this);
-    auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, std::move(fields), true);
-    const VelmoraRows reply = co_await std::move(writing);
-    if (!TabletAdmin::confirmed(reply))
-        throw localFailure(notConfirmed);
-    if (!self || !self->shown())
-        co_return;
     VelmoraFields which;
     which.insert(u"Tipo_Documento"_s, type);
     auto readingBack = call(u"Series.Query"_s, std::move(which));
@@ -312,8 +302,59 @@ QCoro::Task<> TabletAdminController::saveSeries(VelmoraFields values, bool creat
     for (const VelmoraRow &row : stored)
         if (row.value(u"Serie"_s) == serie)
             same.append(row);
-    if (same.size() != 1 || !TabletAdmin::documentSeriesValuesMatch(values, same.first()))
-        throw localFailure(seriesNotConfirmed);
+    co_return same.size() == 1 && TabletAdmin::documentSeriesValuesMatch(values, same.first());
+}
+
+QCoro::Task<> TabletAdminController::saveSeries(VelmoraFields values, bool create)
+{
+    const QString type = _chosenType.value_or(QString());
+    VelmoraFields fields = values;
+    fields.insert(u"Tipo_Documento"_s, type);
+    QPointer<TabletAdminController> self(this);
+    // The same save again after one whose outcome stayed unknown: the series are read first, and
+    // a series already held as asked is not sent twice.
+    if (_unsettledSeries == fields) {
+        auto reading = seriesHeld(type, values);
+        const bool held = co_await std::move(reading);
+        if (!self)
+            co_return;
+        _unsettledSeries.reset();
+        if (held)
+            co_return;
+    }
+    std::optional<VelmoraException> unknown;
+    try {
+        auto writing = call(create ? u"Series.Create"_s : u"Series.Update"_s, fields, true);
+        const VelmoraRows reply = co_await std::move(writing);
+        if (!TabletAdmin::confirmed(reply))
+            throw localFailure(notConfirmed);
+    } catch (const VelmoraException &e) {
+        // No reply, or none that can be read: the series read back tell whether it was saved.
+        if (!e.unknownOutcome())
+            throw;
+        unknown = e;
+    }
+    if (!self || !self->shown()) {
+        if (unknown)
+            throw *unknown;
+        co_return;
+    }
+    bool held = false;
+    try {
+        auto reading = seriesHeld(type, values);
+        held = co_await std::move(reading);
+    } catch (...) {
+        if (!unknown)
+            throw;
+        if (self)
+            self->_unsettledSeries = fields;
+        throw VelmoraException::notConfirmed();
+    }
+    if (held)
+        co_return;
+    if (unknown)
+        throw *unknown;
+    throw localFailure(seriesNotConfirmed);
 }
 
 QCoro::Task<bool> TabletAdminController::saveConfiguration(VelmoraFields values)

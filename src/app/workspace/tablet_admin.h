@@ -79,7 +79,9 @@ public:
     // Communicates a series to the tax authority (after the user confirmed it).
     [[nodiscard]] QCoro::Task<bool> sendSeries(VelmoraRow series);
     // The series dialog's save: writes the values, reads the series back and fails unless
-    // exactly one series holds every value as asked. Outside the busy flag.
+    // exactly one series holds every value as asked. Outside the busy flag. A write without a
+    // readable reply is settled by the read-back; when that fails too, the next save of the same
+    // values reads before it sends.
     [[nodiscard]] QCoro::Task<> saveSeries(VelmoraFields values, bool create);
     // Writes the user settings form's values with the configuration row's Stamp.
     QCoro::Task<bool> saveConfiguration(VelmoraFields values);
@@ -100,6 +102,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<> loadTypes();
+    // Whether the type's series, read again, hold exactly one series with every value asked.
+    [[nodiscard]] QCoro::Task<bool> seriesHeld(QString type, VelmoraFields values);
     [[nodiscard]] QCoro::Task<> loadConfiguration();
     bool shown() const { return !_detached; }
 
@@ -114,4 +118,5 @@ private:
     std::optional<VelmoraRow> _configuration;
     std::optional<QString> _chosenType;
     std::optional<QString> _error;
+    std::optional<VelmoraFields> _unsettledSeries; // a series save whose outcome stayed unknown
 };
