@@ -5,6 +5,7 @@
 #include "platform/platform_registry.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_errors.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -223,6 +224,11 @@ private Q_SLOTS:
         QCOMPARE(PosCloseReply::refuses(reply), refused);
         QCOMPARE(PosCloseReply::readable(reply), readable);
         QCOMPARE(PosCloseReply::accepts(reply), readable && !refused);
+        // What the close makes of it: a reply too deep to read may have been committed, and is read back.
+        const PosCloseReplyKind kind = !readable ? PosCloseReplyKind::mayHaveCommitted
+                                       : refused ? PosCloseReplyKind::refused
+                                                 : PosCloseReplyKind::accepted;
+        QCOMPARE(PosSaleClose::classify(false, reply, u"C1"_s, 200, false), kind);
         if (refused)
             QCOMPARE(PosCloseReply::refusal(reply).value_or(QString()), u"Stock insuficiente para o artigo."_s);
     }
