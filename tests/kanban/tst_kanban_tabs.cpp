@@ -13,7 +13,7 @@
 #include "foundation/ui/vl_table_fit.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_permissions_dialog.h"
-#include "kanban_fixture.h"
+#include "kanban_card_fixture.h"
 #include "platform/platform_registry.h"
 #include "test_helpers.h"
 #include "write_reply_shapes.h"
@@ -33,76 +33,9 @@
 
 using namespace Qt::StringLiterals;
 
-class TestKanbanTabs : public QObject, private KanbanFixture
+class TestKanbanTabs : public QObject, private KanbanCardFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<KanbanCardDialog> dialog;
-
-    // Read while a tab may be drawn again on a later turn, when its fields are briefly gone.
-    QString fieldText(const QString &name) const
-    {
-        auto *field = dialog->findChild<QLineEdit *>(name);
-        return field ? field->text() : QString();
-    }
-
-    static VelmoraRows lookup()
-    {
-        return {{{u"Kind"_s, u"User"_s}, {u"Code"_s, u"demo"_s}, {u"Label"_s, u"Demo"_s}},
-                {{u"Kind"_s, u"User"_s}, {u"Code"_s, u"ana"_s}, {u"Label"_s, u"Ana Sousa"_s}}};
-    }
-
-    // Opens the card dialog of Email on a tab and waits for its rows.
-    void open(int tab, VelmoraRows users = lookup())
-    {
-        KanbanObject data;
-        data.insert(u"id"_s, Email);
-        dialog = std::make_unique<KanbanCardDialog>(KanbanService(service, session()), KanbanCard(data, u"todo"_s),
-                                                    std::move(users));
-        dialog->resize(1100, 760);
-        dialog->show();
-        dialog->findChild<QTabBar *>()->setCurrentIndex(tab);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->state()->tabRows.contains(tab) && !dialog->state()->reading.contains(tab),
-                                 5000);
-        QTest::qWait(20); // the page is drawn on the next turn of the event loop
-    }
-
-    QTableWidget *table() const { return dialog->findChild<QTableWidget *>(u"kanban-table"_s); }
-
-    // The row of a table whose first cell holds the text.
-    int rowOf(const QString &first) const
-    {
-        for (int r = 0; r < table()->rowCount(); ++r)
-            if (table()->item(r, 0)->text() == first)
-                return r;
-        return -1;
-    }
-
-    QToolButton *rowButton(int row, const QString &name) const
-    {
-        // (The row's keys stand in the table's pinned part.)
-        QWidget *cell = VlTableFit::of(table())->cellWidget(row, table()->columnCount() - 1);
-        return cell ? cell->findChild<QToolButton *>(name) : nullptr;
-    }
-
-    // The open "Confirmar" question, if any.
-    QDialog *question() const
-    {
-        for (QDialog *d : dialog->findChildren<QDialog *>())
-            if (d->isVisible() && d->windowTitle() == vlTr(u"Confirmar"_s))
-                return d;
-        return nullptr;
-    }
-
-    // Answers the open "Confirmar" question.
-    void answer(bool yes)
-    {
-        QDialog *shown = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((shown = question()), 5000);
-        for (QPushButton *b : shown->findChildren<QPushButton *>())
-            if (b->text() == vlTr(yes ? u"Confirmar"_s : u"Cancelar"_s))
-                b->click();
-    }
 
 private Q_SLOTS:
     void initTestCase() { KanbanFixture::initTestCase(); }

@@ -159,12 +159,28 @@ inline void addRows(const QStringList &writes)
             QTest::newRow(qPrintable(write + u": "_s + QString::fromUtf8(name))) << write << int(shape);
 }
 
+// Whether the element closed at `close` holds elements (a row), not a value: the till's
+// acknowledgements carry the table's number as a <Table> field.
+inline bool holdsElements(const QString &xml, const QString &name, qsizetype close)
+{
+    for (qsizetype open = xml.lastIndexOf(u'<' + name, close); open >= 0;
+         open = open > 0 ? xml.lastIndexOf(u'<' + name, open - 1) : -1) {
+        const QChar after = xml.at(open + 1 + name.size());
+        if (after == u'>' || after == u' ')
+            return xml.indexOf(u'<', xml.indexOf(u'>', open)) < close;
+    }
+    return false;
+}
+
 // The end of the reply's first row, or -1.
 inline qsizetype firstRowEnd(const QString &xml)
 {
     qsizetype end = -1;
-    for (const QString &tag : {u"</Empresa>"_s, u"</Table>"_s}) {
-        const qsizetype at = xml.indexOf(tag);
+    for (const QString &name : {u"Empresa"_s, u"Table"_s}) {
+        const QString tag = u"</"_s + name + u'>';
+        qsizetype at = xml.indexOf(tag);
+        while (at >= 0 && !holdsElements(xml, name, at))
+            at = xml.indexOf(tag, at + 1);
         if (at >= 0 && (end < 0 || at < end))
             end = at;
     }

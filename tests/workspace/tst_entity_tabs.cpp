@@ -1,7 +1,7 @@
 // The customer form's sub-record tabs against the stateful fake back-office over TLS: reads kept
-// until a write drops them, writes that count only when the server confirms them, the row
-// editor and its address form, the position picker's page and handler, the contact methods
-// and the files.
+// until a write drops them, the row editor and its address form, the position picker's page and
+// handler, the contact methods and the files (their writes: tst_entity_tab_writes).
+#include "entity_tabs_fixture.h"
 #include "fake_backoffice.h"
 #include "fake_backoffice_hostile.h"
 #include "fake_components.h"
@@ -41,44 +41,11 @@
 
 using namespace Qt::StringLiterals;
 
+using namespace EntityTabs;
+
 namespace {
 
-const QString kSession = u"5c1d2e3f-0000-4000-8000-0000000000dd"_s;
-const QString kNotConfirmed = u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
 const QString kFileRefused = u"Escolha um ficheiro não vazio até 25 MB."_s;
-
-using Row = QList<QPair<QString, QString>>;
-
-VelmoraSession signedIn()
-{
-    return VelmoraSession::fromRow(
-        {{u"Sessao"_s, kSession}, {u"Empresa"_s, u"DEMO1"_s}, {u"Codigo_Lingua"_s, u"PT"_s}, {u"Pais"_s, u"PT"_s}},
-        u"demo"_s);
-}
-
-Row lisbonCustomer()
-{
-    return {{u"Codigo"_s, u"C1"_s},
-            {u"Nome"_s, u"Padaria Lisboeta"_s},
-            {u"Pais"_s, u"PT"_s},
-            {u"Morada1"_s, u"Rua Augusta"_s},
-            {u"Numero"_s, u"24"_s},
-            {u"Localidade"_s, u"Lisboa"_s},
-            {u"Estado"_s, u"11"_s},
-            {u"Municipio"_s, u"1106"_s},
-            {u"Codigo_Postal"_s, u"1100-048"_s},
-            {u"Descricao_Postal"_s, u"Lisboa"_s},
-            {u"Activo"_s, u"1"_s},
-            {u"Data"_s, u"2026-01-15"_s}};
-}
-
-VlRow vlRow(const QStringList &pairs)
-{
-    VlRow row;
-    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        row.insert(pairs.at(i), pairs.at(i + 1));
-    return row;
-}
 
 QStringList keysOf(const VelmoraFields &fields)
 {
@@ -156,107 +123,15 @@ QString cellText(const QTableWidget *table, int row, int column)
 
 } // namespace
 
-class TestEntityTabs : public QObject
+class TestEntityTabs : public QObject, private EntityTabsFixture
 {
     Q_OBJECT
-    FakeBackoffice *server = nullptr;
-    VelmoraService *service = nullptr;
-    FakeComponents fakes{};
-    std::optional<FakeListData::CustomerBook> book;
-    std::unique_ptr<VlWorkspaceListBody> body;
-
-    _EntityFormDialog *openCustomer()
-    {
-        body.reset(makeWorkspaceListBody(VlModule::Customers, service, signedIn()));
-        body->resize(1200, 800);
-        body->show();
-        if (!QTest::qWaitForWindowExposed(body.get()))
-            return nullptr;
-        if (!QTest::qWaitFor([this] { return !body->loader()->loading(); }, 5000))
-            return nullptr;
-        vlRun(body->records()->_openEntity(vlRow({u"Codigo"_s, u"C1"_s})));
-        auto *form = qobject_cast<_EntityFormDialog *>(body->openPane());
-        if (form)
-            (void)QTest::qWaitFor([form] { return !form->state()->lookupsLoading(); }, 5000);
-        return form;
-    }
-
-    // Selects a tab and waits for its rows.
-    static VlRows selectTab(_EntityFormDialog *form, int tab)
-    {
-        form->state()->_selectTab(tab);
-        (void)QTest::qWaitFor([form, tab] { return form->state()->tabRows(tab).has_value(); }, 5000);
-        return form->state()->tabRows(tab).value_or(VlRows());
-    }
-
-    static _VlEntityTabDialog *openDialog(_EntityFormDialog *form)
-    {
-        _VlEntityTabDialog *dialog = nullptr;
-        (void)QTest::qWaitFor(
-            [form, &dialog] {
-                dialog = form->findChild<_VlEntityTabDialog *>();
-                return dialog && dialog->isVisible();
-            },
-            5000);
-        return dialog;
-    }
-
-    static QMessageBox *confirmBox(QWidget *parent)
-    {
-        QMessageBox *box = nullptr;
-        (void)QTest::qWaitFor(
-            [parent, &box] {
-                box = parent->findChild<QMessageBox *>(u"entity-delete-confirm"_s);
-                return box && box->isVisible();
-            },
-            5000);
-        return box;
-    }
-
-    int count(const QString &action) const { return int(server->requestsFor(action).size()); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QLocale::setDefault(QLocale(u"pt_PT"_s));
-        PosLocaleController::useConfiguredCode(u"pt-PT"_s);
-        fakes = installFakeComponents();
-        VlRecordFormFactories::setEntityForm([](const VlEntityFormArgs &args) {
-            VlEntityFormArgs withLinks = args;
-            withLinks.openLink = [](QUrl link) { return openPrintUri(std::move(link)); };
-            return new _EntityFormDialog(withLinks);
-        });
-    }
-    void cleanupTestCase() { VlRecordFormFactories::clear(); }
-
-    void init()
-    {
-        VlTimings::reset();
-        AddressLocationSettings::reset();
-        fakes.webViews->unavailable = false;
-        fakes.urlOpener->opened.clear();
-        fakes.urlOpener->answer = true;
-        fakes.fileDialogs->filesToOpen.clear();
-        server = new FakeBackoffice(this);
-        QVERIFY2(server->start(), qPrintable(server->errorString()));
-        server->trustCaForThisProcess();
-        const auto valid = [](const QString &id) { return id == kSession; };
-        FakeListData::install(*server, valid);
-        book.emplace(QList<Row>{lisbonCustomer()});
-        FakeListData::installCustomerRecords(*server, *book, valid);
-        service = new VelmoraService(this);
-        service->setUri(QUrl(server->serviceUrl()));
-    }
-
-    void cleanup()
-    {
-        body.reset();
-        delete service;
-        delete server;
-        book.reset();
-        VlTimings::reset();
-    }
+    void initTestCase() { EntityTabsFixture::initTestCase(); }
+    void cleanupTestCase() { EntityTabsFixture::cleanupTestCase(); }
+    void init() { EntityTabsFixture::init(); }
+    void cleanup() { EntityTabsFixture::cleanup(); }
 
     // ---------------------------------------------------------------- reading
 
@@ -526,232 +401,6 @@ private Q_SLOTS:
         QVERIFY(!access.contains(u"Password"_s));
         QCOMPARE(access.value(u"Activo"_s), u"Sim"_s);
         QCOMPARE(state._tabDialogFields(8, {}).value(u"Fim"_s), u"99"_s);
-    }
-
-    // ---------------------------------------------------------------- writing
-
-    void writesCountOnlyWhenConfirmed_data()
-    {
-        QTest::addColumn<int>("tab");
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("closes");
-        // Contacts count on any reply without an error; the other tabs need the server's word.
-        QTest::newRow("contact") << 1 << u"Entity.Contact.Create"_s << true;
-        QTest::newRow("address") << 2 << u"Entity.Address.Create"_s << false;
-        QTest::newRow("variable") << 5 << u"Entity.Variable.Create"_s << false;
-    }
-    void writesCountOnlyWhenConfirmed()
-    {
-        QFETCH(int, tab);
-        QFETCH(QString, action);
-        QFETCH(bool, closes);
-        book->setConfirmWrites(false);
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        selectTab(form, tab);
-        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        VlEntityTabEditor *editor = dialog->editor();
-        if (tab == 1)
-            editor->setText(u"Nome"_s, u"Rui Costa"_s);
-        else if (tab == 2)
-            editor->setText(u"Morada"_s, u"Rua Nova"_s);
-        else {
-            editor->choose(u"Variavel"_s, u"HORARIO"_s);
-            editor->setText(u"Valor"_s, u"08:00-12:00"_s);
-        }
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(count(action), 1);
-        if (closes) {
-            QTRY_VERIFY(!dialog);
-            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
-            return;
-        }
-        QTRY_VERIFY(!editor->busy());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->errorLabel()->text(), kNotConfirmed);
-        QTest::qWait(50);
-        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
-    }
-
-    // Each shape of reply, through the row editor: a failure keeps the editor open with the
-    // server's words and what was typed; contacts save on a reply without rows, addresses need
-    // the server's word.
-    void aSubRecordWriteIsJudgedByItsReply_data()
-    {
-        WriteShapes::addRows(QStringList{u"Entity.Contact.Create"_s, u"Entity.Address.Create"_s});
-    }
-    void aSubRecordWriteIsJudgedByItsReply()
-    {
-        QFETCH(QString, write);
-        QFETCH(int, shape);
-        const auto kind = WriteShapes::Shape(shape);
-        const bool contact = write == u"Entity.Contact.Create"_s;
-        const int tab = contact ? 1 : 2;
-        const QString field = contact ? u"Nome"_s : u"Morada"_s;
-        WriteShapes::install(*server, write, kind);
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        const int rows = int(selectTab(form, tab).size());
-        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        dialog->editor()->setText(field, WriteShapes::typed(1));
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(count(write), 1);
-        const std::optional<QString> shown = WriteShapes::shown(kind, contact ? QString() : kNotConfirmed);
-        if (!shown) {
-            // Saved: the tab is read again (a reply without rows changed nothing on the server).
-            QTRY_VERIFY(!dialog);
-            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
-            QTRY_COMPARE(form->state()->tabRows(tab).value_or(VlRows()).size(),
-                         rows + (kind == WriteShapes::Shape::NoRows ? 0 : 1));
-            return;
-        }
-        QTRY_VERIFY(!dialog->editor()->busy());
-        QVERIFY(dialog->isVisible());
-        QVERIFY2(dialog->errorLabel()->text().contains(*shown), qPrintable(dialog->errorLabel()->text()));
-        QCOMPARE(dialog->editor()->text(field), WriteShapes::typed(1));
-        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
-    }
-
-    void aSystemAddressIsNeverDeleted()
-    {
-        server->setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &) {
-            return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"1"_s},
-                                         {u"Morada"_s, u"Rua Augusta"_s},
-                                         {u"Pais"_s, u"PT"_s},
-                                         {u"Sistema"_s, u" TRUE "_s}}});
-        });
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        const VlRows rows = selectTab(form, 2);
-        QCOMPARE(rows.size(), 1);
-        form->tapRow(2, 0);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        QVERIFY(!dialog->deleteButton());
-        dialog->reject();
-        // Whatever asks, the delete is refused before anything is sent.
-        try {
-            vlRun(form->state()->_executeTab(2, u"Eliminar"_s, form->state()->_tabDialogFields(2, rows.first())));
-            QFAIL("deleted a system address");
-        } catch (const VelmoraException &error) {
-            QCOMPARE(VelmoraErrorText::forDisplay(error), u"Uma morada de sistema não pode ser eliminada."_s);
-        }
-        QCOMPARE(count(u"Entity.Address.Delete"_s), 0);
-    }
-
-    void aPriceDeleteAsksFirstAndADoubleTapSendsOne()
-    {
-        server->setHandler(u"Entity.Price.Delete"_s, [](const FakeSoapRequest &) {
-            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
-            reply.mode = FakeSoapReply::Mode::Delay;
-            reply.delayMs = 300;
-            return reply;
-        });
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        QCOMPARE(selectTab(form, 8).size(), 1);
-        auto *remove = form->tabTable()->findChild<QToolButton *>(u"entity-row-delete"_s);
-        QVERIFY(remove);
-        QTest::mouseClick(remove, Qt::LeftButton);
-        QMessageBox *box = confirmBox(form);
-        QVERIFY(box);
-        QCOMPARE(box->text(), u"Eliminar registo?"_s);
-        QCOMPARE(box->informativeText(), u"Confirma a eliminação de Café?"_s);
-        // A second tap while the question is open asks nothing more.
-        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8)->first()));
-        QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
-        QTRY_VERIFY(form->state()->rowDeleting());
-        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8).value_or(VlRows{VlRow()}).value(0)));
-        QTRY_VERIFY(!form->state()->rowDeleting());
-        QCOMPARE(count(u"Entity.Price.Delete"_s), 1);
-        QCOMPARE(server->requestsFor(u"Entity.Price.Delete"_s).first().field(u"Referencia"_s), u"CAFE"_s);
-        QTRY_COMPARE(count(u"Entity.Price.Query"_s), 2);
-    }
-
-    void addressDialogsAreReadOnlyWithoutTheServersRules_data()
-    {
-        QTest::addColumn<bool>("typeGroup");
-        QTest::addColumn<QString>("missingKey");
-        QTest::newRow("no address types") << false << QString();
-        QTest::newRow("a rule missing") << true << u"Pode_GLN_Entrega"_s;
-    }
-    void addressDialogsAreReadOnlyWithoutTheServersRules()
-    {
-        QFETCH(bool, typeGroup);
-        QFETCH(QString, missingKey);
-        server->setHandler(u"Entity.Address.Options"_s, [typeGroup, missingKey](const FakeSoapRequest &) {
-            Row first{{u"Grupo"_s, typeGroup ? u"Tipo_Morada"_s : u"Comissionista"_s},
-                      {u"Codigo"_s, u"Se"_s},
-                      {u"Descricao"_s, u"Sede"_s}};
-            for (const QString &key : {u"Pode_Tipo_Morada"_s, u"Pode_Codigo"_s, u"Pode_GLN"_s, u"Pode_GLN_Entrega"_s})
-                if (key != missingKey)
-                    first.append({key, u"1"_s});
-            return FakeSoapReply::rows({first});
-        });
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        selectTab(form, 2);
-        // "Nova morada" too.
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        QVERIFY(dialog->editor()->args().readOnly);
-        QVERIFY(!dialog->saveButton());
-        QVERIFY(!dialog->mapButton()->isEnabled());
-        QVERIFY(qobject_cast<QLineEdit *>(dialog->control(u"Morada"_s))->isReadOnly());
-    }
-
-    void aCutReplyKeepsTheDialogAndItsInput()
-    {
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        selectTab(form, 1);
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s)), u"Rui Costa"_s);
-        server->failOn(u"Entity.Contact.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->errorLabel()->text().isEmpty());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s))->text(), u"Rui Costa"_s);
-        // A second "Gravar" sends again.
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
-        QCOMPARE(count(u"Entity.Contact.Create"_s), 2);
-    }
-
-    void theEditorCannotBeDismissedWhileSaving()
-    {
-        server->setHandler(u"Entity.Contact.Create"_s, [](const FakeSoapRequest &) {
-            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
-            reply.mode = FakeSoapReply::Mode::Delay;
-            reply.delayMs = 400;
-            return reply;
-        });
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        selectTab(form, 1);
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        dialog->editor()->setText(u"Nome"_s, u"Rui Costa"_s);
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QVERIFY(dialog->editor()->busy());
-        // A tap outside (or Escape) and a window close do nothing while the write runs.
-        dialog->reject();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->close();
-        QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->closeButton()->isEnabled());
-        QTRY_VERIFY(!dialog);
-        QTRY_COMPARE(count(u"Entity.Contact.Query"_s), 2);
     }
 
     // ---------------------------------------------------------------- the row editor

@@ -94,6 +94,15 @@ class TestTabletAdminWrites : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->busy() && !controller()->series().isEmpty(), 5000);
     }
 
+    // How many series of the type the server holds under that code.
+    int held(const QString &type, const QString &serie) const
+    {
+        int count = 0;
+        for (const Row &row : _admin.series(type))
+            count += FakeListData::field(row, u"Serie"_s) == serie ? 1 : 0;
+        return count;
+    }
+
     template <typename T> QPointer<T> waitDialog(const QString &name)
     {
         QPointer<T> found;
@@ -324,13 +333,7 @@ private Q_SLOTS:
         save->click();
         QTRY_COMPARE_WITH_TIMEOUT(sent(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->busy(), 5000);
-        const auto held = [this] {
-            int count = 0;
-            for (const Row &row : _admin.series(u"FT"_s))
-                count += FakeListData::field(row, u"Serie"_s) == "W7"_L1 ? 1 : 0;
-            return count;
-        };
-        QCOMPARE(held(), made ? 1 : 0);
+        QCOMPARE(held(u"FT"_s, u"W7"_s), made ? 1 : 0);
         if (made && !readFails) {
             QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 5000);
         } else {
@@ -340,9 +343,42 @@ private Q_SLOTS:
             save->click();
             QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 5000);
         }
-        QCOMPARE(held(), 1);
+        QCOMPARE(held(u"FT"_s, u"W7"_s), 1);
         QCOMPARE(sent(), made ? 1 : 2);
         QTRY_VERIFY_WITH_TIMEOUT(_screen->findChild<QWidget *>(u"tablet-admin-series-W7"_s), 5000);
+    }
+
+    // The same through the short form of a type that keeps few series fields: made, the change is
+    // confirmed and listed; never made, the screen says the server could not be reached; the
+    // read-back lost too, it says the change could not be confirmed, and the list read again
+    // shows the one series made.
+    void aLostShortFormSeriesIsReadBack_data() { WriteShapes::addLostReplyRows(); }
+    void aLostShortFormSeriesIsReadBack()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        _action = u"Series.Create"_s;
+        open(u"GT"_s);
+        QSignalSpy passed(controller(), &TabletAdminController::passed);
+        _screen->findChild<QPushButton *>(u"tablet-admin-new-series"_s)->click();
+        auto dialog = waitDialog<TabletAdminEditDialog>(u"tablet-admin-edit-dialog"_s);
+        QTest::keyClicks(dialog->lineEdit(u"Serie"_s), u"G2"_s);
+        _server->failOn(u"Admin"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            _server->failOn(u"Admin"_s, 2, FakeSoapReply::withMode(FakeSoapReply::Mode::RequestLost));
+        dialog->findChild<QPushButton *>(u"tablet-admin-edit-save"_s)->click();
+        std::optional<QString> shown;
+        if (!made || readFails)
+            shown = VelmoraErrorText::forDisplay(readFails ? VelmoraException::notConfirmed()
+                                                           : VelmoraException::connection());
+        checkScreen(shown, passed);
+        QCOMPARE(held(u"GT"_s, u"G2"_s), made ? 1 : 0);
+        if (shown)
+            _screen->findChild<QToolButton *>(u"tablet-admin-refresh"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !controller()->busy() && bool(_screen->findChild<QWidget *>(u"tablet-admin-series-G2"_s)) == made, 5000);
+        QCOMPARE(sent(), 1);
     }
 };
 

@@ -226,7 +226,8 @@ QCoro::Task<> TabletAdminController::loadConfiguration()
     _languages = languages;
 }
 
-QCoro::Task<bool> TabletAdminController::write(QString operation, VelmoraFields fields)
+QCoro::Task<bool> TabletAdminController::write(QString operation, VelmoraFields fields,
+                                               std::function<QCoro::Task<bool>()> settle)
 {
     if (_busy)
         co_return false;
@@ -235,17 +236,31 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, VelmoraFields 
     _error.reset();
     Q_EMIT changed();
     bool ok = false;
+    bool unknown = false;
+    std::exception_ptr failure;
     try {
         auto calling = call(std::move(operation), std::move(fields), true);
         const VelmoraRows reply = co_await std::move(calling);
         if (!TabletAdmin::confirmed(reply))
             throw localFailure(notConfirmed);
         ok = true;
+    } catch (const VelmoraException &e) {
+        failure = std::current_exception();
+        unknown = e.unknownOutcome();
     } catch (...) {
-        const QString text = VelmoraErrorText::forDisplay(std::current_exception());
-        if (self && self->shown())
-            self->_error = text;
+        failure = std::current_exception();
     }
+    // No reply, or none that can be read: what the server holds tells whether it was saved.
+    if (unknown && settle && self && self->shown()) {
+        try {
+            auto settling = settle();
+            ok = co_await std::move(settling);
+        } catch (...) {
+            failure = std::make_exception_ptr(VelmoraException::notConfirmed());
+        }
+    }
+    if (!ok && self && self->shown())
+        self->_error = VelmoraErrorText::forDisplay(failure);
     if (!self || !self->shown())
         co_return false;
     if (ok)
@@ -275,7 +290,11 @@ QCoro::Task<bool> TabletAdminController::saveShortForm(VelmoraRow row, TabletAdm
     fields.insert(u"Tipo_Documento"_s,
                   form.isSeries ? _chosenType.value_or(QString()) : row.value(u"Tipo_Documento"_s));
     fields.insert(u"Data"_s, row.value(u"Data"_s));
-    auto writing = write(form.operation(), std::move(fields));
+    // A series without a readable reply is settled by reading the series back.
+    std::function<QCoro::Task<bool>()> settle;
+    if (form.isSeries)
+        settle = [this, type = fields.value(u"Tipo_Documento"_s), answer] { return seriesHeld(type, answer); };
+    auto writing = write(form.operation(), std::move(fields), std::move(settle));
     co_return co_await std::move(writing);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <functional>
 #include <gmpxx.h>
 #include <optional>
 
@@ -70,8 +71,10 @@ public:
     // Reads the data of the mode; refused while busy.
     QCoro::Task<> load();
     // Sends a change and re-reads after its confirmation; false when refused, failed or
-    // unconfirmed (the error is then set).
-    [[nodiscard]] QCoro::Task<bool> write(QString operation, VelmoraFields fields);
+    // unconfirmed (the error is then set). settle, when given, tells whether the server holds the
+    // change after a reply that tells nothing (none, or none that can be read).
+    [[nodiscard]] QCoro::Task<bool> write(QString operation, VelmoraFields fields,
+                                          std::function<QCoro::Task<bool>()> settle = {});
     // Chooses a type and re-reads the types and its series.
     QCoro::Task<> chooseType(QString code);
     // Saves the short form's answer: its field values and Activo, then Tipo_Documento and Data.

@@ -299,16 +299,20 @@ private Q_SLOTS:
         QTest::newRow("no reply") << std::optional<QString>() << unconfirmed;
         QTest::newRow("blank") << std::optional<QString>(u" \n"_s) << unconfirmed;
         QTest::newRow("fault") << std::optional<QString>(u"<E><soap:Fault xmlns:soap=\"urn:s\"/></E>"_s)
-                               << u"O Vuvo_Dud devolveu um erro."_s;
-        QTest::newRow("status erro") << std::optional<QString>(u"<R><Status> erro </Status></R>"_s)
-                                     << u"O Vuvo_Dud recusou a operação."_s;
-        QTest::newRow("status Fail") << std::optional<QString>(u"<R><X><Status>Fail</Status></X></R>"_s)
-                                     << u"O Vuvo_Dud recusou a operação."_s;
+                               << u"O Vuvo_Dud devolveu um erro. O servidor recusou a gravação sem dizer porquê."_s;
+        // The server's words when it gave any, else that it gave none.
+        QTest::newRow("status erro")
+            << std::optional<QString>(u"<R><Status> erro </Status></R>"_s)
+            << u"O Vuvo_Dud recusou a operação. O servidor recusou a gravação sem dizer porquê."_s;
+        QTest::newRow("status Fail, its message beside it")
+            << std::optional<QString>(u"<R><X><Status>Fail</Status><Mensagem>Mesa fechada</Mensagem></X></R>"_s)
+            << u"O Vuvo_Dud recusou a operação. Mesa fechada"_s;
         QTest::newRow("status OK") << std::optional<QString>(u"<R><Status>OK</Status></R>"_s) << u"<accepted>"_s;
         QTest::newRow("no status") << std::optional<QString>(u"<R><Linha>1</Linha></R>"_s) << u"<accepted>"_s;
         // Read as every write's reply is read: the escaped document too.
-        QTest::newRow("escaped error") << std::optional<QString>(u"<R>&lt;Status&gt;ERROR&lt;/Status&gt;</R>"_s)
-                                       << u"O Vuvo_Dud recusou a operação."_s;
+        QTest::newRow("escaped error")
+            << std::optional<QString>(u"<R>&lt;Status&gt;ERROR&lt;/Status&gt;</R>"_s)
+            << u"O Vuvo_Dud recusou a operação. O servidor recusou a gravação sem dizer porquê."_s;
         QTest::newRow("negative error flag") << std::optional<QString>(u"<R><Erro>0</Erro><Error>Não</Error></R>"_s)
                                              << u"<accepted>"_s;
         QTest::newRow("a stored text made of failure words")

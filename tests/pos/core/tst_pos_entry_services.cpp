@@ -414,7 +414,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("reply");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("SOAP fault with status 500") << 0 << u"O Vuvo_Dud devolveu um erro na entrada."_s;
+        QTest::newRow("SOAP fault with status 500") << 0 << u"O Vuvo_Dud devolveu um erro. Erro interno"_s;
         QTest::newRow("blank 200 reply") << 1 << u"Sem confirmação da entrada pelo servidor."_s;
         QTest::newRow("expired session") << 2 << u"session-expired"_s;
     }
@@ -499,7 +499,9 @@ private Q_SLOTS:
         QTest::newRow("contract 0") << u"Entry_Contract"_s << u"0"_s << mismatch;
         QTest::newRow("no contract") << u"Entry_Contract"_s << absent << mismatch;
         QTest::newRow("status in lower case") << u"Status"_s << u"ok"_s << mismatch;
-        QTest::newRow("status ERRO") << u"Status"_s << u"ERRO"_s << mismatch;
+        QTest::newRow("status ERRO")
+            << u"Status"_s << u"ERRO"_s
+            << u"O Vuvo_Dud recusou a operação. O servidor recusou a gravação sem dizer porquê."_s;
         QTest::newRow("other ComId") << u"ComId"_s << u"X123"_s << mismatch;
         QTest::newRow("no ComId") << u"ComId"_s << absent << mismatch;
         QTest::newRow("other operation") << u"Entry_Operation"_s << u"Commit"_s << mismatch;
@@ -537,7 +539,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString mismatch = u"A confirmação da comanda não corresponde ao pedido."_s;
         QTest::newRow("contract 0") << u"Register"_s << u"Command_Contract"_s << u"0"_s << mismatch;
-        QTest::newRow("status FAIL") << u"Register"_s << u"Status"_s << u"FAIL"_s << mismatch;
+        QTest::newRow("status FAIL")
+            << u"Register"_s << u"Status"_s << u"FAIL"_s
+            << u"O Vuvo_Dud recusou a operação. O servidor recusou a gravação sem dizer porquê."_s;
         QTest::newRow("other ComId") << u"Read"_s << u"ComId"_s << u"Z1"_s << mismatch;
         QTest::newRow("other operation") << u"Read"_s << u"Operation"_s << u"Register"_s << mismatch;
         QTest::newRow("card with leading zero") << u"Read"_s << u"Table"_s << u"015"_s << mismatch;
@@ -589,9 +593,10 @@ private Q_SLOTS:
         QTest::newRow("fault") << u"<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                                   "<soap:Body><soap:Fault><faultstring>x</faultstring></soap:Fault></soap:Body>"
                                   "</soap:Envelope>"_s
-                               << u"O Vuvo_Dud devolveu um erro na entrada."_s;
+                               << u"O Vuvo_Dud devolveu um erro. x"_s;
         QTest::newRow("fault inside escaped text")
-            << nested(u"<Fault/>"_s, 2) << u"O Vuvo_Dud devolveu um erro na entrada."_s;
+            << nested(u"<Fault/>"_s, 2)
+            << u"O Vuvo_Dud devolveu um erro. O servidor recusou a gravação sem dizer porquê."_s;
         QTest::newRow("blank") << u" \n "_s << u"Sem confirmação da entrada pelo servidor."_s;
         // Values that begin like markup are values, inside the acknowledgement and beside it.
         QTest::newRow("values beginning with <")
@@ -599,6 +604,14 @@ private Q_SLOTS:
                    QString(plainAck).replace(u"<Descricao>Café</Descricao>"_s,
                                              u"<Descricao>&lt;PosEntry&gt;&lt;/PosEntry&gt;</Descricao>"_s) +
                    u"</R>"_s
+            << u"<accepted>"_s;
+        // Judged by the reply's status parts, never by the lines' own values.
+        QTest::newRow("acknowledged beside the server's failure")
+            << u"<R>"_s + plainAck + u"<Erro>1</Erro><Mensagem>Mesa bloqueada</Mensagem></R>"_s
+            << u"O Vuvo_Dud recusou a operação. Mesa bloqueada"_s;
+        QTest::newRow("a line's text made of failure words")
+            << QString(plainAck).replace(u"<Descricao>Café</Descricao>"_s,
+                                         u"<Descricao>Exception: frágil, Erro: nenhum</Descricao>"_s)
             << u"<accepted>"_s;
     }
     void entryReplyShapes()
@@ -625,7 +638,11 @@ private Q_SLOTS:
         QTest::newRow("escaped") << nested(ack, 1) << u"<accepted>"_s;
         QTest::newRow("seven levels deep") << nested(ack, 7) << u"Resposta POS.Command inválida."_s;
         QTest::newRow("two") << u"<R>"_s + ack + ack + u"</R>"_s << u"O servidor não suporta o registo da comanda."_s;
-        QTest::newRow("fault") << u"<R><Fault/></R>"_s << u"O servidor recusou o registo da comanda."_s;
+        QTest::newRow("fault") << u"<R><Fault/></R>"_s
+                               << u"O Vuvo_Dud devolveu um erro. O servidor recusou a gravação sem dizer porquê."_s;
+        QTest::newRow("acknowledged beside the server's failure")
+            << u"<R>"_s + ack + u"<Estado>Erro</Estado><Mensagem>Comanda em uso</Mensagem></R>"_s
+            << u"O Vuvo_Dud recusou a operação. Comanda em uso"_s;
         QTest::newRow("blank") << QString() << u"Sem resposta ao registo da comanda."_s;
     }
     void commandReplyShapes()

@@ -325,8 +325,8 @@ private Q_SLOTS:
 
         QCOMPARE(fieldOf(_server.requestsFor(u"POS.Insert"_s), u"Reference"_s),
                  (QStringList{u"CAFE"_s, u"PAO01"_s, u"AGUA"_s}));
-        QCOMPARE(_host.snacks, QStringList{u"O Vuvo_Dud devolveu um erro."_s});
-        QCOMPARE(c.status(), std::optional<QString>(u"O Vuvo_Dud devolveu um erro."_s));
+        QCOMPARE(_host.snacks, QStringList{u"O Vuvo_Dud devolveu um erro. linha recusada"_s});
+        QCOMPARE(c.status(), std::optional<QString>(u"O Vuvo_Dud devolveu um erro. linha recusada"_s));
         QCOMPARE(panelReferences(c.ticketPanel()), (QStringList{u"CAFE 1"_s, u"AGUA 1"_s}));
     }
 

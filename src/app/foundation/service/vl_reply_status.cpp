@@ -78,6 +78,28 @@ bool isErrorCode(const QString &w)
     return code.match(w).hasMatch();
 }
 
+// What a bare negative word ("0", "false", "Não") says in a verdict or a flag of success.
+enum class BareNegative {
+    Fails,          // a verdict: a "Não" is the outcome, a failure without words
+    IsTheWritesOwn, // a success or confirmation flag: left to the write's own confirmation
+};
+
+// The outcome written in a verdict or a flag of success: nothing against the write for a success,
+// a failure without words for a bare failure word, the server's words for an error code or a
+// sentence that reads as a failure; anything else (the record's state in Estado) is no failure.
+std::optional<QString> verdictFailure(QStringView value, const QString &w, BareNegative negative)
+{
+    if (w.isEmpty() || successWords().contains(w) || positiveWords().contains(w))
+        return std::nullopt;
+    if (negative == BareNegative::IsTheWritesOwn && negativeWords().contains(w))
+        return std::nullopt;
+    if (failureWords().contains(w))
+        return bare();
+    if (isErrorCode(w) || VlReplyStatus::readsAsFailure(value))
+        return VlReplyStatus::exceptionWords(value);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace VlReplyStatus {
@@ -178,13 +200,7 @@ std::optional<QString> failureIn(Part part, QStringView value)
             return bare();
         return exceptionWords(value);
     case Part::Verdict:
-        if (w.isEmpty() || successWords().contains(w) || positiveWords().contains(w))
-            return std::nullopt;
-        if (failureWords().contains(w))
-            return bare();
-        if (isErrorCode(w) || readsAsFailure(value))
-            return exceptionWords(value);
-        return std::nullopt;
+        return verdictFailure(value, w, BareNegative::Fails);
     case Part::Status:
         // A status only ever tells the outcome: anything but a success fails, a bare word without
         // words of the server, a code or a sentence with them.
@@ -197,13 +213,7 @@ std::optional<QString> failureIn(Part part, QStringView value)
     case Part::Confirmation:
         // A bare flag ("0", "false") is the write's own confirmation, which each write checks by
         // its own rule and words; a failure written in it fails any write.
-        if (w.isEmpty() || successWords().contains(w) || positiveWords().contains(w) || negativeWords().contains(w))
-            return std::nullopt;
-        if (failureWords().contains(w))
-            return bare();
-        if (isErrorCode(w) || readsAsFailure(value))
-            return exceptionWords(value);
-        return std::nullopt;
+        return verdictFailure(value, w, BareNegative::IsTheWritesOwn);
     case Part::Message:
         if (isErrorCode(w) || readsAsFailure(value))
             return exceptionWords(value);

@@ -1,5 +1,7 @@
 #include "classic_pos_repository.h"
 
+#include "foundation/localisation/vl_translations.h"
+#include "foundation/service/vl_write_outcome.h"
 #include "pos_close_reply.h"
 #include "pos_entry_xml.h"
 #include "pos_errors.h"
@@ -275,10 +277,24 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
     if (!reply || reply->trimmed().isEmpty())
         throw PosStateException(u"Sem confirmação do Vuvo_Dud. Atualize o talão antes de repetir."_s);
     (void)PosXmlTree::parse(*reply); // a reply that is not XML fails as such
+    requireNotRefused(*reply);
+}
+
+void ClassicPosRepository::requireNotRefused(const QString &reply)
+{
     // Read as every sale write's reply is read (PosCloseReply): a fault, or a failing status part.
-    if (PosCloseReply::refuses(*reply))
-        throw PosStateException(PosCloseReply::wellFormedRefusal(*reply) ? u"O Vuvo_Dud recusou a operação."_s
-                                                                         : u"O Vuvo_Dud devolveu um erro."_s);
+    if (!PosCloseReply::refuses(reply))
+        return;
+    // Thrown in Portuguese with the server's words as they came, translated where shown.
+    const QString source = PosCloseReply::wellFormedRefusal(reply) ? u"O Vuvo_Dud recusou a operação. {response}"_s
+                                                                   : u"O Vuvo_Dud devolveu um erro. {response}"_s;
+    throw PosStateException(vlSourceText(source, {{u"response"_s, refusalWords(reply)}}));
+}
+
+QString ClassicPosRepository::refusalWords(const QString &reply)
+{
+    const QString words = PosCloseReply::refusal(reply).value_or(QString()).trimmed();
+    return words.isEmpty() ? vlTr(VlWriteOutcome::noWordsText()) : words;
 }
 
 bool ClassicPosRepository::closedRow(const PosRow &row)

@@ -67,6 +67,11 @@ public:
     static QList<PosRow> rows(const QString &text);
     // Accepts a reply to a ticket change unless it is missing, a fault or an error status.
     static void requireNoFault(const std::optional<QString> &reply);
+    // Fails when a sale write's reply refuses it by its status parts or a fault (PosCloseReply),
+    // with the till's sentence and the server's words.
+    static void requireNotRefused(const QString &reply);
+    // The server's words of a refusal, else that it gave none: never the reply's markup.
+    static QString refusalWords(const QString &reply);
     // A ticket row that its own flags mark closed: Fechado "1" or the state "F".
     static bool closedRow(const PosRow &row);
     // A ticket row of this table (Mesa, "5" and "05" alike) that its flags keep open: not

@@ -1,5 +1,6 @@
 #include "pos_command_service.h"
 
+#include "classic_pos_repository.h"
 #include "pos_entry_xml.h"
 #include "pos_errors.h"
 #include "pos_service.h"
@@ -42,6 +43,7 @@ PosCommandRegistration PosCommandService::parseResponse(const QString &reply, co
 {
     if (reply.trimmed().isEmpty())
         throw PosFormatException(u"Sem resposta ao registo da comanda."_s);
+    ClassicPosRepository::requireNotRefused(reply);
     const auto found = PosEntryXml::findAcknowledgements(
         reply, u"PosCommand"_s, {u"Resposta POS.Command inválida."_s, u"O servidor recusou o registo da comanda."_s});
     if (found.size() != 1)

@@ -1,5 +1,6 @@
 #include "pos_service.h"
 
+#include "classic_pos_repository.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
 #include "foundation/runtime/vl_timings.h"
@@ -125,13 +126,12 @@ QString field(const PosFieldMap &fields, const QString &name)
     return PosFiscalParser::_first(fields, {name}).value_or(QString());
 }
 
-QString refusal(const PosFieldMap &fields, const QString &fallback)
+// A copy, discount or join that the reply refuses (a fault, a failing status part: read as every
+// sale write's reply is read) fails in the server's words, never its markup or a negative flag.
+void requireNotRefused(const std::optional<QString> &reply)
 {
-    const QString fault = field(fields, u"faultstring"_s);
-    if (!fault.isEmpty())
-        return fault;
-    const QString error = field(fields, u"Error"_s);
-    return error.isEmpty() ? fallback : error;
+    if (reply && PosCloseReply::refuses(*reply))
+        throw PosFormatException(ClassicPosRepository::refusalWords(*reply));
 }
 
 } // namespace
@@ -410,15 +410,15 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
                          {u"Amount"_s, fixedDecimals(edit.discountAmount, 2)}},
                         false, std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
+    requireNotRefused(reply);
     const PosFieldMap fields = replyFields(reply);
     const QString talao = field(fields, u"Talao"_s);
     const bool newTicket = action == u"POS.Copy"_s && ticket == u"0"_s;
     const bool confirmed = field(fields, u"Status"_s) == u"OK"_s && field(fields, u"ComId"_s) == comId &&
                            (newTicket ? isPositiveInteger(talao) : talao == ticket);
     if (!confirmed)
-        throw PosFormatException(
-            refusal(fields, vlSourceText(u"Não foi possível confirmar {p0}. Atualize o talão antes de repetir."_s,
-                                         {{u"p0"_s, action}})));
+        throw PosFormatException(vlSourceText(u"Não foi possível confirmar {p0}. Atualize o talão antes de repetir."_s,
+                                              {{u"p0"_s, action}}));
     co_return fields;
 }
 
@@ -435,7 +435,8 @@ QCoro::Task<void> PosService::joinTables(GlobalData data, QString comId, QString
              {{u"DestinationTicket"_s, destinationTicket}, {u"SourceTickets"_s, sourceTickets.join(u',')}}, false,
              std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
+    requireNotRefused(reply);
     const PosFieldMap fields = replyFields(reply);
     if (field(fields, u"OK"_s) != u"Ok"_s || field(fields, u"Talao_Destino"_s) != destinationTicket)
-        throw PosFormatException(refusal(fields, u"POS.JoinTables: no confirmation"_s));
+        throw PosFormatException(u"POS.JoinTables: no confirmation"_s);
 }

@@ -1,5 +1,6 @@
 #include "pos_temporary_service.h"
 
+#include "classic_pos_repository.h"
 #include "pos_entry_xml.h"
 #include "pos_errors.h"
 #include "pos_service.h"
@@ -84,6 +85,8 @@ PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, cons
 {
     if (reply.trimmed().isEmpty())
         throw PosFormatException(u"Sem confirmação da entrada pelo servidor."_s);
+    // A refusal says why in the server's words, before the acknowledgement it lacks is looked for.
+    ClassicPosRepository::requireNotRefused(reply);
     const auto found = PosEntryXml::findAcknowledgements(
         reply, u"PosEntry"_s,
         {u"Resposta POS.Entry demasiado aninhada."_s, u"O Vuvo_Dud devolveu um erro na entrada."_s});

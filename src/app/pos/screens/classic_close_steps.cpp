@@ -7,7 +7,7 @@
 #include "foundation/localisation/pos_text.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_timings.h"
-#include "foundation/service/vl_write_outcome.h"
+#include "pos/core/classic_pos_repository.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_errors.h"
 #include "pos/core/pos_fiscal_parser.h"
@@ -150,9 +150,7 @@ QString ClassicCloseFlow::_serverWords(const std::optional<QString> &reply)
 {
     if (!reply || reply->trimmed().isEmpty())
         return vlTr(u"sem resposta"_s);
-    // Never the reply's markup: its words, else that the server gave none.
-    const QString words = PosCloseReply::refusal(*reply).value_or(QString()).trimmed();
-    return words.isEmpty() ? vlTr(VlWriteOutcome::noWordsText()) : words;
+    return ClassicPosRepository::refusalWords(*reply);
 }
 
 QCoro::Task<bool> ClassicCloseFlow::_readTicketAfterClose(QPointer<ClassicWorkspaceController> controller)

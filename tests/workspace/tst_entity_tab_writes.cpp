@@ -1,0 +1,331 @@
+// The customer form's sub-record writes against the stateful fake back-office over TLS: writes
+// that count only when the server confirms them, every shape of reply through the row editor,
+// removals asked first and never of the server's own rows, and an editor that keeps its input
+// while it saves or after a cut reply.
+#include "entity_tabs_fixture.h"
+#include "write_reply_shapes.h"
+
+#include "foundation/localisation/velmora_error_text.h"
+#include "foundation/service/velmora_exception.h"
+#include "foundation/ui/vl_table_fit.h"
+#include "workspace/vl_entity_tab_editor.h"
+
+#include <QtTest>
+#include <QtWidgets>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace EntityTabs;
+
+class TestEntityTabWrites : public QObject, private EntityTabsFixture
+{
+    Q_OBJECT
+
+    // What the server holds of the customer's contacts or addresses: one field of each row.
+    QStringList held(int tab, const QString &field) const
+    {
+        QStringList values;
+        for (const Row &row : book->subRecords(tab == 1 ? u"Contacto"_s : u"Morada"_s, u"C1"_s))
+            for (const auto &[name, value] : row)
+                if (name == field)
+                    values.append(value);
+        return values;
+    }
+
+    // Opens the row editor as a person does: "new" for a new row, the row's pencil for a row
+    // whose field holds `stored`.
+    static void openRowEditor(_EntityFormDialog *form, int tab, const std::optional<QString> &stored,
+                              const QString &field)
+    {
+        if (!stored) {
+            QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+            return;
+        }
+        const VlRows rows = form->state()->tabRows(tab).value_or(VlRows());
+        const auto at =
+            std::find_if(rows.begin(), rows.end(), [&](const VlRow &row) { return row.value(field) == *stored; });
+        QVERIFY(at != rows.end());
+        QTableWidget *table = form->findChild<QTableWidget *>(u"entity-tab-table"_s);
+        QVERIFY(table);
+        QWidget *keys = VlTableFit::of(table)->cellWidget(int(at - rows.begin()), table->columnCount() - 1);
+        QVERIFY(keys && keys->findChild<QToolButton *>(u"entity-row-edit"_s));
+        QTest::mouseClick(keys->findChild<QToolButton *>(u"entity-row-edit"_s), Qt::LeftButton);
+    }
+
+    // Makes the write through the row editor against the shape of reply and checks what the
+    // user sees and what the server holds.
+    void judge(const QString &write, WriteShapes::Shape kind)
+    {
+        const bool contact = write.startsWith(u"Entity.Contact."_s);
+        const QString verb = write.section(u'.', 2);
+        const int tab = contact ? 1 : 2;
+        const QString field = contact ? u"Nome"_s : u"Morada"_s;
+        const QString stored = contact ? u"Rui Costa"_s : u"Rua do Ouro 5"_s;
+        // A row of the user's own (the server's main contact and address cannot be removed).
+        if (verb != "Create"_L1)
+            QVERIFY(book->writeSubRecord(u"Criar"_s, contact ? u"Contacto"_s : u"Morada"_s, u"C1"_s,
+                                         {{field, stored}, {u"Pais"_s, u"PT"_s}}));
+        const QStringList before = held(tab, field);
+        WriteShapes::install(*server, write, kind);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, tab);
+        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
+        openRowEditor(form, tab, verb == "Create"_L1 ? std::nullopt : std::optional<QString>(stored), field);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        if (verb == "Delete"_L1) {
+            QVERIFY(dialog->deleteButton());
+            QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+            QMessageBox *box = confirmBox(dialog);
+            QVERIFY(box);
+            QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+        } else {
+            dialog->editor()->setText(field, WriteShapes::typed(1));
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(count(write), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind, contact ? QString() : kNotConfirmed);
+        if (!shown) {
+            // Saved: the tab is read again and shows what the server holds, which is what was
+            // sent (a reply without rows changed nothing on the server).
+            QStringList after = before;
+            if (kind != WriteShapes::Shape::NoRows) {
+                if (verb == "Create"_L1)
+                    after.append(WriteShapes::typed(1));
+                else if (verb == "Update"_L1)
+                    after.replace(after.indexOf(stored), WriteShapes::typed(1));
+                else
+                    after.removeOne(stored);
+            }
+            QTRY_VERIFY(!dialog);
+            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
+            QCOMPARE(held(tab, field), after);
+            QTRY_COMPARE(form->state()->tabRows(tab).value_or(VlRows()).size(), after.size());
+            return;
+        }
+        QTRY_VERIFY(!dialog || !dialog->editor()->busy());
+        QVERIFY2(dialog && dialog->isVisible(), "the editor closed as if the write were saved");
+        const QString said = verb == "Delete"_L1 ? dialog->messageText() : dialog->errorLabel()->text();
+        QVERIFY2(said.contains(*shown), qPrintable(said));
+        if (verb != "Delete"_L1)
+            QCOMPARE(dialog->editor()->text(field), WriteShapes::typed(1));
+        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+        QCOMPARE(held(tab, field), before);
+    }
+
+    static void addRows(const QString &verb)
+    {
+        WriteShapes::addRows(QStringList{u"Entity.Contact."_s + verb, u"Entity.Address."_s + verb});
+    }
+    void judgeRow()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        judge(write, WriteShapes::Shape(shape));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { EntityTabsFixture::initTestCase(); }
+    void cleanupTestCase() { EntityTabsFixture::cleanupTestCase(); }
+    void init() { EntityTabsFixture::init(); }
+    void cleanup() { EntityTabsFixture::cleanup(); }
+
+    // ---------------------------------------------------------------- writing
+
+    void writesCountOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("closes");
+        // Contacts count on any reply without an error; the other tabs need the server's word.
+        QTest::newRow("contact") << 1 << u"Entity.Contact.Create"_s << true;
+        QTest::newRow("address") << 2 << u"Entity.Address.Create"_s << false;
+        QTest::newRow("variable") << 5 << u"Entity.Variable.Create"_s << false;
+    }
+    void writesCountOnlyWhenConfirmed()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(bool, closes);
+        book->setConfirmWrites(false);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, tab);
+        const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        VlEntityTabEditor *editor = dialog->editor();
+        if (tab == 1)
+            editor->setText(u"Nome"_s, u"Rui Costa"_s);
+        else if (tab == 2)
+            editor->setText(u"Morada"_s, u"Rua Nova"_s);
+        else {
+            editor->choose(u"Variavel"_s, u"HORARIO"_s);
+            editor->setText(u"Valor"_s, u"08:00-12:00"_s);
+        }
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(count(action), 1);
+        if (closes) {
+            QTRY_VERIFY(!dialog);
+            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
+            return;
+        }
+        QTRY_VERIFY(!editor->busy());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), kNotConfirmed);
+        QTest::qWait(50);
+        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+    }
+
+    // Each shape of reply to each write of a contact or an address, through the row editor: a
+    // failure keeps the editor open with the server's words and what was typed, the row as the
+    // server holds it; contacts save on a reply without rows, addresses need the server's word.
+    // (One function per verb: each is a test of its own, inside its bound on a busy machine.)
+    void aSubRecordCreateIsJudgedByItsReply_data() { addRows(u"Create"_s); }
+    void aSubRecordCreateIsJudgedByItsReply() { judgeRow(); }
+    void aSubRecordUpdateIsJudgedByItsReply_data() { addRows(u"Update"_s); }
+    void aSubRecordUpdateIsJudgedByItsReply() { judgeRow(); }
+    void aSubRecordDeleteIsJudgedByItsReply_data() { addRows(u"Delete"_s); }
+    void aSubRecordDeleteIsJudgedByItsReply() { judgeRow(); }
+
+    void aSystemAddressIsNeverDeleted()
+    {
+        server->setHandler(u"Entity.Address.Query"_s, [](const FakeSoapRequest &) {
+            return FakeSoapReply::rows({{{u"Codigo_Morada"_s, u"1"_s},
+                                         {u"Morada"_s, u"Rua Augusta"_s},
+                                         {u"Pais"_s, u"PT"_s},
+                                         {u"Sistema"_s, u" TRUE "_s}}});
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        const VlRows rows = selectTab(form, 2);
+        QCOMPARE(rows.size(), 1);
+        form->tapRow(2, 0);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->deleteButton());
+        dialog->reject();
+        // Whatever asks, the delete is refused before anything is sent.
+        try {
+            vlRun(form->state()->_executeTab(2, u"Eliminar"_s, form->state()->_tabDialogFields(2, rows.first())));
+            QFAIL("deleted a system address");
+        } catch (const VelmoraException &error) {
+            QCOMPARE(VelmoraErrorText::forDisplay(error), u"Uma morada de sistema não pode ser eliminada."_s);
+        }
+        QCOMPARE(count(u"Entity.Address.Delete"_s), 0);
+    }
+
+    void aPriceDeleteAsksFirstAndADoubleTapSendsOne()
+    {
+        server->setHandler(u"Entity.Price.Delete"_s, [](const FakeSoapRequest &) {
+            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 300;
+            return reply;
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QCOMPARE(selectTab(form, 8).size(), 1);
+        auto *remove = form->tabTable()->findChild<QToolButton *>(u"entity-row-delete"_s);
+        QVERIFY(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QMessageBox *box = confirmBox(form);
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Eliminar registo?"_s);
+        QCOMPARE(box->informativeText(), u"Confirma a eliminação de Café?"_s);
+        // A second tap while the question is open asks nothing more.
+        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8)->first()));
+        QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+        QTRY_VERIFY(form->state()->rowDeleting());
+        vlRun(form->state()->_deleteEntityTabRow(8, form->state()->tabRows(8).value_or(VlRows{VlRow()}).value(0)));
+        QTRY_VERIFY(!form->state()->rowDeleting());
+        QCOMPARE(count(u"Entity.Price.Delete"_s), 1);
+        QCOMPARE(server->requestsFor(u"Entity.Price.Delete"_s).first().field(u"Referencia"_s), u"CAFE"_s);
+        QTRY_COMPARE(count(u"Entity.Price.Query"_s), 2);
+    }
+
+    void addressDialogsAreReadOnlyWithoutTheServersRules_data()
+    {
+        QTest::addColumn<bool>("typeGroup");
+        QTest::addColumn<QString>("missingKey");
+        QTest::newRow("no address types") << false << QString();
+        QTest::newRow("a rule missing") << true << u"Pode_GLN_Entrega"_s;
+    }
+    void addressDialogsAreReadOnlyWithoutTheServersRules()
+    {
+        QFETCH(bool, typeGroup);
+        QFETCH(QString, missingKey);
+        server->setHandler(u"Entity.Address.Options"_s, [typeGroup, missingKey](const FakeSoapRequest &) {
+            Row first{{u"Grupo"_s, typeGroup ? u"Tipo_Morada"_s : u"Comissionista"_s},
+                      {u"Codigo"_s, u"Se"_s},
+                      {u"Descricao"_s, u"Sede"_s}};
+            for (const QString &key : {u"Pode_Tipo_Morada"_s, u"Pode_Codigo"_s, u"Pode_GLN"_s, u"Pode_GLN_Entrega"_s})
+                if (key != missingKey)
+                    first.append({key, u"1"_s});
+            return FakeSoapReply::rows({first});
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 2);
+        // "Nova morada" too.
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QVERIFY(dialog->editor()->args().readOnly);
+        QVERIFY(!dialog->saveButton());
+        QVERIFY(!dialog->mapButton()->isEnabled());
+        QVERIFY(qobject_cast<QLineEdit *>(dialog->control(u"Morada"_s))->isReadOnly());
+    }
+
+    void aCutReplyKeepsTheDialogAndItsInput()
+    {
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s)), u"Rui Costa"_s);
+        server->failOn(u"Entity.Contact.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->errorLabel()->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s))->text(), u"Rui Costa"_s);
+        // A second "Gravar" sends again.
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(count(u"Entity.Contact.Create"_s), 2);
+    }
+
+    void theEditorCannotBeDismissedWhileSaving()
+    {
+        server->setHandler(u"Entity.Contact.Create"_s, [](const FakeSoapRequest &) {
+            FakeSoapReply reply = FakeSoapReply::rows({{{u"Confirmado"_s, u"1"_s}}});
+            reply.mode = FakeSoapReply::Mode::Delay;
+            reply.delayMs = 400;
+            return reply;
+        });
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        selectTab(form, 1);
+        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-tab-new-row"_s), Qt::LeftButton);
+        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
+        QVERIFY(dialog);
+        dialog->editor()->setText(u"Nome"_s, u"Rui Costa"_s);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QVERIFY(dialog->editor()->busy());
+        // A tap outside (or Escape) and a window close do nothing while the write runs.
+        dialog->reject();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->closeButton()->isEnabled());
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(count(u"Entity.Contact.Query"_s), 2);
+    }
+};
+
+QTEST_MAIN(TestEntityTabWrites)
+#include "tst_entity_tab_writes.moc"
