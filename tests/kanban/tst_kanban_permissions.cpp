@@ -228,33 +228,71 @@ private Q_SLOTS:
         QVERIFY(insert->isEnabled()); // the user may try again
     }
 
-    // A switch against every shape of the write's reply: the server's failure leaves the switch
-    // at its last confirmed value with the server's words; a reply without the confirmed row is
-    // no change.
-    void aSwitchIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    // A switch, a state copied and a state saved against every shape of reply: the server's failure
+    // leaves the switches at their confirmed values with the server's words; a reply without the
+    // confirmed permission row is no write; the row echoed back, whatever it says, is written.
+    void aSwitchIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Kanban.Permissions.Update"_s, u"Kanban.Permissions.State.Copy"_s,
+                                         u"Kanban.Permissions.State.Save"_s});
+    }
     void aSwitchIsJudgedByItsReply()
     {
+        QFETCH(QString, write);
         QFETCH(int, shape);
         const auto kind = WriteShapes::Shape(shape);
-        WriteShapes::install(*server, u"Kanban.Permissions.Update"_s, kind);
+        const bool update = write == "Kanban.Permissions.Update"_L1;
+        const bool copy = write == "Kanban.Permissions.State.Copy"_L1;
+        WriteShapes::install(*server, write, kind);
         KanbanPermissionsDialog dialog(api(), Email, u"ana"_s);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.state()->snapshot && !dialog.state()->busy, 5000);
-        auto *insert = dialog.findChild<QCheckBox *>(u"kanban-permission-User_Insert"_s);
-        insert->click();
+        // The switch the write turns on: the one tapped, or one that the copied state holds.
+        auto *changed = dialog.findChild<QCheckBox *>(update ? u"kanban-permission-User_Insert"_s
+                                                             : u"kanban-permission-Link_Delete"_s);
+        QVERIFY(!changed->isChecked());
+        if (update) {
+            changed->click();
+        } else {
+            dialog.button(copy ? u"Copiar"_s : u"Guardar"_s)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.chooser(), 5000);
+            dialog.chooser()->choose(copy ? u"GESTOR"_s : u"LEITOR"_s);
+            if (!copy)
+                QTest::keyClicks(dialog.chooser()->findChild<QPlainTextEdit *>(u"kanban-permission-observation"_s),
+                                 u"Leitura apenas"_s);
+            dialog.chooser()->doButton()->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(write).size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.state()->busy, 5000);
-        QCOMPARE(server->requestsFor(u"Kanban.Permissions.Update"_s).size(), 1);
         const std::optional<QString> shown = WriteShapes::shown(kind, Refused);
+        const bool turnsOn = update || copy; // a saved state changes no switch
+        const QString held = update ? u"User.Insert"_s : u"Link.Delete"_s;
         if (!shown) {
-            QVERIFY(!dialog.state()->error);
-            QVERIFY(insert->isChecked());
+            QVERIFY2(!dialog.state()->error, qPrintable(dialog.state()->error.value_or(QString())));
+            QCOMPARE(changed->isChecked(), turnsOn);
+            QCOMPARE(kanban.permission(Email, u"ana"_s, held) == "1"_L1, turnsOn);
+            if (!copy)
+                QCOMPARE(server->requestsFor(write).first().field(update ? u"Value"_s : u"Observation"_s),
+                         update ? u"1"_s : u"Leitura apenas"_s);
             return;
         }
         QVERIFY2(dialog.state()->error.value_or(QString()).contains(*shown),
                  qPrintable(dialog.state()->error.value_or(QString())));
-        QVERIFY(!insert->isChecked());
-        QVERIFY(!dialog.state()->isOn(u"User_Insert"_s));
-        QVERIFY(insert->isEnabled());
+        QVERIFY(!changed->isChecked());
+        QVERIFY(!dialog.state()->isOn(update ? u"User_Insert"_s : u"Link_Delete"_s));
+        QVERIFY(kanban.permission(Email, u"ana"_s, held) != "1"_L1);
+        QVERIFY(changed->isEnabled());
+        if (update || copy)
+            return;
+        // What was typed for the state not saved is offered again by the next "Guardar".
+        dialog.button(u"Guardar"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.chooser(), 5000);
+        QCOMPARE(dialog.chooser()->findChild<QPlainTextEdit *>(u"kanban-permission-observation"_s)->toPlainText(),
+                 u"Leitura apenas"_s);
+        QVERIFY(dialog.chooser()->doButton()->isEnabled());
+        QCOMPARE(dialog.chooser()->stateList()->value().value_or(QString()), u"LEITOR"_s);
+        findButton(dialog.chooser(), vlTr(u"Cancelar"_s))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.chooser(), 5000);
     }
 
     // A read without a valid row: only "Fechar" and "Tentar novamente" act; the retry reads again.

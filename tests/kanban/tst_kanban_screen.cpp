@@ -7,8 +7,8 @@
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban/ui/kanban_screen.h"
 #include "kanban_fixture.h"
-#include "write_reply_shapes.h"
 #include "test_helpers.h"
+#include "write_reply_shapes.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -68,13 +68,14 @@ private Q_SLOTS:
         QVERIFY(server->requestsFor(u"Kanban.Move"_s).size() == 1);
     }
 
-    // A card's move and a column's colour against every shape of reply: the server's failure leaves
-    // the board as it was and shows the server's words in the banner; a reply without its
-    // confirmation is no write; a card whose stored text reads "Erro: …", a negative flag or a
-    // neutral message beside the confirmation are written.
+    // A card's move, a column's colour and a new card against every shape of reply: the server's
+    // failure leaves the board as it was and shows the server's words in the banner (a new card
+    // keeps its identifier for the next try); a reply without its confirmation is no write; a card
+    // whose stored text reads "Erro: …", a negative flag or a neutral message beside the
+    // confirmation are written.
     void aBoardWriteIsJudgedByItsReply_data()
     {
-        WriteShapes::addRows(QStringList{u"Kanban.Move"_s, u"Kanban.Column.Color"_s});
+        WriteShapes::addRows(QStringList{u"Kanban.Move"_s, u"Kanban.Column.Color"_s, u"Kanban.Create"_s});
     }
     void aBoardWriteIsJudgedByItsReply()
     {
@@ -82,6 +83,7 @@ private Q_SLOTS:
         QFETCH(int, shape);
         const auto kind = WriteShapes::Shape(shape);
         const bool move = write == "Kanban.Move"_L1;
+        const bool create = write == "Kanban.Create"_L1;
         WriteShapes::install(*server, write, kind);
         KanbanScreen screen(service, session());
         screen.resize(1366, 900);
@@ -91,13 +93,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.state()->loading);
         screen.state()->setRefreshMinutes(0);
         const QString colour = kanban.columnColor(u"todo"_s);
+        const int cards = kanban.cardCount();
         if (move) {
             auto *tile = screen.findChild<QWidget *>(u"kanban-card-"_s + Email);
             tile->findChild<QToolButton *>(u"kanban-move"_s)->menu()->actions().at(0)->trigger();
+        } else if (create) {
+            auto *key = screen.findChild<QPushButton *>(u"kanban-create"_s);
+            QTRY_VERIFY(key->isEnabled());
+            QTest::mouseClick(key, Qt::LeftButton);
         } else {
-            screen.state()->setColorDialog([](QString, QString) -> QCoro::Task<std::optional<QString>> {
-                co_return u"#112233"_s;
-            });
+            screen.state()->setColorDialog(
+                [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return u"#112233"_s; });
             (void)screen.state()->changeBoardColor(*screen.state()->column(u"todo"_s));
         }
         QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor(write).size(), 1, 5000);
@@ -106,18 +112,34 @@ private Q_SLOTS:
             WriteShapes::shown(kind, u"O servidor não confirmou a operação. Atualize antes de repetir."_s);
         if (!shown) {
             QVERIFY2(!screen.state()->error, qPrintable(screen.state()->error.value_or(QString())));
-            if (move)
+            if (move) {
                 QCOMPARE(kanban.columnOf(Email), u"backlog"_s);
-            else
+            } else if (create) { // the new card, opened in its dialog
+                QCOMPARE(kanban.cardCount(), cards + 1);
+                KanbanCardDialog *dialog = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((dialog = screen.findChild<KanbanCardDialog *>()) && dialog->isVisible(),
+                                         5000);
+                QCOMPARE(dialog->state()->card().id(), server->requestsFor(write).first().job.value(u"Query"_s));
+                dialog->finishWithChanged();
+            } else {
                 QCOMPARE(kanban.columnColor(u"todo"_s), u"#112233"_s);
+            }
             return;
         }
         QVERIFY(screen.state()->error);
         QVERIFY2(screen.state()->error->contains(*shown) && !screen.state()->error->contains(u'<'),
                  qPrintable(*screen.state()->error));
         QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(u"kanban-error"_s)->isVisible(), 5000);
+        const QString banner = screen.findChild<QWidget *>(u"kanban-error"_s)->findChild<QLabel *>()->text();
+        QVERIFY2(banner.contains(*shown), qPrintable(banner));
         QCOMPARE(kanban.columnOf(Email), u"todo"_s);
         QCOMPARE(kanban.columnColor(u"todo"_s), colour);
+        QCOMPARE(kanban.cardCount(), cards);
+        if (create) {
+            QCOMPARE(screen.state()->pendingCardId.value_or(QString()),
+                     server->requestsFor(write).first().job.value(u"Query"_s));
+            QTRY_COMPARE(screen.findChild<QPushButton *>(u"kanban-create"_s)->text(), vlTr(u"CONFIRMAR CRIAÇÃO"_s));
+        }
     }
 
     // "Mover cartão" lists the allowed columns by title; a failed creation asks to confirm it.

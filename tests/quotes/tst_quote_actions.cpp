@@ -1,5 +1,6 @@
 #include "entities/ui/vl_value_list.h"
 #include "fake_backoffice.h"
+#include "fake_backoffice_hostile.h"
 #include "fake_components.h"
 #include "fake_quote_backoffice.h"
 #include "foundation/localisation/pos_locale_controller.h"
@@ -12,12 +13,13 @@
 #include "quotes/ui/quote_pdf_preview.h"
 #include "quotes/ui/quote_screen.h"
 #include "test_helpers.h"
-#include "write_reply_shapes.h"
 #include "workspace/screen_factories.h"
+#include "write_reply_shapes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <poppler-qt6.h>
@@ -181,6 +183,28 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"branco · oscilobatente · esquerda"_s));
         QCOMPARE(_server->requestsFor(u"Quote.Report"_s).first().fields,
                  (QList<QPair<QString, QString>>{{u"Documento"_s, u"1036"_s}}));
+    }
+
+    // The screen closed while its PDF is made: the worker reads only its own copies (the
+    // report, the drawings, the texts in the screen's language), so the PDF ends whole and
+    // nothing of the screen is read after it is gone.
+    void pdfOutlivesItsScreen()
+    {
+        QJsonObject report = FakeQuoteBackoffice::reportOf(*_quotes.quote(u"1036"_s));
+        QJsonArray lines = report.value(u"Linhas"_s).toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QJsonObject line = lines.at(i).toObject();
+            line.insert(u"Descricao"_s, FakeHostile::kind(u"words"_s)->text);
+            lines.replace(i, line);
+        }
+        report.insert(u"Linhas"_s, lines);
+        auto building = _screen->state()->pdf(report);
+        QVERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0);
+        _screen.reset();
+        const QString text = pdfText(vlRun(std::move(building), 60000));
+        QVERIFY2(text.contains(u"ORC 2026/1036"_s) && text.contains(u"palavra palavra"_s) &&
+                     text.contains(u"Sem imagem"_s) && text.contains(u"…"_s),
+                 qPrintable(text.left(2000)));
     }
 
     // "Ver PDF" of the history waits for the page, whose drawings it needs.
@@ -467,6 +491,40 @@ private Q_SLOTS:
         QCOMPARE(result.value(u"Documento"_s), _quotes.invoices().value(0).value(2));
         QCOMPARE(result.value(u"Tipo_Documento"_s), u"FR"_s);
         QVERIFY(!_screen->state()->busy);
+    }
+
+    // The invoice's creation from the quote history against every shape of reply: the server's
+    // failure stays on the screen in the server's words and makes no invoice; a reply without its
+    // one confirming row is none; the record's own values, a negative flag or a neutral message
+    // beside it end the screen with the invoice the server made.
+    void anInvoiceIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void anInvoiceIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        WriteShapes::install(*_server, u"Quote.Save"_s, kind);
+        QSignalSpy invoiced(_screen.get(), &QuoteScreen::invoiced);
+        whenShown<QuoteInvoiceDialog>([](QuoteInvoiceDialog *dialog) {
+            whenShown<VlValueListDialog>([](VlValueListDialog *list) { list->pick(0); });
+            vlRun(dialog->typeField()->choose());
+            dialog->createButton()->click();
+        });
+        const VelmoraRow row{{u"Documento"_s, u"1036"_s}, {u"Entidade"_s, u"2"_s}, {u"ReportStamp"_s, u"R-S9"_s}};
+        const QString error = errorOf(_screen->state()->_historyInvoice(row));
+        QCOMPARE(_server->requestsFor(u"Quote.Save"_s).size(), 1);
+        QVERIFY(!_screen->state()->busy);
+        const std::optional<QString> shown = WriteShapes::shown(kind, u"O servidor não confirmou a operação."_s);
+        if (!shown) {
+            QCOMPARE(error, QString());
+            QCOMPARE(invoiced.size(), 1);
+            QCOMPARE(_quotes.invoices().size(), 1);
+            QCOMPARE(invoiced.first().first().value<VelmoraRow>().value(u"Documento"_s),
+                     _quotes.invoices().first().value(2));
+            return;
+        }
+        QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
+        QCOMPARE(invoiced.size(), 0);
+        QVERIFY(_quotes.invoices().isEmpty());
     }
 
     // The workspace's route ends with the created document's row, which it opens in Documents.

@@ -1,3 +1,4 @@
+#include "fake_backoffice_hostile.h"
 #include "foundation/formats/vl_number_format.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/velmora_error_text.h"
@@ -7,6 +8,7 @@
 #include "quotes/quote_fiscal.h"
 #include "quotes/quote_pdf.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +17,6 @@
 
 #include <ZXing/ReadBarcode.h>
 #include <poppler-qt6.h>
-
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -200,28 +200,32 @@ private Q_SLOTS:
             QVERIFY(pageText(*document, page).contains(notInvoice));
     }
 
-    // A description of megabytes is read up to a bound, "…" where cut: the build ends in moments
-    // and the quote keeps its few pages.
+    // A hostile description of megabytes is read up to a bound, "…" where cut: the quote keeps
+    // its few pages, and it is laid out and written away from the window, which goes on
+    // answering. Measured in processor time (the interface thread's and the whole program's), so
+    // a busy machine neither fails it nor hides a build held on the interface thread.
     void megabytesOfDescription()
     {
-        const QString megabytes = QString(u"Caixilho com perfil reforçado "_s).repeated(70000);
-        // The work is this thread's own: its time, whatever else the machine is doing.
-        const auto threadMs = [] {
-            timespec now{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-        };
-        const qint64 before = threadMs();
-        const QByteArray pdf =
-            vlRun(buildQuotePdf(input(withLines(reportFile(u"closed_report.json"_s), 1, megabytes))), 60000);
+        const QString megabytes = FakeHostile::kind(u"words"_s)->text;
+        // The run's first PDF adds the faces to the font database, once, on the interface thread.
+        vlRun(buildQuotePdf(input(reportFile(u"closed_report.json"_s))));
+        QuotePdfInput hostile = input(withLines(reportFile(u"closed_report.json"_s), 1, megabytes));
+        const qint64 interfaceBefore = VlThreadWork::nowMs();
+        const qint64 programBefore = VlThreadWork::programNowMs();
+        const QByteArray pdf = vlRun(buildQuotePdf(std::move(hostile)), 60000);
+        const qint64 interfaceMs = VlThreadWork::nowMs() - interfaceBefore;
+        const qint64 programMs = VlThreadWork::programNowMs() - programBefore;
+        QVERIFY2(programMs > 0 && interfaceMs * 5 < programMs,
+                 qPrintable(u"the window worked %1 ms of the %2 ms the PDF took"_s.arg(interfaceMs).arg(programMs)));
+        QVERIFY2(programMs < 5000 * vlSanitizerSlowdown, qPrintable(QString::number(programMs)));
         auto document = read(pdf);
         QVERIFY(document);
         QVERIFY2(document->numPages() <= 3, qPrintable(QString::number(document->numPages())));
         QString all;
         for (int page = 0; page < document->numPages(); ++page)
             all += pageText(*document, page);
+        QVERIFY(all.contains(u"palavra palavra"_s));
         QVERIFY(all.contains(u"…"_s));
-        QVERIFY2(threadMs() - before < 5000 * vlSanitizerSlowdown, qPrintable(QString::number(threadMs() - before)));
     }
 
     // An image element naming a local file is dropped before Qt Svg could read it.

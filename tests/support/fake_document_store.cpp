@@ -119,6 +119,27 @@ QString queryOf(const FakeSoapRequest &request)
 
 namespace {
 
+// The header fields a document's update or close carries (those before its lines), kept on the
+// document, with the state the write leaves it in; false when the store has no such document.
+bool storeHeader(FakeDocumentStore::Data &data, const QString &number, const FakeSoapRequest &request,
+                 const QString &state = {})
+{
+    QList<Row> documents = data.book.documents();
+    for (Row &row : documents)
+        if (field(row, u"Documento"_s) == number) {
+            for (const auto &entry : request.fields) {
+                if (entry.first == u"Total_Linhas"_s)
+                    break;
+                setField(row, entry.first, entry.second);
+            }
+            if (!state.isEmpty())
+                setField(row, u"Estado"_s, state);
+            data.book.setDocuments(documents);
+            return true;
+        }
+    return false;
+}
+
 // The header with its amounts worked out from its lines, after its global discounts: the
 // same figures on the list, the read and the report.
 FakeRow withAmounts(const FakeDocumentStore::Data &data, FakeRow row)
@@ -681,18 +702,9 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
     });
     handler(u"Document.Update"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);
-        QList<Row> documents = d->book.documents();
-        for (Row &row : documents)
-            if (field(row, u"Documento"_s) == number) {
-                for (const auto &entry : request.fields) {
-                    if (entry.first == u"Total_Linhas"_s)
-                        break;
-                    setField(row, entry.first, entry.second);
-                }
-                d->book.setDocuments(documents);
-                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
-            }
-        return FakeSoapReply::rows({});
+        if (!storeHeader(*d, number, request))
+            return FakeSoapReply::rows({});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Gravado"_s, u"1"_s}}});
     });
     handler(u"Document.Line.Create"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);
@@ -739,16 +751,12 @@ void FakeDocumentStore::install(FakeBackoffice &server, FakeListData::SessionChe
         return FakeSoapReply::rows(
             {{{u"Erro"_s, u"1"_s}, {u"Erro_Texto"_s, u"Linha inexistente."_s}, {u"Codigo_Erro"_s, u"NOT_FOUND"_s}}});
     });
+    // A close carries the header as the form holds it: the server keeps it, closed.
     handler(u"Document.Close"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);
-        QList<Row> documents = d->book.documents();
-        for (Row &row : documents)
-            if (field(row, u"Documento"_s) == number) {
-                setField(row, u"Estado"_s, u"Fechado"_s);
-                d->book.setDocuments(documents);
-                return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Fechado"_s, u"1"_s}}});
-            }
-        return FakeSoapReply::rows({});
+        if (!storeHeader(*d, number, request, u"Fechado"_s))
+            return FakeSoapReply::rows({});
+        return FakeSoapReply::rows({{{u"Documento"_s, number}, {u"Fechado"_s, u"1"_s}}});
     });
     handler(u"Document.Payment.Save"_s, [d](const FakeSoapRequest &request) {
         const QString number = queryOf(request);

@@ -23,13 +23,19 @@ public:
     static qint64 nowMs() { return nowNs() / 1000000; }
 
     // The calling thread's processor time so far, in ns.
-    static qint64 nowNs()
+    static qint64 nowNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
+
+    // The whole program's processor time so far, in ms (every thread's): what a piece of work
+    // handed to a worker costs, beside what the calling thread did of it.
+    static qint64 programNowMs() { return clockNs(CLOCK_PROCESS_CPUTIME_ID) / 1000000; }
+
+private:
+    static qint64 clockNs(clockid_t clock)
     {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(clock, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
 
-private:
     qint64 _start = 0;
 };

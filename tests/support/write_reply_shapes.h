@@ -374,17 +374,45 @@ inline void failTheReadAfter(FakeBackoffice &server, const QString &write, const
                      });
 }
 
-// The rows of a create whose reply is lost ("lost": the reply's mode), then read back ("readFails":
-// the read-back is lost too; "made": whether the server made the record).
+// The cases of a create whose reply is lost ("lost": the reply's mode), then read back
+// ("readFails": the read-back is lost too; "made": whether the server made the record).
+struct LostReply
+{
+    const char *name;
+    FakeSoapReply::Mode lost;
+    bool readFails;
+    bool made;
+};
+inline const QList<LostReply> &lostReplies()
+{
+    static const QList<LostReply> cases = {
+        {"made, its reply lost", FakeSoapReply::Mode::LoseAfterCommit, false, true},
+        {"never reached the server", FakeSoapReply::Mode::RequestLost, false, false},
+        {"made, its reply lost, the read-back lost too", FakeSoapReply::Mode::LoseAfterCommit, true, true}};
+    return cases;
+}
+
+// Adds the columns "lost", "readFails" and "made" and one row per case to a test's data table.
 inline void addLostReplyRows()
 {
     QTest::addColumn<int>("lost");
     QTest::addColumn<bool>("readFails");
     QTest::addColumn<bool>("made");
-    QTest::newRow("made, its reply lost") << int(FakeSoapReply::Mode::LoseAfterCommit) << false << true;
-    QTest::newRow("never reached the server") << int(FakeSoapReply::Mode::RequestLost) << false << false;
-    QTest::newRow("made, its reply lost, the read-back lost too")
-        << int(FakeSoapReply::Mode::LoseAfterCommit) << true << true;
+    for (const LostReply &c : lostReplies())
+        QTest::newRow(c.name) << int(c.lost) << c.readFails << c.made;
+}
+
+// The same for several creates of one screen: the column "write" names the create of each row.
+inline void addLostReplyRows(const QStringList &writes)
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<bool>("readFails");
+    QTest::addColumn<bool>("made");
+    for (const QString &write : writes)
+        for (const LostReply &c : lostReplies())
+            QTest::newRow(qPrintable(write + u": "_s + QString::fromUtf8(c.name)))
+                << write << int(c.lost) << c.readFails << c.made;
 }
 
 // Texts for the fields of a record, made of the words an exception row is made of: saved as

@@ -6,6 +6,7 @@
 #include "workspace/vl_record_forms.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -199,15 +200,37 @@ private:
     VlRow _fields;
     VlRows _lines;
     bool _linesKnown = false;
-    // A line's create whose outcome is not known, with how many such lines the document held.
-    struct UnsettledLine
+    // A create on one of the document's lists (a line, a seal, a file): its write, the read of the
+    // list it lands in, the record as that list shows it, and how many rows of a list stand for a
+    // record. `confirmed`, when set, tells whether a reply confirms the create (one that does not is
+    // taken as a reply that told nothing); `notConfirmed` is the failure when the list cannot be
+    // read after such a reply.
+    struct ListCreate
     {
-        VlRow line;
+        QString action;
+        QString list;
+        VlRow record;
+        std::function<int(const VlRows &listed, const VlRow &record)> count;
+        std::function<bool(const VlRows &reply)> confirmed;
+        std::exception_ptr notConfirmed;
+    };
+    // A create whose reply told nothing, by its action: the record sent and how many rows like it
+    // its list held before.
+    struct UnsettledCreate
+    {
+        VlRow record;
         int before = 0;
     };
-    std::optional<UnsettledLine> _unsettledLine;
-    // Whether the server's lines hold one more of the line than before; nothing when unread.
-    [[nodiscard]] QCoro::Task<std::optional<bool>> lineCreated(UnsettledLine sent);
+    QHash<QString, UnsettledCreate> _unsettled;
+    // Sends the create, unless its last send told nothing and the list read back holds that very
+    // record; a reply that tells nothing is settled by reading the list: made, or the send's failure.
+    // Answers the reply, or nothing when the record proved made without one. `before`: how many rows
+    // like the record the list the form shows holds.
+    [[nodiscard]] QCoro::Task<std::optional<VlRows>> _createOnList(ListCreate create, QString number,
+                                                                   VelmoraFields fields, int before);
+    // Settles the unsettled create by its list read back: whether it holds one more of the record
+    // than before. A read that fails keeps it unsettled and fails with `notConfirmed`.
+    [[nodiscard]] QCoro::Task<bool> settleCreate(ListCreate create);
     Lookups _lookups;
     QList<VlLookupValue> _customerAddresses;
     QMap<QString, QString> _addressMap;

@@ -17,6 +17,23 @@ using namespace Qt::StringLiterals;
 using namespace DocumentFormStateParts;
 namespace V = VlDocumentValues;
 
+namespace {
+
+// How many rows of a list hold every field of the record as it was sent.
+int rowsAlike(const VlRows &listed, const VlRow &record)
+{
+    int count = 0;
+    for (const VlRow &row : listed) {
+        bool alike = true;
+        for (const auto &[key, value] : record)
+            alike = alike && row.value(key).trimmed() == value.trimmed();
+        count += alike;
+    }
+    return count;
+}
+
+} // namespace
+
 bool VlDocumentFormState::_showAeat() const
 {
     return customerDocumentShowsAeat(_args.sessionRow, _fields.value(u"Tipo"_s));
@@ -56,7 +73,14 @@ QCoro::Task<> VlDocumentFormState::_saveSeal()
         VelmoraFields fields;
         fields.insert(u"Documento"_s, number);
         fields.insert(u"Lacres"_s, seal);
-        auto sending = _args.write(u"Document.Seal.Save"_s, number, fields);
+        const VlRow record{{u"Lacres"_s, seal}};
+        ListCreate created{u"Document.Seal.Save"_s,
+                           u"Document.Seal.Query"_s,
+                           record,
+                           rowsAlike,
+                           {},
+                           std::make_exception_ptr(VelmoraException::notConfirmed())};
+        auto sending = _createOnList(std::move(created), number, fields, rowsAlike(_seals, record));
         co_await std::move(sending);
         if (!self)
             co_return;
@@ -255,13 +279,24 @@ QCoro::Task<> VlDocumentFormState::_saveDocumentFile()
             fields.insert(key, _fields.value(key).trimmed());
         fields.insert(u"Ficheiro_Tamanho"_s, QString::number(bytes.size()));
         fields.insert(u"Ficheiro_Conteudo"_s, QString::fromLatin1(bytes.toBase64()));
-        auto sending = _args.write(u"Document.File.Save"_s, number, fields);
-        const VlRows reply = co_await std::move(sending);
-        bool stored = false;
-        for (const VlRow &row : reply)
+        const VlRow record{{u"Nome_Ficheiro"_s, fields.value(u"Ficheiro_Nome"_s)},
+                           {u"Tamanho_Ficheiro"_s, fields.value(u"Ficheiro_Tamanho"_s)}};
+        const VelmoraException notConfirmed =
+            serviceError(u"O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."_s);
+        ListCreate created{u"Document.File.Save"_s,
+                           u"Document.File.Query"_s,
+                           record,
+                           rowsAlike,
+                           {},
+                           std::make_exception_ptr(notConfirmed)};
+        auto sending = _createOnList(std::move(created), number, fields, rowsAlike(_files, record));
+        // Without a reply the file proved kept in the list read back; a reply must name it.
+        const std::optional<VlRows> reply = co_await std::move(sending);
+        bool stored = !reply;
+        for (const VlRow &row : reply.value_or(VlRows()))
             stored = stored || !row.value(u"Ficheiro"_s).trimmed().isEmpty();
         if (!stored)
-            throw serviceError(u"O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."_s);
+            throw notConfirmed;
         if (!self)
             co_return;
         _chosenFile.reset();

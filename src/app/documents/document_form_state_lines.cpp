@@ -29,21 +29,19 @@ int countOf(const VlRows &lines, const VlRow &line)
     return count;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<bool>> VlDocumentFormState::lineCreated(UnsettledLine sent)
+// Whether a line create's reply confirms it: the new line's number.
+bool lineConfirmed(const VlRows &reply)
 {
-    try {
-        auto reading = _args.query(u"Document.Line.Query"_s, documentNumber());
-        const VlRows rows = co_await std::move(reading);
-        VlRows lines;
-        for (const VlRow &row : rows)
-            lines.append(V::normaliseServerLine(row));
-        co_return countOf(lines, sent.line) > sent.before;
-    } catch (...) {
-        co_return std::nullopt;
+    for (const VlRow &row : reply) {
+        bool ok = false;
+        const qint64 id = row.value(u"Numero_Linha_Documento"_s).trimmed().toLongLong(&ok);
+        if (ok && id > 0)
+            return true;
     }
+    return false;
 }
+
+} // namespace
 
 void VlDocumentFormState::_recalculateTotals()
 {
@@ -171,59 +169,21 @@ QCoro::Task<> VlDocumentFormState::_saveLine(VlRow line, bool create)
             fields.remove(u"Lote"_s);
             fields.remove(u"Total_Linha"_s);
         }
-        bool made = false;
-        if (create && _unsettledLine) {
-            // The last create told nothing: the server's lines say whether it was made.
-            auto reading = lineCreated(*_unsettledLine);
-            const std::optional<bool> found = co_await std::move(reading);
-            if (!self)
-                co_return;
-            if (!found)
-                throw VlFormatException(kLineNotConfirmed);
-            made = *found && countOf({_unsettledLine->line}, line) == 1;
-            _unsettledLine.reset();
+        if (create) {
+            ListCreate created{u"Document.Line.Create"_s,
+                               u"Document.Line.Query"_s,
+                               line,
+                               countOf,
+                               lineConfirmed,
+                               std::make_exception_ptr(VlFormatException(kLineNotConfirmed))};
+            auto creating = _createOnList(std::move(created), number, fields, countOf(_lines, line));
+            co_await std::move(creating);
+        } else {
+            auto sending = _args.write(u"Document.Line.Update"_s, number, fields);
+            co_await std::move(sending);
         }
-        std::exception_ptr unknown;
-        if (!made) {
-            const int before = countOf(_lines, line);
-            try {
-                auto sending =
-                    _args.write(create ? u"Document.Line.Create"_s : u"Document.Line.Update"_s, number, fields);
-                const VlRows reply = co_await std::move(sending);
-                if (!self)
-                    co_return;
-                bool confirmed = !create;
-                for (const VlRow &row : reply) {
-                    bool ok = false;
-                    const qint64 id = row.value(u"Numero_Linha_Documento"_s).trimmed().toLongLong(&ok);
-                    confirmed = confirmed || (ok && id > 0);
-                }
-                if (!confirmed)
-                    throw VlFormatException(kLineNotConfirmed);
-            } catch (const VelmoraException &e) {
-                if (!create || !e.unknownOutcome())
-                    throw;
-                unknown = std::current_exception();
-            } catch (const VlFormatException &) {
-                if (!create)
-                    throw;
-                unknown = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (unknown) {
-                _unsettledLine = UnsettledLine{line, before};
-                auto reading = lineCreated(*_unsettledLine);
-                const std::optional<bool> found = co_await std::move(reading);
-                if (!self)
-                    co_return;
-                if (!found)
-                    throw VlFormatException(kLineNotConfirmed);
-                _unsettledLine.reset();
-                if (!*found)
-                    std::rethrow_exception(unknown);
-            }
-        }
+        if (!self)
+            co_return;
         if (create)
             _clearLineInputs();
         auto reloading = _reloadDocument();

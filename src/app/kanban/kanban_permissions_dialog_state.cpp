@@ -232,10 +232,18 @@ QCoro::Task<> _KanbanPermissionsDialogState::_stateAction(bool copy)
     Q_EMIT changed();
     if (!_chooser)
         co_return;
-    std::optional<VelmoraFields> answer = co_await _chooser(std::move(rows), copy);
+    std::optional<VelmoraFields> last;
+    if (!copy)
+        last = _unsaved;
+    auto choosing = _chooser(std::move(rows), copy, std::move(last));
+    std::optional<VelmoraFields> answer = co_await std::move(choosing);
     if (!self || _closed || !answer)
         co_return;
     const QString action = copy ? u"Permissions.State.Copy"_s : u"Permissions.State.Save"_s;
+    const VelmoraFields sent = *answer;
     auto writing = _write(action, std::move(*answer));
     co_await std::move(writing);
+    if (!self || _closed || copy)
+        co_return;
+    _unsaved = error ? std::optional<VelmoraFields>(sent) : std::nullopt;
 }

@@ -31,8 +31,10 @@ class _KanbanPermissionsDialogState : public QObject
 {
     Q_OBJECT
 public:
-    // Answers the fields of a chosen state (State, Observation), or none when cancelled.
-    using StateChooser = std::function<QCoro::Task<std::optional<VelmoraFields>>(VelmoraRows rows, bool copy)>;
+    // Answers the fields of a chosen state (State, Observation), or none when cancelled; opens on
+    // `last`, the fields of a save the server did not take, so that nothing typed is lost.
+    using StateChooser = std::function<QCoro::Task<std::optional<VelmoraFields>>(VelmoraRows rows, bool copy,
+                                                                                 std::optional<VelmoraFields> last)>;
 
     _KanbanPermissionsDialogState(KanbanService api, QString cardId, QString userId, QObject *parent = nullptr);
 
@@ -74,5 +76,7 @@ private:
     QString _cardId;
     QString _userId;
     StateChooser _chooser;
+    // The state and observation of the last "Guardar" that failed, offered again by the next.
+    std::optional<VelmoraFields> _unsaved;
     bool _closed = false;
 };

@@ -3,13 +3,13 @@
 #include "foundation/formats/vl_outside_text.h"
 #include "foundation/service/vl_format_exception.h"
 #include "pos/output/pdf_page_box.h"
+#include "pos/output/pdf_worker.h"
 #include "pos/output/pos_paper_amount.h"
 #include "pos/output/pos_qr_code.h"
 #include "quotes/quote_drawing.h"
 #include "quotes/quote_fiscal.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -118,10 +118,10 @@ struct Page
 
 QString fontFamily(const QByteArray &bytes)
 {
-    // One registration per face and run: the database keeps what it was given.
+    // One registration per face and run: the database keeps what it was given. Found by the bytes
+    // themselves, which is quick: each PDF of the run asks again, on the interface thread.
     static QHash<QByteArray, QString> families;
-    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    const auto known = families.constFind(key);
+    const auto known = families.constFind(bytes);
     if (known != families.constEnd())
         return *known;
     if (bytes.isEmpty())
@@ -130,8 +130,20 @@ QString fontFamily(const QByteArray &bytes)
     const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (names.isEmpty())
         throw VlFormatException(QuotePdf::fontFailure);
-    families.insert(key, names.constFirst());
+    families.insert(bytes, names.constFirst());
     return names.constFirst();
+}
+
+// The two faces of a quote, by family, once added to the font database.
+struct QuoteFaces
+{
+    QString regular;
+    QString medium;
+};
+
+QuoteFaces quoteFaces(const QuotePdfInput &input)
+{
+    return {fontFamily(input.regularFont), fontFamily(input.mediumFont)};
 }
 
 QString clean(const QJsonValue &value)
@@ -143,12 +155,11 @@ QString clean(const QJsonValue &value)
 class QuoteLayout
 {
 public:
-    QuoteLayout(const QuotePdfInput &input, const QuoteFiscal &marks, const PosQrCode &qr, QPaintDevice *device)
-        : _in(input), _report(input.quoteReport), _marks(marks), _qr(qr), _device(device)
-    {
-        _regular = fontFamily(input.regularFont);
-        _medium = fontFamily(input.mediumFont);
-    }
+    QuoteLayout(const QuotePdfInput &input, const QuoteFaces &faces, const QuoteFiscal &marks, const PosQrCode &qr,
+                QPaintDevice *device)
+        : _in(input), _report(input.quoteReport), _marks(marks), _qr(qr), _device(device), _regular(faces.regular),
+          _medium(faces.medium)
+    {}
 
     QList<QSvgRenderer *> drawings;
 
@@ -603,21 +614,23 @@ struct PdfTarget
 
 } // namespace
 
-QByteArray QuotePdf::build(const QuotePdfInput &input)
+namespace {
+
+QByteArray buildWithFaces(const QuotePdfInput &input, const QuoteFaces &faces)
 {
     const QuoteFiscal marks = QuoteFiscal::read(input.quoteReport);
     PosQrCode qr;
     if (!marks.qrText.isEmpty()) {
         qr = PosQrCode::encode(marks.qrText, PosQrCode::Level::M, 9);
         if (qr.size() == 0 || qr.version() < 9 || qr.version() > 40)
-            throw VlFormatException(qrFailure);
+            throw VlFormatException(QuotePdf::qrFailure);
     }
     const QJsonValue lines = input.quoteReport.value(u"Linhas"_s);
     if (!lines.isUndefined() && !lines.isNull() && !lines.isArray())
         throw VlFormatException(u"O relatório do orçamento não tem uma lista de linhas válida."_s);
 
     PdfTarget target;
-    QuoteLayout layout(input, marks, qr, target.writer.get());
+    QuoteLayout layout(input, faces, marks, qr, target.writer.get());
     std::vector<std::unique_ptr<QSvgRenderer>> renderers;
     for (const QString &svg : input.drawings) {
         const std::optional<QByteArray> safe = QuoteDrawing::sanitize(svg);
@@ -634,7 +647,7 @@ QByteArray QuotePdf::build(const QuotePdfInput &input)
     const double bodyBottom = pageHeight - topMargin - footerHeight - footerGap;
     const double room = bodyBottom - bodyTop;
     if (room <= 0)
-        throw VlFormatException(writerFailure);
+        throw VlFormatException(QuotePdf::writerFailure);
     const QList<Block> body = layout.body();
     QList<Page> pages{Page{}};
     double y = bodyTop;
@@ -656,11 +669,11 @@ QByteArray QuotePdf::build(const QuotePdfInput &input)
     // Painting.
     QPainter painter;
     if (!painter.begin(target.writer.get()))
-        throw VlFormatException(writerFailure);
+        throw VlFormatException(QuotePdf::writerFailure);
     painter.setRenderHint(QPainter::Antialiasing);
     for (qsizetype p = 0; p < pages.size(); ++p) {
         if (p > 0 && !target.writer->newPage())
-            throw VlFormatException(writerFailure);
+            throw VlFormatException(QuotePdf::writerFailure);
         painter.save();
         painter.translate(sideMargin, topMargin);
         paintItems(painter, header.items, layout.drawings, qr);
@@ -679,8 +692,15 @@ QByteArray QuotePdf::build(const QuotePdfInput &input)
         painter.restore();
     }
     if (!painter.end())
-        throw VlFormatException(writerFailure);
+        throw VlFormatException(QuotePdf::writerFailure);
     return target.finish();
+}
+
+} // namespace
+
+QByteArray QuotePdf::build(const QuotePdfInput &input)
+{
+    return buildWithFaces(input, quoteFaces(input));
 }
 
 QByteArray QuotePdf::drawingsOnly(const QStringList &drawings)
@@ -714,5 +734,8 @@ QByteArray QuotePdf::drawingsOnly(const QStringList &drawings)
 
 QCoro::Task<QByteArray> buildQuotePdf(QuotePdfInput input)
 {
-    co_return QuotePdf::build(input);
+    // The faces are added to the font database here, before the quote goes to its worker.
+    const QuoteFaces faces = quoteFaces(input);
+    auto building = buildPdfAway([input = std::move(input), faces] { return buildWithFaces(input, faces); });
+    co_return co_await std::move(building);
 }

@@ -9,7 +9,8 @@
 
 // What the quote PDF needs besides the report: the page's drawings and piece details of each
 // line (by position), the amount and text formatting of the quote screen, and the two Roboto
-// faces (regular for the base font, medium for bold text).
+// faces (regular for the base font, medium for bold text). The formatting is called on the PDF's
+// worker: it owns what it reads, never the screen that asked.
 struct QuotePdfInput
 {
     QJsonObject quoteReport;
@@ -24,7 +25,8 @@ struct QuotePdfInput
 // The A4 quote: header and footer on every page, the client row, one block per quote line
 // with its drawing, the tax table and the totals box with the official QR code. Laid out into
 // boxes first, then painted. All or nothing: fails with a VlFormatException (the fiscal marks'
-// disagreements, an unrepresentable QR code, a bad font or report) and answers no bytes.
+// disagreements, an unrepresentable QR code, a bad font or report) and answers no bytes. Laid out
+// and written on a worker, so that a long quote never holds the window.
 [[nodiscard]] QCoro::Task<QByteArray> buildQuotePdf(QuotePdfInput input);
 
 namespace QuotePdf {

@@ -98,7 +98,7 @@ QCoro::Task<QByteArray> _QuoteScreenState::pdf(QJsonObject report)
     input.formatAmount = [language](const QJsonValue &value) {
         return vlFormatDecimal(quoteNumber(quoteValueText(value).trimmed()).value_or(mpq_class(0)), 2, language);
     };
-    input.translateText = [self](const QString &text) { return self ? self->_t(text) : text; };
+    input.translateText = _translator();
     input.regularFont = readFont(u":/assets/Roboto-Regular.ttf"_s);
     input.mediumFont = readFont(u":/assets/Roboto-Medium.ttf"_s);
     auto building = buildQuotePdf(std::move(input));

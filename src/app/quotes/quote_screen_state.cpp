@@ -95,10 +95,15 @@ QString _QuoteScreenState::title() const
 
 QString _QuoteScreenState::_t(const QString &text) const
 {
-    const auto english = englishTable.constFind(text);
-    if (english != englishTable.constEnd())
-        return *english;
-    return VlTranslations::translate(text, VlTrOptions{_session.uiLanguageCode(), {}});
+    return _translator()(text);
+}
+
+std::function<QString(const QString &)> _QuoteScreenState::_translator() const
+{
+    return [english = englishTable, language = _session.uiLanguageCode()](const QString &text) {
+        const auto found = english.constFind(text);
+        return found != english.constEnd() ? *found : VlTranslations::translate(text, VlTrOptions{language, {}});
+    };
 }
 
 QString _QuoteScreenState::_editorError() const

@@ -61,6 +61,9 @@ public:
 
     // The screen's own texts in the session's language; the page's English table wins.
     QString _t(const QString &text) const;
+    // The same as a function that owns what it reads: a PDF's worker calls it, and the screen may
+    // be gone by then.
+    std::function<QString(const QString &)> _translator() const;
     // The session's language, which the screen speaks.
     QString languageCode() const { return _session.uiLanguageCode(); }
     // Builds the start script from the catalogues and the page's translation files.

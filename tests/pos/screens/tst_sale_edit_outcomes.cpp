@@ -117,6 +117,72 @@ private Q_SLOTS:
         QCOMPARE(snacksOf(host), shown);
     }
 
+    // The entry terminal's "Fechar" moves the table's waiting lines onto its ticket (POS.Entry
+    // Commit): a refusal leaves them waiting, shown, with the server's words; a fault, which may
+    // come after the server's commit, tells the cashier to look before committing again.
+    void anEntryCommitIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    void anEntryCommitIsJudgedByItsReply()
+    {
+        QFETCH(int, shape);
+        const auto kind = Shape(shape);
+        const auto restore = vlShippedCatalogueIn(u"pt-PT"_s);
+        CloseHost host;
+        auto controller = controllerFor(host, u"5"_s, u"FS"_s, PosTerminal::restaurante2);
+        QVERIFY(sellMenu(*controller));
+        installFor(u"POS.Entry"_s, u"Commit"_s, kind);
+        press(*controller, u"Fechar"_s);
+        QVERIFY(settled(*controller));
+
+        const bool saved = WriteShapes::saves(kind, true);
+        QCOMPARE(_pos->openTicketOf(u"5"_s).has_value(), saved);
+        QCOMPARE(int(_pos->temporaryLines(u"5"_s).size()), saved ? 0 : 1);
+        QCOMPARE(int(controller->lines().size()), saved ? 0 : 1);
+        if (saved) {
+            QVERIFY2(host.snacks.isEmpty(), qPrintable(snacksOf(host)));
+            return;
+        }
+        const bool fault = refusedText(kind).startsWith(u"O Vuvo_Dud devolveu"_s);
+        const QString mayHaveBeen =
+            u"O servidor não confirmou a entrada: pode ter sido registada. Antes de a repetir, "
+            u"use Outros › Atualizar talão: se as linhas desapareceram, a entrada foi registada."_s;
+        QCOMPARE(snacksOf(host), WriteShapes::fails(kind) && !fault ? refusedText(kind) : mayHaveBeen);
+    }
+
+    // A line whose reply is lost: read back from the server, never sent twice. A ticket line
+    // says it was not confirmed and the ticket read after it shows whether it was made; the entry
+    // resends the same request, which the server answers once.
+    void aLineWhoseReplyIsLostIsReadBack_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("made");
+        for (const QString &write : {u"POS.Insert"_s, u"POS.Entry"_s}) {
+            QTest::addRow("%s: made, its reply lost", qPrintable(write)) << write << true;
+            QTest::addRow("%s: never reached the server", qPrintable(write)) << write << false;
+        }
+    }
+    void aLineWhoseReplyIsLostIsReadBack()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, made);
+        const auto restore = vlShippedCatalogueIn(u"pt-PT"_s);
+        const bool entry = write == "POS.Entry"_L1;
+        CloseHost host;
+        auto controller =
+            controllerFor(host, u"5"_s, u"FS"_s, entry ? PosTerminal::restaurante2 : PosTerminal::restaurante);
+        failNextOf(write, FakeSoapReply::withMode(made ? FakeSoapReply::Mode::LoseAfterCommit
+                                                       : FakeSoapReply::Mode::RequestLost));
+        QVERIFY(sellMenu(*controller));
+        QVERIFY(settled(*controller));
+
+        const auto ticket = _pos->openTicketOf(u"5"_s);
+        const int held = entry ? int(_pos->temporaryLines(u"5"_s).size()) : (ticket ? int(ticket->lines.size()) : 0);
+        QCOMPARE(_pos->commits(write), entry || made ? 1 : 0);
+        QCOMPARE(held, entry || made ? 1 : 0);
+        QCOMPARE(int(controller->lines().size()), held);
+        QCOMPARE(snacksOf(host),
+                 entry ? QString() : u"Sem confirmação do Vuvo_Dud. Atualize o talão antes de repetir."_s);
+    }
+
     // A copy of a closed document into the ticket (the copy dialog answered) and a discount on
     // the whole ticket (typed on the payment page): a refusal leaves the ticket's lines and total
     // as the server holds them and says the server's words; a saved change shows.

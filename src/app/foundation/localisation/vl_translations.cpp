@@ -5,6 +5,7 @@
 #include "foundation/localisation/vl_ordered_json.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSet>
@@ -112,6 +113,9 @@ struct State
     std::optional<QHash<QString, QHash<QString, QString>>> decoded;
     // Built on first use after a load; replaced together with the catalogues.
     std::shared_ptr<const QList<Template>> templates;
+    // A PDF's worker translates too: the languages indexed on first use, and what they are
+    // indexed from, are read and changed under this lock.
+    QMutex lock;
 };
 
 State &state()
@@ -221,6 +225,7 @@ QString fillPlaceholders(const QString &text, const VlValues &values)
 std::optional<Catalog> catalog(const QString &code)
 {
     State &s = state();
+    const QMutexLocker locked(&s.lock);
     if (const auto found = s.catalogs.constFind(code); found != s.catalogs.constEnd())
         return *found;
     const auto span = s.spans.constFind(code);
@@ -239,6 +244,7 @@ void assign(const QByteArray &source, const QList<VlOrderedJson::Span> &index)
     for (const VlOrderedJson::Span &span : index)
         spans.insert(span.code, span);
     State &s = state();
+    const QMutexLocker locked(&s.lock);
     s.source = source;
     s.spans = std::move(spans);
     s.catalogs.clear();
@@ -387,6 +393,7 @@ QCoro::Task<> VlTranslations::load(QString path)
 void VlTranslations::clear()
 {
     State &s = state();
+    const QMutexLocker locked(&s.lock);
     s.source.clear();
     s.spans.clear();
     s.catalogs.clear();

@@ -77,7 +77,8 @@ void _KanbanPermissionGrid::resizeEvent(QResizeEvent *event)
         setMinimumHeight(height);
 }
 
-_PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool copy, QWidget *parent)
+_PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool copy,
+                                               const std::optional<VelmoraFields> &last, QWidget *parent)
     : QDialog(parent), _copy(copy)
 {
     setWindowTitle(vlTr(copy ? u"Copiar"_s : u"Guardar"_s));
@@ -94,7 +95,11 @@ _PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool cop
     VlValueList::OnChanged change;
     if (!options.isEmpty())
         change = [this](const QString &code) { choose(code); };
-    _list = new VlValueList(vlFieldSource(VlField::Status), std::nullopt, items, change, this);
+    const QString *lastState = last ? last->find(u"State"_s) : nullptr;
+    const bool listed = lastState && std::any_of(options.begin(), options.end(),
+                                                 [lastState](const KanbanOption &o) { return o.code == *lastState; });
+    _list = new VlValueList(vlFieldSource(VlField::Status), listed ? std::optional<QString>(*lastState) : std::nullopt,
+                            items, change, this);
     _list->setObjectName(u"kanban-permission-state"_s);
     _list->setSearchable(false);
     layout->addWidget(_list);
@@ -112,6 +117,8 @@ _PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool cop
                 _observation->moveCursor(QTextCursor::End);
             }
         });
+        if (const QString *observation = last ? last->find(u"Observation"_s) : nullptr)
+            _observation->setPlainText(*observation);
         layout->addWidget(_observation);
     }
     auto *buttons = new QDialogButtonBox(this);
@@ -120,6 +127,8 @@ _PermissionStateDialog::_PermissionStateDialog(const VelmoraRows &rows, bool cop
     _do->setDefault(true);
     _do->setEnabled(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (listed)
+        choose(*lastState);
     connect(_do, &QPushButton::clicked, this, [this] {
         if (!_chosen)
             return;
@@ -212,7 +221,9 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     layout->addLayout(buttons);
 
     QPointer<KanbanPermissionsDialog> self(this);
-    _state->setStateChooser([self](VelmoraRows rows, bool copy) { return chooseState(self, std::move(rows), copy); });
+    _state->setStateChooser([self](VelmoraRows rows, bool copy, std::optional<VelmoraFields> last) {
+        return chooseState(self, std::move(rows), copy, std::move(last));
+    });
     connect(_state, &_KanbanPermissionsDialogState::changed, this, &KanbanPermissionsDialog::refresh);
     refresh();
     vlDetach(_state->_load());
@@ -224,11 +235,12 @@ KanbanPermissionsDialog::~KanbanPermissionsDialog()
 }
 
 QCoro::Task<std::optional<VelmoraFields>> KanbanPermissionsDialog::chooseState(QPointer<KanbanPermissionsDialog> self,
-                                                                               VelmoraRows rows, bool copy)
+                                                                               VelmoraRows rows, bool copy,
+                                                                               std::optional<VelmoraFields> last)
 {
     if (!self)
         co_return std::nullopt;
-    auto *chooser = new _PermissionStateDialog(rows, copy, self);
+    auto *chooser = new _PermissionStateDialog(rows, copy, last, self);
     QPointer<_PermissionStateDialog> guard(chooser);
     self->_chooser = chooser;
     const int result = co_await vlRunDialog(chooser);

@@ -39,7 +39,9 @@ class _PermissionStateDialog : public QDialog
 {
     Q_OBJECT
 public:
-    _PermissionStateDialog(const VelmoraRows &rows, bool copy, QWidget *parent = nullptr);
+    // Opens on `last` (a state and an observation not yet saved) when given.
+    _PermissionStateDialog(const VelmoraRows &rows, bool copy, const std::optional<VelmoraFields> &last = std::nullopt,
+                           QWidget *parent = nullptr);
 
     std::optional<VelmoraFields> answer() const { return _answer; }
     QPushButton *doButton() const { return _do; }
@@ -77,8 +79,8 @@ protected:
 
 private:
     void refresh();
-    static QCoro::Task<std::optional<VelmoraFields>> chooseState(QPointer<KanbanPermissionsDialog> self,
-                                                                 VelmoraRows rows, bool copy);
+    static QCoro::Task<std::optional<VelmoraFields>>
+    chooseState(QPointer<KanbanPermissionsDialog> self, VelmoraRows rows, bool copy, std::optional<VelmoraFields> last);
 
     _KanbanPermissionsDialogState *_state;
     QProgressBar *_bar;

@@ -277,18 +277,26 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
     if (!reply || reply->trimmed().isEmpty())
         throw PosStateException(u"Sem confirmação do Vuvo_Dud. Atualize o talão antes de repetir."_s);
     (void)PosXmlTree::parse(*reply); // a reply that is not XML fails as such
-    requireNotRefused(*reply);
+    // Read as every sale write's reply is read (PosCloseReply): a fault, or a failing status part.
+    if (PosCloseReply::refuses(*reply))
+        throw PosStateException(refusalText(*reply));
 }
 
 void ClassicPosRepository::requireNotRefused(const QString &reply)
 {
-    // Read as every sale write's reply is read (PosCloseReply): a fault, or a failing status part.
     if (!PosCloseReply::refuses(reply))
         return;
-    // Thrown in Portuguese with the server's words as they came, translated where shown.
+    if (PosCloseReply::wellFormedRefusal(reply))
+        throw PosStateException(refusalText(reply));
+    throw PosFormatException(refusalText(reply));
+}
+
+QString ClassicPosRepository::refusalText(const QString &reply)
+{
+    // In Portuguese with the server's words as they came, translated where shown.
     const QString source = PosCloseReply::wellFormedRefusal(reply) ? u"O Vuvo_Dud recusou a operação. {response}"_s
                                                                    : u"O Vuvo_Dud devolveu um erro. {response}"_s;
-    throw PosStateException(vlSourceText(source, {{u"response"_s, refusalWords(reply)}}));
+    return vlSourceText(source, {{u"response"_s, refusalWords(reply)}});
 }
 
 QString ClassicPosRepository::refusalWords(const QString &reply)

@@ -68,8 +68,12 @@ public:
     // Accepts a reply to a ticket change unless it is missing, a fault or an error status.
     static void requireNoFault(const std::optional<QString> &reply);
     // Fails when a sale write's reply refuses it by its status parts or a fault (PosCloseReply),
-    // with the till's sentence and the server's words.
+    // in refusalText: a refusal, which did nothing, as a state error; a fault, which may come
+    // after the server's commit, as a format error (no answer), as an acknowledgement's reader
+    // takes a reply without one.
     static void requireNotRefused(const QString &reply);
+    // The till's sentence for a refusal or a fault, then the server's words (refusalWords).
+    static QString refusalText(const QString &reply);
     // The server's words of a refusal, else that it gave none: never the reply's markup.
     static QString refusalWords(const QString &reply);
     // A ticket row that its own flags mark closed: Fechado "1" or the state "F".

@@ -128,7 +128,7 @@ QString field(const PosFieldMap &fields, const QString &name)
 
 // A copy, discount or join that the reply refuses (a fault, a failing status part: read as every
 // sale write's reply is read) fails in the server's words, never its markup or a negative flag.
-void requireNotRefused(const std::optional<QString> &reply)
+void failOnRefusal(const std::optional<QString> &reply)
 {
     if (reply && PosCloseReply::refuses(*reply))
         throw PosFormatException(ClassicPosRepository::refusalWords(*reply));
@@ -410,7 +410,7 @@ QCoro::Task<PosFieldMap> PosService::editTicket(GlobalData data, QString action,
                          {u"Amount"_s, fixedDecimals(edit.discountAmount, 2)}},
                         false, std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
-    requireNotRefused(reply);
+    failOnRefusal(reply);
     const PosFieldMap fields = replyFields(reply);
     const QString talao = field(fields, u"Talao"_s);
     const bool newTicket = action == u"POS.Copy"_s && ticket == u"0"_s;
@@ -435,7 +435,7 @@ QCoro::Task<void> PosService::joinTables(GlobalData data, QString comId, QString
              {{u"DestinationTicket"_s, destinationTicket}, {u"SourceTickets"_s, sourceTickets.join(u',')}}, false,
              std::nullopt, Kind::write);
     const std::optional<QString> reply = co_await std::move(sending);
-    requireNotRefused(reply);
+    failOnRefusal(reply);
     const PosFieldMap fields = replyFields(reply);
     if (field(fields, u"OK"_s) != u"Ok"_s || field(fields, u"Talao_Destino"_s) != destinationTicket)
         throw PosFormatException(u"POS.JoinTables: no confirmation"_s);

@@ -2,19 +2,18 @@
 
 #include "pos/core/pos_errors.h"
 #include "pos/output/pdf_page_box.h"
+#include "pos/output/pdf_worker.h"
 #include "pos/output/pos_document_pages.h"
 #include "pos/output/pos_document_painter.h"
 #include "pos/output/pos_document_sections.h"
 
 #include <QBuffer>
-#include <QCoroFuture>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -161,13 +160,6 @@ private:
     PosInvoiceLabels _labels;
 };
 
-// What the worker made of a PDF: its bytes, or why there are none.
-struct Built
-{
-    QByteArray pdf;
-    std::exception_ptr failure;
-};
-
 } // namespace
 
 PosInvoicePdfPageFormat posInvoicePdfPageFormat(PosInvoicePdfPaperSize paper)
@@ -186,20 +178,10 @@ QByteArray PosInvoicePdf::build(const PosInvoice &invoice, const PosInvoicePdfPa
 QCoro::Task<QByteArray> PosInvoicePdf::_buildPosInvoicePdf(PosInvoice invoice, PosInvoicePdfPaperSize paper,
                                                            PosDocumentLanguage language)
 {
-    // The fonts are added to the font database here; the PDF is laid out and written on a worker,
-    // so that a long document never holds the window.
+    // The fonts are added to the font database here, before the PDF goes to its worker.
     pdfFonts();
-    QFuture<Built> running = QtConcurrent::run([invoice = std::move(invoice), paper, language] {
-        Built built;
-        try {
-            built.pdf = build(invoice, posInvoicePdfPageFormat(paper), language);
-        } catch (...) {
-            built.failure = std::current_exception();
-        }
-        return built;
+    auto building = buildPdfAway([invoice = std::move(invoice), paper, language] {
+        return build(invoice, posInvoicePdfPageFormat(paper), language);
     });
-    Built built = co_await running;
-    if (built.failure)
-        std::rethrow_exception(built.failure);
-    co_return std::move(built.pdf);
+    co_return co_await std::move(building);
 }

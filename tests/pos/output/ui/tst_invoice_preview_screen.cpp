@@ -16,6 +16,7 @@
 #include "pos/output/ui/pos_invoice_preview_screen.h"
 #include "shell/ui/velmora_application_view.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 #include "workspace/screen_factories.h"
 
 #include <poppler-qt6.h>
@@ -32,7 +33,6 @@
 #include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -54,15 +54,6 @@ GlobalData sessionData()
 {
     return GlobalData(u"DEMO1"_s, u"11111111-2222-3333-4444-555555555555"_s, u"PT"_s, u"PT"_s, u"demo"_s, u"1"_s,
                       u"Café Central"_s, QString(), QString(), u"1"_s, QString(), u"https://127.0.0.1"_s);
-}
-
-// Processor time of this thread or of the whole program, in milliseconds: what a piece of work
-// costs, whatever else the machine is doing.
-qint64 cpuMs(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 PosInvoice withItems(PosInvoice invoice, int count)
@@ -192,12 +183,12 @@ private Q_SLOTS:
     void pdfIsMadeAwayFromTheWindow()
     {
         const auto screen = open(withItems(invoiceCase(), 1500));
-        const qint64 interfaceBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const qint64 programBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 interfaceBefore = VlThreadWork::nowMs();
+        const qint64 programBefore = VlThreadWork::programNowMs();
         pill(screen.get(), u"pill-pdf"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(_fakes.pdfPrinting->calls.size(), 1, 120000);
-        const qint64 interfaceMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - interfaceBefore;
-        const qint64 programMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - programBefore;
+        const qint64 interfaceMs = VlThreadWork::nowMs() - interfaceBefore;
+        const qint64 programMs = VlThreadWork::programNowMs() - programBefore;
         const auto document = Poppler::Document::loadFromData(_fakes.pdfPrinting->calls.at(0).pdf);
         QVERIFY(document && document->numPages() >= 2);
         QVERIFY2(programMs > 0 && interfaceMs * 5 < programMs,
