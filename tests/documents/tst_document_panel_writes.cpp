@@ -138,6 +138,26 @@ class TestDocumentPanelWrites : public DocumentTest::DocumentFormFixture
         return state->hasChosenFile() && state->value(u"Ficheiro_Descricao"_s) == WriteShapes::typed(4);
     }
 
+    // The form on document 57 with its reads done, on the write's tab, its inputs filled as a
+    // person fills them; nothing when it does not get there.
+    std::unique_ptr<VlDocumentFormDialog> formTypedFor(const QString &write)
+    {
+        auto form = std::make_unique<VlDocumentFormDialog>(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form->resize(1280, 900);
+        form->show();
+        VlDocumentFormState *state = form->state();
+        if (!QTest::qWaitFor([state] { return !state->busy() && state->lines().size() == 2; }, 5000))
+            return nullptr;
+        state->setTabKey(panelOf(write).tab);
+        form->renderNow();
+        if (!QTest::qWaitFor([state] { return !state->busy(); }, 5000))
+            return nullptr;
+        typeFor(write, *form, fakes);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        return form;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -167,16 +187,10 @@ private Q_SLOTS:
         const auto kind = WriteShapes::Shape(shape);
         const Panel panel = panelOf(write);
         WriteShapes::install(server, write, kind);
-        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
-        form.resize(1280, 900);
-        form.show();
+        const auto opened = formTypedFor(write);
+        QVERIFY(opened);
+        VlDocumentFormDialog &form = *opened;
         VlDocumentFormState *state = form.state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() && state->lines().size() == 2, 5000);
-        state->setTabKey(panel.tab);
-        form.renderNow();
-        typeFor(write, form, fakes);
-        if (QTest::currentTestFailed())
-            return;
         QPushButton *button = form.findChild<QPushButton *>(panel.button);
         QVERIFY(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -225,17 +239,10 @@ private Q_SLOTS:
         QFETCH(bool, readFails);
         QFETCH(bool, made);
         const Panel panel = panelOf(write);
-        VlDocumentFormDialog form(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
-        form.resize(1280, 900);
-        form.show();
+        const auto opened = formTypedFor(write);
+        QVERIFY(opened);
+        VlDocumentFormDialog &form = *opened;
         VlDocumentFormState *state = form.state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() && state->lines().size() == 2, 5000);
-        state->setTabKey(panel.tab);
-        form.renderNow();
-        QTRY_VERIFY(!state->busy());
-        typeFor(write, form, fakes);
-        if (QTest::currentTestFailed())
-            return;
         server.failOn(write, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
         const QString list = write == "Document.Seal.Save"_L1 ? u"Document.Seal.Query"_s : u"Document.File.Query"_s;
         if (readFails)
@@ -266,11 +273,11 @@ private Q_SLOTS:
             return;
         }
         // Not known to be kept: the panel keeps what was typed and says so; sending again reads first.
-        const QString said = readFails ? VelmoraErrorText::forDisplay(
-                                             write == "Document.Seal.Save"_L1
-                                                 ? VelmoraException::notConfirmed()
-                                                 : VelmoraException(panel.notConfirmed, u"SERVICE_ERROR"_s))
-                                       : VelmoraErrorText::forDisplay(VelmoraException::connection());
+        const QString said =
+            readFails ? VelmoraErrorText::forDisplay(write == "Document.Seal.Save"_L1
+                                                         ? VelmoraException::notConfirmed()
+                                                         : VelmoraException(panel.notConfirmed, u"SERVICE_ERROR"_s))
+                      : VelmoraErrorText::forDisplay(VelmoraException::connection());
         QVERIFY2(state->errorText().value_or(QString()).endsWith(said),
                  qPrintable(state->errorText().value_or(QString())));
         QVERIFY(keepsTyped(write, state));

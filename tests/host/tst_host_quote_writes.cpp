@@ -33,15 +33,6 @@ class TestHostQuoteWrites : public QObject
     VelmoraService _service;
     std::unique_ptr<QuoteScreen> _screen;
 
-    static bool waitFor(const std::function<bool()> &done, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < ms)
-            QTest::qWait(20);
-        return done();
-    }
-
     QVariant run(const QString &script) { return vlRun(_screen->state()->view()->evaluate(script), 30000); }
 
     // A text as a script's literal.
@@ -64,9 +55,9 @@ class TestHostQuoteWrites : public QObject
     {
         const qsizetype sent = _server.requestsFor(action).size();
         run(u"document.getElementById('%1').click(); true"_s.arg(button));
-        return waitFor([&] { return _server.requestsFor(action).size() > sent; }, 20000) &&
-               waitFor([&] { return !_screen->state()->busy && !status().isEmpty(); }, 20000) &&
-               waitFor([&] { return !run(u"document.getElementById('save').disabled"_s).toBool(); }, 20000);
+        return QTest::qWaitFor([&] { return _server.requestsFor(action).size() > sent; }, 20000) &&
+               QTest::qWaitFor([&] { return !_screen->state()->busy && !status().isEmpty(); }, 20000) &&
+               QTest::qWaitFor([&] { return !run(u"document.getElementById('save').disabled"_s).toBool(); }, 20000);
     }
 
     // A new quote for client 4 with one window and the notes typed, as a person fills it.
@@ -101,8 +92,9 @@ private Q_SLOTS:
         _screen->resize(1280, 800);
         _screen->show();
         _screen->start();
-        QVERIFY(waitFor([&] { return _screen->state()->editorReady(); }, 60000) && _screen->state()->view());
-        QVERIFY(waitFor([&] { return run(u"document.getElementById('client').options.length"_s).toInt() > 3; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return _screen->state()->editorReady(); }, 60000) && _screen->state()->view());
+        QVERIFY(QTest::qWaitFor([&] { return run(u"document.getElementById('client').options.length"_s).toInt() > 3; },
+                                20000));
     }
 
     void cleanupTestCase()

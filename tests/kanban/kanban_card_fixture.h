@@ -3,6 +3,7 @@
 #include "foundation/ui/vl_table_fit.h"
 #include "kanban/ui/kanban_card_dialog.h"
 #include "kanban_fixture.h"
+#include "platform/platform_registry.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -18,6 +19,13 @@ struct KanbanCardFixture : KanbanFixture
 {
 
     std::unique_ptr<KanbanCardDialog> dialog;
+
+    void cleanup()
+    {
+        dialog.reset();
+        PlatformRegistry::instance().clear();
+        KanbanFixture::cleanup();
+    }
 
     // Read while a tab may be drawn again on a later turn, when its fields are briefly gone.
     QString fieldText(const QString &name) const

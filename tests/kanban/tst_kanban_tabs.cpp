@@ -40,12 +40,7 @@ class TestKanbanTabs : public QObject, private KanbanCardFixture
 private Q_SLOTS:
     void initTestCase() { KanbanFixture::initTestCase(); }
     void init() { KanbanFixture::init(); }
-    void cleanup()
-    {
-        dialog.reset();
-        PlatformRegistry::instance().clear();
-        KanbanFixture::cleanup();
-    }
+    void cleanup() { KanbanCardFixture::cleanup(); }
 
     void usersAddKeepsChoice()
     {

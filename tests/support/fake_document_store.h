@@ -14,7 +14,8 @@
 // taxes derived from the lines, payments, seals, files, instalments and the customer context.
 // Answers the form's 21 lookups and every read and write of the form: Document.Create numbers
 // new documents, Document.Line.Create answers the line's Numero_Linha_Documento,
-// Document.Line.Delete removes a line by its number, Document.Close answers Fechado and Document.Payment.Save answers
+// Document.Line.Delete removes a line by its number, Document.Close keeps the header it carries,
+// closed, and answers Fechado, Document.Payment.Save answers
 // Gravado; seals, files and instalments are kept and listed back (Ficheiro and Quantidade_Criada
 // confirm), and the six commands copy, discount, delete, move, copy and duplicate. Shared by copies.
 class FakeDocumentStore
