@@ -49,19 +49,19 @@ private:
 };
 
 // Fields whose values the program reads as keys, whatever they hold: addresses, pictures,
-// payloads, colours, languages, the fiscal signature a receipt's QR code carries, the operations
-// an acknowledgement echoes and the mail account.
+// payloads, colours, languages, the fiscal signature a receipt's QR code carries, the request ids
+// and operations an acknowledgement echoes and the mail account.
 const QSet<QString> &keyFields()
 {
-    static const QSet<QString> names{u"Sessao"_s, u"Password"_s, u"Palavra_Passe"_s, u"Email"_s, u"E_Mail"_s,
-                                     u"EMail"_s, u"Mail"_s, u"Url"_s, u"URL"_s, u"Link"_s, u"Imagem"_s, u"Foto"_s,
-                                     u"Picture"_s, u"Path"_s, u"Caminho"_s, u"Payload"_s, u"Ficheiro"_s, u"File"_s,
-                                     u"Pdf"_s, u"PDF"_s, u"Cor"_s, u"Color"_s, u"Colour"_s, u"Lingua"_s, u"Idioma"_s,
-                                     u"Language"_s, u"Kind"_s, u"QRCode"_s, u"QrCode"_s, u"Hash"_s, u"ATCUD"_s,
-                                     u"Operation"_s, u"Entry_Operation"_s, u"Status"_s, u"HL"_s,
-                                     // The company's mail account, which a mail is sent through.
-                                     u"SmtpHost"_s, u"SmtpPort"_s, u"SmtpUser"_s, u"SmtpPassword"_s, u"SmtpSecure"_s,
-                                     u"SmtpSecurity"_s, u"FromEmail"_s};
+    static const QSet<QString> names{
+        u"Sessao"_s, u"Password"_s, u"Palavra_Passe"_s, u"Email"_s, u"E_Mail"_s, u"EMail"_s, u"Mail"_s, u"Url"_s,
+        u"URL"_s, u"Link"_s, u"Imagem"_s, u"Foto"_s, u"Picture"_s, u"Path"_s, u"Caminho"_s, u"Payload"_s, u"Ficheiro"_s,
+        u"File"_s, u"Pdf"_s, u"PDF"_s, u"Cor"_s, u"Color"_s, u"Colour"_s, u"Lingua"_s, u"Idioma"_s, u"Language"_s,
+        u"Kind"_s, u"QRCode"_s, u"QrCode"_s, u"Hash"_s, u"ATCUD"_s, u"Operation"_s, u"Entry_Operation"_s, u"Status"_s,
+        u"HL"_s, u"ComId"_s, u"CommandId"_s, u"RequestId"_s,
+        // The company's mail account, which a mail is sent through.
+        u"SmtpHost"_s, u"SmtpPort"_s, u"SmtpUser"_s, u"SmtpPassword"_s, u"SmtpSecure"_s, u"SmtpSecurity"_s,
+        u"FromEmail"_s};
     return names;
 }
 

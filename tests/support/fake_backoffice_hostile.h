@@ -8,14 +8,14 @@
 // The hostile mode of the fake back-office and of its demo assistant: every text field of every
 // reply (names, descriptions, notes, addresses, document and article texts, statuses, the
 // server's error texts, the assistant's answers, previous questions, SQL, sources, notes,
-// request ids and file names), in an element or an attribute, and in the escaped documents a
+// its request ids and file names), in an element or an attribute, and in the escaped documents a
 // reply holds as text (the till's keys, a document's lines), carries one hostile text instead
 // of what it held, as a broken or hostile server could send it; a file's name keeps its
 // extension. Codes and kinds (a field named as a code, a type or a group), numbers, dates,
 // flags, identifiers, addresses of mail and pictures, a receipt's fiscal signature and QR data,
-// the operations an acknowledgement echoes and the payloads of nested documents keep their
-// values, so that every screen and paper can still be reached and shows hostile text in its
-// normal shape.
+// the request ids and operations an acknowledgement echoes and the payloads of nested documents
+// keep their values, so that every screen and paper can still be reached and shows hostile text
+// in its normal shape.
 namespace FakeHostile {
 
 struct Kind

@@ -560,7 +560,7 @@ private Q_SLOTS:
     // The hostile mode reaches every text a person reads (in an element, in an attribute, in an
     // escaped document a reply holds as text, a file's name with its extension kept) and keeps
     // what the screens find their way by (codes, kinds, groups, a receipt's QR data and
-    // signature, an acknowledgement's operation), so that every screen shows hostile text in its
+    // signature, an acknowledgement's operation and request id), so that every screen shows hostile text in its
     // normal shape.
     void hostileModeReachesEveryText_data()
     {
@@ -587,9 +587,11 @@ private Q_SLOTS:
         QTest::newRow("a receipt's QR data and signature")
             << u"<Empresa><QRCode>A:501234567*B:999999990*Q:Xq9P*R:9027</QRCode><Hash>Xq9P</Hash></Empresa>"_s
             << u"<Empresa><QRCode>A:501234567*B:999999990*Q:Xq9P*R:9027</QRCode><Hash>Xq9P</Hash></Empresa>"_s;
-        QTest::newRow("an acknowledgement's operation")
-            << u"<PosCommand><Status>OK</Status><Operation>Read</Operation><Name>Rui Costa</Name></PosCommand>"_s
-            << u"<PosCommand><Status>OK</Status><Operation>Read</Operation><Name>H</Name></PosCommand>"_s;
+        QTest::newRow("an acknowledgement's operation and request id")
+            << u"<PosCommand><Status>OK</Status><ComId>2a4c6e8f0a1320261217224700123456001</ComId>"
+               u"<Operation>Read</Operation><Name>Rui Costa</Name></PosCommand>"_s
+            << u"<PosCommand><Status>OK</Status><ComId>2a4c6e8f0a1320261217224700123456001</ComId>"
+               u"<Operation>Read</Operation><Name>H</Name></PosCommand>"_s;
         QTest::newRow("a file's name") << u"<Empresa><Nome_Ficheiro>briefing.pdf</Nome_Ficheiro></Empresa>"_s
                                        << u"<Empresa><Nome_Ficheiro>H.pdf</Nome_Ficheiro></Empresa>"_s;
     }

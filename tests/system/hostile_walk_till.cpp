@@ -1,7 +1,14 @@
 #include "hostile_walk_till.h"
 
+#include "foundation/runtime/vl_detached_task.h"
 #include "hostile_walker.h"
+#include "pos/screens/classic_payment_model.h"
+#include "pos/screens/classic_workspace_controller.h"
+#include "pos/screens/ui/classic_payment_screen.h"
+#include "pos/screens/ui/classic_terminal_selector_screen.h"
+#include "pos/screens/ui/classic_workspace.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -102,8 +109,10 @@ void savePdf(Walker &walker, const QString &where, const QString &work)
         dialog->reject();
         return;
     }
+    // A new name for each save: a name taken asks whether to replace it.
     QDir().mkpath(work + u"/pdf"_s);
-    name->setText(work + u"/pdf/fatura.pdf"_s);
+    const qsizetype saved = filesIn(work + u"/pdf"_s, u"*.pdf"_s);
+    name->setText(work + u"/pdf/fatura-%1.pdf"_s.arg(saved + 1));
     for (QAbstractButton *b : buttons->buttons())
         if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) {
             QTimer::singleShot(0, b, [b] { b->click(); });
@@ -112,7 +121,7 @@ void savePdf(Walker &walker, const QString &where, const QString &work)
     if (!walker.waitShown(u"save-done"_s, where, 30000))
         return;
     walker.look(where + u" saved"_s);
-    if (filesIn(work + u"/pdf"_s, u"*.pdf"_s) == 0)
+    if (filesIn(work + u"/pdf"_s, u"*.pdf"_s) == saved)
         walker.add(where, u"no PDF was saved"_s);
     if (auto *told = qobject_cast<QMessageBox *>(walker.widget(u"save-done"_s)))
         told->accept();
@@ -175,6 +184,34 @@ void ticket(Walker &walker, const QString &where)
         leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, where + u" payment"_s);
 }
 
+// The ticket at table 8 paid and closed: the invoice page of the document the server issued.
+bool sale(Walker &walker, const QString &where)
+{
+    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where) ||
+        !walker.tap(u"table-8"_s, where))
+        return false;
+    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
+    walker.settle();
+    const QString payment = where + u" payment"_s;
+    if (!walker.tap(u"key-Fechar"_s, payment) || !walker.waitShown(u"classic-payment-screen"_s, payment))
+        return false;
+    // The page refuses to close while it reads the document's series: the cashier waits for them.
+    auto *page = qobject_cast<ClassicPaymentScreen *>(walker.widget(u"classic-payment-screen"_s));
+    if (!page || !waitFor([page] { return !page->model()->loadingSeries(); }, 30000)) {
+        walker.add(payment, u"the document's series were never read"_s);
+        return false;
+    }
+    if (!walker.tap(u"payment-finish"_s, payment))
+        return false;
+    if (!waitFor([&walker] { return walker.widget(u"pos-invoice-preview"_s) != nullptr; }, 60000)) {
+        tellShown(walker, where);
+        walker.add(where, u"the close showed no invoice page"_s);
+        return false;
+    }
+    walker.look(where);
+    return true;
+}
+
 // The invoice page shown: at both widths, its PDF saved, mailed and printed.
 void invoiceOutputs(Walker &walker, const QString &invoice, const QString &work)
 {
@@ -214,6 +251,101 @@ void customerPicked(Walker &walker, const QString &where)
             closePage(walker, u"pos-entity-search"_s, search);
         walker.look(where + u" customer picked"_s);
     }
+    // The payment page with the customer's name and tax number, left by its back key.
+    const QString payment = where + u" customer's payment"_s;
+    if (walker.tap(u"key-Fechar"_s, payment) && walker.lookWhenShown(u"classic-payment-screen"_s, payment))
+        leaveBy(walker, u"payment-back"_s, u"classic-payment-screen"_s, payment);
+}
+
+// Chooses an entry of a drop-down by its list, as a person does.
+bool pick(QComboBox *box, int index)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!waitFor([list] { return list->isVisible(); }, 5000))
+        return false;
+    const QModelIndex item = list->model()->index(index, box->modelColumn());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    return waitFor([box, index] { return box->currentIndex() == index && !box->view()->isVisible(); }, 5000);
+}
+
+// The till made a counter through its configuration, saved, and its card registration: a card's
+// number typed, a name and phone registered, and the registration read back, the server's name in
+// the fields. No key of a counter opens its card page (the card's number is typed in place), so the
+// walk says so and opens the page over the till as the till opens its table page.
+void cardRegistration(Walker &walker, const QString &where)
+{
+    const QString configure = where + u" configuration"_s;
+    if (!walker.tap(u"function-others"_s, configure) || !walker.tap(u"option_Configuração"_s, configure) ||
+        !walker.lookWhenShown(u"config-screen"_s, configure))
+        return;
+    auto *terminal = qobject_cast<QComboBox *>(walker.widget(u"config-terminal"_s));
+    const int counter = terminal ? terminal->findData(int(PosTerminal::balcao)) : -1;
+    if (counter < 0 || !pick(terminal, counter)) {
+        walker.add(configure, u"no counter to choose among the terminals"_s);
+        return;
+    }
+    if (!walker.tap(u"config-save"_s, configure))
+        return;
+    // Saved, the page goes back to the till by itself.
+    if (!waitFor([&walker] { return walker.widget(u"config-screen"_s) == nullptr; }, 30000)) {
+        tellShown(walker, configure);
+        walker.add(configure, u"the configuration stayed open after its save"_s);
+        return;
+    }
+    const QString counterTill = where + u" counter"_s;
+    if (!walker.lookWhenShown(u"classic-pos-screen"_s, counterTill))
+        return;
+    const QString card = where + u" card registration"_s;
+    auto *till = walker.widget(u"classic-pos-screen"_s)->window()->findChild<ClassicWorkspace *>();
+    if (!till) {
+        walker.add(card, u"no till to open the card page over"_s);
+        return;
+    }
+    walker.say(card + u": no key of a counter opens it (the card's number is typed in place); opened by the walk"_s);
+    vlDetach([](QPointer<ClassicWorkspace> host, GlobalData data) -> QCoro::Task<> {
+        auto choosing =
+            ClassicTerminalSelectorScreen::choose(host, std::move(data), PosTerminal::balcao, {}, u"FS"_s, 0);
+        co_await std::move(choosing);
+    }(till, till->controller()->data()));
+    if (!walker.waitShown(u"classic-terminal-selector"_s, card))
+        return;
+    for (const QString &key : {u"4"_s, u"2"_s})
+        walker.tap(u"selector-key-"_s + key, card);
+    if (!walker.tap(u"selector-registration"_s, card))
+        return;
+    auto *page = qobject_cast<ClassicTerminalSelectorScreen *>(walker.widget(u"classic-terminal-selector"_s));
+    waitFor([page] { return page && !page->isLoading(); }, 30000);
+    auto *name = qobject_cast<QLineEdit *>(walker.widget(u"selector-name"_s));
+    auto *phone = qobject_cast<QLineEdit *>(walker.widget(u"selector-phone"_s));
+    if (!name || !phone) {
+        walker.add(card, u"no name or phone to register"_s);
+        return;
+    }
+    name->setFocus();
+    QTest::keyClicks(name, u"rui costa"_s);
+    phone->setFocus();
+    QTest::keyClicks(phone, u"912 345 678"_s);
+    // What the page says when the server's answer is refused.
+    const auto refused = [&walker, &card](const QString &what) {
+        if (auto *said = qobject_cast<QLabel *>(walker.widget(u"selector-message"_s)))
+            walker.add(card, u"the %1 was refused: %2"_s.arg(what, said->text()));
+    };
+    if (walker.tap(u"selector-register"_s, card)) {
+        if (!waitFor([&] { return walker.widget(u"selector-registered"_s) || walker.widget(u"selector-message"_s); },
+                     30000))
+            walker.add(card, u"the registration was never answered"_s);
+        refused(u"registration"_s);
+    }
+    walker.look(card);
+    // The card read again: the server's name and phone by the field's path.
+    if (walker.tap(u"selector-read-registration"_s, card)) {
+        waitFor([page] { return page && !page->isLoading(); }, 30000);
+        refused(u"read"_s);
+        walker.look(card + u" read"_s);
+    }
+    closePage(walker, u"classic-terminal-selector"_s, card);
 }
 
 } // namespace
@@ -225,6 +357,11 @@ void walkTill(Walker &walker, const QString &work)
         return;
     walker.look(where);
     ticket(walker, where);
+    const QString invoice = where + u" sale invoice"_s;
+    if (sale(walker, invoice)) {
+        invoiceOutputs(walker, invoice, work);
+        closePage(walker, u"pos-invoice-preview"_s, invoice);
+    }
 
     const QString history = where + u" history"_s;
     if (walker.tap(u"function-history"_s, history) && walker.lookWhenShown(u"pos-history"_s, history)) {
@@ -250,6 +387,9 @@ void walkTill(Walker &walker, const QString &work)
     const QString copy = where + u" copy"_s;
     if (walker.tap(u"function-copy"_s, copy) && walker.lookWhenShown(u"copy-document-dialog"_s, copy))
         leaveBy(walker, u"copy-cancel"_s, u"copy-document-dialog"_s, copy);
+
+    // Last: it makes the till a counter.
+    cardRegistration(walker, where);
 }
 
 } // namespace HostileWalk
