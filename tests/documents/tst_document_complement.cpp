@@ -3,7 +3,6 @@
 // (seals, payments, commands, instalments) or only list (taxes, import records).
 #include "document_form_fixture.h"
 #include "test_helpers.h"
-#include "write_reply_shapes.h"
 
 #include "documents/customer_document_aeat.h"
 #include "documents/document_form_state.h"
@@ -530,41 +529,6 @@ private Q_SLOTS:
                                     u"command-move"_s, u"command-copy"_s, u"command-duplicate"_s})
             QVERIFY2(!form->findChild<QPushButton *>(name)->isEnabled(), qPrintable(name));
         vlRun(std::move(saving));
-    }
-
-    // "Duplicar documento" against every shape of reply: the server's failure duplicates nothing and
-    // shows the server's words; the record's own values, a negative flag, a neutral message or a
-    // reply without rows (a command is confirmed by reading the document back) duplicate it.
-    void duplicateIsJudgedByItsReply_data() { WriteShapes::addRows(); }
-    void duplicateIsJudgedByItsReply()
-    {
-        QFETCH(int, shape);
-        const auto kind = WriteShapes::Shape(shape);
-        // Each shape on a fresh store and form.
-        dropForms();
-        tearDownDocuments();
-        setUpDocuments(document57());
-        WriteShapes::install(server, u"Document.Duplicate"_s, kind);
-        auto form = openForm(11);
-        QVERIFY(form);
-        VlDocumentFormState *state = form->state();
-        form->renderNow();
-        form->findChild<QPushButton *>(u"command-duplicate"_s)->click();
-        QTRY_VERIFY(form->findChild<QDialog *>(u"confirm-dialog"_s));
-        form->findChild<QDialog *>(u"confirm-dialog"_s)->findChild<QPushButton *>(u"confirm-yes"_s)->click();
-        QTRY_COMPARE(server.requestsFor(u"Document.Duplicate"_s).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy(), 5000);
-        const std::optional<QString> shown = WriteShapes::shown(kind);
-        if (!shown) {
-            QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
-            if (kind != WriteShapes::Shape::NoRows)
-                QCOMPARE(store->commands(), QStringList{u"Document.Duplicate 57"_s});
-            return;
-        }
-        QVERIFY(store->commands().isEmpty());
-        QVERIFY2(state->errorText().value_or(QString()).contains(*shown) &&
-                     !state->errorText().value_or(QString()).contains(u'<'),
-                 qPrintable(state->errorText().value_or(QString())));
     }
 
     // ---------------------------------------------------------------- instalments

@@ -353,12 +353,11 @@ private Q_SLOTS:
         auto waiting = screen->state()->_ensureEditor();
         QCOMPARE(json(ask(*screen, u"Editor_Pronto"_s)), u"{\"ok\":true}"_s);
         vlRun(std::move(waiting), 3000);
-        // Once ready, also after a reload of the page.
+        // Once ready, also after a reload of the page: answered at once, without a wait.
         static_cast<FakeWebView *>(screen->state()->view())->startLoading();
-        QElapsedTimer clock;
-        clock.start();
-        vlRun(screen->state()->_ensureEditor(), 3000);
-        QVERIFY(clock.elapsed() < 150);
+        VlTimings::current().quoteEditorReady = std::chrono::minutes(10);
+        const auto ready = screen->state()->_ensureEditor();
+        QVERIFY(ready.isReady());
     }
 
     // Broken replies and an expired session answer the page with an error and free the screen.

@@ -68,6 +68,7 @@ struct FakePosBackoffice::State
     int commitDelayMs = 0;                         // closes committed this long after they arrive
     QHash<QString, std::optional<FakeSoapReply>> inHand; // closes by ComId: their answer once committed
     QHash<QString, QDeadlineTimer> committing;           // ... and when each is committed
+    QHash<QString, std::function<void()>> commitsInHand; // ... and how, until it is done
     QSet<QString> listedAfterClose;                // tickets closed while the listing lags
     QString partialReplyComId;                     // the ComId partial closes answer under, when set
     QHash<QString, QPair<int, QString>> anotherTill; // ticket -> (POS.Close requests left, payment type)
@@ -567,6 +568,14 @@ int FakePosBackoffice::closesInHand() const
     return waiting;
 }
 
+void FakePosBackoffice::commitClosesInHand()
+{
+    // Copies: each commit takes itself out of the state.
+    const QList<std::function<void()>> commits = _state->commitsInHand.values();
+    for (const std::function<void()> &commitNow : commits)
+        commitNow();
+}
+
 void FakePosBackoffice::setClosedByAnotherTillBefore(const QString &ticket, const QString &paymentType,
                                                      int closeRequest)
 {
@@ -957,9 +966,11 @@ void FakePosBackoffice::install(FakeBackoffice &server) const
                 std::optional<FakeSoapReply> &answer = s->inHand[comId];
                 if (!answer)
                     answer = handler(req);
+                s->commitsInHand.remove(comId);
             };
             if (!s->inHand.contains(comId)) {
                 s->inHand.insert(comId, std::nullopt);
+                s->commitsInHand.insert(comId, commitNow);
                 s->committing.insert(comId, QDeadlineTimer(s->commitDelayMs));
                 QTimer::singleShot(s->commitDelayMs, serverContext.data(), commitNow);
             }

@@ -166,6 +166,8 @@ public:
     void setCloseCommitDelay(int milliseconds);
     // Closes waiting for their commit.
     int closesInHand() const;
+    // Commits now every close still in the server's hands, as if its time had come.
+    void commitClosesInHand();
     // Another till closes the ticket (paid in full in the given payment type, its payment replacing
     // those registered) just before this till's n-th POS.Close of it arrives, which is then refused
     // as already closed (ERRO_TALAO_FECHADO) and commits nothing.

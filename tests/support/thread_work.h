@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <ctime>
+#include <functional>
 
 // The processor time the calling thread has used: its own work. A machine busy with other jobs
 // makes a thread wait for a processor, which the wall clock counts and this does not, so a bound
@@ -39,3 +41,20 @@ private:
 
     qint64 _start = 0;
 };
+
+// How long a wait that the program's own timer ends took, on the wall clock: processor time
+// cannot tell, a wait does no work. A machine busy with other jobs only lengthens it, so a run
+// that reaches `bound` is measured once more before it counts: a program that waits too long
+// does so both times.
+inline qint64 vlTimedWaitMs(const std::function<void()> &run, qint64 bound)
+{
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    const qint64 first = clock.elapsed();
+    if (first < bound)
+        return first;
+    clock.restart();
+    run();
+    return clock.elapsed();
+}

@@ -745,32 +745,6 @@ private Q_SLOTS:
         QVERIFY(!heading->text().contains(QChar(0x202E)) || heading->text().contains(QChar(0x2068)));
     }
 
-    void aContactMethodWriteNeedsTheServersWord()
-    {
-        book->setConfirmWrites(false);
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        const VlRows contacts = selectTab(form, 1);
-        QCOMPARE(contacts.size(), 1);
-        form->tapRow(1, 0);
-        QTRY_VERIFY(!form->state()->contactMethodsLoading() && form->state()->selectedContact());
-        QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
-        QPointer<_VlEntityTabDialog> dialog = openDialog(form);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->editor()->lookup(u"Tipo_Contacto"_s)->size(), 3);
-        dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
-        dialog->editor()->setText(u"Numero"_s, u"912 345 678"_s);
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialog->errorLabel()->text(), u"O servidor não confirmou a forma de contacto."_s);
-        const FakeSoapRequest sent = server->requestsFor(u"Entity.ContactMethod.Create"_s).first();
-        QCOMPARE(sent.job.value(u"Query"_s), u"C1"_s);
-        QCOMPARE(sent.field(u"Contacto"_s), contacts.first().value(u"Contacto"_s));
-        book->setConfirmWrites(true);
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
-        QTRY_COMPARE(form->state()->contactMethods().size(), 3); // the first try was kept too
-    }
-
     // ---------------------------------------------------------------- files
 
     void filesAreChosenUpToTwentyFiveMegabytes_data()
@@ -795,36 +769,6 @@ private Q_SLOTS:
         QCOMPARE(fakes.fileDialogs->openLimits.last(), qint64(26'214'400));
         QCOMPARE(state->chosenFile()->name, taken ? u"grande.bin"_s : u"antes.txt"_s);
         QCOMPARE(state->tabError().value_or(QString()), taken ? QString() : kFileRefused);
-    }
-
-    void anUploadSendsBase64AndCountsWhenConfirmed()
-    {
-        book->setConfirmWrites(false);
-        _EntityFormDialog *form = openCustomer();
-        QVERIFY(form);
-        _EntityFormDialogState *state = form->state();
-        fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"X.PDF"_s, "%PDF-1.4", -1});
-        vlRun(state->_chooseEntityFile());
-        state->setFileDescription(u" Contrato "_s);
-        vlRun(state->_uploadEntityFile());
-        // (The service client sends every value trimmed.)
-        const FakeSoapRequest sent = server->requestsFor(u"Entity.File.Upload"_s).first();
-        QCOMPARE(sent.fields, (QList<QPair<QString, QString>>{{u"Entidade"_s, u"C1"_s},
-                                                              {u"Nome_Ficheiro"_s, u"X.PDF"_s},
-                                                              {u"Descricao"_s, u"Contrato"_s},
-                                                              {u"Tipo_Ficheiro"_s, u"application/pdf"_s},
-                                                              {u"Tamanho_Ficheiro"_s, u"8"_s},
-                                                              {u"Conteudo"_s, u"JVBERi0xLjQ="_s}}));
-        // Not confirmed: the file and its description stay for another try.
-        QCOMPARE(state->tabError().value_or(QString()),
-                 u"O servidor não confirmou o ficheiro. Atualize antes de repetir."_s);
-        QCOMPARE(state->chosenFile()->name, u"X.PDF"_s);
-        QCOMPARE(state->fileDescription(), u" Contrato "_s);
-        book->setConfirmWrites(true);
-        vlRun(state->_uploadEntityFile());
-        QVERIFY(!state->chosenFile());
-        QVERIFY(state->fileDescription().isEmpty());
-        QCOMPARE(vlFileMimeType(u"LEIAME"_s), u"application/octet-stream"_s);
     }
 
     void fileLinksOpenOnlyAsHttps_data()

@@ -612,10 +612,6 @@ struct PdfTarget
     }
 };
 
-} // namespace
-
-namespace {
-
 QByteArray buildWithFaces(const QuotePdfInput &input, const QuoteFaces &faces)
 {
     const QuoteFiscal marks = QuoteFiscal::read(input.quoteReport);

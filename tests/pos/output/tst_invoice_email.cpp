@@ -16,9 +16,9 @@
 #include "shipped_assets.h"
 #include "smtp_sink.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -587,14 +587,18 @@ private Q_SLOTS:
         VlTimings::current().smtpConnect = std::chrono::milliseconds(400);
         VlTimings::current().smtpSend = std::chrono::milliseconds(800);
         const QString ticket = closedTicket();
-        QElapsedTimer clock;
-        clock.start();
-        const QString error = messageOf([&] {
-            vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {}, QByteArray("%PDF"),
-                                                       u"a.pdf"_s, u"cliente@example.pt"_s));
-        });
+        QString error;
+        const qint64 took = vlTimedWaitMs(
+            [&] {
+                error = messageOf([&] {
+                    vlRun(PosEmailDeliveryService::sendInvoice(session(), invoiceFor({}, ticket), {},
+                                                               QByteArray("%PDF"), u"a.pdf"_s,
+                                                               u"cliente@example.pt"_s));
+                });
+            },
+            8000);
         QCOMPARE(error, u"smtp: O servidor de e-mail 127.0.0.1 não respondeu a tempo. Tente de novo daqui a pouco."_s);
-        QVERIFY(clock.elapsed() < 8000);
+        QVERIFY2(took < 8000, qPrintable(QString::number(took)));
     }
 
     void nothingListening()

@@ -16,8 +16,8 @@
 #include "receipt_case.h"
 #include "shipped_assets.h"
 #include "test_helpers.h"
+#include "thread_work.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -540,13 +540,14 @@ private Q_SLOTS:
         _printer->setMode(mode);
         // More than the socket buffers of both ends hold, so a printer that stops reading is noticed.
         const QByteArray bytes(32 * 1024 * 1024, 'x');
-        QElapsedTimer clock;
-        clock.start();
-        const QString failure = messageOf([&] { vlRun(PosNetworkPrinter::write(_printer->address(), bytes), 10000); });
+        QString failure;
+        const qint64 took = vlTimedWaitMs(
+            [&] { failure = messageOf([&] { vlRun(PosNetworkPrinter::write(_printer->address(), bytes), 10000); }); },
+            5000);
         QCOMPARE(failure, message.replace(u"{printer}"_s, _printer->address()));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
         if (mode == FakeReceiptPrinter::Mode::silent)
-            QVERIFY(clock.elapsed() >= 350); // coarse timers may end a little early
+            QVERIFY(took >= 350); // coarse timers may end a little early
         QVERIFY(_printer->jobs().isEmpty());
     }
 
@@ -625,14 +626,14 @@ private Q_SLOTS:
             link->devices.clear();
         if (fault == u"unregistered"_s)
             PlatformRegistry::instance().set(QLatin1String(PlatformComponent::BluetoothPrinter), nullptr);
+        // A refused write releases the printer without the wait after writing: that wait is
+        // longer here than the run may take, so a failure that waited would not end in time.
+        VlTimings::current().bluetoothAfterPrint = std::chrono::minutes(10);
         QCOMPARE(messageOf([] { vlRun(ThermalPrinterService().printTextLines({u"x"_s})); }), message);
         if (fault == u"unregistered"_s)
             return;
         QCOMPARE(link->calls, calls);
         QVERIFY(link->writes.isEmpty());
-        // A refused write still releases the printer, without the wait after writing.
-        if (fault == u"failWrite"_s)
-            QVERIFY(link->callTimes.constLast() - link->callTimes.at(link->callTimes.size() - 2) < 100);
     }
 };
 

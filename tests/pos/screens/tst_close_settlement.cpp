@@ -5,6 +5,7 @@
 #include "platform/platform_registry.h"
 #include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_errors.h"
+#include "pos/core/pos_sale_close.h"
 #include "pos/core/pos_service.h"
 #include "pos/screens/classic_close_flow.h"
 #include "pos/screens/classic_workspace_controller.h"
@@ -181,6 +182,55 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(bool, refused);
         QCOMPARE(PosCloseReply::refuses(reply), refused);
+    }
+
+    // Escaped documents are read as deep as the reply's rows are: a refusal there refuses, and a
+    // reply nested deeper is unreadable (settled by reading), never taken as accepted. The close's
+    // accepted replies, as the server words them, carry no escaped document at all.
+    void nestingIsABoundOnTheRead_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("readable");
+        const auto envelope = [](const QString &result) -> QString {
+            return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                   u"xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse><MobResult>"_s +
+                   result + u"</MobResult></MobResponse></soap:Body></soap:Envelope>"_s;
+        };
+        const auto escapedIn = [&](QString document, int levels) -> QString {
+            for (int level = 0; level < levels; ++level)
+                document = u"<MobResult>"_s + Reply::escape(document) + u"</MobResult>"_s;
+            return envelope(document);
+        };
+        const QString exception =
+            u"<Resultado><Exception>System.Exception: Stock insuficiente para o artigo.</Exception></Resultado>"_s;
+        const QString accepted = u"<Resultado><Status>OK</Status><Talao>101</Talao></Resultado>"_s;
+        QTest::newRow("the accepted close") << envelope(accepted) << false << true;
+        QTest::newRow("the accepted part")
+            << envelope(u"<Resultado><Status>OK</Status><ComId>0a1b2c3d4e5f20261217222731851502007</ComId>"
+                        u"<Talao_Emitido>102</Talao_Emitido><Talao_Restante>101</Talao_Restante></Resultado>"_s)
+            << false << true;
+        QTest::newRow("an exception escaped six deep") << escapedIn(exception, 6) << true << true;
+        QTest::newRow("an exception escaped eight deep") << escapedIn(exception, 8) << true << true;
+        QTest::newRow("an acceptance escaped eight deep") << escapedIn(accepted, 8) << false << true;
+        QTest::newRow("an exception escaped nine deep") << escapedIn(exception, 9) << false << false;
+        QTest::newRow("an acceptance escaped nine deep") << escapedIn(accepted, 9) << false << false;
+    }
+    void nestingIsABoundOnTheRead()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, refused);
+        QFETCH(bool, readable);
+        QCOMPARE(PosCloseReply::refuses(reply), refused);
+        QCOMPARE(PosCloseReply::readable(reply), readable);
+        QCOMPARE(PosCloseReply::accepts(reply), readable && !refused);
+        // What the close makes of it: a reply too deep to read may have been committed, and is read back.
+        const PosCloseReplyKind kind = !readable ? PosCloseReplyKind::mayHaveCommitted
+                                       : refused ? PosCloseReplyKind::refused
+                                                 : PosCloseReplyKind::accepted;
+        QCOMPARE(PosSaleClose::classify(false, reply, u"C1"_s, 200, false), kind);
+        if (refused)
+            QCOMPARE(PosCloseReply::refusal(reply).value_or(QString()), u"Stock insuficiente para o artigo."_s);
     }
 
     // An accepted close that echoes a customer named with such a word is kept as accepted.

@@ -1,5 +1,7 @@
 #include "pos_close_reply.h"
 
+#include "pos_errors.h"
+#include "pos_soap_rows.h"
 #include "pos_xml_tree.h"
 
 #include "foundation/service/vl_reply_status.h"
@@ -7,11 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Escaped documents inside the reply are followed this many levels down: deep enough for an
-// exception escaped four times, and no deeper, as a close's accepted reply carries documents of
-// its own whose old rows are not this reply's verdict.
-constexpr int maxDepth = 4;
 
 // What one document (with the escaped documents inside it) says against the write.
 struct Refusal
@@ -48,14 +45,25 @@ QString messageBeside(const PosXmlTree &tree, int element)
     return {};
 }
 
+// An escaped document inside a value, when it is one: a text that only looks like XML is a value.
+std::optional<PosXmlTree> nestedDocument(QStringView content)
+{
+    if (!PosXmlTree::looksLikeXml(content))
+        return std::nullopt;
+    try {
+        return PosXmlTree::parse(content.toString());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 // The status parts are read as every write's reply is read (VlReplyStatus): a negative error flag
 // ("0", "Não") or a neutral message is no refusal, a failing verdict or an exception is one, and
-// the record's own fields never are.
-void readAt(const QString &text, int depth, Refusal &out)
+// the record's own fields never are. Escaped documents are read as deep as the reply's rows are
+// (readPosSoapRows); a reply nested deeper is unreadable, so that what lies below the bound can
+// never pass for an acceptance.
+void readAt(const PosXmlTree &tree, int depth, Refusal &out)
 {
-    if (depth > maxDepth || text.trimmed().isEmpty())
-        return;
-    const PosXmlTree tree = PosXmlTree::parse(text);
     const auto &elements = tree.elements();
     for (int i = 0; i < elements.size(); ++i) {
         const QString &name = elements.at(i).localName;
@@ -68,21 +76,18 @@ void readAt(const QString &text, int depth, Refusal &out)
         const QStringView content = tree.textView(i);
         const QString value = content.trimmed().toString();
         const int parent = elements.at(i).parent;
-        const bool faultText =
-            name == u"faultstring"_s ||
-            (name == u"Text"_s && parent >= 0 && elements.at(parent).localName == u"Reason"_s);
+        const bool faultText = name == u"faultstring"_s ||
+                               (name == u"Text"_s && parent >= 0 && elements.at(parent).localName == u"Reason"_s);
         if (faultText) {
             if (out.fault.isEmpty())
                 out.fault = VlReplyStatus::exceptionWords(value);
             continue;
         }
-        if (PosXmlTree::looksLikeXml(content)) {
-            try {
-                readAt(content.toString(), depth + 1, out);
-                continue;
-            } catch (const std::exception &) {
-                // A value that only looks like XML is read as text.
-            }
+        if (const std::optional<PosXmlTree> nested = nestedDocument(content)) {
+            if (depth + 1 > kPosReplyNesting)
+                throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
+            readAt(*nested, depth + 1, out);
+            continue;
         }
         const VlReplyStatus::Part part =
             VlReplyStatus::partOf(name, parent >= 0 ? QStringView(elements.at(parent).localName) : QStringView());
@@ -98,9 +103,11 @@ void readAt(const QString &text, int depth, Refusal &out)
 
 std::optional<Refusal> read(const QString &reply)
 {
+    if (reply.trimmed().isEmpty())
+        return Refusal{};
     Refusal refusal;
     try {
-        readAt(reply, 0, refusal);
+        readAt(PosXmlTree::parse(reply), 0, refusal);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -131,15 +138,13 @@ bool PosCloseReply::wellFormedRefusal(const QString &reply)
 
 bool PosCloseReply::readable(const QString &reply)
 {
-    try {
-        (void)PosXmlTree::parse(reply);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return !reply.trimmed().isEmpty() && read(reply).has_value();
 }
 
 bool PosCloseReply::accepts(const std::optional<QString> &reply)
 {
-    return reply && !reply->trimmed().isEmpty() && readable(*reply) && !refuses(*reply);
+    if (!reply || reply->trimmed().isEmpty())
+        return false;
+    const std::optional<Refusal> found = read(*reply);
+    return found && !found->refused;
 }

@@ -19,7 +19,8 @@ public:
     // A refusal that says nothing was done: a status or an error row with the server's words, and
     // no fault (a fault may come after the server's commit).
     static bool wellFormedRefusal(const QString &reply);
-    // Whether the text can be read as a reply at all (well-formed, within the nesting limits).
+    // Whether the text can be read as a reply at all: not blank, well-formed, and no escaped
+    // document nested deeper than the reply's rows are read (readPosSoapRows).
     static bool readable(const QString &reply);
     // Whether a reply to a write takes it: readable, not blank, and no refusal in it.
     static bool accepts(const std::optional<QString> &reply);

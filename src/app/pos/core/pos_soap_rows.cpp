@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int maxNesting = 8;
 constexpr qsizetype maxDepth = 1024; // as PosXmlTree: no reply nests elements deeper
 
 bool isRowKey(QStringView name)
@@ -123,7 +122,7 @@ Level readLevel(const QString &text)
 
 void readRows(const QString &text, int level, QList<PosRow> &rows)
 {
-    if (level > maxNesting)
+    if (level > kPosReplyNesting)
         throw PosFormatException(u"Resposta SOAP demasiado aninhada."_s);
 
     if (QStringView(text).trimmed().startsWith(u"&lt;"_s)) {
