@@ -107,7 +107,8 @@ private Q_SLOTS:
         for (int level = 0; level < 3; ++level)
             fourDeep = u"<Dados>"_s + escaped(fourDeep) + u"</Dados>"_s;
         QTest::newRow("an exception escaped four deep, its first line")
-            << saved + u"<Dados>"_s + escaped(fourDeep) + u"</Dados>"_s << true << u"Stock insuficiente."_s << service << true;
+            << saved + u"<Dados>"_s + escaped(fourDeep) + u"</Dados>"_s << true << u"Stock insuficiente."_s << service
+            << true;
         QTest::newRow("an error row") << u"<Empresa><Erro>1</Erro><Erro_Texto>Sem permissão.</Erro_Texto></Empresa>"_s
                                       << true << u"Sem permissão."_s << service << true;
         QTest::newRow("an error row's code")
@@ -123,11 +124,12 @@ private Q_SLOTS:
             << service << true;
         QTest::newRow("Estado Erro without a message")
             << u"<Empresa>"_s + kSaved + u"<Estado>Erro</Estado></Empresa>"_s << true << kNoWords << service << true;
-        QTest::newRow("Erro 1 without a message") << u"<Empresa>"_s + kSaved + u"<Erro>1</Erro></Empresa>"_s << true
-                                                  << kNoWords << service << true;
+        QTest::newRow("Erro 1 without a message")
+            << u"<Empresa>"_s + kSaved + u"<Erro>1</Erro></Empresa>"_s << true << kNoWords << service << true;
         QTest::newRow("a failing verdict, its message beside it")
-            << u"<Empresa>"_s + kSaved + u"<Resultado>NOK</Resultado><Mensagem>O cliente está bloqueado.</Mensagem>"
-               u"</Empresa>"_s
+            << u"<Empresa>"_s + kSaved +
+                   u"<Resultado>NOK</Resultado><Mensagem>O cliente está bloqueado.</Mensagem>"
+                   u"</Empresa>"_s
             << true << u"O cliente está bloqueado."_s << service << true;
         QTest::newRow("Sucesso Erro") << u"<Empresa><Codigo>77</Codigo><Sucesso>Erro</Sucesso></Empresa>"_s << true
                                       << kNoWords << service << true;
@@ -135,14 +137,13 @@ private Q_SLOTS:
             << u"<Empresa><Codigo>77</Codigo><Gravado>Não foi possível gravar o registo.</Gravado></Empresa>"_s << true
             << u"Não foi possível gravar o registo."_s << service << true;
         QTest::newRow("Não foi possível in Mensagem")
-            << u"<Empresa>"_s + kSaved + u"<Mensagem>Não foi possível gravar o registo.</Mensagem></Empresa>"_s
-            << true << u"Não foi possível gravar o registo."_s << service << true;
+            << u"<Empresa>"_s + kSaved + u"<Mensagem>Não foi possível gravar o registo.</Mensagem></Empresa>"_s << true
+            << u"Não foi possível gravar o registo."_s << service << true;
         QTest::newRow("Falha ao gravar in Resultado")
-            << u"<Empresa>"_s + kSaved + u"<Resultado>Falha ao gravar: chave duplicada</Resultado></Empresa>"_s
-            << true << u"Falha ao gravar: chave duplicada"_s << service << true;
-        QTest::newRow("an error code as the status")
-            << u"<Resultado><Status>ERRO_TALAO_FECHADO</Status></Resultado>"_s << true << u"ERRO_TALAO_FECHADO"_s
-            << service << true;
+            << u"<Empresa>"_s + kSaved + u"<Resultado>Falha ao gravar: chave duplicada</Resultado></Empresa>"_s << true
+            << u"Falha ao gravar: chave duplicada"_s << service << true;
+        QTest::newRow("an error code as the status") << u"<Resultado><Status>ERRO_TALAO_FECHADO</Status></Resultado>"_s
+                                                     << true << u"ERRO_TALAO_FECHADO"_s << service << true;
 
         // The record's own values, sent or stored, whole or cut, in any column.
         QTest::newRow("the record echoed")
@@ -163,8 +164,9 @@ private Q_SLOTS:
                    u"</Empresa>"_s
             << false << QString() << QString() << false;
         QTest::newRow("a status column echoing what the write sent under its name")
-            << u"<Empresa>"_s + kSaved + u"<Mensagem>Não foi possível entregar à porta: deixar na loja</Mensagem>"
-               u"</Empresa>"_s
+            << u"<Empresa>"_s + kSaved +
+                   u"<Mensagem>Não foi possível entregar à porta: deixar na loja</Mensagem>"
+                   u"</Empresa>"_s
             << false << QString() << QString() << false;
         QTest::newRow("the record escaped inside the result")
             << escaped(u"<NewDataSet><Table><Codigo>77</Codigo><Nome>Exception Bar</Nome><Notas>Erro: nenhum"
@@ -176,10 +178,11 @@ private Q_SLOTS:
             << false << QString() << QString() << true;
         // A bare negative confirmation is the write's own rule (each write names what it must carry).
         QTest::newRow("Gravado 0, left to the write's own confirmation")
-            << u"<Empresa><Codigo>77</Codigo><Gravado>0</Gravado><Success>0</Success></Empresa>"_s << false
-            << QString() << QString() << true;
+            << u"<Empresa><Codigo>77</Codigo><Gravado>0</Gravado><Success>0</Success></Empresa>"_s << false << QString()
+            << QString() << true;
         QTest::newRow("Erro 0 and an empty Erro_Texto")
-            << u"<Empresa>"_s + kSaved + u"<Erro>0</Erro><Erro_Texto/></Empresa>"_s << false << QString() << QString() << true;
+            << u"<Empresa>"_s + kSaved + u"<Erro>0</Erro><Erro_Texto/></Empresa>"_s << false << QString() << QString()
+            << true;
         QTest::newRow("neutral messages")
             << u"<Empresa>"_s + kSaved +
                    u"<Mensagem>Registo gravado</Mensagem><Resultado>OK</Resultado><Estado>F</Estado>"
@@ -233,14 +236,14 @@ private Q_SLOTS:
             return u"<?xml version=\"1.0\"?><"_s + prefix + u":Envelope xmlns:"_s + prefix +
                    u"=\"http://schemas.xmlsoap.org/soap/envelope/\"><"_s + prefix + u":Body><"_s + prefix +
                    u":Fault><faultcode>"_s + prefix + u":Server</faultcode><faultstring>"_s + faultstring +
-                   u"</faultstring></"_s + prefix + u":Fault></"_s + prefix + u":Body></"_s + prefix +
-                   u":Envelope>"_s;
+                   u"</faultstring></"_s + prefix + u":Fault></"_s + prefix + u":Body></"_s + prefix + u":Envelope>"_s;
         };
         const QString generic = u"O servidor não aceitou o pedido. Verifique o acesso."_s;
-        QTest::newRow("the database's words") << soap11(
-            u"soap"_s, u"Server was unable to process request. ---&gt; System.Data.SqlClient.SqlException: O cliente "
-                       u"está bloqueado."_s)
-                                              << u"O cliente está bloqueado."_s << true;
+        QTest::newRow("the database's words")
+            << soap11(u"soap"_s,
+                      u"Server was unable to process request. ---&gt; System.Data.SqlClient.SqlException: O cliente "
+                      u"está bloqueado."_s)
+            << u"O cliente está bloqueado."_s << true;
         QTest::newRow("a plain faultstring under env:")
             << soap11(u"env"_s, u"O cliente tem documentos em aberto e não pode ser alterado."_s)
             << u"O cliente tem documentos em aberto e não pode ser alterado."_s << true;
@@ -254,12 +257,12 @@ private Q_SLOTS:
                u"<env:Text xml:lang=\"pt\">A série do documento está fechada.</env:Text></env:Reason></env:Fault>"
                u"</env:Body></env:Envelope>"_s
             << u"A série do documento está fechada."_s << true;
-        QTest::newRow("technical words are not the user's") << soap11(
-            u"soap"_s, u"Server was unable to process request. ---&gt; System.Data.SqlClient.SqlException: "
-                       u"Transaction (Process ID 52) was deadlocked"_s)
-                                                            << generic << false;
-        QTest::newRow("the .NET wrapper alone") << soap11(u"soap"_s, u"Server was unable to process request."_s)
-                                                << generic << false;
+        QTest::newRow("technical words are not the user's")
+            << soap11(u"soap"_s, u"Server was unable to process request. ---&gt; System.Data.SqlClient.SqlException: "
+                                 u"Transaction (Process ID 52) was deadlocked"_s)
+            << generic << false;
+        QTest::newRow("the .NET wrapper alone")
+            << soap11(u"soap"_s, u"Server was unable to process request."_s) << generic << false;
         QTest::newRow("a fault without words, to a write")
             << soap11(u"soap"_s, QString()) << VlWriteOutcome::noWordsText() << false;
     }
@@ -288,26 +291,83 @@ private Q_SLOTS:
         QVERIFY(!VelmoraException(u"O registo está bloqueado."_s, u"SERVICE_ERROR"_s, true).unknownOutcome());
     }
 
+    // Escaped documents are read eight deep; one nested deeper is not read, so its write's outcome
+    // is unknown (read back), never saved because nothing failing was seen above it.
+    void aReplyNestedTooDeepIsUnknown_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<QString>("innermost");
+        QTest::addColumn<QString>("words"); // empty: saved; "?": unknown
+        const QString failing = u"<Erros><Exception>System.Exception: Stock insuficiente.</Exception></Erros>"_s;
+        const QString plain = u"<Empresa>"_s + kSaved + u"</Empresa>"_s;
+        QTest::newRow("an exception eight deep") << 8 << failing << u"Stock insuficiente."_s;
+        QTest::newRow("an exception nine deep") << 9 << failing << u"?"_s;
+        QTest::newRow("a saved row eight deep") << 8 << plain << QString();
+        QTest::newRow("a saved row nine deep") << 9 << plain << u"?"_s;
+    }
+    void aReplyNestedTooDeepIsUnknown()
+    {
+        QFETCH(int, levels);
+        QFETCH(QString, innermost);
+        QFETCH(QString, words);
+        QString reply = innermost;
+        for (int level = 0; level < levels; ++level)
+            reply = u"<Dados>"_s + escaped(reply) + u"</Dados>"_s;
+        const std::optional<VelmoraException> found =
+            VlWriteOutcome(VelmoraFields()).refusal(envelope(u"<Empresa>"_s + kSaved + u"</Empresa>"_s + reply));
+        if (words.isEmpty()) {
+            QVERIFY2(!found, found ? qPrintable(found->message()) : "");
+        } else if (words == u"?"_s) {
+            QVERIFY(found);
+            QVERIFY2(found->unknownOutcome(), qPrintable(found->message()));
+        } else {
+            QVERIFY(found);
+            QVERIFY(!found->unknownOutcome());
+            QCOMPARE(found->message(), words);
+        }
+    }
+
     // The status vocabulary: each kind of status part read alone.
     void readsEachStatusPart_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("fails");
-        const std::tuple<const char *, const char *, bool> cases[] = {
-            {"Erro", "1", true},          {"Erro", "true", true},       {"Erro", "Sim", true},
-            {"Erro", "Não", false},       {"Erro", "nao", false},       {"Erro", "0", false},
-            {"Erro", "false", false},     {"Error", "None", false},     {"Erro", "Nenhum", false},
-            {"Erro", "", false},          {"Excecao", "Nenhuma", false}, {"Exception", "", false},
-            {"SqlException", "x", true},  {"Excepção", "timeout", true}, {"Resultado", "OK", false},
-            {"Resultado", "Erro", true},  {"Resultado", "Failed", true}, {"Resultado", "Registo gravado", false},
-            {"Estado", "F", false},       {"Estado", "Lisboa", false},  {"Estado", "Erro", true},
-            {"Status", "ERROR", true},    {"Status", "OK", false},      {"Status", "ERRO_TALAO_FECHADO", true},
-            {"Sucesso", "1", false},      {"Success", "0", false},      {"Success", "Falhou", true},
-            {"Confirmado", "1", false},   {"Confirmado", "0", false},   {"Mensagem", "Registo gravado", false},
-            {"Mensagem", "Erro: nenhum", false}, {"Mensagem", "Falhou a gravação", true},
-            {"Message", "Could not save the record.", true}, {"Observacoes", "Erro: 1", false},
-            {"Nome", "System.Exception: x", false}};
+        const std::tuple<const char *, const char *, bool> cases[] = {{"Erro", "1", true},
+                                                                      {"Erro", "true", true},
+                                                                      {"Erro", "Sim", true},
+                                                                      {"Erro", "Não", false},
+                                                                      {"Erro", "nao", false},
+                                                                      {"Erro", "0", false},
+                                                                      {"Erro", "false", false},
+                                                                      {"Error", "None", false},
+                                                                      {"Erro", "Nenhum", false},
+                                                                      {"Erro", "", false},
+                                                                      {"Excecao", "Nenhuma", false},
+                                                                      {"Exception", "", false},
+                                                                      {"SqlException", "x", true},
+                                                                      {"Excepção", "timeout", true},
+                                                                      {"Resultado", "OK", false},
+                                                                      {"Resultado", "Erro", true},
+                                                                      {"Resultado", "Failed", true},
+                                                                      {"Resultado", "Registo gravado", false},
+                                                                      {"Estado", "F", false},
+                                                                      {"Estado", "Lisboa", false},
+                                                                      {"Estado", "Erro", true},
+                                                                      {"Status", "ERROR", true},
+                                                                      {"Status", "OK", false},
+                                                                      {"Status", "ERRO_TALAO_FECHADO", true},
+                                                                      {"Sucesso", "1", false},
+                                                                      {"Success", "0", false},
+                                                                      {"Success", "Falhou", true},
+                                                                      {"Confirmado", "1", false},
+                                                                      {"Confirmado", "0", false},
+                                                                      {"Mensagem", "Registo gravado", false},
+                                                                      {"Mensagem", "Erro: nenhum", false},
+                                                                      {"Mensagem", "Falhou a gravação", true},
+                                                                      {"Message", "Could not save the record.", true},
+                                                                      {"Observacoes", "Erro: 1", false},
+                                                                      {"Nome", "System.Exception: x", false}};
         for (const auto &[name, value, fails] : cases)
             QTest::newRow(qPrintable(QString::fromUtf8(name) + u" = "_s + QString::fromUtf8(value)))
                 << QString::fromUtf8(name) << QString::fromUtf8(value) << fails;
@@ -345,8 +405,7 @@ private Q_SLOTS:
         QCOMPARE(FakeWriteDeclarations::undeclared().size(), before + 1);
         QCOMPARE(FakeWriteDeclarations::undeclared().last(), u"Document.Duplicate"_s);
         // Declared, it goes through; a read is never refused.
-        const VelmoraRows rows =
-            vlRun(service.execute(session, u"Document.Duplicate"_s, options.asWrite()));
+        const VelmoraRows rows = vlRun(service.execute(session, u"Document.Duplicate"_s, options.asWrite()));
         QCOMPARE(rows.first().value(u"Documento"), u"12"_s);
         (void)vlRun(service.execute(session, u"Entity.Query"_s, options.withQuery(u"Café"_s)));
         QCOMPARE(FakeWriteDeclarations::undeclared().size(), before + 1);

@@ -70,13 +70,18 @@ class TestCloseSequences : public CloseSequences::SequenceChecks
         }
         if (controller.ticketRows().isEmpty())
             return std::nullopt;
+        return answerFor(controller.ticketRows(), controller.total().value_or(mpz_class(0)), rest);
+    }
+
+    static ClassicPaymentRequest answerFor(const QList<LinhaPos> &lines, const mpz_class &total, bool rest)
+    {
         if (rest) {
             ClassicPaymentRequest full = request(u"FS"_s, u"0.00"_s);
-            full.amount = PosInvoiceAmount::formatCents(controller.total().value_or(mpz_class(0))).replace(u',', u'.');
+            full.amount = PosInvoiceAmount::formatCents(total).replace(u',', u'.');
             return full;
         }
         ClassicPaymentRequest partial = request(u"FS"_s, u"0.00"_s);
-        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(controller.ticketRows().last(), 1);
+        const PosPartialCloseLine chosen = PosPartialCloseLine::fromLinha(lines.last(), 1);
         partial.amount = PosInvoiceAmount::formatCents(chosen.selectedTotalCents()).replace(u',', u'.');
         partial.partialLines = {chosen};
         return partial;
@@ -359,6 +364,16 @@ class TestCloseSequences : public CloseSequences::SequenceChecks
             if (round == 1)
                 payAs(*answer, sequence);
             host->answers = {*answer};
+            // The cashier pays what the payment page shows: a close still in the server's hands may
+            // have taken its units off the ticket since the ticket was read above.
+            host->onPayment = [h = host.get(), partial, rest, round, &sequence](const ClassicPaymentInputs &in) {
+                if (!partial || h->answers.isEmpty() || in.lines.isEmpty())
+                    return;
+                ClassicPaymentRequest shown = answerFor(in.lines, in.totalCents, rest);
+                if (round == 1)
+                    payAs(shown, sequence);
+                h->answers.first() = shown;
+            };
             const QSet<QString> sentBefore = _ours;
             const QSet<QString> issuedBefore = issuedNow();
             if (round == 1 && _commitAtNextPress) {
@@ -478,6 +493,7 @@ private Q_SLOTS:
         row("a part, then the rest", true, {Event::nextRest, Event::restartInHand});
         row("a part, not this sale's, then the rest", true,
             {Event::cashierNotThisSale, Event::nextRest, Event::restartInHand});
+        row("a part, then the rest by card", true, {Event::nextByCard, Event::nextRest, Event::restartInHand});
         row("a part, then another part", true, {Event::restartInHand});
         row("a full close", false, {Event::restartInHand});
     }

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Escaped documents inside a value are read this deep (a result inside a result inside ...).
+// Escaped documents inside a value are read this deep (a result inside a result inside ...), as
+// deep as the till reads its replies.
 constexpr int kDeepestLevel = 8;
 
 QString folded(QStringView text)
@@ -143,8 +144,12 @@ std::optional<VelmoraException> VlWriteOutcome::refusalAt(const VelmoraReplyDocu
             continue;
         const int parent = elements[i].parent;
         const VlReplyStatus::Part part = VlReplyStatus::partOf(name, parent >= 0 ? reply.nameOf(parent) : QString());
-        if (looksLikeXml(text) && depth < kDeepestLevel && !_sentValues.contains(folded(text))) {
+        if (looksLikeXml(text) && !_sentValues.contains(folded(text))) {
             if (const auto nested = VelmoraReplyDocument::parse(text.toUtf8())) {
+                // Below the bound nothing is read: what it holds may be a failure, so the outcome
+                // is unknown (a create is read back), never a save by default.
+                if (depth + 1 > kDeepestLevel)
+                    return VelmoraException::connection();
                 if (auto refused = refusalAt(*nested, depth + 1))
                     return refused;
                 continue;
