@@ -11,9 +11,9 @@
 #include "catalogue/ui/category_form.h"
 #include "catalogue/vl_catalog_save.h"
 #include "entities/ui/vl_value_list.h"
-#include "foundation/service/velmora_exception.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/runtime/vl_timings.h"
+#include "foundation/service/velmora_exception.h"
 #include "foundation/service/velmora_service.h"
 #include "workspace/ui/vl_workspace_list_body.h"
 #include "workspace/vl_list_loader.h"
@@ -353,35 +353,56 @@ private Q_SLOTS:
 
     // A save that the server does not confirm, or that fails, shows its text and keeps the form
     // with the user's values; saving waits for a reload.
-    // The category's save against every shape of reply: the server's failure, wherever it
-    // stands (beside the confirming Saved and code too), keeps the form open on what was typed and
-    // shows the server's words; the record's own values, a negative flag or a neutral message save
-    // it; a reply without the confirming row does not.
-    void aSaveIsJudgedByItsReply_data() { WriteShapes::addRows(); }
+    // The category's save and create ("GRAVAR", "CRIAR") against every shape of reply: the
+    // server's failure, wherever it stands (beside the confirming Saved and code too), keeps the
+    // form open on what was typed, shows the server's words and changes nothing on the server; the
+    // record's own values, a negative flag or a neutral message save it as typed; a reply without
+    // the confirming row does not.
+    void aSaveIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Category.Update"_s, u"Category.Create"_s});
+    }
     void aSaveIsJudgedByItsReply()
     {
+        QFETCH(QString, write);
         QFETCH(int, shape);
         const auto kind = WriteShapes::Shape(shape);
-        WriteShapes::install(*server, u"Category.Update"_s, kind);
-        openCategory(u"CAT3"_s);
+        const bool create = write == "Category.Create"_L1;
+        const QString code = create ? u"CAT9"_s : u"CAT3"_s;
         const QStringList keys{u"Descricao"_s, u"Observacoes"_s};
+        // What the server holds of the category: its description and notes, nothing when unknown.
+        const auto held = [this, &code, &keys] {
+            QStringList values;
+            for (const Row &row : records->categories())
+                if (FakeListData::field(row, u"Codigo"_s) == code)
+                    for (const QString &key : keys)
+                        values << FakeListData::field(row, key);
+            return values;
+        };
+        const QStringList before = held();
+        WriteShapes::install(*server, write, kind);
+        openCategory(create ? QString() : code);
+        if (create)
+            QTest::keyClicks(form()->lineEdit(u"Categoria"_s), code);
         for (int i = 0; i < keys.size(); ++i)
             state()->setText(keys.at(i), WriteShapes::typed(i));
         QTRY_VERIFY(form()->saveButton()->isEnabled());
         QTest::mouseClick(form()->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(server->requestsFor(u"Category.Update"_s).size(), 1);
+        QTRY_COMPARE(server->requestsFor(write).size(), 1);
         // A reply without the confirming Saved and code is no save.
         const std::optional<QString> shown = WriteShapes::shown(kind, VelmoraException::notConfirmed().text());
         if (!shown) {
             QTRY_COMPARE(body->openPaneKey(), QString());
+            QCOMPARE(held(), (QStringList{WriteShapes::typed(0), WriteShapes::typed(1)}));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(state() && state()->error(), 5000);
         QVERIFY2(state()->error()->contains(*shown), qPrintable(*state()->error()));
         QTRY_COMPARE(form()->errorLabel()->text(), *state()->error());
-        QCOMPARE(body->openPaneKey(), u"category-form-CAT3"_s);
+        QCOMPARE(body->openPaneKey(), u"category-form-"_s + (create ? u"new"_s : code));
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(state()->text(keys.at(i)), WriteShapes::typed(i));
+        QCOMPARE(held(), before);
     }
 
     void unconfirmedOrFailedSave_data()

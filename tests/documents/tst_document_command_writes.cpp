@@ -1,8 +1,9 @@
-// A line's edit and removal and the commands of the commercial-document form ("Copiar linhas",
-// "Aplicar desconto", "Eliminar linhas", "Mover", "Copiar", "Duplicar"), each made as a person
-// makes it against every shape of its reply, with the stateful fake back-office holding what the
-// server keeps. Their replies carry nothing the form must read: the document read back after them
-// shows what the server holds.
+// A line's edit and removal, the commands ("Copiar linhas", "Aplicar desconto", "Eliminar
+// linhas", "Mover", "Copiar", "Duplicar") and the instalments' "GERAR" of the commercial-document
+// form, each made as a person makes it against every shape of its reply, with the stateful fake
+// back-office holding what the server keeps. The replies of the lines and the commands carry
+// nothing the form must read: the document read back after them shows what the server holds; the
+// instalments' must carry the quantity created.
 #include "document_form_fixture.h"
 #include "test_helpers.h"
 #include "write_reply_shapes.h"
@@ -72,6 +73,9 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
                 held << FakeListData::field(line, u"Desconto"_s);
         } else if (write == "Document.Move"_L1) {
             held << FakeListData::field(store->header(u"57"_s), u"Entidade"_s);
+        } else if (write == "Document.Duplicate.Create"_L1) {
+            for (const FakeRow &instalment : store->duplicates(u"57"_s))
+                held << FakeListData::field(instalment, u"Sequencia"_s);
         } else if (write == "Document.Copy"_L1 || write == "Document.Duplicate"_L1) {
             for (const FakeRow &document : store->records())
                 held << FakeListData::field(document, u"Entidade"_s);
@@ -96,6 +100,8 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
             return {u"5.5"_s, u"5.5"_s};
         if (write == "Document.Move"_L1)
             return {u"C0298"_s};
+        if (write == "Document.Duplicate.Create"_L1)
+            return {u"1"_s, u"2"_s, u"3"_s};
         if (write == "Document.Copy"_L1 || write == "Document.Duplicate"_L1) {
             QStringList customers = before;
             customers << (write == "Document.Copy"_L1 ? u"C0298"_s : u"300"_s);
@@ -135,6 +141,12 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
             input->clear();
             QTest::keyClicks(input, text);
         };
+        if (write == "Document.Duplicate.Create"_L1) {
+            typeInto(u"Duplicata_Quantidade"_s, u"3"_s);
+            form.renderNow();
+            QTest::mouseClick(form.findChild<QPushButton *>(u"duplicate-create"_s), Qt::LeftButton);
+            return;
+        }
         if (write == "Document.Line.Copy"_L1)
             typeInto(u"ComandoNumeroCopiar"_s, u"56"_s);
         if (write == "Document.Discount.Save"_L1)
@@ -155,6 +167,8 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
     // Whether the commands' inputs still hold what was typed for the write.
     static bool keepsCommandInputs(const QString &write, const VlDocumentFormState *state)
     {
+        if (write == "Document.Duplicate.Create"_L1)
+            return state->value(u"Duplicata_Quantidade"_s) == "3"_L1;
         if (write == "Document.Line.Copy"_L1)
             return state->value(u"ComandoNumeroCopiar"_s) == "56"_L1;
         if (write == "Document.Discount.Save"_L1)
@@ -196,25 +210,34 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
         });
         WriteShapes::install(server, write, kind);
         const bool lineWrite = write == "Document.Line.Update"_L1 || write == "Document.Line.Delete"_L1;
-        const auto opened = formOn(lineWrite ? 0 : 11);
+        const bool instalments = write == "Document.Duplicate.Create"_L1;
+        const auto opened = formOn(lineWrite ? 0 : instalments ? 8 : 11);
         QVERIFY(opened);
         VlDocumentFormDialog &form = *opened;
         VlDocumentFormState *state = form.state();
         const QStringList before = heldAfter(write);
-        const qsizetype reads = server.requestsFor(u"Document.Read"_s).size();
+        // What the form reads after the write: the instalments, else the document.
+        const QString readBack = instalments ? u"Document.Duplicate.Query"_s : u"Document.Read"_s;
+        const qsizetype reads = server.requestsFor(readBack).size();
         make(write, form);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(write).size(), 1, 5000);
         // Settled: refused, or the document read back.
-        QTRY_VERIFY_WITH_TIMEOUT(!state->busy() &&
-                                     (state->errorText() || (server.requestsFor(u"Document.Read"_s).size() > reads &&
-                                                             linesShown(state) == linesHeld())),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !state->busy() && (state->errorText() ||
+                               (server.requestsFor(readBack).size() > reads && linesShown(state) == linesHeld())),
+            5000);
         form.renderNow();
-        const std::optional<QString> shown = WriteShapes::shown(kind);
+        // Only the instalments' reply must carry its confirmation: the quantity created.
+        const std::optional<QString> shown = WriteShapes::shown(
+            kind, instalments
+                      ? u"O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir."_s
+                      : QString());
         if (!shown) {
             QVERIFY2(!state->errorText(), qPrintable(state->errorText().value_or(QString())));
             QCOMPARE(heldAfter(write), kind == WriteShapes::Shape::NoRows ? before : heldOnceMade(write, before));
             QCOMPARE(linesShown(state), linesHeld());
+            if (instalments)
+                QCOMPARE(state->duplicates().size(), heldAfter(write).size());
             if (write == "Document.Move"_L1)
                 QTRY_COMPARE(state->value(u"Entidade"_s), heldAfter(write).first());
             return;
@@ -260,6 +283,11 @@ private Q_SLOTS:
         WriteShapes::addRows(QStringList{u"Document.Move"_s, u"Document.Copy"_s, u"Document.Duplicate"_s});
     }
     void aDocumentCommandIsJudgedByItsReply() { judgeRow(); }
+    void anInstalmentsCreateIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Document.Duplicate.Create"_s});
+    }
+    void anInstalmentsCreateIsJudgedByItsReply() { judgeRow(); }
 };
 
 QTEST_MAIN(TestDocumentCommandWrites)

@@ -303,6 +303,11 @@ void FakeDocumentStore::setImports(const QString &document, const QList<FakeRow>
     _d->imports.insert(document, rows);
 }
 
+QList<FakeRow> FakeDocumentStore::duplicates(const QString &document) const
+{
+    return _d->duplicates.value(document);
+}
+
 void FakeDocumentStore::setDuplicates(const QString &document, const QList<FakeRow> &rows) const
 {
     _d->duplicates.insert(document, rows);

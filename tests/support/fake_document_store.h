@@ -52,6 +52,7 @@ public:
     QList<FakeRow> seals(const QString &document) const;
     QList<FakeRow> files(const QString &document) const;
     void setImports(const QString &document, const QList<FakeRow> &rows) const;
+    QList<FakeRow> duplicates(const QString &document) const;
     void setDuplicates(const QString &document, const QList<FakeRow> &rows) const;
     // "<action> <document>" of every command received, in order.
     QStringList commands() const;

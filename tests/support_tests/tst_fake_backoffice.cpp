@@ -560,8 +560,8 @@ private Q_SLOTS:
     // The hostile mode reaches every text a person reads (in an element, in an attribute, in an
     // escaped document a reply holds as text, a file's name with its extension kept) and keeps
     // what the screens find their way by (codes, kinds, groups, a receipt's QR data and
-    // signature, an acknowledgement's operation and request id), so that every screen shows hostile text in its
-    // normal shape.
+    // signature, an acknowledgement's operation and request id), so that every screen shows
+    // hostile text in its normal shape.
     void hostileModeReachesEveryText_data()
     {
         QTest::addColumn<QString>("rows");

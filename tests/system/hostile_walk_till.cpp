@@ -162,21 +162,36 @@ void print(Walker &walker, const QString &button, const QString &where, const QS
     walker.look(where + u" printed"_s);
 }
 
-// A ticket at table 8 with an article, and its payment page, left by its back key.
-void ticket(Walker &walker, const QString &where)
+// A table chosen on the tables page (looked at when `look`), the till on it.
+bool openTable(Walker &walker, const QString &table, const QString &where, bool look)
 {
     if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where))
-        return;
-    walker.look(where + u" tables"_s);
-    if (!walker.tap(u"table-8"_s, where + u" tables"_s))
-        return;
+        return false;
+    if (look)
+        walker.look(where + u" tables"_s);
+    if (!walker.tap(u"table-"_s + table, where))
+        return false;
     waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
     walker.settle();
+    return true;
+}
+
+// The first article key that takes a tap, tapped.
+void addArticle()
+{
     for (QWidget *w : visibleWidgets())
         if (w->inherits("ClassicArticleButton") && static_cast<QAbstractButton *>(w)->isEnabled()) {
             QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-            break;
+            return;
         }
+}
+
+// A ticket at table 8 with an article, and its payment page, left by its back key.
+void ticket(Walker &walker, const QString &where)
+{
+    if (!openTable(walker, u"8"_s, where, true))
+        return;
+    addArticle();
     if (!waitFor([&walker] { return walker.widget(u"ticket-line-0"_s) != nullptr; }, 15000))
         walker.add(where, u"the ticket shows no line"_s);
     walker.look(where + u" ticket"_s);
@@ -187,11 +202,8 @@ void ticket(Walker &walker, const QString &where)
 // The ticket at table 8 paid and closed: the invoice page of the document the server issued.
 bool sale(Walker &walker, const QString &where)
 {
-    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where) ||
-        !walker.tap(u"table-8"_s, where))
+    if (!openTable(walker, u"8"_s, where, false))
         return false;
-    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
-    walker.settle();
     const QString payment = where + u" payment"_s;
     if (!walker.tap(u"key-Fechar"_s, payment) || !walker.waitShown(u"classic-payment-screen"_s, payment))
         return false;
@@ -227,16 +239,9 @@ void invoiceOutputs(Walker &walker, const QString &invoice, const QString &work)
 // the server's name and tax number.
 void customerPicked(Walker &walker, const QString &where)
 {
-    if (!walker.tap(u"choose-position"_s, where) || !walker.waitShown(u"classic-terminal-selector"_s, where) ||
-        !walker.tap(u"table-9"_s, where))
+    if (!openTable(walker, u"9"_s, where, false))
         return;
-    waitFor([&walker] { return walker.widget(u"classic-terminal-selector"_s) == nullptr; }, 15000);
-    walker.settle();
-    for (QWidget *w : visibleWidgets())
-        if (w->inherits("ClassicArticleButton") && static_cast<QAbstractButton *>(w)->isEnabled()) {
-            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-            break;
-        }
+    addArticle();
     waitFor([&walker] { return walker.widget(u"ticket-line-0"_s) != nullptr; }, 15000);
     walker.settle();
     const QString search = where + u" customer search"_s;
@@ -270,32 +275,37 @@ bool pick(QComboBox *box, int index)
     return waitFor([box, index] { return box->currentIndex() == index && !box->view()->isVisible(); }, 5000);
 }
 
-// The till made a counter through its configuration, saved, and its card registration: a card's
-// number typed, a name and phone registered, and the registration read back, the server's name in
-// the fields. No key of a counter opens its card page (the card's number is typed in place), so the
-// walk says so and opens the page over the till as the till opens its table page.
-void cardRegistration(Walker &walker, const QString &where)
+// The till made a counter through its configuration, saved: the page closes by itself and the
+// till comes back as a counter.
+bool makeCounter(Walker &walker, const QString &where)
 {
     const QString configure = where + u" configuration"_s;
     if (!walker.tap(u"function-others"_s, configure) || !walker.tap(u"option_Configuração"_s, configure) ||
         !walker.lookWhenShown(u"config-screen"_s, configure))
-        return;
+        return false;
     auto *terminal = qobject_cast<QComboBox *>(walker.widget(u"config-terminal"_s));
     const int counter = terminal ? terminal->findData(int(PosTerminal::balcao)) : -1;
     if (counter < 0 || !pick(terminal, counter)) {
         walker.add(configure, u"no counter to choose among the terminals"_s);
-        return;
+        return false;
     }
     if (!walker.tap(u"config-save"_s, configure))
-        return;
-    // Saved, the page goes back to the till by itself.
+        return false;
     if (!waitFor([&walker] { return walker.widget(u"config-screen"_s) == nullptr; }, 30000)) {
         tellShown(walker, configure);
         walker.add(configure, u"the configuration stayed open after its save"_s);
-        return;
+        return false;
     }
-    const QString counterTill = where + u" counter"_s;
-    if (!walker.lookWhenShown(u"classic-pos-screen"_s, counterTill))
+    return walker.lookWhenShown(u"classic-pos-screen"_s, where + u" counter"_s);
+}
+
+// The counter's card registration: a card's number typed, a name and phone registered, and the
+// registration read back, the server's name in the fields. No key of a counter opens its card page
+// (the card's number is typed in place), so the walk says so and opens the page over the till as
+// the till opens its table page.
+void cardRegistration(Walker &walker, const QString &where)
+{
+    if (!makeCounter(walker, where))
         return;
     const QString card = where + u" card registration"_s;
     auto *till = walker.widget(u"classic-pos-screen"_s)->window()->findChild<ClassicWorkspace *>();
