@@ -20,6 +20,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <csignal>
+#include <unistd.h>
+
 // What the walks through the running program share: waiting on the window, the widgets it
 // shows, the demo server in its own process, and the walk itself in a child process with settings
 // and a keychain of its own.
@@ -223,10 +226,15 @@ inline QByteArray runChild(const char *variable, const QString &value, const QSt
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own, so that a child that runs out of time goes with everything it started
+    // (its demo back-office, its mail sink, its bus) instead of leaving them running.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return "did not start: " + process.errorString().toUtf8();
     if (!process.waitForFinished(timeoutMs)) {
+        if (const qint64 pid = process.processId(); pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
         process.kill();
         process.waitForFinished();
         return "timed out\n" + process.readAll();
