@@ -378,6 +378,87 @@ private Q_SLOTS:
         QTRY_COMPARE(form->state()->contactMethods().size(), 3); // the first try was kept too
     }
 
+    // A contact's new method ("Nova forma de contacto", its editor filled and saved) and a file
+    // (chosen, described and "Carregar") against every shape of reply: a failure keeps what was
+    // typed and chosen, with the server's words, and the server holds nothing new; a reply without
+    // the server's Confirmado is not saved either; the record's own values, a negative flag or a
+    // neutral message save it as typed.
+    void aMethodOrFileIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Entity.ContactMethod.Create"_s, u"Entity.File.Upload"_s});
+    }
+    void aMethodOrFileIsJudgedByItsReply()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const bool method = write == "Entity.ContactMethod.Create"_L1;
+        WriteShapes::install(*server, write, kind);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        _EntityFormDialogState *state = form->state();
+        // (The files' tab shows its upload above a list of its own.)
+        const VlRows contacts = method ? selectTab(form, 1) : VlRows();
+        if (!method) {
+            state->_selectTab(6);
+            QTRY_VERIFY(!state->tabLoading());
+        }
+        // What the server holds: the numbers of the contact's methods, or the files' descriptions.
+        const QString owner = method ? u"C1|"_s + contacts.first().value(u"Contacto"_s) : u"C1"_s;
+        const auto held = [this, method, owner] {
+            QStringList values;
+            for (const Row &row : book->subRecords(method ? u"FormaContacto"_s : u"Ficheiro"_s, owner))
+                values << FakeListData::field(row, method ? u"Numero"_s : u"Descricao"_s);
+            return values;
+        };
+        const QStringList before = held();
+        const QString typed = method ? u"912 345 678"_s : WriteShapes::typed(0);
+        QPointer<_VlEntityTabDialog> dialog;
+        if (method) {
+            form->tapRow(1, 0);
+            QTRY_VERIFY(!state->contactMethodsLoading() && state->selectedContact());
+            QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
+            dialog = openDialog(form);
+            QVERIFY(dialog);
+            dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
+            dialog->editor()->setText(u"Numero"_s, typed);
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        } else {
+            fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"X.PDF"_s, "%PDF-1.4", -1});
+            QTest::mouseClick(form->findChild<QPushButton *>(u"entity-file-choose"_s), Qt::LeftButton);
+            QTRY_VERIFY(state->chosenFile());
+            QTest::keyClicks(form->findChild<QLineEdit *>(u"entity-file-description"_s), typed);
+            QTest::mouseClick(form->findChild<QPushButton *>(u"entity-file-upload"_s), Qt::LeftButton);
+        }
+        QTRY_COMPARE(count(write), 1);
+        const std::optional<QString> shown =
+            WriteShapes::shown(kind, method ? u"O servidor não confirmou a forma de contacto."_s
+                                            : u"O servidor não confirmou o ficheiro. Atualize antes de repetir."_s);
+        if (!shown) {
+            if (method)
+                QTRY_VERIFY(!dialog);
+            else
+                QTRY_VERIFY(!state->chosenFile());
+            QCOMPARE(held(), before + QStringList{typed});
+            QVERIFY2(!state->tabError(), qPrintable(state->tabError().value_or(QString())));
+            return;
+        }
+        QString said;
+        if (method) {
+            QTRY_VERIFY(!dialog || !dialog->editor()->busy());
+            QVERIFY2(dialog && dialog->isVisible(), "the editor closed as if the write were saved");
+            said = dialog->errorLabel()->text();
+            QCOMPARE(dialog->editor()->text(u"Numero"_s), typed);
+        } else {
+            QTRY_VERIFY(state->tabError());
+            said = *state->tabError();
+            QCOMPARE(state->chosenFile()->name, u"X.PDF"_s);
+            QCOMPARE(state->fileDescription(), typed);
+        }
+        QVERIFY2(said.contains(*shown) && !said.contains(u'<'), qPrintable(said));
+        QCOMPARE(held(), before);
+    }
+
     void anUploadSendsBase64AndCountsWhenConfirmed()
     {
         book->setConfirmWrites(false);
