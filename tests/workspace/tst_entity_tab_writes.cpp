@@ -22,11 +22,33 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
 {
     Q_OBJECT
 
-    // What the server holds of the customer's contacts or addresses: one field of each row.
+    // A tab whose rows the shapes are run through: its key, the server's kind of row, the field
+    // typed, the value of the row edited or removed, and whether a write needs the server's word.
+    struct SubRecord
+    {
+        int tab;
+        QString kind;
+        QString field;
+        QString stored;
+        bool confirms;
+    };
+    static SubRecord subRecordOf(const QString &write)
+    {
+        if (write.startsWith(u"Entity.Contact."_s))
+            return {1, u"Contacto"_s, u"Nome"_s, u"Rui Costa"_s, false};
+        if (write.startsWith(u"Entity.Variable."_s))
+            return {5, u"Variavel"_s, u"Valor"_s, u"Lisboa Centro"_s, true};
+        return {2, u"Morada"_s, u"Morada"_s, u"Rua do Ouro 5"_s, true};
+    }
+
+    // What the server holds of the customer's rows of a tab: one field of each row.
     QStringList held(int tab, const QString &field) const
     {
         QStringList values;
-        for (const Row &row : book->subRecords(tab == 1 ? u"Contacto"_s : u"Morada"_s, u"C1"_s))
+        for (const Row &row : book->subRecords(tab == 1   ? u"Contacto"_s
+                                               : tab == 5 ? u"Variavel"_s
+                                                          : u"Morada"_s,
+                                               u"C1"_s))
             for (const auto &[name, value] : row)
                 if (name == field)
                     values.append(value);
@@ -57,20 +79,17 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
     // user sees and what the server holds.
     void judge(const QString &write, WriteShapes::Shape kind)
     {
-        const bool contact = write.startsWith(u"Entity.Contact."_s);
+        const auto [tab, bookKind, field, stored, confirms] = subRecordOf(write);
         const QString verb = write.section(u'.', 2);
-        const int tab = contact ? 1 : 2;
-        const QString field = contact ? u"Nome"_s : u"Morada"_s;
-        const QString stored = contact ? u"Rui Costa"_s : u"Rua do Ouro 5"_s;
-        // A row of the user's own (the server's main contact and address cannot be removed).
-        if (verb != "Create"_L1)
-            QVERIFY(book->writeSubRecord(u"Criar"_s, contact ? u"Contacto"_s : u"Morada"_s, u"C1"_s,
-                                         {{field, stored}, {u"Pais"_s, u"PT"_s}}));
-        const QStringList before = held(tab, field);
+        // A row of the user's own (the server's main contact and address cannot be removed; the
+        // customer's first variable is the server's).
+        if (verb != "Create"_L1 && tab != 5)
+            QVERIFY(book->writeSubRecord(u"Criar"_s, bookKind, u"C1"_s, {{field, stored}, {u"Pais"_s, u"PT"_s}}));
         WriteShapes::install(*server, write, kind);
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
         selectTab(form, tab);
+        const QStringList before = held(tab, field);
         const int reads = count(_EntityFormDialogState::tabQueryAction(tab));
         openRowEditor(form, tab, verb == "Create"_L1 ? std::nullopt : std::optional<QString>(stored), field);
         QPointer<_VlEntityTabDialog> dialog = openDialog(form);
@@ -82,11 +101,13 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
             QVERIFY(box);
             QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
         } else {
+            if (tab == 5 && verb == "Create"_L1)
+                dialog->editor()->choose(u"Variavel"_s, u"HORARIO"_s);
             dialog->editor()->setText(field, WriteShapes::typed(1));
             QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         }
         QTRY_COMPARE(count(write), 1);
-        const std::optional<QString> shown = WriteShapes::shown(kind, contact ? QString() : kNotConfirmed);
+        const std::optional<QString> shown = WriteShapes::shown(kind, confirms ? kNotConfirmed : QString());
         if (!shown) {
             // Saved: the tab is read again and shows what the server holds, which is what was
             // sent (a reply without rows changed nothing on the server).
@@ -117,7 +138,8 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
 
     static void addRows(const QString &verb)
     {
-        WriteShapes::addRows(QStringList{u"Entity.Contact."_s + verb, u"Entity.Address."_s + verb});
+        WriteShapes::addRows(
+            QStringList{u"Entity.Contact."_s + verb, u"Entity.Address."_s + verb, u"Entity.Variable."_s + verb});
     }
     void judgeRow()
     {
@@ -180,9 +202,10 @@ private Q_SLOTS:
         QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
     }
 
-    // Each shape of reply to each write of a contact or an address, through the row editor: a
-    // failure keeps the editor open with the server's words and what was typed, the row as the
-    // server holds it; contacts save on a reply without rows, addresses need the server's word.
+    // Each shape of reply to each write of a contact, an address or a variable, through the row
+    // editor: a failure keeps the editor open with the server's words and what was typed, the row
+    // as the server holds it; contacts save on a reply without rows, addresses and variables (as
+    // every other tab) need the server's word.
     // (One function per verb: each is a test of its own, inside its bound on a busy machine.)
     void aSubRecordCreateIsJudgedByItsReply_data() { addRows(u"Create"_s); }
     void aSubRecordCreateIsJudgedByItsReply() { judgeRow(); }
