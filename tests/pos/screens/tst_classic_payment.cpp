@@ -633,7 +633,27 @@ private Q_SLOTS:
         m.selectPayment(u"V"_s);
         QVERIFY(m.loadingSeries());
         vlRun(m.finish());
-        QCOMPARE(_messages.last(), ui(u"documentNumberingMissing"_s));
+        // Still being read: the series is not said to be missing from the server.
+        QCOMPARE(_messages.last(), ui(u"seriesStillLoading"_s));
+        QVERIFY(QTest::qWaitFor([&m] { return !m.loadingSeries(); }, 5000));
+        vlRun(m.finish());
+        QCOMPARE(_answers.size(), 1);
+    }
+
+    // A series read that failed says nothing of the series: the cashier reads that it could not be
+    // read, never that it is not configured, and the read goes again.
+    void finishAfterAFailedSeriesRead()
+    {
+        auto &m = open(inputs());
+        QVERIFY(QTest::qWaitFor([&m] { return !m.loadingSeries(); }, 5000));
+        _server.failOn(u"Lookup.DocumentSeries"_s, 1, Reply::withMode(Reply::Mode::RequestLost));
+        m.selectPayment(u"V"_s);
+        QVERIFY(QTest::qWaitFor([&m] { return !m.loadingSeries(); }, 5000));
+        const qsizetype reads = _server.requestsFor(u"Lookup.DocumentSeries"_s).size();
+        vlRun(m.finish());
+        QCOMPARE(_messages.last(), ui(u"seriesNotRead"_s));
+        QVERIFY(_answers.isEmpty());
+        QTRY_COMPARE(_server.requestsFor(u"Lookup.DocumentSeries"_s).size(), reads + 1);
         QVERIFY(QTest::qWaitFor([&m] { return !m.loadingSeries(); }, 5000));
         vlRun(m.finish());
         QCOMPARE(_answers.size(), 1);

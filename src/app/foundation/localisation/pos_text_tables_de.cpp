@@ -100,6 +100,10 @@ const PosTextEntry kUi[] = {
     {u"price", u"Preis"},
     {u"discountPercent", u"Rabatt %"},
     {u"documentNumberingMissing", u"Serie/Nummerierung dieses Dokuments ist auf dem Server nicht eingerichtet."},
+    {u"seriesStillLoading", u"Die Serien dieses Dokuments werden noch vom Server gelesen. Warten Sie einen Moment und "
+                            u"versuchen Sie es erneut."},
+    {u"seriesNotRead", u"Die Serien dieses Dokuments konnten nicht vom Server gelesen werden. Prüfen Sie die "
+                       u"Verbindung und versuchen Sie es erneut."},
     {u"posReportNoResponse", u"Keine Antwort von Pos.Report {id}."},
     {u"soapVlNoResponse", u"Soap_Vl hat nicht geantwortet."},
     {u"mapsOpenFailed", u"Maps konnte nicht geöffnet werden."},

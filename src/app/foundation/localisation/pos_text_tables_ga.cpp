@@ -100,6 +100,10 @@ const PosTextEntry kUi[] = {
     {u"price", u"Praghas"},
     {u"discountPercent", u"Lascaine (%)"},
     {u"documentNumberingMissing", u"Níl sraith/uimhriú an doiciméid seo socraithe ar an bhfreastalaí."},
+    {u"seriesStillLoading",
+     u"Tá sraitheanna an doiciméid seo fós á léamh ón bhfreastalaí. Fan nóiméad agus bain triail eile as."},
+    {u"seriesNotRead", u"Níorbh fhéidir sraitheanna an doiciméid seo a léamh ón bhfreastalaí. Seiceáil an ceangal agus "
+                       u"bain triail eile as."},
     {u"posReportNoResponse", u"Níor fhreagair Pos.Report {id}."},
     {u"soapVlNoResponse", u"Níor fhreagair Soap_Vl."},
     {u"mapsOpenFailed", u"Níorbh fhéidir Léarscáileanna a oscailt."},

@@ -100,6 +100,10 @@ const PosTextEntry kUi[] = {
     {u"price", u"Prijs"},
     {u"discountPercent", u"Korting (%)"},
     {u"documentNumberingMissing", u"Reeks/nummering van dit document is niet ingesteld op de server."},
+    {u"seriesStillLoading",
+     u"De reeksen van dit document worden nog van de server gelezen. Wacht even en probeer het opnieuw."},
+    {u"seriesNotRead", u"De reeksen van dit document konden niet van de server worden gelezen. Controleer de "
+                       u"verbinding en probeer het opnieuw."},
     {u"posReportNoResponse", u"Geen antwoord van Pos.Report {id}."},
     {u"soapVlNoResponse", u"Soap_Vl heeft niet geantwoord."},
     {u"mapsOpenFailed", u"Kaarten kon niet worden geopend."},

@@ -142,6 +142,10 @@ const PosTextEntry kUi[] = {
     {u"locality", u"Bairro"},
     {u"city", u"Cidade"},
     {u"state", u"Estado"},
+    {u"seriesStillLoading",
+     u"As séries deste documento ainda estão sendo lidas do servidor. Aguarde um momento e tente novamente."},
+    {u"seriesNotRead",
+     u"Não foi possível ler do servidor as séries deste documento. Verifique a conexão e tente novamente."},
 };
 
 const PosTextEntry kConfig[] = {

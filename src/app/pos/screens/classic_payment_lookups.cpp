@@ -6,6 +6,7 @@
 #include "entities/pos_vl_entity_service.h"
 #include "foundation/localisation/pos_text.h"
 #include "foundation/service/row_fields.h"
+#include "pos/core/pos_close_reply.h"
 #include "pos/core/pos_xml_tree.h"
 
 #include <QCoroSignal>
@@ -217,6 +218,7 @@ QCoro::Task<> ClassicPaymentModel::_loadSeries()
     const int request = ++_seriesRequest;
     QPointer<ClassicPaymentModel> self(this);
     _loadingSeries = true;
+    _seriesUnread = false;
     _redraw();
     std::optional<QString> reply;
     try {
@@ -225,14 +227,21 @@ QCoro::Task<> ClassicPaymentModel::_loadSeries()
     } catch (...) {
         if (self && _open() && request == _seriesRequest) {
             _loadingSeries = false;
+            _seriesUnread = true;
             _redraw();
         }
         co_return;
     }
     if (!self || _closed || request != _seriesRequest || type != _documentType)
         co_return;
-    _seriesList = _seriesFrom(_lookupRows(reply), type);
     _loadingSeries = false;
+    // No reply, or a failure in its place, tells nothing of the series.
+    if (!reply || !PosCloseReply::readable(*reply) || PosCloseReply::refuses(*reply)) {
+        _seriesUnread = true;
+        _redraw();
+        co_return;
+    }
+    _seriesList = _seriesFrom(_lookupRows(reply), type);
     if (!_seriesList.isEmpty() && !_seriesList.contains(_series.trimmed()))
         _series = _seriesList.first();
     _redraw();

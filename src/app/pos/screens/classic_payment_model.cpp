@@ -384,8 +384,19 @@ QCoro::Task<> ClassicPaymentModel::finish()
             _show(ui(u"paymentValueRequired"_s));
         co_return;
     }
+    // Only the server's list says a series is missing: one still being read, or whose read
+    // failed, says nothing of it, and the cashier reads which it is.
     const QString series = _series.trimmed();
-    if (_loadingSeries || !_seriesList.contains(series)) {
+    if (_loadingSeries) {
+        _show(ui(u"seriesStillLoading"_s));
+        co_return;
+    }
+    if (_seriesUnread) {
+        _show(ui(u"seriesNotRead"_s));
+        (void)_loadSeries();
+        co_return;
+    }
+    if (!_seriesList.contains(series)) {
         _show(ui(u"documentNumberingMissing"_s));
         co_return;
     }

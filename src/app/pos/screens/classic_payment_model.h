@@ -184,6 +184,7 @@ private:
     QStringList _sellers;
     QStringList _seriesList;
     bool _loadingSeries = false;
+    bool _seriesUnread = false; // the latest series lookup failed: nothing is known of the series
     int _seriesRequest = 0;
     QList<PosInvoicePaymentPart> _paymentParts;
     QList<PosPartialCloseLine> _partialLines;
