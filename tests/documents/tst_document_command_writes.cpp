@@ -18,7 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-using DocumentTest::rowOf;
 
 // The commands' buttons and the titles of the dialogs that ask before them (none for a copy of lines).
 std::pair<QString, QString> commandOf(const QString &write)
@@ -41,22 +40,6 @@ std::pair<QString, QString> commandOf(const QString &write)
 class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
 {
     Q_OBJECT
-
-    // The form on document 57 with its reads done, on the tab `tab`; nothing when it does not get there.
-    std::unique_ptr<VlDocumentFormDialog> formOn(int tab)
-    {
-        auto form = std::make_unique<VlDocumentFormDialog>(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
-        form->resize(1280, 900);
-        form->show();
-        VlDocumentFormState *state = form->state();
-        if (!QTest::qWaitFor([state] { return !state->busy() && state->lines().size() == 2; }, 5000))
-            return nullptr;
-        state->setTabKey(tab);
-        form->renderNow();
-        if (!QTest::qWaitFor([state] { return !state->busy(); }, 5000))
-            return nullptr;
-        return form;
-    }
 
     // What the server holds of a line write or a command: the edited line's description and
     // quantity, the references of document 57's lines, their discounts, its customer, or the
@@ -211,7 +194,7 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
         WriteShapes::install(server, write, kind);
         const bool lineWrite = write == "Document.Line.Update"_L1 || write == "Document.Line.Delete"_L1;
         const bool instalments = write == "Document.Duplicate.Create"_L1;
-        const auto opened = formOn(lineWrite ? 0 : instalments ? 8 : 11);
+        const auto opened = formOn57(lineWrite ? 0 : instalments ? 8 : 11);
         QVERIFY(opened);
         VlDocumentFormDialog &form = *opened;
         VlDocumentFormState *state = form.state();

@@ -142,15 +142,8 @@ class TestDocumentPanelWrites : public DocumentTest::DocumentFormFixture
     // person fills them; nothing when it does not get there.
     std::unique_ptr<VlDocumentFormDialog> formTypedFor(const QString &write)
     {
-        auto form = std::make_unique<VlDocumentFormDialog>(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
-        form->resize(1280, 900);
-        form->show();
-        VlDocumentFormState *state = form->state();
-        if (!QTest::qWaitFor([state] { return !state->busy() && state->lines().size() == 2; }, 5000))
-            return nullptr;
-        state->setTabKey(panelOf(write).tab);
-        form->renderNow();
-        if (!QTest::qWaitFor([state] { return !state->busy(); }, 5000))
+        auto form = formOn57(panelOf(write).tab);
+        if (!form)
             return nullptr;
         typeFor(write, *form, fakes);
         if (QTest::currentTestFailed())

@@ -5,6 +5,7 @@
 #include "fake_document_store.h"
 #include "pos_test_fixture.h"
 
+#include "documents/ui/document_form_dialog.h"
 #include "foundation/localisation/pos_locale_controller.h"
 #include "foundation/localisation/vl_translations.h"
 #include "foundation/runtime/vl_clock.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QObject>
 #include <QTableWidget>
+#include <QTest>
 #include <memory>
 
 // The common frame of the tests of the commercial-document screens.
@@ -169,6 +171,23 @@ protected:
     {
         host->_documentEditor(row, isNew);
         return host->documentArgs();
+    }
+
+    // The form on document 57 with its two lines read, on the tab `tab` with its reads done;
+    // nothing when it does not get there.
+    std::unique_ptr<VlDocumentFormDialog> formOn57(int tab)
+    {
+        auto form = std::make_unique<VlDocumentFormDialog>(argsFor(rowOf({u"Documento"_s, u"57"_s}), false));
+        form->resize(1280, 900);
+        form->show();
+        VlDocumentFormState *state = form->state();
+        if (!QTest::qWaitFor([state] { return !state->busy() && state->lines().size() == 2; }, 5000))
+            return nullptr;
+        state->setTabKey(tab);
+        form->renderNow();
+        if (!QTest::qWaitFor([state] { return !state->busy(); }, 5000))
+            return nullptr;
+        return form;
     }
 };
 
