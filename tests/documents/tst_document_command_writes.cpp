@@ -225,7 +225,9 @@ class TestDocumentCommandWrites : public DocumentTest::DocumentFormFixture
                 QTRY_COMPARE(state->value(u"Entidade"_s), heldAfter(write).first());
             return;
         }
-        const QString error = form.findChild<QLabel *>(u"document-error"_s)->text();
+        // (No label at all when the form shows no error.)
+        const auto *label = form.findChild<QLabel *>(u"document-error"_s);
+        const QString error = label ? label->text() : QString();
         QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
         QCOMPARE(heldAfter(write), before);
         QCOMPARE(linesShown(state), linesHeld());

@@ -209,7 +209,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!state->busy(), 5000);
         form.renderNow();
-        const QString error = form.findChild<QLabel *>(u"document-error"_s)->text();
+        // (No label at all when the form shows no error.)
+        const auto *label = form.findChild<QLabel *>(u"document-error"_s);
+        const QString error = label ? label->text() : QString();
         QVERIFY2(error.contains(*shown) && !error.contains(u'<'), qPrintable(error));
         QVERIFY(keepsTyped(write, state));
         QCOMPARE(heldOf(write), QStringList());
