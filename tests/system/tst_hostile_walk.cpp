@@ -28,9 +28,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <unistd.h>
@@ -159,6 +161,70 @@ private Q_SLOTS:
         std::printf("hostile walk (%s): %d screens walked, %lld faults\n", qPrintable(kind->name), walker.screens(),
                     static_cast<long long>(walker.faults.size()));
         QVERIFY2(walker.faults.isEmpty(), qPrintable(u"%1 faults (listed above)"_s.arg(walker.faults.size())));
+    }
+
+    // Each bound of the walk fails on the fault it is there for, and a screen without one passes:
+    // a window that holds the user over a second by its own work, a widget grown past 20,000 px,
+    // the hostile text shortened without "…", a widget narrower than the text it draws, and the
+    // program's words turned by an override the text left open.
+    void theWalkSeesEachFault_data()
+    {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing wrong") << u"override"_s << u"none"_s << QString();
+        QTest::newRow("a second of the window's own work") << u"words"_s << u"freeze"_s << u"its own work"_s;
+        QTest::newRow("a widget grown past the bound") << u"words"_s << u"huge"_s << u"grew to 30000"_s;
+        QTest::newRow("the text shortened without a sign") << u"words"_s << u"shortened"_s << u"without \"…\""_s;
+        QTest::newRow("a widget narrower than its text") << u"unbroken"_s << u"narrow"_s << u"clips its text"_s;
+        QTest::newRow("the program's words turned") << u"override"_s << u"turned"_s << u"turns the words"_s;
+    }
+    void theWalkSeesEachFault()
+    {
+        if (!inside().isEmpty())
+            QSKIP("the outer walk");
+        QFETCH(QString, slug);
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        const FakeHostile::Kind *kind = FakeHostile::kind(slug);
+        QVERIFY(kind);
+        QWidget window;
+        window.resize(600, 400);
+        auto *label = new QLabel(u"Gravado."_s, &window);
+        label->setGeometry(10, 10, 500, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Walker walker(*kind);
+        walker.look(u"before"_s);
+        walker.faults.clear();
+        if (fault == u"freeze"_s) {
+            QTimer::singleShot(0, &window, [] {
+                const VlThreadWork work;
+                while (work.ms() < HostileWalk::limitMs + 300) {
+                }
+            });
+        } else if (fault == u"huge"_s) {
+            auto *grown = new QWidget(&window);
+            grown->resize(30000, 40);
+            grown->show();
+        } else if (fault == u"shortened"_s) {
+            label->setText(kind->mark + u" e mais"_s);
+        } else if (fault == u"narrow"_s) {
+            label->setText(kind->text.left(200));
+            label->setFixedWidth(40);
+        } else if (fault == u"turned"_s) {
+            label->setText(kind->text + u" foi gravado."_s);
+        } else {
+            label->setText(vlOutsideLine(kind->text) + u" foi gravado."_s);
+        }
+        walker.look(u"self-check"_s);
+        if (said.isEmpty()) {
+            QVERIFY2(walker.faults.isEmpty(), qPrintable(walker.faults.join(u'\n')));
+            return;
+        }
+        QVERIFY2(std::any_of(walker.faults.cbegin(), walker.faults.cend(),
+                             [&said](const QString &f) { return f.contains(said); }),
+                 qPrintable(u"said: "_s + walker.faults.join(u" | "_s)));
     }
 
 private:
