@@ -352,15 +352,41 @@ private Q_SLOTS:
 
     // ---------------------------------------------------------------- contact methods and files
 
-    void aContactMethodWriteNeedsTheServersWord()
+    // A contact's new method whose reply tells nothing (lost after the server made it, or before;
+    // or a reply without the server's Confirmado) is read back before the editor sends again: a
+    // repeated "Gravar" never makes a second method.
+    void aContactMethodCreateIsReadBackBeforeItIsSentAgain_data()
     {
-        book->setConfirmWrites(false);
+        WriteShapes::addLostReplyRows();
+        QTest::newRow("made, its reply without Confirmado") << -1 << false << true;
+        QTest::newRow("made, its reply without Confirmado, the read-back lost") << -1 << true << true;
+    }
+    void aContactMethodCreateIsReadBackBeforeItIsSentAgain()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, readFails);
+        QFETCH(bool, made);
+        const QString create = u"Entity.ContactMethod.Create"_s;
+        if (lost < 0)
+            book->setConfirmWrites(false);
+        else
+            server->failOn(create, 1, FakeSoapReply::withMode(FakeSoapReply::Mode(lost)));
+        if (readFails)
+            WriteShapes::failTheReadAfter(*server, create, u"Entity.ContactMethod.Query"_s);
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
         const VlRows contacts = selectTab(form, 1);
         QCOMPARE(contacts.size(), 1);
         form->tapRow(1, 0);
         QTRY_VERIFY(!form->state()->contactMethodsLoading() && form->state()->selectedContact());
+        const QString owner = u"C1|"_s + contacts.first().value(u"Contacto"_s);
+        const auto typedHeld = [this, owner] {
+            int held = 0;
+            for (const Row &row : book->subRecords(u"FormaContacto"_s, owner))
+                held += FakeListData::field(row, u"Numero"_s) == "912 345 678"_L1;
+            return held;
+        };
+        const qsizetype methods = form->state()->contactMethods().size();
         QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
         QPointer<_VlEntityTabDialog> dialog = openDialog(form);
         QVERIFY(dialog);
@@ -368,14 +394,32 @@ private Q_SLOTS:
         dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
         dialog->editor()->setText(u"Numero"_s, u"912 345 678"_s);
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialog->errorLabel()->text(), u"O servidor não confirmou a forma de contacto."_s);
-        const FakeSoapRequest sent = server->requestsFor(u"Entity.ContactMethod.Create"_s).first();
+        QTRY_COMPARE(count(create), 1);
+        const FakeSoapRequest sent = server->requestsFor(create).first();
         QCOMPARE(sent.job.value(u"Query"_s), u"C1"_s);
         QCOMPARE(sent.field(u"Contacto"_s), contacts.first().value(u"Contacto"_s));
+        if (made && !readFails) {
+            // Found in the contact's methods: saved as it was sent.
+            QTRY_VERIFY(!dialog);
+            QTRY_COMPARE(form->state()->contactMethods().size(), methods + 1);
+            QCOMPARE(count(create), 1);
+            QCOMPARE(typedHeld(), 1);
+            return;
+        }
+        // Not known to be made: the editor stays with what was typed and says so.
+        QTRY_VERIFY(dialog && !dialog->editor()->busy());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), readFails  ? VelmoraException::notConfirmed().message()
+                                               : lost < 0 ? vlTr(u"O servidor não confirmou a forma de contacto."_s)
+                                                          : VelmoraException::connection().message());
+        QCOMPARE(dialog->editor()->text(u"Numero"_s), u"912 345 678"_s);
         book->setConfirmWrites(true);
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QTRY_COMPARE(form->state()->contactMethods().size(), 3); // the first try was kept too
+        QTRY_COMPARE(form->state()->contactMethods().size(), methods + 1);
+        // Made once: a method that was made is never sent again.
+        QCOMPARE(count(create), made ? 1 : 2);
+        QCOMPARE(typedHeld(), 1);
     }
 
     // A contact's new method ("Nova forma de contacto", its editor filled and saved) and a file

@@ -139,6 +139,10 @@ public:
     QString contactMethodsHeading() const;
     QCoro::Task<> _selectContact(VlRow contact);
     QCoro::Task<> _openContactMethod(VlRow row = {});
+    // Creates a method of the contact `contact`. A reply that does not confirm it, or none, tells
+    // nothing of whether it was made: the contact's methods are read back before the editor may
+    // send again, so that a repeat never makes a second method (entity_form_method_create.cpp).
+    QCoro::Task<> _createContactMethod(QString contact, VelmoraFields values);
 
     // ---- files
     const QString &fileDescription() const { return _fileDescription; }
@@ -212,6 +216,18 @@ private:
     VlRows _contactMethods;
     bool _contactMethodsLoading = false;
     int _contactRead = 0;
+    // A method's create whose reply told nothing: its contact, what it sent, and how many methods
+    // like it the contact held before. The next save reads the contact's methods first.
+    struct UnsettledMethod
+    {
+        QString contact;
+        VelmoraFields sent;
+        int before = 0;
+    };
+    std::optional<UnsettledMethod> _unsettledMethod;
+    // Settles the unsettled create by the contact's methods read back: whether they hold one more
+    // like it than before. A read that fails keeps it unsettled and fails as not confirmed.
+    QCoro::Task<bool> _settleContactMethod();
     QString _fileDescription;
     std::optional<PickedFile> _chosenFile;
     bool _uploading = false;

@@ -825,8 +825,11 @@ QCoro::Task<> _EntityFormDialogState::_openContactMethod(VlRow row)
         args.canDelete = !row.isEmpty() && !_systemRecord(row);
         const VlFormExecute write = _args.write;
         const QString entity = _entityCode();
-        const QString action = row.isEmpty() ? u"Entity.ContactMethod.Create"_s : u"Entity.ContactMethod.Update"_s;
-        args.onSave = [write, entity, action](VelmoraFields values) {
+        const bool creating = row.isEmpty();
+        const QString action = creating ? u"Entity.ContactMethod.Create"_s : u"Entity.ContactMethod.Update"_s;
+        args.onSave = [self, write, entity, action, creating, code = contactCode(contact)](VelmoraFields values) {
+            if (creating && self)
+                return self->_createContactMethod(code, std::move(values));
             return writeContactMethod(write, action, entity, std::move(values));
         };
         const VelmoraFields fields = args.fields;
