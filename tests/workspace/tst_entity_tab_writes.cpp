@@ -422,21 +422,23 @@ private Q_SLOTS:
         QCOMPARE(typedHeld(), 1);
     }
 
-    // A contact's new method ("Nova forma de contacto", its editor filled and saved) and a file
-    // (chosen, described and "Carregar") against every shape of reply: a failure keeps what was
-    // typed and chosen, with the server's words, and the server holds nothing new; a reply without
-    // the server's Confirmado is not saved either; the record's own values, a negative flag or a
-    // neutral message save it as typed.
+    // A contact's method (new, changed through its row, or removed from its editor after "Sim") and
+    // a file (chosen, described and "Carregar") against every shape of reply: a failure keeps what
+    // was typed and chosen, with the server's words, and the server holds nothing new; a reply
+    // without the server's Confirmado is not saved either; the record's own values, a negative
+    // flag or a neutral message save it as typed.
     void aMethodOrFileIsJudgedByItsReply_data()
     {
-        WriteShapes::addRows(QStringList{u"Entity.ContactMethod.Create"_s, u"Entity.File.Upload"_s});
+        WriteShapes::addRows(QStringList{u"Entity.ContactMethod.Create"_s, u"Entity.ContactMethod.Update"_s,
+                                         u"Entity.ContactMethod.Delete"_s, u"Entity.File.Upload"_s});
     }
     void aMethodOrFileIsJudgedByItsReply()
     {
         QFETCH(QString, write);
         QFETCH(int, shape);
         const auto kind = WriteShapes::Shape(shape);
-        const bool method = write == "Entity.ContactMethod.Create"_L1;
+        const bool method = write.startsWith("Entity.ContactMethod."_L1);
+        const QString verb = write.section(u'.', 2);
         WriteShapes::install(*server, write, kind);
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
@@ -457,16 +459,32 @@ private Q_SLOTS:
         };
         const QStringList before = held();
         const QString typed = method ? u"912 345 678"_s : WriteShapes::typed(0);
+        QStringList after = before + QStringList{typed};
         QPointer<_VlEntityTabDialog> dialog;
         if (method) {
             form->tapRow(1, 0);
             QTRY_VERIFY(!state->contactMethodsLoading() && state->selectedContact());
-            QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
+            if (verb == "Create"_L1) {
+                QTest::mouseClick(form->findChild<QPushButton *>(u"entity-contact-method-new"_s), Qt::LeftButton);
+            } else {
+                // The contact's own method, as its row shows it.
+                QCOMPARE(state->contactMethods().size(), 1);
+                after = verb == "Update"_L1 ? QStringList{typed} : QStringList();
+                form->tapRow(10, 0);
+            }
             dialog = openDialog(form);
             QVERIFY(dialog);
-            dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
-            dialog->editor()->setText(u"Numero"_s, typed);
-            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+            if (verb == "Delete"_L1) {
+                QVERIFY(dialog->deleteButton());
+                QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+                QMessageBox *box = confirmBox(dialog);
+                QVERIFY(box);
+                QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+            } else {
+                dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
+                dialog->editor()->setText(u"Numero"_s, typed);
+                QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+            }
         } else {
             fakes.fileDialogs->filesToOpen.enqueue(PickedFile{u"X.PDF"_s, "%PDF-1.4", -1});
             QTest::mouseClick(form->findChild<QPushButton *>(u"entity-file-choose"_s), Qt::LeftButton);
@@ -483,7 +501,12 @@ private Q_SLOTS:
                 QTRY_VERIFY(!dialog);
             else
                 QTRY_VERIFY(!state->chosenFile());
-            QCOMPARE(held(), before + QStringList{typed});
+            QCOMPARE(held(), after);
+            if (method) {
+                // The contact's methods are read again and show what the server holds.
+                QTRY_VERIFY(!state->contactMethodsLoading());
+                QTRY_COMPARE(state->contactMethods().size(), after.size());
+            }
             QVERIFY2(!state->tabError(), qPrintable(state->tabError().value_or(QString())));
             return;
         }
@@ -491,8 +514,9 @@ private Q_SLOTS:
         if (method) {
             QTRY_VERIFY(!dialog || !dialog->editor()->busy());
             QVERIFY2(dialog && dialog->isVisible(), "the editor closed as if the write were saved");
-            said = dialog->errorLabel()->text();
-            QCOMPARE(dialog->editor()->text(u"Numero"_s), typed);
+            said = verb == "Delete"_L1 ? dialog->messageText() : dialog->errorLabel()->text();
+            if (verb != "Delete"_L1)
+                QCOMPARE(dialog->editor()->text(u"Numero"_s), typed);
         } else {
             QTRY_VERIFY(state->tabError());
             said = *state->tabError();
