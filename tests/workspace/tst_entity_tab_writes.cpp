@@ -527,6 +527,82 @@ private Q_SLOTS:
         QCOMPARE(held(), before);
     }
 
+    // A price made ("Novo", a product picked from the reference's search), changed through its
+    // row's pencil ("Gravar") or removed from the table's row ("Sim" to the question) against every
+    // shape of reply: it needs the server's word; a failure keeps
+    // the editor open on what was typed (a removal says it in the form's message) and the server's
+    // prices as they were; a shape that saves leaves the server holding what was sent.
+    void aPriceWriteIsJudgedByItsReply_data()
+    {
+        WriteShapes::addRows(QStringList{u"Entity.Price.Create"_s, u"Entity.Price.Update"_s, u"Entity.Price.Delete"_s});
+    }
+    void aPriceWriteIsJudgedByItsReply()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, shape);
+        const auto kind = WriteShapes::Shape(shape);
+        const QString verb = write.section(u'.', 2);
+        const bool update = verb != "Delete"_L1;
+        WriteShapes::install(*server, write, kind);
+        _EntityFormDialog *form = openCustomer();
+        QVERIFY(form);
+        QSignalSpy messages(body.get(), &VlWorkspaceListBody::messageRequested);
+        QCOMPARE(selectTab(form, 8).size(), 1);
+        // What the server holds: each price's reference and value.
+        const auto held = [this] {
+            QStringList values;
+            for (const Row &row : book->subRecords(u"Preco"_s, u"C1"_s))
+                values << FakeListData::field(row, u"Referencia"_s) + u'=' + FakeListData::field(row, u"Valor"_s);
+            return values;
+        };
+        const QStringList before = held();
+        const int reads = count(u"Entity.Price.Query"_s);
+        QPointer<_VlEntityTabDialog> dialog;
+        if (update) {
+            openRowEditor(form, 8, verb == "Create"_L1 ? std::nullopt : std::optional<QString>(u"CAFE"_s),
+                          u"Referencia"_s);
+            dialog = openDialog(form);
+            QVERIFY(dialog);
+            if (verb == "Create"_L1)
+                dialog->editor()->applyReference({{u"Referencia"_s, u"GALAO"_s}, {u"Descricao"_s, u"Galão"_s}});
+            dialog->editor()->setText(u"Valor"_s, u"0.85"_s);
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(form->tabTable()->findChild<QToolButton *>(u"entity-row-delete"_s), Qt::LeftButton);
+            QMessageBox *box = confirmBox(form);
+            QVERIFY(box);
+            QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+        }
+        QTRY_COMPARE(count(write), 1);
+        const std::optional<QString> shown = WriteShapes::shown(kind, kNotConfirmed);
+        if (!shown) {
+            const QString sent = server->requestsFor(write).first().field(u"Valor"_s);
+            QTRY_COMPARE(count(u"Entity.Price.Query"_s), reads + 1);
+            const QStringList after = verb == "Create"_L1   ? before + QStringList{u"GALAO="_s + sent}
+                                      : verb == "Update"_L1 ? QStringList{u"CAFE="_s + sent}
+                                                            : QStringList();
+            QCOMPARE(held(), after);
+            QTRY_COMPARE(form->state()->tabRows(8).value_or(VlRows()).size(), held().size());
+            QVERIFY(!dialog);
+            QVERIFY(messages.isEmpty());
+            return;
+        }
+        QString said;
+        if (update) {
+            QTRY_VERIFY(!dialog || !dialog->editor()->busy());
+            QVERIFY2(dialog && dialog->isVisible(), "the editor closed as if the write were saved");
+            said = dialog->errorLabel()->text();
+            QCOMPARE(dialog->editor()->text(u"Valor"_s), u"0.85"_s);
+        } else {
+            QTRY_COMPARE(messages.size(), 1);
+            said = messages.first().first().toString();
+            QVERIFY(!form->state()->rowDeleting());
+        }
+        QVERIFY2(said.contains(*shown) && !said.contains(u'<'), qPrintable(said));
+        QCOMPARE(count(u"Entity.Price.Query"_s), reads);
+        QCOMPARE(held(), before);
+    }
+
     void anUploadSendsBase64AndCountsWhenConfirmed()
     {
         book->setConfirmWrites(false);
