@@ -75,6 +75,16 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
         QTest::mouseClick(keys->findChild<QToolButton *>(u"entity-row-edit"_s), Qt::LeftButton);
     }
 
+    // "Eliminar" in the row editor, then "Sim" to its question.
+    static void deleteFromEditor(_VlEntityTabDialog *dialog)
+    {
+        QVERIFY(dialog->deleteButton());
+        QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        QMessageBox *box = confirmBox(dialog);
+        QVERIFY(box);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+    }
+
     // Makes the write through the row editor against the shape of reply and checks what the
     // user sees and what the server holds.
     void judge(const QString &write, WriteShapes::Shape kind)
@@ -95,11 +105,7 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
         QPointer<_VlEntityTabDialog> dialog = openDialog(form);
         QVERIFY(dialog);
         if (verb == "Delete"_L1) {
-            QVERIFY(dialog->deleteButton());
-            QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
-            QMessageBox *box = confirmBox(dialog);
-            QVERIFY(box);
-            QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+            deleteFromEditor(dialog);
         } else {
             if (tab == 5 && verb == "Create"_L1)
                 dialog->editor()->choose(u"Variavel"_s, u"HORARIO"_s);
@@ -475,11 +481,7 @@ private Q_SLOTS:
             dialog = openDialog(form);
             QVERIFY(dialog);
             if (verb == "Delete"_L1) {
-                QVERIFY(dialog->deleteButton());
-                QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
-                QMessageBox *box = confirmBox(dialog);
-                QVERIFY(box);
-                QTest::mouseClick(box->findChild<QPushButton *>(u"entity-delete-yes"_s), Qt::LeftButton);
+                deleteFromEditor(dialog);
             } else {
                 dialog->editor()->choose(u"Tipo_Contacto"_s, u"TLM"_s);
                 dialog->editor()->setText(u"Numero"_s, typed);

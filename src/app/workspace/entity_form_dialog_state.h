@@ -116,6 +116,8 @@ public:
     static const QStringList &tabHiddenFields(int tab);
     static const QList<PosVlColumn> &_tableColumns(int tab);
     static bool _systemRecord(const VlRow &row);
+    // Whether a sub-record write's reply carries the server's Confirmado "1".
+    static bool _replyConfirmed(const VlRows &rows);
     QString _entityCode() const;
     QString _countryDescription(const QString &code) const;
     // What a cell of a tab's table shows (untranslated "Sim"/"Não" come translated).

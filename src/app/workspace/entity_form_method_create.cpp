@@ -7,8 +7,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,12 +31,6 @@ int methodsAlike(const VlRows &methods, const VelmoraFields &sent)
     return alike;
 }
 
-bool confirmedReply(const VlRows &rows)
-{
-    return std::any_of(rows.cbegin(), rows.cend(),
-                       [](const VlRow &row) { return row.value(u"Confirmado"_s).trimmed() == "1"_L1; });
-}
-
 } // namespace
 
 QCoro::Task<> _EntityFormDialogState::_createContactMethod(QString contact, VelmoraFields values)
@@ -59,7 +51,7 @@ QCoro::Task<> _EntityFormDialogState::_createContactMethod(QString contact, Velm
     try {
         auto writing = _args.write(u"Entity.ContactMethod.Create"_s, _entityCode(), values);
         const VlRows rows = co_await std::move(writing);
-        if (confirmedReply(rows))
+        if (_replyConfirmed(rows))
             co_return;
         unknown = std::make_exception_ptr(notConfirmed());
     } catch (const VelmoraException &e) {

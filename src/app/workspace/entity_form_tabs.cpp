@@ -33,14 +33,6 @@ const QString kServiceError = u"SERVICE_ERROR"_s;
 const QStringList kDescriptions{u"Descricao"_s, u"Description"_s, u"Nome"_s, u"Name"_s};
 const QStringList kCodes{u"Codigo"_s, u"Code"_s};
 
-bool confirmed(const VlRows &rows)
-{
-    for (const VlRow &row : rows)
-        if (row.value(u"Confirmado"_s).trimmed() == "1"_L1)
-            return true;
-    return false;
-}
-
 // One key of a row dialog's field map: the row keys tried, what a new row starts with, and
 // whether the key belongs only to an existing row or only to a new one.
 struct TabField
@@ -195,6 +187,12 @@ QString contactCode(const VlRow &contact)
 } // namespace
 
 // ---------------------------------------------------------------- tables
+
+bool _EntityFormDialogState::_replyConfirmed(const VlRows &rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const VlRow &row) { return row.value(u"Confirmado"_s).trimmed() == "1"_L1; });
+}
 
 QString _EntityFormDialogState::tabQueryAction(int tab)
 {
@@ -661,7 +659,7 @@ QCoro::Task<> _EntityFormDialogState::_executeTab(int tab, QString operation, Ve
     auto writing = _args.write(u"Entity."_s + word + u'.' + last, _entityCode(), std::move(values));
     const VlRows rows = co_await std::move(writing);
     // A contact counts on any reply without an error; the other tabs need the server's word.
-    if (tab != 1 && !confirmed(rows))
+    if (tab != 1 && !_EntityFormDialogState::_replyConfirmed(rows))
         throw VelmoraException(kNotConfirmed, kServiceError);
 }
 
@@ -789,7 +787,7 @@ QCoro::Task<> writeContactMethod(VlFormExecute write, QString action, QString en
         throw VelmoraException::connection();
     auto writing = write(std::move(action), std::move(entity), std::move(values));
     const VlRows rows = co_await std::move(writing);
-    if (!confirmed(rows))
+    if (!_EntityFormDialogState::_replyConfirmed(rows))
         throw VelmoraException(kMethodNotConfirmed, kServiceError);
 }
 
@@ -907,7 +905,7 @@ QCoro::Task<> _EntityFormDialogState::_uploadEntityFile()
         // Not through _executeTab: the upload is offered with its own header.
         auto writing = _args.write(u"Entity.File.Upload"_s, _entityCode(), std::move(fields));
         const VlRows rows = co_await std::move(writing);
-        if (!confirmed(rows))
+        if (!_EntityFormDialogState::_replyConfirmed(rows))
             throw VelmoraException(kFileNotConfirmed, kServiceError);
         if (self) {
             _chosenFile.reset();
