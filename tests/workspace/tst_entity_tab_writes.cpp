@@ -138,7 +138,9 @@ class TestEntityTabWrites : public QObject, private EntityTabsFixture
         QVERIFY2(said.contains(*shown), qPrintable(said));
         if (verb != "Delete"_L1)
             QCOMPARE(dialog->editor()->text(field), WriteShapes::typed(1));
-        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+        // A create the server did not confirm is read back once before the editor may send again.
+        const bool readBack = verb == "Create"_L1 && kind == WriteShapes::Shape::NoRows;
+        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + (readBack ? 1 : 0));
         QCOMPARE(held(tab, field), before);
     }
 
@@ -166,8 +168,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("closes");
-        // Contacts count on any reply without an error; the other tabs need the server's word.
+        QTest::addColumn<bool>("confirmedByItsReply");
+        // Contacts count on any reply without an error; the other tabs need the server's word,
+        // and a create without it is read back: the server kept it, so it counts (one read more).
         QTest::newRow("contact") << 1 << u"Entity.Contact.Create"_s << true;
         QTest::newRow("address") << 2 << u"Entity.Address.Create"_s << false;
         QTest::newRow("variable") << 5 << u"Entity.Variable.Create"_s << false;
@@ -176,7 +179,8 @@ private Q_SLOTS:
     {
         QFETCH(int, tab);
         QFETCH(QString, action);
-        QFETCH(bool, closes);
+        QFETCH(bool, confirmedByItsReply);
+        const bool closes = confirmedByItsReply;
         book->setConfirmWrites(false);
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
@@ -196,16 +200,9 @@ private Q_SLOTS:
         }
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(count(action), 1);
-        if (closes) {
-            QTRY_VERIFY(!dialog);
-            QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + 1);
-            return;
-        }
-        QTRY_VERIFY(!editor->busy());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->errorLabel()->text(), kNotConfirmed);
-        QTest::qWait(50);
-        QCOMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads);
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(count(_EntityFormDialogState::tabQueryAction(tab)), reads + (closes ? 1 : 2));
+        QCOMPARE(count(action), 1);
     }
 
     // Each shape of reply to each write of a contact, an address or a variable, through the row
@@ -309,7 +306,9 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QLineEdit *>(dialog->control(u"Morada"_s))->isReadOnly());
     }
 
-    void aCutReplyKeepsTheDialogAndItsInput()
+    // A create whose reply was cut after the server made it is read back: the editor closes as
+    // saved, and no second create goes out.
+    void aCutReplyIsReadBackBeforeTheEditorSendsAgain()
     {
         _EntityFormDialog *form = openCustomer();
         QVERIFY(form);
@@ -320,13 +319,8 @@ private Q_SLOTS:
         QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s)), u"Rui Costa"_s);
         server->failOn(u"Entity.Contact.Create"_s, 1, FakeSoapReply::withMode(FakeSoapReply::Mode::CutMidReply));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->errorLabel()->text().isEmpty());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(qobject_cast<QLineEdit *>(dialog->control(u"Nome"_s))->text(), u"Rui Costa"_s);
-        // A second "Gravar" sends again.
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(count(u"Entity.Contact.Create"_s), 2);
+        QCOMPARE(count(u"Entity.Contact.Create"_s), 1);
     }
 
     void theEditorCannotBeDismissedWhileSaving()
@@ -601,7 +595,8 @@ private Q_SLOTS:
             QVERIFY(!form->state()->rowDeleting());
         }
         QVERIFY2(said.contains(*shown) && !said.contains(u'<'), qPrintable(said));
-        QCOMPARE(count(u"Entity.Price.Query"_s), reads);
+        const bool readBack = verb == "Create"_L1 && kind == WriteShapes::Shape::NoRows;
+        QCOMPARE(count(u"Entity.Price.Query"_s), reads + (readBack ? 1 : 0));
         QCOMPARE(held(), before);
     }
 

@@ -227,6 +227,18 @@ private:
         int before = 0;
     };
     std::optional<UnsettledMethod> _unsettledMethod;
+    // A tab's create whose reply told nothing: the tab, what it sent, and how many rows like it
+    // the tab held before. The next save reads the tab first.
+    struct UnsettledCreate
+    {
+        int tab = 0;
+        VelmoraFields sent;
+        int before = 0;
+    };
+    std::optional<UnsettledCreate> _unsettledCreate;
+    // Whether the tab read again holds one more row like the unsettled create than before; a read
+    // that fails keeps it unsettled and fails as not confirmed.
+    QCoro::Task<bool> _settleTabCreate();
     // Settles the unsettled create by the contact's methods read back: whether they hold one more
     // like it than before. A read that fails keeps it unsettled and fails as not confirmed.
     QCoro::Task<bool> _settleContactMethod();

@@ -21,6 +21,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How many rows hold what a create sent: every value it sent that the row carries, the same
+// (trimmed, letter case aside). A row that carries none of them is not one.
+int rowsAlike(const VlRows &rows, const VelmoraFields &sent)
+{
+    int alike = 0;
+    for (const VlRow &row : rows) {
+        int shared = 0;
+        bool same = true;
+        for (const auto &[key, value] : sent) {
+            if (value.trimmed().isEmpty() || !row.contains(key))
+                continue;
+            ++shared;
+            same = same && row.value(key).trimmed().compare(value.trimmed(), Qt::CaseInsensitive) == 0;
+        }
+        alike += shared > 0 && same ? 1 : 0;
+    }
+    return alike;
+}
+
 const QString kNotConfirmed = u"Não foi possível confirmar a operação. Atualize a lista antes de repetir."_s;
 const QString kListsFailed = u"Não foi possível carregar as listas de valores. Tente novamente."_s;
 const QString kMethodNotConfirmed = u"O servidor não confirmou a forma de contacto."_s;
@@ -656,11 +675,56 @@ QCoro::Task<> _EntityFormDialogState::_executeTab(int tab, QString operation, Ve
         throw VelmoraException::invalidRequest();
     if (!_args.write)
         throw VelmoraException::connection();
-    auto writing = _args.write(u"Entity."_s + word + u'.' + last, _entityCode(), std::move(values));
-    const VlRows rows = co_await std::move(writing);
-    // A contact counts on any reply without an error; the other tabs need the server's word.
-    if (tab != 1 && !_EntityFormDialogState::_replyConfirmed(rows))
-        throw VelmoraException(kNotConfirmed, kServiceError);
+    const bool create = last == "Create"_L1;
+    QPointer<_EntityFormDialogState> self(this);
+    if (create && _unsettledCreate && _unsettledCreate->tab == tab) {
+        // The last create told nothing: the tab read again says whether it was made.
+        const bool same = rowsAlike({_unsettledCreate->sent}, values) == 1;
+        auto settling = _settleTabCreate();
+        const bool made = co_await std::move(settling);
+        if (!self || (made && same))
+            co_return;
+    }
+    const int before = create ? rowsAlike(_tabRows.value(tab), values) : 0;
+    std::exception_ptr unknown;
+    try {
+        auto writing = _args.write(u"Entity."_s + word + u'.' + last, _entityCode(), values);
+        const VlRows rows = co_await std::move(writing);
+        // A contact counts on any reply without an error; the other tabs need the server's word.
+        if (tab == 1 || _EntityFormDialogState::_replyConfirmed(rows))
+            co_return;
+        if (!create)
+            throw VelmoraException(kNotConfirmed, kServiceError);
+        unknown = std::make_exception_ptr(VelmoraException(kNotConfirmed, kServiceError));
+    } catch (const VelmoraException &e) {
+        if (!create || !e.unknownOutcome())
+            throw;
+        unknown = std::current_exception();
+    }
+    // A create whose reply told nothing is read back before the editor may send it again.
+    if (!self)
+        std::rethrow_exception(unknown);
+    _unsettledCreate = UnsettledCreate{tab, values, before};
+    auto settling = _settleTabCreate();
+    const bool made = co_await std::move(settling);
+    if (!made)
+        std::rethrow_exception(unknown);
+}
+
+QCoro::Task<bool> _EntityFormDialogState::_settleTabCreate()
+{
+    QPointer<_EntityFormDialogState> self(this);
+    const UnsettledCreate sent = *_unsettledCreate;
+    VlRows rows;
+    try {
+        auto reading = _read(tabQueryAction(sent.tab), _entityCode());
+        rows = co_await std::move(reading);
+    } catch (...) {
+        throw VelmoraException::notConfirmed();
+    }
+    if (self)
+        _unsettledCreate.reset();
+    co_return rowsAlike(rows, sent.sent) > sent.before;
 }
 
 QCoro::Task<> _EntityFormDialogState::_openTabDialog(int tab, VlRow row)
